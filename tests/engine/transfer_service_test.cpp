@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "engine/transfer_service_test_support.h"
+#include "kavelin/error-code.h"
+#include "kavelin/transfer-service-ipc.h"
+
+namespace {
+
+const uint64_t kPeer = 7;
+
+class TransferServiceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(0, engine.service.init(TRANSFER_SIDE_CLIENT, 3363));
+        ASSERT_EQ(0, engine.service.startService());
+    }
+    void TearDown() override { EXPECT_EQ(0, engine.service.stopService()); }
+
+    void addPeer(uint64_t peer_id, int port)
+    {
+        ASSERT_EQ(0, engine.service.addPeer(peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", port));
+    }
+
+    Engine engine;
+    SilentListener server;
+};
+
+TEST_F(TransferServiceTest, ClientSideDumpShowsOnlyTheControlListener)
+{
+    EXPECT_GE(engine.port(), 1024);
+    PObject dump = engine.dump();
+    EXPECT_FALSE(dump.hasMember("success"));
+    EXPECT_FALSE(dump.hasMember("error"));
+    EXPECT_EQ("client", dump["01. m_side"].asString());
+    EXPECT_EQ(0xFFFFFFFFull, dump["02. accepter_socket"]["TCP"].asUInt64());
+    EXPECT_TRUE(dump["04. wild_transfers"].asArray().empty());
+    EXPECT_TRUE(dump["05. peer_connection_table"].asArray().empty());
+
+    // The static form to the same port gives the same answer.
+    PObject again;
+    EXPECT_EQ(0, TransferService::debugTransferService(engine.port(), again));
+    EXPECT_EQ(dump["03. control_socket"], again["03. control_socket"]);
+}
+
+TEST_F(TransferServiceTest, ASecondEngineTakesALaterPort)
+{
+    Engine other;
+    ASSERT_EQ(0, other.service.init(TRANSFER_SIDE_CLIENT, 0));
+    EXPECT_GT(other.port(), engine.port());
+}
+
+TEST_F(TransferServiceTest, PeerCommandsChangeThePeerTable)
+{
+    addPeer(kPeer, server.port());
+    // A second add_peer keeps the first address; reconnect_peer replaces it.
+    ASSERT_EQ(0, engine.service.addPeer(kPeer, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.2", 1));
+    PObject peer = engine.peer(kPeer);
+    EXPECT_EQ("127.0.0.1", peer["04. m_ip"].asString());
+    EXPECT_EQ(server.port(), static_cast<int>(peer["05. m_port"].asInteger()));
+    EXPECT_EQ("client", peer["02. m_side"].asString());
+    EXPECT_EQ(3u, peer["06. m_max_transfers"].asUInt64());
+    EXPECT_EQ(1500u, peer["17. m_mtu"].asUInt64());
+
+    ASSERT_EQ(0, engine.service.setPeer(kPeer, 5, 100, 200, 999, 999, true, true, "AB:CD"));
+    ASSERT_EQ(0, engine.service.setPeerMtu(kPeer, 1400));
+    peer = engine.peer(kPeer);
+    EXPECT_EQ(5u, peer["06. m_max_transfers"].asUInt64());
+    EXPECT_EQ(100u, peer["07. m_local_max_output"].asUInt64());
+    EXPECT_EQ(200u, peer["08. m_local_max_input"].asUInt64());
+    EXPECT_TRUE(peer["15. m_encrypted"].asBool());
+    EXPECT_TRUE(peer["16. m_compressed"].asBool());
+    EXPECT_EQ(1400u, peer["17. m_mtu"].asUInt64());
+
+    PObject reconnect = TransferServiceIpc::reconnectPeerCommand(kPeer, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", 9);
+    ASSERT_EQ(0, TransferService::sendCommand(engine.port(), reconnect));
+    peer = engine.peer(kPeer);
+    EXPECT_EQ(9, static_cast<int>(peer["05. m_port"].asInteger()));
+    EXPECT_EQ(3u, peer["06. m_max_transfers"].asUInt64()) << "settings are not carried over";
+
+    // Settings for a peer the engine does not know change nothing.
+    ASSERT_EQ(0, engine.service.setPeerMtu(99, 1000));
+    ASSERT_EQ(0, engine.service.notifyNew(99));
+    EXPECT_EQ(1u, engine.dump()["05. peer_connection_table"].asArray().size());
+
+    PObject answer;
+    PObject remove = TransferServiceIpc::removePeerCommand(kPeer, false);
+    ASSERT_EQ(0, TransferService::sendCommand(engine.port(), remove, answer));
+    EXPECT_EQ(1u, answer["success"].asUInt64());
+    EXPECT_TRUE(engine.peer(kPeer).isNull());
+}
+
+TEST_F(TransferServiceTest, RemovePeerTellsTheTaskStore)
+{
+    struct Case {
+        const char* name;
+        bool remove_info;
+    };
+    for (const Case& c : {Case{"keep tasks", false}, Case{"drop tasks", true}}) {
+        SCOPED_TRACE(c.name);
+        addPeer(kPeer, server.port());
+        uint64_t waiting = engine.addTask(kPeer);
+        uint64_t paused = engine.addTask(kPeer, ResumeInfo::RI_PAUSED);
+        ASSERT_EQ(0, engine.service.removePeer(kPeer, c.remove_info));
+        engine.dump();  // the engine serves connections in order
+        std::vector<ResumeInfo> done;
+        engine.manager.consumeDoneTasks(done);
+        if (c.remove_info) {
+            EXPECT_EQ(2u, done.size());
+            EXPECT_EQ(0u, engine.task(waiting).resume_id);
+        } else {
+            EXPECT_TRUE(done.empty());
+            EXPECT_EQ(ResumeInfo::RI_ERROR, engine.task(waiting).local_state);
+            EXPECT_EQ(ResumeInfo::RI_PAUSED, engine.task(paused).local_state);
+            EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, engine.task(waiting).error);
+            EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, engine.task(paused).error);
+            engine.manager.removePeer(kPeer);
+            engine.manager.consumeDoneTasks(done);
+        }
+    }
+}
+
+TEST_F(TransferServiceTest, AnswersOfWaitingCommands)
+{
+    addPeer(kPeer, server.port());
+    struct Case {
+        const char* name;
+        PObject cmd;
+        int result;
+        const char* error;  // expected "error" of the answer, or null
+    };
+    PObject no_action;
+    no_action["peer_id"] = static_cast<PObject::integer_type>(kPeer);
+    PObject empty_action = TransferServiceIpc::notifyNewCommand(kPeer);
+    empty_action["action"] = "";
+    PObject unknown = TransferServiceIpc::notifyNewCommand(kPeer);
+    unknown["action"] = "format_disk";
+    const std::vector<Case> cases = {
+        {"unknown peer is not ready", TransferServiceIpc::checkConnectionCommand(99), -1, "Data channel not ready"},
+        {"peer still in its handshakes", TransferServiceIpc::checkConnectionCommand(kPeer), -1,
+         "Data channel not ready"},
+        {"a command that is not answered", TransferServiceIpc::notifyNewCommand(kPeer), -1, nullptr},
+        {"unknown action", unknown, -1, nullptr},
+        {"no action", no_action, -1, nullptr},
+        {"empty action", empty_action, -1, nullptr},
+        {"set_bandwidth is accepted", TransferServiceIpc::setTotalBandwidthCommand(100, 200), -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PObject cmd = c.cmd;
+        PObject answer;
+        EXPECT_EQ(c.result, TransferService::sendCommand(engine.port(), cmd, answer));
+        if (c.error)
+            EXPECT_EQ(c.error, answer["error"].asString());
+        else
+            EXPECT_TRUE(answer.isNull());
+    }
+    EXPECT_EQ(-1, engine.service.checkConnection(kPeer));
+    EXPECT_EQ(1u, engine.dump()["05. peer_connection_table"].asArray().size());
+}
+
+TEST_F(TransferServiceTest, UpdateTaskStatusActsOnTheUserAction)
+{
+    addPeer(kPeer, server.port());
+    const uint64_t kLonePeer = 8;  // has tasks but no peer connection
+
+    uint64_t start_connected = engine.addTask(kPeer, ResumeInfo::RI_ERROR);
+    engine.setTask(start_connected, "user_action", ResumeInfo::UA_START);
+    uint64_t start_lone = engine.addTask(kLonePeer, ResumeInfo::RI_PAUSED);
+    engine.setTask(start_lone, "user_action", ResumeInfo::UA_START);
+    uint64_t start_running = engine.addTask(kPeer, ResumeInfo::RI_RUNNING);
+    engine.setTask(start_running, "user_action", ResumeInfo::UA_START);
+    uint64_t pause = engine.addTask(kPeer);
+    engine.setTask(pause, "user_action", ResumeInfo::UA_PAUSE);
+    uint64_t abort = engine.addTask(kPeer);
+    engine.setTask(abort, "user_action", ResumeInfo::UA_ABORT);
+
+    for (uint64_t id : {start_connected, start_lone, start_running, pause, abort, uint64_t(424242)})
+        ASSERT_EQ(0, engine.service.updateTaskStatus(id));
+    PObject peer = engine.peer(kPeer);
+
+    ResumeInfo task = engine.task(start_connected);
+    EXPECT_EQ(ResumeInfo::RI_WAITING, task.local_state);
+    EXPECT_EQ(ResumeInfo::RI_WAITING, task.remote_state);
+    EXPECT_EQ(ProjectVardo::ERR_OK, task.error);
+    EXPECT_EQ(ResumeInfo::UA_NONE, task.user_action);
+
+    task = engine.task(start_lone);
+    EXPECT_EQ(ResumeInfo::RI_ERROR, task.local_state);
+    EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, task.error);
+    EXPECT_EQ(ResumeInfo::UA_NONE, task.user_action);
+
+    task = engine.task(start_running);
+    EXPECT_EQ(ResumeInfo::RI_RUNNING, task.local_state);
+    EXPECT_EQ(ResumeInfo::UA_NONE, task.user_action);
+
+    task = engine.task(pause);
+    EXPECT_EQ(ResumeInfo::RI_PAUSED, task.local_state);
+    EXPECT_EQ(ResumeInfo::UA_NONE, task.user_action);
+
+    EXPECT_EQ(0u, engine.task(abort).resume_id);
+    std::vector<ResumeInfo> done;
+    engine.manager.consumeDoneTasks(done);
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(abort, done[0].resume_id);
+
+    // Tasks without a token abort nothing, but the other side still hears of
+    // the pause and the abort, in that order.
+    const PObject::array_type& reports = peer["21. report_queue"].asArray();
+    ASSERT_EQ(2u, reports.size());
+    EXPECT_TRUE(reports[0]["pause"].asBool());
+    EXPECT_EQ(0u, reports[0]["token"].asUInt64());
+    EXPECT_TRUE(reports[1]["abort"].asBool());
+}
+
+// A local client that connects and says nothing must not hold the loop:
+// the engine drops it and goes on serving others.
+TEST_F(TransferServiceTest, SilentCommandConnectionIsDropped)
+{
+    int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(engine.port()));
+    ASSERT_EQ(0, ::connect(silent, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
+
+    PObject dump;
+    EXPECT_EQ(0, engine.service.debugTransferService(dump));
+
+    // The engine closed the silent connection. The bound is generous: the
+    // engine's own limit is a couple of seconds, the channel's a minute.
+    pollfd pfd{silent, POLLIN, 0};
+    ASSERT_EQ(1, ::poll(&pfd, 1, 30000));
+    char byte;
+    EXPECT_EQ(0, ::recv(silent, &byte, 1, 0));
+    ::close(silent);
+}
+
+TEST_F(TransferServiceTest, CommandsFromManyThreadsWhileTheLoopRuns)
+{
+    const int kThreads = 6;
+    const int kRounds = 15;
+    std::atomic<int> failures(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            uint64_t peer_id = 100 + t;
+            for (int round = 0; round < kRounds; ++round) {
+                if (engine.service.addPeer(peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", server.port()) != 0)
+                    ++failures;
+                if (engine.service.setPeer(peer_id, round + 1, 0, 0, 0, 0, false, false, "") != 0)
+                    ++failures;
+                if (engine.service.notifyNew(peer_id) != 0)
+                    ++failures;
+                PObject dump;
+                if (engine.service.debugTransferService(dump) != 0)
+                    ++failures;
+                if (engine.service.checkConnection(peer_id) != -1)
+                    ++failures;
+                if (round % 5 == 4 && engine.service.removePeer(peer_id, false) != 0)
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_TRUE(engine.dump()["05. peer_connection_table"].asArray().empty());
+}
+
+TEST(TransferServiceLifecycleTest, StartAndStopLeaveNothingBehind)
+{
+    SilentListener server;
+    // Warm up once: libraries allocate their lasting descriptors on first use.
+    {
+        Engine engine;
+        ASSERT_EQ(0, engine.service.init(TRANSFER_SIDE_CLIENT, 0));
+        ASSERT_EQ(0, engine.service.startService());
+        ASSERT_EQ(0, engine.service.stopService());
+    }
+    const int fds = countProcEntries("/proc/self/fd");
+    const int threads = countProcEntries("/proc/self/task");
+    for (int round = 0; round < 20; ++round) {
+        Engine engine;
+        ASSERT_EQ(0, engine.service.init(TRANSFER_SIDE_CLIENT, 0));
+        ASSERT_EQ(0, engine.service.startService());
+        EXPECT_TRUE(engine.service.isServiceRunning());
+        if (round % 2 == 1) {
+            // A peer with data connections in their handshakes.
+            ASSERT_EQ(0, engine.service.addPeer(kPeer, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", server.port()));
+            engine.dump();
+        }
+        // Even rounds stop right after the start, before the thread's first slice.
+        ASSERT_EQ(0, engine.service.stopService());
+        EXPECT_FALSE(engine.service.isServiceRunning());
+    }
+    EXPECT_EQ(fds, countProcEntries("/proc/self/fd"));
+    EXPECT_EQ(threads, countProcEntries("/proc/self/task"));
+}
+
+TEST(TransferServiceLifecycleTest, StopWithoutStartAndCommandsWithoutListener)
+{
+    Engine engine;
+    EXPECT_EQ(0, engine.service.stopService());
+    EXPECT_EQ(0, engine.port());
+    // Nothing listens: every sender fails at once.
+    EXPECT_EQ(-1, engine.service.notifyNew(kPeer));
+    EXPECT_EQ(-1, TransferService::notifyNew(-1, kPeer));
+    PObject dump;
+    EXPECT_EQ(-1, engine.service.debugTransferService(dump));
+}
+
+TEST(TransferServiceLifecycleTest, ServerSideListensForIPv4AndFailsOnATakenPort)
+{
+    SilentListener taken;  // IPv4 only, but the port is taken for "::" too
+    {
+        Engine engine;
+        EXPECT_EQ(-1, engine.service.init(TRANSFER_SIDE_SERVER, taken.port()));
+        EXPECT_EQ(0, engine.port());
+    }
+
+    // A free port: take one, give it back, let the engine listen there.
+    int data_port;
+    {
+        SilentListener probe;
+        data_port = probe.port();
+    }
+    Engine engine;
+    ASSERT_EQ(0, engine.service.init(TRANSFER_SIDE_SERVER, data_port));
+    ASSERT_EQ(0, engine.service.startService());
+    int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(data_port));
+    ASSERT_EQ(0, ::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
+    PObject dump;
+    // The accept runs on the loop; ask until it shows.
+    for (int i = 0; i < 100 && dump["04. wild_transfers"].asArray().empty(); ++i)
+        dump = engine.dump();
+    EXPECT_EQ("server", dump["01. m_side"].asString());
+    EXPECT_NE(0xFFFFFFFFull, dump["02. accepter_socket"]["TCP"].asUInt64());
+    EXPECT_EQ(1u, dump["04. wild_transfers"].asArray().size());
+    ::close(client);
+    EXPECT_EQ(0, engine.service.stopService());
+}
+
+// The epoll descriptors of the process, by number.
+std::set<int> epollDescriptors()
+{
+    std::set<int> found;
+    for (int fd = 0; fd < 1024; ++fd) {
+        char link[64], target[64];
+        snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+        ssize_t n = readlink(link, target, sizeof(target) - 1);
+        if (n > 0) {
+            target[n] = 0;
+            if (std::string(target).find("eventpoll") != std::string::npos)
+                found.insert(fd);
+        }
+    }
+    return found;
+}
+
+// When the event loop itself fails, the service thread ends, commands are
+// refused at once and a stop does not wait for an answer that cannot come.
+TEST(TransferServiceLifecycleTest, FailedLoopEndsTheThreadWithoutStallingTheStop)
+{
+    std::set<int> before = epollDescriptors();
+    Engine engine;
+    std::set<int> after = epollDescriptors();
+    int loop_fd = -1;
+    for (int fd : after)
+        if (!before.count(fd))
+            loop_fd = fd;
+    ASSERT_NE(-1, loop_fd);
+    ASSERT_EQ(0, engine.service.init(TRANSFER_SIDE_CLIENT, 0));
+    ASSERT_EQ(0, engine.service.startService());
+
+    // Replace the loop's epoll descriptor by one it cannot wait on.
+    int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(loop_fd, ::dup2(null_fd, loop_fd));
+    ::close(null_fd);
+    while (engine.service.isServiceRunning())
+        std::this_thread::yield();
+
+    auto start = std::chrono::steady_clock::now();
+    PObject dump;
+    EXPECT_EQ(-1, engine.service.debugTransferService(dump));
+    EXPECT_EQ(0, engine.service.stopService());
+    // Generous: a stop that waited for an answer would take a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+} // namespace
