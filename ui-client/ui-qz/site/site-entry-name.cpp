@@ -1,0 +1,8 @@
+#include "site-entry-name.h"
+
+bool isPlainEntryName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
