@@ -2,6 +2,7 @@
 // site holds the last selection turns it into editors, a kept copy or events.
 #include "site-widget.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 
 #include "connection-info.h"
@@ -12,6 +13,7 @@
 #include "site-folder-dialog.h"
 #include "site-info-manager.h"
 #include "site-pane-entries.h"
+#include "site-remove-question.h"
 #include "site-path.h"
 #include "system-db.h"
 
@@ -92,6 +94,10 @@ void SiteWidget::slotActionClicked(int action)
 void SiteWidget::removeSelection(const SiteSelectedInfo& info)
 {
     if (info.children.isEmpty())
+        return;
+    // The question waits in a loop of its own, in which the tab may close.
+    QPointer<SiteWidget> alive(this);
+    if (!confirmRemove(this, info) || !alive)
         return;
     Event event;
     if (EventGenerator().createEventFromRemove(event, m_data->m_peer_id, info) < 0)
