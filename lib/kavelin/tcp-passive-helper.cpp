@@ -328,6 +328,7 @@ int TcpPassiveHelper::makeReceivingInfo()
     m_cached_info.remote_state = ResumeInfo::RI_RUNNING;
     if (prepareReceiveTarget(offset) < 0)
         return -1;
+    m_read_context.stream.ExpectRecvPayload(length);
     m_transfer->getManager()->updateInfo(m_cached_info);
     return 0;
 }
