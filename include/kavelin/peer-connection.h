@@ -11,6 +11,7 @@
 #include "kavelin/bandwidth-calculator.h"
 #include "kavelin/rate-controller.h"
 #include "kavelin/resume-info.h"
+#include "kavelin/task-watchdog.h"
 #include "kavelin/transfer-types.h"
 #include "protocol/pobject.h"
 
@@ -124,6 +125,9 @@ public:
     uint32_t connectBackoffLeft() const;
     // Applies to the data connections opened from now on.
     void setHandshakeTimeout(unsigned int ms) { m_handshake_timeout_ms = ms; }
+    // Seconds a running task may go without moving a byte before it is
+    // handled as a lost connection (client side).
+    void setStallSeconds(uint32_t seconds) { m_watchdog.setLimit(seconds); }
 
 private:
     void setSpeedLimit();
@@ -176,6 +180,9 @@ private:
     // A working link: attempts go at once again.
     void noteConnectSuccess();
     void touch() { m_last_read_time = m_clock(); }
+    // Client side: running tasks that moved no byte for the watchdog's
+    // limit lose their connection (see TaskLifecycle::lostConnection).
+    void watchTasks();
 
     // When downloads were last asked for again after a quiet while.
     uint32_t m_pulls_asked_again = 0;
@@ -208,6 +215,7 @@ private:
     std::deque<PObject> m_report_queue;
     BandwidthCalculator m_bandwidths[BT_MAX];
     Clock m_clock;
+    TaskWatchdog m_watchdog;
     unsigned int m_handshake_timeout_ms = 0;  // 0: the connection's default
     uint32_t m_backoff_seconds = 0;
     uint32_t m_next_connect_time = 0;

@@ -6,6 +6,7 @@
 
 #include "kavelin/error-code.h"
 #include "kavelin/fragment-manager.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/transfer-retry-budget.h"
 #include "kavelin/transfer-service-controller.h"
@@ -229,6 +230,7 @@ void PeerConnection::adjustTransfers()
     if (m_side == TRANSFER_SIDE_CLIENT) {
         noteBusy(status);
         keepClientPool(status);
+        watchTasks();
     }
     for (TcpTransfer* transfer : m_tcp_transfers)
         activate(transfer);
@@ -392,6 +394,33 @@ void PeerConnection::askQuietPullsAgain(const PeerStatus& status, const std::fun
     // The next question waits as long again.
     m_pulls_asked_again = now;
     TcpTransfer::askRunningPullsAgain(m_controller, m_peer_id, 0);
+}
+
+void PeerConnection::watchTasks()
+{
+    VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
+    std::vector<ResumeInfo> running;
+    if (!manager || !manager->getRunningInfos(m_peer_id, running))
+        return;
+    const std::vector<ResumeInfo> stalled = m_watchdog.stalled(running, m_clock());
+    if (stalled.empty())
+        return;
+    TaskLifecycle lifecycle(manager);
+    char why[64];
+    snprintf(why, sizeof why, "no byte moved for %u s", m_watchdog.limit());
+    for (const ResumeInfo& task : stalled) {
+        QM_LOG(Logger::L_WARNING, kComponent,
+               L"[WARNING] peer-connection(%d): peer %llu task %llu moved no byte for %u s (%llu of %llu)\n",
+               static_cast<unsigned long long>(m_peer_id), static_cast<unsigned long long>(task.resume_id),
+               m_watchdog.limit(), static_cast<unsigned long long>(task.progress),
+               static_cast<unsigned long long>(task.total));
+        // A connection still on the task is stuck with it: it goes, and
+        // the pool opens a fresh one.
+        if (task.token != 0 && (taskIsBeingSent(task.token) || taskIsBeingReceived(task.token)))
+            abortTask(task.token);
+        lifecycle.lostConnection(task, ProjectVardo::ERR_IO, ProjectVardo::ERR_CONNECTION_LOST, why);
+    }
+    controlWrite(true, TRANSFER_USE_ACTIVE);
 }
 
 bool PeerConnection::hasSatIdle(const TcpTransfer* transfer) const

@@ -151,7 +151,29 @@ bool TcpPassiveHelper::skipObject()
     if (!m_read_header.hasMember("file"))
         return false;
     QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-passive-helper(%d): dropped the contents of a refused file\n");
+    answerSetAside();
     return true;
+}
+
+void TcpPassiveHelper::answerSetAside()
+{
+    const SetAside aside = m_set_aside;
+    m_set_aside = SetAside();
+    ResumeInfo stored;
+    // The client asks again for a download of its own accord.
+    if (aside.token == 0 || isClientSide() || !m_transfer->getManager()->getResumeInfoFromToken(aside.token, stored))
+        return;
+    // The sender has put the whole push on the link and waits for a word
+    // on it, while the receipt that crossed it may have ended with a word
+    // the sender took for one on an earlier push. Without this answer both
+    // ends would wait for ever. Holdings of another version are no holdings.
+    std::vector<FileFragment> held;
+    if (stored.mtime == aside.mtime && stored.total == aside.total)
+        FragmentManager(stored.total, stored.fragments).getFragments(held);
+    PObject report;
+    report["token"] = static_cast<uint64_t>(aside.token);
+    report["fragments"] = fragmentList(held);
+    m_transfer->getController()->pushReport(m_transfer->getPeerId(), report);
 }
 
 int TcpPassiveHelper::verifyToken()
@@ -235,6 +257,9 @@ int TcpPassiveHelper::prepareReceiveTarget(uint64_t offset)
 {
     PSocketStream& stream = m_read_context.stream;
     if (m_cached_info.temp_path.empty() && offset == 0) {
+        // A receipt cut by a restart of this end left a temporary file its
+        // task no longer names.
+        ReceiptLeftovers::sweepForFreshReceipt(m_transfer->getManager(), m_cached_info.path_to);
         stream.SetRecvLocation(m_cached_info.path_to);
         return 0;
     }
@@ -344,6 +369,9 @@ int TcpPassiveHelper::processPushHeader()
                L"push left aside\n", static_cast<unsigned long long>(token));
         m_cached_info = ResumeInfo();
         m_drop_next_file = true;
+        m_set_aside.token = token;
+        m_set_aside.mtime = m_read_header["mtime"].asUInt64();
+        m_set_aside.total = m_read_header["offset"].asUInt64() + m_read_header["length"].asUInt64();
         return 0;
     }
     if (makeReceivingInfo() == 0) {

@@ -295,6 +295,13 @@ void VardoCoreManagerImplDefault::getPeerLoad(uint64_t peer_id, PeerLoad& load) 
     load.running_pulls = m_task_index.runningPulls(peer_id);
 }
 
+void VardoCoreManagerImplDefault::getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const
+{
+    for (const TaskNode* node : m_task_index.peerTasks(peer_id))
+        if (node->info.local_state == ResumeInfo::RI_RUNNING)
+            infos.push_back(node->info);
+}
+
 bool VardoCoreManagerImplDefault::getInfos(const ResumeFilter& filter, std::vector<ResumeInfo>& infos, int& total,
                                            uint64_t& total_download_speed, uint64_t& total_upload_speed) const
 {

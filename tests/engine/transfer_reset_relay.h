@@ -46,6 +46,9 @@ public:
     uint64_t forwarded(Direction direction) const;
     uint64_t resets() const { return m_resets.load(); }
     uint64_t connections() const { return m_connections.load(); }
+    // Silent: every link stays open, and what either end sends from now on
+    // is read and thrown away, as by a peer that stopped answering.
+    void setSilent(bool on) { m_silent = on; }
 
 private:
     struct Pipe;
@@ -73,6 +76,7 @@ private:
     std::atomic<uint64_t> m_forwarded[2];
     std::atomic<uint64_t> m_resets{0};
     std::atomic<uint64_t> m_connections{0};
+    std::atomic<bool> m_silent{false};
 };
 
 }  // namespace e2e
