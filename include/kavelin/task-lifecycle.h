@@ -60,7 +60,7 @@ public:
     // task is gone or the step is not allowed from its state.
     bool asked(uint64_t resume_id, const char* why, PObject extra = PObject());
     bool resumed(uint64_t resume_id, const char* why, PObject extra = PObject());
-    bool finished(uint64_t resume_id, const char* why);
+    bool finished(uint64_t resume_id, const char* why, PObject extra = PObject());
     bool failed(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, PObject extra = PObject());
     bool paused(uint64_t resume_id, const char* why, PObject extra = PObject());
     // Progress only; the state stays. Refused unless the task is running or waiting.
@@ -68,9 +68,10 @@ public:
     // A broken or silent connection: the task is counted against its retry
     // budget (held: bytes the receiver holds) and asked again with reason
     // kept as its error, or, once the budget is spent, failed with giveup.
-    // True when it was given up.
+    // Without ask_again a task that keeps budget is left as it is (it waits
+    // for a connection that never worked). True when it was given up.
     bool lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCode reason, ProjectVardo::ErrorCode giveup,
-                        const char* why);
+                        const char* why, bool ask_again = true);
 
     // Whole-record steps, for a caller that replaces the record (a receipt
     // that registers or resumes its task, a restart after the source

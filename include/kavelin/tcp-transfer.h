@@ -50,11 +50,6 @@ public:
     uint64_t getProcessingToken();
     // The sending role is writing this task's header or contents.
     bool isSendingTask(uint64_t token);
-    // Client side: every download of the peer that is running while no
-    // receiving connection has it (but except_resume_id) goes back to wait,
-    // so that it is asked for again.
-    static void askRunningPullsAgain(TransferController* controller, uint64_t peer_id,
-                                     uint64_t except_resume_id);
     // The receiving role is reading this task's file.
     bool isReceivingTask(uint64_t token);
     ProjectVardo::ErrorCode getLastError() const;
@@ -102,12 +97,6 @@ private:
     // A timer of its own: the write event is re-armed without a time-out by
     // whoever wakes the connection, which would cancel a deadline kept there.
     void armHandshakeDeadline();
-    // Counts a broken connection against the task's retries; true when the
-    // task was given up (left failed with a connection error).
-    bool giveUpAfterFailure(const ResumeInfo& info, TransferUse use);
-    // Client side: downloads whose file may have been lost with a broken
-    // receiving connection are asked for again.
-    void pullOrphansAgain(uint64_t current_resume_id);
     // The file of the failed task changed while it was sent: the other end
     // is told; the client starts the task again or fails it.
     void sourceChanged(const ResumeInfo& info);

@@ -5,10 +5,8 @@
 #include <ctime>
 
 #include "kavelin/error-code.h"
-#include "kavelin/fragment-manager.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-transfer.h"
-#include "kavelin/transfer-retry-budget.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
@@ -393,7 +391,7 @@ void PeerConnection::askQuietPullsAgain(const PeerStatus& status, const std::fun
            static_cast<unsigned long long>(m_peer_id), kQuietPullSeconds);
     // The next question waits as long again.
     m_pulls_asked_again = now;
-    TcpTransfer::askRunningPullsAgain(m_controller, m_peer_id, 0);
+    TaskLifecycle::askRunningPullsAgain(m_controller, m_peer_id, 0);
 }
 
 void PeerConnection::watchTasks()
@@ -501,24 +499,14 @@ void PeerConnection::giveUpWaitingTasks()
     uint64_t upload_speed = 0;
     if (!manager->getInfos(filter, infos, total, download_speed, upload_speed))
         return;
+    TaskLifecycle lifecycle(manager);
     for (const ResumeInfo& info : infos) {
         // Only this end's own tasks that wait for a connection to move them.
         if ((info.command != C_PUSH && info.command != C_PULL) ||
             (info.local_state != ResumeInfo::RI_WAITING && info.local_state != ResumeInfo::RI_RUNNING))
             continue;
-        const uint64_t held = FragmentManager(info.total, info.fragments).getProgress();
-        if (!TransferRetryBudget::noteFailure(manager, info.resume_id, held, info.total))
-            continue;
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] peer-connection(%d): task %llu gave up: no data connection to %s:%d worked in %d "
-               L"attempts\n",
-               static_cast<unsigned long long>(info.resume_id), m_ip, m_port,
-               TransferRetryBudget::kMaxStalledFailures);
-        PObject update;
-        update["resume_id"] = static_cast<uint64_t>(info.resume_id);
-        update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_ERROR);
-        update["error"] = static_cast<uint32_t>(ProjectVardo::ERR_CONNECTION_LOST);
-        manager->updatePartialInfo(update);
+        lifecycle.lostConnection(info, ProjectVardo::ERR_CONNECTION_LOST, ProjectVardo::ERR_CONNECTION_LOST,
+                                 "no data connection worked", false);
     }
 }
 

@@ -32,7 +32,7 @@ struct Row {
 // step; a paused task waits for the user; a failed one is started again
 // only by the user, a fresh start or its receipt resuming.
 const Row kTable[TaskLifecycle::STEP_COUNT] = {
-    {TaskLifecycle::ASKED, "asked", W | R | E, false, ResumeInfo::RI_WAITING},
+    {TaskLifecycle::ASKED, "asked", W | R | E, true, ResumeInfo::RI_WAITING},
     {TaskLifecycle::RESUMED, "resumed", W | P | E, false, ResumeInfo::RI_WAITING},
     {TaskLifecycle::STARTED, "started", W | R | E, true, ResumeInfo::RI_RUNNING},
     {TaskLifecycle::FINISHED, "finished", W | R | P | E, true, ResumeInfo::RI_DONE},
@@ -144,9 +144,8 @@ bool TaskLifecycle::resumed(uint64_t resume_id, const char* why, PObject extra)
     return write(resume_id, RESUMED, -1, extra, why);
 }
 
-bool TaskLifecycle::finished(uint64_t resume_id, const char* why)
+bool TaskLifecycle::finished(uint64_t resume_id, const char* why, PObject extra)
 {
-    PObject extra;
     const bool done = write(resume_id, FINISHED, -1, extra, why);
     if (done)
         TransferRetryBudget::forget(m_store, resume_id);
@@ -176,7 +175,7 @@ bool TaskLifecycle::progressed(uint64_t resume_id, uint64_t progress, PObject ex
 }
 
 bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCode reason,
-                                   ProjectVardo::ErrorCode giveup, const char* why)
+                                   ProjectVardo::ErrorCode giveup, const char* why, bool ask_again)
 {
     ResumeInfo stored;
     if (!m_store || info.resume_id == 0 || !m_store->getResumeInfoFromResumeId(info.resume_id, stored) ||
@@ -197,6 +196,8 @@ bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCo
         write(stored.resume_id, FAILED, static_cast<int32_t>(giveup), extra, why);
         return true;
     }
+    if (!ask_again)
+        return false;
     PObject extra;
     if (stored.command == C_PUSH)
         // What reached the receiver is unknown until it says: the next push

@@ -249,12 +249,11 @@ int TcpActiveHelper::preAbort()
             continue;
         QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-active-helper(%d): token %llu is not yet done and need to retry\n",
                static_cast<unsigned long long>(token));
-        info.local_state = ResumeInfo::RI_WAITING;
         // What of a pushed file reached the receiver is unknown: the next
         // push asks it first.
         if (info.command == C_PUSH)
             info.error = ProjectVardo::ERR_IO;
-        m_transfer->getManager()->updateInfo(info);
+        TaskLifecycle(m_transfer->getManager()).store(info, TaskLifecycle::ASKED, "its connection ended first");
     }
     return 0;
 }

@@ -25,7 +25,7 @@ struct TableRow {
 };
 
 const TableRow kTable[] = {
-    {TaskLifecycle::ASKED, "WRE", ResumeInfo::RI_WAITING},
+    {TaskLifecycle::ASKED, "WREN", ResumeInfo::RI_WAITING},
     {TaskLifecycle::RESUMED, "WPE", ResumeInfo::RI_WAITING},
     {TaskLifecycle::STARTED, "WREN", ResumeInfo::RI_RUNNING},
     {TaskLifecycle::FINISHED, "WRPEN", ResumeInfo::RI_DONE},
