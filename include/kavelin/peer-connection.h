@@ -36,8 +36,10 @@ public:
         std::vector<TcpTransfer*> report;
     };
 
-    // Seconds of the wall clock; replaceable so tests can move time.
-    typedef std::function<uint32_t()> Clock;
+    // Milliseconds of a steady clock; replaceable so tests can move time.
+    // The peer hands it to its data connections: a retry decision, a
+    // timeout and the watchdog never disagree about what "now" is.
+    typedef std::function<uint64_t()> Clock;
 
     // A peer with neither an idle data connection nor traffic for longer
     // than this counts as disconnected.
@@ -179,7 +181,9 @@ private:
     void giveUpWaitingTasks();
     // A working link: attempts go at once again.
     void noteConnectSuccess();
-    void touch() { m_last_read_time = m_clock(); }
+    void touch() { m_last_read_time = seconds(); }
+    // The clock in whole seconds, the unit of every wait of the peer.
+    uint32_t seconds() const { return static_cast<uint32_t>(m_clock() / 1000); }
     // Client side: running tasks that moved no byte for the watchdog's
     // limit lose their connection (see TaskLifecycle::lostConnection).
     void watchTasks();
@@ -204,7 +208,7 @@ private:
     uint32_t m_last_read_time;
     TransferServiceController* m_controller;
     std::list<TcpTransfer*> m_tcp_transfers;
-    // What the ticks saw a connection do, in seconds of m_clock.
+    // What the ticks saw a connection do, in seconds().
     struct Activity {
         uint32_t last_busy = 0;   // last seen busy or in its handshake, or joined
         uint32_t task_since = 0;  // first seen on its current task; 0: idle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "kavelin/bandwidth-calculator.h"
@@ -63,6 +64,10 @@ public:
     // ends short of that counts as a failed attempt to connect.
     bool hasProvenLink() const;
     static constexpr unsigned int kProvenAfterMs = 2000;
+    // Milliseconds of a steady clock: the peer's, once it owns the
+    // connection. A role already working counts its time from now on.
+    typedef std::function<uint64_t()> Clock;
+    void setClock(Clock clock);
 
     // Read by the roles, which set up TLS and compression on the connection.
     SocketStreamContext m_write_context;
@@ -114,8 +119,9 @@ private:
     event* m_handshake_deadline_event;
     // A read or write pass failed: the streams are not to be ended cleanly.
     bool m_failed = false;
-    // Steady-clock microseconds when the working role began; 0 before.
-    uint64_t m_role_started_us = 0;
+    Clock m_clock;
+    // m_clock's milliseconds when the working role began; 0 before.
+    uint64_t m_role_started_ms = 0;
     // A file's bytes went through in the working role.
     bool m_moved_payload = false;
 };

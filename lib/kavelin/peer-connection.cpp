@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <chrono>
 #include <ctime>
 
 #include "kavelin/error-code.h"
@@ -17,7 +18,12 @@ const char* const kComponent = "transfer_service_impl_debug";
 const int kDefaultMtu = 1500;
 const uint32_t kDefaultMaxTransfers = 3;
 
-uint32_t wallClockSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+uint64_t steadyClockMs()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
 
 // The smaller non-zero limit; 0 means no limit.
 uint64_t effectiveLimit(TransferSide side, uint64_t local, uint64_t shared)
@@ -50,7 +56,7 @@ PeerConnection::PeerConnection(TransferServiceController* controller, uint64_t p
       m_last_read_time(0),
       m_controller(controller),
       m_bandwidths{BandwidthCalculator(0), BandwidthCalculator(0)},
-      m_clock(&wallClockSeconds)
+      m_clock(&steadyClockMs)
 {
     touch();
 }
@@ -68,6 +74,9 @@ PeerConnection::~PeerConnection()
 void PeerConnection::setClock(Clock clock)
 {
     m_clock = std::move(clock);
+    // Every decision of the peer and its connections reads this one clock.
+    for (TcpTransfer* transfer : m_tcp_transfers)
+        transfer->setClock(m_clock);
     touch();
 }
 
@@ -121,8 +130,9 @@ void PeerConnection::addTcpTransfer(TcpTransfer* transfer)
 {
     if (!transfer)
         return;
+    transfer->setClock(m_clock);
     m_tcp_transfers.push_back(transfer);
-    m_activity[transfer].last_busy = m_clock();
+    m_activity[transfer].last_busy = seconds();
     // Put to use at once: left to the next tick, a request the other end
     // sends as soon as its handshake is done (a download's pull header)
     // would wait up to a second for this end's sending connection.
@@ -311,7 +321,7 @@ bool PeerConnection::isHeldByOneTask(const TcpTransfer* transfer) const
 {
     auto activity = m_activity.find(transfer);
     return activity != m_activity.end() && activity->second.task_since != 0 &&
-           activity->second.task_since < m_clock();
+           activity->second.task_since < seconds();
 }
 
 bool PeerConnection::readTaskDemand(TaskDemand& demand)
@@ -341,6 +351,7 @@ void PeerConnection::openTcpTransfer(TransferUse use)
     if (m_tcp_transfers.size() >= kMaxTcpTransfers)
         return;
     TcpTransfer* transfer = new TcpTransfer(m_controller);
+    transfer->setClock(m_clock);
     transfer->setTransferSide(TRANSFER_SIDE_CLIENT);
     transfer->setPeerId(m_peer_id);
     transfer->setExpectedUse(use);
@@ -357,7 +368,7 @@ void PeerConnection::openTcpTransfer(TransferUse use)
         return;
     }
     m_tcp_transfers.push_back(transfer);
-    m_activity[transfer].last_busy = m_clock();
+    m_activity[transfer].last_busy = seconds();
 }
 
 void PeerConnection::closeSpareTcpTransfers(const std::vector<TcpTransfer*>& idle, size_t keep, bool linger)
@@ -378,7 +389,7 @@ void PeerConnection::askQuietPullsAgain(const PeerStatus& status, const std::fun
     // one aside for a file it is sending, so asking again costs nothing.
     if (!status.using_passive.empty() || status.idle_passive.empty())
         return;
-    const uint32_t now = m_clock();
+    const uint32_t now = seconds();
     for (const TcpTransfer* transfer : status.idle_passive) {
         auto activity = m_activity.find(transfer);
         if (activity == m_activity.end() || now - activity->second.last_busy < kQuietPullSeconds)
@@ -400,7 +411,7 @@ void PeerConnection::watchTasks()
     std::vector<ResumeInfo> running;
     if (!manager || !manager->getRunningInfos(m_peer_id, running))
         return;
-    const std::vector<ResumeInfo> stalled = m_watchdog.stalled(running, m_clock());
+    const std::vector<ResumeInfo> stalled = m_watchdog.stalled(running, seconds());
     if (stalled.empty())
         return;
     TaskLifecycle lifecycle(manager);
@@ -424,12 +435,12 @@ void PeerConnection::watchTasks()
 bool PeerConnection::hasSatIdle(const TcpTransfer* transfer) const
 {
     auto activity = m_activity.find(transfer);
-    return activity == m_activity.end() || m_clock() - activity->second.last_busy >= kSpareIdleSeconds;
+    return activity == m_activity.end() || seconds() - activity->second.last_busy >= kSpareIdleSeconds;
 }
 
 void PeerConnection::noteBusy(const PeerStatus& status)
 {
-    const uint32_t now = m_clock();
+    const uint32_t now = seconds();
     for (TcpTransfer* transfer : m_tcp_transfers) {
         auto entry = m_activity.emplace(transfer, Activity());
         Activity& activity = entry.first->second;
@@ -463,7 +474,7 @@ void PeerConnection::noteBusy(const PeerStatus& status)
 
 uint32_t PeerConnection::connectBackoffLeft() const
 {
-    const uint32_t now = m_clock();
+    const uint32_t now = seconds();
     return m_next_connect_time > now ? m_next_connect_time - now : 0;
 }
 
@@ -472,7 +483,7 @@ void PeerConnection::noteConnectFailure(size_t failed)
     // The attempts of one round (a connection of each use) are one failure.
     m_backoff_seconds =
         m_backoff_seconds == 0 ? kFirstBackoffSeconds : std::min(kMaxBackoffSeconds, 2 * m_backoff_seconds);
-    m_next_connect_time = m_clock() + m_backoff_seconds;
+    m_next_connect_time = seconds() + m_backoff_seconds;
     QM_LOG(Logger::L_ERR, kComponent,
            L"[ERROR] peer-connection(%d): %d data connection(s) to %s:%d failed before working, next attempt in %u s\n",
            static_cast<int>(failed), m_ip, m_port, m_backoff_seconds);
@@ -540,7 +551,7 @@ bool PeerConnection::isDisconnected() const
 {
     if (m_ssl_changed)
         return true;
-    uint32_t now = m_clock();
+    uint32_t now = seconds();
     return now > m_last_read_time && now - m_last_read_time > kDisconnectSeconds;
 }
 

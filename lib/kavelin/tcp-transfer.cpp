@@ -50,9 +50,9 @@ unsigned int clampWait(uint64_t us)
     return us > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(us);
 }
 
-uint64_t steadyUs()
+uint64_t steadyMs()
 {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
 }
@@ -69,8 +69,18 @@ TcpTransfer::TcpTransfer(TransferController* controller)
       m_expected_use(TRANSFER_USE_UNKNOWN),
       m_bandwidth_registered{false, false},
       m_handshake_timeout_ms(kDefaultHandshakeTimeoutMs),
-      m_handshake_deadline_event(nullptr)
+      m_handshake_deadline_event(nullptr),
+      m_clock(&steadyMs)
 {
+}
+
+void TcpTransfer::setClock(Clock clock)
+{
+    if (!clock)
+        return;
+    m_clock = std::move(clock);
+    if (m_role_started_ms != 0)
+        m_role_started_ms = std::max<uint64_t>(m_clock(), 1);
 }
 
 TcpTransfer::~TcpTransfer()
@@ -496,8 +506,8 @@ void TcpTransfer::changeHelper(TransferUse use)
     m_helper = nullptr;
     if (use != TRANSFER_USE_CLIENT_INIT && use != TRANSFER_USE_SERVER_INIT) {
         releaseHandshakeDeadline();
-        if (m_role_started_us == 0)
-            m_role_started_us = steadyUs();
+        if (m_role_started_ms == 0)
+            m_role_started_ms = std::max<uint64_t>(m_clock(), 1);
     }
     switch (use) {
     case TRANSFER_USE_CLIENT_INIT:
@@ -559,7 +569,7 @@ bool TcpTransfer::hasProvenLink() const
 {
     if (m_moved_payload)
         return true;
-    return m_role_started_us != 0 && steadyUs() - m_role_started_us >= kProvenAfterMs * 1000ull;
+    return m_role_started_ms != 0 && m_clock() >= m_role_started_ms + kProvenAfterMs;
 }
 
 bool TcpTransfer::isIdle()
