@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -10,6 +11,7 @@
 #include "file-op-ex.h"
 #include "kavelin/bandwidth-calculator.h"
 #include "kavelin/resume-info.h"
+#include "kavelin/task-watchdog.h"
 #include "kavelin/transfer-types.h"
 
 struct event;
@@ -108,6 +110,8 @@ public:
     // finisher's thread ends with the service thread.
     void stopFileFinisher();
     QuillmarFileManager::RateController* getRateController() { return m_system_rate_controller; }
+    // From any thread; every peer takes it at the next tick.
+    void setStallSeconds(uint32_t seconds) { m_stall_seconds = seconds; }
     size_t countWildTransfers() const { return wild_transfers.size(); }
 
     // Event callbacks.
@@ -145,4 +149,6 @@ private:
     // Accepted command connections whose exchange is not over, oldest
     // first; owned.
     std::list<ControlConnection*> m_command_connections;
+    // Seconds a running task may move no byte (TaskWatchdog).
+    std::atomic<uint32_t> m_stall_seconds{TaskWatchdog::kDefaultLimitSeconds};
 };

@@ -44,6 +44,8 @@ public:
     bool getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info);
     // The peer's task counts, without copying its tasks.
     bool getPeerLoad(uint64_t peer_id, PeerLoad& load);
+    // Copies of the peer's running tasks only, in list order (infos is replaced).
+    bool getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos);
     bool getResumeInfoFromResumeId(uint64_t resume_id, ResumeInfo& info);
     bool getResumeInfoFromToken(const token_t& token, ResumeInfo& info);
     // Always copies the stored resume id back into info (a new task's id).

@@ -6,6 +6,7 @@
 #include "kavelin/error-code.h"
 #include "kavelin/peer-connection.h"
 #include "kavelin/rate-controller.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/transfer-service-impl.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
@@ -163,18 +164,26 @@ void TransferServiceImpl::handleUpdateTaskStatus(uint64_t resume_id)
         PObject update;
         update["resume_id"] = static_cast<PObject::integer_type>(resume_id);
         update["user_action"] = static_cast<int32_t>(ResumeInfo::UA_NONE);
+        TaskLifecycle lifecycle(m_manager);
+        bool moved = false;
         if (info.local_state != ResumeInfo::RI_RUNNING) {
             if (!peer) {
-                update["local_state"] = static_cast<int32_t>(ResumeInfo::RI_ERROR);
-                update["error"] = static_cast<int32_t>(ProjectVardo::ERR_CONNECTION_LOST);
+                moved = lifecycle.failed(resume_id, ProjectVardo::ERR_CONNECTION_LOST, "started without its peer",
+                                         update);
             } else {
-                update["local_state"] = static_cast<int32_t>(ResumeInfo::RI_WAITING);
                 update["remote_state"] = static_cast<int32_t>(ResumeInfo::RI_WAITING);
                 update["error"] = static_cast<int32_t>(ProjectVardo::ERR_OK);
+                moved = lifecycle.resumed(resume_id, "started by the user", update);
                 controlPeerWrite(info.peer_id, true, TRANSFER_USE_ACTIVE);
             }
         }
-        m_manager->updatePartialInfo(update);
+        // The request is answered either way.
+        if (!moved) {
+            PObject answered;
+            answered["resume_id"] = static_cast<PObject::integer_type>(resume_id);
+            answered["user_action"] = static_cast<int32_t>(ResumeInfo::UA_NONE);
+            m_manager->updatePartialInfo(answered);
+        }
         break;
     }
     case ResumeInfo::UA_PAUSE:
@@ -185,9 +194,9 @@ void TransferServiceImpl::handleUpdateTaskStatus(uint64_t resume_id)
         if (is_pause) {
             PObject update;
             update["resume_id"] = static_cast<PObject::integer_type>(resume_id);
-            update["local_state"] = static_cast<int32_t>(ResumeInfo::RI_PAUSED);
             update["user_action"] = static_cast<int32_t>(ResumeInfo::UA_NONE);
-            m_manager->updatePartialInfo(update);
+            if (!TaskLifecycle(m_manager).paused(resume_id, "paused by the user", update))
+                m_manager->updatePartialInfo(update);
         } else {
             m_manager->removeInfo(resume_id);
         }

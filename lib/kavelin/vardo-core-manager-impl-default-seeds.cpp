@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kavelin/error-code.h"
+#include "kavelin/task-lifecycle.h"
 #include "log.h"
 
 namespace {
@@ -322,7 +323,7 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id)
             unindexToken(position->info.token, position, false);
         modifyTask(position, [](ResumeInfo& task) {
             if (task.local_state == ResumeInfo::RI_WAITING || task.local_state == ResumeInfo::RI_RUNNING)
-                task.local_state = ResumeInfo::RI_ERROR;
+                TaskLifecycle::enter(task, TaskLifecycle::FAILED, "its peer was reset");
             task.token = 0;
             task.progress = 0;
             task.update_time = 0;
@@ -344,7 +345,7 @@ bool VardoCoreManagerImplDefault::updateDisconnectedInfo(uint64_t peer_id)
     for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
         modifyTask(m_resume_id_index.at(node->info.resume_id), [](ResumeInfo& task) {
             if (task.local_state == ResumeInfo::RI_WAITING || task.local_state == ResumeInfo::RI_RUNNING)
-                task.local_state = ResumeInfo::RI_ERROR;
+                TaskLifecycle::enter(task, TaskLifecycle::FAILED, "its peer is disconnected");
             task.error = ProjectVardo::ERR_CONNECTION_LOST;
         });
     }

@@ -154,6 +154,14 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         setUInt(response["waiting"], load.waiting);
         setUInt(response["running_incomplete"], load.running_incomplete);
         setUInt(response["running_pulls"], load.running_pulls);
+    } else if (action == "get_running_infos") {
+        std::vector<ResumeInfo> infos;
+        getRunningInfos(request["peer_id"].asUInt64(), infos);
+        PObject::array_type& forms = response["resume_infos"].asArray();
+        forms.resize(infos.size());
+        for (size_t i = 0; i < infos.size(); ++i)
+            addResumeInfoIntoPObject(infos[i], forms[i]);
+        response["success"] = true;
     } else if (action == "get_resume_info_from_resume_id") {
         ResumeInfo info;
         const bool success = getResumeInfoFromResumeId(request["resume_id"].asUInt64(), info);

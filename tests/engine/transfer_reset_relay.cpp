@@ -211,6 +211,11 @@ bool ResetRelay::pump(Link& link, int from, Pipe& pipe, unsigned direction, uint
             m_forwarded[direction == kToServer ? 0 : 1] += static_cast<uint64_t>(n);
             if (m_options.counted & direction)
                 link.counted += static_cast<uint64_t>(n);
+            if (m_silent.load()) {
+                // Taken and thrown away: each end hears nothing more.
+                pipe.offset = pipe.length;
+                continue;
+            }
         }
         const ssize_t n = send(to, pipe.bytes.data() + pipe.offset, pipe.length - pipe.offset, MSG_NOSIGNAL);
         if (n < 0)

@@ -52,6 +52,9 @@ public:
     // Connections reset on accept during outages.
     uint64_t outageResets() const { return m_outage_resets.load(); }
     uint64_t connections() const { return m_connections.load(); }
+    // Silent: every link stays open, and what either end sends from now on
+    // is read and thrown away, as by a peer that stopped answering.
+    void setSilent(bool on) { m_silent = on; }
 
 private:
     struct Pipe;
@@ -83,6 +86,7 @@ private:
     std::atomic<bool> m_outage{false};
     std::atomic<uint64_t> m_outage_resets{0};
     std::atomic<uint64_t> m_connections{0};
+    std::atomic<bool> m_silent{false};
 };
 
 }  // namespace e2e
