@@ -29,7 +29,10 @@
 // and down; --files, default 2,000) and one large file per mode (--size,
 // default 64 MiB): files/s or MB/s, the CPU of the two engines together and
 // of the relay, and the link's turns (a request answered counts two) per file;
-// --direction and --mode pick among these as above. QM_BENCH_LINKS=1 also
+// --direction and --mode pick among these as above; --corpus compressible
+// moves the compressible corpus in every mode instead, each against plain.
+// rsync's daemon moves the same random file over the same link where rsync
+// is installed: its rate and the CPU of its two ends against the engines'. QM_BENCH_LINKS=1 also
 // prints what each connection carried.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -386,7 +389,7 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::Pacin
 }
 
 int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, const char* direction,
-                    const char* only_mode, const std::string& build_dir)
+                    const char* only_mode, const char* only_corpus, const std::string& build_dir)
 {
     qm_test::PacingRelay::Options options;
     options.one_way_delay_ms = static_cast<unsigned>(rtt_ms / 2);
@@ -428,23 +431,54 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
                     static_cast<unsigned long long>(large >> 20), large / 1e6 / rsync.down_seconds,
                     rsync.down_cpu / rsync.down_seconds, large / 1e6 / rsync.up_seconds,
                     rsync.up_cpu / rsync.up_seconds);
-    const e2e::Mode modes[] = {{"plain", false, false}, {"tls", true, false}};
+    // Random bytes in plain and TLS (any mode with --mode); the compressible
+    // corpus (--corpus compressible) in every mode, where a link slower than
+    // the compressor shows what LZ4 gains.
+    const bool compressible = only_corpus && std::strcmp(only_corpus, "compressible") == 0;
+    std::vector<std::string> corpus_names = {"large"};
+    uint64_t corpus_bytes = large;
+    e2e::TempDir corpus_dir;
+    if (compressible) {
+        corpus_names = writeCompressibleCorpus(corpus_dir.path() + "/corpus", large);
+        corpus_bytes = 0;
+        for (const std::string& name : corpus_names) {
+            struct stat st;
+            if (::stat((corpus_dir.path() + "/" + name).c_str(), &st) == 0)
+                corpus_bytes += static_cast<uint64_t>(st.st_size);
+        }
+    }
+    const e2e::Mode modes[] = {
+        {"plain", false, false}, {"tls", true, false}, {"lz4", false, true}, {"tls+lz4", true, true}};
+    double plain_seconds[2] = {0, 0};
     for (const e2e::Mode& mode : modes) {
-        if (only_mode && std::strcmp(only_mode, mode.name) != 0)
+        if (only_mode ? std::strcmp(only_mode, mode.name) != 0 : !compressible && mode.compressed)
             continue;
         for (bool upload : {true, false}) {
             if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
                 continue;
             const LinkRun run = runThroughRelay(mode, upload, options, [&](e2e::Loopback& loop, bool up) {
-                e2e::writeRandomFile(up ? loop.localPath("large") : loop.sharePath("large"), large, 1);
-                return std::vector<std::string>{"large"};
+                if (!compressible) {
+                    e2e::writeRandomFile(up ? loop.localPath("large") : loop.sharePath("large"), large, 1);
+                    return corpus_names;
+                }
+                for (const std::string& name : corpus_names) {
+                    const std::string target = up ? loop.localPath(name) : loop.sharePath(name);
+                    ::mkdir(target.substr(0, target.find_last_of('/')).c_str(), 0755);
+                    linkOrCopy(corpus_dir.path() + "/" + name, target);
+                }
+                return corpus_names;
             });
             all_ok = all_ok && run.ok;
-            std::printf("%-8s %-8s %llu MiB: %s%.1f MB/s, CPU engines %.2f s (%.3f s per s), relay %.2f s", mode.name,
-                        upload ? "upload" : "download", static_cast<unsigned long long>(large >> 20),
-                        run.ok ? "" : "FAILED ", large / 1e6 / run.seconds, run.engines_cpu,
-                        run.engines_cpu / run.seconds, run.relay_cpu);
-            if (have_rsync)
+            if (!mode.encrypted && !mode.compressed)
+                plain_seconds[upload] = run.seconds;
+            std::printf("%-8s %-8s %s %llu MiB: %s%.1f MB/s, CPU engines %.2f s (%.3f s per s), relay %.2f s",
+                        mode.name, upload ? "upload" : "download", compressible ? "compressible" : "random",
+                        static_cast<unsigned long long>(corpus_bytes >> 20), run.ok ? "" : "FAILED ",
+                        corpus_bytes / 1e6 / run.seconds, run.engines_cpu, run.engines_cpu / run.seconds,
+                        run.relay_cpu);
+            if (plain_seconds[upload] > 0)
+                std::printf(", %.2f x plain", plain_seconds[upload] / run.seconds);
+            if (have_rsync && !compressible)
                 std::printf(", %.2f x rsync daemon's rate, %.2f x its CPU per s",
                             (upload ? rsync.up_seconds : rsync.down_seconds) / run.seconds,
                             (run.engines_cpu / run.seconds) /
@@ -509,7 +543,7 @@ int main(int argc, char** argv)
     if (rtt_ms >= 0)
         return runLatencyMode(rtt_ms, rate_mbps, files > 0 ? files : 2000,
                               size_mib > 0 ? static_cast<uint64_t>(size_mib) << 20 : 64ull << 20, direction,
-                              only_mode, buildDirOf(argv[0]));
+                              only_mode, only_corpus, buildDirOf(argv[0]));
     if (syscalls)
         return printSyscallsPerMiB(argv[0], size_mib) ? 0 : 1;
     e2e::TempDir log_dir;
