@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -54,9 +55,14 @@ public:
     // How long one command (its request and answer) may take in all: a
     // client trickling a byte now and then must not hold the loop either.
     static const unsigned kCommandDeadlineSeconds;
-    // Command connections open at once; beyond it a new one is closed on
-    // accept, so a flood of local connections cannot grow memory.
+    // Command connections open at once. A new one beyond it closes the
+    // oldest: the client's own commands arrive whole at once, so the oldest
+    // is a local process that holds its connection or trickles.
     static const size_t kMaxCommandConnections;
+    // Encoded bytes of one command: the largest real ones (a peer's settings
+    // with its certificate signature) take about a kilobyte, and
+    // kMaxCommandConnections of these bound what strangers can make us hold.
+    static const uint64_t kCommandMaxBytes;
 
     TransferServiceImpl(TransferService* service, VardoCoreManager* manager);
     ~TransferServiceImpl();
@@ -140,8 +146,9 @@ private:
     // A socket pair whose readable end wakes the loop when a stop is asked.
     cross::socket_t m_wake_fds[2];
     event* wake_event;
-    // Accepted command connections whose exchange is not over; owned.
-    std::set<ControlConnection*> m_command_connections;
+    // Accepted command connections whose exchange is not over, oldest
+    // first; owned.
+    std::list<ControlConnection*> m_command_connections;
     // Seconds a running task may move no byte (TaskWatchdog).
     std::atomic<uint32_t> m_stall_seconds{TaskWatchdog::kDefaultLimitSeconds};
 };

@@ -31,6 +31,10 @@ public:
     bool resetPeer(uint64_t peer_id);
     bool takeTransferSeed(uint64_t peer_id, uint64_t& transfer_seed);
     bool findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t& peer_id);
+    // The other end answered the handshake of a seed this end took.
+    bool confirmTransferSeed(uint64_t transfer_seed);
+    // The connection that used the seed is over (see the store).
+    bool releaseTransferSeed(uint64_t transfer_seed);
     bool removeTransfer(uint64_t transfer_seed);
     bool reserveTokensForTransfer(uint64_t transfer_seed, int number);
     bool takeToken(uint64_t transfer_seed, token_t& token);

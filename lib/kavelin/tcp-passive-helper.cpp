@@ -352,6 +352,7 @@ int TcpPassiveHelper::makeReceivingInfo()
     m_cached_info.remote_state = ResumeInfo::RI_RUNNING;
     if (prepareReceiveTarget(offset) < 0)
         return -1;
+    m_read_context.stream.ExpectRecvPayload(length);
     if (!TaskLifecycle(m_transfer->getManager()).store(m_cached_info, TaskLifecycle::STARTED, "its receipt began")) {
         // Its temporary file is named by no task: it goes at once.
         if (!m_cached_info.temp_path.empty())

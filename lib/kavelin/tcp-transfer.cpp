@@ -293,9 +293,10 @@ bool TcpTransfer::mayReadOn(bool pass_took_bytes)
 
 bool TcpTransfer::sslHasPending() const
 {
-    // SSL_has_pending also counts a partial record, which only the socket
-    // can complete; waking for it would spin until its rest arrives.
-    return m_ssl && SSL_pending(m_ssl) > 0;
+    // The TLS layer reads ahead: whole records may wait in it while the
+    // socket is empty. SSL_has_pending also counts a partial record; a read
+    // for it takes nothing and ends the pass, so it cannot spin.
+    return m_ssl && SSL_has_pending(m_ssl) == 1;
 }
 
 int TcpTransfer::handleWrite()
@@ -526,7 +527,7 @@ bool TcpTransfer::hasMoreToRead()
 {
     if (m_read_context.stream.HasMoreObjectToRead())
         return true;
-    return m_decompressor && !m_decompressor->IsBufferEmpty();
+    return (m_decompressor && !m_decompressor->IsBufferEmpty()) || sslHasPending();
 }
 
 void TcpTransfer::setMaxReadWrite(uint64_t max_read, uint64_t max_write)

@@ -26,8 +26,8 @@ ConnectMethod readMethod(const PObject& cmd)
 {
     return static_cast<ConnectMethod>(static_cast<int32_t>(cmd["connect_method"].asInteger()));
 }
-constexpr uint64_t kCommandMaxBytes = 16u << 20;
-constexpr size_t kCommandMaxValues = 1u << 20;
+// A command is a flat map of a dozen members.
+constexpr size_t kCommandMaxValues = 1024;
 } // namespace
 
 void TransferServiceImpl::serveControlConnection()
@@ -44,11 +44,15 @@ void TransferServiceImpl::serveControlConnection()
         return;
     }
     if (m_command_connections.size() >= kMaxCommandConnections) {
+        // Refusing the newcomer would let strangers that hold their
+        // connections shut the client's own commands out.
+        ControlConnection* oldest = m_command_connections.front();
         QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): %zu command connections open, closing a new one.\n",
-               m_command_connections.size());
-        ::close(fd);
-        return;
+               L"[ERROR] transfer-service-impl-control(%d): %zu command connections open, closing the oldest "
+               L"(%d).\n",
+               m_command_connections.size(), oldest->socket());
+        m_command_connections.pop_front();
+        delete oldest;
     }
     // Commands are small maps: any local process can connect here, so it
     // must not make the engine write files, hold unbounded memory or wait.
@@ -65,12 +69,15 @@ void TransferServiceImpl::serveControlConnection()
         delete connection;
         return;
     }
-    m_command_connections.insert(connection);
+    m_command_connections.push_back(connection);
+    // A command written right after the connect is usually here already:
+    // serve it before more connections can crowd it.
+    connection->readNow();
 }
 
 void TransferServiceImpl::endControlConnection(ControlConnection* connection)
 {
-    m_command_connections.erase(connection);
+    m_command_connections.remove(connection);
     delete connection;
 }
 

@@ -50,6 +50,7 @@ void freeEvent(event*& ev)
 const unsigned TransferServiceImpl::kCommandIdleSeconds = 2;
 const unsigned TransferServiceImpl::kCommandDeadlineSeconds = 3;
 const size_t TransferServiceImpl::kMaxCommandConnections = 64;
+const uint64_t TransferServiceImpl::kCommandMaxBytes = 64 * 1024;
 
 FdGuard::~FdGuard()
 {

@@ -115,6 +115,10 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         response["success"] = success;
         if (success)
             setUInt(response["peer_id"], peer_id);
+    } else if (action == "confirm_transfer_seed") {
+        response["success"] = confirmTransferSeed(request["transfer_seed"].asUInt64());
+    } else if (action == "release_transfer_seed") {
+        response["success"] = releaseTransferSeed(request["transfer_seed"].asUInt64());
     } else if (action == "remove_transfer") {
         response["success"] = removeTransfer(request["transfer_seed"].asUInt64());
     } else if (action == "reserve_tokens_for_transfer") {

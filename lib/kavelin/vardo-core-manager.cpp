@@ -128,6 +128,16 @@ bool VardoCoreManager::findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t
                   peer_id);
 }
 
+bool VardoCoreManager::confirmTransferSeed(uint64_t transfer_seed)
+{
+    return succeeded(m_impl, makeRequest("confirm_transfer_seed", "transfer_seed", transfer_seed));
+}
+
+bool VardoCoreManager::releaseTransferSeed(uint64_t transfer_seed)
+{
+    return succeeded(m_impl, makeRequest("release_transfer_seed", "transfer_seed", transfer_seed));
+}
+
 bool VardoCoreManager::removeTransfer(uint64_t transfer_seed)
 {
     return succeeded(m_impl, makeRequest("remove_transfer", "transfer_seed", transfer_seed));
