@@ -75,7 +75,7 @@ public:
     bool finished(uint64_t resume_id, const char* why, PObject extra = PObject());
     bool failed(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, PObject extra = PObject());
     bool paused(uint64_t resume_id, const char* why, PObject extra = PObject());
-    // Progress only; the state stays. Refused unless the task is running or waiting.
+    // Progress (and the holdings in extra) only; the state stays.
     bool progressed(uint64_t resume_id, uint64_t progress, PObject extra = PObject());
     // A broken or silent connection: the task is counted against its retry
     // budget (held: bytes the receiver holds) and asked again with reason
