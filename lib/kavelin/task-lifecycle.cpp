@@ -167,10 +167,9 @@ bool TaskLifecycle::paused(uint64_t resume_id, const char* why, PObject extra)
 
 bool TaskLifecycle::progressed(uint64_t resume_id, uint64_t progress, PObject extra)
 {
-    ResumeInfo info;
-    if (!m_store || resume_id == 0 || !m_store->getResumeInfoFromResumeId(resume_id, info))
-        return false;
-    if (info.local_state != ResumeInfo::RI_RUNNING && info.local_state != ResumeInfo::RI_WAITING)
+    // Written through without reading the task first: it is the step of
+    // every file and every second of a transfer, and it moves no state.
+    if (!m_store || resume_id == 0)
         return false;
     extra["resume_id"] = static_cast<uint64_t>(resume_id);
     extra["progress"] = progress;
