@@ -61,10 +61,16 @@ void logMove(uint64_t resume_id, int32_t from, TaskLifecycle::Step step, ResumeI
         step == TaskLifecycle::STARTED || step == TaskLifecycle::FINISHED || step == TaskLifecycle::ASKED
             ? Logger::L_DEBUG
             : Logger::L_INFO;
-    QM_LOG(level, kComponent, L"[%s] task-lifecycle(%d): task %llu: %s => %s (%s: %s)\n",
-           level == Logger::L_DEBUG ? "DEBUG" : "INFO", static_cast<unsigned long long>(resume_id),
-           TaskLifecycle::stateName(from), TaskLifecycle::stateName(to), TaskLifecycle::stepName(step),
-           why ? why : "");
+    // The source line is the first argument of every format: the level tag
+    // is written out, not passed.
+    if (level == Logger::L_DEBUG)
+        QM_LOG(level, kComponent, L"[DEBUG] task-lifecycle(%d): task %llu: %s => %s (%s: %s)\n",
+               static_cast<unsigned long long>(resume_id), TaskLifecycle::stateName(from),
+               TaskLifecycle::stateName(to), TaskLifecycle::stepName(step), why ? why : "");
+    else
+        QM_LOG(level, kComponent, L"[INFO] task-lifecycle(%d): task %llu: %s => %s (%s: %s)\n",
+               static_cast<unsigned long long>(resume_id), TaskLifecycle::stateName(from),
+               TaskLifecycle::stateName(to), TaskLifecycle::stepName(step), why ? why : "");
 }
 
 } // namespace
