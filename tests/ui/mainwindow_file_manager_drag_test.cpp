@@ -136,8 +136,10 @@ void SaveScreen(const QString& name)
 
 class FileManagerDrag : public MainWindowSession {
 protected:
-    // Drags the row from its centre onto `drop` (global) with the real
-    // pointer; the steps are paced so that both toolkits see each move.
+    // Selects the row with a click, then drags it from its centre onto
+    // `drop` (global) with the real pointer, as a drag starts only from a
+    // selected row; the pause keeps the two presses from making a
+    // double-click, and the steps are paced so that both toolkits see each move.
     bool DragRow(SiteTableWidget* table, const QString& name, QPoint drop)
     {
         const int row = RowNamed(table, name);
@@ -146,10 +148,11 @@ protected:
         const QPoint from = table->viewport()->mapToGlobal(RowCentre(table, row));
         char script[512];
         std::snprintf(script, sizeof script,
-                      "xdotool mousemove %d %d sleep 0.2 mousedown 1 sleep 0.2 mousemove %d %d sleep 0.2 "
+                      "xdotool mousemove %d %d sleep 0.2 click 1 sleep 0.8 mousedown 1 sleep 0.2 mousemove %d %d "
+                      "sleep 0.2 "
                       "mousemove %d %d sleep 0.3 mousemove %d %d sleep 0.3 mousemove %d %d sleep 0.5 "
                       "mousemove %d %d sleep 0.5 mouseup 1",
-                      from.x(), from.y(), from.x() + 6, from.y() + 2, (from.x() + drop.x()) / 2,
+                      from.x(), from.y(), from.x() + 12, from.y() + 4, (from.x() + drop.x()) / 2,
                       (from.y() + drop.y()) / 2, drop.x() + 20, drop.y(), drop.x() + 5, drop.y(), drop.x(), drop.y());
         std::atomic<bool> ok{false};
         std::atomic<bool> ended{false};

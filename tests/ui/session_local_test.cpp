@@ -449,6 +449,7 @@ TEST(SessionLocal, DISABLED_DeleteSession)
     // Every removal question is recorded, pictured while it shows, and
     // answered by `answer`: Ok, Discard, or Return pressed on the sheet.
     QList<RemoveQuestion> questions;
+    QStringList warnings;
     int answer = QMessageBox::Discard;
     const int kPressReturn = -1;
     bool script_done = false;
@@ -458,9 +459,13 @@ TEST(SessionLocal, DISABLED_DeleteSession)
                 request.type == VexoMessageSheet::ProcessingWithAnimation)
                 return 0;
             auto* sheet = qobject_cast<VexoMessageSheet*>(request.sheet.data());
-            if (!sheet || request.type != VexoMessageSheet::Confirming || !sheet->coveredWidget() ||
-                !qobject_cast<SiteWidget*>(sheet->coveredWidget()))
-                return int(QMessageBox::Ok);  // the certificate question, the close question
+            const bool over_pane = sheet && qobject_cast<SiteWidget*>(sheet->coveredWidget());
+            if (over_pane && request.type == VexoMessageSheet::Warning) {
+                warnings << request.text;
+                shot(sheet, QStringLiteral("pane_warning"));
+            }
+            if (!over_pane || request.type != VexoMessageSheet::Confirming)
+                return int(QMessageBox::Ok);  // the certificate question, the close question, warnings
             RemoveQuestion question;
             question.text = request.text;
             question.ok_text = sheet->button(QMessageBox::Ok)->text();
@@ -596,6 +601,24 @@ TEST(SessionLocal, DISABLED_DeleteSession)
             EXPECT_FALSE(fs::exists(elsewhere));
             EXPECT_FALSE(fs::exists(user.root() + "/xdg-data/Trash/files/b.txt"));
         }
+        // 8. A folder cut and pasted into itself: refused with its reason
+        // in a sheet, the folder untouched and the cut still kept.
+        clickRow(table, rowNamed(table, QStringLiteral("inbox")));
+        QTest::keyClick(main, Qt::Key_X, Qt::ControlModifier);
+        openRow(table, rowNamed(table, QStringLiteral("inbox")));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return pane->data()->m_current_path == "0:" + QString::fromStdString(documents) + "/inbox"; },
+            kWaitMs));
+        QTest::keyClick(main, Qt::Key_V, Qt::ControlModifier);
+        const QString refusal = StrTable::LoadStr(StrTable::error_paste_into_itself).arg("inbox").toHtmlEscaped();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return warnings.contains(refusal); }, kWaitMs))
+            << warnings.join('|').toStdString();
+        EXPECT_TRUE(fs::is_directory(documents + "/inbox"));
+        uint64_t cut_peer = 1;
+        SiteSelectedInfo cut;
+        EXPECT_EQ(UserActionCache::getInstance()->getCopyInfo(cut_peer, cut), 0) << "the refused cut was used up";
+        EXPECT_TRUE(UserActionCache::getInstance()->isCutAction());
+
         EXPECT_EQ(qm_test::readFile(documents + "/keep.txt"), "local keep.txt");
         script_done = true;
     });
