@@ -2,9 +2,6 @@
 # qMain in-process against the in-process test file server, and the program
 # itself as a separate process. Both are staged beside the program's
 # resources, as start-up looks for them beside the running program.
-if(NOT TARGET qz-main-window OR NOT TARGET protocol)
-  return()
-endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../support/support.cmake)
 find_package(Qt5 5.15 REQUIRED COMPONENTS Test Widgets)
 find_package(SQLite3 REQUIRED)
@@ -63,10 +60,12 @@ foreach(language deu jpn rus)
 endforeach()
 
 find_package(X11)
-if(X11_FOUND AND TARGET QuillmarFileManager)
+if(X11_FOUND)
   session_add_test(session_process_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_process_test.cpp
     LIBS Qt5::Core Qt5::Test ${X11_LIBRARIES})
   target_include_directories(session_process_test PRIVATE ${X11_INCLUDE_DIR})
   target_compile_definitions(session_process_test PRIVATE QM_PROGRAM="$<TARGET_FILE:QuillmarFileManager>")
   add_dependencies(session_process_test QuillmarFileManager)
+else()
+  message(STATUS "X11 development files not found: ui.session_process_test is not built")
 endif()
