@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kComponent[] = "default_component";
+const char kComponent[] = "core_debug";
 // The first look at a new login's data connection after the one at once;
 // each later look waits twice as long.
 const int kFirstDataCheckMs = 5;
