@@ -1,5 +1,7 @@
 #include "log-db.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -131,6 +133,9 @@ int LogDB::initialize(const std::string& path)
         sqlite3_close(db);
         return -1;
     }
+    // The log names the user's servers, user names, files and transfers: the
+    // file is its owner's alone, and SQLite gives its journals the same mode.
+    chmod(path.c_str(), S_IRUSR | S_IWUSR);
     sqlite3_busy_timeout(db, 300000);
     rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
