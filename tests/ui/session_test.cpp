@@ -53,7 +53,7 @@
 #include <QTableWidget>
 #include "global-connecter.h"
 #include "login-widget.h"
-#include "program-windows.h"
+#include "main-client-windows.h"
 #include "program_script.h"
 #include "session_support.h"
 #include "sheet_responder.h"
@@ -140,8 +140,7 @@ int runProgram(std::function<void()> script)
     // Also after a failed check, so that the program still ends: the close
     // confirmation is agreed to.
     session::runWhenLoginShown(std::move(script), answerCloseQuestion);
-    installProgramWindows();
-    return qMain(g_argc, g_argv);
+    return qMain(g_argc, g_argv, [] { return new MainClientWindows; });
 }
 
 // Records every sheet and answers it; busy sheets are left to their owners.
