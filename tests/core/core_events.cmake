@@ -16,6 +16,9 @@ qm_add_test(core_login_utils_test LABEL core
 qm_add_test(core_user_action_cache_test LABEL core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_user_action_cache_test.cpp ${CORE_TEST_MAIN}
   LIBS qz-core)
+qm_add_test(core_paste_rules_test LABEL core
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_paste_rules_test.cpp ${CORE_TEST_MAIN}
+  LIBS qz-core)
 qm_add_test(core_hub_test LABEL core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_hub_test.cpp ${CORE_TEST_MAIN}
   LIBS qz-core Qt5::Test)

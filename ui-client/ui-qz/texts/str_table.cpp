@@ -305,6 +305,16 @@ void fill()
     set(error_server_reason, "error_server_reason", QT_TRANSLATE_NOOP("global", "The server said: %1"));
     set(error_source_changed, "error_source_changed",
         QT_TRANSLATE_NOOP("global", "The file changed while it was being sent."));
+    set(remove_confirm_one, "remove_confirm_one", QT_TRANSLATE_NOOP("global", "Remove \"%1\"?"));
+    set(remove_confirm_many, "remove_confirm_many", QT_TRANSLATE_NOOP("global", "Remove %1 items?"));
+    set(remove_note_trash, "remove_note_trash", QT_TRANSLATE_NOOP("global", "Removed items go to the trash."));
+    set(remove_note_permanent, "remove_note_permanent",
+        QT_TRANSLATE_NOOP("global", "Removed items are deleted permanently and cannot be restored."));
+    set(error_paste_other_server, "error_paste_other_server",
+        QT_TRANSLATE_NOOP("global", "Items cut on one server cannot be moved to another server. Copy them instead."));
+    set(error_paste_into_itself, "error_paste_into_itself",
+        QT_TRANSLATE_NOOP("global", "The folder \"%1\" cannot be pasted into itself."));
+    set(error_paste_exists, "error_paste_exists", QT_TRANSLATE_NOOP("global", "\"%1\" already exists here."));
 }
 
 }  // namespace

@@ -870,5 +870,33 @@
             <source>The file changed while it was being sent.</source>
             <translation type="unfinished"/>
         </message>
+        <message>
+            <source>Remove "%1"?</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation type="unfinished"/>
+        </message>
     </context>
 </TS>
