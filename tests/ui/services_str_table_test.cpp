@@ -39,11 +39,11 @@ TEST(StrTableTest, EveryIdButThirtyHasATextAndAUniqueKey) {
     EXPECT_FALSE(keys.contains(key.toLower())) << key.toStdString();
     keys.insert(key.toLower());
   }
-  EXPECT_EQ(keys.size(), 208);
+  EXPECT_EQ(keys.size(), StrTable::kLastStrID);  // every id but 30
 }
 
 TEST(StrTableTest, IdsWithoutAnEntryGiveEmptyText) {
-  for (int id : {30, -1, 209, INT_MAX, INT_MIN}) {
+  for (int id : {30, -1, StrTable::kLastStrID + 1, INT_MAX, INT_MIN}) {
     EXPECT_EQ(StrTable::LoadStr(id), "") << id;
     EXPECT_EQ(StrTable::LoadKey(id), "") << id;
   }

@@ -91,4 +91,6 @@ void TransferLogWidget::reload()
         const std::string paths = record.path_from + " -> " + record.path_to;
         table->item(row, 2)->setToolTip(getHtmlEscapedStringForToolTip(QString::fromStdString(paths)));
     }
+    // A page opens at its first row (the newest).
+    table->scrollToTop();
 }

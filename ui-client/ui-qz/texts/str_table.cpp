@@ -237,6 +237,9 @@ void fill() {
   set(error_transfer_too_large, "error_transfer_too_large", QT_TRANSLATE_NOOP("global", "The data received was larger than allowed."));
   set(error_server_reason, "error_server_reason", QT_TRANSLATE_NOOP("global", "The server said: %1"));
   set(error_source_changed, "error_source_changed", QT_TRANSLATE_NOOP("global", "The file changed while it was being sent."));
+  // A file's type by its extension: the word order and case of the language.
+  set(file_of_type, "file_of_type", QT_TRANSLATE_NOOP("global", "%1 File"));
+  set(log_filter_move, "log_filter_move", QT_TRANSLATE_NOOP("global", "Move"));
 }
 
 }  // namespace

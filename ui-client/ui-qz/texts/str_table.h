@@ -216,11 +216,13 @@ enum StringID {
   error_transfer_too_large = 206,
   error_server_reason = 207,
   error_source_changed = 208,
+  file_of_type = 209,
+  log_filter_move = 210,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 208;
+constexpr int kLastStrID = 210;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when

@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>文件在发送过程中发生了更改。</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1 文件</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>移动</translation>
+        </message>
     </context>
 </TS>

@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>檔案在傳送過程中發生了變更。</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1 檔案</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>移動</translation>
+        </message>
     </context>
 </TS>

@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>Soubor se během odesílání změnil.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>Soubor %1</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Přesunout</translation>
+        </message>
     </context>
 </TS>

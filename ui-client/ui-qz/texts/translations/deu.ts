@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>Die Datei wurde während des Sendens geändert.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1-Datei</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Verschieben</translation>
+        </message>
     </context>
 </TS>

@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation type="unfinished"/>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation type="unfinished"/>
+        </message>
     </context>
 </TS>

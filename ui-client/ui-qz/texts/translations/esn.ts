@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>El archivo cambió mientras se enviaba.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>Archivo %1</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Mover</translation>
+        </message>
     </context>
 </TS>

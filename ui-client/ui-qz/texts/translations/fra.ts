@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>Le fichier a été modifié pendant son envoi.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>Fichier %1</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Déplacer</translation>
+        </message>
     </context>
 </TS>

@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>A fájl küldés közben megváltozott.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1 fájl</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Áthelyezés</translation>
+        </message>
     </context>
 </TS>

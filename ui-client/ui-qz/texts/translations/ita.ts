@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>Il file è stato modificato durante l'invio.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>File %1</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Sposta</translation>
+        </message>
     </context>
 </TS>

@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>送信中にファイルが変更されました。</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1 ファイル</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>移動</translation>
+        </message>
     </context>
 </TS>

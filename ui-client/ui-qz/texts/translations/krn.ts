@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>파일을 보내는 동안 파일이 변경되었습니다.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1 파일</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>이동</translation>
+        </message>
     </context>
 </TS>

@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>Het bestand is gewijzigd tijdens het verzenden.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1-bestand</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Verplaatsen</translation>
+        </message>
     </context>
 </TS>

@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>Filen ble endret mens den ble sendt.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1-fil</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Flytt</translation>
+        </message>
     </context>
 </TS>

@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>Plik zmienił się podczas wysyłania.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>Plik %1</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Przenieś</translation>
+        </message>
     </context>
 </TS>

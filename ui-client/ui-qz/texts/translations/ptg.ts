@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>O ficheiro foi alterado durante o envio.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>Ficheiro %1</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Mover</translation>
+        </message>
     </context>
 </TS>

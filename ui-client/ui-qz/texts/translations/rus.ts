@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>Файл изменился во время отправки.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>Файл %1</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Перемещение</translation>
+        </message>
     </context>
 </TS>

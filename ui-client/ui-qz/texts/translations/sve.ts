@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>Filen ändrades medan den skickades.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1-fil</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Flytta</translation>
+        </message>
     </context>
 </TS>

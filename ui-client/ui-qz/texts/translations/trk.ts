@@ -870,5 +870,13 @@
             <source>The file changed while it was being sent.</source>
             <translation>Dosya gönderilirken değişti.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1 dosyası</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Taşı</translation>
+        </message>
     </context>
 </TS>
