@@ -1,19 +1,40 @@
 #!/usr/bin/env bash
 # rsync in daemon mode (no ssh, no encryption) over the same pacing relay as
-# transfer_bench --rtt-ms: the yardstick for many small files over a link.
-# Usage: bench/rsync_over_link.sh BUILD_DIR RTT_MS [FILES]
+# transfer_bench --rtt-ms: the yardstick for many small files over a link,
+# and with --tree for whatever folder transfer_bench hands it.
+# Usage: bench/rsync_over_link.sh BUILD_DIR RTT_MS [FILES] [--tree DIR] [--rate-mbps M]
+#   RTT_MS 0 without --rate-mbps connects straight to the daemon (loopback).
+#   --tree DIR: DIR's files instead of FILES x 4 KiB of random bytes; the
+#   last line is then "seconds down S up S cpu down C up C", C being the CPU
+#   seconds of both rsync ends (client and the daemon's worker) together.
 # RSYNC_OPTIONS adds options to both runs (e.g. --fsync, to sync every file
 # before its rename as the engine does).
-# Needs rsync (not a dependency of the project: apt-get install rsync).
+# Needs rsync (scripts/setup installs it).
 set -euo pipefail
 build=${1:?build dir}
 rtt=${2:?rtt in ms}
-files=${3:-2000}
+shift 2
+files=2000
+tree=
+rate=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --tree) tree=${2:?folder}; shift 2 ;;
+    --rate-mbps) rate=${2:?Mbit/s}; shift 2 ;;
+    *) files=$1; shift ;;
+  esac
+done
 command -v rsync >/dev/null || { echo "rsync is not installed" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm-rsync-XXXXXX")
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-mkdir -p "$work/share/small" "$work/up" "$work/down"
-for i in $(seq 0 $((files - 1))); do head -c 4096 /dev/urandom > "$work/share/small/f$i"; done
+mkdir -p "$work/share" "$work/up" "$work/down"
+if [ -n "$tree" ]; then
+  cp -r "$tree" "$work/share/small"
+  files=$(find "$work/share/small" -type f | wc -l)
+else
+  mkdir -p "$work/share/small"
+  for i in $(seq 0 $((files - 1))); do head -c 4096 /dev/urandom > "$work/share/small/f$i"; done
+fi
 cp -r "$work/share/small" "$work/up/"
 port=$((20000 + RANDOM % 20000))
 cat > "$work/rsyncd.conf" <<CONF
@@ -26,19 +47,38 @@ pid file = $work/rsyncd.pid
   read only = no
 CONF
 rsync --daemon --no-detach --config="$work/rsyncd.conf" --port="$port" --address=127.0.0.1 &
+daemon=$!
 for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.1; done
-mkfifo "$work/relay-in"
-"$build/bench/link_relay" "$port" --rtt-ms "$rtt" --port-file "$work/relay-port" < "$work/relay-in" > "$work/relay-out" &
-exec 4>"$work/relay-in"
-for _ in $(seq 50); do [ -s "$work/relay-port" ] && break; sleep 0.1; done
-relay=$(cat "$work/relay-port")
-rate() { awk -v n="$files" -v s="$1" 'BEGIN { printf "%.0f files/s", n / s }'; }
-start=$(date +%s.%N)
-rsync -a ${RSYNC_OPTIONS:-} "rsync://127.0.0.1:$relay/share/small/" "$work/down/small/"
-down=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
+relay=$port
+if [ "$rtt" != 0 ] || [ -n "$rate" ]; then
+  mkfifo "$work/relay-in"
+  "$build/bench/link_relay" "$port" --rtt-ms "$rtt" ${rate:+--rate-mbps "$rate"} --port-file "$work/relay-port" \
+    < "$work/relay-in" > "$work/relay-out" &
+  exec 4>"$work/relay-in"
+  for _ in $(seq 50); do [ -s "$work/relay-port" ] && break; sleep 0.1; done
+  relay=$(cat "$work/relay-port")
+fi
+rate_of() { awk -v n="$files" -v s="$1" 'BEGIN { printf "%.0f files/s", n / s }'; }
+# CPU seconds of the daemon's reaped workers so far (fields 16 and 17 of its stat).
+daemon_cpu() { awk -v hz="$(getconf CLK_TCK)" '{ print ($16 + $17) / hz }' "/proc/$daemon/stat"; }
+# Runs rsync; prints "seconds cpu" (the client's CPU and the daemon worker's).
+timed() {
+  local before start end client
+  before=$(daemon_cpu)
+  start=$(date +%s.%N)
+  client=$( { TIMEFORMAT='%U %S'; time rsync -a ${RSYNC_OPTIONS:-} "$@" >/dev/null; } 2>&1 | tail -1)
+  end=$(date +%s.%N)
+  # The worker is reaped just after the client ends.
+  sleep 0.2
+  awk -v a="$start" -v b="$end" -v c="$client" -v d0="$before" -v d1="$(daemon_cpu)" \
+    'BEGIN { split(c, t, " "); print b - a, t[1] + t[2] + d1 - d0 }'
+}
+read -r down down_cpu < <(timed "rsync://127.0.0.1:$relay/share/small/" "$work/down/small/")
 # Into a new folder: files deleted just before would make the file system
 # slower to create the next ones, which is not what is measured here.
-start=$(date +%s.%N)
-rsync -a ${RSYNC_OPTIONS:-} "$work/up/small/" "rsync://127.0.0.1:$relay/share/uploaded/"
-up=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
-echo "rsync daemon${RSYNC_OPTIONS:+ $RSYNC_OPTIONS}, RTT $rtt ms, $files x 4 KiB: download $(rate "$down"), upload $(rate "$up")"
+read -r up up_cpu < <(timed "$work/up/small/" "rsync://127.0.0.1:$relay/share/uploaded/")
+if [ -n "$tree" ]; then
+  echo "seconds down $down up $up cpu down $down_cpu up $up_cpu"
+else
+  echo "rsync daemon${RSYNC_OPTIONS:+ $RSYNC_OPTIONS}, RTT $rtt ms, $files x 4 KiB: download $(rate_of "$down"), upload $(rate_of "$up")"
+fi

@@ -8,7 +8,13 @@
 // The lz4 library alone on incompressible data is the yardstick of the
 // compressed modes.
 // Usage: transfer_bench [--quick] [--size MiB] [--files N] [--mode NAME] [--direction up|down]
+//                       [--corpus random|compressible]
 //                       [--log LEVEL] [--syscalls] [--rtt-ms N [--rate-mbps M]]
+//   Large transfers run over two corpora of --size bytes: random bytes, and
+//   prose, a log and an SQLite database (compressible); each line gives its
+//   ratio to the raw socket, to plain on the same corpus and direction, and
+//   to rsync's daemon on loopback (bench/rsync_over_link.sh) where rsync is
+//   installed; so do the small files.
 //   --quick: 64 MiB and 1,000 files; --mode runs one link mode only ("none":
 //   the small files only); --direction: uploads or downloads only;
 //   --log: the engine's log at that level (7: debug) on standard error;
@@ -23,7 +29,10 @@
 // and down; --files, default 2,000) and one large file per mode (--size,
 // default 64 MiB): files/s or MB/s, the CPU of the two engines together and
 // of the relay, and the link's turns (a request answered counts two) per file;
-// --direction and --mode pick among these as above. QM_BENCH_LINKS=1 also
+// --direction and --mode pick among these as above; --corpus compressible
+// moves the compressible corpus in every mode instead, each against plain.
+// rsync's daemon moves the same random file over the same link where rsync
+// is installed: its rate and the CPU of its two ends against the engines'. QM_BENCH_LINKS=1 also
 // prints what each connection carried.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -53,6 +62,7 @@
 #include "support/pacing_relay.h"
 #include "support/thread_cpu.h"
 #include "log.h"
+#include "transfer_bench_corpus.h"
 #include "transfer_bench_syscalls.h"
 
 namespace {
@@ -233,20 +243,49 @@ double processCpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-bool runLarge(const e2e::Mode& mode, bool upload, uint64_t size, double& mbps, double& cpu_seconds)
+// The files of one corpus, made once and linked into each run's folders.
+struct Corpus {
+    const char* name;
+    std::string folder;              // where the files were made
+    std::vector<std::string> names;  // relative to the folder's parent
+    uint64_t bytes = 0;
+};
+
+bool linkOrCopy(const std::string& from, const std::string& to)
+{
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return true;
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    return static_cast<bool>(out);
+}
+
+bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& mbps, double& cpu_seconds)
 {
     e2e::Loopback loop(mode, 3);
     if (!loop.connected())
         return false;
-    const std::string source = upload ? loop.localPath("large") : loop.sharePath("large");
-    e2e::writeRandomFile(source, size, 1);
+    const std::string parent = corpus.folder.substr(0, corpus.folder.find_last_of('/'));
+    for (const std::string& name : corpus.names) {
+        const std::string source = upload ? loop.localPath(name) : loop.sharePath(name);
+        ::mkdir(source.substr(0, source.find_last_of('/')).c_str(), 0755);
+        if (!linkOrCopy(parent + "/" + name, source))
+            return false;
+    }
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = processCpuSeconds();
     std::vector<ResumeInfo> done;
-    const bool ok = loop.waitDone(upload ? loop.upload({"large"}) : loop.download({"large"}), done, 3600000);
-    mbps = size / 1048576.0 / seconds(start);
+    const bool ok =
+        loop.waitDone(upload ? loop.upload(corpus.names) : loop.download(corpus.names), done, 3600000);
+    mbps = corpus.bytes / 1048576.0 / seconds(start);
     cpu_seconds = processCpuSeconds() - cpu_start;
-    return ok && done.size() == 1 && done[0].local_state == ResumeInfo::RI_DONE;
+    bool same = ok && done.size() == corpus.names.size();
+    for (const ResumeInfo& info : done)
+        same = same && info.local_state == ResumeInfo::RI_DONE;
+    for (const std::string& name : corpus.names)
+        same = same && e2e::sha256File(loop.localPath(name)) == e2e::sha256File(loop.sharePath(name));
+    return same;
 }
 
 bool runSmall(bool upload, int count, double& files_per_second, double& cpu_us_per_file)
@@ -350,7 +389,7 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::Pacin
 }
 
 int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, const char* direction,
-                    const char* only_mode)
+                    const char* only_mode, const char* only_corpus, const std::string& build_dir)
 {
     qm_test::PacingRelay::Options options;
     options.one_way_delay_ms = static_cast<unsigned>(rtt_ms / 2);
@@ -380,25 +419,86 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
                     static_cast<double>(run.turns) / files, static_cast<unsigned long long>(run.connections));
         std::fflush(stdout);
     }
-    const e2e::Mode modes[] = {{"plain", false, false}, {"tls", true, false}};
+    // rsync's daemon over the same relay moving the same random file: its
+    // rate, and the CPU of its two ends against the engines' two ends.
+    e2e::TempDir rsync_dir;
+    e2e::writeRandomFile(rsync_dir.path() + "/large", large, 1);
+    RsyncRun rsync;
+    const bool have_rsync = runRsyncDaemon(build_dir, rsync_dir.path(), rtt_ms, rate_mbps, rsync);
+    if (have_rsync)
+        std::printf("rsync daemon %llu MiB: download %.1f MB/s (CPU %.3f s per s), upload %.1f MB/s (CPU %.3f s per "
+                    "s), both ends\n",
+                    static_cast<unsigned long long>(large >> 20), large / 1e6 / rsync.down_seconds,
+                    rsync.down_cpu / rsync.down_seconds, large / 1e6 / rsync.up_seconds,
+                    rsync.up_cpu / rsync.up_seconds);
+    // Random bytes in plain and TLS (any mode with --mode); the compressible
+    // corpus (--corpus compressible) in every mode, where a link slower than
+    // the compressor shows what LZ4 gains.
+    const bool compressible = only_corpus && std::strcmp(only_corpus, "compressible") == 0;
+    std::vector<std::string> corpus_names = {"large"};
+    uint64_t corpus_bytes = large;
+    e2e::TempDir corpus_dir;
+    if (compressible) {
+        corpus_names = writeCompressibleCorpus(corpus_dir.path() + "/corpus", large);
+        corpus_bytes = 0;
+        for (const std::string& name : corpus_names) {
+            struct stat st;
+            if (::stat((corpus_dir.path() + "/" + name).c_str(), &st) == 0)
+                corpus_bytes += static_cast<uint64_t>(st.st_size);
+        }
+    }
+    const e2e::Mode modes[] = {
+        {"plain", false, false}, {"tls", true, false}, {"lz4", false, true}, {"tls+lz4", true, true}};
+    double plain_seconds[2] = {0, 0};
     for (const e2e::Mode& mode : modes) {
-        if (only_mode && std::strcmp(only_mode, mode.name) != 0)
+        if (only_mode ? std::strcmp(only_mode, mode.name) != 0 : !compressible && mode.compressed)
             continue;
         for (bool upload : {true, false}) {
             if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
                 continue;
             const LinkRun run = runThroughRelay(mode, upload, options, [&](e2e::Loopback& loop, bool up) {
-                e2e::writeRandomFile(up ? loop.localPath("large") : loop.sharePath("large"), large, 1);
-                return std::vector<std::string>{"large"};
+                if (!compressible) {
+                    e2e::writeRandomFile(up ? loop.localPath("large") : loop.sharePath("large"), large, 1);
+                    return corpus_names;
+                }
+                for (const std::string& name : corpus_names) {
+                    const std::string target = up ? loop.localPath(name) : loop.sharePath(name);
+                    ::mkdir(target.substr(0, target.find_last_of('/')).c_str(), 0755);
+                    linkOrCopy(corpus_dir.path() + "/" + name, target);
+                }
+                return corpus_names;
             });
             all_ok = all_ok && run.ok;
-            std::printf("%-8s %-8s %llu MiB: %s%.1f MB/s, CPU engines %.2f s, relay %.2f s\n", mode.name,
-                        upload ? "upload" : "download", static_cast<unsigned long long>(large >> 20),
-                        run.ok ? "" : "FAILED ", large / 1e6 / run.seconds, run.engines_cpu, run.relay_cpu);
+            if (!mode.encrypted && !mode.compressed)
+                plain_seconds[upload] = run.seconds;
+            std::printf("%-8s %-8s %s %llu MiB: %s%.1f MB/s, CPU engines %.2f s (%.3f s per s), relay %.2f s",
+                        mode.name, upload ? "upload" : "download", compressible ? "compressible" : "random",
+                        static_cast<unsigned long long>(corpus_bytes >> 20), run.ok ? "" : "FAILED ",
+                        corpus_bytes / 1e6 / run.seconds, run.engines_cpu, run.engines_cpu / run.seconds,
+                        run.relay_cpu);
+            if (plain_seconds[upload] > 0)
+                std::printf(", %.2f x plain", plain_seconds[upload] / run.seconds);
+            if (have_rsync && !compressible)
+                std::printf(", %.2f x rsync daemon's rate, %.2f x its CPU per s",
+                            (upload ? rsync.up_seconds : rsync.down_seconds) / run.seconds,
+                            (run.engines_cpu / run.seconds) /
+                                ((upload ? rsync.up_cpu : rsync.down_cpu) /
+                                 (upload ? rsync.up_seconds : rsync.down_seconds)));
+            std::printf("\n");
             std::fflush(stdout);
         }
     }
     return all_ok ? 0 : 1;
+}
+
+// The build folder of this program (it lives in <build>/bench).
+std::string buildDirOf(const std::string& fallback)
+{
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+    const std::string self = n > 0 ? std::string(path, static_cast<size_t>(n)) : fallback;
+    const size_t cut = self.rfind("/bench/");
+    return cut == std::string::npos ? std::string(".") : self.substr(0, cut);
 }
 
 }  // namespace
@@ -411,6 +511,7 @@ int main(int argc, char** argv)
     const char* only_mode = nullptr;
     const char* log_level = nullptr;
     const char* direction = nullptr;
+    const char* only_corpus = nullptr;
     bool syscalls = false;
     bool large_only = false;
     double rtt_ms = -1;
@@ -426,6 +527,8 @@ int main(int argc, char** argv)
             only_mode = argv[++i];
         else if (std::strcmp(argv[i], "--direction") == 0 && i + 1 < argc)
             direction = argv[++i];
+        else if (std::strcmp(argv[i], "--corpus") == 0 && i + 1 < argc)
+            only_corpus = argv[++i];
         else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc)
             log_level = argv[++i];
         else if (std::strcmp(argv[i], "--syscalls") == 0)
@@ -440,7 +543,7 @@ int main(int argc, char** argv)
     if (rtt_ms >= 0)
         return runLatencyMode(rtt_ms, rate_mbps, files > 0 ? files : 2000,
                               size_mib > 0 ? static_cast<uint64_t>(size_mib) << 20 : 64ull << 20, direction,
-                              only_mode);
+                              only_mode, only_corpus, buildDirOf(argv[0]));
     if (syscalls)
         return printSyscallsPerMiB(argv[0], size_mib) ? 0 : 1;
     e2e::TempDir log_dir;
@@ -466,29 +569,70 @@ int main(int argc, char** argv)
         lz4_library = lz4LibraryMBps(large);
         std::printf("lz4 library, one thread, incompressible data: %.1f MB/s\n", lz4_library);
     }
+    // Random bytes (nothing to compress) and the compressible corpus, each
+    // measured in every mode against the raw socket, plain, and rsync's
+    // daemon on loopback where rsync is installed.
+    e2e::TempDir corpus_dir;
+    std::vector<Corpus> corpora;
+    if (!only_corpus || std::strcmp(only_corpus, "random") == 0) {
+        Corpus random{"random", corpus_dir.path() + "/random", {"random/large"}, large};
+        ::mkdir(random.folder.c_str(), 0755);
+        e2e::writeRandomFile(random.folder + "/large", large, 1);
+        corpora.push_back(random);
+    }
+    if (!only_corpus || std::strcmp(only_corpus, "compressible") == 0) {
+        Corpus text{"compressible", corpus_dir.path() + "/corpus", {}, 0};
+        text.names = writeCompressibleCorpus(text.folder, large);
+        for (const std::string& name : text.names) {
+            struct stat st;
+            if (::stat((corpus_dir.path() + "/" + name).c_str(), &st) == 0)
+                text.bytes += static_cast<uint64_t>(st.st_size);
+        }
+        corpora.push_back(text);
+    }
+    const std::string build_dir = buildDirOf(argv[0]);
     const e2e::Mode modes[] = {
         {"plain", false, false}, {"tls", true, false}, {"lz4", false, true}, {"tls+lz4", true, true}};
-    for (const e2e::Mode& mode : modes) {
-        if (only_mode && std::strcmp(only_mode, mode.name) != 0)
-            continue;
-        for (bool upload : {true, false}) {
-            if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
+    for (const Corpus& corpus : corpora) {
+        RsyncRun rsync;
+        const bool have_rsync = !large_only && runRsyncDaemon(build_dir, corpus.folder, 0, 0, rsync);
+        if (have_rsync)
+            std::printf("rsync daemon, loopback, %s corpus (%.0f MiB): download %.1f MB/s, upload %.1f MB/s, CPU "
+                        "%.2f / %.2f ms per MiB (both ends)\n",
+                        corpus.name, corpus.bytes / 1048576.0, corpus.bytes / 1048576.0 / rsync.down_seconds,
+                        corpus.bytes / 1048576.0 / rsync.up_seconds, rsync.down_cpu * 1e3 / (corpus.bytes / 1048576.0),
+                        rsync.up_cpu * 1e3 / (corpus.bytes / 1048576.0));
+        double plain_mbps[2] = {0, 0};
+        for (const e2e::Mode& mode : modes) {
+            if (only_mode && std::strcmp(only_mode, mode.name) != 0)
                 continue;
-            double mbps = 0;
-            const uint64_t calls_before = ioSyscalls();
-            double cpu_seconds = 0;
-            const bool ok = runLarge(mode, upload, large, mbps, cpu_seconds);
-            const double calls_per_mib = (ioSyscalls() - calls_before) / static_cast<double>(large >> 20);
-            const double cpu_ms_per_mib = cpu_seconds * 1e3 / static_cast<double>(large >> 20);
-            std::printf("%-8s %-8s %llu MiB: %s%.1f MB/s, %.2f x raw socket, %.2f x raw into a file, ",
-                        mode.name, upload ? "upload" : "download", static_cast<unsigned long long>(large >> 20),
-                        ok ? "" : "FAILED ", mbps, raw > 0 ? mbps / raw : 0.0, raw_file > 0 ? mbps / raw_file : 0.0);
-            if (mode.compressed)
-                std::printf("%.2f x lz4 library, ", lz4_library > 0 ? mbps / lz4_library : 0.0);
-            std::printf("%.0f read/write calls per MiB (socket send/recv not counted), CPU %.2f ms per MiB (both "
-                        "ends)\n",
-                        calls_per_mib, cpu_ms_per_mib);
-            std::fflush(stdout);
+            for (bool upload : {true, false}) {
+                if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
+                    continue;
+                double mbps = 0;
+                const uint64_t calls_before = ioSyscalls();
+                double cpu_seconds = 0;
+                const bool ok = runLarge(mode, upload, corpus, mbps, cpu_seconds);
+                const double mib = corpus.bytes / 1048576.0;
+                const double calls_per_mib = (ioSyscalls() - calls_before) / mib;
+                const double cpu_ms_per_mib = cpu_seconds * 1e3 / mib;
+                if (!mode.encrypted && !mode.compressed)
+                    plain_mbps[upload] = mbps;
+                std::printf("%-8s %-8s %-12s %.0f MiB: %s%.1f MB/s, %.2f x raw socket, %.2f x raw into a file, ",
+                            mode.name, upload ? "upload" : "download", corpus.name, mib, ok ? "" : "FAILED ", mbps,
+                            raw > 0 ? mbps / raw : 0.0, raw_file > 0 ? mbps / raw_file : 0.0);
+                if (plain_mbps[upload] > 0)
+                    std::printf("%.2f x plain, ", mbps / plain_mbps[upload]);
+                if (have_rsync)
+                    std::printf("%.2f x rsync daemon, ",
+                                mbps / (mib / (upload ? rsync.up_seconds : rsync.down_seconds)));
+                if (mode.compressed)
+                    std::printf("%.2f x lz4 library, ", lz4_library > 0 ? mbps / lz4_library : 0.0);
+                std::printf("%.0f read/write calls per MiB (socket send/recv not counted), CPU %.2f ms per MiB "
+                            "(both ends)\n",
+                            calls_per_mib, cpu_ms_per_mib);
+                std::fflush(stdout);
+            }
         }
     }
     if (large_only)
@@ -497,16 +641,32 @@ int main(int argc, char** argv)
         e2e::TempDir probe;
         std::printf("small files under %s (%s)\n", probe.path().c_str(), fileSystemName(probe.path()));
     }
+    RsyncRun rsync_small;
+    bool have_rsync_small = false;
+    if (!only_mode || std::strcmp(only_mode, "none") == 0 || std::strcmp(only_mode, "plain") == 0) {
+        const std::string tree = corpus_dir.path() + "/small";
+        ::mkdir(tree.c_str(), 0755);
+        for (int i = 0; i < small_count; ++i)
+            e2e::writeRandomFile(tree + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
+        have_rsync_small = runRsyncDaemon(build_dir, tree, 0, 0, rsync_small);
+        if (have_rsync_small)
+            std::printf("rsync daemon, loopback, %d x 4 KiB: download %.1f files/s, upload %.1f files/s, CPU %.1f / "
+                        "%.1f us per file (both ends)\n",
+                        small_count, small_count / rsync_small.down_seconds, small_count / rsync_small.up_seconds,
+                        rsync_small.down_cpu * 1e6 / small_count, rsync_small.up_cpu * 1e6 / small_count);
+    }
     for (bool upload : {true, false}) {
         if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
             continue;
         double rate = 0;
         double cpu_us = 0;
         const bool ok = runSmall(upload, small_count, rate, cpu_us);
-        std::printf("plain    %-8s %d x 4 KiB: %s%.1f files/s, %.1f us per file, CPU %.1f us per file (both "
-                    "ends)\n",
-                    upload ? "upload" : "download", small_count, ok ? "" : "FAILED ", rate, rate > 0 ? 1e6 / rate : 0.0,
-                    cpu_us);
+        std::printf("plain    %-8s %d x 4 KiB: %s%.1f files/s, %.1f us per file, ", upload ? "upload" : "download",
+                    small_count, ok ? "" : "FAILED ", rate, rate > 0 ? 1e6 / rate : 0.0);
+        if (have_rsync_small)
+            std::printf("%.2f x rsync daemon, ",
+                        rate / (small_count / (upload ? rsync_small.up_seconds : rsync_small.down_seconds)));
+        std::printf("CPU %.1f us per file (both ends)\n", cpu_us);
         std::fflush(stdout);
     }
     const FileSteps steps = replayReceiverSteps(small_count);

@@ -8,6 +8,12 @@
 // only when the connection closes cleanly (End). Input blocks are not copied: Update keeps the caller's pointer until
 // Process has consumed it, and output is handed out from the object's own
 // buffer, valid until the next call.
+// The frame's blocks are independent and it carries no content checksum: a
+// block that does not compress is sent as it is, and what follows does not
+// compress it again for a while, which an LZ4 frame allows only for
+// independent blocks; the checksum, checked only at a frame's end, would
+// cost both ends a pass over every byte, while a connection's frame
+// mostly never ends.
 class LZ4Compressor
 {
 public:
@@ -25,7 +31,7 @@ public:
     // null and 0. 0 or -1.
     int Process(void** buffer, size_t* length);
     // Ends the frame: hands out output still pending (the header, if nothing
-    // went out yet) followed by the end mark and the content checksum. Every
+    // went out yet) followed by the end mark. Every
     // block must have been processed. Nothing can follow. 0 or -1.
     int End(void** buffer, size_t* length);
 
@@ -38,11 +44,19 @@ private:
     size_t m_outbuf_size;
     size_t m_outbuf_len;
     bool m_ended = false;
+    // Blocks still to send as they are before trying to compress again, and
+    // how many the last block that did not compress earned (doubling while
+    // the data stays incompressible).
+    unsigned m_store_left = 0;
+    unsigned m_store_run = 0;
 };
 
 // Turns received LZ4 frame bytes back into plain bytes, handed out in
 // portions no larger than the room the caller has. The input given to Update
 // must stay unchanged until it has been consumed (IsBufferEmpty).
+// Checksums are not verified: a peer's frame that announces a content
+// checksum mostly never reaches its end where it would be checked, and the
+// blocks' own coding still refuses damaged input.
 class LZ4Decompressor
 {
 public:

@@ -1,5 +1,8 @@
+// The uncompressed-block call of the frame API (lz4 1.9.4 and later).
+#define LZ4F_STATIC_LINKING_ONLY
 #include "lz4-processor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +14,19 @@ const char* const kComponent = "default_component";
 
 // The frame API version the contexts are created for.
 const unsigned kLz4FrameVersion = 100;
+
+// A block compressed to more than this share of its size (31/32) was not
+// worth the time: the next blocks go as they are.
+bool notWorthCompressing(size_t compressed, size_t input)
+{
+    return compressed > input - input / 32;
+}
+
+// Blocks sent as they are after one that did not compress, doubling while
+// the data stays incompressible, up to 4 MiB of 64 KiB blocks: one block in
+// 65 is then tried, which notices soon enough when the data changes.
+const unsigned kFirstStoreRun = 2;
+const unsigned kMaxStoreRun = 64;
 
 } // namespace
 
@@ -48,7 +64,8 @@ int LZ4Compressor::Initialize(size_t max_input_size)
     m_lz4_comp_pref = new LZ4F_preferences_t();
     std::memset(m_lz4_comp_pref, 0, sizeof(*m_lz4_comp_pref));
     m_lz4_comp_pref->autoFlush = 1;
-    m_lz4_comp_pref->frameInfo.contentChecksumFlag = LZ4F_contentChecksumEnabled;
+    m_lz4_comp_pref->frameInfo.blockMode = LZ4F_blockIndependent;
+    m_lz4_comp_pref->frameInfo.contentChecksumFlag = LZ4F_noContentChecksum;
 
     // Sized for one whole block so a single compressUpdate always fits; the
     // bound also covers the frame header, which is queued here first.
@@ -95,8 +112,19 @@ int LZ4Compressor::Process(void** buffer, size_t* length)
             LZ4_LOG_ERROR(L"LZ4F_compressUpdate failed %d", -1);
             return -1;
         }
-        size_t r = LZ4F_compressUpdate(*m_lz4_comp, m_outbuf, m_outbuf_size, m_inbuf,
-                                       m_inbuf_size, nullptr);
+        const bool store = m_store_left > 0;
+        size_t r = store ? LZ4F_uncompressedUpdate(*m_lz4_comp, m_outbuf, m_outbuf_size, m_inbuf, m_inbuf_size,
+                                                   nullptr)
+                         : LZ4F_compressUpdate(*m_lz4_comp, m_outbuf, m_outbuf_size, m_inbuf, m_inbuf_size,
+                                               nullptr);
+        if (store) {
+            --m_store_left;
+        } else if (!LZ4F_isError(r) && notWorthCompressing(r, m_inbuf_size)) {
+            m_store_run = m_store_run == 0 ? kFirstStoreRun : std::min(2 * m_store_run, kMaxStoreRun);
+            m_store_left = m_store_run;
+        } else {
+            m_store_run = 0;
+        }
         if (LZ4F_isError(r)) {
             // Keep no bogus pending length: the object is not used after a failure.
             m_outbuf_len = 0;
@@ -125,7 +153,7 @@ int LZ4Compressor::End(void** buffer, size_t* length)
         return -1;
     }
     // Auto-flush leaves nothing inside the library, so the end needs only
-    // the end mark and checksum; they go behind output not yet handed out.
+    // the end mark; it goes behind output not yet handed out.
     size_t r = LZ4F_compressEnd(*m_lz4_comp, m_outbuf + m_outbuf_len, m_outbuf_size - m_outbuf_len,
                                 nullptr);
     if (LZ4F_isError(r)) {
@@ -226,8 +254,10 @@ int LZ4Decompressor::Process(size_t max_size, void** buffer, size_t* length)
     size_t consumed = m_inbuf_size;
     m_outbuf_len = m_outbuf_size;
     m_outbuf_offset = 0;
-    size_t r = LZ4F_decompress(*m_lz4_decomp, m_outbuf, &m_outbuf_len, m_inbuf, &consumed,
-                               nullptr);
+    LZ4F_decompressOptions_t options;
+    std::memset(&options, 0, sizeof(options));
+    options.skipChecksums = 1;
+    size_t r = LZ4F_decompress(*m_lz4_decomp, m_outbuf, &m_outbuf_len, m_inbuf, &consumed, &options);
     if (LZ4F_isError(r)) {
         size_t produced = m_outbuf_len;
         m_outbuf_len = 0;

@@ -3,8 +3,10 @@
 #include <poll.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,45 +20,63 @@ namespace {
 const size_t kBufferSize = 1024;
 const char kStatusHeader[] = "X-Target-Status";
 
-// Seconds of one wait slice; never below 1 so that the elapsed count moves.
-int SliceSeconds(const struct timeval& tv) { return tv.tv_sec > 0 ? static_cast<int>(tv.tv_sec) : 1; }
+using Clock = std::chrono::steady_clock;
+
+// The whole handshake, request and answer, ends within the channel's
+// time-out: a relay that trickles header lines cannot hold it open longer.
+Clock::time_point HandshakeDeadline(unsigned channel_timeout)
+{
+    return Clock::now() + std::chrono::seconds(channel_timeout);
+}
+
+// Milliseconds of the next wait: one slice (whole seconds, at least 1), cut
+// to what is left before the deadline; 0 once it has passed.
+int NextWaitMs(const struct timeval& slice, Clock::time_point deadline)
+{
+    const long long slice_ms = 1000LL * (slice.tv_sec > 0 ? slice.tv_sec : 1);
+    const long long left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::max(0LL, std::min(slice_ms, left)));
+}
 
 // >0 ready, 0 time-out, <0 error.
-int WaitFd(int fd, short events, int seconds)
+int WaitFd(int fd, short events, int ms)
 {
     struct pollfd p = {fd, events, 0};
-    int r = poll(&p, 1, seconds * 1000);
+    int r = poll(&p, 1, ms);
     if (r < 0 && errno == EINTR)
         return 0;
     return r;
 }
 
-enum class LineResult { Line, End, Fail };
+enum class LineResult { Line, End, Fail, Timeout };
 
 // Reads one line up to and including LF without taking anything past it
-// from TLS. A line longer than size - 1 bytes keeps its head in `line`; the
-// rest is read and dropped, so that its tail is never taken for a header.
-LineResult ReadLine(SSL* ssl, int fd, char* line, size_t size, const struct timeval& slice,
-                    unsigned channel_timeout)
+// from TLS; `len` is its length in `line`, NUL bytes included. A line longer
+// than size - 1 bytes keeps its head in `line`; the rest is read and
+// dropped, so that its tail is never taken for a header.
+LineResult ReadLine(SSL* ssl, int fd, char* line, size_t size, size_t& len, const struct timeval& slice,
+                    Clock::time_point deadline)
 {
     char overflow[256];
-    size_t len = 0;
-    unsigned waited = 0;
+    len = 0;
     line[0] = '\0';
     for (;;) {
+        // Checked on every pass: bytes that arrive without pause skip the wait.
+        if (Clock::now() >= deadline)
+            return LineResult::Timeout;
         const bool full = len == size - 1;
         char* dst = full ? overflow : line + len;
         const size_t room = full ? sizeof overflow : size - 1 - len;
         if (SSL_pending(ssl) <= 0) {
-            int r = WaitFd(fd, POLLIN, SliceSeconds(slice));
+            const int wait_ms = NextWaitMs(slice, deadline);
+            if (wait_ms == 0)
+                return LineResult::Timeout;
+            int r = WaitFd(fd, POLLIN, wait_ms);
             if (r < 0)
                 return LineResult::Fail;
-            if (r == 0) {
-                waited += static_cast<unsigned>(SliceSeconds(slice));
-                if (waited >= channel_timeout)
-                    return LineResult::Fail;
+            if (r == 0)
                 continue;
-            }
         }
         int peeked = SSL_peek(ssl, dst, static_cast<int>(room));
         if (peeked <= 0) {
@@ -74,7 +94,6 @@ LineResult ReadLine(SSL* ssl, int fd, char* line, size_t size, const struct time
             len += static_cast<size_t>(got);
             line[len] = '\0';
         }
-        waited = 0;
         if (lf)
             return LineResult::Line;
     }
@@ -82,14 +101,17 @@ LineResult ReadLine(SSL* ssl, int fd, char* line, size_t size, const struct time
 
 enum class Status { NotStatus, Valid, Malformed };
 
-// Reads "X-Target-Status: <n>", the name in any letter case. The value must
-// be decimal digits only, 0 to VEXOTUNNEL_STATUS_MAX, followed by nothing but
-// white space: anything else is Malformed, never a number cut to fit.
-Status ParseStatus(const char* line, int& status)
+// Reads "X-Target-Status: <n>" (the line's `len` bytes), the name in any
+// letter case. The value must be decimal digits only, 0 to
+// VEXOTUNNEL_STATUS_MAX, followed by nothing but white space: anything else,
+// a NUL byte included ("0\0 401"), is Malformed, never a number cut to fit.
+Status ParseStatus(const char* line, size_t len, int& status)
 {
     size_t name_len = sizeof kStatusHeader - 1;
-    if (strncasecmp(line, kStatusHeader, name_len) != 0)
+    if (len < name_len || strncasecmp(line, kStatusHeader, name_len) != 0)
         return Status::NotStatus;
+    if (std::memchr(line, '\0', len))
+        return Status::Malformed;
     const char* p = line + name_len;
     while (*p == ' ' || *p == '\t')
         ++p;
@@ -133,22 +155,31 @@ bool AcceptingStatusLine(const char* line)
     return value == 101 || (value >= 200 && value <= 299);
 }
 
-int WriteAll(SSL* ssl, int fd, const char* buffer, size_t len, struct timeval m_timeout, uint32_t channel_timeout)
+// True when the host can go into a header line as it is: no control
+// character, so no CR or LF that would end the line and start another.
+bool HostFitsAHeader(const char* host)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(host); *p; ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return false;
+    return true;
+}
+
+int WriteAll(SSL* ssl, int fd, const char* buffer, size_t len, struct timeval m_timeout,
+             Clock::time_point deadline)
 {
     if (!ssl || fd < 0)
         return VEXOTUNNEL_ERR_WRITE_FAILED;
-    uint32_t waited = 0;
     short events = POLLOUT;
     for (;;) {
-        int r = WaitFd(fd, events, SliceSeconds(m_timeout));
+        const int wait_ms = NextWaitMs(m_timeout, deadline);
+        if (wait_ms == 0)
+            return VEXOTUNNEL_ERR_WRITE_TIMEOUT;
+        int r = WaitFd(fd, events, wait_ms);
         if (r < 0)
             return VEXOTUNNEL_ERR_WRITE_FAILED;
-        if (r == 0) {
-            waited += static_cast<uint32_t>(SliceSeconds(m_timeout));
-            if (waited >= channel_timeout)
-                return VEXOTUNNEL_ERR_WRITE_TIMEOUT;
+        if (r == 0)
             continue;
-        }
         int n = SSL_write(ssl, buffer, static_cast<int>(len));
         if (n > 0)
             return 0;
@@ -167,7 +198,7 @@ int WriteAll(SSL* ssl, int fd, const char* buffer, size_t len, struct timeval m_
 int VEXOTunnelNonBlockingWrite(SSL* ssl, const char* buffer, size_t len, struct timeval m_timeout,
                                uint32_t channel_timeout)
 {
-    return WriteAll(ssl, SSL_get_fd(ssl), buffer, len, m_timeout, channel_timeout);
+    return WriteAll(ssl, SSL_get_fd(ssl), buffer, len, m_timeout, HandshakeDeadline(channel_timeout));
 }
 
 int VEXOTunnelClientHandshake(SSL* ssl, const char* pszTargetHost, int targetPort, struct timeval timeout,
@@ -182,6 +213,11 @@ int VEXOTunnelClientHandshakeOnSocket(SSL* ssl, int fd, const char* pszTargetHos
 {
     if (!ssl || fd < 0 || !pszTargetHost)
         return VEXOTUNNEL_ERR_TARGET_TOO_LONG;
+    // Refused before anything is sent: a CR or LF would add header lines of
+    // the caller's making to the request.
+    if (!HostFitsAHeader(pszTargetHost))
+        return VEXOTUNNEL_ERR_BAD_TARGET_HOST;
+    const Clock::time_point deadline = HandshakeDeadline(channel_timeout);
 
     // Token: "host:port" with its terminating zero, sealed, then Base64.
     char text[kBufferSize];
@@ -211,7 +247,7 @@ int VEXOTunnelClientHandshakeOnSocket(SSL* ssl, int fd, const char* pszTargetHos
     if (request_len < 0 || static_cast<size_t>(request_len) >= sizeof request)
         return VEXOTUNNEL_ERR_TARGET_TOO_LONG;
 
-    int rc = WriteAll(ssl, fd, request, static_cast<size_t>(request_len), timeout, channel_timeout);
+    int rc = WriteAll(ssl, fd, request, static_cast<size_t>(request_len), timeout, deadline);
     if (rc < 0)
         return rc;
 
@@ -222,20 +258,27 @@ int VEXOTunnelClientHandshakeOnSocket(SSL* ssl, int fd, const char* pszTargetHos
     bool http_accepted = false;
     int status_count = 0;
     bool malformed = false;
+    bool holds_nul = false;
     int status = 0;
     char line[kBufferSize];
     for (bool first = true;; first = false) {
-        LineResult r = ReadLine(ssl, fd, line, sizeof line, timeout, channel_timeout);
+        size_t len = 0;
+        LineResult r = ReadLine(ssl, fd, line, sizeof line, len, timeout, deadline);
+        if (r == LineResult::Timeout)
+            return VEXOTUNNEL_ERR_ANSWER_TIMEOUT;
         if (r != LineResult::Line)
             return VEXOTUNNEL_ERR_NO_STATUS;
         if (line[0] == '\r' || line[0] == '\n')
             break;
+        // Text after a NUL byte would be invisible to every C-string check below.
+        if (std::memchr(line, '\0', len))
+            holds_nul = true;
         if (first) {
             http_accepted = AcceptingStatusLine(line);
             continue;
         }
         int value = 0;
-        switch (ParseStatus(line, value)) {
+        switch (ParseStatus(line, len, value)) {
         case Status::Valid:
             status = value;
             ++status_count;
@@ -254,5 +297,7 @@ int VEXOTunnelClientHandshakeOnSocket(SSL* ssl, int fd, const char* pszTargetHos
         return VEXOTUNNEL_ERR_REPEATED_STATUS;
     if (malformed)
         return VEXOTUNNEL_ERR_BAD_STATUS;
+    if (holds_nul)
+        return VEXOTUNNEL_ERR_BAD_ANSWER;
     return status_count == 1 ? status : VEXOTUNNEL_ERR_NO_STATUS;
 }

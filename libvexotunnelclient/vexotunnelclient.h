@@ -28,6 +28,9 @@ enum VEXOTUNNEL_CLIENT_ERROR {
     VEXOTUNNEL_ERR_BAD_STATUS = -404,       // a status that is not a number from 0 to VEXOTUNNEL_STATUS_MAX
     VEXOTUNNEL_ERR_HTTP_REFUSED = -405,     // the answer's status line is not 101 or 2xx, or is no status line
     VEXOTUNNEL_ERR_REPEATED_STATUS = -406,  // more than one X-Target-Status header
+    VEXOTUNNEL_ERR_BAD_TARGET_HOST = -407,  // the target host holds a control character (CR, LF...): nothing sent
+    VEXOTUNNEL_ERR_ANSWER_TIMEOUT = -408,   // the handshake did not end within channel_timeout
+    VEXOTUNNEL_ERR_BAD_ANSWER = -409,       // a header line of the answer holds a NUL byte
 };
 
 // The Host header of every upgrade request; the relay expects this name.
@@ -37,7 +40,8 @@ extern const char* const kVexoTunnelRelayHost;
 // target:port. 0 when the relay accepted (an HTTP status of 101 or 2xx and
 // exactly one X-Target-Status of 0); the relay's refusal (1 to
 // VEXOTUNNEL_STATUS_MAX); or a VEXOTUNNEL_CLIENT_ERROR. `timeout` is the wait
-// slice (at least 1 s), channel_timeout the idle limit in seconds.
+// slice (at least 1 s); channel_timeout (seconds) bounds the whole handshake,
+// request and answer, however the relay paces its bytes.
 int VEXOTunnelClientHandshake(SSL* ssl, const char* pszTargetHost, int targetPort, struct timeval timeout,
                               unsigned int channel_timeout);
 // The same over a TLS connection whose socket descriptor is given: for TLS

@@ -27,6 +27,10 @@ struct HashHandler;
 // the abort flag may be set from another thread.
 class Channel {
 public:
+    // The largest handshake message (certificate chain) a TLS upgrade takes
+    // from the peer; a larger one fails with ERR_SSL_CERT_TOO_LARGE.
+    static constexpr long kMaxCertificateBytes = 102400;
+
     // Told the byte count of each chunk moved during a file transfer.
     class ProgressReporter {
     public:

@@ -52,7 +52,10 @@ enum {
     ERR_PROXY_AUTH_REQUIRED = -43,
     // An HTTP proxy sent an NTLM challenge that cannot be answered.
     ERR_PROXY_BAD_CHALLENGE = -44,
-    ERR_MAX = -45,
+    // The server's TLS handshake message (its certificate chain) is larger
+    // than the client takes: refused.
+    ERR_SSL_CERT_TOO_LARGE = -45,
+    ERR_MAX = -46,
 };
 
 // English text of a result code; "Unknown error" for anything outside 0..ERR_MAX+1.

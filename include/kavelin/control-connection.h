@@ -40,6 +40,9 @@ public:
 
     // Registers the read event and the deadline; 0 or -1.
     int start();
+    // Reads what has arrived without waiting for the read event; the
+    // connection may be over (and deleted by Done) when it returns.
+    void readNow();
     cross::socket_t socket() const { return m_fd; }
 
 private:

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "kavelin/file-sync.h"
 #include "kavelin/finished-file-batch.h"
+#include "kavelin/sync-pool.h"
 
 struct event;
 struct event_base;
@@ -25,8 +27,9 @@ struct event_base;
 // Apart from its own thread, only the service thread calls it.
 class FileFinisher {
 public:
-    // The thread starts with the first batch handed over.
-    explicit FileFinisher(event_base* base);
+    // The thread starts with the first batch handed over; files are made
+    // durable through sync (the system's calls unless a test puts in its own).
+    explicit FileFinisher(event_base* base, FileSync& sync = FileSync::system());
     // Commits and announces whatever is still handed over.
     ~FileFinisher();
     FileFinisher(const FileFinisher&) = delete;
@@ -78,5 +81,9 @@ private:
     // Tells the loop that batches were committed.
     int m_wake_fd = -1;
     event* m_wake_event = nullptr;
+    FileSync& m_sync;
+    // The syncs of a commit run at once on its threads; only m_thread runs
+    // it, and its threads end after stop() has joined m_thread.
+    SyncPool m_sync_pool{FinishedFileBatch::kMaxSyncsAtOnce};
     std::thread m_thread;
 };

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+class FileSync;
+class SyncPool;
+
 // What a receiving connection finished in one wake-up: files received whole
 // into temporary files, to be moved to their destinations, and the records
 // and reports that announce them. On flush every file's data is synced
@@ -44,13 +47,15 @@ public:
 
     // The two halves of flush, for a caller that commits on another thread
     // than the one that announces. commit does the file system's part (the
-    // syncs and renames, noting each failure) of several batches at once,
-    // so that they share their writeback and folder syncs; announce then
-    // runs each batch's announcements, or failures, in order and empties it.
-    static void commit(const std::vector<FinishedFileBatch*>& batches);
+    // syncs and renames through sync, noting each failure) of several
+    // batches at once, so that they share their writeback and folder syncs;
+    // the files are synced on the pool's threads at once (one by one on the
+    // caller's without a pool). announce then runs each batch's
+    // announcements, or failures, in order and empties it.
+    static void commit(const std::vector<FinishedFileBatch*>& batches, FileSync& sync, SyncPool* pool);
     void announce();
 
-    // How many files commit syncs at the same time.
+    // How many files a pool for commit syncs at the same time.
     static constexpr size_t kMaxSyncsAtOnce = 8;
 
 private:
@@ -65,7 +70,7 @@ private:
         bool in_rename;
     };
     // Syncs and closes each entry's file, noting its error.
-    static void syncAll(const std::vector<Entry*>& entries);
+    static void syncAll(const std::vector<Entry*>& entries, FileSync& sync, SyncPool* pool);
 
     std::vector<Entry> m_entries;
 };

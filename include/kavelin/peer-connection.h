@@ -11,6 +11,7 @@
 #include "kavelin/bandwidth-calculator.h"
 #include "kavelin/rate-controller.h"
 #include "kavelin/resume-info.h"
+#include "kavelin/task-watchdog.h"
 #include "kavelin/transfer-types.h"
 #include "protocol/pobject.h"
 
@@ -35,8 +36,10 @@ public:
         std::vector<TcpTransfer*> report;
     };
 
-    // Seconds of the wall clock; replaceable so tests can move time.
-    typedef std::function<uint32_t()> Clock;
+    // Milliseconds of a steady clock; replaceable so tests can move time.
+    // The peer hands it to its data connections: a retry decision, a
+    // timeout and the watchdog never disagree about what "now" is.
+    typedef std::function<uint64_t()> Clock;
 
     // A peer with neither an idle data connection nor traffic for longer
     // than this counts as disconnected.
@@ -127,6 +130,9 @@ public:
     uint32_t connectBackoffLeft() const;
     // Applies to the data connections opened from now on.
     void setHandshakeTimeout(unsigned int ms) { m_handshake_timeout_ms = ms; }
+    // Seconds a running task may go without moving a byte before it is
+    // handled as a lost connection (client side).
+    void setStallSeconds(uint32_t seconds) { m_watchdog.setLimit(seconds); }
 
 private:
     void setSpeedLimit();
@@ -178,7 +184,12 @@ private:
     void giveUpWaitingTasks();
     // A working link: attempts go at once again.
     void noteConnectSuccess();
-    void touch() { m_last_read_time = m_clock(); }
+    void touch() { m_last_read_time = seconds(); }
+    // The clock in whole seconds, the unit of every wait of the peer.
+    uint32_t seconds() const { return static_cast<uint32_t>(m_clock() / 1000); }
+    // Client side: running tasks that moved no byte for the watchdog's
+    // limit lose their connection (see TaskLifecycle::lostConnection).
+    void watchTasks();
 
     // When downloads were last asked for again after a quiet while.
     uint32_t m_pulls_asked_again = 0;
@@ -200,7 +211,7 @@ private:
     uint32_t m_last_read_time;
     TransferServiceController* m_controller;
     std::list<TcpTransfer*> m_tcp_transfers;
-    // What the ticks saw a connection do, in seconds of m_clock.
+    // What the ticks saw a connection do, in seconds().
     struct Activity {
         uint32_t last_busy = 0;   // last seen busy or in its handshake, or joined
         uint32_t task_since = 0;  // first seen on its current task; 0: idle
@@ -211,6 +222,7 @@ private:
     std::deque<PObject> m_report_queue;
     BandwidthCalculator m_bandwidths[BT_MAX];
     Clock m_clock;
+    TaskWatchdog m_watchdog;
     unsigned int m_handshake_timeout_ms = 0;  // 0: the connection's default
     uint32_t m_backoff_seconds = 0;
     uint32_t m_next_connect_time = 0;

@@ -20,6 +20,14 @@ public:
     // holds now are removed. Called where a receipt finds no temporary file
     // to resume into.
     static void removeOrphans(VardoCoreManager* manager, const ustring& destination);
+    // The same for a fresh receipt (one that starts a new temporary file):
+    // each folder is listed once per store, and later receipts into it look
+    // only at the leftovers found then, so that a folder of many small files
+    // is not listed once per file. Leftovers come from earlier runs only:
+    // within a run a task that goes removes its temporary file.
+    static void sweepForFreshReceipt(VardoCoreManager* manager, const ustring& destination);
+    // The store is gone: what was listed for it is forgotten.
+    static void forgetStore(const void* store);
     // Whether a file name (no folder) is one the temporary-name generator
     // made from prefix.
     static bool isTemporaryName(const std::string& name, const std::string& prefix);

@@ -24,6 +24,10 @@ public:
     bool isTokenRunning(token_t token, ResumeInfo& info);
 
 private:
+    // The peer's next waiting task whose file can be sent; uploads whose
+    // file is gone fail on the way (no such file) without a byte sent.
+    bool takeNextTask(ResumeInfo& next);
+    static bool sourceIsThere(const ResumeInfo& info);
     // Publishes the position reached in the file as the task's progress;
     // all_sent: the last byte is in the link, so the task hands its slot over.
     void publishSent(uint64_t position, bool force, bool all_sent);

@@ -66,9 +66,18 @@ private:
     // open, when it is the task's temporary file; -1 otherwise.
     int takeReceivedFile();
 
+    // The dropped file of a push set aside is answered with what is held.
+    void answerSetAside();
+
     PObject m_read_file;
     // A push header was refused: the file object that follows is dropped.
     bool m_drop_next_file;
+    // A push set aside while another receipt of its token ran: its version.
+    struct SetAside {
+        token_t token = 0;
+        uint64_t mtime = 0;
+        uint64_t total = 0;
+    } m_set_aside;
     // Files finished in this wake-up, announced once they are synced, in
     // place, and their folders synced; and the tokens of those files.
     FinishedFileBatch m_finished;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "kavelin/bandwidth-calculator.h"
@@ -50,11 +51,6 @@ public:
     uint64_t getProcessingToken();
     // The sending role is writing this task's header or contents.
     bool isSendingTask(uint64_t token);
-    // Client side: every download of the peer that is running while no
-    // receiving connection has it (but except_resume_id) goes back to wait,
-    // so that it is asked for again.
-    static void askRunningPullsAgain(TransferController* controller, uint64_t peer_id,
-                                     uint64_t except_resume_id);
     // The receiving role is reading this task's file.
     bool isReceivingTask(uint64_t token);
     ProjectVardo::ErrorCode getLastError() const;
@@ -68,6 +64,10 @@ public:
     // ends short of that counts as a failed attempt to connect.
     bool hasProvenLink() const;
     static constexpr unsigned int kProvenAfterMs = 2000;
+    // Milliseconds of a steady clock: the peer's, once it owns the
+    // connection. A role already working counts its time from now on.
+    typedef std::function<uint64_t()> Clock;
+    void setClock(Clock clock);
 
     // Read by the roles, which set up TLS and compression on the connection.
     SocketStreamContext m_write_context;
@@ -102,12 +102,6 @@ private:
     // A timer of its own: the write event is re-armed without a time-out by
     // whoever wakes the connection, which would cancel a deadline kept there.
     void armHandshakeDeadline();
-    // Counts a broken connection against the task's retries; true when the
-    // task was given up (left failed with a connection error).
-    bool giveUpAfterFailure(const ResumeInfo& info, TransferUse use);
-    // Client side: downloads whose file may have been lost with a broken
-    // receiving connection are asked for again.
-    void pullOrphansAgain(uint64_t current_resume_id);
     // The file of the failed task changed while it was sent: the other end
     // is told; the client starts the task again or fails it.
     void sourceChanged(const ResumeInfo& info);
@@ -125,8 +119,9 @@ private:
     event* m_handshake_deadline_event;
     // A read or write pass failed: the streams are not to be ended cleanly.
     bool m_failed = false;
-    // Steady-clock microseconds when the working role began; 0 before.
-    uint64_t m_role_started_us = 0;
+    Clock m_clock;
+    // m_clock's milliseconds when the working role began; 0 before.
+    uint64_t m_role_started_ms = 0;
     // A file's bytes went through in the working role.
     bool m_moved_payload = false;
 };

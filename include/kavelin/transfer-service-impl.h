@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -9,6 +11,7 @@
 #include "file-op-ex.h"
 #include "kavelin/bandwidth-calculator.h"
 #include "kavelin/resume-info.h"
+#include "kavelin/task-watchdog.h"
 #include "kavelin/transfer-types.h"
 
 struct event;
@@ -52,9 +55,14 @@ public:
     // How long one command (its request and answer) may take in all: a
     // client trickling a byte now and then must not hold the loop either.
     static const unsigned kCommandDeadlineSeconds;
-    // Command connections open at once; beyond it a new one is closed on
-    // accept, so a flood of local connections cannot grow memory.
+    // Command connections open at once. A new one beyond it closes the
+    // oldest: the client's own commands arrive whole at once, so the oldest
+    // is a local process that holds its connection or trickles.
     static const size_t kMaxCommandConnections;
+    // Encoded bytes of one command: the largest real ones (a peer's settings
+    // with its certificate signature) take about a kilobyte, and
+    // kMaxCommandConnections of these bound what strangers can make us hold.
+    static const uint64_t kCommandMaxBytes;
 
     TransferServiceImpl(TransferService* service, VardoCoreManager* manager);
     ~TransferServiceImpl();
@@ -102,6 +110,8 @@ public:
     // finisher's thread ends with the service thread.
     void stopFileFinisher();
     QuillmarFileManager::RateController* getRateController() { return m_system_rate_controller; }
+    // From any thread; every peer takes it at the next tick.
+    void setStallSeconds(uint32_t seconds) { m_stall_seconds = seconds; }
     size_t countWildTransfers() const { return wild_transfers.size(); }
 
     // Event callbacks.
@@ -136,6 +146,9 @@ private:
     // A socket pair whose readable end wakes the loop when a stop is asked.
     cross::socket_t m_wake_fds[2];
     event* wake_event;
-    // Accepted command connections whose exchange is not over; owned.
-    std::set<ControlConnection*> m_command_connections;
+    // Accepted command connections whose exchange is not over, oldest
+    // first; owned.
+    std::list<ControlConnection*> m_command_connections;
+    // Seconds a running task may move no byte (TaskWatchdog).
+    std::atomic<uint32_t> m_stall_seconds{TaskWatchdog::kDefaultLimitSeconds};
 };

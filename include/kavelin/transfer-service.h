@@ -34,6 +34,9 @@ public:
     static void* run_service(void* t);
     // True while the service thread turns the loop.
     bool isServiceRunning() const { return m_thread_alive.load(); }
+    // Seconds a running task may go without moving a byte before it is
+    // asked again as after a lost connection (default 60). Any thread.
+    void setStallSeconds(uint32_t seconds);
 
     // Senders to a given control port; 0 or -1.
     static int addPeer(int control_port, uint64_t peer_id, TransferSide side, ConnectMethod method,

@@ -18,11 +18,25 @@
 
 typedef std::mt19937_64 random_generator_t;
 
+// A transfer seed the connecting end handed to a connection whose
+// handshake the other end has not answered.
+struct SeedAttempt {
+    bool failed_before = false;    // an earlier connection with it ended unanswered
+    uint64_t answered_at_failure = 0;  // the peer's answered count then
+};
+
 // A peer's seed and its window of spare transfer seeds.
 struct PeerSeedInfo {
     token_t peer_seed = 0;
     random_generator_t transfer_seed_generator;
     std::list<uint64_t> transfer_seeds;  // oldest first
+    // Connecting end only. A seed the other end never answered may never
+    // have reached it, and the other end draws a replacement only for seeds
+    // it saw: spending such seeds would leave its window behind ours for
+    // good. They are sent again first instead.
+    std::map<uint64_t, SeedAttempt> unanswered;             // in flight
+    std::list<std::pair<uint64_t, SeedAttempt>> returned;  // to send again, oldest first
+    uint64_t answered = 0;  // seeds the other end answered
 };
 
 // A transfer seed's window of spare tokens.
@@ -66,8 +80,15 @@ public:
     bool generatePeerSeed(uint64_t peer_id, uint64_t& seed);
     bool setPeerSeed(uint64_t peer_id, uint64_t seed);
     bool findPeerIdByPeerSeed(uint64_t peer_seed, uint64_t& peer_id) const;
+    // Hands out a seed the other end never answered before a fresh one.
     bool takeTransferSeed(uint64_t peer_id, uint64_t& transfer_seed);
     bool findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t& peer_id);
+    // The other end answered the handshake of a seed this end took.
+    bool confirmTransferSeed(uint64_t transfer_seed);
+    // The connection that used the seed is over: an unanswered seed is kept
+    // to be sent again, unless it failed again after others were answered
+    // (the other end has spent it); any other seed is removed.
+    bool releaseTransferSeed(uint64_t transfer_seed);
     bool removeTransfer(uint64_t transfer_seed);
     bool reserveTokensForTransfer(uint64_t transfer_seed, int number);
     bool takeToken(uint64_t transfer_seed, token_t& token);
@@ -99,6 +120,7 @@ public:
     bool getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info);
     bool hasPendingInfo(uint64_t transfer_seed) const;
     void getPeerLoad(uint64_t peer_id, PeerLoad& load) const;
+    void getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const;
     // Appends the filter's page; total and speeds cover every passing task.
     bool getInfos(const ResumeFilter& filter, std::vector<ResumeInfo>& infos, int& total,
                   uint64_t& total_download_speed, uint64_t& total_upload_speed) const;

@@ -31,6 +31,10 @@ public:
     bool resetPeer(uint64_t peer_id);
     bool takeTransferSeed(uint64_t peer_id, uint64_t& transfer_seed);
     bool findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t& peer_id);
+    // The other end answered the handshake of a seed this end took.
+    bool confirmTransferSeed(uint64_t transfer_seed);
+    // The connection that used the seed is over (see the store).
+    bool releaseTransferSeed(uint64_t transfer_seed);
     bool removeTransfer(uint64_t transfer_seed);
     bool reserveTokensForTransfer(uint64_t transfer_seed, int number);
     bool takeToken(uint64_t transfer_seed, token_t& token);
@@ -40,6 +44,8 @@ public:
     bool getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info);
     // The peer's task counts, without copying its tasks.
     bool getPeerLoad(uint64_t peer_id, PeerLoad& load);
+    // Copies of the peer's running tasks only, in list order (infos is replaced).
+    bool getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos);
     bool getResumeInfoFromResumeId(uint64_t resume_id, ResumeInfo& info);
     bool getResumeInfoFromToken(const token_t& token, ResumeInfo& info);
     // Always copies the stored resume id back into info (a new task's id).

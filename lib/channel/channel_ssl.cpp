@@ -8,6 +8,9 @@
 #include "channel_internal.h"
 #include "io/socket.h"
 
+static_assert(Channel::kMaxCertificateBytes == qelt::SslSocket::kMaxHandshakeMessage,
+              "the channel names the TLS layer's limit");
+
 qelt::BufferedIOBase* Channel::CreateSSLSocket(bool is_server)
 {
     if (is_server)
@@ -67,6 +70,12 @@ int Channel::ConvertToSSLChannel(bool is_server)
             return ERR_SSL_VERIFY_FAIL;
         case qelt::SslSocket::error_change:
             return ERR_SSL_CHANGE;
+        case qelt::SslSocket::error_too_large:
+            QM_LOG(Logger::L_ERR, CHANNEL_COMPONENT,
+                   L"[ERROR] channel(%d): ConvertToSSLChannel: the peer's certificate is larger than %d bytes, "
+                   L"refused\n",
+                   static_cast<int>(kMaxCertificateBytes));
+            return ERR_SSL_CERT_TOO_LARGE;
         default:
             return ERR_IO;
         }

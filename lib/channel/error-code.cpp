@@ -49,6 +49,7 @@ const wchar_t* const kErrorTexts[-ERR_MAX] = {
     L"Proxy refused the credentials",
     L"Proxy requires authentication",
     L"Proxy sent an unusable NTLM challenge",
+    L"ssl certificate too large",
 };
 
 }  // namespace

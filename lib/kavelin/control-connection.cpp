@@ -53,6 +53,11 @@ int ControlConnection::start()
     return 0;
 }
 
+void ControlConnection::readNow()
+{
+    readCommand();
+}
+
 void ControlConnection::eventRead(int, short events, void* arg)
 {
     ControlConnection* self = static_cast<ControlConnection*>(arg);

@@ -16,7 +16,7 @@ const char* const kComponent = "transfer_service_impl_debug";
 
 } // namespace
 
-FileFinisher::FileFinisher(event_base* base)
+FileFinisher::FileFinisher(event_base* base, FileSync& sync) : m_sync(sync)
 {
     if (!base)
         return;
@@ -127,7 +127,7 @@ void FileFinisher::work()
         std::vector<FinishedFileBatch*> batches;
         for (Handed& handed : group)
             batches.push_back(&handed.batch);
-        FinishedFileBatch::commit(batches);
+        FinishedFileBatch::commit(batches, m_sync, &m_sync_pool);
 
         lock.lock();
         for (Handed& handed : group)

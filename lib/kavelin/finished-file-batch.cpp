@@ -5,29 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
+
+#include "kavelin/file-sync.h"
+#include "kavelin/sync-pool.h"
 
 namespace {
-
-void syncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// 0, or the errno of a failed sync; fd is closed either way.
-int syncAndClose(int fd)
-{
-    int error = ::fsync(fd) == 0 ? 0 : errno;
-    if (::close(fd) != 0 && error == 0 && errno != EINTR)
-        error = errno;
-    return error;
-}
 
 // The folder that holds path, whose entry a rename changes.
 std::string parentFolder(const std::string& path)
@@ -75,11 +57,11 @@ void FinishedFileBatch::flush()
 {
     if (m_entries.empty())
         return;
-    commit({this});
+    commit({this}, FileSync::system(), nullptr);
     announce();
 }
 
-void FinishedFileBatch::commit(const std::vector<FinishedFileBatch*>& batches)
+void FinishedFileBatch::commit(const std::vector<FinishedFileBatch*>& batches, FileSync& sync, SyncPool* pool)
 {
     // Writeback of every file first: a file system with a journal then
     // commits their blocks together, and each sync after the first finds
@@ -93,14 +75,16 @@ void FinishedFileBatch::commit(const std::vector<FinishedFileBatch*>& batches)
         for (Entry& entry : batch->m_entries)
             if (entry.fd >= 0 || !entry.temp.empty())
                 to_sync.push_back(&entry);
-    syncAll(to_sync);
+    syncAll(to_sync, sync, pool);
+    // Every file's data is on disk before any of them takes its name, and
+    // each folder is synced once after all its renames: only then may the
+    // announcements say the files are there.
     std::vector<std::string> folders;
     for (FinishedFileBatch* batch : batches) {
         for (Entry& entry : batch->m_entries) {
-            if (entry.error == 0 && !entry.temp.empty() &&
-                ::rename(entry.temp.c_str(), entry.destination.c_str()) != 0) {
-                entry.error = errno;
-                entry.in_rename = true;
+            if (entry.error == 0 && !entry.temp.empty()) {
+                entry.error = sync.rename(entry.temp, entry.destination);
+                entry.in_rename = entry.error != 0;
             }
             // Renamed: a second commit must not rename again.
             entry.temp.clear();
@@ -111,42 +95,33 @@ void FinishedFileBatch::commit(const std::vector<FinishedFileBatch*>& batches)
         }
     }
     for (const std::string& folder : folders)
-        syncFolder(folder);
+        sync.syncFolder(folder);
 }
 
-void FinishedFileBatch::syncAll(const std::vector<Entry*>& entries)
+void FinishedFileBatch::syncAll(const std::vector<Entry*>& entries, FileSync& sync, SyncPool* pool)
 {
+    auto syncOne = [&entries, &sync](size_t i) {
+        Entry& entry = *entries[i];
+        if (entry.fd < 0)
+            entry.fd = sync.openForSync(entry.temp);
+        if (entry.fd < 0) {
+            // A file that is not there is reported by its rename; any
+            // other failure must not let it take its name unsynced.
+            entry.error = errno == ENOENT ? 0 : errno;
+            return;
+        }
+        entry.error = sync.syncAndClose(entry.fd);
+        entry.fd = -1;
+    };
     // Each sync waits for the disk to empty its cache; several at once are
     // served by one flush, so a disk that flushes slowly costs about the
     // same for many files as for one.
-    std::atomic<size_t> next{0};
-    auto syncSome = [&entries, &next] {
-        for (size_t i = next++; i < entries.size(); i = next++) {
-            Entry& entry = *entries[i];
-            if (entry.fd < 0)
-                entry.fd = ::open(entry.temp.c_str(), O_RDONLY | O_CLOEXEC);
-            if (entry.fd < 0) {
-                // A file that is not there is reported by its rename; any
-                // other failure must not let it take its name unsynced.
-                entry.error = errno == ENOENT ? 0 : errno;
-                continue;
-            }
-            entry.error = syncAndClose(entry.fd);
-            entry.fd = -1;
-        }
-    };
-    std::vector<std::thread> helpers;
-    const size_t wanted = std::min(entries.size(), kMaxSyncsAtOnce);
-    for (size_t k = 1; k < wanted; ++k) {
-        try {
-            helpers.emplace_back(syncSome);
-        } catch (const std::system_error&) {
-            break; // the ones running, and this thread, do the rest
-        }
+    if (pool) {
+        pool->run(entries.size(), syncOne);
+        return;
     }
-    syncSome();
-    for (std::thread& helper : helpers)
-        helper.join();
+    for (size_t i = 0; i < entries.size(); ++i)
+        syncOne(i);
 }
 
 void FinishedFileBatch::announce()

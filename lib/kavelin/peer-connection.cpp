@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <chrono>
 #include <ctime>
 
 #include "kavelin/error-code.h"
-#include "kavelin/fragment-manager.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-transfer.h"
-#include "kavelin/transfer-retry-budget.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
@@ -18,7 +18,12 @@ const char* const kComponent = "transfer_service_impl_debug";
 const int kDefaultMtu = 1500;
 const uint32_t kDefaultMaxTransfers = 3;
 
-uint32_t wallClockSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+uint64_t steadyClockMs()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
 
 // The smaller non-zero limit; 0 means no limit.
 uint64_t effectiveLimit(TransferSide side, uint64_t local, uint64_t shared)
@@ -51,7 +56,7 @@ PeerConnection::PeerConnection(TransferServiceController* controller, uint64_t p
       m_last_read_time(0),
       m_controller(controller),
       m_bandwidths{BandwidthCalculator(0), BandwidthCalculator(0)},
-      m_clock(&wallClockSeconds)
+      m_clock(&steadyClockMs)
 {
     touch();
 }
@@ -69,6 +74,9 @@ PeerConnection::~PeerConnection()
 void PeerConnection::setClock(Clock clock)
 {
     m_clock = std::move(clock);
+    // Every decision of the peer and its connections reads this one clock.
+    for (TcpTransfer* transfer : m_tcp_transfers)
+        transfer->setClock(m_clock);
     touch();
 }
 
@@ -122,8 +130,9 @@ void PeerConnection::addTcpTransfer(TcpTransfer* transfer)
 {
     if (!transfer)
         return;
+    transfer->setClock(m_clock);
     m_tcp_transfers.push_back(transfer);
-    m_activity[transfer].last_busy = m_clock();
+    m_activity[transfer].last_busy = seconds();
     // Put to use at once: left to the next tick, a request the other end
     // sends as soon as its handshake is done (a download's pull header)
     // would wait up to a second for this end's sending connection.
@@ -229,6 +238,7 @@ void PeerConnection::adjustTransfers()
     if (m_side == TRANSFER_SIDE_CLIENT) {
         noteBusy(status);
         keepClientPool(status);
+        watchTasks();
     }
     for (TcpTransfer* transfer : m_tcp_transfers)
         activate(transfer);
@@ -311,7 +321,7 @@ bool PeerConnection::isHeldByOneTask(const TcpTransfer* transfer) const
 {
     auto activity = m_activity.find(transfer);
     return activity != m_activity.end() && activity->second.task_since != 0 &&
-           activity->second.task_since < m_clock();
+           activity->second.task_since < seconds();
 }
 
 bool PeerConnection::readTaskDemand(TaskDemand& demand)
@@ -341,6 +351,7 @@ void PeerConnection::openTcpTransfer(TransferUse use)
     if (m_tcp_transfers.size() >= kMaxTcpTransfers)
         return;
     TcpTransfer* transfer = new TcpTransfer(m_controller);
+    transfer->setClock(m_clock);
     transfer->setTransferSide(TRANSFER_SIDE_CLIENT);
     transfer->setPeerId(m_peer_id);
     transfer->setExpectedUse(use);
@@ -357,7 +368,7 @@ void PeerConnection::openTcpTransfer(TransferUse use)
         return;
     }
     m_tcp_transfers.push_back(transfer);
-    m_activity[transfer].last_busy = m_clock();
+    m_activity[transfer].last_busy = seconds();
 }
 
 void PeerConnection::closeSpareTcpTransfers(const std::vector<TcpTransfer*>& idle, size_t keep, bool linger)
@@ -378,7 +389,7 @@ void PeerConnection::askQuietPullsAgain(const PeerStatus& status, const std::fun
     // one aside for a file it is sending, so asking again costs nothing.
     if (!status.using_passive.empty() || status.idle_passive.empty())
         return;
-    const uint32_t now = m_clock();
+    const uint32_t now = seconds();
     for (const TcpTransfer* transfer : status.idle_passive) {
         auto activity = m_activity.find(transfer);
         if (activity == m_activity.end() || now - activity->second.last_busy < kQuietPullSeconds)
@@ -391,18 +402,45 @@ void PeerConnection::askQuietPullsAgain(const PeerStatus& status, const std::fun
            static_cast<unsigned long long>(m_peer_id), kQuietPullSeconds);
     // The next question waits as long again.
     m_pulls_asked_again = now;
-    TcpTransfer::askRunningPullsAgain(m_controller, m_peer_id, 0);
+    TaskLifecycle::askRunningPullsAgain(m_controller, m_peer_id, 0);
+}
+
+void PeerConnection::watchTasks()
+{
+    VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
+    std::vector<ResumeInfo> running;
+    if (!manager || !manager->getRunningInfos(m_peer_id, running))
+        return;
+    const std::vector<ResumeInfo> stalled = m_watchdog.stalled(running, seconds());
+    if (stalled.empty())
+        return;
+    TaskLifecycle lifecycle(manager);
+    char why[64];
+    snprintf(why, sizeof why, "no byte moved for %u s", m_watchdog.limit());
+    for (const ResumeInfo& task : stalled) {
+        QM_LOG(Logger::L_WARNING, kComponent,
+               L"[WARNING] peer-connection(%d): peer %llu task %llu moved no byte for %u s (%llu of %llu)\n",
+               static_cast<unsigned long long>(m_peer_id), static_cast<unsigned long long>(task.resume_id),
+               m_watchdog.limit(), static_cast<unsigned long long>(task.progress),
+               static_cast<unsigned long long>(task.total));
+        // A connection still on the task is stuck with it: it goes, and
+        // the pool opens a fresh one.
+        if (task.token != 0 && (taskIsBeingSent(task.token) || taskIsBeingReceived(task.token)))
+            abortTask(task.token);
+        lifecycle.lostConnection(task, ProjectVardo::ERR_IO, ProjectVardo::ERR_CONNECTION_LOST, why);
+    }
+    controlWrite(true, TRANSFER_USE_ACTIVE);
 }
 
 bool PeerConnection::hasSatIdle(const TcpTransfer* transfer) const
 {
     auto activity = m_activity.find(transfer);
-    return activity == m_activity.end() || m_clock() - activity->second.last_busy >= kSpareIdleSeconds;
+    return activity == m_activity.end() || seconds() - activity->second.last_busy >= kSpareIdleSeconds;
 }
 
 void PeerConnection::noteBusy(const PeerStatus& status)
 {
-    const uint32_t now = m_clock();
+    const uint32_t now = seconds();
     for (TcpTransfer* transfer : m_tcp_transfers) {
         auto entry = m_activity.emplace(transfer, Activity());
         Activity& activity = entry.first->second;
@@ -436,7 +474,7 @@ void PeerConnection::noteBusy(const PeerStatus& status)
 
 uint32_t PeerConnection::connectBackoffLeft() const
 {
-    const uint32_t now = m_clock();
+    const uint32_t now = seconds();
     return m_next_connect_time > now ? m_next_connect_time - now : 0;
 }
 
@@ -445,7 +483,7 @@ void PeerConnection::noteConnectFailure(size_t failed)
     // The attempts of one round (a connection of each use) are one failure.
     m_backoff_seconds =
         m_backoff_seconds == 0 ? kFirstBackoffSeconds : std::min(kMaxBackoffSeconds, 2 * m_backoff_seconds);
-    m_next_connect_time = m_clock() + m_backoff_seconds;
+    m_next_connect_time = seconds() + m_backoff_seconds;
     QM_LOG(Logger::L_ERR, kComponent,
            L"[ERROR] peer-connection(%d): %d data connection(s) to %s:%d failed before working, next attempt in %u s\n",
            static_cast<int>(failed), m_ip, m_port, m_backoff_seconds);
@@ -472,24 +510,14 @@ void PeerConnection::giveUpWaitingTasks()
     uint64_t upload_speed = 0;
     if (!manager->getInfos(filter, infos, total, download_speed, upload_speed))
         return;
+    TaskLifecycle lifecycle(manager);
     for (const ResumeInfo& info : infos) {
         // Only this end's own tasks that wait for a connection to move them.
         if ((info.command != C_PUSH && info.command != C_PULL) ||
             (info.local_state != ResumeInfo::RI_WAITING && info.local_state != ResumeInfo::RI_RUNNING))
             continue;
-        const uint64_t held = FragmentManager(info.total, info.fragments).getProgress();
-        if (!TransferRetryBudget::noteFailure(manager, info.resume_id, held, info.total))
-            continue;
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] peer-connection(%d): task %llu gave up: no data connection to %s:%d worked in %d "
-               L"attempts\n",
-               static_cast<unsigned long long>(info.resume_id), m_ip, m_port,
-               TransferRetryBudget::kMaxStalledFailures);
-        PObject update;
-        update["resume_id"] = static_cast<uint64_t>(info.resume_id);
-        update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_ERROR);
-        update["error"] = static_cast<uint32_t>(ProjectVardo::ERR_CONNECTION_LOST);
-        manager->updatePartialInfo(update);
+        lifecycle.lostConnection(info, ProjectVardo::ERR_CONNECTION_LOST, ProjectVardo::ERR_CONNECTION_LOST,
+                                 "no data connection worked", false);
     }
 }
 
@@ -531,7 +559,7 @@ bool PeerConnection::isDisconnected() const
 {
     if (m_ssl_changed)
         return true;
-    uint32_t now = m_clock();
+    uint32_t now = seconds();
     return now > m_last_read_time && now - m_last_read_time > kDisconnectSeconds;
 }
 

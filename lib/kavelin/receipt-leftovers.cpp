@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +26,61 @@ const size_t kRandomChars = 8;
 bool isNameChar(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+}
+
+// Where a destination's temporary files live, and the prefix of their names.
+void splitDestination(const ustring& destination, std::string& folder, std::string& prefix)
+{
+    const std::string fitted = TmpNameGen::fitName(destination.c_str_utf8());
+    const size_t slash = fitted.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fitted.substr(0, slash);
+    prefix = slash == std::string::npos ? fitted : fitted.substr(slash + 1);
+}
+
+// Names of a folder that match a temporary-name pattern for some prefix.
+std::vector<std::string> listTemporaryLooking(const std::string& folder)
+{
+    std::vector<std::string> found;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const size_t suffix = sizeof kSuffix - 1;
+        if (name.size() > 1 + kRandomChars + suffix &&
+            ReceiptLeftovers::isTemporaryName(name, name.substr(0, name.size() - 1 - kRandomChars - suffix)))
+            found.push_back(name);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Several engines (a client and a test server) may run in one process; the
+// event-loop threads of each use it.
+std::mutex g_listed_lock;
+std::map<const void*, std::map<std::string, std::vector<std::string>>> g_listed;
+
+// Removes the files of names (in folder) that no task of the store holds.
+void removeUnheld(VardoCoreManager* manager, const std::string& folder, const std::vector<std::string>& names)
+{
+    std::set<std::string> held;
+    std::vector<ResumeInfo> infos;
+    int total = 0;
+    uint64_t down = 0, up = 0;
+    if (!manager->getInfos(ResumeFilter(), infos, total, down, up))
+        return;
+    for (const ResumeInfo& info : infos)
+        if (!info.temp_path.empty())
+            held.insert(info.temp_path.c_str_utf8());
+    const std::string base = folder == "/" ? "/" : folder + "/";
+    for (const std::string& name : names) {
+        const std::string path = base + name;
+        if (held.count(path) != 0)
+            continue;
+        if (::unlink(path.c_str()) == 0)
+            QM_LOG(Logger::L_INFO, kComponent, L"[INFO] receipt-leftovers(%d): removed %s, left by an earlier run\n",
+                   path);
+    }
 }
 
 } // namespace
@@ -59,12 +116,43 @@ void ReceiptLeftovers::dropFailedReceipt(VardoCoreManager* manager, uint64_t res
     manager->updatePartialInfo(update);
 }
 
+void ReceiptLeftovers::sweepForFreshReceipt(VardoCoreManager* manager, const ustring& destination)
+{
+    std::string folder;
+    std::string prefix;
+    splitDestination(destination, folder, prefix);
+    std::vector<std::string> mine;
+    {
+        std::lock_guard<std::mutex> guard(g_listed_lock);
+        auto& folders = g_listed[manager];
+        auto listed = folders.find(folder);
+        if (listed == folders.end())
+            listed = folders.emplace(folder, listTemporaryLooking(folder)).first;
+        std::vector<std::string>& names = listed->second;
+        for (auto it = names.begin(); it != names.end();) {
+            if (isTemporaryName(*it, prefix)) {
+                mine.push_back(*it);
+                it = names.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (!mine.empty())
+        removeUnheld(manager, folder, mine);
+}
+
+void ReceiptLeftovers::forgetStore(const void* store)
+{
+    std::lock_guard<std::mutex> guard(g_listed_lock);
+    g_listed.erase(store);
+}
+
 void ReceiptLeftovers::removeOrphans(VardoCoreManager* manager, const ustring& destination)
 {
-    const std::string fitted = TmpNameGen::fitName(destination.c_str_utf8());
-    const size_t slash = fitted.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fitted.substr(0, slash);
-    const std::string prefix = slash == std::string::npos ? fitted : fitted.substr(slash + 1);
+    std::string folder;
+    std::string prefix;
+    splitDestination(destination, folder, prefix);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
@@ -73,25 +161,7 @@ void ReceiptLeftovers::removeOrphans(VardoCoreManager* manager, const ustring& d
         if (isTemporaryName(entry->d_name, prefix))
             found.push_back(entry->d_name);
     ::closedir(dir);
-    if (found.empty())
-        return;
     // A receipt under way for the same destination keeps its file.
-    std::set<std::string> held;
-    std::vector<ResumeInfo> infos;
-    int total = 0;
-    uint64_t down = 0, up = 0;
-    if (!manager->getInfos(ResumeFilter(), infos, total, down, up))
-        return;
-    for (const ResumeInfo& info : infos)
-        if (!info.temp_path.empty())
-            held.insert(info.temp_path.c_str_utf8());
-    const std::string base = folder == "/" ? "/" : folder + "/";
-    for (const std::string& name : found) {
-        const std::string path = base + name;
-        if (held.count(path) != 0)
-            continue;
-        if (::unlink(path.c_str()) == 0)
-            QM_LOG(Logger::L_INFO, kComponent, L"[INFO] receipt-leftovers(%d): removed %s, left by an earlier run\n",
-                   path);
-    }
+    if (!found.empty())
+        removeUnheld(manager, folder, found);
 }

@@ -11,6 +11,7 @@
 
 #include "kavelin/error-code.h"
 #include "kavelin/fragment-manager.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
 #include "protocol/pobject.h"
@@ -67,9 +68,6 @@ bool SourceChange::restartOrFail(VardoCoreManager* manager, uint64_t resume_id)
                L"[ERROR] source-change(%d): task %llu failed: the file changed while it was being sent, again\n",
                static_cast<unsigned long long>(resume_id));
         PObject update;
-        update["resume_id"] = static_cast<uint64_t>(resume_id);
-        update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_ERROR);
-        update["error"] = static_cast<uint32_t>(ProjectVardo::ERR_SOURCE_CHANGED);
         // What the receiver holds: nothing of a download (it is of two
         // versions, and dropped), what it said of an upload.
         if (info.command == C_PUSH) {
@@ -80,7 +78,7 @@ bool SourceChange::restartOrFail(VardoCoreManager* manager, uint64_t resume_id)
             update["temp_path"] = std::string();
             update["fragments"].asArray();
         }
-        manager->updatePartialInfo(update);
+        TaskLifecycle(manager).failed(resume_id, ProjectVardo::ERR_SOURCE_CHANGED, "its file changed again", update);
         return false;
     }
     QM_LOG(Logger::L_INFO, kComponent,
@@ -102,8 +100,6 @@ bool SourceChange::restartOrFail(VardoCoreManager* manager, uint64_t resume_id)
         dropHeld(info);
     }
     info.error = ProjectVardo::ERR_OK;
-    info.local_state = ResumeInfo::RI_WAITING;
     info.remote_state = ResumeInfo::RI_WAITING;
-    manager->updateInfo(info);
-    return true;
+    return TaskLifecycle(manager).store(info, TaskLifecycle::RESET, "its file changed while it was sent");
 }

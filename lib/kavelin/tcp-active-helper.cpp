@@ -2,10 +2,12 @@
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
 #include "kavelin/fragment-manager.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
@@ -75,9 +77,7 @@ int TcpActiveHelper::handleWrite()
 {
     if (m_write_context.state == TRANSFER_DONE) {
         ResumeInfo next;
-        if (m_transfer->isActivated() &&
-            m_transfer->getManager()->getNextWaitingInfo(m_transfer->getTransferSeed(),
-                                                         m_transfer->getConcurrent(), next)) {
+        if (takeNextTask(next)) {
             m_cached_info = next;
             m_acked_watch = false;
             m_push_shown = std::min(FragmentManager(next.total, next.fragments).getProgress(), next.total);
@@ -106,6 +106,29 @@ int TcpActiveHelper::handleWrite()
     }
 }
 
+bool TcpActiveHelper::takeNextTask(ResumeInfo& next)
+{
+    if (!m_transfer->isActivated())
+        return false;
+    VardoCoreManager* manager = m_transfer->getManager();
+    while (manager->getNextWaitingInfo(m_transfer->getTransferSeed(), m_transfer->getConcurrent(), next)) {
+        if (next.command != C_PUSH || sourceIsThere(next))
+            return true;
+        // A file gone while its upload waited fails that upload alone,
+        // before its header: the connection stays in step for the next one.
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-active-helper(%d): upload %llu: %s is gone\n",
+               static_cast<unsigned long long>(next.resume_id), next.path_from);
+        TaskLifecycle(manager).failed(next.resume_id, ProjectVardo::ERR_NO_SUCH_FILE, "its file is gone");
+    }
+    return false;
+}
+
+bool TcpActiveHelper::sourceIsThere(const ResumeInfo& info)
+{
+    struct stat st;
+    return ::stat(info.path_from.c_str_utf8(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int TcpActiveHelper::writeFile()
 {
     PSocketStream& stream = m_write_context.stream;
@@ -119,11 +142,14 @@ int TcpActiveHelper::writeFile()
     if (r == PSocketStream::ERR_OK) {
         m_transfer->adjustBandwidth(BT_WRITE, BA_UNREG);
         m_write_context.state = TRANSFER_DONE;
-        publishSent(m_cached_info.total, true, true);
-        m_acked_watch = m_cached_info.progress < m_cached_info.total;
+        // A push of no bytes only asks the receiver what it holds: nothing
+        // it carried may show as progress.
+        const bool asks = m_write_header["length"].asUInt64() == 0;
+        publishSent(asks ? m_push_shown : m_cached_info.total, true, true);
+        m_acked_watch = !asks && m_cached_info.progress < m_cached_info.total;
     } else {
         const uint64_t position = stream.GetTransferredBytes();
-        if (position >= begin)
+        if (position >= begin && m_write_header["length"].asUInt64() > 0)
             publishSent(position, false, false);
         if (r != PSocketStream::ERR_WOULD_BLOCK)
             return failStream(L"stream send failed", stream, r);
@@ -188,8 +214,12 @@ bool TcpActiveHelper::isIdle()
 {
     if (m_acked_watch && m_write_context.state == TRANSFER_DONE) {
         ResumeInfo info;
+        // Only while the task still waits on this push: once it lost its
+        // connection (asked again, its progress back to the receiver's word)
+        // another push speaks for it.
         m_acked_watch = m_transfer->getManager()->getResumeInfoFromToken(m_cached_info.token, info) &&
-                        info.local_state == ResumeInfo::RI_RUNNING;
+                        info.local_state == ResumeInfo::RI_RUNNING && info.error != ProjectVardo::ERR_IO &&
+                        info.progress >= m_push_shown;
         if (m_acked_watch) {
             publishSent(m_cached_info.total, false, false);
             m_acked_watch = m_cached_info.progress < m_cached_info.total;
@@ -219,12 +249,11 @@ int TcpActiveHelper::preAbort()
             continue;
         QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-active-helper(%d): token %llu is not yet done and need to retry\n",
                static_cast<unsigned long long>(token));
-        info.local_state = ResumeInfo::RI_WAITING;
         // What of a pushed file reached the receiver is unknown: the next
         // push asks it first.
         if (info.command == C_PUSH)
             info.error = ProjectVardo::ERR_IO;
-        m_transfer->getManager()->updateInfo(info);
+        TaskLifecycle(m_transfer->getManager()).store(info, TaskLifecycle::ASKED, "its connection ended first");
     }
     return 0;
 }

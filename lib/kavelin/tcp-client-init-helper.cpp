@@ -154,6 +154,8 @@ int TcpClientInitHelper::processHeader()
 {
     if (m_state != INIT_WAITING_HANDSHAKE)
         return -1;
+    // The other end has placed the connection and spent its seed.
+    m_transfer->getManager()->confirmTransferSeed(m_transfer->getTransferSeed());
     const bool encrypted = m_read_header["encrypted"].asBool();
     if (encrypted && !m_transfer->isEncrypted()) {
         // We opened the connection plain and made no TLS object: the answer

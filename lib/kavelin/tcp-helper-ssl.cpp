@@ -24,6 +24,11 @@ const char* const kClientCipherList =
 
 const char* const kServerCipherList = "ECDHE+AESGCM:ECDHE+CHACHA20:ECDHE+AES:!aNULL:!eNULL";
 
+// Room for several full records: reading ahead, one recv brings in what the
+// socket holds, where reading no further than a record needs costs two
+// recv calls per 16 KiB record (its header, then its body).
+const long kTlsReadBufferBytes = 256 * 1024;
+
 std::mutex g_cert_lock;
 std::string g_server_key_path =
     "/usr/local/etc/certificate/QuillmarFileManager/QuillmarFileManager/privkey.pem";
@@ -77,6 +82,8 @@ int TcpHelper::createSsl()
             SSL_CTX_set_verify(t->m_ssl_ctx, SSL_VERIFY_NONE, nullptr);
         }
     }
+    if (t->m_ssl_ctx)
+        SSL_CTX_set_default_read_buffer_len(t->m_ssl_ctx, kTlsReadBufferBytes);
     ERR_clear_error();
     if (!t->m_ssl_ctx) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): SSL_new failed\n");
@@ -183,6 +190,11 @@ int TcpHelper::sslHandshakeStep()
 int TcpHelper::attachStreamLayers()
 {
     if (m_transfer->isEncrypted()) {
+        // Only now that the handshake is over: the engine then looks for
+        // records held inside the TLS layer after each read, since the
+        // socket no longer signals them.
+        if (m_transfer->m_ssl)
+            SSL_set_read_ahead(m_transfer->m_ssl, 1);
         m_read_context.stream.SetSsl(m_transfer->m_ssl);
         m_write_context.stream.SetSsl(m_transfer->m_ssl);
     }

@@ -14,8 +14,8 @@
 #include "kavelin/fragment-manager.h"
 #include "kavelin/receipt-leftovers.h"
 #include "kavelin/source-change.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-transfer.h"
-#include "kavelin/transfer-retry-budget.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
@@ -151,7 +151,29 @@ bool TcpPassiveHelper::skipObject()
     if (!m_read_header.hasMember("file"))
         return false;
     QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-passive-helper(%d): dropped the contents of a refused file\n");
+    answerSetAside();
     return true;
+}
+
+void TcpPassiveHelper::answerSetAside()
+{
+    const SetAside aside = m_set_aside;
+    m_set_aside = SetAside();
+    ResumeInfo stored;
+    // The client asks again for a download of its own accord.
+    if (aside.token == 0 || isClientSide() || !m_transfer->getManager()->getResumeInfoFromToken(aside.token, stored))
+        return;
+    // The sender has put the whole push on the link and waits for a word
+    // on it, while the receipt that crossed it may have ended with a word
+    // the sender took for one on an earlier push. Without this answer both
+    // ends would wait for ever. Holdings of another version are no holdings.
+    std::vector<FileFragment> held;
+    if (stored.mtime == aside.mtime && stored.total == aside.total)
+        FragmentManager(stored.total, stored.fragments).getFragments(held);
+    PObject report;
+    report["token"] = static_cast<uint64_t>(aside.token);
+    report["fragments"] = fragmentList(held);
+    m_transfer->getController()->pushReport(m_transfer->getPeerId(), report);
 }
 
 int TcpPassiveHelper::verifyToken()
@@ -235,6 +257,9 @@ int TcpPassiveHelper::prepareReceiveTarget(uint64_t offset)
 {
     PSocketStream& stream = m_read_context.stream;
     if (m_cached_info.temp_path.empty() && offset == 0) {
+        // A receipt cut by a restart of this end left a temporary file its
+        // task no longer names.
+        ReceiptLeftovers::sweepForFreshReceipt(m_transfer->getManager(), m_cached_info.path_to);
         stream.SetRecvLocation(m_cached_info.path_to);
         return 0;
     }
@@ -324,11 +349,18 @@ int TcpPassiveHelper::makeReceivingInfo()
         m_error_code = ProjectVardo::ERR_LOCAL_FBIG;
         return -1;
     }
-    m_cached_info.local_state = ResumeInfo::RI_RUNNING;
     m_cached_info.remote_state = ResumeInfo::RI_RUNNING;
     if (prepareReceiveTarget(offset) < 0)
         return -1;
-    m_transfer->getManager()->updateInfo(m_cached_info);
+    m_read_context.stream.ExpectRecvPayload(length);
+    if (!TaskLifecycle(m_transfer->getManager()).store(m_cached_info, TaskLifecycle::STARTED, "its receipt began")) {
+        // Its temporary file is named by no task: it goes at once.
+        if (!m_cached_info.temp_path.empty())
+            ::unlink(m_cached_info.temp_path.c_str_utf8());
+        m_cached_info.temp_path.clear();
+        m_error_code = ProjectVardo::ERR_JOB_PAUSED;
+        return -1;
+    }
     return 0;
 }
 
@@ -344,6 +376,9 @@ int TcpPassiveHelper::processPushHeader()
                L"push left aside\n", static_cast<unsigned long long>(token));
         m_cached_info = ResumeInfo();
         m_drop_next_file = true;
+        m_set_aside.token = token;
+        m_set_aside.mtime = m_read_header["mtime"].asUInt64();
+        m_set_aside.total = m_read_header["offset"].asUInt64() + m_read_header["length"].asUInt64();
         return 0;
     }
     if (makeReceivingInfo() == 0) {
@@ -353,8 +388,7 @@ int TcpPassiveHelper::processPushHeader()
     // Whatever refused the header, its file object must not land anywhere.
     m_drop_next_file = true;
     if (m_error_code != ProjectVardo::ERR_JOB_PAUSED && m_cached_info.resume_id != 0) {
-        m_cached_info.local_state = ResumeInfo::RI_ERROR;
-        m_transfer->getManager()->updateInfo(m_cached_info);
+        TaskLifecycle(m_transfer->getManager()).store(m_cached_info, TaskLifecycle::FAILED, "its push was refused");
         if (isClientSide())
             ReceiptLeftovers::dropFailedReceipt(m_transfer->getManager(), m_cached_info.resume_id);
     }
@@ -403,9 +437,8 @@ int TcpPassiveHelper::makePushInfo()
         m_cached_info.fragments.push_back({0, offset});
     m_cached_info.progress = offset <= m_cached_info.total ? offset : 0;
     m_cached_info.error = ProjectVardo::ERR_OK;
-    m_cached_info.local_state = ResumeInfo::RI_WAITING;
     m_cached_info.remote_state = ResumeInfo::RI_RUNNING;
-    m_transfer->getManager()->updateInfo(m_cached_info);
+    TaskLifecycle(m_transfer->getManager()).store(m_cached_info, TaskLifecycle::ASKED, "the other end asked for it");
     m_cached_info = ResumeInfo();
     return 0;
 }
@@ -418,10 +451,8 @@ int TcpPassiveHelper::processPullHeader()
         m_transfer->getController()->controlPeerWrite(m_transfer->getPeerId(), true, TRANSFER_USE_ACTIVE);
         return 0;
     }
-    if (m_error_code != ProjectVardo::ERR_JOB_PAUSED && m_cached_info.resume_id != 0) {
-        m_cached_info.local_state = ResumeInfo::RI_ERROR;
-        m_transfer->getManager()->updateInfo(m_cached_info);
-    }
+    if (m_error_code != ProjectVardo::ERR_JOB_PAUSED && m_cached_info.resume_id != 0)
+        TaskLifecycle(m_transfer->getManager()).store(m_cached_info, TaskLifecycle::FAILED, "its pull was refused");
     return -1;
 }
 
@@ -441,12 +472,8 @@ int TcpPassiveHelper::resumeOwnUpload()
         m_error_code = ProjectVardo::ERR_JOB_PAUSED;
         return -1;
     }
-    if (stored.local_state == ResumeInfo::RI_ERROR || stored.local_state == ResumeInfo::RI_WAITING) {
-        PObject update;
-        update["resume_id"] = static_cast<uint64_t>(stored.resume_id);
-        update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_WAITING);
-        m_transfer->getManager()->updatePartialInfo(update);
-    }
+    if (stored.local_state == ResumeInfo::RI_ERROR || stored.local_state == ResumeInfo::RI_WAITING)
+        TaskLifecycle(m_transfer->getManager()).asked(stored.resume_id, "the other end asked for it again");
     m_transfer->getController()->controlPeerWrite(m_transfer->getPeerId(), true, TRANSFER_USE_ACTIVE);
     return 0;
 }
@@ -603,13 +630,10 @@ int TcpPassiveHelper::processFile()
     auto announce = [manager, controller, peer_id, resume_id, report, destination, mtime, timed]() mutable {
         if (mtime != 0 && !timed)
             FSUTime(destination, mtime, mtime);
-        PObject update;
-        update["resume_id"] = static_cast<uint64_t>(resume_id);
-        update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_DONE);
+        PObject extra;
         // The temporary name is gone with the rename: nothing to remove.
-        update["temp_path"] = std::string();
-        manager->updatePartialInfo(update);
-        TransferRetryBudget::forget(manager, resume_id);
+        extra["temp_path"] = std::string();
+        TaskLifecycle(manager).finished(resume_id, "its file is in place", extra);
         controller->pushReport(peer_id, report);
     };
     // As a failure of the receipt: the task fails, keeps nothing, and the
@@ -627,11 +651,8 @@ int TcpPassiveHelper::processFile()
                                                                     error, ProjectVardo::ERR_TEMP_LOST)
                                                               : ProjectVardo::convertFromLocalError(error));
         if (resume_id != 0) {
-            PObject update;
-            update["resume_id"] = static_cast<uint64_t>(resume_id);
-            update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_ERROR);
-            update["error"] = code;
-            manager->updatePartialInfo(update);
+            TaskLifecycle(manager).failed(resume_id, static_cast<ProjectVardo::ErrorCode>(code),
+                                          "its file could not be put in place");
             ReceiptLeftovers::dropFailedReceipt(manager, resume_id);
         }
         PObject report;

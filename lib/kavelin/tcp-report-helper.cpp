@@ -8,6 +8,7 @@
 #include "kavelin/fragment-manager.h"
 #include "kavelin/receipt-leftovers.h"
 #include "kavelin/source-change.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/transfer-retry-budget.h"
 #include "kavelin/transfer-service-controller.h"
@@ -125,11 +126,11 @@ int TcpReportHelper::processHeader()
         return 0;
     }
 
+    TaskLifecycle lifecycle(manager);
     PObject update;
     update["resume_id"] = static_cast<uint64_t>(info.resume_id);
     if (report.hasMember("status")) {
-        update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_DONE);
-        manager->updatePartialInfo(update);
+        lifecycle.finished(info.resume_id, "the other end has the whole file");
         forgetResets(manager, info.resume_id);
         TransferRetryBudget::forget(manager, info.resume_id);
         // A slot under the peer's concurrency is free again.
@@ -157,10 +158,11 @@ int TcpReportHelper::processHeader()
         // word from the peer does not start it again.
         const bool failed = info.local_state == ResumeInfo::RI_ERROR;
         if (info.error == ProjectVardo::ERR_IO && !failed)
-            update["error"] = static_cast<uint32_t>(ProjectVardo::ERR_OK);
+            update["error"] = static_cast<int32_t>(ProjectVardo::ERR_OK);
         if (info.local_state != ResumeInfo::RI_PAUSED && !failed)
-            update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_WAITING);
-        manager->updatePartialInfo(update);
+            lifecycle.asked(info.resume_id, "the other end said what it holds", update);
+        else
+            manager->updatePartialInfo(update);
         m_transfer->getController()->controlPeerWrite(peer_id, true, TRANSFER_USE_ACTIVE);
     } else if (report.hasMember("pause")) {
         update["remote_state"] = static_cast<uint32_t>(ResumeInfo::RI_PAUSED);
@@ -236,16 +238,15 @@ void TcpReportHelper::applyError(const PObject& report, ResumeInfo& info)
     default:
         break;
     }
-    PObject update;
-    update["resume_id"] = static_cast<uint64_t>(info.resume_id);
-    update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_ERROR);
-    update["remote_state"] = remote_state;
-    update["error"] = keep_error ? info.error : error;
+    PObject extra;
+    extra["remote_state"] = remote_state;
     // A failed upload shows what the receiver said it holds (a pause is no
     // failure: its word on the holdings follows).
     if (info.command == C_PUSH && code != ProjectVardo::ERR_JOB_PAUSED)
-        update["progress"] = std::min(FragmentManager(info.total, info.fragments).getProgress(), info.total);
-    m_transfer->getManager()->updatePartialInfo(update);
+        extra["progress"] = std::min(FragmentManager(info.total, info.fragments).getProgress(), info.total);
+    TaskLifecycle(m_transfer->getManager())
+        .failed(info.resume_id, static_cast<ProjectVardo::ErrorCode>(keep_error ? info.error : error),
+                "the other end reported an error", extra);
     if (code != ProjectVardo::ERR_JOB_PAUSED && m_transfer->getTransferSide() != TRANSFER_SIDE_SERVER)
         ReceiptLeftovers::dropFailedReceipt(m_transfer->getManager(), info.resume_id);
 }
@@ -257,13 +258,9 @@ void TcpReportHelper::sourceChanged(const ResumeInfo& info)
     if (m_transfer->getController()->taskIsBeingReceived(peer_id, info.token)) {
         // The push that carries the file now checks the version it gets
         // against what is held; the change still counts.
-        if (!SourceChange::noteChange(manager, info.resume_id)) {
-            PObject update;
-            update["resume_id"] = static_cast<uint64_t>(info.resume_id);
-            update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_ERROR);
-            update["error"] = static_cast<uint32_t>(ProjectVardo::ERR_SOURCE_CHANGED);
-            manager->updatePartialInfo(update);
-        }
+        if (!SourceChange::noteChange(manager, info.resume_id))
+            TaskLifecycle(manager).failed(info.resume_id, ProjectVardo::ERR_SOURCE_CHANGED,
+                                          "its file changed while it was sent, again");
         return;
     }
     if (SourceChange::restartOrFail(manager, info.resume_id))
@@ -283,21 +280,18 @@ void TcpReportHelper::resetTask(ResumeInfo& info, uint64_t code)
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-report-helper(%d): task %llu refused %d times, give up\n",
                static_cast<unsigned long long>(info.resume_id), kMaxTokenResets + 1);
         forgetResets(manager, info.resume_id);
-        PObject update;
-        update["resume_id"] = static_cast<uint64_t>(info.resume_id);
-        update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_ERROR);
-        update["remote_state"] = static_cast<uint32_t>(ResumeInfo::RI_ERROR);
-        update["error"] = static_cast<uint32_t>(code);
-        manager->updatePartialInfo(update);
+        PObject extra;
+        extra["remote_state"] = static_cast<int32_t>(ResumeInfo::RI_ERROR);
+        TaskLifecycle(manager).failed(info.resume_id, static_cast<ProjectVardo::ErrorCode>(code),
+                                      "the other end keeps refusing it", extra);
         return;
     }
     info.token = 0;
     info.progress = 0;
     info.last_progress = 0;
     info.error = ProjectVardo::ERR_OK;
-    info.local_state = ResumeInfo::RI_WAITING;
     info.remote_state = ResumeInfo::RI_WAITING;
     info.fragments.clear();
-    manager->updateInfo(info);
+    TaskLifecycle(manager).store(info, TaskLifecycle::RESET, "the other end refused its token");
     m_transfer->getController()->controlPeerWrite(m_transfer->getPeerId(), true, TRANSFER_USE_ACTIVE);
 }

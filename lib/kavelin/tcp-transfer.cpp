@@ -15,11 +15,10 @@
 #include "kavelin/tcp-client-init-helper.h"
 #include "kavelin/tcp-passive-helper.h"
 #include "kavelin/tcp-report-helper.h"
-#include "kavelin/fragment-manager.h"
 #include "kavelin/tcp-server-init-helper.h"
 #include "kavelin/receipt-leftovers.h"
 #include "kavelin/source-change.h"
-#include "kavelin/transfer-retry-budget.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
@@ -51,9 +50,9 @@ unsigned int clampWait(uint64_t us)
     return us > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(us);
 }
 
-uint64_t steadyUs()
+uint64_t steadyMs()
 {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
 }
@@ -70,8 +69,18 @@ TcpTransfer::TcpTransfer(TransferController* controller)
       m_expected_use(TRANSFER_USE_UNKNOWN),
       m_bandwidth_registered{false, false},
       m_handshake_timeout_ms(kDefaultHandshakeTimeoutMs),
-      m_handshake_deadline_event(nullptr)
+      m_handshake_deadline_event(nullptr),
+      m_clock(&steadyMs)
 {
+}
+
+void TcpTransfer::setClock(Clock clock)
+{
+    if (!clock)
+        return;
+    m_clock = std::move(clock);
+    if (m_role_started_ms != 0)
+        m_role_started_ms = std::max<uint64_t>(m_clock(), 1);
 }
 
 TcpTransfer::~TcpTransfer()
@@ -286,9 +295,10 @@ bool TcpTransfer::mayReadOn(bool pass_took_bytes)
 
 bool TcpTransfer::sslHasPending() const
 {
-    // SSL_has_pending also counts a partial record, which only the socket
-    // can complete; waking for it would spin until its rest arrives.
-    return m_ssl && SSL_pending(m_ssl) > 0;
+    // The TLS layer reads ahead: whole records may wait in it while the
+    // socket is empty. SSL_has_pending also counts a partial record; a read
+    // for it takes nothing and ends the pass, so it cannot spin.
+    return m_ssl && SSL_has_pending(m_ssl) == 1;
 }
 
 int TcpTransfer::handleWrite()
@@ -364,9 +374,10 @@ int TcpTransfer::handleError()
         // other failure the other end hears of the error, not of holdings.
         static_cast<TcpPassiveHelper*>(m_helper)->endShort(e == ProjectVardo::ERR_IO);
     if (use == TRANSFER_USE_PASSIVE && e == ProjectVardo::ERR_IO && m_transfer_side != TRANSFER_SIDE_SERVER)
-        pullOrphansAgain(info.resume_id);
+        TaskLifecycle::askRunningPullsAgain(m_controller, m_peer_id, info.resume_id);
     if (info.token == 0)
         return 0;
+    TaskLifecycle lifecycle(m_manager);
 
     switch (e) {
     case ProjectVardo::ERR_SYS:
@@ -379,11 +390,7 @@ int TcpTransfer::handleError()
     case ProjectVardo::ERR_SHARE_QUOTA:
     case ProjectVardo::ERR_USER_QUOTA: {
         if (info.resume_id != 0) {
-            PObject update;
-            update["resume_id"] = static_cast<uint64_t>(info.resume_id);
-            update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_ERROR);
-            update["error"] = static_cast<uint32_t>(e);
-            m_manager->updatePartialInfo(update);
+            lifecycle.failed(info.resume_id, e, "its connection failed on it");
             ReceiptLeftovers::dropFailedReceipt(m_manager, info.resume_id);
         }
         m_controller->pushReport(m_peer_id, report);
@@ -399,24 +406,24 @@ int TcpTransfer::handleError()
         if (m_transfer_side == TRANSFER_SIDE_SERVER) {
             // The client resumes the task from what the receiving end holds;
             // until it does, this end does not schedule it.
-            if (info.local_state == ResumeInfo::RI_RUNNING && in_flight) {
-                PObject update;
-                update["resume_id"] = static_cast<uint64_t>(info.resume_id);
-                update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_ERROR);
-                update["error"] = static_cast<uint32_t>(ProjectVardo::ERR_IO);
-                m_manager->updatePartialInfo(update);
-            }
+            if (info.local_state == ResumeInfo::RI_RUNNING && in_flight)
+                lifecycle.failed(info.resume_id, ProjectVardo::ERR_IO, "its connection broke; the client resumes it");
             return 0;
         }
-        if (in_flight && giveUpAfterFailure(info, use))
+        // Only the end that receives knows what is held: its own record for
+        // a download, the last report of the other end for an upload.
+        const bool ours = (use == TRANSFER_USE_ACTIVE && info.command == C_PUSH) ||
+                          (use == TRANSFER_USE_PASSIVE && info.command == C_PULL);
+        if (in_flight && ours) {
+            if (lifecycle.lostConnection(info, ProjectVardo::ERR_IO, ProjectVardo::ERR_IO, "its connection broke"))
+                ReceiptLeftovers::dropFailedReceipt(m_manager, info.resume_id);
             return 0;
+        }
         if (info.local_state == ResumeInfo::RI_RUNNING &&
             !(use == TRANSFER_USE_PASSIVE && info.command == C_PUSH)) {
-            PObject update;
-            update["resume_id"] = static_cast<uint64_t>(info.resume_id);
-            update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_WAITING);
-            update["error"] = static_cast<uint32_t>(ProjectVardo::ERR_IO);
-            m_manager->updatePartialInfo(update);
+            PObject extra;
+            extra["error"] = static_cast<int32_t>(ProjectVardo::ERR_IO);
+            lifecycle.asked(info.resume_id, "its connection broke", extra);
         }
         return 0;
     }
@@ -443,79 +450,11 @@ void TcpTransfer::sourceChanged(const ResumeInfo& info)
         return;
     if (m_transfer_side == TRANSFER_SIDE_SERVER) {
         // The client decides: it asks again for the file, or gives it up.
-        PObject update;
-        update["resume_id"] = static_cast<uint64_t>(info.resume_id);
-        update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_ERROR);
-        update["error"] = static_cast<uint32_t>(ProjectVardo::ERR_SOURCE_CHANGED);
-        m_manager->updatePartialInfo(update);
+        TaskLifecycle(m_manager).failed(info.resume_id, ProjectVardo::ERR_SOURCE_CHANGED, "its file changed");
         return;
     }
     if (SourceChange::restartOrFail(m_manager, info.resume_id))
         m_controller->controlPeerWrite(m_peer_id, true, TRANSFER_USE_ACTIVE);
-}
-
-void TcpTransfer::pullOrphansAgain(uint64_t current_resume_id)
-{
-    // A download asked for may have been on its way on this connection, its
-    // header not yet read: nothing here knows its token, and the server
-    // waits for this end to ask again. The server leaves a pull aside for a
-    // file it is sending.
-    askRunningPullsAgain(m_controller, m_peer_id, current_resume_id);
-}
-
-void TcpTransfer::askRunningPullsAgain(TransferController* controller, uint64_t peer_id, uint64_t except_resume_id)
-{
-    VardoCoreManager* manager = controller ? controller->getManager() : nullptr;
-    if (!manager)
-        return;
-    // A file received whole but not yet announced is no orphan.
-    controller->settleFinishedFiles();
-    ResumeFilter filter;
-    filter.check_peer_id = true;
-    filter.peer_ids.push_back(peer_id);
-    std::vector<ResumeInfo> infos;
-    int total = 0;
-    uint64_t download_speed = 0;
-    uint64_t upload_speed = 0;
-    if (!manager->getInfos(filter, infos, total, download_speed, upload_speed))
-        return;
-    for (const ResumeInfo& info : infos) {
-        if (info.command != C_PULL || info.local_state != ResumeInfo::RI_RUNNING ||
-            info.resume_id == except_resume_id || info.token == 0 || controller->taskIsStillRunning(peer_id, info.token))
-            continue;
-        PObject update;
-        update["resume_id"] = static_cast<uint64_t>(info.resume_id);
-        update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_WAITING);
-        manager->updatePartialInfo(update);
-    }
-    controller->controlPeerWrite(peer_id, true, TRANSFER_USE_ACTIVE);
-}
-
-bool TcpTransfer::giveUpAfterFailure(const ResumeInfo& info, TransferUse use)
-{
-    // Only the end that receives knows what is held: its own record for a
-    // download, the last report of the other end for an upload.
-    const bool ours = (use == TRANSFER_USE_ACTIVE && info.command == C_PUSH) ||
-                      (use == TRANSFER_USE_PASSIVE && info.command == C_PULL);
-    if (!ours || (info.local_state != ResumeInfo::RI_RUNNING && info.local_state != ResumeInfo::RI_WAITING))
-        return false;
-    const uint64_t held = FragmentManager(info.total, info.fragments).getProgress();
-    if (!TransferRetryBudget::noteFailure(m_manager, info.resume_id, held, info.total))
-        return false;
-    QM_LOG(Logger::L_ERR, kComponent,
-           L"[ERROR] tcp-transfer(%d): task %llu gave up: its connection broke %d times in a row, each time "
-           L"before the file got a step further (%llu of %llu bytes held)\n",
-           static_cast<unsigned long long>(info.resume_id), TransferRetryBudget::kMaxStalledFailures,
-           static_cast<unsigned long long>(held), static_cast<unsigned long long>(info.total));
-    PObject update;
-    update["resume_id"] = static_cast<uint64_t>(info.resume_id);
-    update["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_ERROR);
-    update["error"] = static_cast<uint32_t>(ProjectVardo::ERR_IO);
-    // A failed task shows what the receiver holds.
-    update["progress"] = std::min(held, info.total);
-    m_manager->updatePartialInfo(update);
-    ReceiptLeftovers::dropFailedReceipt(m_manager, info.resume_id);
-    return true;
 }
 
 void TcpTransfer::abort()
@@ -555,7 +494,7 @@ int TcpTransfer::abortTask(uint64_t token)
         // on this connection already; closed here, they are lost on the way
         // and the server waits to be asked again.
         if (use == TRANSFER_USE_PASSIVE && m_transfer_side != TRANSFER_SIDE_SERVER)
-            pullOrphansAgain(resume_id);
+            TaskLifecycle::askRunningPullsAgain(m_controller, m_peer_id, resume_id);
     }
     return 0;
 }
@@ -568,8 +507,8 @@ void TcpTransfer::changeHelper(TransferUse use)
     m_helper = nullptr;
     if (use != TRANSFER_USE_CLIENT_INIT && use != TRANSFER_USE_SERVER_INIT) {
         releaseHandshakeDeadline();
-        if (m_role_started_us == 0)
-            m_role_started_us = steadyUs();
+        if (m_role_started_ms == 0)
+            m_role_started_ms = std::max<uint64_t>(m_clock(), 1);
     }
     switch (use) {
     case TRANSFER_USE_CLIENT_INIT:
@@ -631,7 +570,7 @@ bool TcpTransfer::hasProvenLink() const
 {
     if (m_moved_payload)
         return true;
-    return m_role_started_us != 0 && steadyUs() - m_role_started_us >= kProvenAfterMs * 1000ull;
+    return m_role_started_ms != 0 && m_clock() >= m_role_started_ms + kProvenAfterMs;
 }
 
 bool TcpTransfer::isIdle()
@@ -665,7 +604,7 @@ bool TcpTransfer::hasMoreToRead()
 {
     if (m_read_context.stream.HasMoreObjectToRead())
         return true;
-    return m_decompressor && !m_decompressor->IsBufferEmpty();
+    return (m_decompressor && !m_decompressor->IsBufferEmpty()) || sslHasPending();
 }
 
 void TcpTransfer::setMaxReadWrite(uint64_t max_read, uint64_t max_write)

@@ -6,6 +6,7 @@
 #include "kavelin/error-code.h"
 #include "kavelin/peer-connection.h"
 #include "kavelin/rate-controller.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/transfer-service-impl.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
@@ -25,8 +26,8 @@ ConnectMethod readMethod(const PObject& cmd)
 {
     return static_cast<ConnectMethod>(static_cast<int32_t>(cmd["connect_method"].asInteger()));
 }
-constexpr uint64_t kCommandMaxBytes = 16u << 20;
-constexpr size_t kCommandMaxValues = 1u << 20;
+// A command is a flat map of a dozen members.
+constexpr size_t kCommandMaxValues = 1024;
 } // namespace
 
 void TransferServiceImpl::serveControlConnection()
@@ -43,11 +44,15 @@ void TransferServiceImpl::serveControlConnection()
         return;
     }
     if (m_command_connections.size() >= kMaxCommandConnections) {
+        // Refusing the newcomer would let strangers that hold their
+        // connections shut the client's own commands out.
+        ControlConnection* oldest = m_command_connections.front();
         QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): %zu command connections open, closing a new one.\n",
-               m_command_connections.size());
-        ::close(fd);
-        return;
+               L"[ERROR] transfer-service-impl-control(%d): %zu command connections open, closing the oldest "
+               L"(%d).\n",
+               m_command_connections.size(), oldest->socket());
+        m_command_connections.pop_front();
+        delete oldest;
     }
     // Commands are small maps: any local process can connect here, so it
     // must not make the engine write files, hold unbounded memory or wait.
@@ -64,12 +69,15 @@ void TransferServiceImpl::serveControlConnection()
         delete connection;
         return;
     }
-    m_command_connections.insert(connection);
+    m_command_connections.push_back(connection);
+    // A command written right after the connect is usually here already:
+    // serve it before more connections can crowd it.
+    connection->readNow();
 }
 
 void TransferServiceImpl::endControlConnection(ControlConnection* connection)
 {
-    m_command_connections.erase(connection);
+    m_command_connections.remove(connection);
     delete connection;
 }
 
@@ -159,18 +167,26 @@ void TransferServiceImpl::handleUpdateTaskStatus(uint64_t resume_id)
         PObject update;
         update["resume_id"] = static_cast<PObject::integer_type>(resume_id);
         update["user_action"] = static_cast<int32_t>(ResumeInfo::UA_NONE);
+        TaskLifecycle lifecycle(m_manager);
+        bool moved = false;
         if (info.local_state != ResumeInfo::RI_RUNNING) {
             if (!peer) {
-                update["local_state"] = static_cast<int32_t>(ResumeInfo::RI_ERROR);
-                update["error"] = static_cast<int32_t>(ProjectVardo::ERR_CONNECTION_LOST);
+                moved = lifecycle.failed(resume_id, ProjectVardo::ERR_CONNECTION_LOST, "started without its peer",
+                                         update);
             } else {
-                update["local_state"] = static_cast<int32_t>(ResumeInfo::RI_WAITING);
                 update["remote_state"] = static_cast<int32_t>(ResumeInfo::RI_WAITING);
                 update["error"] = static_cast<int32_t>(ProjectVardo::ERR_OK);
+                moved = lifecycle.resumed(resume_id, "started by the user", update);
                 controlPeerWrite(info.peer_id, true, TRANSFER_USE_ACTIVE);
             }
         }
-        m_manager->updatePartialInfo(update);
+        // The request is answered either way.
+        if (!moved) {
+            PObject answered;
+            answered["resume_id"] = static_cast<PObject::integer_type>(resume_id);
+            answered["user_action"] = static_cast<int32_t>(ResumeInfo::UA_NONE);
+            m_manager->updatePartialInfo(answered);
+        }
         break;
     }
     case ResumeInfo::UA_PAUSE:
@@ -181,9 +197,9 @@ void TransferServiceImpl::handleUpdateTaskStatus(uint64_t resume_id)
         if (is_pause) {
             PObject update;
             update["resume_id"] = static_cast<PObject::integer_type>(resume_id);
-            update["local_state"] = static_cast<int32_t>(ResumeInfo::RI_PAUSED);
             update["user_action"] = static_cast<int32_t>(ResumeInfo::UA_NONE);
-            m_manager->updatePartialInfo(update);
+            if (!TaskLifecycle(m_manager).paused(resume_id, "paused by the user", update))
+                m_manager->updatePartialInfo(update);
         } else {
             m_manager->removeInfo(resume_id);
         }

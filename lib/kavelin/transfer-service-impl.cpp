@@ -50,6 +50,7 @@ void freeEvent(event*& ev)
 const unsigned TransferServiceImpl::kCommandIdleSeconds = 2;
 const unsigned TransferServiceImpl::kCommandDeadlineSeconds = 3;
 const size_t TransferServiceImpl::kMaxCommandConnections = 64;
+const uint64_t TransferServiceImpl::kCommandMaxBytes = 64 * 1024;
 
 FdGuard::~FdGuard()
 {
@@ -314,7 +315,9 @@ int TransferServiceImpl::adjustPeerConnectionTransfers()
         }
     }
     std::vector<uint64_t> disconnected;
+    const uint32_t stall_seconds = m_stall_seconds.load();
     for (auto& entry : peer_connection_table) {
+        entry.second->setStallSeconds(stall_seconds);
         entry.second->adjustTransfers();
         if (entry.second->isDisconnected())
             disconnected.push_back(entry.first);

@@ -104,6 +104,8 @@ int TransferService::startService()
 
 int TransferService::accept() { return m_impl->accept(); }
 
+void TransferService::setStallSeconds(uint32_t seconds) { m_impl->setStallSeconds(seconds); }
+
 void* TransferService::run_service(void* t)
 {
     static_cast<TransferService*>(t)->serviceLoop();

@@ -4,13 +4,14 @@
 #include <algorithm>
 
 #include "kavelin/error-code.h"
+#include "kavelin/task-lifecycle.h"
 #include "log.h"
 
 namespace {
 
 // Both ends refill their windows in the same order, so after every take the
 // next draw keeps the two ends' tables in step.
-const int kTransferSeedWindow = 10;
+const size_t kTransferSeedWindow = 10;
 const int kTokenWindow = 3;
 const uint64_t kAbortedTokenLifetimeMs = 10000;
 
@@ -57,10 +58,24 @@ bool VardoCoreManagerImplDefault::generatePeerSeed(uint64_t peer_id, uint64_t& s
 
 bool VardoCoreManagerImplDefault::setPeerSeed(uint64_t peer_id, uint64_t seed)
 {
+    auto known = m_peer_seed_infos.find(peer_id);
+    if (known != m_peer_seed_infos.end()) {
+        // A login that kept its session: the other end did not draw anew,
+        // so neither may we.
+        if (known->second.peer_seed == seed && !known->second.transfer_seeds.empty())
+            return true;
+        // A new session: the other end knows only the new seed's values.
+        // Seeds held by live connections stay until those end.
+        for (uint64_t spare : known->second.transfer_seeds)
+            removeTransfer(spare);
+        for (const auto& spare : known->second.returned)
+            removeTransfer(spare.first);
+        m_peer_seed_infos.erase(known);
+    }
     PeerSeedInfo& peer = m_peer_seed_infos[peer_id];
     peer.peer_seed = seed;
     peer.transfer_seed_generator.seed(seed);
-    for (int i = 0; i < kTransferSeedWindow; ++i)
+    for (size_t i = 0; i < kTransferSeedWindow; ++i)
         generateNewTransferSeedForPeer(peer_id);
     return true;
 }
@@ -125,13 +140,73 @@ void VardoCoreManagerImplDefault::consumeSpareToken(uint64_t transfer_seed, toke
 bool VardoCoreManagerImplDefault::takeTransferSeed(uint64_t peer_id, uint64_t& transfer_seed)
 {
     auto peer = m_peer_seed_infos.find(peer_id);
-    // A peer record made empty by a lookup has nothing to hand out.
-    if (peer == m_peer_seed_infos.end() || peer->second.transfer_seeds.empty())
+    if (peer == m_peer_seed_infos.end())
         return false;
-    transfer_seed = peer->second.transfer_seeds.front();
-    peer->second.transfer_seeds.pop_front();
+    PeerSeedInfo& info = peer->second;
+    if (!info.returned.empty()) {
+        transfer_seed = info.returned.front().first;
+        info.unanswered[transfer_seed] = info.returned.front().second;
+        info.returned.pop_front();
+        return true;
+    }
+    // A peer record made empty by a lookup has nothing to hand out.
+    if (info.transfer_seeds.empty())
+        return false;
+    transfer_seed = info.transfer_seeds.front();
+    info.transfer_seeds.pop_front();
+    info.unanswered[transfer_seed] = SeedAttempt();
     generateNewTransferSeedForPeer(peer_id);
     return true;
+}
+
+bool VardoCoreManagerImplDefault::confirmTransferSeed(uint64_t transfer_seed)
+{
+    auto transfer = m_transfer_seed_infos.find(transfer_seed);
+    if (transfer == m_transfer_seed_infos.end())
+        return false;
+    auto peer = m_peer_seed_infos.find(transfer->second.peer_id);
+    if (peer != m_peer_seed_infos.end() && peer->second.unanswered.erase(transfer_seed) != 0)
+        ++peer->second.answered;
+    return true;
+}
+
+bool VardoCoreManagerImplDefault::releaseTransferSeed(uint64_t transfer_seed)
+{
+    auto transfer = m_transfer_seed_infos.find(transfer_seed);
+    if (transfer == m_transfer_seed_infos.end())
+        return true;
+    auto peer = m_peer_seed_infos.find(transfer->second.peer_id);
+    if (peer != m_peer_seed_infos.end()) {
+        PeerSeedInfo& info = peer->second;
+        // A connection is cleared more than once on its way out.
+        for (const auto& held : info.returned) {
+            if (held.first == transfer_seed)
+                return true;
+        }
+        auto attempt = info.unanswered.find(transfer_seed);
+        if (attempt != info.unanswered.end()) {
+            SeedAttempt tried = attempt->second;
+            info.unanswered.erase(attempt);
+            // Failing again while other seeds were answered means the link
+            // works and the other end refuses this one: it saw it once.
+            const bool spent = tried.failed_before && info.answered != tried.answered_at_failure;
+            if (!spent && info.returned.size() < kTransferSeedWindow) {
+                tried.failed_before = true;
+                tried.answered_at_failure = info.answered;
+                info.returned.emplace_back(transfer_seed, tried);
+                QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
+                       L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %llu not answered, kept "
+                       L"to send again\n",
+                       static_cast<unsigned long long>(transfer_seed));
+                return true;
+            }
+            QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
+                   L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %llu refused again while "
+                   L"others were answered, dropped\n",
+                   static_cast<unsigned long long>(transfer_seed));
+        }
+    }
+    return removeTransfer(transfer_seed);
 }
 
 bool VardoCoreManagerImplDefault::findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t& peer_id)
@@ -248,7 +323,7 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id)
             unindexToken(position->info.token, position, false);
         modifyTask(position, [](ResumeInfo& task) {
             if (task.local_state == ResumeInfo::RI_WAITING || task.local_state == ResumeInfo::RI_RUNNING)
-                task.local_state = ResumeInfo::RI_ERROR;
+                TaskLifecycle::enter(task, TaskLifecycle::FAILED, "its peer was reset");
             task.token = 0;
             task.progress = 0;
             task.update_time = 0;
@@ -270,7 +345,7 @@ bool VardoCoreManagerImplDefault::updateDisconnectedInfo(uint64_t peer_id)
     for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
         modifyTask(m_resume_id_index.at(node->info.resume_id), [](ResumeInfo& task) {
             if (task.local_state == ResumeInfo::RI_WAITING || task.local_state == ResumeInfo::RI_RUNNING)
-                task.local_state = ResumeInfo::RI_ERROR;
+                TaskLifecycle::enter(task, TaskLifecycle::FAILED, "its peer is disconnected");
             task.error = ProjectVardo::ERR_CONNECTION_LOST;
         });
     }

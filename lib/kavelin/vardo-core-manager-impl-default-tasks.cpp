@@ -7,6 +7,7 @@
 
 #include "file-op.h"
 #include "kavelin/error-code.h"
+#include "kavelin/task-lifecycle.h"
 #include "log.h"
 
 VardoCoreManagerImplDefault::ResumeInfoIterator VardoCoreManagerImplDefault::findTask(uint64_t resume_id)
@@ -217,8 +218,7 @@ VardoCoreManagerImplDefault::removeInfo(ResumeInfoIterator position, bool record
     if (record) {
         m_done_tasks.push_back(task);
         ResumeInfo& failed = m_done_tasks.back();
-        failed.local_state = ResumeInfo::RI_FAILED;
-        failed.remote_state = ResumeInfo::RI_FAILED;
+        TaskLifecycle::markRemoved(failed);
         failed.finish_time = now();
     }
     m_task_index.unlink(&*position);
@@ -274,7 +274,7 @@ bool VardoCoreManagerImplDefault::getNextWaitingInfo(uint64_t transfer_seed, int
         task.finish_time = 0;
         task.last_update_time = task.update_time;
         task.update_time = now_ms;
-        task.local_state = ResumeInfo::RI_RUNNING;
+        TaskLifecycle::enter(task, TaskLifecycle::STARTED, "scheduled");
     });
     info = position->info;
     return true;
@@ -293,6 +293,13 @@ void VardoCoreManagerImplDefault::getPeerLoad(uint64_t peer_id, PeerLoad& load) 
     load.waiting = m_task_index.eligibleCount(peer_id);
     load.running_incomplete = m_task_index.runningIncomplete(peer_id);
     load.running_pulls = m_task_index.runningPulls(peer_id);
+}
+
+void VardoCoreManagerImplDefault::getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const
+{
+    for (const TaskNode* node : m_task_index.peerTasks(peer_id))
+        if (node->info.local_state == ResumeInfo::RI_RUNNING)
+            infos.push_back(node->info);
 }
 
 bool VardoCoreManagerImplDefault::getInfos(const ResumeFilter& filter, std::vector<ResumeInfo>& infos, int& total,
@@ -382,7 +389,7 @@ bool VardoCoreManagerImplDefault::resumeAllInfoByPeerId(uint64_t peer_id)
         if (task.error != ProjectVardo::ERR_CONNECTION_LOST || task.local_state == ResumeInfo::RI_PAUSED)
             continue;
         modifyTask(m_resume_id_index.at(task.resume_id),
-                   [](ResumeInfo& changed) { changed.local_state = ResumeInfo::RI_WAITING; });
+                   [](ResumeInfo& changed) { TaskLifecycle::enter(changed, TaskLifecycle::ASKED, "its peer is back"); });
     }
     return true;
 }

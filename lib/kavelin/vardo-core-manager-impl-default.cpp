@@ -115,6 +115,10 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         response["success"] = success;
         if (success)
             setUInt(response["peer_id"], peer_id);
+    } else if (action == "confirm_transfer_seed") {
+        response["success"] = confirmTransferSeed(request["transfer_seed"].asUInt64());
+    } else if (action == "release_transfer_seed") {
+        response["success"] = releaseTransferSeed(request["transfer_seed"].asUInt64());
     } else if (action == "remove_transfer") {
         response["success"] = removeTransfer(request["transfer_seed"].asUInt64());
     } else if (action == "reserve_tokens_for_transfer") {
@@ -150,6 +154,14 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         setUInt(response["waiting"], load.waiting);
         setUInt(response["running_incomplete"], load.running_incomplete);
         setUInt(response["running_pulls"], load.running_pulls);
+    } else if (action == "get_running_infos") {
+        std::vector<ResumeInfo> infos;
+        getRunningInfos(request["peer_id"].asUInt64(), infos);
+        PObject::array_type& forms = response["resume_infos"].asArray();
+        forms.resize(infos.size());
+        for (size_t i = 0; i < infos.size(); ++i)
+            addResumeInfoIntoPObject(infos[i], forms[i]);
+        response["success"] = true;
     } else if (action == "get_resume_info_from_resume_id") {
         ResumeInfo info;
         const bool success = getResumeInfoFromResumeId(request["resume_id"].asUInt64(), info);

@@ -1,5 +1,7 @@
 #include "kavelin/vardo-core-manager.h"
 
+#include "kavelin/receipt-leftovers.h"
+
 #include "protocol/pobject.h"
 
 namespace {
@@ -69,6 +71,8 @@ VardoCoreManager::VardoCoreManager(VardoCoreManagerImpl* impl) : m_impl(impl)
 VardoCoreManager::~VardoCoreManager()
 {
     delete m_impl;
+    // A later store at the same address starts with nothing listed.
+    ReceiptLeftovers::forgetStore(this);
 }
 
 bool VardoCoreManager::getNextPeerId(uint64_t& peer_id)
@@ -122,6 +126,16 @@ bool VardoCoreManager::findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t
 {
     return lookUp(m_impl, makeRequest("find_peer_id_by_transfer_seed", "transfer_seed", transfer_seed), "peer_id",
                   peer_id);
+}
+
+bool VardoCoreManager::confirmTransferSeed(uint64_t transfer_seed)
+{
+    return succeeded(m_impl, makeRequest("confirm_transfer_seed", "transfer_seed", transfer_seed));
+}
+
+bool VardoCoreManager::releaseTransferSeed(uint64_t transfer_seed)
+{
+    return succeeded(m_impl, makeRequest("release_transfer_seed", "transfer_seed", transfer_seed));
 }
 
 bool VardoCoreManager::removeTransfer(uint64_t transfer_seed)
@@ -253,6 +267,13 @@ bool VardoCoreManager::getInfos(const ResumeFilter& filter, std::vector<ResumeIn
     total_download_speed = response["total_download_speed"].asUInt64();
     total_upload_speed = response["total_upload_speed"].asUInt64();
     return true;
+}
+
+bool VardoCoreManager::getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos)
+{
+    PObject response = call(m_impl, makeRequest("get_running_infos", "peer_id", peer_id));
+    readTasks(response["resume_infos"], infos);
+    return response["success"].asBool();
 }
 
 bool VardoCoreManager::addInfos(const std::vector<ResumeInfo>& infos)

@@ -118,6 +118,9 @@ int ProtoUI::RunEncryptProtocol(Channel& channel)
     if (rc < 0) {
         if (CycleExpired())
             SetCycleStreamError(stream, PStream::ERR_TIMEOUT, "channel error while converting SSL channel");
+        else if (rc == ERR_SSL_CERT_TOO_LARGE)
+            SetChannelError(rc, "channel error while converting SSL channel: the server's certificate is larger "
+                                "than " + std::to_string(Channel::kMaxCertificateBytes) + " bytes");
         else
             SetChannelError(rc, "channel error while converting SSL channel");
         return -1;

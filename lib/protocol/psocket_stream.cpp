@@ -10,26 +10,18 @@
 #include "file_mapping_buffer.h"
 #include "memory_buffer.h"
 #include "psocket_stream_log.h"
+#include "wire_format.h"
 
 namespace {
 
 const size_t kProtocolBufferSize = 1024;
 
-const unsigned char TAG_NULL = 0x00;
-const unsigned char TAG_INTEGER = 0x01;
-const unsigned char TAG_STRING = 0x10;
-const unsigned char TAG_BINARY = 0x30;
-const unsigned char TAG_END = 0x40;
-const unsigned char TAG_ARRAY = 0x41;
-const unsigned char TAG_MAP = 0x42;
-
-// The string length field has 16 bits.
-const size_t kMaxStringLength = 65535;
+using namespace wire_format;
 
 size_t integerLength(uint64_t value)
 {
     size_t n = 1;
-    while (n < 8 && (value >> (8 * n)) != 0)
+    while (n < kMaxIntegerWidth && (value >> (8 * n)) != 0)
         ++n;
     return n;
 }
@@ -130,6 +122,12 @@ void PSocketStream::ClearState()
     key_objects.clear();
     m_drop_left = 0;
     m_expect_file = false;
+}
+
+void PSocketStream::ExpectRecvPayload(uint64_t length)
+{
+    m_expect_payload = true;
+    m_expect_payload_length = length;
 }
 
 void PSocketStream::ExpectSendFile(uint64_t size, uint64_t mtime_us)
@@ -325,37 +323,37 @@ int PSocketStream::HandleObjectType(int object_type)
 {
     switch (object_type) {
     case PObject::TYPE_NULL:
-        current_buffer->writeInt(TAG_NULL, 1);
+        current_buffer->writeInt(TAG_NULL, kTagBytes);
         object_stack.pop_back();
         break;
     case PObject::TYPE_ARRAY:
-        current_buffer->writeInt(TAG_ARRAY, 1);
+        current_buffer->writeInt(TAG_ARRAY, kTagBytes);
         func_stack.push_back(&PSocketStream::ArrayToBuffer);
         break;
     case PObject::TYPE_MAP:
-        current_buffer->writeInt(TAG_MAP, 1);
+        current_buffer->writeInt(TAG_MAP, kTagBytes);
         func_stack.push_back(&PSocketStream::MapToBuffer);
         break;
     case PObject::TYPE_INTEGER:
-        current_buffer->writeInt(TAG_INTEGER, 1);
+        current_buffer->writeInt(TAG_INTEGER, kTagBytes);
         func_stack.push_back(&PSocketStream::IntegerToBuffer);
         func_stack.push_back(&PSocketStream::IntegerLengthToBuffer);
         break;
     case PObject::TYPE_STRING: {
         size_t length = object_stack.back()->asStringRef().size();
-        if (length > kMaxStringLength) {
+        if (length > kMaxStringBytes) {
             // The length field cannot carry it; cutting it would desync the peer.
             PSS_ERROR(L"string of %zu bytes is too long to send", length);
             return -1;
         }
-        current_buffer->writeInt(TAG_STRING, 1);
+        current_buffer->writeInt(TAG_STRING, kTagBytes);
         func_stack.push_back(&PSocketStream::StringToBuffer);
         func_stack.push_back(&PSocketStream::StringLengthToBuffer);
         expected_size = 2;
         return 0;
     }
     case PObject::TYPE_BINARY:
-        current_buffer->writeInt(TAG_BINARY, 1);
+        current_buffer->writeInt(TAG_BINARY, kTagBytes);
         func_stack.push_back(&PSocketStream::BinaryToBuffer);
         func_stack.push_back(&PSocketStream::BinaryLengthToBuffer);
         expected_size = 8;
@@ -371,7 +369,7 @@ int PSocketStream::HandleObjectType(int object_type)
 int PSocketStream::IntegerLengthToBuffer()
 {
     size_t n = integerLength(object_stack.back()->asInteger());
-    current_buffer->writeInt(n, 1);
+    current_buffer->writeInt(n, kIntegerWidthBytes);
     expected_size = n;
     func_stack.pop_back();
     return 0;
@@ -388,8 +386,8 @@ int PSocketStream::IntegerToBuffer()
 int PSocketStream::StringLengthToBuffer()
 {
     size_t length = object_stack.back()->asStringRef().size();
-    current_buffer->writeInt(length & 0xFFFF, 2);
-    expected_size = length & 0xFFFF;
+    current_buffer->writeInt(length & kMaxStringBytes, kStringLengthBytes);
+    expected_size = length & kMaxStringBytes;
     if (AdjustBufferCapacity() < 0)
         return -1;
     func_stack.pop_back();
@@ -442,7 +440,7 @@ int PSocketStream::MapToBuffer()
 
 int PSocketStream::TagEndToBuffer()
 {
-    current_buffer->writeInt(TAG_END, 1);
+    current_buffer->writeInt(TAG_END, kTagBytes);
     EndObject();
     return 0;
 }
@@ -478,7 +476,7 @@ int PSocketStream::BinaryLengthToBuffer()
     func_stack.pop_back();
     if (!S_ISREG(st.st_mode)) {
         // Nothing of it is sent: there is no version to keep to.
-        current_buffer->writeInt(0, 8);
+        current_buffer->writeInt(0, kBinaryLengthBytes);
         if (window->initialize(binary.offset) < 0) {
             PSS_ERROR(L"binary buffer initialize failed.");
             return -1;
@@ -510,7 +508,7 @@ int PSocketStream::BinaryLengthToBuffer()
                   static_cast<unsigned long long>(m_expect_mtime_us));
         return ERR_CHANGED;
     }
-    current_buffer->writeInt(size - binary.offset, 8);
+    current_buffer->writeInt(size - binary.offset, kBinaryLengthBytes);
     if (window->initialize(binary.offset) < 0) {
         if (SendFileChanged()) {
             PSS_ERROR(L"the file changed while it was being sent: %s", binary.path.c_str_utf8());

@@ -85,6 +85,11 @@ public:
     // The template into which the next received value is merged; a binary in
     // it with a path receives its payload into that file at its offset.
     void SetRecv(const PObject& o);
+    // The next received payload must be this many bytes, as the header
+    // before it announced: another length fails the object with ERR_INPUT
+    // before a byte of it is written. Like the receive location it holds for
+    // the next object only.
+    void ExpectRecvPayload(uint64_t length);
     // Receives at most max_recv bytes; does not parse.
     ErrorCode Recv(size_t max_recv);
     // Parses what was received; ERR_OK hands over a complete object.
@@ -195,5 +200,8 @@ private:
     uint64_t m_expect_size = 0;
     uint64_t m_expect_mtime_us = 0;
     uint64_t m_sent_file_size = 0;
+    // The length the next received payload must have (ExpectRecvPayload).
+    bool m_expect_payload = false;
+    uint64_t m_expect_payload_length = 0;
     int64_t m_sent_file_mtime_ns = 0;
 };

@@ -14,16 +14,11 @@
 #include "memory_buffer.h"
 #include "psocket_stream_log.h"
 #include "stream_temp_file.h"
+#include "wire_format.h"
 
 namespace {
 
-const unsigned TAG_NULL = 0x00;
-const unsigned TAG_INTEGER = 0x01;
-const unsigned TAG_STRING = 0x10;
-const unsigned TAG_BINARY = 0x30;
-const unsigned TAG_END = 0x40;
-const unsigned TAG_ARRAY = 0x41;
-const unsigned TAG_MAP = 0x42;
+using namespace wire_format;
 
 // A dropped payload passes through the protocol buffer in pieces of this size.
 const size_t kDropChunk = 65536;
@@ -109,6 +104,7 @@ PSocketStream::ErrorCode PSocketStream::GetNextAvailibleReceivedObject(PObject& 
             object.toPrettyString());
     has_more_object_to_read = current_buffer->size > 0;
     recv_location.clear();
+    m_expect_payload = false;
     return ERR_OK;
 }
 
@@ -150,17 +146,17 @@ int PSocketStream::HandleTag(unsigned tag)
     case TAG_INTEGER:
         func_stack.push_back(&PSocketStream::BufferToInteger);
         func_stack.push_back(&PSocketStream::BufferToIntegerLength);
-        expected_size = 1;
+        expected_size = kIntegerWidthBytes;
         return 0;
     case TAG_STRING:
         func_stack.push_back(&PSocketStream::BufferToString);
         func_stack.push_back(&PSocketStream::BufferToStringLength);
-        expected_size = 2;
+        expected_size = kStringLengthBytes;
         return 0;
     case TAG_BINARY:
         func_stack.push_back(&PSocketStream::BufferToBinary);
         func_stack.push_back(&PSocketStream::BufferToBinaryLength);
-        expected_size = 8;
+        expected_size = kBinaryLengthBytes;
         return 0;
     case TAG_ARRAY:
     case TAG_MAP:
@@ -180,15 +176,20 @@ int PSocketStream::HandleTag(unsigned tag)
 
 int PSocketStream::BufferToObject()
 {
-    unsigned tag = static_cast<unsigned>(current_buffer->readInt(1));
+    unsigned tag = static_cast<unsigned>(current_buffer->readInt(kTagBytes));
     func_stack.pop_back();
     return HandleTag(tag);
 }
 
 int PSocketStream::BufferToIntegerLength()
 {
-    expected_size = static_cast<size_t>(current_buffer->readInt(1));
+    expected_size = static_cast<size_t>(current_buffer->readInt(kIntegerWidthBytes));
     func_stack.pop_back();
+    // Kept to its low bytes, a wider integer would read as another value.
+    if (expected_size > kMaxIntegerWidth) {
+        PSS_ERROR(L"integer width %zu is above %zu", expected_size, kMaxIntegerWidth);
+        return -1;
+    }
     return AdjustBufferCapacity();
 }
 
@@ -201,7 +202,7 @@ int PSocketStream::BufferToInteger()
 
 int PSocketStream::BufferToStringLength()
 {
-    expected_size = static_cast<size_t>(current_buffer->readInt(2));
+    expected_size = static_cast<size_t>(current_buffer->readInt(kStringLengthBytes));
     if (AdjustBufferCapacity() < 0)
         return -1;
     func_stack.pop_back();
@@ -220,7 +221,7 @@ int PSocketStream::BufferToString()
 
 int PSocketStream::BufferToArray()
 {
-    unsigned tag = static_cast<unsigned>(current_buffer->readInt(1));
+    unsigned tag = static_cast<unsigned>(current_buffer->readInt(kTagBytes));
     PObject::array_type& elements = object_stack.back()->asArray();
     if (tag == TAG_END) {
         EndObject();
@@ -234,7 +235,7 @@ int PSocketStream::BufferToArray()
 
 int PSocketStream::BufferToMap()
 {
-    unsigned tag = static_cast<unsigned>(current_buffer->readInt(1));
+    unsigned tag = static_cast<unsigned>(current_buffer->readInt(kTagBytes));
     object_stack.back()->asMap();
     if (tag == TAG_END) {
         EndObject();
@@ -246,7 +247,7 @@ int PSocketStream::BufferToMap()
     }
     func_stack.push_back(&PSocketStream::BufferToKey);
     func_stack.push_back(&PSocketStream::BufferToStringLength);
-    expected_size = 2;
+    expected_size = kStringLengthBytes;
     return 0;
 }
 
@@ -267,7 +268,17 @@ int PSocketStream::BufferToKey()
 
 int PSocketStream::BufferToBinaryLength()
 {
-    uint64_t length = current_buffer->readInt(8);
+    uint64_t length = current_buffer->readInt(kBinaryLengthBytes);
+    if (m_expect_payload) {
+        m_expect_payload = false;
+        // Written as it came, a longer payload would run past the region
+        // the header announced, a shorter one leave a hole taken as data.
+        if (length != m_expect_payload_length) {
+            PSS_ERROR(L"payload of %llu bytes where %llu were announced", static_cast<unsigned long long>(length),
+                      static_cast<unsigned long long>(m_expect_payload_length));
+            return ERR_INPUT;
+        }
+    }
     PObject::binary_type& binary = object_stack.back()->asBinary();
     uint64_t offset = 0;
     uint64_t final_size = length;

@@ -157,11 +157,25 @@ int SocketBuffer::recvBytes(char* bytes, size_t len)
     if (ssl) {
         ERR_clear_error();
         int r = SSL_read(ssl, bytes, static_cast<int>(len));
-        if (r > 0)
-            return r;
-        // A clean close is 0; would-block and real failures are told apart
-        // by the caller through SSL_get_error.
-        return SSL_get_error(ssl, r) == SSL_ERROR_ZERO_RETURN ? 0 : ERROR_SOCKET;
+        if (r <= 0) {
+            // A clean close is 0; would-block and real failures are told
+            // apart by the caller through SSL_get_error.
+            return SSL_get_error(ssl, r) == SSL_ERROR_ZERO_RETURN ? 0 : ERROR_SOCKET;
+        }
+        // A read gives one record at most; the records the TLS layer read
+        // ahead fill the rest of the room in the same step. A partial one
+        // asks the socket once, and whatever stops the loop is met again
+        // by the next read.
+        size_t got = static_cast<size_t>(r);
+        while (got < len && SSL_has_pending(ssl) == 1) {
+            r = SSL_read(ssl, bytes + got, static_cast<int>(len - got));
+            if (r <= 0) {
+                ERR_clear_error();
+                break;
+            }
+            got += static_cast<size_t>(r);
+        }
+        return static_cast<int>(got);
     }
     ssize_t r = ::recv(sock, bytes, len, 0);
     if (r < 0)

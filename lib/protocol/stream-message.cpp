@@ -6,13 +6,11 @@
 #include <cstring>
 
 #include "channel/channel.h"
-#include "stream_tags.h"
+#include "wire_format.h"
 
 namespace {
 
-using namespace stream_tags;
-
-const uint8_t kMaxIntegerWidth = 8;
+using namespace wire_format;
 
 // The codec's peer as memory: reads come from a block of bytes, writes are
 // appended to a string. Nothing else of a channel is used by messages
@@ -75,12 +73,12 @@ PStreamMessageScanner::Result PStreamMessageScanner::StartValue(uint8_t tag)
     case TAG_STRING:
         m_step = STEP_STRING_COUNT;
         m_header = 0;
-        m_header_left = 2;
+        m_header_left = kStringLengthBytes;
         return NEED_MORE;
     case TAG_BUFFER:
         m_step = STEP_BUFFER_COUNT;
         m_header = 0;
-        m_header_left = 4;
+        m_header_left = kBufferLengthBytes;
         return NEED_MORE;
     case TAG_ARRAY:
     case TAG_MAP:

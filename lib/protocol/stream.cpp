@@ -7,15 +7,14 @@
 #include <utility>
 
 #include "log.h"
-#include "stream_tags.h"
+#include "wire_format.h"
 
 namespace {
 
 const char* const kComponent = "stream";
 
-using namespace stream_tags;
+using namespace wire_format;
 
-const size_t kMaxStringBytes = 0xFFFF;
 // Small strings go out with their header in one channel write.
 const size_t kInlineStringBytes = 256;
 // A received buffer is read this much at a time, and its block grows with
@@ -509,7 +508,7 @@ int PStream::RecvMessage(Channel& channel, PObject& object) {
 }
 
 int PStream::RecvTag(Channel& channel, uint8_t& tag) {
-    int rc = ChargeBytes(1);
+    int rc = ChargeBytes(kTagBytes);
     if (rc != ERR_OK)
         return rc;
     rc = Recv8(channel, tag);
@@ -648,7 +647,7 @@ int PStream::RecvNullBody(Channel& channel) {
 int PStream::Recv(Channel& channel, string_type& value) {
     ResetCounters();
     uint16_t count = 0;
-    int rc = ChargeBytes(2);
+    int rc = ChargeBytes(kStringLengthBytes);
     if (rc != ERR_OK)
         return rc;
     rc = Recv16(channel, count);
@@ -676,7 +675,7 @@ int PStream::Recv(Channel& channel, string_type& value) {
 int PStream::Recv(Channel& channel, integer_type& value) {
     ResetCounters();
     uint8_t width = 0;
-    int rc = ChargeBytes(1);
+    int rc = ChargeBytes(kIntegerWidthBytes);
     if (rc != ERR_OK)
         return rc;
     rc = Recv8(channel, width);
@@ -684,16 +683,16 @@ int PStream::Recv(Channel& channel, integer_type& value) {
         QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
         return ERR_IO;
     }
-    if (width > 8) {
+    if (width > kMaxIntegerWidth) {
         QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] stream(%d): PStream: integer length %u is above 8\n",
-               static_cast<unsigned>(width));
+               L"[ERROR] stream(%d): PStream: integer length %u is above %u\n",
+               static_cast<unsigned>(width), static_cast<unsigned>(kMaxIntegerWidth));
         return ERR_STREAM;
     }
     rc = ChargeBytes(width);
     if (rc != ERR_OK)
         return rc;
-    unsigned char bytes[8];
+    unsigned char bytes[kMaxIntegerWidth];
     rc = ReadBytes(channel, reinterpret_cast<char*>(bytes), width);
     if (rc != ERR_OK)
         return rc;
@@ -705,7 +704,7 @@ int PStream::Recv(Channel& channel, integer_type& value) {
 int PStream::Recv(Channel& channel, buffer_type& value) {
     ResetCounters();
     uint32_t count = 0;
-    int rc = ChargeBytes(4);
+    int rc = ChargeBytes(kBufferLengthBytes);
     if (rc != ERR_OK)
         return rc;
     rc = Recv32(channel, count);

@@ -11,15 +11,14 @@
 #include "log.h"
 #include "protocol/stream.h"
 #include "stream_temp_file.h"
+#include "wire_format.h"
 
 namespace {
 
+using namespace wire_format;
+
 const char* const kComponent = "stream";
 const char* const kNullDevice = "/dev/null";
-const uint8_t TAG_STRING = 0x10;
-const uint8_t TAG_BINARY = 0x30;
-const uint8_t TAG_END = 0x40;
-const uint8_t TAG_BINARY_EX = 0x43;
 const uint64_t kProgressLogStep = 104857600;  // 100 MiB
 
 // Opens path with a mode in the style of fopen: "a" write (create, keep),
@@ -122,10 +121,10 @@ int PStream::Send(Channel& channel, const binary_type& value) {
     ResetCounters();
     FileTransferProgressReporter reporter(this, value.path, value.offset + value.length,
                                           value.offset);
-    char header[9];
+    char header[kTagBytes + kBinaryLengthBytes];
     header[0] = static_cast<char>(TAG_BINARY);
-    for (int i = 0; i < 8; ++i)
-        header[1 + i] = static_cast<char>(value.length >> (8 * (7 - i)));
+    for (size_t i = 0; i < kBinaryLengthBytes; ++i)
+        header[kTagBytes + i] = static_cast<char>(value.length >> (8 * (kBinaryLengthBytes - 1 - i)));
     int rc = channel.Write(header, sizeof header);
     if (rc != 0) {
         QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
@@ -171,7 +170,7 @@ int PStream::Recv(Channel& channel, binary_type& value) {
     int result = ERR_OK;
 
     uint64_t length = 0;
-    int rc = ChargeBytes(8);
+    int rc = ChargeBytes(kBinaryLengthBytes);
     if (rc != ERR_OK) {
         result = rc;
         start = value.offset;

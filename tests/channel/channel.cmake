@@ -8,7 +8,8 @@ add_library(channel_test_fixtures STATIC
   ${CMAKE_CURRENT_LIST_DIR}/fixtures/echo_target.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fixtures/channel_exercise.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fixtures/http_proxy_fixture.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fixtures/relay_fixture.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/fixtures/relay_fixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fixtures/squid_proxy.cpp)
 target_include_directories(channel_test_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(channel_test_fixtures PUBLIC channel vexoproxy vexotunnelclient qm_test_support
   GTest::gtest OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
@@ -18,6 +19,9 @@ qm_add_test(channel_test LABEL channel
   LIBS channel_test_fixtures)
 qm_add_test(proxy_channel_test LABEL channel
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/proxy_channel_test.cpp
+  LIBS channel_test_fixtures)
+qm_add_test(squid_proxy_test LABEL channel
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/squid_proxy_test.cpp
   LIBS channel_test_fixtures)
 qm_add_test(tunnel_channel_test LABEL channel
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tunnel_channel_test.cpp

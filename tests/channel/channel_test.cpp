@@ -26,6 +26,7 @@ TEST(ResultCodesTest, TextsByCode)
         {ERR_PROXY_AUTH_REFUSED, L"Proxy refused the credentials"},
         {ERR_PROXY_AUTH_REQUIRED, L"Proxy requires authentication"},
         {ERR_PROXY_BAD_CHALLENGE, L"Proxy sent an unusable NTLM challenge"},
+        {ERR_SSL_CERT_TOO_LARGE, L"ssl certificate too large"},
         {ERR_MAX, L"Unknown error"},    {1, L"Unknown error"},
         {-1000, L"Unknown error"},
     };
@@ -151,6 +152,7 @@ TEST(ChannelTlsTest, VerificationFailuresMapToResultCodes)
         {"untrusted", stranger.cert_path, false, "localhost", "", ERR_SSL_VERIFY_FAIL},
         {"missing CA file", dir.file("none.pem"), false, "localhost", "", ERR_SSL_VERIFY_FAIL},
         {"wrong host", target.Cert().cert_path, false, "other.example", "", ERR_SSL_VERIFY_FAIL},
+        {"verifying without a host name", target.Cert().cert_path, false, "", "", ERR_SSL_VERIFY_FAIL},
         {"pinned signature", stranger.cert_path, true, "", target.Cert().signature, ERR_OK},
         {"changed signature", target.Cert().cert_path, true, "", stranger.signature, ERR_SSL_CHANGE},
         {"untrusted allowed", stranger.cert_path, true, "", "", ERR_OK},

@@ -116,6 +116,50 @@ TEST(ProxyChannelTest, AutomaticModeKeepsOnlyTheWinner)
     EXPECT_EQ(std::vector<std::string>{"Basic"}, proxy.WaitForUsed(1));
 }
 
+// The automatic mode tries every method at once, but a password in clear
+// goes only to a proxy whose challenge offers Basic: what each kind of proxy
+// received, through the class and through the function interface.
+TEST(ProxyChannelTest, AutomaticModeSendsBasicOnlyToAProxyThatOffersIt)
+{
+    const struct {
+        const char* name;
+        ProxyConfig::Auth proxy_auth;
+        const char* used;  // the scheme of the tunnel that carried our bytes
+        bool offers_basic;
+    } rows[] = {
+        {"NTLM only", ProxyConfig::kNtlm, "NTLMv1", false},
+        {"Basic only", ProxyConfig::kBasic, "Basic", true},
+        {"both", ProxyConfig::kBasicOrNtlm, "Basic", true},
+        {"none", ProxyConfig::kNone, "None", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EchoTarget target;
+        HttpProxyFixture proxy(MakeConfig(row.proxy_auth));
+        {
+            ProxyChannel ch(MakeProxyInfo(proxy.Port(), ProxyInfo::AUTH_AUTO));
+            ASSERT_EQ(ERR_OK, ch.Open("127.0.0.1", target.Port()));
+            ExerciseIntegersAndBlocks(ch);
+        }
+        EXPECT_EQ(std::vector<std::string>{row.used}, proxy.WaitForUsed(1));
+
+        PROXY_SERVER_INFO server = {"127.0.0.1", static_cast<uint16_t>(proxy.Port())};
+        PROXY_TARGET_INFO target_info = {"127.0.0.1", static_cast<uint16_t>(target.Port())};
+        PROXY_AUTH_INFO auth = {"alice", "s3cret-Pw", "Corp", "ws01", PROXY_AUTO_AUTH};
+        int fd = VEXOProxyTunnelOpen(&server, &target_info, &auth);
+        EXPECT_GE(fd, 0);
+        if (fd >= 0)
+            VEXOProxyTunnelClose(fd);
+
+        // Both faces ran all their attempts; Basic went out once per face,
+        // and only where the proxy asked for it.
+        size_t basic = 0;
+        for (const std::string& authorization : proxy.AuthorizationsSeen())
+            basic += authorization.compare(0, 6, "Basic ") == 0;
+        EXPECT_EQ(row.offers_basic ? 2u : 0u, basic);
+    }
+}
+
 struct RefusalCase {
     const char* name;
     ProxyConfig::Auth proxy_auth;
@@ -163,24 +207,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ERR_PROXY_AUTH_REFUSED}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
-// A proxy whose challenge carries no target information: NTLMv1 and the
-// automatic choice get through, NTLMv2 cannot answer it and says so.
+// A proxy whose challenge carries no target information: every NTLM
+// method gets through, NTLMv2 with an empty target-information part.
 TEST(ProxyChannelTest, ChallengeWithoutTargetInformation)
 {
     EchoTarget target;
     ProxyConfig config = MakeConfig(ProxyConfig::kNtlm);
     config.ntlm_target_info = false;
     HttpProxyFixture proxy(config);
-    {
-        ProxyChannel ch(MakeProxyInfo(proxy.Port(), ProxyInfo::AUTH_NTLMv2));
-        EXPECT_EQ(ERR_PROXY_AUTH_REQUIRED, ch.Open("127.0.0.1", target.Port()));
-    }
-    for (ProxyInfo::AuthType type : {ProxyInfo::AUTH_NTLMv1, ProxyInfo::AUTH_AUTO}) {
+    for (ProxyInfo::AuthType type : {ProxyInfo::AUTH_NTLMv2, ProxyInfo::AUTH_NTLMv1, ProxyInfo::AUTH_AUTO}) {
         ProxyChannel ch(MakeProxyInfo(proxy.Port(), type));
         ASSERT_EQ(ERR_OK, ch.Open("127.0.0.1", target.Port())) << "auth type " << type;
         ExerciseIntegersAndBlocks(ch);
     }
-    EXPECT_EQ((std::vector<std::string>{"NTLMv1", "NTLMv1"}), proxy.WaitForUsed(2));
+    EXPECT_EQ((std::vector<std::string>{"NTLMv2", "NTLMv1", "NTLMv1"}), proxy.WaitForUsed(3));
 }
 
 // A 49-byte challenge laid out as squid's test NTLM helper sends it: the
@@ -198,21 +238,30 @@ std::vector<unsigned char> SquidHelperChallenge(const unsigned char challenge[8]
     return m;
 }
 
+// The same with target information announced but lying past the end of the
+// message: it counts as absent.
+std::vector<unsigned char> TargetInfoOutside(const unsigned char challenge[8])
+{
+    std::vector<unsigned char> m = SquidHelperChallenge(challenge);
+    m[22] |= 0x80;  // announces target information
+    m[40] = 16;     // 16 bytes at offset 48: past the end
+    m[44] = 48;
+    return m;
+}
+
 TEST(ProxyChannelTest, ChallengeIsJudgedOnlyByTheFieldsTheClientReads)
 {
     EchoTarget target;
-    {
+    for (auto make : {SquidHelperChallenge, TargetInfoOutside}) {
         ProxyConfig config = MakeConfig(ProxyConfig::kNtlm);
-        config.ntlm_challenge = SquidHelperChallenge;
+        config.ntlm_challenge = make;
         HttpProxyFixture proxy(config);
-        for (ProxyInfo::AuthType type : {ProxyInfo::AUTH_NTLMv1, ProxyInfo::AUTH_AUTO}) {
+        for (ProxyInfo::AuthType type : {ProxyInfo::AUTH_NTLMv1, ProxyInfo::AUTH_NTLMv2, ProxyInfo::AUTH_AUTO}) {
             ProxyChannel ch(MakeProxyInfo(proxy.Port(), type));
             ASSERT_EQ(ERR_OK, ch.Open("127.0.0.1", target.Port())) << "auth type " << type;
             ExerciseIntegersAndBlocks(ch);
         }
-        EXPECT_EQ((std::vector<std::string>{"NTLMv1", "NTLMv1"}), proxy.WaitForUsed(2));
-        ProxyChannel v2(MakeProxyInfo(proxy.Port(), ProxyInfo::AUTH_NTLMv2));
-        EXPECT_EQ(ERR_PROXY_AUTH_REQUIRED, v2.Open("127.0.0.1", target.Port())) << "no target information";
+        EXPECT_EQ((std::vector<std::string>{"NTLMv1", "NTLMv2", "NTLMv1"}), proxy.WaitForUsed(3));
     }
     // A challenge that really cannot be answered is named as such, never
     // taken for a proxy that is down (ERR_IO) or for a demand (automatic mode).
@@ -232,25 +281,15 @@ TEST(ProxyChannelTest, ChallengeIsJudgedOnlyByTheFieldsTheClientReads)
              m[8] = 3;
              return m;
          }},
-        {"target information outside, NTLMv2 only",
-         [](const unsigned char c[8]) {
-             std::vector<unsigned char> m = SquidHelperChallenge(c);
-             m[22] |= 0x80;  // announces target information
-             m[40] = 16;     // 16 bytes at offset 48: past the end
-             m[44] = 48;
-             return m;
-         }},
     };
     for (const auto& row : unusable) {
         SCOPED_TRACE(row.name);
         ProxyConfig config = MakeConfig(ProxyConfig::kNtlm);
         config.ntlm_challenge = row.make;
         HttpProxyFixture proxy(config);
-        const bool v1_reads_it = std::string(row.name).find("NTLMv2") == std::string::npos;
         for (ProxyInfo::AuthType type : {ProxyInfo::AUTH_NTLMv1, ProxyInfo::AUTH_NTLMv2, ProxyInfo::AUTH_AUTO}) {
             ProxyChannel ch(MakeProxyInfo(proxy.Port(), type));
-            const int expect = v1_reads_it || type == ProxyInfo::AUTH_NTLMv2 ? ERR_PROXY_BAD_CHALLENGE : ERR_OK;
-            EXPECT_EQ(expect, ch.Open("127.0.0.1", target.Port())) << "auth type " << type;
+            EXPECT_EQ(ERR_PROXY_BAD_CHALLENGE, ch.Open("127.0.0.1", target.Port())) << "auth type " << type;
         }
     }
 }

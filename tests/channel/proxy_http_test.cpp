@@ -76,8 +76,10 @@ TEST(ProxyHttpTest, AnswersDecideByStatus)
         // A challenge that cannot be answered is told apart from a proxy that failed.
         {"challenge of 24 bytes", "HTTP/1.1 407 Auth\r\n" + NtlmOffer(short_type2) + "\r\n", PROXY_NTLMv2_AUTH,
          PROXY_RC_BAD_CHALLENGE},
+        // Target information running past the end counts as absent: the
+        // type-3 message goes out, and this canned proxy says no more.
         {"target info past the end", "HTTP/1.1 407 Auth\r\n" + NtlmOffer(bad_info) + "\r\n", PROXY_NTLMv2_AUTH,
-         PROXY_RC_BAD_CHALLENGE},
+         PROXY_RC_FAILED},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.expect, Answer(row.canned, row.auth_type)) << row.name;

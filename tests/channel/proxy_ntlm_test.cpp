@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
+#include "proxy_crypto.h"
 #include "proxy_ntlm.h"
+#include "vexoproxyclient.h"
 
 using namespace VexoProxy;
 
@@ -193,7 +197,8 @@ TEST(NtlmMessageTest, Type3LayoutV1)
 
 // Every offset and length of a type-2 message is checked against its size,
 // and its target information is read only when the negotiate flag announces
-// it. NTLMv1 needs none; NTLMv2 without it fails with its own code.
+// it. NTLMv1 needs none; NTLMv2 without usable target information answers
+// with an empty one.
 TEST(NtlmMessageTest, Type2BoundsAndTargetInformation)
 {
     const int kOk = 1;
@@ -204,24 +209,23 @@ TEST(NtlmMessageTest, Type2BoundsAndTargetInformation)
         int v2;
         size_t info_len;         // target information carried in the NTLMv2 blob
     };
-    const int kBad = kNtlmErrBadChallenge, kNoInfo = kNtlmErrNoTargetInfo;
+    const int kBad = kNtlmErrBadChallenge;
     const Row rows[] = {
         {"24 bytes", Type2(24, 0, 0), kBad, kBad, 0},
         {"31 bytes: challenge cut short", Type2(31, 0, 0), kBad, kBad, 0},
         {"wrong message type", [] { auto m = Type2(48, 0, 48); m[8] = 3; return m; }(), kBad, kBad, 0},
-        {"32 bytes without the flag", Type2(32, 0, 0, 0), kOk, kNoInfo, 0},
-        {"45 bytes without the flag", Type2(45, 0, 0, 0), kOk, kNoInfo, 0},
-        // NTLMv1 reads only the challenge: damaged target information is
-        // NTLMv2's concern alone.
-        {"flag, but its fields cut off", Type2(46, 0, 0), kOk, kBad, 0},
-        {"payload at 40 without the flag", Type2WithoutTargetInfo(), kOk, kNoInfo, 0},
-        {"flag with empty target info", Type2(48, 0, 48), kOk, kNoInfo, 0},
+        {"32 bytes without the flag", Type2(32, 0, 0, 0), kOk, kOk, 0},
+        {"45 bytes without the flag", Type2(45, 0, 0, 0), kOk, kOk, 0},
+        // Target information that is cut off or lies outside counts as absent.
+        {"flag, but its fields cut off", Type2(46, 0, 0), kOk, kOk, 0},
+        {"payload at 40 without the flag", Type2WithoutTargetInfo(), kOk, kOk, 0},
+        {"flag with empty target info", Type2(48, 0, 48), kOk, kOk, 0},
         {"target info inside", Type2(70, 12, 48), kOk, kOk, 12},
         {"target info up to the end", Type2(60, 12, 48), kOk, kOk, 12},
-        {"target info past the end", Type2(60, 13, 48), kOk, kBad, 0},
-        {"offset past the end", Type2(60, 4, 200), kOk, kBad, 0},
-        {"offset beyond 16 bits", Type2(60, 12, 0x10030), kOk, kBad, 0},
-        {"huge length", Type2(60, 0xffff, 48), kOk, kBad, 0},
+        {"target info past the end", Type2(60, 13, 48), kOk, kOk, 0},
+        {"offset past the end", Type2(60, 4, 200), kOk, kOk, 0},
+        {"offset beyond 16 bits", Type2(60, 12, 0x10030), kOk, kOk, 0},
+        {"huge length", Type2(60, 0xffff, 48), kOk, kOk, 0},
         // The target name is never read, wherever it claims to be.
         {"target name inside", WithTargetName(Type2(70, 12, 48), 10, 60), kOk, kOk, 12},
         {"target name past the end", WithTargetName(Type2(70, 12, 48), 11, 60), kOk, kOk, 12},
@@ -247,10 +251,62 @@ TEST(NtlmMessageTest, Type2BoundsAndTargetInformation)
                 continue;
             }
             ASSERT_EQ(16 + 32 + row.info_len, nt.size());
-            EXPECT_EQ(std::vector<uint8_t>(row.type2.begin() + 48, row.type2.begin() + 48 + 12),
+            EXPECT_EQ(std::vector<uint8_t>(row.type2.begin() + 48, row.type2.begin() + 48 + row.info_len),
                       std::vector<uint8_t>(nt.begin() + 16 + 28, nt.end() - 4));
         }
     }
+}
+
+namespace {
+
+std::wstring g_ntlm_log;
+
+void CaptureNtlmLog(int, const vexochar*, const vexochar* format, ...)
+{
+    wchar_t line[1024];
+    va_list args;
+    va_start(args, format);
+    if (vswprintf(line, sizeof line / sizeof line[0], format, args) >= 0)
+        g_ntlm_log += line;
+    va_end(args);
+}
+
+}  // namespace
+
+// The challenge of squid's fake NTLM helper as captured from it: no target
+// information announced, the name "WORKGROUP" at offset 40 while the target
+// name's descriptor points far outside (0xaaaaaaae). NTLMv2 says it found no
+// target information and answers with an empty one, a response a proxy can
+// check; NTLMv1 answers as ever.
+TEST(NtlmMessageTest, SquidHelperChallengeIsAnsweredWithAnEmptyTargetInformation)
+{
+    const std::vector<uint8_t> captured = Hex("4e544c4d53535000" "02000000" "09000900" "aeaaaaaa" "05820800"
+                                              "e6d30417d0535bfa" "0000000000003a00" "574f524b47524f55" "50");
+    ASSERT_EQ(49u, captured.size());
+    std::vector<uint8_t> m;
+    VEXO_PROXY_AUTH_DATA v1 = Auth("alice", "s3cret", "Corp", "ws01", false);
+    ASSERT_GT(VEXOProxyClientNTLMResponseType3Cal(m, captured.data(), captured.size(), &v1), 0);
+    EXPECT_EQ(24u, FieldOf(m, 20).size());
+
+    g_ntlm_log.clear();
+    VEXOProxyInitLogger(CaptureNtlmLog);
+    VEXO_PROXY_AUTH_DATA v2 = Auth("alice", "s3cret", "Corp", "ws01", true);
+    int n = VEXOProxyClientNTLMResponseType3Cal(m, captured.data(), captured.size(), &v2);
+    VEXOProxyInitLogger(nullptr);
+    ASSERT_GT(n, 0);
+    EXPECT_NE(std::wstring::npos, g_ntlm_log.find(L"Target info not found"));
+    const std::vector<uint8_t> nt = FieldOf(m, 20);
+    ASSERT_EQ(16u + 32u, nt.size());
+    EXPECT_EQ(Utf16("CORP"), FieldOf(m, 28));
+    // The proof is HMAC-MD5 under NTOWFv2 over the challenge and the blob.
+    uint8_t key[16], proof[16];
+    ASSERT_TRUE(ntlm2_hash_password("alice", "CORP", "s3cret", key));
+    std::vector<uint8_t> text(captured.begin() + 24, captured.begin() + 32);
+    text.insert(text.end(), nt.begin() + 16, nt.end());
+    ASSERT_TRUE(HmacMd5(key, 16, text.data(), text.size(), proof));
+    EXPECT_EQ(Bytes(proof, 16), std::vector<uint8_t>(nt.begin(), nt.begin() + 16));
+    // After timestamp and nonce: four zero bytes, no target information, four zero bytes.
+    EXPECT_EQ(std::vector<uint8_t>(8, 0), std::vector<uint8_t>(nt.begin() + 16 + 24, nt.end()));
 }
 
 TEST(NtlmMessageTest, OversizedMessagesAreRefused)

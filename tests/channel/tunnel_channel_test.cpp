@@ -16,6 +16,7 @@
 #include "vexotunnelclient.h"
 
 using namespace channel_test;
+using namespace std::string_literals;
 
 namespace {
 
@@ -29,7 +30,8 @@ TunnelInfo MakeTunnelInfo(int port)
 }
 
 // Runs the tunnel handshake by itself over a bare TLS connection to the relay.
-int HandshakeWithRelay(int relay_port, int target_port)
+int HandshakeWithRelay(int relay_port, int target_port, const char* target_host = "127.0.0.1",
+                       unsigned channel_timeout = 60)
 {
     int fd = connectLoopback(relay_port);
     if (fd < 0)
@@ -38,7 +40,9 @@ int HandshakeWithRelay(int relay_port, int target_port)
     SSL* ssl = SSL_new(ctx);
     SSL_set_fd(ssl, fd);
     struct timeval slice = {1, 0};
-    int rc = SSL_connect(ssl) == 1 ? VEXOTunnelClientHandshake(ssl, "127.0.0.1", target_port, slice, 60) : INT_MIN;
+    int rc = SSL_connect(ssl) == 1
+                 ? VEXOTunnelClientHandshake(ssl, target_host, target_port, slice, channel_timeout)
+                 : INT_MIN;
     SSL_free(ssl);
     SSL_CTX_free(ctx);
     close(fd);
@@ -131,12 +135,28 @@ TEST(TunnelChannelTest, AnswerIsAcceptedOnlyWithAnAcceptingStatusLineAndOneZeroS
 {
     const struct {
         const char* name;
-        const char* answer;
+        std::string answer;
         int handshake;
     } rows[] = {
         {"101 upgrade", "HTTP/1.1 101 Switching Protocols\r\nX-Target-Status: 0\r\n\r\n", 0},
         {"200", "HTTP/1.1 200 OK\r\nX-Target-Status: 0\r\n\r\n", 0},
         {"204, no reason", "HTTP/1.0 204\r\nX-Target-Status: 0\r\n\r\n", 0},
+        {"299, last of 2xx", "HTTP/1.1 299 Fine\r\nX-Target-Status: 0\r\n\r\n", 0},
+        // A redirect is no upgrade: the bytes that follow are not the target's.
+        {"300, first of 3xx", "HTTP/1.1 300 Multiple Choices\r\nX-Target-Status: 0\r\n\r\n",
+         VEXOTUNNEL_ERR_HTTP_REFUSED},
+        {"301", "HTTP/1.1 301 Moved Permanently\r\nLocation: /x\r\nX-Target-Status: 0\r\n\r\n",
+         VEXOTUNNEL_ERR_HTTP_REFUSED},
+        {"302", "HTTP/1.1 302 Found\r\nX-Target-Status: 0\r\n\r\n", VEXOTUNNEL_ERR_HTTP_REFUSED},
+        {"307", "HTTP/1.1 307 Temporary Redirect\r\nX-Target-Status: 0\r\n\r\n", VEXOTUNNEL_ERR_HTTP_REFUSED},
+        {"308", "HTTP/1.1 308 Permanent Redirect\r\nX-Target-Status: 0\r\n\r\n", VEXOTUNNEL_ERR_HTTP_REFUSED},
+        {"399", "HTTP/1.1 399 Odd\r\nX-Target-Status: 0\r\n\r\n", VEXOTUNNEL_ERR_HTTP_REFUSED},
+        {"199", "HTTP/1.1 199 Odd\r\nX-Target-Status: 0\r\n\r\n", VEXOTUNNEL_ERR_HTTP_REFUSED},
+        // A NUL ends what a C-string parse sees: "0\0 401" must not read as 0.
+        {"status 0, NUL, 401", "HTTP/1.1 101 Switching Protocols\r\nX-Target-Status: 0\0 401\r\n\r\n"s,
+         VEXOTUNNEL_ERR_BAD_STATUS},
+        {"NUL hides a refusal", "HTTP/1.1 101 Switching Protocols\r\nX-Target-Status: 0\r\nX-Note: a\0\r\n\r\n"s,
+         VEXOTUNNEL_ERR_BAD_ANSWER},
         {"200 with a refusal", "HTTP/1.1 200 OK\r\nX-Target-Status: 402\r\n\r\n", 402},
         {"403 with status 0", "HTTP/1.1 403 Forbidden\r\nX-Target-Status: 0\r\n\r\n", VEXOTUNNEL_ERR_HTTP_REFUSED},
         {"407 with status 0", "HTTP/1.1 407 Proxy Authentication Required\r\nX-Target-Status: 0\r\n\r\n",
@@ -218,6 +238,38 @@ TEST(TunnelChannelTest, MissingTargetOrOversizedHostFails)
     }
     for (const RelayRequest& r : relay.Requests())
         EXPECT_TRUE(r.target_host.empty()) << "no request may name a target";
+}
+
+// A target host holding a line break would add header lines of its own to
+// the request: refused before a byte goes to the relay.
+TEST(TunnelChannelTest, TargetHostWithControlCharactersIsRefusedBeforeSending)
+{
+    RelayFixture relay(RelayConfig{});
+    for (const char* host : {"127.0.0.1\r\nX-Target-Status: 0", "files.example\n", "files\r.example",
+                             "files\t.example", "files\x7f.example"}) {
+        SCOPED_TRACE(testing::PrintToString(host));
+        EXPECT_EQ(VEXOTUNNEL_ERR_BAD_TARGET_HOST, HandshakeWithRelay(relay.Port(), 3362, host));
+        TunnelChannel ch(MakeTunnelInfo(relay.Port()));
+        EXPECT_EQ(ERR_IO, ch.Open(host, 3362));
+    }
+    const std::vector<RelayRequest> requests = relay.WaitForRequests(10);
+    ASSERT_EQ(10u, requests.size());
+    for (const RelayRequest& r : requests)
+        EXPECT_TRUE(r.request_line.empty()) << "the relay received " << r.request_line;
+}
+
+// A relay that sends one header line after another, each well inside the
+// idle limit, still meets the handshake's overall deadline: the client gives
+// up with its own code long before the relay would stop.
+TEST(TunnelChannelTest, TricklingAnswerEndsAtTheHandshakeDeadline)
+{
+    EchoTarget target;
+    RelayConfig config{RelayConfig::kTrickle};
+    RelayFixture relay(config);
+    EXPECT_EQ(VEXOTUNNEL_ERR_ANSWER_TIMEOUT, HandshakeWithRelay(relay.Port(), target.Port(), "127.0.0.1", 2));
+    TunnelChannel ch(MakeTunnelInfo(relay.Port()));
+    ch.SetTimeout(2);
+    EXPECT_EQ(ERR_IO, ch.Open("127.0.0.1", target.Port()));
 }
 
 TEST(ProxyTunnelChannelTest, ProxyThenRelayThenTarget)

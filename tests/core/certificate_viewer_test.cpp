@@ -2,6 +2,8 @@
 // chain, any certificate size, names shown as typed, and refusals without a
 // dialog.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -26,6 +28,7 @@ std::string pemOf(const qm_test::Credentials& credentials)
 
 // What the dialog showed, read while it is open, then closed.
 struct Seen {
+    QString picture;  // when set, the open dialog is saved there as PNG
     bool shown = false;
     QStringList subjects;
     QStringList issuers;
@@ -48,6 +51,10 @@ void watchNextDialog(Seen* seen)
             seen->issuers << levels->topLevelItem(i)->text(2);
         }
         seen->details = dialog->details()->toPlainText();
+        if (!seen->picture.isEmpty()) {
+            QDir().mkpath(QFileInfo(seen->picture).path());
+            dialog->grab().save(seen->picture);
+        }
         dialog->reject();
     });
 }
@@ -115,6 +122,61 @@ private slots:
             "CN=evil.example\\, O=Trusted Bank, O=Evil Corp, OU=Zeta, OU=Alpha, OU=\\+\\\"\u00dcn\u00efcode\\\"\\;");
         QCOMPARE(seen.subjects.value(0), expected);
         QCOMPARE(seen.issuers.value(0), expected);
+    }
+
+    // Look-alike punctuation and bidirectional controls in names are shown
+    // escaped: a full-width comma and equals sign cannot make a second
+    // attribute appear, nor U+202E turn the line around.
+    void misleadingCharactersAreShownEscaped_data()
+    {
+        QTest::addColumn<QString>("common_name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("full-width comma and equals")
+            << QStringLiteral("evil.example\uFF0C O\uFF1DTrusted Bank")
+            << QStringLiteral("CN=evil.example\\EF\\BC\\8C O\\EF\\BC\\9DTrusted Bank");
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("\u202Emoc.knab") << QStringLiteral("CN=\\E2\\80\\AEmoc.knab");
+        QTest::newRow("combining mark on an equals sign")
+            << QStringLiteral("a=\u0338b") << QStringLiteral("CN=a=\\CC\\B8b");
+        QTest::newRow("letters of other scripts stay")
+            << QStringLiteral("d\u00e9j\u00e0-\u4e2d\u6587-\u05d0\u05d1")
+            << QStringLiteral("CN=d\u00e9j\u00e0-\u4e2d\u6587-\u05d0\u05d1");
+        // Every bidirectional control, each in its own name.
+        const uint controls[] = {0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D,
+                                 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+        for (uint control : controls) {
+            const QString character = QString::fromUcs4(&control, 1);
+            QString escaped;
+            for (char byte : character.toUtf8())
+                escaped += QStringLiteral("\\%1").arg(static_cast<uint>(static_cast<uchar>(byte)), 2, 16, QLatin1Char('0')).toUpper();
+            QTest::newRow(qPrintable(QStringLiteral("U+%1").arg(control, 4, 16, QLatin1Char('0'))))
+                << QStringLiteral("a%1b").arg(character) << QStringLiteral("CN=a%1b").arg(escaped);
+        }
+    }
+
+    void misleadingCharactersAreShownEscaped()
+    {
+        QFETCH(QString, common_name);
+        QFETCH(QString, shown);
+        qm_test::CertRequest request;
+        request.common_name = common_name.toStdString();
+        qm_test::Credentials certificate = qm_test::makeCert(request);
+
+        Seen seen;
+        seen.picture = QStringLiteral(QM_TEST_ARTIFACTS_DIR "/certificate-viewer/%1.png")
+                           .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        watchNextDialog(&seen);
+        QCOMPARE(showCertificateChain({pemOf(certificate)}, nullptr), 0);
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.subjects.value(0), shown);
+        QCOMPARE(seen.issuers.value(0), shown);
+        for (const QString& text : {seen.subjects.value(0), seen.details}) {
+            for (uint code_point : text.toUcs4()) {
+                QVERIFY2(code_point < 0x80 || QChar::isLetterOrNumber(code_point) ||
+                             QChar::category(code_point) == QChar::Mark_NonSpacing,
+                         qPrintable(QStringLiteral("U+%1 shown as is").arg(code_point, 4, 16, QLatin1Char('0'))));
+            }
+        }
     }
 
     void refusalsShowNoDialog_data()

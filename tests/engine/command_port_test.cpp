@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cinttypes>
+#include <cstdio>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -81,6 +83,7 @@ public:
     }
     // Connections the engine closed on it.
     int closedByEngine() const { return m_closed; }
+    int connects() const { return m_connects; }
 
 private:
     void run(int port, const std::string& bytes, int pause_ms)
@@ -89,6 +92,7 @@ private:
             const int fd = qm_test::connectLoopback(port);
             if (fd < 0)
                 return;
+            ++m_connects;
             bool cut = false;
             for (size_t i = 0; i + 1 < bytes.size() && !m_stop && !cut; ++i) {
                 cut = ::send(fd, &bytes[i], 1, MSG_NOSIGNAL) != 1;
@@ -96,8 +100,9 @@ private:
                 if (!cut)
                     cut = engineClosed(fd, pause_ms);
             }
-            if (!cut && !m_stop)
-                cut = engineClosed(fd, 30000);
+            // Held until the engine closes it, or the test ends.
+            for (int waited = 0; !cut && !m_stop && waited < 30000; waited += 100)
+                cut = engineClosed(fd, 100);
             if (cut)
                 ++m_closed;
             ::close(fd);
@@ -106,6 +111,7 @@ private:
 
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_closed{0};
+    std::atomic<int> m_connects{0};
     std::thread m_thread;
 };
 
@@ -196,9 +202,11 @@ TEST_F(CommandPortTest, CommandInPiecesIsAnsweredWhileOthersAreServed)
     EXPECT_EQ("client", dump["01. m_side"].asString());
 }
 
-// Connections beyond the bound are closed on accept while the ones within it
-// stay open; once those are gone, commands are served again.
-TEST_F(CommandPortTest, ConnectionsBeyondTheBoundAreClosedAtOnce)
+// Strangers that fill every command slot, holding their connections or
+// trickling commands and reconnecting as soon as they are dropped, do not
+// shut the client's own commands out: a newcomer closes the oldest
+// connection, and the client's command, whole at once, is served at once.
+TEST_F(CommandPortTest, ClientCommandsGetThroughStrangersThatFillEverySlot)
 {
     std::vector<int> held;
     for (size_t i = 0; i < TransferServiceImpl::kMaxCommandConnections; ++i) {
@@ -206,23 +214,135 @@ TEST_F(CommandPortTest, ConnectionsBeyondTheBoundAreClosedAtOnce)
         ASSERT_GE(held.back(), 0);
     }
     // Accepted after all of them: the listener's queue is first in, first out.
-    const int extra = qm_test::connectLoopback(engine.port());
-    ASSERT_GE(extra, 0);
-    EXPECT_TRUE(engineClosed(extra, 30000));
-    ::close(extra);
-    int open = 0;
-    for (int fd : held) {
-        pollfd pfd{fd, POLLIN, 0};
-        if (::poll(&pfd, 1, 0) == 0)
-            ++open;
-    }
-    EXPECT_EQ(static_cast<int>(held.size()), open) << "the connections within the bound wait for their command";
-
+    PObject dump;
+    ASSERT_EQ(0, engine.service.debugTransferService(dump));
+    EXPECT_EQ("client", dump["01. m_side"].asString());
+    EXPECT_TRUE(engineClosed(held.front(), 30000)) << "the oldest connection was not the one closed";
+    pollfd newest{held.back(), POLLIN, 0};
+    EXPECT_EQ(0, ::poll(&newest, 1, 0)) << "a newer connection was closed before the oldest";
     for (int fd : held)
         ::close(fd);
+
+    // Reconnecting holders and tricklers on every slot, for every call.
+    const std::string bytes = commandBytes(TransferServiceIpc::setTotalBandwidthCommand(1, 1));
+    std::vector<std::unique_ptr<Trickler>> strangers;
+    for (size_t i = 0; i < TransferServiceImpl::kMaxCommandConnections; ++i)
+        strangers.emplace_back(new Trickler(engine.port(), i % 2 ? bytes : std::string(), 20));
+    const auto everyStranger = [&](const std::function<bool(const Trickler&)>& done) {
+        for (const auto& stranger : strangers)
+            if (!done(*stranger))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(Loopback::waitUntil([&] { return everyStranger([](const Trickler& t) { return t.connects() > 0; }); },
+                                    30000))
+        << "the strangers did not all connect";
+    // Calls go on until every stranger has been crowded out or timed out
+    // at least once, so they meet every state of the slots.
+    int failed = 0;
+    int calls = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (calls < 200 || (!everyStranger([](const Trickler& t) { return t.closedByEngine() > 0; }) &&
+                           std::chrono::steady_clock::now() < until)) {
+        PObject answer;
+        if (engine.service.debugTransferService(answer) != 0 || answer["01. m_side"].asString() != "client")
+            ++failed;
+        ++calls;
+    }
+    int dropped = 0;
+    for (auto& stranger : strangers) {
+        stranger->stop();
+        dropped += stranger->closedByEngine();
+    }
+    EXPECT_EQ(0, failed) << failed << " of " << calls << " of the client's commands failed";
+    EXPECT_GE(dropped, static_cast<int>(strangers.size())) << "some strangers were never closed";
+}
+
+// The resident memory the process has ever reached, in bytes.
+uint64_t peakResidentBytes()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    uint64_t kib = 0;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %" SCNu64, &kib) == 1)
+            break;
+    }
+    std::fclose(status);
+    return kib * 1024;
+}
+
+// Every slot sending a huge command at once: each is refused as soon as its
+// announced size passes the bound, so memory stays near where it was.
+TEST_F(CommandPortTest, HugeCommandsOnEverySlotAreRefusedEarly)
+{
+    // A map whose member "pad" is a buffer of 15 MiB (the codec's buffer
+    // value: a u32 length and the bytes).
+    PObject head;
+    head["action"] = "set_bandwidth";
+    std::string bytes = commandBytes(head);
+    ASSERT_EQ('\x40', bytes.back());
+    bytes.pop_back();
+    const uint32_t pad = 15 * kMiB;
+    bytes += std::string("\x10\x00\x03pad\x20", 7);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += static_cast<char>((pad >> shift) & 0xFF);
+    bytes += std::string(pad, 'x');
+    bytes += '\x40';
+    const uint64_t before = peakResidentBytes();
+    ASSERT_GT(before, 0u);
+
+    std::atomic<int> refused{0};
+    std::vector<std::thread> senders;
+    for (size_t i = 0; i < TransferServiceImpl::kMaxCommandConnections; ++i) {
+        senders.emplace_back([&] {
+            const int fd = qm_test::connectLoopback(engine.port());
+            if (fd < 0)
+                return;
+            size_t sent = 0;
+            while (sent < bytes.size()) {
+                const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += static_cast<size_t>(n);
+            }
+            if (sent < bytes.size() || engineClosed(fd, 30000))
+                ++refused;
+            ::close(fd);
+        });
+    }
+    for (std::thread& sender : senders)
+        sender.join();
+
+    const uint64_t grown = peakResidentBytes() - before;
+    EXPECT_EQ(static_cast<int>(TransferServiceImpl::kMaxCommandConnections), refused.load());
+    EXPECT_LT(grown, 64 * kMiB) << "the engine held " << grown / kMiB << " MiB of refused commands";
     PObject dump;
-    EXPECT_TRUE(Loopback::waitUntil([&] { return engine.service.debugTransferService(dump) == 0; }, 30000));
-    EXPECT_EQ("client", dump["01. m_side"].asString());
+    EXPECT_EQ(0, engine.service.debugTransferService(dump));
+}
+
+// The largest command the client sends fits well within the bound.
+TEST_F(CommandPortTest, LargestRealCommandFitsTheBound)
+{
+    // A 4096-bit certificate's printed signature, as the login records it.
+    std::string signature;
+    for (int i = 0; i < 512; ++i)
+        signature += (i ? ":" : "") + std::string("ab");
+    PObject cmd = TransferServiceIpc::setPeerCommand(7, 3, 123457, 7654321, ~0ull, ~0ull, true, true,
+                                                     signature.c_str());
+    EXPECT_LT(commandBytes(cmd).size() * 16, TransferServiceImpl::kCommandMaxBytes);
+    ASSERT_EQ(0, engine.service.addPeer(7, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", 1));
+    ASSERT_EQ(0, TransferService::sendCommand(engine.port(), cmd));
+    PObject dump;
+    ASSERT_TRUE(Loopback::waitUntil(
+        [&] {
+            return engine.service.debugTransferService(dump) == 0 &&
+                   dump.toString().find("\"07. m_local_max_output\": 123457") != std::string::npos;
+        },
+        30000))
+        << "the engine did not take the peer's settings";
 }
 
 } // namespace

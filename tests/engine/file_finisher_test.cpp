@@ -11,7 +11,15 @@
 
 #include <event2/event.h>
 
+#include <sys/syscall.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +28,66 @@
 #include "support/temp_dir.h"
 
 namespace {
+
+// The real calls, each noted in the order made ("sync <file>", "rename
+// <file>", "folder <folder>"), with the threads that synced.
+class RecordingSync : public FileSync {
+public:
+    int openForSync(const std::string& path) override
+    {
+        const int fd = FileSync::openForSync(path);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_opened_by_name.push_back(path);
+        return fd;
+    }
+    int syncAndClose(int fd) override
+    {
+        char link[64], target[4096];
+        std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+        const ssize_t n = ::readlink(link, target, sizeof(target) - 1);
+        const std::string path = n > 0 ? std::string(target, static_cast<size_t>(n)) : "?";
+        const int r = FileSync::syncAndClose(fd);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        events.push_back("sync " + path.substr(path.find_last_of('/') + 1));
+        sync_threads.insert(static_cast<long>(::syscall(SYS_gettid)));
+        // The first sync of a batch waits (boundedly) for a second one to
+        // run beside it: the syncs of a batch run at once.
+        ++m_arrived;
+        m_arrival.notify_all();
+        if (m_arrived == 1 && !m_arrival.wait_for(lock, std::chrono::seconds(10), [this] { return m_arrived > 1; }))
+            ++batches_synced_alone;
+        return r;
+    }
+    // The next syncs belong to a new batch.
+    void newBatch()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_arrived = 0;
+    }
+    int rename(const std::string& from, const std::string& to) override
+    {
+        const int r = FileSync::rename(from, to);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        events.push_back("rename " + from.substr(from.find_last_of('/') + 1));
+        return r;
+    }
+    void syncFolder(const std::string& folder) override
+    {
+        FileSync::syncFolder(folder);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        events.push_back("folder " + folder);
+    }
+
+    std::vector<std::string> events;
+    std::set<long> sync_threads;
+    int batches_synced_alone = 0;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_arrival;
+    int m_arrived = 0;
+    std::vector<std::string> m_opened_by_name;
+};
 
 struct EventBaseFree {
     void operator()(event_base* base) const { event_base_free(base); }
@@ -205,6 +273,62 @@ TEST_F(FileFinisherTest, AFileWithoutItsDescriptorIsSyncedByNameOrFailsAtItsRena
     EXPECT_EQ((std::vector<std::string>{"done named", "failed gone " + std::to_string(ENOENT) + " rename"}),
               whats());
     EXPECT_TRUE(seen[0].in_place);
+}
+
+// Nothing is announced before its data is synced, its name given and its
+// folder synced, in that order; and the syncs of batch after batch run on
+// the same few threads, not on threads made for each batch.
+TEST_F(FileFinisherTest, EachFileIsSyncedThenRenamedThenItsFolderSyncedBeforeItIsAnnounced)
+{
+    RecordingSync sync;
+    std::vector<std::string> events_at_announcement;
+    {
+        FileFinisher finisher(base.get(), sync);
+        uint64_t token = 0;
+        for (int b = 0; b < 12; ++b) {
+            FinishedFileBatch batch;
+            std::vector<FileFinisher::FileKey> keys;
+            for (int f = 0; f < 6; ++f) {
+                const std::string name = "b" + std::to_string(b) + "f" + std::to_string(f);
+                addReceived(batch, name);
+                keys.emplace_back(1, ++token);
+            }
+            batch.add(std::string(), [this, &sync, &events_at_announcement] {
+                // Announcements run on the service thread after the commit:
+                // the finisher's thread is done with this batch's files.
+                events_at_announcement = sync.events;
+                seen.push_back(Seen{"report", true, true});
+            });
+            sync.newBatch();
+            finisher.hand(batch, keys);
+            finisher.settle();
+        }
+    }
+    ASSERT_EQ(12u * 7u, seen.size());
+    for (const Seen& s : seen)
+        EXPECT_TRUE(s.in_place) << s.what;
+
+    const std::vector<std::string>& events = sync.events;
+    const std::string folder = "folder " + dir.path();
+    for (int b = 0; b < 12; ++b) {
+        for (int f = 0; f < 6; ++f) {
+            const std::string name = "b" + std::to_string(b) + "f" + std::to_string(f);
+            const auto synced = std::find(events.begin(), events.end(), "sync " + name + ".part");
+            const auto renamed = std::find(events.begin(), events.end(), "rename " + name + ".part");
+            ASSERT_NE(events.end(), synced) << name;
+            ASSERT_NE(events.end(), renamed) << name;
+            EXPECT_LT(synced, renamed) << name << " took its name before its data was synced";
+            const auto folder_synced = std::find(renamed, events.end(), folder);
+            EXPECT_NE(events.end(), folder_synced) << "no folder sync after the rename of " << name;
+        }
+    }
+    EXPECT_EQ(folder, events_at_announcement.back()) << "the last batch was announced before its folder sync";
+    EXPECT_EQ(12, std::count(events.begin(), events.end(), folder)) << "one folder sync per batch";
+    // The finisher's thread and its pool: never more threads than the pool
+    // holds, however many batches; threads made for each batch would show
+    // new ones every time.
+    EXPECT_EQ(0, sync.batches_synced_alone) << "the syncs of a batch ran one after another";
+    EXPECT_LE(sync.sync_threads.size(), FinishedFileBatch::kMaxSyncsAtOnce);
 }
 
 }  // namespace

@@ -153,7 +153,8 @@ protected:
     {
         impl.addPeer(kPeer, TRANSFER_SIDE_CLIENT, CM_AUTO, "127.0.0.1", port);
         PeerConnection* peer = impl.getPeerConnection(kPeer);
-        peer->setClock([this] { return now; });
+        // The test moves time in seconds; the clock reads milliseconds.
+        peer->setClock([this] { return now * 1000ull; });
         peer->setEncrypted(encrypted);
         peer->setHandshakeTimeout(300);
         return *peer;
@@ -258,7 +259,10 @@ TEST_F(PeerConnectRetry, AWorkingLinkEndsTheBackoff)
     working->setExpectedUse(TRANSFER_USE_REPORT);
     working->changeHelper(TRANSFER_USE_REPORT);
     peer.addTcpTransfer(working);
-    std::this_thread::sleep_for(std::chrono::milliseconds(TcpTransfer::kProvenAfterMs + 100));
+    // The connection reads the peer's clock: its role has now worked long
+    // enough once the peer's time moves on, without a wait.
+    ASSERT_FALSE(working->hasProvenLink());
+    now += (TcpTransfer::kProvenAfterMs + 999) / 1000;
     ASSERT_TRUE(working->hasProvenLink());
     peer.adjustTransfers();
     EXPECT_EQ(0u, peer.connectBackoffLeft());

@@ -30,7 +30,8 @@ protected:
     {
         impl.addPeer(kPeer, side, CM_AUTO, "127.0.0.1", server.port());
         PeerConnection* peer = impl.getPeerConnection(kPeer);
-        peer->setClock([this] { return now; });
+        // The test moves time in seconds; the clock reads milliseconds.
+        peer->setClock([this] { return now * 1000ull; });
         return *peer;
     }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <sys/socket.h>
 #include <time.h>
@@ -155,6 +156,62 @@ TEST_P(ReceivingPasses, FileArrivesWholeAndStepsFollowTheRateControl)
 INSTANTIATE_TEST_SUITE_P(Limits, ReceivingPasses,
                          testing::Values(PushCase{"unlimited", 0, true}, PushCase{"paced", 200, false}),
                          [](const testing::TestParamInfo<PushCase>& info) { return std::string(info.param.name); });
+
+// A pushed file whose payload is not as long as its header announced is
+// refused before a byte of it is written: longer, it would run past the
+// announced size; shorter, it would leave a hole taken for data.
+TEST(ReceivingPasses, PayloadOfAnotherLengthThanAnnouncedIsRefused)
+{
+    const size_t kAnnounced = 100000;
+    for (const size_t sent_size : {kAnnounced + 1, kAnnounced - 1}) {
+        SCOPED_TRACE(sent_size > kAnnounced ? "longer" : "shorter");
+        qm_test::TempDir dir("announced");
+        ASSERT_TRUE(qm_test::writeFile(dir.file("source"), patternedContent(sent_size)));
+        const std::string destination = dir.file("destination");
+        TestController controller;
+        const ResumeInfo running = runningDownload(*controller.getManager(), kAnnounced, destination);
+
+        Listener listener;
+        const int peer = connectTo(listener.port);
+        std::unique_ptr<TcpTransfer> t(new TcpTransfer(&controller));
+        t->setTransferSide(TRANSFER_SIDE_CLIENT);
+        t->setPeerId(kPeer);
+        t->setExpectedUse(TRANSFER_USE_PASSIVE);
+        ASSERT_EQ(0, t->accept(listener.fd));
+        t->changeHelper(TRANSFER_USE_PASSIVE);
+
+        PObject header;
+        header["token"] = static_cast<uint64_t>(running.token);
+        header["command"] = static_cast<uint64_t>(C_PUSH);
+        header["mtime"] = static_cast<uint64_t>(0);
+        header["offset"] = static_cast<uint64_t>(0);
+        header["length"] = static_cast<uint64_t>(kAnnounced);
+        header["ea_size"] = 0u;
+        header["path"] = destination;
+        header["from_path"] = "/share/source";
+        PObject::binary_type region;
+        region.length = sent_size;
+        region.path = dir.file("source");
+        PObject file;
+        file["file"]["data"] = region;
+        std::thread pusher([&] { writeObject(peer, header) && writeObject(peer, file); });
+        const bool refused = controller.pumpUntil([&] { return t->isAborted(); });
+        ::shutdown(peer, SHUT_RDWR);
+        pusher.join();
+        ::close(peer);
+
+        EXPECT_TRUE(refused) << "the connection took the payload";
+        for (const PObject& report : controller.reports)
+            EXPECT_NE("done", report["status"].asString());
+        EXPECT_FALSE(qm_test::readFile(destination).size() > 0) << "the destination was written";
+        size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            (void)entry;
+            ++entries;
+        }
+        EXPECT_EQ(1u, entries) << "a temporary file was left for a refused payload";
+    }
+}
 
 // A peer that stops reading: once the socket takes no more the sender waits
 // for it, then finishes the file when the peer reads again.

@@ -12,6 +12,8 @@
 #include "kavelin/error-code.h"
 #include "kavelin/receipt-leftovers.h"
 #include "kavelin/transfer-types.h"
+#include "kavelin/vardo-core-manager-impl-lock.h"
+#include "kavelin/vardo-core-manager.h"
 #include "transfer_e2e_support.h"
 
 using e2e::Loopback;
@@ -43,10 +45,39 @@ TEST(ReceiptLeftovers, TemporaryNamesAreRecognisedExactly)
         {"big.bin.VW2WtNz7.vexofm", false},
         {"big.bin-VW2W.Nz7.vexofm", false},
         {"other.bin-VW2WtNz7.vexofm", false},
+        {"big.bin-20240501.backup", false},  // a user's file of the same length
         {"big.bin", false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.temporary, ReceiptLeftovers::isTemporaryName(row.name, "big.bin")) << row.name;
+}
+
+// The sweep of a destination's leftovers removes the files no task holds,
+// and neither the one a task still receives into nor a user's own file.
+TEST(ReceiptLeftovers, SweepKeepsTheFileATaskHolds)
+{
+    e2e::TempDir dir;
+    const std::string held = dir.path() + "/big.bin-AbCd1234.vexofm";
+    const std::string orphan = dir.path() + "/big.bin-VW2WtNz7.vexofm";
+    const std::string backup = dir.path() + "/big.bin-20240501.backup";
+    for (const std::string& path : {held, orphan, backup})
+        e2e::writeFile(path, "bytes");
+
+    VardoCoreManager store(new VardoCoreManagerImplLock);
+    ResumeInfo task;
+    task.peer_id = 1;
+    task.command = C_PULL;
+    task.local_state = ResumeInfo::RI_RUNNING;
+    task.path_from = "/share/big.bin";
+    task.path_to = dir.path() + "/big.bin";
+    task.temp_path = held;
+    task.total = 100;
+    ASSERT_TRUE(store.updateInfo(task));
+
+    ReceiptLeftovers::removeOrphans(&store, ustring(dir.path() + "/big.bin"));
+    EXPECT_TRUE(e2e::fileExists(held)) << "the file a task receives into was removed";
+    EXPECT_TRUE(e2e::fileExists(backup)) << "a user's file was taken for a leftover";
+    EXPECT_FALSE(e2e::fileExists(orphan)) << "a leftover no task holds stayed";
 }
 
 // A download that ends failed part-way removes what it received.

@@ -254,8 +254,9 @@ TEST(PacedLinkCommandPort, TricklingCommandDoesNotStallATransfer)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
-    // Let the engine take the connection before the download starts.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The engine takes its command connections in the order they came: once
+    // a command made after the trickler's is answered, it holds that one.
+    ASSERT_EQ(0, loop.clientService().checkConnection(loop.peerId()));
     const std::vector<uint64_t> ids = loop.download({"big.bin"});
     std::vector<ResumeInfo> done;
     const bool finished = loop.waitDone(ids, done, 40000);

@@ -125,6 +125,10 @@ void ResetRelay::acceptOne()
         const int client = accept(m_listen_fd, nullptr, nullptr);
         if (client < 0)
             return;
+        if (m_outage.load()) {
+            refuseInOutage(client);
+            continue;
+        }
         const int server = socket(AF_INET, SOCK_STREAM, 0);
         qm_test::setSocketBuffers(server, kSocketBuffer);
         sockaddr_in target{};
@@ -149,6 +153,22 @@ void ResetRelay::acceptOne()
         m_links.push_back(link);
         ++m_connections;
     }
+}
+
+void ResetRelay::setOutage(bool on)
+{
+    m_outage = on;
+    const char wake = 'o';
+    (void)!write(m_wake[1], &wake, 1);
+}
+
+void ResetRelay::refuseInOutage(int client)
+{
+    pollfd first{client, POLLIN, 0};
+    (void)poll(&first, 1, 1000);
+    qm_test::closeWithReset(client);
+    ++m_resets;
+    ++m_outage_resets;
 }
 
 void ResetRelay::resetLink(Link& link)
@@ -191,6 +211,11 @@ bool ResetRelay::pump(Link& link, int from, Pipe& pipe, unsigned direction, uint
             m_forwarded[direction == kToServer ? 0 : 1] += static_cast<uint64_t>(n);
             if (m_options.counted & direction)
                 link.counted += static_cast<uint64_t>(n);
+            if (m_silent.load()) {
+                // Taken and thrown away: each end hears nothing more.
+                pipe.offset = pipe.length;
+                continue;
+            }
         }
         const ssize_t n = send(to, pipe.bytes.data() + pipe.offset, pipe.length - pipe.offset, MSG_NOSIGNAL);
         if (n < 0)
@@ -250,8 +275,17 @@ void ResetRelay::run()
         }
         if (poll(fds.data(), fds.size(), starved ? 5 : 200) < 0 && errno != EINTR)
             return;
-        if (fds[0].revents & POLLIN)
-            return;
+        if (fds[0].revents & POLLIN) {
+            char wake[16];
+            const ssize_t n = read(m_wake[0], wake, sizeof wake);
+            if (n <= 0 || std::find(wake, wake + n, 's') != wake + n)
+                return;
+            if (m_outage.load()) {
+                for (Link* link : m_links)
+                    if (!link->over && link->server_reset_at_us == 0)
+                        resetLink(*link);
+            }
+        }
         if (fds[1].revents & POLLIN)
             acceptOne();
         for (size_t i = 0; i < m_links.size() && 2 + 2 * i + 1 < fds.size(); ++i) {

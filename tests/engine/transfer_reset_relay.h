@@ -45,7 +45,16 @@ public:
     // Bytes taken from the sending end in one direction, over all connections.
     uint64_t forwarded(Direction direction) const;
     uint64_t resets() const { return m_resets.load(); }
+    // An outage: while on, every link is reset, and each new connection is
+    // reset once its first bytes are in (the client has sent its request;
+    // the server never sees the connection). Off: the relay forwards again.
+    void setOutage(bool on);
+    // Connections reset on accept during outages.
+    uint64_t outageResets() const { return m_outage_resets.load(); }
     uint64_t connections() const { return m_connections.load(); }
+    // Silent: every link stays open, and what either end sends from now on
+    // is read and thrown away, as by a peer that stopped answering.
+    void setSilent(bool on) { m_silent = on; }
 
 private:
     struct Pipe;
@@ -53,6 +62,8 @@ private:
 
     void run();
     void acceptOne();
+    // Outage: waits a moment for the client's first bytes, then resets it.
+    void refuseInOutage(int client);
     // Moves what one end has to the other; false when the link is over.
     bool pump(Link& link, int from, Pipe& pipe, unsigned direction, uint64_t& budget);
     void resetLink(Link& link);
@@ -72,7 +83,10 @@ private:
     uint64_t m_last_refill_us = 0;
     std::atomic<uint64_t> m_forwarded[2];
     std::atomic<uint64_t> m_resets{0};
+    std::atomic<bool> m_outage{false};
+    std::atomic<uint64_t> m_outage_resets{0};
     std::atomic<uint64_t> m_connections{0};
+    std::atomic<bool> m_silent{false};
 };
 
 }  // namespace e2e

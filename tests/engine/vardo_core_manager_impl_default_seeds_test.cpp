@@ -78,12 +78,19 @@ TEST_F(StoreSeedsTest, WindowsStayFullAfterEveryTake)
     EXPECT_EQ(token, tokens.front());
     EXPECT_EQ(tokenWindow(taken).size(), 3u);
 
-    // A second seed keeps the older window in front.
+    // A new login's seed replaces the window: the other end knows only its
+    // values. The seed a connection holds stays until the connection ends.
     const std::vector<uint64_t> older = transferSeedWindow(1);
     store.setPeerSeed(1, 100);
-    const std::vector<uint64_t> twice = transferSeedWindow(1);
-    ASSERT_EQ(twice.size(), older.size() + 10);
-    EXPECT_EQ(std::vector<uint64_t>(twice.begin(), twice.begin() + older.size()), older);
+    const std::vector<uint64_t> renewed = transferSeedWindow(1);
+    ASSERT_EQ(renewed.size(), 10u);
+    for (uint64_t old_seed : older)
+        EXPECT_EQ(std::count(renewed.begin(), renewed.end(), old_seed), 0);
+    EXPECT_TRUE(tokenWindow(older.front()).empty()) << "an old spare seed keeps its tokens";
+    EXPECT_EQ(tokenWindow(taken).size(), 3u);
+    // The same seed again (a login that kept its session) changes nothing.
+    store.setPeerSeed(1, 100);
+    EXPECT_EQ(transferSeedWindow(1), renewed);
 }
 
 TEST_F(StoreSeedsTest, GeneratedPeerSeedIsRecordedAndRepeatsWithinASecond)
@@ -241,4 +248,133 @@ TEST_F(StoreSeedsTest, RemovePeerLeavesNothingOfIt)
         EXPECT_EQ(failed.remote_state, ResumeInfo::RI_FAILED);
         EXPECT_EQ(failed.finish_time, now);
     }
+}
+
+namespace {
+
+// A client store and a server store sharing a peer's seed, and data
+// connections between them that a link may cut before or after the server
+// saw the connection's seed.
+class SeedLink {
+public:
+    enum Cut { kNone, kBeforeServer, kAfterServer };
+
+    explicit SeedLink(uint64_t peer_seed)
+    {
+        client.store.setPeerSeed(kClientPeer, peer_seed);
+        server.store.setPeerSeed(kServerPeer, peer_seed);
+    }
+
+    // A new login on the same server: both ends take the new seed.
+    void newLogin(uint64_t peer_seed)
+    {
+        client.store.setPeerSeed(kClientPeer, peer_seed);
+        server.store.setPeerSeed(kServerPeer, peer_seed);
+    }
+
+    // One round of connections opened together, each cut as told; how many
+    // of them the server placed and answered.
+    int round(const std::vector<Cut>& cuts)
+    {
+        std::vector<uint64_t> seeds;
+        for (size_t i = 0; i < cuts.size(); ++i) {
+            uint64_t seed = 0;
+            EXPECT_TRUE(client.store.takeTransferSeed(kClientPeer, seed));
+            seeds.push_back(seed);
+        }
+        int answered = 0;
+        for (size_t i = 0; i < cuts.size(); ++i) {
+            if (cuts[i] == kBeforeServer) {
+                // The engine clears a connection more than once.
+                client.store.releaseTransferSeed(seeds[i]);
+                client.store.releaseTransferSeed(seeds[i]);
+                continue;
+            }
+            uint64_t peer = 0;
+            const bool placed = server.store.findPeerIdByTransferSeed(seeds[i], peer);
+            if (placed && cuts[i] == kNone) {
+                EXPECT_EQ(peer, kServerPeer);
+                client.store.confirmTransferSeed(seeds[i]);
+                ++answered;
+            }
+            // Both ends tear their connection down.
+            if (placed)
+                server.store.releaseTransferSeed(seeds[i]);
+            client.store.releaseTransferSeed(seeds[i]);
+        }
+        return answered;
+    }
+
+    static constexpr uint64_t kClientPeer = 1;
+    static constexpr uint64_t kServerPeer = 9;
+    StoreWithClock client;
+    StoreWithClock server;
+};
+
+struct OutageRow {
+    const char* name;
+    int rounds;   // rounds of three connections reset before the server saw them
+    bool seen_then_cut;  // the outage ends with a seed the server saw, the answer lost
+};
+
+} // namespace
+
+// A link that resets every data connection before the server sees it, for
+// a short or a long while: once it carries connections again, the client's
+// seeds are the server's again, and stay so.
+TEST_F(StoreSeedsTest, LinkThatResetEveryConnectionRecovers)
+{
+    // The client opens up to three connections a second while it backs off
+    // (one per use), so 120 s are at most 360 seeds.
+    const OutageRow rows[] = {
+        {"10_s", 10, false},
+        {"30_s", 30, false},
+        {"120_s", 120, false},
+        {"30_s_then_answer_lost", 30, true},
+    };
+    const std::vector<SeedLink::Cut> reset(3, SeedLink::kBeforeServer);
+    const std::vector<SeedLink::Cut> good(3, SeedLink::kNone);
+    for (const OutageRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        SeedLink link(0xABCDEF);
+        ASSERT_EQ(link.round(good), 3);
+        for (int i = 0; i < row.rounds; ++i)
+            ASSERT_EQ(link.round(reset), 0);
+        if (row.seen_then_cut) {
+            EXPECT_EQ(link.round({SeedLink::kAfterServer, SeedLink::kBeforeServer, SeedLink::kBeforeServer}), 0);
+            // The seed the server spent is refused again until the client
+            // has seen others answered meanwhile, then dropped.
+            const int first = link.round(good);
+            EXPECT_EQ(first + link.round(good), 4);
+        }
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(link.round(good), 3) << "round " << i << " after the outage";
+        EXPECT_EQ(transferSeedWindow(1).size(), 0u) << "the test's own store was not used";
+        EXPECT_EQ(link.client.transferSeedWindow(SeedLink::kClientPeer).size(), 10u);
+    }
+}
+
+// After a new login, the server (restarted or not) knows only the new
+// seed's transfer seeds: the first connection must present one of them.
+TEST_F(StoreSeedsTest, FirstConnectionAfterANewLoginIsAccepted)
+{
+    SeedLink link(1111);
+    ASSERT_EQ(link.round({SeedLink::kNone, SeedLink::kNone}), 2);
+    ASSERT_EQ(link.round({SeedLink::kBeforeServer}), 0);  // a seed held back to send again
+
+    // The server restarted: a fresh store that learns only the new seed.
+    StoreWithClock restarted;
+    restarted.store.setPeerSeed(SeedLink::kServerPeer, 2222);
+    link.client.store.setPeerSeed(SeedLink::kClientPeer, 2222);
+    uint64_t seed = 0, peer = 0;
+    ASSERT_TRUE(link.client.store.takeTransferSeed(SeedLink::kClientPeer, seed));
+    EXPECT_TRUE(restarted.store.findPeerIdByTransferSeed(seed, peer)) << "first connection refused";
+
+    // The same server gives a new session seed; both ends keep in step.
+    SeedLink same(3333);
+    ASSERT_EQ(same.round({SeedLink::kNone, SeedLink::kBeforeServer}), 1);
+    same.newLogin(4444);
+    EXPECT_EQ(same.round({SeedLink::kNone}), 1) << "first connection refused";
+    for (int i = 0; i < 12; ++i)
+        ASSERT_EQ(same.round({SeedLink::kNone, SeedLink::kNone, SeedLink::kNone}), 3);
 }

@@ -251,6 +251,57 @@ TEST(LZ4Processor, InteroperatesWithTheLibraryFrameFormat)
     EXPECT_TRUE(decompressAll(d, frame, {4099}, kBlock) == input);
 }
 
+// Random bytes go out as stored blocks (4 bytes of block size each, no
+// compression tried for most of them), compressible bytes after them are
+// compressed again, and a decoder with the library's defaults (every
+// checksum verified) reads the whole frame, stored and compressed blocks and
+// the end mark alike: a peer needs nothing of the frame's flags beyond what
+// any LZ4 frame decoder reads.
+TEST(LZ4Processor, IncompressibleBlocksGoAsTheyAreAndCompressionResumesAfter)
+{
+    std::mt19937_64 rng(5);
+    std::string random(40 * kBlock, '\0');
+    for (char& ch : random)
+        ch = static_cast<char>(rng());
+    const std::string text = makeData(40 * kBlock, 11);
+    // Text whose every 64 KiB compresses well (no random runs).
+    std::string words;
+    while (words.size() < 40 * kBlock)
+        words += "alpha beta gamma delta epsilon ";
+    words.resize(40 * kBlock);
+
+    LZ4Compressor c;
+    ASSERT_EQ(0, c.Initialize(kBlock));
+    const std::string random_wire = compressAll(c, random, {kBlock});
+    // Header plus a 4-byte size per block: nothing grew, nothing shrank.
+    EXPECT_EQ(kHeaderSize + 40 * (kBlock + 4), random_wire.size());
+    const std::string words_wire = compressAll(c, words, {kBlock});
+    EXPECT_LT(words_wire.size(), words.size() / 10) << "compression did not resume after the random bytes";
+    const std::string text_wire = compressAll(c, text, {kBlock, 1234});
+    void* out = nullptr;
+    size_t len = 0;
+    ASSERT_EQ(0, c.End(&out, &len));
+    const std::string wire = random_wire + words_wire + text_wire + bytes(out, len);
+
+    const std::string input = random + words + text;
+    LZ4F_dctx* dctx = nullptr;
+    ASSERT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
+    std::string plain(input.size(), '\0');
+    size_t dst_len = plain.size();
+    size_t src_len = wire.size();
+    const size_t r = LZ4F_decompress(dctx, &plain[0], &dst_len, wire.data(), &src_len, nullptr);
+    LZ4F_freeDecompressionContext(dctx);
+    ASSERT_FALSE(LZ4F_isError(r)) << LZ4F_getErrorName(r);
+    EXPECT_EQ(0u, r) << "the frame is not complete";
+    EXPECT_EQ(wire.size(), src_len);
+    EXPECT_EQ(input.size(), dst_len);
+    EXPECT_TRUE(plain == input);
+
+    LZ4Decompressor d;
+    ASSERT_EQ(0, d.Initialize(kBlock));
+    EXPECT_TRUE(decompressAll(d, wire, {70000, 3}, kBlock) == input);
+}
+
 // Each failure returns -1 and leaves its line under "default_component".
 TEST(LZ4Processor, FailuresReturnMinusOne)
 {

@@ -155,7 +155,8 @@ TEST_F(QeltSslSocket, ClientChecksCertificateHostNameAndPinnedSignature)
         {"wrong host", "files.test", {"www.files.test"}, Signer::Ca, true, "other.test", Pin::None, SslSocket::error_verify},
         {"untrusted issuer", "files.test", {}, Signer::OtherCa, true, "files.test", Pin::None, SslSocket::error_verify},
         {"self-signed", "files.test", {}, Signer::Self, true, "files.test", Pin::None, SslSocket::error_verify},
-        {"trusted, no host expected", "files.test", {}, Signer::Ca, true, "", Pin::None, BufferedIOBase::error_none},
+        // Verification needs a name or address to check the certificate against.
+        {"trusted, no host expected", "files.test", {}, Signer::Ca, true, "", Pin::None, SslSocket::error_verify},
         {"unverified, nothing pinned", "files.test", {}, Signer::Self, false, "", Pin::None, BufferedIOBase::error_none},
         {"unverified, pinned", "files.test", {}, Signer::Self, false, "", Pin::Exact, BufferedIOBase::error_none},
         {"pinned, other letter case", "files.test", {}, Signer::Self, false, "", Pin::Uppercase, SslSocket::error_change},
@@ -200,6 +201,30 @@ TEST_F(QeltSslSocket, ClientChecksCertificateHostNameAndPinnedSignature)
         ASSERT_FALSE(chain.empty());
         EXPECT_EQ(chain[0].rfind("-----BEGIN CERTIFICATE-----", 0), 0u);
         EXPECT_EQ(client.verifyResult() == 0, c.signer == Signer::Ca);
+    }
+}
+
+// A certificate chain larger than the client takes is refused with its own
+// error, not the generic system error, verifying or not.
+TEST_F(QeltSslSocket, OversizedCertificateIsRefusedAsSuch)
+{
+    qm_test::CertRequest request;
+    request.common_name = "files.test";
+    request.issuer = &ca;
+    for (int i = 0; request.dns_names.size() * 40 < SslSocket::kMaxHandshakeMessage + 4096; ++i)
+        request.dns_names.push_back("host-" + std::to_string(i) + ".a-rather-long-domain-name.test");
+    qm_test::makeCert(request).writeFiles(dir.file("big.crt"), dir.file("big.key"));
+    for (bool verify : {true, false}) {
+        SCOPED_TRACE(verify ? "verifying" : "not verifying");
+        TlsServer server(dir.file("big.crt"), dir.file("big.key"));
+        ClientConnection conn(server.port());
+        ASSERT_TRUE(conn.socket.isValid());
+        SslClientSocket client;
+        client.setVerify(verify);
+        ASSERT_EQ(client.setVerifyCa(caFile), 0);
+        client.setVerifyHostname("files.test");
+        EXPECT_EQ(client.load(conn.socket), -1);
+        EXPECT_EQ(client.error(), SslSocket::error_too_large);
     }
 }
 
@@ -436,11 +461,12 @@ TEST_F(QeltSslSocket, ProtocolsBelowTls12AreRefused)
     }
 }
 
-// Without a peer certificate a required host name can't have been checked.
+// Without a peer certificate a required host name can't have been checked;
+// without an expected host name nothing can be.
 TEST(QeltSslHostname, NoPeerCertificateFailsWhenAHostIsExpected)
 {
     SslClientSocket client;
-    EXPECT_EQ(client.verifyHostname(), 0);
+    EXPECT_EQ(client.verifyHostname(), -1);
     client.setVerifyHostname("files.test");
     EXPECT_EQ(client.verifyHostname(), -1);
     EXPECT_EQ(client.verifySignature(), 0);

@@ -2,7 +2,8 @@
 // The first byte picks the variant: bit 0 sends the rest through an LZ4
 // frame (so the decompressor's portioning is exercised with valid frames),
 // bit 1 gives a receive location so payloads are written to files instead of
-// dropped; the second byte sets the Recv budget.
+// dropped, bit 2 takes the next 8 bytes (big-endian) as the length a header
+// announced for the first payload; the second byte sets the Recv budget.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -63,9 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool lz4 = data[0] & 1;
     const bool to_files = data[0] & 2;
+    const bool announced = data[0] & 4;
     const size_t step = 1 + data[1] * 257u;
-    const std::string wire = lz4 ? compress(data + 2, size - 2)
-                                 : std::string(reinterpret_cast<const char*>(data + 2), size - 2);
+    size_t head = 2;
+    uint64_t announced_length = 0;
+    if (announced) {
+        if (size < head + 8)
+            return 0;
+        for (int i = 0; i < 8; ++i)
+            announced_length = (announced_length << 8) | data[head + i];
+        head += 8;
+    }
+    const std::string wire = lz4 ? compress(data + head, size - head)
+                                 : std::string(reinterpret_cast<const char*>(data + head), size - head);
 
     int fd[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, fd) != 0)
@@ -81,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rx.SetSocket(fd[1]);
         if (lz4)
             rx.SetDecompressor(&decomp);
+        if (announced)
+            rx.ExpectRecvPayload(announced_length);
         size_t written = 0;
         bool closed = false;
         for (int rounds = 0; rounds < 1000000; ++rounds) {

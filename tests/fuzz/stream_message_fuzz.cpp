@@ -19,15 +19,16 @@
 #include "log.h"
 #include "protocol/stream-message.h"
 #include "pstream_memory_channel.h"
-#include "stream_tags.h"
+#include "wire_format.h"
 
 namespace {
 
-using namespace stream_tags;
+using namespace wire_format;
 
-// The command port's budgets (transfer-service-impl-control.cpp).
-constexpr uint64_t kMaxBytes = 16u << 20;
-constexpr size_t kMaxValues = 1u << 20;
+// The command port's budgets (TransferServiceImpl::kCommandMaxBytes and the
+// values bound of transfer-service-impl-control.cpp).
+constexpr uint64_t kMaxBytes = 64 * 1024;
+constexpr size_t kMaxValues = 1024;
 
 // What the port makes of one message: the scanner's result, with a
 // message announcing more than the budget refused as the port does.

@@ -7,6 +7,8 @@
 
 #include "proto_ui_fixture.h"
 #include "protocol/pobject.h"
+#include "channel/channel.h"
+#include "support/certificates.h"
 #include "support/loopback.h"
 
 namespace {
@@ -135,7 +137,7 @@ TEST_F(ProtoUIServerTest, CertificateVerificationAndPinning)
         ProtoUI probe;
         LogIn(probe);
         trusted_signature = probe.GetCurrentSSLSignature();
-        EXPECT_TRUE(probe.GetSSLVerified()) << "CA-signed, and no host name to match";
+        EXPECT_FALSE(probe.GetSSLVerified()) << "CA-signed, but no host name to check it against";
     }
     struct Case {
         const char* name;
@@ -208,6 +210,29 @@ TEST_F(ProtoUIServerTest, FailedUpgradeKeepsTheLastSignatureAndReconnectsNextTim
     EXPECT_EQ(client.GetSSLCertificateChain(), chain);
     EXPECT_EQ(client.HeartBeat(), -1);
     EXPECT_EQ(Server().ConnectionCount(), 2) << "each request after a failed upgrade connects anew";
+}
+
+// A server whose certificate is larger than the client takes: the error
+// says what was refused instead of a bare I/O failure.
+TEST_F(ProtoUIServerTest, OversizedCertificateIsNamedInTheError)
+{
+    qm_test::CertRequest request;
+    request.common_name = "localhost";
+    for (int i = 0; request.dns_names.size() * 40 < Channel::kMaxCertificateBytes + 4096; ++i)
+        request.dns_names.push_back("host-" + std::to_string(i) + ".a-rather-long-domain-name.test");
+    qm_test::makeCert(request).writeFiles(m_dir.file("big.crt"), m_dir.file("big.key"));
+    StartServer([this](test_server::ServerConfig& config) {
+        config.cert_path = m_dir.file("big.crt");
+        config.key_path = m_dir.file("big.key");
+    });
+    ProtoUI client;
+    Configure(client);
+    client.SetSSL(true, false, "", "");
+    uint64_t seed = 0;
+    EXPECT_EQ(client.Auth(seed, false), -1);
+    EXPECT_EQ(client.GetLastError(), ProtoUI::ERROR_CHANNEL_IO);
+    EXPECT_EQ(client.GetLastErrorMessage(),
+              "channel error while converting SSL channel: the server's certificate is larger than 102400 bytes");
 }
 
 TEST_F(ProtoUIServerTest, WrongServiceIsRecognised)

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
 
+#include "protocol/stream-message.h"
+#include "protocol/stream.h"
 #include "psocket_stream_harness.h"
 
 using namespace sockstream_test;
@@ -199,8 +202,6 @@ TEST(PSocketStreamDecoding, BytesToObjects)
         {"map a=1", "42 10 00 01 61 01 01 01 40", map_a1},
         {"integer in 3 bytes", "01 03 01 00 00", PObject(PObject::integer_type(65536))},
         {"integer of length 0", "01 00", PObject(PObject::integer_type(0))},
-        {"integer of 9 bytes: the last 8 count", "01 09 07 00 00 00 00 00 00 01 02",
-         PObject(PObject::integer_type(0x102))},
         {"null", "00", PObject()},
         {"nested", "42 10 00 01 6b 41 00 10 00 01 73 40 10 00 01 6d 42 10 00 01 78 01 01 02 40 40",
          nested},
@@ -258,6 +259,7 @@ TEST(PSocketStreamDecoding, MalformedStreamsFail)
         {"end tag for a map value", "42 10 00 01 61 40", PSocketStream::ERR_SYS},
         {"map key not a string", "42 01 01 01 00 40", PSocketStream::ERR_SYS},
         {"nesting too deep", deep, PSocketStream::ERR_SYS},
+        {"integer of 9 bytes", "01 09 07 00 00 00 00 00 00 01 02", PSocketStream::ERR_SYS},
         {"payload too long to drop", "30 00 00 00 00 06 40 00 01", PSocketStream::ERR_DROP_LARGE},
     };
     for (const Case& c : cases) {
@@ -432,6 +434,57 @@ TEST(PSocketStreamPayload, ResumeBeyondTheEndOfTheFileIsRefused)
     EXPECT_EQ("0123456789", readFile(target));
 }
 
+// A payload must be as long as the header before it announced: a longer one
+// would run past the announced region, a shorter one leave a hole that
+// counts as data. Either is refused before a byte of it is written.
+TEST(PSocketStreamPayload, PayloadOfAnotherLengthThanAnnouncedIsRefused)
+{
+    struct Case {
+        const char* name;
+        uint64_t announced;
+        bool resumed;  // into a held file at an offset, or a new temporary file
+    };
+    const Case cases[] = {
+        {"one_byte_longer_new", 9, false},     {"one_byte_shorter_new", 11, false},
+        {"one_byte_longer_resumed", 9, true},  {"one_byte_shorter_resumed", 11, true},
+        {"as_announced_new", 10, false},       {"as_announced_resumed", 10, true},
+    };
+    const std::string payload = "abcdefghij";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string held = dir.file("held");
+        ASSERT_TRUE(writeFile(held, "0123"));
+        Link link(kPlain);
+        ASSERT_TRUE(link.ok()) << link.error();
+        PObject tmpl;
+        if (c.resumed) {
+            tmpl["f"] = binaryOf(held, 4);
+            link.receiver().SetRecv(tmpl);
+        } else {
+            link.receiver().SetRecvLocation(ustring(dir.file("new")));
+        }
+        link.receiver().ExpectRecvPayload(c.announced);
+        const std::string wire = unhex("42 10 00 01 66 30 00 00 00 00 00 00 00 0a") + payload + unhex("40");
+        PObject got;
+        const int r = receiveRaw(link, wire, got, 65536);
+        if (c.announced == payload.size()) {
+            ASSERT_EQ(PSocketStream::ERR_OK, r);
+            const std::string path = got["f"].asBinary().path.c_str_utf8();
+            EXPECT_EQ(c.resumed ? "0123" + payload : payload, readFile(path));
+            continue;
+        }
+        EXPECT_EQ(PSocketStream::ERR_INPUT, r);
+        EXPECT_EQ("0123", readFile(held));
+        size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            (void)entry;
+            ++entries;
+        }
+        EXPECT_EQ(1u, entries) << "a temporary file was made for a refused payload";
+    }
+}
+
 TEST(PSocketStreamPayload, DropsUpToTheLimit)
 {
     Link link(kPlain);
@@ -463,4 +516,43 @@ TEST(PSocketStreamCompression, SendIsDoneOnlyWhenCompressedBytesHaveLeft)
     PObject got;
     ASSERT_EQ("", transfer(link, binaryOf(dir.file("src")), got, Steps{{65536}, {65536}}));
     EXPECT_EQ(sha256Hex(content), sha256OfFile(got.asBinary().path.c_str_utf8()));
+}
+
+// The blocking codec, the command port's frame scanner and the data
+// connections' codec read integers the same way: any width up to 8 bytes,
+// none beyond (a wider one would lose its high bytes).
+TEST(WireFormat, EveryReaderTakesTheSameIntegerWidths)
+{
+    for (unsigned width : {0u, 1u, 3u, 8u, 9u, 16u, 255u}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        std::string bytes = unhex("42 10 00 01 6e 01");
+        bytes += static_cast<char>(width);
+        for (unsigned i = 0; i < width; ++i)
+            bytes += static_cast<char>(i == width - 1 ? 7 : 0);
+        bytes += unhex("40");
+        const bool valid = width <= 8;
+        const uint64_t value = width == 0 ? 0 : 7;
+
+        PStreamMessageScanner scanner;
+        size_t used = 0;
+        EXPECT_EQ(valid ? PStreamMessageScanner::COMPLETE : PStreamMessageScanner::MALFORMED,
+                  scanner.Feed(bytes.data(), bytes.size(), used));
+
+        PStream blocking;
+        PObject decoded;
+        const int blocking_result = PStreamDecode(blocking, bytes, decoded);
+        EXPECT_EQ(valid, blocking_result == PStream::ERR_OK) << blocking_result;
+        if (valid) {
+            EXPECT_EQ(value, decoded["n"].asUInt64());
+        }
+
+        Link link(kPlain);
+        ASSERT_TRUE(link.ok()) << link.error();
+        PObject received;
+        const int result = receiveRaw(link, bytes, received, 65536);
+        EXPECT_EQ(valid, result == PSocketStream::ERR_OK) << result;
+        if (valid) {
+            EXPECT_EQ(value, received["n"].asUInt64());
+        }
+    }
 }

@@ -104,13 +104,6 @@ int VEXOProxyClientHandleNTLMResponse(int socket, const HttpHeaderList& headers,
     }
     std::vector<uint8_t> type3;
     int built = VEXOProxyClientNTLMResponseType3Cal(type3, type2.data(), type2.size(), auth);
-    if (built == kNtlmErrNoTargetInfo) {
-        // The proxy offers NTLM, but not the variant asked for: NTLMv1 (or
-        // the automatic choice) would get through.
-        PROXY_PRINT_MSG(PROXY_ERR,
-                        L"[ERROR] lib/vexoproxyclient_auth [%d]NTLMv2 needs target info, the proxy sent none\n");
-        return PROXY_RC_NEED_AUTH;
-    }
     if (built == kNtlmErrBadChallenge) {
         PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]Proxy server returning invalid challenge!\n");
         return PROXY_RC_BAD_CHALLENGE;
@@ -260,6 +253,51 @@ int VEXOProxyClientHandleNoAuth(int socket, VEXO_PROXY_AUTH_DATA* auth, PROXY_TA
         return KeepAuthVerdict(rc, PROXY_RC_IO);
     }
     return 0;
+}
+
+int VEXOProxyClientProbeForBasic(int socket, PROXY_TARGET_INFO* target)
+{
+    if (!target || !HasText(target->szTargetAddress))
+        return PROXY_RC_PARAM;
+    std::string request = BuildConnectHead(target) + "\r\n";
+    if (request.size() >= kRequestLimit ||
+        VEXOProxyClientPacketSend(socket, request.data(), request.size(), kExchangeTimeout) < 0) {
+        PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]Send proxy connect request failed\n");
+        return PROXY_RC_IO;
+    }
+    int code = 0;
+    HttpHeaderList headers;
+    if (VEXOProxyReadHttpAnswer(socket, code, headers) < 0)
+        return PROXY_RC_IO;
+    if (code == 200) {
+        PROXY_PRINT_MSG(PROXY_WARNING, L"[WARN]lib/vexoproxyclient_auth [%d]Connection establish OK\n");
+        return 0;
+    }
+    if (code != 407) {
+        PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]Unhandled response code: %d\n", code);
+        return PROXY_RC_UNEXPECTED;
+    }
+    if (!OffersBasic(headers)) {
+        PROXY_PRINT_MSG(PROXY_ERR,
+                        L"[ERROR] lib/vexoproxyclient_auth [%d]Proxy does not offer Basic, credentials not sent\n");
+        return PROXY_RC_NEED_AUTH;
+    }
+    PROXY_PRINT_MSG(PROXY_INFO, L"[INFO]lib/vexoproxyclient_auth [%d]Proxy offers Basic\n");
+    return kProxyBasicOffered;
+}
+
+int VEXOProxyClientHandleBASICAuthWhenOffered(int& socket, VEXO_PROXY_AUTH_DATA* auth, PROXY_TARGET_INFO* target,
+                                              const std::function<int()>& reconnect)
+{
+    int rc = VEXOProxyClientProbeForBasic(socket, target);
+    if (rc != kProxyBasicOffered)
+        return rc;
+    // A proxy may close the connection after its 407: the credentials go on a new one.
+    CloseSocket(socket);
+    socket = reconnect();
+    if (socket < 0)
+        return PROXY_RC_IO;
+    return VEXOProxyClientHandleBASICAuth(socket, auth, target);
 }
 
 int VEXOProxyClientHandleBASICAuth(int socket, VEXO_PROXY_AUTH_DATA* auth, PROXY_TARGET_INFO* target)

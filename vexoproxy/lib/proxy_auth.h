@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "proxy_ntlm.h"
@@ -42,6 +43,21 @@ int VEXOProxyClientHandleNoAuth(int socket, VEXO_PROXY_AUTH_DATA* auth, PROXY_TA
 int VEXOProxyClientHandleBASICAuth(int socket, VEXO_PROXY_AUTH_DATA* auth, PROXY_TARGET_INFO* target);
 int VEXOProxyClientHandleNTLMv1Auth(int socket, VEXO_PROXY_AUTH_DATA* auth, PROXY_TARGET_INFO* target);
 int VEXOProxyClientHandleNTLMv2Auth(int socket, VEXO_PROXY_AUTH_DATA* auth, PROXY_TARGET_INFO* target);
+
+// The automatic modes' Basic attempt: a password in clear goes only to a
+// proxy that asked for Basic. `socket` gets the CONNECT without credentials:
+// 0 when the proxy let it through (nothing secret was sent), 1 when its 407
+// offers Basic (the caller then sends the credentials on a new connection,
+// VEXOProxyClientHandleBASICAuth), PROXY_RC_NEED_AUTH when it asks for
+// something else, or another failure.
+const int kProxyBasicOffered = 1;
+int VEXOProxyClientProbeForBasic(int socket, PROXY_TARGET_INFO* target);
+// The whole Basic attempt of the automatic modes: the probe above, then,
+// when Basic is offered, `socket` is closed and replaced by reconnect()'s
+// (-1: no connection) and the credentials go out on it. 0 or a failure;
+// `socket` is the tunnel on success and is closed by the caller either way.
+int VEXOProxyClientHandleBASICAuthWhenOffered(int& socket, VEXO_PROXY_AUTH_DATA* auth, PROXY_TARGET_INFO* target,
+                                              const std::function<int()>& reconnect);
 
 // Reads one answer and decides by its status; runs the NTLM second exchange on a 407.
 int VEXOProxyClientHandleHttpResponse(int socket, int auth_type, PROXY_TARGET_INFO* target,

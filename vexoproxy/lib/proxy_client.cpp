@@ -155,7 +155,8 @@ ProxyClient::ProxyClient()
       pProxyServerInfo(nullptr),
       pProxyTargetInfo(nullptr),
       pProxyAuthInfo(nullptr),
-      socket(-1)
+      socket(-1),
+      basicOnlyWhenOffered(false)
 {
 }
 
@@ -164,7 +165,8 @@ ProxyClient::ProxyClient(const ProxyClient& other)
       pProxyServerInfo(other.pProxyServerInfo),
       pProxyTargetInfo(other.pProxyTargetInfo),
       pProxyAuthInfo(other.pProxyAuthInfo),
-      socket(-1)
+      socket(-1),
+      basicOnlyWhenOffered(other.basicOnlyWhenOffered)
 {
 }
 
@@ -276,14 +278,24 @@ int ProxyClient::Connect()
                         static_cast<int>(realAuthType));
         return PROXY_CONNECT_FAILED;
     }
-    VEXO_PROXY_AUTH_DATA auth = MakeAuthData(pProxyAuthInfo);
-    int rc = AuthControlList[realAuthType].auth_cb(socket, &auth, pProxyTargetInfo);
+    int rc = Authenticate();
     if (rc < 0) {
         PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_cpp [%d]Auth failed; rc='%d'; auth_type = '%d'\n", rc,
                         static_cast<int>(realAuthType));
         return ConnectResultOf(rc);
     }
     return PROXY_CONNECT_OK;
+}
+
+int ProxyClient::Authenticate()
+{
+    VEXO_PROXY_AUTH_DATA auth = MakeAuthData(pProxyAuthInfo);
+    if (realAuthType == PROXY_BASIC_AUTH && basicOnlyWhenOffered) {
+        return VEXOProxyClientHandleBASICAuthWhenOffered(socket, &auth, pProxyTargetInfo, [this] {
+            return ConnectToProxy(10) < 0 ? -1 : socket;
+        });
+    }
+    return AuthControlList[realAuthType].auth_cb(socket, &auth, pProxyTargetInfo);
 }
 
 int ProxyClient::HandleAutoAuth()
@@ -300,6 +312,7 @@ int ProxyClient::HandleAutoAuth()
         attempts.emplace_back(new AuthThreadInfo(*this));
         AuthThreadInfo* attempt = attempts.back().get();
         attempt->proxy.realAuthType = static_cast<PROXY_AUTH_TYPE>(type);
+        attempt->proxy.basicOnlyWhenOffered = true;
         try {
             attempt->thread_id = std::thread([attempt] { attempt->result = attempt->proxy.Connect(); });
         } catch (const std::system_error&) {

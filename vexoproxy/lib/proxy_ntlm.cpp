@@ -177,7 +177,6 @@ int ParseNtlmChallenge(const uint8_t* type2, size_t length, NtlmChallenge& out)
     std::memcpy(out.challenge, type2 + 24, 8);
     out.flags = GetLe32(type2 + 20);
     out.target_info.clear();
-    out.target_info_damaged = false;
     const size_t name_len = GetLe16(type2 + 12);
     const size_t name_offset = GetLe32(type2 + 16);
     PROXY_PRINT_MSG(PROXY_WARNING,
@@ -193,7 +192,6 @@ int ParseNtlmChallenge(const uint8_t* type2, size_t length, NtlmChallenge& out)
         return 0;
     if (length < 48) {
         PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]Target info announced but cut off\n");
-        out.target_info_damaged = true;
         return 0;
     }
     const size_t info_len = GetLe16(type2 + 40);
@@ -203,7 +201,6 @@ int ParseNtlmChallenge(const uint8_t* type2, size_t length, NtlmChallenge& out)
                     static_cast<int>(info_len), static_cast<int>(info_offset));
     if (!FieldInside(info_len, info_offset, length)) {
         PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]Target info outside the message\n");
-        out.target_info_damaged = true;
         return 0;
     }
     out.target_info.assign(type2 + info_offset, type2 + info_offset + info_len);
@@ -311,15 +308,11 @@ int VEXOProxyClientNTLMResponseType3Cal(std::vector<uint8_t>& dst, const uint8_t
     std::vector<uint8_t> nt, lm;
     uint32_t flags;
     if (auth->hashntlm2) {
-        // The NTLMv2 response is computed over the server's target
-        // information; one without it would be refused, or worse, accepted
-        // by a proxy that then cannot check it.
-        if (challenge.target_info_damaged)
-            return kNtlmErrBadChallenge;
-        if (challenge.target_info.empty()) {
+        // Without usable target information (none announced, as squid's
+        // helpers send, or announced but not wholly inside the message) the
+        // blob carries an empty one: a proxy that needs it refuses the answer.
+        if (challenge.target_info.empty())
             PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]Target info not found\n");
-            return kNtlmErrNoTargetInfo;
-        }
         flags = kNtlmV2NegotiateFlags;
         if (!ComputeV2(auth, challenge, nt, lm))
             return -1;

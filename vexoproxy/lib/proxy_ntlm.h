@@ -30,7 +30,6 @@ const size_t kNtlmMessageLimit = 2048;
 const uint32_t kNtlmNegotiateTargetInfo = 0x00800000;
 // Failures of VEXOProxyClientNTLMResponseType3Cal besides -1.
 const int kNtlmErrBadChallenge = -2;  // the type-2 message is malformed
-const int kNtlmErrNoTargetInfo = -3;  // NTLMv2 wanted, the challenge carries no target information
 
 // MD4 of the UTF-16LE password in out[0..15], out[16..20] zero.
 bool ntlm_hash_nt_password(const std::string& password, uint8_t out[21]);
@@ -53,10 +52,9 @@ bool ntlm2_responses(const uint8_t key[16], const uint8_t challenge[8], const ui
 struct NtlmChallenge {
     uint8_t challenge[8];
     uint32_t flags;
-    std::vector<uint8_t> target_info;  // empty when the message carries none
-    // Target information announced (negotiate flag) but cut off or placed
-    // outside the message: unusable for NTLMv2, of no concern to NTLMv1.
-    bool target_info_damaged = false;
+    // Empty when the message carries none, or announces some (negotiate
+    // flag) that is cut off or lies outside the message.
+    std::vector<uint8_t> target_info;
 };
 // 0, or -1 for a message that is not a type-2 message or is too short for
 // its challenge. Only the fields the responses need are checked: the target
@@ -68,10 +66,8 @@ int ParseNtlmChallenge(const uint8_t* type2, size_t length, NtlmChallenge& out);
 // responses or an oversized message, -6 for missing credentials.
 int VEXOProxyClientPrepareNTLMRequest(std::vector<uint8_t>& dst, const VEXO_PROXY_AUTH_DATA* auth);
 // Type-3 (AUTHENTICATE) message answering a type-2 message; its length,
-// kNtlmErrBadChallenge for a malformed type-2 message (for NTLMv2 also one
-// whose announced target information is damaged), kNtlmErrNoTargetInfo
-// when NTLMv2 is asked for and the challenge has no target information (its
-// response is built on it; NTLMv1 needs none), else -1.
+// kNtlmErrBadChallenge for a malformed type-2 message, else -1. NTLMv2
+// without usable target information logs so and answers with an empty one.
 int VEXOProxyClientNTLMResponseType3Cal(std::vector<uint8_t>& dst, const uint8_t* type2, size_t length,
                                         const VEXO_PROXY_AUTH_DATA* auth);
 

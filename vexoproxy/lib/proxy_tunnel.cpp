@@ -19,6 +19,8 @@ struct PROXY_AUTH_INFO_PACK {
     PROXY_SERVER_INFO server_info;
     PROXY_TARGET_INFO target_info;
     VEXO_PROXY_AUTH_DATA auth_info;
+    // The automatic mode's Basic attempt: credentials only after a 407 that offers Basic.
+    bool basic_only_when_offered;
 };
 
 bool HasText(const char* s) { return s && *s; }
@@ -40,9 +42,18 @@ int HandleProxyAuthByProto(PROXY_AUTH_INFO_PACK* pack)
         VEXOProxyTunnelClose(fd);
         return PROXY_RC_NEED_AUTH;
     }
-    if (AuthControlList[pack->auth_type].auth_cb(fd, &pack->auth_info, &pack->target_info) < 0) {
+    int rc;
+    if (pack->auth_type == PROXY_BASIC_AUTH && pack->basic_only_when_offered) {
+        rc = VEXOProxyClientHandleBASICAuthWhenOffered(fd, &pack->auth_info, &pack->target_info, [pack] {
+            return VEXOProxyConnect(pack->server_info.szProxyAddress, pack->server_info.ProxyPort);
+        });
+    } else {
+        rc = AuthControlList[pack->auth_type].auth_cb(fd, &pack->auth_info, &pack->target_info);
+    }
+    if (rc < 0) {
         PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient [%d]authentication for (%d) fail\n", pack->auth_type);
-        VEXOProxyTunnelClose(fd);
+        if (fd >= 0)
+            VEXOProxyTunnelClose(fd);
         return PROXY_RC_FAILED;
     }
     return fd;
@@ -62,6 +73,7 @@ int RunAutoAuth(const PROXY_AUTH_INFO_PACK& base)
         Attempt* attempt = attempts.back().get();
         attempt->pack = base;
         attempt->pack.auth_type = row.type;
+        attempt->pack.basic_only_when_offered = true;
         PROXY_PRINT_MSG(PROXY_WARNING, L"[WARN]lib/vexoproxyclient [%d]Try %s (%d), type = %d...\n", row.auth_str,
                         row.type, row.type);
         try {
@@ -142,6 +154,7 @@ int VEXOProxyTunnelOpen(PROXY_SERVER_INFO* server, PROXY_TARGET_INFO* target, PR
     pack.server_info = *server;
     pack.target_info = *target;
     pack.auth_info = MakeAuthData(auth);
+    pack.basic_only_when_offered = false;
     int fd = auth->AuthType == PROXY_AUTO_AUTH ? RunAutoAuth(pack) : HandleProxyAuthByProto(&pack);
     if (fd < 0) {
         PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient [%d]authentication for (%d) fail,ret = %d\n",

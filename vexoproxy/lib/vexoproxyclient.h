@@ -71,12 +71,15 @@ public:
 private:
     int CheckParameters() const;
     int HandleAutoAuth();
+    int Authenticate();
 
     PROXY_AUTH_TYPE realAuthType;
     PROXY_SERVER_INFO* pProxyServerInfo;
     PROXY_TARGET_INFO* pProxyTargetInfo;
     PROXY_AUTH_INFO* pProxyAuthInfo;
     int socket;
+    // The automatic mode's Basic attempt: credentials only after a 407 that offers Basic.
+    bool basicOnlyWhenOffered;
 };
 
 }  // namespace VexoProxy

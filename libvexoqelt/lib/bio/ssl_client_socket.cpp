@@ -84,8 +84,10 @@ int SslClientSocket::verifySignature() const
 
 int SslClientSocket::verifyHostname() const
 {
+    // A certificate that verifies is only worth something for the name it is
+    // checked against: with none expected, any trusted site's would pass.
     if (m_hostname.empty())
-        return 0;
+        return -1;
     X509* cert = m_ssl ? SSL_get0_peer_certificate(m_ssl) : nullptr;
     // A host name is expected, so a peer that shows no certificate can't be it.
     if (!cert)

@@ -27,6 +27,9 @@ bool requireModernTls(SSL_CTX* ctx)
 SslSocket::SslSocket(SSL_CTX* ctx) : m_ssl_ctx(ctx)
 {
     m_timeout = kDefaultTimeout;
+    // OpenSSL's own default, fixed here so that the refusal can name it.
+    if (m_ssl_ctx)
+        SSL_CTX_set_max_cert_list(m_ssl_ctx, kMaxHandshakeMessage);
 }
 
 SslSocket::~SslSocket()
@@ -124,8 +127,14 @@ SslSocket::Step SslSocket::handleSslResult(int ret, int64_t idleStartUs)
     unsigned long queued = ERR_peek_error();
     bool endOfInput = (err == SSL_ERROR_SYSCALL && queued == 0 && ret == 0)
         || (err == SSL_ERROR_SSL && ERR_GET_REASON(queued) == SSL_R_UNEXPECTED_EOF_WHILE_READING);
-    ERR_clear_error();
+    bool tooLarge = false;
+    for (unsigned long e; (e = ERR_get_error()) != 0;)
+        tooLarge = tooLarge || ERR_GET_REASON(e) == SSL_R_EXCESSIVE_MESSAGE_SIZE;
     m_fatal = true;
+    if (tooLarge) {
+        m_error = error_too_large;
+        return Step::Fail;
+    }
     if (endOfInput) {
         // The peer went away without close_notify: an end of input like a plain EOF.
         setNoRead();

@@ -26,7 +26,11 @@ public:
         error_invalid_fd = -100,
         error_verify = -101,
         error_change = -102,
+        // The peer's handshake message (in practice its certificate chain)
+        // is larger than kMaxHandshakeMessage: refused, and said so.
+        error_too_large = -103,
     };
+    static constexpr long kMaxHandshakeMessage = 102400;
 
     ~SslSocket() override;
 
@@ -79,9 +83,10 @@ public:
     SslClientSocket();
 
     // io must be a Socket (else error_invalid_fd). After the handshake:
-    // with verification on, the chain must verify and the host name match
-    // (error_verify); with it off, a non-empty pinned signature must equal
-    // the peer's exactly (error_change). 0 or -1.
+    // with verification on, the chain must verify and the expected host
+    // name, which must be set, match (error_verify); with it off, a
+    // non-empty pinned signature must equal the peer's exactly
+    // (error_change). 0 or -1.
     int load(IOBase& io) override;
 
     void setVerify(bool b) { m_need_verify = b; }
@@ -94,9 +99,9 @@ public:
     void setVerifySignature(const std::string& s) { m_signature = s; }
     const std::string& verifyHostnameValue() const { return m_hostname; }
 
-    // 0 when no host name is expected, or when the certificate names it
-    // (OpenSSL's host and address checks); -1 otherwise, and always -1 when a
-    // host name is expected but there is no certificate.
+    // 0 when the certificate names the expected host (OpenSSL's host and
+    // address checks); -1 otherwise: when no host name or address is
+    // expected, and when there is no certificate.
     int verifyHostname() const;
     // 0 when no signature is pinned or the peer's equals it byte for byte.
     int verifySignature() const;

@@ -13,6 +13,38 @@
 
 #include "str_table.h"
 
+namespace {
+
+bool isMark(uint code_point)
+{
+    const QChar::Category category = QChar::category(code_point);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
+}  // namespace
+
+QString CertificateChainDialog::escapeMisleading(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool after_letter = false;  // a combining mark may follow only a shown letter or digit
+    for (uint code_point : text.toUcs4()) {
+        const bool shown = code_point < 0x80 || QChar::isLetterOrNumber(code_point) ||
+                           (after_letter && isMark(code_point));
+        const QString character = QString::fromUcs4(&code_point, 1);
+        if (shown) {
+            out += character;
+            after_letter = code_point >= 0x80 || QChar::isLetterOrNumber(code_point);
+            continue;
+        }
+        for (char byte : character.toUtf8())
+            out += QStringLiteral("\\%1").arg(static_cast<uint>(static_cast<uchar>(byte)), 2, 16, QLatin1Char('0')).toUpper();
+        after_letter = false;
+    }
+    return out;
+}
+
 CertificateChainDialog::CertificateChainDialog(const QList<QSslCertificate>& chain, QWidget* parent)
     : QDialog(parent), m_chain(chain), m_levels(new QTreeWidget(this)), m_details(new QPlainTextEdit(this))
 {
@@ -54,7 +86,8 @@ CertificateChainDialog::CertificateChainDialog(const QList<QSslCertificate>& cha
 
 void CertificateChainDialog::showLevel(int level)
 {
-    m_details->setPlainText(level >= 0 && level < m_chain.size() ? m_chain.at(level).toText() : QString());
+    m_details->setPlainText(level >= 0 && level < m_chain.size() ? escapeMisleading(m_chain.at(level).toText())
+                                                                  : QString());
 }
 
 QString CertificateChainDialog::distinguishedName(const QSslCertificate& certificate, bool issuer)
@@ -62,7 +95,8 @@ QString CertificateChainDialog::distinguishedName(const QSslCertificate& certifi
     // OpenSSL prints the name in the certificate's own order with values
     // escaped as RFC 4514 does, so a comma inside a value ("evil.example,
     // O=Trusted Bank") cannot pass for another attribute. Non-ASCII text
-    // stays readable UTF-8; control characters are escaped.
+    // stays readable UTF-8 (control characters are escaped), and then
+    // escapeMisleading escapes what could still mislead.
     const QByteArray der = certificate.toDer();
     const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
     X509* x509 = d2i_X509(nullptr, &p, der.size());
@@ -75,7 +109,7 @@ QString CertificateChainDialog::distinguishedName(const QSslCertificate& certifi
     if (out && X509_NAME_print_ex(out, issuer ? X509_get_issuer_name(x509) : X509_get_subject_name(x509), 0, flags) >= 0) {
         char* data = nullptr;
         const long length = BIO_get_mem_data(out, &data);
-        text = QString::fromUtf8(data, static_cast<int>(length));
+        text = escapeMisleading(QString::fromUtf8(data, static_cast<int>(length)));
     }
     BIO_free(out);
     X509_free(x509);

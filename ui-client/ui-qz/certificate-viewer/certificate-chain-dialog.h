@@ -21,6 +21,11 @@ public:
     // The certificate's names as one line, "CN=..., O=..." in its own order,
     // values escaped as in RFC 4514 ("CN=a\\, O=b" is one attribute).
     static QString distinguishedName(const QSslCertificate& certificate, bool issuer);
+    // Every non-ASCII character that is not a letter or digit (with the
+    // marks that follow one) as RFC 4514 hex escapes of its UTF-8 bytes
+    // ("\\EF\\BC\\8C"): full-width punctuation cannot pass for a
+    // separator, nor a bidirectional control reorder the line.
+    static QString escapeMisleading(const QString& text);
 
 private:
     void showLevel(int level);

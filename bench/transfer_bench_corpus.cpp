@@ -1,0 +1,153 @@
+#include "transfer_bench_corpus.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include <sqlite3.h>
+
+#ifndef QM_SOURCE_DIR
+#define QM_SOURCE_DIR "."
+#endif
+
+namespace {
+
+const char* const kWords[] = {
+    "the",      "transfer", "of",     "a",        "file",    "between",   "two",     "ends",   "is",
+    "resumed",  "from",     "where",  "it",       "stopped", "and",       "every",   "byte",   "checked",
+    "server",   "client",   "folder", "share",    "name",    "with",      "when",    "which",  "report",
+    "progress", "before",   "after",  "received", "sent",    "temporary", "renamed", "synced", "link"};
+
+std::string word(std::mt19937_64& random)
+{
+    return kWords[random() % (sizeof(kWords) / sizeof(kWords[0]))];
+}
+
+void writeText(const std::string& path, uint64_t size, uint32_t seed)
+{
+    std::mt19937_64 random(seed);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    uint64_t written = 0;
+    std::string sentence;
+    while (written < size) {
+        sentence.clear();
+        const int words = 6 + static_cast<int>(random() % 14);
+        for (int i = 0; i < words; ++i) {
+            std::string w = word(random);
+            if (i == 0)
+                w[0] = static_cast<char>(w[0] - 'a' + 'A');
+            sentence += (i ? " " : "") + w;
+        }
+        sentence += random() % 7 == 0 ? ".\n\n" : ". ";
+        out << sentence;
+        written += sentence.size();
+    }
+}
+
+void writeLog(const std::string& path, uint64_t size, uint32_t seed)
+{
+    static const char* const levels[] = {"INFO", "DEBUG", "WARN", "ERROR"};
+    std::mt19937_64 random(seed);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    uint64_t written = 0;
+    uint64_t ms = 1765526400000ull;
+    char line[256];
+    while (written < size) {
+        ms += random() % 40;
+        const int n = std::snprintf(
+            line, sizeof(line), "Dec %02u %02u:%02u:%02u.%03u [%s] tcp-transfer(%u): token %llu %s %s %s (%llu bytes)\n",
+            static_cast<unsigned>(12 + ms / 86400000 % 18), static_cast<unsigned>(ms / 3600000 % 24),
+            static_cast<unsigned>(ms / 60000 % 60), static_cast<unsigned>(ms / 1000 % 60),
+            static_cast<unsigned>(ms % 1000), levels[random() % 4], static_cast<unsigned>(100 + random() % 600),
+            static_cast<unsigned long long>(random() % 100000), word(random).c_str(), word(random).c_str(),
+            word(random).c_str(), static_cast<unsigned long long>(random() % 10000000));
+        out.write(line, n);
+        written += static_cast<uint64_t>(n);
+    }
+}
+
+// A table of customers and orders, as an application keeps them.
+bool writeDatabase(const std::string& path, uint64_t size, uint32_t seed)
+{
+    ::unlink(path.c_str());
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        return false;
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                 "CREATE TABLE orders(id INTEGER PRIMARY KEY, customer TEXT, email TEXT, item TEXT,"
+                 " quantity INTEGER, price REAL, created INTEGER, note TEXT);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO orders VALUES(?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+    std::mt19937_64 random(seed);
+    int64_t id = 0;
+    bool ok = insert != nullptr;
+    for (uint64_t pages = 0; ok && pages * 4096 < size;) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < 20000; ++i) {
+            const std::string customer = word(random) + " " + word(random);
+            const std::string email = word(random) + "." + word(random) + "@example.org";
+            const std::string note = word(random) + " " + word(random) + " " + word(random);
+            sqlite3_bind_int64(insert, 1, ++id);
+            sqlite3_bind_text(insert, 2, customer.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, email.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 4, word(random).c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 5, static_cast<int64_t>(1 + random() % 20));
+            sqlite3_bind_double(insert, 6, static_cast<double>(random() % 100000) / 100.0);
+            sqlite3_bind_int64(insert, 7, static_cast<int64_t>(1700000000 + random() % 50000000));
+            sqlite3_bind_text(insert, 8, note.c_str(), -1, SQLITE_TRANSIENT);
+            ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        struct stat st;
+        pages = ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) / 4096 : 0;
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return ok;
+}
+
+std::string baseName(const std::string& path)
+{
+    const size_t cut = path.find_last_of('/');
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+} // namespace
+
+std::vector<std::string> writeCompressibleCorpus(const std::string& folder, uint64_t total)
+{
+    ::mkdir(folder.c_str(), 0755);
+    const uint64_t each = total / 3;
+    writeText(folder + "/prose.txt", each, 7);
+    writeLog(folder + "/server.log", each, 8);
+    writeDatabase(folder + "/orders.sqlite", each, 9);
+    const std::string base = baseName(folder);
+    return {base + "/prose.txt", base + "/server.log", base + "/orders.sqlite"};
+}
+
+bool runRsyncDaemon(const std::string& build_dir, const std::string& folder, double rtt_ms, double rate_mbps,
+                    RsyncRun& run)
+{
+    if (::access("/usr/bin/rsync", X_OK) != 0)
+        return false;
+    std::string command = std::string("bash '") + QM_SOURCE_DIR + "/bench/rsync_over_link.sh' '" + build_dir +
+                          "' " + std::to_string(static_cast<long>(rtt_ms)) + " --tree '" + folder + "'";
+    if (rate_mbps > 0)
+        command += " --rate-mbps " + std::to_string(rate_mbps);
+    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return false;
+    char line[512];
+    bool found = false;
+    while (std::fgets(line, sizeof(line), pipe))
+        if (std::sscanf(line, "seconds down %lf up %lf cpu down %lf up %lf", &run.down_seconds, &run.up_seconds,
+                        &run.down_cpu, &run.up_cpu) == 4)
+            found = true;
+    return ::pclose(pipe) == 0 && found;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// What transfer_bench sends: an incompressible corpus (random bytes) and a
+// compressible one (prose, a server log, an SQLite database), and the
+// rsync daemon it compares with.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writes the compressible corpus, about total bytes in three files under
+// folder (created), and returns their names relative to folder's parent
+// ("<basename of folder>/<file>").
+std::vector<std::string> writeCompressibleCorpus(const std::string& folder, uint64_t total);
+
+// rsync's daemon moving folder down (daemon to client) and up, straight on
+// loopback (rtt_ms 0, no rate) or through the bench's relay, via
+// bench/rsync_over_link.sh. False when rsync is not installed or failed.
+struct RsyncRun {
+    double down_seconds = 0, up_seconds = 0;
+    double down_cpu = 0, up_cpu = 0;  // both rsync ends together
+};
+bool runRsyncDaemon(const std::string& build_dir, const std::string& folder, double rtt_ms, double rate_mbps,
+                    RsyncRun& run);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Threads kept for running many blocking calls at once (the syncs of a
+// batch of received files: a disk serves several waiting syncs with one
+// flush of its cache). They start with the first run that wants them and
+// live until the pool is destroyed, so a batch costs no thread creation.
+// One run at a time: run is called by one thread (the finisher's).
+class SyncPool {
+public:
+    // At most threads calls at once, the caller's included.
+    explicit SyncPool(size_t threads);
+    // Ends and joins the threads.
+    ~SyncPool();
+    SyncPool(const SyncPool&) = delete;
+    SyncPool& operator=(const SyncPool&) = delete;
+
+    // Runs job(i) for every i below count, on the caller and the pool's
+    // threads, and returns when all have run. Without threads (none could
+    // start) the caller runs them all.
+    void run(size_t count, const std::function<void(size_t)>& job);
+
+private:
+    void startThreads(size_t wanted);
+    void serve();
+    // Takes the next index of the current run; false when none is left.
+    bool take(size_t& index);
+    void runSome();
+
+    const size_t m_max_threads;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_finished;
+    // The current run, guarded by m_mutex: its job, its size, the next index
+    // to hand out, and how many calls have not returned yet.
+    const std::function<void(size_t)>* m_job = nullptr;
+    size_t m_count = 0;
+    size_t m_next = 0;
+    size_t m_running = 0;
+    unsigned long m_generation = 0;
+    bool m_stopping = false;
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kavelin/error-code.h"
+#include "kavelin/resume-info.h"
+#include "protocol/pobject.h"
+
+class TransferController;
+class VardoCoreManager;
+
+// The one writer of a task's state. Every change of a task's `local_state`
+// (with the error, progress and holdings that go with it) is one named step,
+// checked against the table of allowed moves, written to the task store in
+// one place and logged once as "old => new". A step the table does not allow
+// from the task's present state changes nothing: a late word from the other
+// end cannot start a paused task again or revive a failed one.
+//
+// The instance steps read the task by resume id and write one partial
+// update; the store itself moves the records it holds under its lock with
+// enter(). Both run the same table.
+class TaskLifecycle {
+public:
+    enum Step {
+        ASKED,            // to be sent or asked for (again): waiting
+        RESUMED,          // the user started a paused or failed task: waiting
+        STARTED,          // a connection took it (scheduled, or a receipt began): running
+        FINISHED,         // the receiver holds the whole file: done
+        FAILED,           // ended with a reason: error
+        LOST_CONNECTION,  // its connection broke or went silent: waiting, or error once the retries are spent
+        PAUSED,           // the user paused it: paused
+        RESET,            // starts afresh (new token or new version of the file): waiting
+        STEP_COUNT
+    };
+
+    // Whether the step may be taken by a task in that state (RI_WAITING to
+    // RI_FAILED; a task not yet stored is "new", see allowsNew).
+    static bool allows(Step step, ResumeInfo::State from);
+    // Only the start of a receipt or an added task makes a new record.
+    static bool allowsNew(Step step);
+    // The state the step leads to (LOST_CONNECTION: waiting; a task that
+    // spent its retries is FAILED instead).
+    static ResumeInfo::State target(Step step);
+    static const char* stepName(Step step);
+    static const char* stateName(int32_t state);
+
+    // The store's own moves of a record it holds (scheduling, a lost peer, a
+    // removed task's copy): checks, logs and sets local_state; false, and
+    // nothing changes, when the table does not allow it.
+    static bool enter(ResumeInfo& info, Step step, const char* why);
+    // The removed task's copy in the done list: outside the table, as it
+    // has left the list.
+    static void markRemoved(ResumeInfo& copy);
+
+    explicit TaskLifecycle(VardoCoreManager* store);
+
+    // The partial-update steps: extra carries the fields that change with
+    // the state (progress, fragments, remote_state, temp_path, user_action);
+    // "resume_id", "local_state" and "error" are set here. False when the
+    // task is gone or the step is not allowed from its state.
+    bool asked(uint64_t resume_id, const char* why, PObject extra = PObject());
+    bool resumed(uint64_t resume_id, const char* why, PObject extra = PObject());
+    bool finished(uint64_t resume_id, const char* why, PObject extra = PObject());
+    bool failed(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, PObject extra = PObject());
+    bool paused(uint64_t resume_id, const char* why, PObject extra = PObject());
+    // Progress only; the state stays. Refused unless the task is running or waiting.
+    bool progressed(uint64_t resume_id, uint64_t progress, PObject extra = PObject());
+    // A broken or silent connection: the task is counted against its retry
+    // budget (held: bytes the receiver holds) and asked again with reason
+    // kept as its error, or, once the budget is spent, failed with giveup.
+    // Without ask_again a task that keeps budget is left as it is (it waits
+    // for a connection that never worked). True when it was given up.
+    bool lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCode reason, ProjectVardo::ErrorCode giveup,
+                        const char* why, bool ask_again = true);
+
+    // Whole-record steps, for a caller that replaces the record (a receipt
+    // that registers or resumes its task, a restart after the source
+    // changed, a task refused by token). info.local_state is set here.
+    bool store(ResumeInfo& info, Step step, const char* why);
+
+    // Client side: every download of the peer that is running while no
+    // receiving connection has it (but except_resume_id) goes back to wait,
+    // so that the sending connection asks for it again. The one place a
+    // download is asked for again.
+    static void askRunningPullsAgain(TransferController* controller, uint64_t peer_id, uint64_t except_resume_id);
+
+private:
+    bool write(uint64_t resume_id, Step step, int32_t error, PObject& extra, const char* why);
+
+    VardoCoreManager* m_store;
+};

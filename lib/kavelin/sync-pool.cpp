@@ -1,0 +1,89 @@
+#include "kavelin/sync-pool.h"
+
+#include <system_error>
+
+SyncPool::SyncPool(size_t threads) : m_max_threads(threads > 0 ? threads : 1) {}
+
+SyncPool::~SyncPool()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_work.notify_all();
+    for (std::thread& thread : m_threads)
+        thread.join();
+}
+
+void SyncPool::startThreads(size_t wanted)
+{
+    // The caller is one of the calls at once.
+    while (m_threads.size() + 1 < wanted) {
+        try {
+            m_threads.emplace_back(&SyncPool::serve, this);
+        } catch (const std::system_error&) {
+            return;  // the threads there are, and the caller, do the work
+        }
+    }
+}
+
+bool SyncPool::take(size_t& index)
+{
+    if (!m_job || m_next >= m_count)
+        return false;
+    index = m_next++;
+    ++m_running;
+    return true;
+}
+
+void SyncPool::runSome()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    size_t index = 0;
+    while (take(index)) {
+        const std::function<void(size_t)>& job = *m_job;
+        lock.unlock();
+        job(index);
+        lock.lock();
+        if (--m_running == 0 && m_next >= m_count)
+            m_finished.notify_all();
+    }
+}
+
+void SyncPool::serve()
+{
+    unsigned long seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_work.wait(lock, [&] { return m_stopping || m_generation != seen; });
+            if (m_stopping)
+                return;
+            seen = m_generation;
+        }
+        runSome();
+    }
+}
+
+void SyncPool::run(size_t count, const std::function<void(size_t)>& job)
+{
+    if (count == 0)
+        return;
+    if (count > 1)
+        startThreads(std::min(count, m_max_threads));
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_job = &job;
+        m_count = count;
+        m_next = 0;
+        m_running = 0;
+        ++m_generation;
+    }
+    if (count > 1)
+        m_work.notify_all();
+    runSome();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_finished.wait(lock, [this] { return m_next >= m_count && m_running == 0; });
+    // A thread that wakes late finds no index left and goes back to sleep.
+    m_job = nullptr;
+}

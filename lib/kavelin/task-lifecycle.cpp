@@ -1,0 +1,257 @@
+#include "kavelin/task-lifecycle.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "kavelin/fragment-manager.h"
+#include "kavelin/transfer-retry-budget.h"
+#include "kavelin/transfer-service-controller.h"
+#include "kavelin/vardo-core-manager.h"
+#include "log.h"
+
+namespace {
+
+const char* const kComponent = "default_component";
+
+// Which states each step may start from, as a bit per state.
+constexpr uint32_t bit(ResumeInfo::State state) { return 1u << static_cast<uint32_t>(state); }
+constexpr uint32_t W = bit(ResumeInfo::RI_WAITING);
+constexpr uint32_t R = bit(ResumeInfo::RI_RUNNING);
+constexpr uint32_t P = bit(ResumeInfo::RI_PAUSED);
+constexpr uint32_t E = bit(ResumeInfo::RI_ERROR);
+
+struct Row {
+    TaskLifecycle::Step step;
+    const char* name;
+    uint32_t from;
+    bool from_new;
+    ResumeInfo::State to;
+};
+
+// The allowed moves. Done and removed tasks have left the list and take no
+// step; a paused task waits for the user; a failed one is started again
+// only by the user, a fresh start or its receipt resuming.
+const Row kTable[TaskLifecycle::STEP_COUNT] = {
+    {TaskLifecycle::ASKED, "asked", W | R | E, true, ResumeInfo::RI_WAITING},
+    {TaskLifecycle::RESUMED, "resumed", W | P | E, false, ResumeInfo::RI_WAITING},
+    {TaskLifecycle::STARTED, "started", W | R | E, true, ResumeInfo::RI_RUNNING},
+    {TaskLifecycle::FINISHED, "finished", W | R | P | E, true, ResumeInfo::RI_DONE},
+    {TaskLifecycle::FAILED, "failed", W | R | P | E, false, ResumeInfo::RI_ERROR},
+    {TaskLifecycle::LOST_CONNECTION, "lost its connection", W | R, false, ResumeInfo::RI_WAITING},
+    {TaskLifecycle::PAUSED, "paused", W | R | P | E, false, ResumeInfo::RI_PAUSED},
+    {TaskLifecycle::RESET, "reset", W | R | E, true, ResumeInfo::RI_WAITING},
+};
+
+bool validStep(TaskLifecycle::Step step)
+{
+    return step >= 0 && step < TaskLifecycle::STEP_COUNT;
+}
+
+void logMove(uint64_t resume_id, int32_t from, TaskLifecycle::Step step, ResumeInfo::State to, const char* why,
+             bool refused)
+{
+    if (refused) {
+        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] task-lifecycle(%d): task %llu: %s refused in state %s (%s)\n",
+               static_cast<unsigned long long>(resume_id), TaskLifecycle::stepName(step),
+               TaskLifecycle::stateName(from), why ? why : "");
+        return;
+    }
+    // Scheduling and finishing are the common case of every small file.
+    const Logger::Level level =
+        step == TaskLifecycle::STARTED || step == TaskLifecycle::FINISHED || step == TaskLifecycle::ASKED
+            ? Logger::L_DEBUG
+            : Logger::L_INFO;
+    QM_LOG(level, kComponent, L"[%s] task-lifecycle(%d): task %llu: %s => %s (%s: %s)\n",
+           level == Logger::L_DEBUG ? "DEBUG" : "INFO", static_cast<unsigned long long>(resume_id),
+           TaskLifecycle::stateName(from), TaskLifecycle::stateName(to), TaskLifecycle::stepName(step),
+           why ? why : "");
+}
+
+} // namespace
+
+bool TaskLifecycle::allows(Step step, ResumeInfo::State from)
+{
+    if (!validStep(step) || from < ResumeInfo::RI_WAITING || from > ResumeInfo::RI_FAILED)
+        return false;
+    return (kTable[step].from & bit(from)) != 0;
+}
+
+bool TaskLifecycle::allowsNew(Step step)
+{
+    return validStep(step) && kTable[step].from_new;
+}
+
+ResumeInfo::State TaskLifecycle::target(Step step)
+{
+    return validStep(step) ? kTable[step].to : ResumeInfo::RI_ERROR;
+}
+
+const char* TaskLifecycle::stepName(Step step)
+{
+    return validStep(step) ? kTable[step].name : "unknown step";
+}
+
+const char* TaskLifecycle::stateName(int32_t state)
+{
+    static const char* const kNames[] = {"waiting", "running", "paused", "error", "done", "udp pending", "failed"};
+    return state >= 0 && state <= ResumeInfo::RI_FAILED ? kNames[state] : "unknown";
+}
+
+bool TaskLifecycle::enter(ResumeInfo& info, Step step, const char* why)
+{
+    const bool is_new = info.resume_id == 0;
+    if (!(is_new ? allowsNew(step) || allows(step, info.local_state) : allows(step, info.local_state))) {
+        logMove(info.resume_id, info.local_state, step, target(step), why, true);
+        return false;
+    }
+    if (info.local_state != target(step))
+        logMove(info.resume_id, info.local_state, step, target(step), why, false);
+    info.local_state = target(step);
+    return true;
+}
+
+void TaskLifecycle::markRemoved(ResumeInfo& copy)
+{
+    copy.local_state = ResumeInfo::RI_FAILED;
+    copy.remote_state = ResumeInfo::RI_FAILED;
+}
+
+TaskLifecycle::TaskLifecycle(VardoCoreManager* store) : m_store(store)
+{
+}
+
+bool TaskLifecycle::write(uint64_t resume_id, Step step, int32_t error, PObject& extra, const char* why)
+{
+    ResumeInfo info;
+    if (!m_store || resume_id == 0 || !m_store->getResumeInfoFromResumeId(resume_id, info))
+        return false;
+    if (!enter(info, step, why))
+        return false;
+    extra["resume_id"] = static_cast<uint64_t>(resume_id);
+    extra["local_state"] = static_cast<int32_t>(info.local_state);
+    if (error >= 0)
+        extra["error"] = error;
+    return m_store->updatePartialInfo(extra);
+}
+
+bool TaskLifecycle::asked(uint64_t resume_id, const char* why, PObject extra)
+{
+    return write(resume_id, ASKED, -1, extra, why);
+}
+
+bool TaskLifecycle::resumed(uint64_t resume_id, const char* why, PObject extra)
+{
+    return write(resume_id, RESUMED, -1, extra, why);
+}
+
+bool TaskLifecycle::finished(uint64_t resume_id, const char* why, PObject extra)
+{
+    const bool done = write(resume_id, FINISHED, -1, extra, why);
+    if (done)
+        TransferRetryBudget::forget(m_store, resume_id);
+    return done;
+}
+
+bool TaskLifecycle::failed(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, PObject extra)
+{
+    return write(resume_id, FAILED, static_cast<int32_t>(reason), extra, why);
+}
+
+bool TaskLifecycle::paused(uint64_t resume_id, const char* why, PObject extra)
+{
+    return write(resume_id, PAUSED, -1, extra, why);
+}
+
+bool TaskLifecycle::progressed(uint64_t resume_id, uint64_t progress, PObject extra)
+{
+    ResumeInfo info;
+    if (!m_store || resume_id == 0 || !m_store->getResumeInfoFromResumeId(resume_id, info))
+        return false;
+    if (info.local_state != ResumeInfo::RI_RUNNING && info.local_state != ResumeInfo::RI_WAITING)
+        return false;
+    extra["resume_id"] = static_cast<uint64_t>(resume_id);
+    extra["progress"] = progress;
+    return m_store->updatePartialInfo(extra);
+}
+
+bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCode reason,
+                                   ProjectVardo::ErrorCode giveup, const char* why, bool ask_again)
+{
+    ResumeInfo stored;
+    if (!m_store || info.resume_id == 0 || !m_store->getResumeInfoFromResumeId(info.resume_id, stored) ||
+        !allows(LOST_CONNECTION, stored.local_state))
+        return false;
+    // Only the receiver's holdings count as progress between two breaks.
+    const uint64_t held = FragmentManager(stored.total, stored.fragments).getProgress();
+    if (TransferRetryBudget::noteFailure(m_store, stored.resume_id, held, stored.total)) {
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] task-lifecycle(%d): task %llu gave up: %s %d times in a row, each time before the file "
+               L"got a step further (%llu of %llu bytes held)\n",
+               static_cast<unsigned long long>(stored.resume_id), why ? why : "its connection broke",
+               TransferRetryBudget::kMaxStalledFailures, static_cast<unsigned long long>(held),
+               static_cast<unsigned long long>(stored.total));
+        PObject extra;
+        // A failed task shows what the receiver holds.
+        extra["progress"] = std::min(held, stored.total);
+        write(stored.resume_id, FAILED, static_cast<int32_t>(giveup), extra, why);
+        return true;
+    }
+    if (!ask_again)
+        return false;
+    PObject extra;
+    if (stored.command == C_PUSH)
+        // What reached the receiver is unknown until it says: the next push
+        // asks it first, and the task shows only what it confirmed.
+        extra["progress"] = std::min(held, stored.total);
+    write(stored.resume_id, LOST_CONNECTION, static_cast<int32_t>(reason), extra, why);
+    return false;
+}
+
+bool TaskLifecycle::store(ResumeInfo& info, Step step, const char* why)
+{
+    if (!m_store)
+        return false;
+    if (info.resume_id != 0) {
+        // The table is checked against what the store holds, not against
+        // the caller's copy.
+        ResumeInfo stored;
+        if (m_store->getResumeInfoFromResumeId(info.resume_id, stored)) {
+            info.local_state = stored.local_state;
+            if (!enter(info, step, why))
+                return false;
+            return m_store->updateInfo(info);
+        }
+    }
+    const uint64_t id = info.resume_id;
+    info.resume_id = 0;
+    const bool ok = enter(info, step, why);
+    info.resume_id = id;
+    return ok && m_store->updateInfo(info);
+}
+
+void TaskLifecycle::askRunningPullsAgain(TransferController* controller, uint64_t peer_id,
+                                         uint64_t except_resume_id)
+{
+    VardoCoreManager* manager = controller ? controller->getManager() : nullptr;
+    if (!manager)
+        return;
+    // A file received whole but not yet announced is no orphan.
+    controller->settleFinishedFiles();
+    ResumeFilter filter;
+    filter.check_peer_id = true;
+    filter.peer_ids.push_back(peer_id);
+    std::vector<ResumeInfo> infos;
+    int total = 0;
+    uint64_t download_speed = 0;
+    uint64_t upload_speed = 0;
+    if (!manager->getInfos(filter, infos, total, download_speed, upload_speed))
+        return;
+    TaskLifecycle lifecycle(manager);
+    for (const ResumeInfo& info : infos) {
+        if (info.command != C_PULL || info.local_state != ResumeInfo::RI_RUNNING ||
+            info.resume_id == except_resume_id || info.token == 0 || controller->taskIsStillRunning(peer_id, info.token))
+            continue;
+        lifecycle.asked(info.resume_id, "no connection receives it: asked for again");
+    }
+    controller->controlPeerWrite(peer_id, true, TRANSFER_USE_ACTIVE);
+}

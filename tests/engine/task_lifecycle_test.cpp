@@ -1,0 +1,222 @@
+// The one writer of a task's state: its table of moves, the steps driven
+// through an in-memory store, and the watchdog that turns a task moving no
+// byte into a lost connection, on a hand-driven clock. No sockets.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kavelin/error-code.h"
+#include "kavelin/task-lifecycle.h"
+#include "kavelin/task-watchdog.h"
+#include "kavelin/transfer-retry-budget.h"
+#include "kavelin/vardo-core-manager-impl-lock.h"
+#include "kavelin/vardo-core-manager.h"
+
+namespace {
+
+// From which states each step may be taken: W waiting, R running, P paused,
+// E error, D done, F failed (a removed task's copy); N a record not stored yet.
+struct TableRow {
+    TaskLifecycle::Step step;
+    const char* from;
+    ResumeInfo::State to;
+};
+
+const TableRow kTable[] = {
+    {TaskLifecycle::ASKED, "WREN", ResumeInfo::RI_WAITING},
+    {TaskLifecycle::RESUMED, "WPE", ResumeInfo::RI_WAITING},
+    {TaskLifecycle::STARTED, "WREN", ResumeInfo::RI_RUNNING},
+    {TaskLifecycle::FINISHED, "WRPEN", ResumeInfo::RI_DONE},
+    {TaskLifecycle::FAILED, "WRPE", ResumeInfo::RI_ERROR},
+    {TaskLifecycle::LOST_CONNECTION, "WR", ResumeInfo::RI_WAITING},
+    {TaskLifecycle::PAUSED, "WRPE", ResumeInfo::RI_PAUSED},
+    {TaskLifecycle::RESET, "WREN", ResumeInfo::RI_WAITING},
+};
+
+const struct {
+    char letter;
+    ResumeInfo::State state;
+} kStates[] = {
+    {'W', ResumeInfo::RI_WAITING}, {'R', ResumeInfo::RI_RUNNING}, {'P', ResumeInfo::RI_PAUSED},
+    {'E', ResumeInfo::RI_ERROR},   {'D', ResumeInfo::RI_DONE},    {'F', ResumeInfo::RI_FAILED},
+};
+
+TEST(TaskLifecycleTable, EveryStepMovesOnlyFromItsStates)
+{
+    ASSERT_EQ(static_cast<size_t>(TaskLifecycle::STEP_COUNT), sizeof kTable / sizeof kTable[0]);
+    for (const TableRow& row : kTable) {
+        const std::string from = row.from;
+        EXPECT_EQ(row.to, TaskLifecycle::target(row.step)) << TaskLifecycle::stepName(row.step);
+        EXPECT_EQ(from.find('N') != std::string::npos, TaskLifecycle::allowsNew(row.step))
+            << TaskLifecycle::stepName(row.step);
+        for (const auto& state : kStates) {
+            const bool expected = from.find(state.letter) != std::string::npos;
+            EXPECT_EQ(expected, TaskLifecycle::allows(row.step, state.state))
+                << TaskLifecycle::stepName(row.step) << " from " << TaskLifecycle::stateName(state.state);
+
+            // The record-level move agrees with the table and changes
+            // nothing when refused.
+            ResumeInfo info;
+            info.resume_id = 7;
+            info.local_state = state.state;
+            EXPECT_EQ(expected, TaskLifecycle::enter(info, row.step, "table"));
+            EXPECT_EQ(expected ? row.to : state.state, info.local_state);
+        }
+    }
+}
+
+class TaskLifecycleSteps : public testing::Test {
+protected:
+    TaskLifecycleSteps() : store(new VardoCoreManagerImplLock), lifecycle(&store) {}
+
+    uint64_t add(Command command, ResumeInfo::State state, uint64_t total = 1000)
+    {
+        ResumeInfo task;
+        task.peer_id = 1;
+        task.command = command;
+        task.local_state = state;
+        task.total = total;
+        task.path_from = "/nowhere/from";
+        task.path_to = "/to";
+        store.updateInfo(task);
+        return task.resume_id;
+    }
+
+    ResumeInfo task(uint64_t resume_id)
+    {
+        ResumeInfo found;
+        EXPECT_TRUE(store.getResumeInfoFromResumeId(resume_id, found));
+        return found;
+    }
+
+    VardoCoreManager store;
+    TaskLifecycle lifecycle;
+};
+
+TEST_F(TaskLifecycleSteps, StepsWriteStateErrorAndTheirFieldsOrNothing)
+{
+    const uint64_t id = add(C_PULL, ResumeInfo::RI_RUNNING);
+    PObject extra;
+    extra["progress"] = static_cast<uint64_t>(0);
+    ASSERT_TRUE(lifecycle.failed(id, ProjectVardo::ERR_NO_SUCH_FILE, "test", extra));
+    EXPECT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);
+    EXPECT_EQ(ProjectVardo::ERR_NO_SUCH_FILE, task(id).error);
+
+    // A failed task is not asked again behind the user's back, nor does it
+    // lose a connection; the user may start it again.
+    EXPECT_TRUE(lifecycle.asked(id, "test"));
+    ASSERT_TRUE(lifecycle.paused(id, "test"));
+    EXPECT_FALSE(lifecycle.asked(id, "late word from the other end"));
+    EXPECT_FALSE(lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_CONNECTION_LOST, "x"));
+    EXPECT_EQ(ResumeInfo::RI_PAUSED, task(id).local_state);
+    EXPECT_FALSE(lifecycle.progressed(id, 10));
+    EXPECT_TRUE(lifecycle.resumed(id, "user"));
+    EXPECT_EQ(ResumeInfo::RI_WAITING, task(id).local_state);
+    EXPECT_TRUE(lifecycle.progressed(id, 10));
+    EXPECT_EQ(10u, task(id).progress);
+
+    // Finished: the task leaves the list for the done list.
+    ASSERT_TRUE(lifecycle.finished(id, "test"));
+    ResumeInfo gone;
+    EXPECT_FALSE(store.getResumeInfoFromResumeId(id, gone));
+    EXPECT_FALSE(lifecycle.failed(id, ProjectVardo::ERR_IO, "after the end"));
+}
+
+TEST_F(TaskLifecycleSteps, WholeRecordStepIsCheckedAgainstTheStoredState)
+{
+    const uint64_t id = add(C_PUSH, ResumeInfo::RI_PAUSED);
+    ResumeInfo copy = task(id);
+    copy.local_state = ResumeInfo::RI_WAITING;  // a stale copy of the caller
+    copy.progress = 500;
+    EXPECT_FALSE(lifecycle.store(copy, TaskLifecycle::STARTED, "stale copy"));
+    EXPECT_EQ(ResumeInfo::RI_PAUSED, task(id).local_state);
+    EXPECT_EQ(0u, task(id).progress);
+
+    ResumeInfo fresh;
+    fresh.peer_id = 1;
+    fresh.command = C_PULL;
+    fresh.total = 10;
+    ASSERT_TRUE(lifecycle.store(fresh, TaskLifecycle::STARTED, "receipt"));
+    ASSERT_NE(0u, fresh.resume_id);
+    EXPECT_EQ(ResumeInfo::RI_RUNNING, task(fresh.resume_id).local_state);
+}
+
+// A lost connection asks the task again with the reason as its error and,
+// for an upload, shows only what the receiver confirmed; a run of them
+// without the holdings growing fails it with the give-up reason.
+TEST_F(TaskLifecycleSteps, LostConnectionsSpendTheRetryBudgetThenFail)
+{
+    const uint64_t id = add(C_PUSH, ResumeInfo::RI_RUNNING, 3000000);
+    PObject shown;
+    shown["resume_id"] = static_cast<uint64_t>(id);
+    shown["progress"] = static_cast<uint64_t>(2999999);
+    store.updatePartialInfo(shown);
+
+    int asked = 0;
+    while (!lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_CONNECTION_LOST, "silent")) {
+        ASSERT_LT(++asked, 100) << "never given up";
+        EXPECT_EQ(ResumeInfo::RI_WAITING, task(id).local_state);
+        EXPECT_EQ(ProjectVardo::ERR_IO, task(id).error);
+        EXPECT_EQ(0u, task(id).progress) << "more than the receiver confirmed";
+        // The next push takes it again.
+        PObject running;
+        running["resume_id"] = static_cast<uint64_t>(id);
+        running["local_state"] = static_cast<int32_t>(ResumeInfo::RI_RUNNING);
+        store.updatePartialInfo(running);
+    }
+    EXPECT_EQ(TransferRetryBudget::kMaxStalledFailures - 1, asked);
+    EXPECT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);
+    EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, task(id).error);
+    EXPECT_EQ(0u, task(id).progress);
+}
+
+ResumeInfo runningTask(uint64_t id, uint64_t progress, ResumeInfo::State state = ResumeInfo::RI_RUNNING)
+{
+    ResumeInfo task;
+    task.resume_id = id;
+    task.local_state = state;
+    task.total = 100000;
+    task.progress = progress;
+    return task;
+}
+
+TEST(TaskWatchdog, ARunningTaskThatMovesNoByteIsStalledOncePerLimit)
+{
+    TaskWatchdog watchdog;
+    watchdog.setLimit(60);
+    uint32_t now = 5000;
+    struct Step {
+        uint32_t advance;
+        uint64_t progress;
+        ResumeInfo::State state;
+        bool stalled;
+    };
+    const Step steps[] = {
+        {0, 0, ResumeInfo::RI_RUNNING, false},    // first seen
+        {59, 0, ResumeInfo::RI_RUNNING, false},   // within the limit
+        {1, 0, ResumeInfo::RI_RUNNING, true},     // 60 s without a byte
+        {30, 0, ResumeInfo::RI_RUNNING, false},   // its wait started again
+        {30, 0, ResumeInfo::RI_RUNNING, true},    // and ran out again
+        {50, 700, ResumeInfo::RI_RUNNING, false}, // a byte moved: a new wait
+        {59, 700, ResumeInfo::RI_RUNNING, false},
+        {0, 700, ResumeInfo::RI_WAITING, false},  // waiting is not watched
+        {59, 700, ResumeInfo::RI_RUNNING, false}, // running again: a new wait
+        {60, 700, ResumeInfo::RI_RUNNING, true},
+    };
+    int row = 0;
+    for (const Step& step : steps) {
+        now += step.advance;
+        const std::vector<ResumeInfo> stalled = watchdog.stalled({runningTask(9, step.progress, step.state)}, now);
+        EXPECT_EQ(step.stalled, stalled.size() == 1) << "row " << row;
+        ++row;
+    }
+    // A clock set back does not make a task look stalled at once.
+    watchdog.stalled({runningTask(9, 700)}, now);
+    EXPECT_TRUE(watchdog.stalled({runningTask(9, 700)}, now - 3600).empty());
+    EXPECT_TRUE(watchdog.stalled({runningTask(9, 700)}, now - 3600 + 59).empty());
+    EXPECT_EQ(1u, watchdog.stalled({runningTask(9, 700)}, now - 3600 + 60).size());
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// A link that resets every data connection right after it is made (the
+// client has sent its transfer seed; the server never sees it), for a short
+// or a long outage: once the link is good again the server places the
+// client's connections at once. The client's engine is driven tick by tick
+// on a hand-moved clock, so two minutes of outage take a few seconds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <event2/event.h>
+
+#include "kavelin/peer-connection.h"
+#include "kavelin/tcp-transfer.h"
+#include "kavelin/transfer-service-controller.h"
+#include "kavelin/transfer-service-impl.h"
+#include "kavelin/vardo-core-manager-impl-lock.h"
+#include "kavelin/vardo-core-manager.h"
+#include "data_server.h"
+#include "log.h"
+#include "transfer_e2e_support.h"
+#include "transfer_reset_relay.h"
+
+namespace {
+
+const uint64_t kPeer = 3;
+
+struct Row {
+    const char* name;
+    uint32_t outage_seconds;
+};
+
+void PrintTo(const Row& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class SeedResync : public testing::TestWithParam<Row> {
+protected:
+    SeedResync() : manager(new VardoCoreManagerImplLock), impl(nullptr, &manager)
+    {
+        test_server::ShareConfig share;
+        share.name = "share";
+        share.path = dir.path();
+        server.reset(new test_server::DataServer({share}));
+        std::string error;
+        if (getenv("QM_DEBUG_LEVELS"))
+            Logger::Initialize(Logger::STDERR_LOGGER, "", getenv("QM_DEBUG_LEVELS"), 1);
+        started = server->Start(0, tls.key_path, tls.chain_path, error) == 0;
+        if (!started)
+            return;
+        const uint64_t seed = 0x5EED5EED12345ull;
+        server->AddSession(seed);
+        manager.setPeerSeed(kPeer, seed);
+        relay.reset(new e2e::ResetRelay(server->Port(), e2e::ResetRelay::Options()));
+        impl.addPeer(kPeer, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(relay->port()));
+        peer = impl.getPeerConnection(kPeer);
+        peer->setClock([this] { return now; });
+    }
+
+    // One second of the engine: the pool is adjusted, then the loop runs a
+    // moment (resets of idle connections come in) and on until every
+    // connection has either ended or finished its handshake.
+    void tick()
+    {
+        peer->adjustTransfers();
+        event_base* base = impl.getController()->getEventBase();
+        const auto start = std::chrono::steady_clock::now();
+        const auto until = start + std::chrono::seconds(5);
+        for (;;) {
+            event_base_loop(base, EVLOOP_ONCE | EVLOOP_NONBLOCK);
+            bool pending = false;
+            for (TcpTransfer* transfer : peer->getTcpTransfers()) {
+                const TransferUse use = transfer->getTransferUse();
+                pending = pending || (!transfer->isAborted() &&
+                                      (use == TRANSFER_USE_CLIENT_INIT || use == TRANSFER_USE_UNKNOWN));
+            }
+            const auto now_steady = std::chrono::steady_clock::now();
+            if ((!pending && now_steady - start > std::chrono::milliseconds(20)) || now_steady > until)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ++now;
+    }
+
+    // Ticks until the peer has its three working connections; false after
+    // the given number of ticks.
+    bool tickUntilReady(int ticks)
+    {
+        for (int i = 0; i < ticks; ++i) {
+            tick();
+            if (peer->checkConnection())
+                return true;
+        }
+        return false;
+    }
+
+    e2e::TempDir dir;
+    e2e::TlsFiles tls{dir.path()};
+    std::unique_ptr<test_server::DataServer> server;
+    bool started = false;
+    VardoCoreManager manager;
+    TransferServiceImpl impl;
+    std::unique_ptr<e2e::ResetRelay> relay;
+    PeerConnection* peer = nullptr;
+    uint32_t now = 1000000;
+};
+
+TEST_P(SeedResync, ConnectionsArePlacedAgainOnceTheLinkIsGood)
+{
+    const Row row = GetParam();
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(tickUntilReady(20)) << "the peer never became ready before the outage";
+
+    relay->setOutage(true);
+    for (uint32_t second = 0; second < row.outage_seconds; ++second)
+        tick();
+    const uint64_t refused = relay->outageResets();
+    // From half a minute on, more seeds than the server's window of ten went
+    // to connections it never saw.
+    EXPECT_GT(refused, row.outage_seconds >= 30 ? 10u : 0u);
+
+    relay->setOutage(false);
+    // The longest wait between attempts, and a few ticks for the handshakes.
+    const int ticks = static_cast<int>(PeerConnection::kMaxBackoffSeconds) + 5;
+    EXPECT_TRUE(tickUntilReady(ticks)) << "no working connection " << ticks << " s after an outage of "
+                                       << row.outage_seconds << " s (" << refused << " connections reset)";
+    // And it stays so: connections made later are placed too.
+    for (int round = 0; round < 5; ++round) {
+        for (TcpTransfer* transfer : peer->getTcpTransfers())
+            transfer->abortTransfer();
+        EXPECT_TRUE(tickUntilReady(ticks)) << "round " << round << " after the outage";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, SeedResync,
+                         testing::Values(Row{"10_s", 10}, Row{"30_s", 30}, Row{"120_s", 120}),
+                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+} // namespace
