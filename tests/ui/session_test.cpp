@@ -37,6 +37,8 @@
 #include "simple-queue.h"
 #include "log-page.h"
 #include "main-window.h"
+#include "resize-image-label.h"
+#include <QSequentialAnimationGroup>
 #include "queue-page.h"
 #include "site-detail-widget.h"
 #include "site-folder-dialog.h"
@@ -792,6 +794,24 @@ TEST(LostServerRun, PaneShowsTheLossAtOnceIdleAndDuringADownload)
         installFolderDialogResponder([&](const QString&) { return QString::fromStdString(downloads); });
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowCentre(table, rowNamed(table, "cut.bin")));
         QTest::keyClick(main, Qt::Key_F6);
+        // The fly-in picture swells over the Task Manager button; a click
+        // there meanwhile, through the window as the mouse gives it, opens
+        // the Task Manager.
+        TransferButton* button = central->transferButton();
+        const QRect button_area(button->mapTo(main, QPoint(0, 0)), button->size());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                ResizeImageLabel* swell = central->swellLabel();
+                return swell->isVisible() &&
+                       QRect(swell->mapTo(main, QPoint(0, 0)), swell->size()).contains(button_area.center());
+            },
+            kWaitMs))
+            << "the fly-in never covered the button";
+        screenshot(main, prefix + "fly_in_over_button");
+        QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {}, button_area.center());
+        EXPECT_EQ(central->flyInAnimation()->state(), QAbstractAnimation::Running);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return central->queuePage() && central->queuePage()->isVisible(); }, 5000))
+            << "the click on the Task Manager button went to the fly-in picture";
         QueuePage* tasks = nullptr;
         const uint64_t task = showRunningTask(central, "cut.bin", &tasks);
         installFolderDialogResponder({});
