@@ -41,7 +41,7 @@ TEST(StrTableTest, EveryIdButThirtyHasATextAndAUniqueKey)
         EXPECT_FALSE(keys.contains(key.toLower())) << key.toStdString();
         keys.insert(key.toLower());
     }
-    EXPECT_EQ(keys.size(), 215);
+    EXPECT_EQ(keys.size(), StrTable::kLastStrID);  // every id but 30
 }
 
 TEST(StrTableTest, IdsWithoutAnEntryGiveEmptyText)

@@ -18,6 +18,7 @@
 #include "log-db.h"
 #include "log.h"
 #include "setting/language-setting.h"
+#include "setting/qt-translation.h"
 #include "startup-crash-handler.h"
 #include "startup-paths.h"
 #include "str_table.h"
@@ -56,6 +57,8 @@ StartupSequence::~StartupSequence()
 {
     if (m_translator_installed)
         QCoreApplication::removeTranslator(m_translator.get());
+    if (m_qt_translator)
+        QCoreApplication::removeTranslator(m_qt_translator.get());
 }
 
 bool StartupSequence::run()
@@ -138,6 +141,11 @@ void StartupSequence::setUpLanguage()
     m_translator.reset(new QTranslator);
     if (m_translator->load(QStringLiteral(":/") + m_language + QStringLiteral(".qm")) && !m_translator->isEmpty())
         m_translator_installed = QCoreApplication::installTranslator(m_translator.get());
+    // Key names in menus and Qt's standard dialogs follow the language where
+    // the system has Qt's catalogue for it; otherwise they stay English.
+    m_qt_translator.reset(new QTranslator);
+    if (loadQtTranslation(*m_qt_translator, m_language))
+        QCoreApplication::installTranslator(m_qt_translator.get());
 }
 
 QMap<QString, QString> StartupSequence::buildComponentStrings()

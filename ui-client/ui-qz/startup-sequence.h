@@ -67,6 +67,7 @@ private:
     StartupHooks m_hooks;
     std::unique_ptr<CertificateLoader> m_certificate_loader;
     std::unique_ptr<QTranslator> m_translator;
+    std::unique_ptr<QTranslator> m_qt_translator;  // Qt's own texts
     bool m_translator_installed = false;
     QMap<QString, QString> m_component_strings;
     QString m_language;

@@ -315,6 +315,9 @@ void fill()
     set(error_paste_into_itself, "error_paste_into_itself",
         QT_TRANSLATE_NOOP("global", "The folder \"%1\" cannot be pasted into itself."));
     set(error_paste_exists, "error_paste_exists", QT_TRANSLATE_NOOP("global", "\"%1\" already exists here."));
+    // A file's type by its extension: the word order and case of the language.
+    set(file_of_type, "file_of_type", QT_TRANSLATE_NOOP("global", "%1 File"));
+    set(log_filter_move, "log_filter_move", QT_TRANSLATE_NOOP("global", "Move"));
 }
 
 }  // namespace
