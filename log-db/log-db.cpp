@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::string kComponent = "default_component";
+const std::string kComponent = "log_db_debug";
 
 // Messages carry the source line first, as every log line of the libraries does.
 #define LOGDB_ERROR(fmt, ...) QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] log-db(%d): " fmt L"\n", ##__VA_ARGS__)

@@ -99,6 +99,9 @@ public:
     void checkTransfers();
     // Ready: an idle sending, an idle receiving and a report connection.
     bool checkConnection();
+    // Connections past their set-up (sending, receiving, reporting): none
+    // left where there were some means the server dropped them all.
+    size_t countWorkingConnections();
     bool isDisconnected() const;
     void controlWrite(bool on, TransferUse use);
     int abortTask(const token_t& token);

@@ -25,6 +25,7 @@ public:
     static PObject notifyNewCommand(uint64_t peer_id);
     static PObject updateTaskStatusCommand(uint64_t resume_id);
     static PObject checkConnectionCommand(uint64_t peer_id);
+    static PObject countDataConnectionsCommand(uint64_t peer_id);
     static PObject debugTransferServiceCommand();
     static PObject RemoveAllConnectionsCommand();
 

@@ -51,6 +51,9 @@ public:
     static int updateTaskStatus(int control_port, uint64_t resume_id);
     // 0 when the peer's data connections are ready.
     static int checkConnection(int control_port, uint64_t peer_id);
+    // The peer's data connections past their set-up (0 for an unknown
+    // peer), or -1 when the service did not answer.
+    static int countDataConnections(int control_port, uint64_t peer_id);
     // Leaves the engine's dump in debug.
     static int debugTransferService(int control_port, PObject& debug);
 
@@ -65,6 +68,7 @@ public:
     int notifyNew(uint64_t peer_id);
     int updateTaskStatus(uint64_t resume_id);
     int checkConnection(uint64_t peer_id);
+    int countDataConnections(uint64_t peer_id);
     int debugTransferService(PObject& debug);
 
     // One command per loopback connection to port; the second form reads one

@@ -116,6 +116,9 @@ public:
     // Whether the certificate would pass full verification; false without a connection.
     bool GetSSLVerified();
     int getChannelMtu();  // -1 without a connection or when unknown
+    // The open connection's socket, so an idle owner can watch for the server
+    // closing it; -1 without a usable connection.
+    int GetConnectionHandle() const;
     int GetServerBuildVersion();
     Error GetLastError() const;
     std::string GetLastErrorMessage() const;

@@ -551,6 +551,14 @@ bool PeerConnection::checkConnection()
     return false;
 }
 
+size_t PeerConnection::countWorkingConnections()
+{
+    PeerStatus status;
+    countTransfers(status);
+    return status.idle_active.size() + status.using_active.size() + status.idle_passive.size() +
+           status.using_passive.size() + status.report.size();
+}
+
 bool PeerConnection::isDisconnected() const
 {
     if (m_ssl_changed)

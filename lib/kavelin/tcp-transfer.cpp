@@ -221,15 +221,15 @@ int TcpTransfer::handleRead()
             wait = m_controller->getUsTimeWait(m_peer_id, this, BT_READ, static_cast<uint64_t>(r));
         if (wait > 0 || !mayReadOn(m_read_context.stream.GetTotalReceivedBytes() > received_before))
             break;
-        if (pass == kMaxPassesPerWakeup) {
-            // Decrypted bytes already inside the TLS layer do not make the
-            // socket readable: come back for them on the loop's next turn.
-            if (sslHasPending())
-                wakeRead();
+        if (pass == kMaxPassesPerWakeup)
             break;
-        }
     }
     controlRead(true, clampWait(wait));
+    // Records the TLS layer has read ahead do not make the socket readable:
+    // unless a wait for the rate comes back anyway, the loop's next turn
+    // takes them.
+    if (wait == 0 && sslHasPending())
+        wakeRead();
     return 0;
 }
 
@@ -293,10 +293,11 @@ bool TcpTransfer::mayReadOn(bool pass_took_bytes)
 
 bool TcpTransfer::sslHasPending() const
 {
-    // The TLS layer reads ahead: whole records may wait in it while the
-    // socket is empty. SSL_has_pending also counts a partial record; a read
-    // for it takes nothing and ends the pass, so it cannot spin.
-    return m_ssl && SSL_has_pending(m_ssl) == 1;
+    // SSL_has_pending also counts a partial record, which only the socket
+    // can complete (waking for it would spin until its rest arrives): when
+    // the last read stopped for want of the socket's bytes, what is held
+    // is such a part.
+    return m_ssl && SSL_has_pending(m_ssl) == 1 && !SSL_want_read(m_ssl);
 }
 
 int TcpTransfer::handleWrite()
@@ -527,7 +528,7 @@ bool TcpTransfer::hasMoreToRead()
 {
     if (m_read_context.stream.HasMoreObjectToRead())
         return true;
-    return (m_decompressor && !m_decompressor->IsBufferEmpty()) || sslHasPending();
+    return m_decompressor && !m_decompressor->IsBufferEmpty();
 }
 
 void TcpTransfer::setMaxReadWrite(uint64_t max_read, uint64_t max_write)

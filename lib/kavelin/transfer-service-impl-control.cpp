@@ -140,6 +140,9 @@ int TransferServiceImpl::handleControlRequest(const PObject& cmd, PObject& respo
             response["success"] = true;
         else
             response["error"] = "Data channel not ready";
+    } else if (action == "count_data_connections") {
+        PeerConnection* peer = getPeerConnection(cmd["peer_id"].asUInt64());
+        response["count"] = static_cast<int32_t>(peer ? peer->countWorkingConnections() : 0);
     } else if (action == "notify_new") {
         controlPeerWrite(cmd["peer_id"].asUInt64(), true, TRANSFER_USE_ACTIVE);
     } else if (action == "update_task_status") {

@@ -128,6 +128,11 @@ PObject TransferServiceIpc::checkConnectionCommand(uint64_t peer_id)
     return peerCommand("check_connection", peer_id);
 }
 
+PObject TransferServiceIpc::countDataConnectionsCommand(uint64_t peer_id)
+{
+    return peerCommand("count_data_connections", peer_id);
+}
+
 PObject TransferServiceIpc::debugTransferServiceCommand()
 {
     PObject cmd;

@@ -210,6 +210,16 @@ int TransferService::checkConnection(int control_port, uint64_t peer_id)
     return sendCommand(control_port, cmd, response);
 }
 
+int TransferService::countDataConnections(int control_port, uint64_t peer_id)
+{
+    PObject cmd = TransferServiceIpc::countDataConnectionsCommand(peer_id);
+    PObject response;
+    if (sendCommand(control_port, cmd, response) != 0)
+        return -1;
+    const PObject::integer_type count = response["count"].asInteger();
+    return count > 1000000 ? -1 : static_cast<int>(count);
+}
+
 int TransferService::debugTransferService(int control_port, PObject& debug)
 {
     PObject cmd = TransferServiceIpc::debugTransferServiceCommand();
@@ -246,5 +256,9 @@ int TransferService::notifyNew(uint64_t peer_id) { return notifyNew(getControlPo
 int TransferService::updateTaskStatus(uint64_t resume_id) { return updateTaskStatus(getControlPort(), resume_id); }
 
 int TransferService::checkConnection(uint64_t peer_id) { return checkConnection(getControlPort(), peer_id); }
+int TransferService::countDataConnections(uint64_t peer_id)
+{
+    return countDataConnections(getControlPort(), peer_id);
+}
 
 int TransferService::debugTransferService(PObject& debug) { return debugTransferService(getControlPort(), debug); }

@@ -150,6 +150,14 @@ int ProtoUI::getChannelMtu()
     return cross::getExpectedMtuFromConnectedTcpSocket(m_channel->getNativeHandle());
 }
 
+int ProtoUI::GetConnectionHandle() const
+{
+    if (!m_channel || m_connection_broken)
+        return -1;
+    const CH_SOCK_T fd = m_channel->getNativeHandle();
+    return fd < 0 ? -1 : fd;
+}
+
 int ProtoUI::GetServerBuildVersion()
 {
     return m_server_build_version;

@@ -150,21 +150,23 @@ TEST_F(CorePoolTest, WorkerCutByTheServerIsRetiredAndReplaced)
     EXPECT_EQ(m_disconnected_spy->count(), 0);
 }
 
-// A request that loses its connection finds out at once whether the server
-// is still there: gone, or back but with the session forgotten, the site is
-// reported lost then (with the login's error in its record), not after the
-// minute a site may go without a live worker.
-TEST_F(CorePoolTest, LostServerIsReportedAtTheFirstFailedRequest)
+// A server that goes away ends every control connection at once: the idle
+// worker's watch sees its connection end, its heartbeat fails, no new worker
+// can log in, and the site is reported lost then, with no request of the
+// user and without waiting for the heartbeat period or the minute a site may
+// go without a live worker. Back at once with the session forgotten, the
+// replacement login is refused for the old seed and the site is lost too.
+TEST_F(CorePoolTest, LostServerIsReportedAsItsConnectionsEnd)
 {
     struct Case {
         const char* name;
         bool restart;
-        ProtoUI::Error login_error;
     } cases[] = {
-        {"server gone", false, ProtoUI::ERROR_CHANNEL_IO},
-        {"server restarted", true, ProtoUI::ERROR_USER_INVALID_SEED},
+        {"server gone", false},
+        {"server restarted", true},
     };
     ASSERT_EQ(CoreTiming::get().live_worker_limit_ms.load(), 60000);
+    CoreTiming::get().heartbeat_ms = 600000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         uint64_t p = ConnectOk();
@@ -172,12 +174,16 @@ TEST_F(CorePoolTest, LostServerIsReportedAtTheFirstFailedRequest)
         KillServer();
         if (c.restart)
             RestartServer();
-        EXPECT_EQ(Run(ServerList(p)), ProtoUI::ERROR_CHANNEL_IO);
         ASSERT_TRUE(WaitUntil([&] { return m_disconnected_spy->count() > lost_before; }, 5000));
         EXPECT_EQ(m_disconnected_spy->last().at(0).value<uint64_t>(), p);
         SiteInfo site;
         ASSERT_TRUE(SiteInfoManager::getInstance()->getSiteInfoByPeerId(p, site));
-        EXPECT_EQ(site.protocol_error, c.login_error);
+        // Gone: the login found nobody. Restarted: the login met the server
+        // down, starting or back without the session, whichever came first.
+        if (c.restart)
+            EXPECT_NE(site.protocol_error, ProtoUI::ERROR_OK);
+        else
+            EXPECT_EQ(site.protocol_error, ProtoUI::ERROR_CHANNEL_IO);
         ASSERT_TRUE(WaitUntil([&] { return Workers(p, -1) == 0; }, 5000)) << "the channel is dropped";
         // Reported once, not on every later tick.
         EXPECT_FALSE(WaitUntil([&] { return m_disconnected_spy->count() > lost_before + 1; }, 500));

@@ -189,6 +189,9 @@ TEST_F(RemoteSiteHelperTest, ChangesWriteRowsWithThePathsAsGiven)
     EXPECT_EQ(qm_test::readFile(Docs("/new/sub-copy/b.bin")), "xyz");
     ASSERT_EQ(m_helper->remove("/docs", {"plain"}), 0);
     EXPECT_FALSE(fs::exists(Docs("/plain")));
+    // A rename that keeps the name moves the item: logged as a move.
+    ASSERT_EQ(m_helper->rename("/docs/renamed.txt", "/docs/new/renamed.txt"), 0);
+    EXPECT_TRUE(fs::exists(Docs("/new/renamed.txt")));
 
     struct Expected {
         int type;
@@ -202,6 +205,7 @@ TEST_F(RemoteSiteHelperTest, ChangesWriteRowsWithThePathsAsGiven)
         {LOG_RENAME, "/docs/a.txt", "/docs/renamed.txt"},
         {LOG_COPY, "/docs/sub", "/docs/new/sub-copy"},
         {LOG_REMOVE, "/docs/plain", ""},
+        {LOG_MOVE, "/docs/renamed.txt", "/docs/new/renamed.txt"},
     };
     std::vector<MiscLog> rows = Rows();
     ASSERT_EQ(rows.size(), expected.size());
@@ -219,7 +223,7 @@ TEST_F(RemoteSiteHelperTest, ChangesWriteRowsWithThePathsAsGiven)
     std::vector<MiscLog> found;
     unsigned int total = 0;
     ASSERT_EQ(LogDB::searchLog(filter, found, total), 0);
-    EXPECT_EQ(total, 2u);
+    EXPECT_EQ(total, 3u);
 }
 
 TEST_F(RemoteSiteHelperTest, RemoveStopsAtTheFirstFailure)

@@ -32,6 +32,7 @@
 
 #include "dnd_manager.h"
 #include "dnd_path.h"
+#include "support/own_ipc_names.h"
 #include "support/temp_dir.h"
 #include "ui_path_manager.h"
 
@@ -340,6 +341,38 @@ TEST_F(DirectSaveDrag, RefusedDestinationAnswersErrorAndReportsNothing)
     }
 }
 
+// A destination longer than the bridge reads (8 KiB) is refused whole: cut
+// short, it would name one of its own ancestor folders, and the download
+// would land there. The folders exist, so only the length can refuse it.
+TEST_F(DirectSaveDrag, DestinationLongerThanTheReadLimitIsRefusedNotCut)
+{
+    qm_test::TempDir drop("qm-dnd-xds-long");
+    // Names of spaces: each path byte is three URI bytes ("%20"), so the
+    // URI passes 8 KiB while the path stays well within the system's limit.
+    std::string deep = drop.path();
+    const std::string name = "d" + std::string(150, ' ');
+    while (QUrl::fromLocalFile(QString::fromStdString(deep)).toEncoded().size() <= 8192 + 300)
+        deep += "/" + name;
+    ASSERT_TRUE(fs::create_directories(deep));
+    const std::string uri =
+        QUrl::fromLocalFile(QString::fromStdString(deep) + "/qzdragfolderQZDF").toEncoded().toStdString();
+    ASSERT_GT(uri.size(), 8192u);
+    // Every cut of it names an existing folder, so a reader that stopped at
+    // 8 KiB would take the save.
+    EXPECT_FALSE(dropFolderFromSaveUri(QByteArray::fromStdString(uri.substr(0, 8192))).isEmpty());
+
+    FakeFileManager target(QRect(300, 0, 200, 200), uri);
+    ASSERT_TRUE(target.ok());
+    QSignalSpy finished(DndManager::getInstance(), &DndManager::sigDndFinished);
+    DragOnto(target);
+    std::lock_guard<std::mutex> guard(target.lock);
+    EXPECT_EQ(target.answer, "E");
+    QTest::qWait(0);
+    for (const QList<QVariant>& args : finished)
+        EXPECT_EQ(args.at(0).toString(), QString());
+    EXPECT_FALSE(fs::exists(deep + "/qzdragfolderQZDF"));
+}
+
 // The program's own views are no file manager: they still get the marker.
 TEST_F(DirectSaveDrag, OwnWindowsStillReceiveTheMarkerFolder)
 {
@@ -376,6 +409,10 @@ TEST(DirectSaveUri, OnlyALocalAbsoluteFileUriOfAnExistingFolderIsTaken)
         std::string folder;  // "" when refused
     } rows[] = {
         {"plain", base + "/qzdragfolderQZDF", dir.path()},
+        // PCManFM writes the URI with its C terminator; Thunar without.
+        {"terminating NUL", base + "/qzdragfolderQZDF" + QByteArray(1, '\0'), dir.path()},
+        {"two terminating NULs", base + "/qzdragfolderQZDF" + QByteArray(2, '\0'), ""},
+        {"raw NUL inside", base + QByteArray(1, '\0') + "/qzdragfolderQZDF", ""},
         {"localhost", "file://localhost" + base.mid(7) + "/x", dir.path()},
         {"encoded names", base + "/a%20b%25c%20%C3%A9/qzdragfolderQZDF", dir.file("a b%c é")},
         {"root", "file:///qzdragfolderQZDF", "/"},
@@ -402,7 +439,7 @@ TEST(DirectSaveUri, OnlyALocalAbsoluteFileUriOfAnExistingFolderIsTaken)
 
 int main(int argc, char** argv)
 {
-    setenv("QM_IPC_SUFFIX", ("-dnd-xds-" + std::to_string(getpid())).c_str(), 1);
+    qm_test::useOwnIpcNames("dnd-xds");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -87,6 +87,7 @@ private slots:
     void transferTypesPerView();
     void viewSwitchAndReopenEmptyEverything();
     void escapeHides();
+    void moveTypeFindsMovesOnly();
     void cleanupTestCase();
 
 private:
@@ -144,7 +145,8 @@ void LogPageTest::showsEventLogWithEmptyFilter()
     QCOMPARE(m_page->stack()->currentWidget(), static_cast<QWidget*>(m_page->miscLogWidget()));
     QCOMPARE(comboTexts(m_page->viewSelector()), (QStringList{"Event logs", "File transfer log"}));
     QCOMPARE(comboTexts(m_page->filterMenu()->typeChoice()),
-             (QStringList{"All Events", "Sign In", "Rename", "Copy", "Delete", "Create Folder", "Upload", "Download"}));
+             (QStringList{"All Events", "Sign In", "Rename", "Move", "Copy", "Delete", "Create Folder", "Upload",
+                          "Download"}));
     // 6 operations and the general rows of 11 transfers, newest first.
     QCOMPARE(eventSentences(*m_page).size(), 17);
     QVERIFY(eventSentences(*m_page).contains(QStringLiteral("tester created folder newdir.")));
@@ -314,7 +316,7 @@ void LogPageTest::viewSwitchAndReopenEmptyEverything()
     QCOMPARE(m_page->viewSelector()->currentIndex(), 0);
     QVERIFY(m_page->filter().keyword.isEmpty());
     QVERIFY(m_page->filterBar()->text().isEmpty());
-    QCOMPARE(comboTexts(menu->typeChoice()).size(), 8);
+    QCOMPARE(comboTexts(menu->typeChoice()).size(), 9);
     QCOMPARE(eventSentences(*m_page).size(), 17);
 }
 
@@ -323,6 +325,22 @@ void LogPageTest::escapeHides()
     m_page->activateWindow();
     QTest::keyClick(m_page, Qt::Key_Escape);
     QVERIFY(!m_page->isVisible());
+}
+
+// Moves are logged as a type of their own, and the menu offers it.
+void LogPageTest::moveTypeFindsMovesOnly()
+{
+    QVERIFY(addMiscLog(17, "tester", "/s/a/moved.txt", "/s/b/moved.txt"));
+    QVERIFY(addMiscLog(2, "tester", "/s/old.txt", "/s/new.txt"));
+    m_page->hide();
+    m_page->show();
+    openMenu(*m_page);
+    LogFilterMenu* menu = m_page->filterMenu();
+    menu->typeChoice()->setCurrentIndex(menu->typeChoice()->findData(17));
+    QCOMPARE(menu->typeChoice()->currentText(), QStringLiteral("Move"));
+    menu->applyButton()->click();
+    QCOMPARE(eventSentences(*m_page),
+             QStringList{QStringLiteral("tester moved moved.txt to /s/b/moved.txt.")});
 }
 
 void LogPageTest::cleanupTestCase()

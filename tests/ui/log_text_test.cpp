@@ -95,6 +95,9 @@ void LogTextTest::sentences_data()
     QTest::newRow("move keeps the name") << 2 << "u" << "" << "/s/x/a.txt" << "/s/y/a.txt"
                                          << "u moved " + anchor("a.txt") + " to " + anchor("/s/y/a.txt") + "."
                                          << "/s/x/a.txt -> /s/y/a.txt";
+    QTest::newRow("move logged as a move") << 17 << "u" << "" << "/s/x/a.txt" << "/s/y/a.txt"
+                                           << "u moved " + anchor("a.txt") + " to " + anchor("/s/y/a.txt") + "."
+                                           << "/s/x/a.txt -> /s/y/a.txt";
     QTest::newRow("case change is a rename") << 2 << "u" << "" << "/s/a.txt" << "/s/A.txt"
                                              << "u renamed " + anchor("a.txt") + " to " + anchor("A.txt") + "."
                                              << "/s/a.txt -> /s/A.txt";
@@ -142,7 +145,7 @@ void LogTextTest::sentences()
 
 void LogTextTest::typesWithoutSentenceKeepCallerTexts()
 {
-    for (int type : {0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 1000}) {
+    for (int type : {0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 1000}) {
         QString text = QStringLiteral("t");
         QString tooltip = QStringLiteral("tt");
         getLogString(makeRecord(type, "u", "1.2.3.4", "/a", "/b"), text, tooltip);

@@ -46,6 +46,7 @@ class LogViewsTest : public QObject {
 private slots:
     void initTestCase();
     void eventLogPagesOverManyRows();
+    void everyPageAndEveryReloadOpensAtItsFirstRow();
     void failedQueryKeepsWhatIsShown();
     void pagePastTheEndPullsBack();
     void transferLogDefaultTypes();
@@ -69,6 +70,36 @@ void LogViewsTest::initTestCase()
     const uint64_t now_ms = static_cast<uint64_t>(QDateTime::currentMSecsSinceEpoch());
     for (int type : {6, 7, 8, 9, 12, 13})
         QVERIFY(addTransfer(makeTransfer(type, "/share/t" + std::to_string(type), "C:/in/t", now_ms)));
+}
+
+// A page opens at its first row: the row the user had scrolled to on the
+// page before (or before the window was closed) means nothing on this one.
+void LogViewsTest::everyPageAndEveryReloadOpensAtItsFirstRow()
+{
+    LogFilter filter;
+    filter.type = {4};
+    MiscLogWidget view(&filter);
+    view.resize(900, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTableWidget* table = view.table()->getTable();
+    view.reset();
+    const auto topRow = [table] { return table->rowAt(0); };
+    QCOMPARE(topRow(), 0);
+
+    table->scrollToItem(table->item(600, 0), QAbstractItemView::PositionAtTop);
+    QCOMPARE(topRow(), 600);
+    view.pagingBar()->pageButton(2)->click();
+    QCOMPARE(sentence(view, 0), QStringLiteral("tester deleted item-1499."));
+    QCOMPARE(topRow(), 0);
+    QCOMPARE(table->visualItemRect(table->item(0, 0)).top(), 0);
+
+    table->scrollToBottom();
+    QVERIFY(topRow() > 0);
+    view.reset();  // what the window does when it opens again
+    QCOMPARE(sentence(view, 0), QStringLiteral("tester deleted item-2499."));
+    QCOMPARE(topRow(), 0);
+    QCOMPARE(table->visualItemRect(table->item(0, 0)).top(), 0);
 }
 
 void LogViewsTest::eventLogPagesOverManyRows()

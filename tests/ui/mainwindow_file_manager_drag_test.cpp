@@ -1,9 +1,10 @@
-// A drag out of the main window onto a real file manager: Thunar, in a D-Bus
-// session of its own on the test's X server, shows a temporary folder; a
-// server file and then a server folder are dragged from the details view
-// onto it with real X input (xdotool). Thunar speaks the X direct-save
-// protocol, so each drag ends in a download into the folder it shows,
-// checked by digest; no marker folder is left there.
+// A drag out of the main window onto a real file manager: Thunar or PCManFM,
+// in a D-Bus session of its own on the test's X server, shows a temporary
+// folder; a server file and then a server folder are dragged from the details
+// view onto it with real X input (xdotool). Both speak the X direct-save
+// protocol (each writes the destination its own way), so each drag ends in a
+// download into the folder shown, checked by digest; no marker folder is
+// left there.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -62,11 +63,18 @@ std::string Output(const std::string& command)
     return text;
 }
 
-// Thunar on `folder` in a process group of its own (its D-Bus session and
-// settings daemon with it), ended as a whole.
-class Thunar {
+// A file manager the drag is tried against: its program and window class.
+struct Manager {
+    const char* program;
+    const char* window_class;
+    const char* package;
+};
+
+// The file manager on `folder` in a process group of its own (its D-Bus
+// session and settings daemon with it), ended as a whole.
+class FileManager {
 public:
-    Thunar(const std::string& folder, const std::string& home)
+    FileManager(const Manager& manager, const std::string& folder, const std::string& home) : m_manager(manager)
     {
         m_pid = fork();
         if (m_pid == 0) {
@@ -78,13 +86,14 @@ public:
                 setenv(name, dir.c_str(), 1);
             }
             setenv("HOME", home.c_str(), 1);
-            execlp("dbus-run-session", "dbus-run-session", "--", "thunar", folder.c_str(), static_cast<char*>(nullptr));
+            execlp("dbus-run-session", "dbus-run-session", "--", manager.program, folder.c_str(),
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         if (m_pid > 0)
             setpgid(m_pid, m_pid);
     }
-    ~Thunar()
+    ~FileManager()
     {
         if (m_pid <= 0)
             return;
@@ -92,12 +101,14 @@ public:
         waitpid(m_pid, nullptr, 0);
         kill(-m_pid, SIGKILL);
     }
-    // The id of Thunar's visible window, once it shows one.
+    // The id of its visible window, once it shows one.
     std::string WaitForWindow()
     {
         std::string id;
+        const std::string search =
+            std::string("xdotool search --onlyvisible --class ") + m_manager.window_class + " 2>/dev/null | head -n 1";
         (void)QTest::qWaitFor([&] {
-            id = Output("xdotool search --onlyvisible --class Thunar 2>/dev/null | head -n 1");
+            id = Output(search);
             return !id.empty();
         }, kWaitMs);
         while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
@@ -106,6 +117,7 @@ public:
     }
 
 private:
+    Manager m_manager;
     pid_t m_pid = -1;
 };
 
@@ -134,7 +146,7 @@ void SaveScreen(const QString& name)
     shot.save(vexotest::artifactsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-class FileManagerDrag : public MainWindowSession {
+class FileManagerDrag : public MainWindowSession, public ::testing::WithParamInterface<Manager> {
 protected:
     // Selects the row with a click, then drags it from its centre onto
     // `drop` (global) with the real pointer, as a drag starts only from a
@@ -167,10 +179,12 @@ protected:
     }
 };
 
-TEST_F(FileManagerDrag, ServerFileAndFolderDroppedOnThunarAreDownloadedThere)
+TEST_P(FileManagerDrag, ServerFileAndFolderDroppedOnTheFileManagerAreDownloadedThere)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("thunar")).isEmpty())
-        GTEST_SKIP() << "no file manager to drop on: Thunar (Debian package thunar) is not installed";
+    const Manager& manager = GetParam();
+    if (QStandardPaths::findExecutable(QString::fromLatin1(manager.program)).isEmpty())
+        GTEST_SKIP() << "no file manager to drop on: " << manager.program << " (Debian package " << manager.package
+                     << ") is not installed";
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) << "xdotool is missing";
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
         << "dbus-run-session is missing";
@@ -180,8 +194,8 @@ TEST_F(FileManagerDrag, ServerFileAndFolderDroppedOnThunarAreDownloadedThere)
     fs::create_directories(Docs("/folder/deeper"));
     ASSERT_TRUE(qm_test::writeFile(Docs("/folder/b.bin"), Bytes(90000, 5)));
     ASSERT_TRUE(qm_test::writeFile(Docs("/folder/deeper/inner.txt"), "inner"));
-    qm_test::TempDir shown("qm-thunar-drop");
-    qm_test::TempDir home("qm-thunar-home");
+    qm_test::TempDir shown(std::string("qm-") + manager.program + "-drop");
+    qm_test::TempDir home(std::string("qm-") + manager.program + "-home");
 
     const uint64_t peer = LoginAs("alice", "secret");
     ASSERT_NE(peer, 0u);
@@ -197,13 +211,13 @@ TEST_F(FileManagerDrag, ServerFileAndFolderDroppedOnThunarAreDownloadedThere)
         return RowNamed(table, QString::fromStdString(file_name)) >= 0 && RowNamed(table, "folder") >= 0;
     }, kWaitMs));
 
-    Thunar thunar(shown.path(), home.path());
-    const std::string window = thunar.WaitForWindow();
-    ASSERT_FALSE(window.empty()) << "Thunar showed no window";
+    FileManager file_manager(manager, shown.path(), home.path());
+    const std::string window = file_manager.WaitForWindow();
+    ASSERT_FALSE(window.empty()) << manager.program << " showed no window";
     ASSERT_EQ(std::system(("xdotool windowmove " + window + " 0 0 windowsize " + window + " 660 600").c_str()), 0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-    // Thunar's folder view, right of its side pane, below its tool bar,
-    // away from the icons it lays out from the top left.
+    // The folder view, right of the side pane, below the tool bar, away
+    // from the icons laid out from the top left.
     const QPoint drop(450, 420);
 
     QSignalSpy tasks(GlobalConnecter::getInstance(), &GlobalConnecter::sigTransferTaskAdded);
@@ -211,7 +225,7 @@ TEST_F(FileManagerDrag, ServerFileAndFolderDroppedOnThunarAreDownloadedThere)
     const std::string digest = qm_test::sha256OfFile(Docs("/" + file_name));
     const bool file_arrived = QTest::qWaitFor(
         [&] { return qm_test::sha256OfFile(shown.file(file_name)) == digest; }, kWaitMs);
-    ASSERT_TRUE(file_arrived) << "nothing downloaded into the folder Thunar shows";
+    ASSERT_TRUE(file_arrived) << "nothing downloaded into the folder " << manager.program << " shows";
     EXPECT_GE(tasks.count(), 1);
 
     ASSERT_TRUE(DragRow(table, QStringLiteral("folder"), drop));
@@ -221,11 +235,18 @@ TEST_F(FileManagerDrag, ServerFileAndFolderDroppedOnThunarAreDownloadedThere)
                    qm_test::sha256OfFile(Docs("/folder/deeper/inner.txt"));
     }, kWaitMs);
     // Both items in Thunar's view beside the list they came from.
-    SaveScreen(QStringLiteral("file_manager_drag"));
+    SaveScreen(QStringLiteral("file_manager_drag_") + QString::fromLatin1(manager.program));
     ASSERT_TRUE(folder_arrived) << "the folder did not arrive whole";
     EXPECT_FALSE(fs::exists(shown.file("qzdragfolderQZDF")));
     EXPECT_EQ(tasks.count(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(FileManagers, FileManagerDrag,
+                         ::testing::Values(Manager{"thunar", "Thunar", "thunar"},
+                                           Manager{"pcmanfm", "Pcmanfm", "pcmanfm"}),
+                         [](const ::testing::TestParamInfo<Manager>& info) {
+                             return std::string(info.param.program);
+                         });
 
 } // namespace
 

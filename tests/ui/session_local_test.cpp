@@ -33,8 +33,8 @@
 #include "connection-widget.h"
 #include "global-connecter.h"
 #include "login-widget.h"
+#include "main-client-windows.h"
 #include "main-window.h"
-#include "program-windows.h"
 #include "program_script.h"
 #include "session_support.h"
 #include "sheet_responder.h"
@@ -89,8 +89,7 @@ int runProgram(std::function<void()> script)
 {
     // The close question is agreed to.
     session::runWhenLoginShown(std::move(script), answerCloseQuestion);
-    installProgramWindows();
-    return qMain(g_argc, g_argv);
+    return qMain(g_argc, g_argv, [] { return new MainClientWindows; });
 }
 
 int rowNamed(SiteTableWidget* table, const QString& name)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -36,6 +37,8 @@
 #include "simple-queue.h"
 #include "log-page.h"
 #include "main-window.h"
+#include "resize-image-label.h"
+#include <QSequentialAnimationGroup>
 #include "queue-page.h"
 #include "site-detail-widget.h"
 #include "site-folder-dialog.h"
@@ -53,7 +56,7 @@
 #include <QTableWidget>
 #include "global-connecter.h"
 #include "login-widget.h"
-#include "program-windows.h"
+#include "main-client-windows.h"
 #include "program_script.h"
 #include "session_support.h"
 #include "sheet_responder.h"
@@ -71,6 +74,7 @@
 #include "kavelin/vardo-core-manager.h"
 #include "progress-status-widget.h"
 #include "site-info-manager.h"
+#include "system-db.h"
 #include "task-entry.h"
 #include "top-tool-bar.h"
 
@@ -140,8 +144,7 @@ int runProgram(std::function<void()> script)
     // Also after a failed check, so that the program still ends: the close
     // confirmation is agreed to.
     session::runWhenLoginShown(std::move(script), answerCloseQuestion);
-    installProgramWindows();
-    return qMain(g_argc, g_argv);
+    return qMain(g_argc, g_argv, [] { return new MainClientWindows; });
 }
 
 // Records every sheet and answers it; busy sheets are left to their owners.
@@ -689,6 +692,176 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
     EXPECT_NE(valueOf(output, "PASSWORD"), "secret");
     EXPECT_EQ(valueOf(output, "REMEMBER"), "1");
 }
+
+// ---- a lost server, noticed at once ------------------------------------------
+
+namespace {
+
+// The language of the lost-server run, and whether this process is that run.
+const char kLostServerLanguage[] = "QM_LOST_SERVER_LANGUAGE";
+
+bool sheetShown(VexoMessageSheet* sheet)
+{
+    return sheet && sheet->isVisible();
+}
+
+// The pane back from a lost server: no sheet, no countdown.
+bool paneConnected(SiteWidget* pane)
+{
+    return pane->reconnectingState() == SiteWidget::RS_NONE && !sheetShown(pane->connectingSheet()) &&
+           !sheetShown(pane->disconnectedSheet());
+}
+
+// Kills the server and waits for the pane's disconnected sheet; the
+// milliseconds it took, -1 when it never showed.
+qint64 killAndWaitForLostSheet(session::Server& server, SiteWidget* pane)
+{
+    QElapsedTimer since_kill;
+    server.kill();
+    since_kill.start();
+    // The product's heartbeat (a minute) and its minute without a live
+    // worker are both far beyond this bound: only the connections' own end
+    // can show the loss within it.
+    if (!QTest::qWaitFor([&] { return sheetShown(pane->disconnectedSheet()); }, 10000))
+        return -1;
+    return since_kill.elapsed();
+}
+
+}  // namespace
+
+// The run itself, in a process of its own (qMain runs once per process), in
+// the language the parent chose, with the core's periods as the product has
+// them: the loss must show without the heartbeat. Idle first, then while a
+// slowed download runs.
+TEST(LostServerRun, PaneShowsTheLossAtOnceIdleAndDuringADownload)
+{
+    const QString language = qEnvironmentVariable(kLostServerLanguage);
+    if (language.isEmpty())
+        GTEST_SKIP() << "runs as a child of LostServer.*";
+    session::UserFolders user;
+    user.exportEnvironment();
+    ASSERT_EQ(SystemDB::initialize(ustring(user.data() + "/sys-db.sqlite")), 0);
+    ASSERT_EQ(SystemDB::setConfig(ustring("language"), ustring(language.toStdString())), 0);
+    SystemDB::destroy();
+    session::Server server;
+    ASSERT_TRUE(server.start()) << "no free port pair";
+    const std::string bytes = noise(size_t(4) << 20, 23);
+    ASSERT_TRUE(qm_test::writeFile(server.shareFolder() + "/cut.bin", bytes));
+    // Only the countdown to the next login is shortened (it is the user's
+    // wait, not the detection).
+    SiteWidget::setReconnectTickForTest(200);
+    const QString prefix = language + QStringLiteral("_lost_");
+
+    bool script_done = false;
+    const int result = runProgram([&] {
+        const QString disconnected = T(StrTable::error_disconnected);
+        Responder responder([disconnected](const SheetRequest& sheet) {
+            return sheet.text.startsWith(disconnected) ? 0 : int(QMessageBox::Ok);
+        });
+        LoginWidget* login = visibleWindow<LoginWidget>();
+        typeInto(login->form()->addressBox()->lineEdit(), QString::fromStdString(server.address()));
+        typeInto(login->form()->usernameEdit(), QStringLiteral("alice"));
+        typeInto(login->form()->passwordEdit(), QStringLiteral("secret"));
+        QTest::mouseClick(login->connectButton(), Qt::LeftButton);
+        MainWindow* main = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (main = visibleWindow<MainWindow>()) != nullptr; }, kWaitMs));
+        CentralWidget* central = main->centralWidgetOfSites();
+        SiteWidget* pane = central->tabPages().at(0).page;
+        SiteTableWidget* table = pane->detail()->tableView();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == 2; }, kWaitMs));
+        openRow(table, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(table, "docs") >= 0; }, kWaitMs));
+        openRow(table, rowNamed(table, "docs"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(table, "cut.bin") >= 0; }, kWaitMs));
+        screenshot(main, prefix + "idle_before");
+
+        // 1. Idle: nothing runs, the server goes away.
+        const qint64 idle_ms = killAndWaitForLostSheet(server, pane);
+        screenshot(main, prefix + "idle_lost");
+        ASSERT_GE(idle_ms, 0) << "an idle pane did not show the lost server";
+        std::printf("IDLE_LOST_MS=%lld\n", static_cast<long long>(idle_ms));
+        EXPECT_TRUE(central->tabPages().at(0).btn->isDisconnected());
+        ASSERT_TRUE(server.restart());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return paneConnected(pane); }, kWaitMs))
+            << "state " << pane->reconnectingState();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(table, "cut.bin") >= 0; }, kWaitMs));
+
+        // 2. During a download slowed to 1 MB/s.
+        limitSite(pane->peerId(), 1024);
+        const std::string downloads = user.local() + "/Downloads";
+        fs::create_directories(downloads);
+        installFolderDialogResponder([&](const QString&) { return QString::fromStdString(downloads); });
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowCentre(table, rowNamed(table, "cut.bin")));
+        QTest::keyClick(main, Qt::Key_F6);
+        // The fly-in picture swells over the Task Manager button; a click
+        // there meanwhile, through the window as the mouse gives it, opens
+        // the Task Manager.
+        TransferButton* button = central->transferButton();
+        const QRect button_area(button->mapTo(main, QPoint(0, 0)), button->size());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                ResizeImageLabel* swell = central->swellLabel();
+                return swell->isVisible() &&
+                       QRect(swell->mapTo(main, QPoint(0, 0)), swell->size()).contains(button_area.center());
+            },
+            kWaitMs))
+            << "the fly-in never covered the button";
+        screenshot(main, prefix + "fly_in_over_button");
+        QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {}, button_area.center());
+        EXPECT_EQ(central->flyInAnimation()->state(), QAbstractAnimation::Running);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return central->queuePage() && central->queuePage()->isVisible(); }, 5000))
+            << "the click on the Task Manager button went to the fly-in picture";
+        QueuePage* tasks = nullptr;
+        const uint64_t task = showRunningTask(central, "cut.bin", &tasks);
+        installFolderDialogResponder({});
+        ASSERT_NE(task, 0u) << "the download never showed moving";
+        const qint64 busy_ms = killAndWaitForLostSheet(server, pane);
+        screenshot(main, prefix + "download_lost");
+        screenshot(tasks, prefix + "download_lost_tasks");
+        ASSERT_GE(busy_ms, 0) << "a pane with a running download did not show the lost server";
+        std::printf("DOWNLOAD_LOST_MS=%lld\n", static_cast<long long>(busy_ms));
+        std::fflush(stdout);
+        // Back, the download goes on (unslowed) and ends whole.
+        ASSERT_TRUE(server.restart());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return paneConnected(pane); }, kWaitMs));
+        limitSite(pane->peerId(), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return storedTask(task).resume_id == 0; }, kWaitMs));
+        EXPECT_EQ(qm_test::sha256OfFile(downloads + "/cut.bin"), qm_test::sha256Hex(bytes));
+        tasks->close();
+        main->close();
+        script_done = true;
+    });
+    EXPECT_TRUE(script_done);
+    EXPECT_EQ(result, 0);
+    for (const std::string& line : session::unexpectedErrors(user.log() + "/ui.log", kDisconnectErrors))
+        ADD_FAILURE() << line;
+}
+
+// The lost-server run in English and in German, each in a child process.
+class LostServer : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LostServer, IsShownWithinSecondsWhetherATransferRunsOrNot)
+{
+    setenv(kLostServerLanguage, GetParam(), 1);
+    std::string output;
+    const std::string command = "'" + g_self + "' --gtest_filter=LostServerRun.* 2>&1";
+    int status = -1;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            output.append(buffer, got);
+        status = pclose(pipe);
+    }
+    unsetenv(kLostServerLanguage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    std::printf("idle: %s ms, during a download: %s ms\n", valueOf(output, "IDLE_LOST_MS").c_str(),
+                valueOf(output, "DOWNLOAD_LOST_MS").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LostServer, ::testing::Values("enu", "deu"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(Session, DamagedSystemDatabaseIsMovedAsideOnConsentAndTheProgramStartsFresh)
 {

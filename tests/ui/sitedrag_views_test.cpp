@@ -598,11 +598,16 @@ private slots:
         std::unique_ptr<QMimeData> mime(uriListMime({QDir::tempPath()}));
         const QPoint edge(20, f.table.viewport()->height() - 2);
         const QPoint list_edge(20, f.list.viewport()->height() - 2);
+        QSignalSpy table_scrolled(f.table.verticalScrollBar(), &QScrollBar::valueChanged);
+        QSignalSpy list_scrolled(f.list.verticalScrollBar(), &QScrollBar::valueChanged);
         for (int i = 0; i < 5; ++i) {
             dragOver(f.table, edge, mime.get());
             dragOver(f.list, list_edge, mime.get());
-            QTest::qWait(60);
         }
+        // An auto-scroll timer, had a drag at the edge started one, fires
+        // within this wait and moves a scroll bar.
+        QVERIFY2(!table_scrolled.wait(400), "the details view scrolled under a drag at its edge");
+        QCOMPARE(list_scrolled.count(), 0);
         QCOMPARE(f.table.verticalScrollBar()->value(), 0);
         QCOMPARE(f.list.verticalScrollBar()->value(), 0);
         dragLeave(f.table);

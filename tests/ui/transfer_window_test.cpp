@@ -8,8 +8,10 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
+#include "action-bar.h"
 #include "full-queue.h"
 #include "global-connecter.h"
 #include "image_manager.h"
@@ -47,6 +49,20 @@ QImage stateImage(int type)
     return getGlobalImage("bt_queue", type).toImage();
 }
 
+// Pixels of clear colour (saturation well above grey), as the eye finds them.
+int colouredPixels(const QImage& image)
+{
+    int count = 0;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QColor colour = QColor::fromRgba(argb.pixel(x, y));
+            if (colour.alpha() > 128 && colour.hsvSaturation() > 120)
+                ++count;
+        }
+    return count;
+}
+
 }  // namespace
 
 class TransferWindowTest : public QObject {
@@ -63,6 +79,9 @@ private slots:
     void buttonPictureByState();
     void disabledButtonEmitsNothing();
     void screenshotsOfBothModes();
+    void footerFitsEveryLanguage_data();
+    void footerFitsEveryLanguage();
+    void startAndPauseDifferEnabledFromDisabled();
 };
 
 void TransferWindowTest::initTestCase()
@@ -268,6 +287,73 @@ void TransferWindowTest::screenshotsOfBothModes()
                 page.fullQueue()->pagingBar()->footerLabels()[0]->isVisible());
     QVERIFY(vexotest::saveScreenshot(&page, "transfer_window_full"));
     QCOMPARE(vexotest::missingNames(), QStringList());
+}
+
+void TransferWindowTest::footerFitsEveryLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<double>("scale");
+    for (const char* code : {"chs", "cht", "csy", "dan", "deu", "enu", "esn", "fra", "hun", "ita", "jpn", "krn",
+                             "nld", "nor", "plk", "ptb", "ptg", "rus", "sve", "trk"})
+        for (double scale : {1.0, 1.5})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(code)).arg(scale)))
+                << QString::fromLatin1(code) << scale;
+}
+
+// The full view's footer (tasks, download and upload rates) shows its whole
+// text in every language at 100 % and 150 %, with the widest rate it can
+// show: each cell's text fits the cell as drawn.
+void TransferWindowTest::footerFitsEveryLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(double, scale);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/") + language + QStringLiteral(".qm")));
+    QCoreApplication::installTranslator(&translator);
+    vexotest::initLibrary(scale);
+    addTasks(3, 7, C_PULL);
+    QueuePage page;
+    page.show();
+    QTest::mouseClick(page.topToolBar()->windowButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.fullQueue()->reloadTasks();
+    const QList<QLabel*> cells = page.fullQueue()->pagingBar()->footerLabels();
+    QCOMPARE(cells.size(), 3);
+    // The rates at their widest: three significant digits of the widest unit.
+    const QStringList widest = {cells[0]->text(), cells[1]->text().section(QLatin1Char(' '), 0, -3),
+                                cells[2]->text().section(QLatin1Char(' '), 0, -3)};
+    for (int i = 0; i < cells.size(); ++i) {
+        const QString text = i == 0 ? widest[i] : widest[i] + QStringLiteral(" 0.982 MB/s");
+        QVERIFY2(cells[i]->fontMetrics().horizontalAdvance(text) <= cells[i]->contentsRect().width(),
+                 qPrintable(QStringLiteral("\"%1\" is cut at %2 px").arg(text).arg(cells[i]->contentsRect().width())));
+    }
+    if (language == QLatin1String("deu") || language == QLatin1String("rus"))
+        vexotest::saveScreenshot(&page, QStringLiteral("task_manager_footer_%1_%2").arg(language).arg(scale * 100));
+    QCoreApplication::removeTranslator(&translator);
+}
+
+// Start and Pause, enabled, are drawn in clear colours; disabled, in grey:
+// told apart at a glance, in the pictures and on the tool bar.
+void TransferWindowTest::startAndPauseDifferEnabledFromDisabled()
+{
+    for (const char* name : {"bt_q_play", "bt_q_pause"}) {
+        const QImage enabled = getGlobalImage(name, ImageManager::IT_NORMAL).toImage();
+        const QImage disabled = getGlobalImage(name, ImageManager::IT_DISABLE).toImage();
+        QVERIFY2(colouredPixels(enabled) > enabled.width() * enabled.height() / 8, name);
+        QCOMPARE(colouredPixels(disabled), 0);
+    }
+    addTasks(1, 7, C_PULL);
+    QueuePage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    VexoIconButton* start = page.topToolBar()->actionBar()->button(ActionBar::BA_START);
+    start->setEnabled(false);
+    const int grey = colouredPixels(start->grab().toImage());
+    start->setEnabled(true);
+    const int coloured = colouredPixels(start->grab().toImage());
+    vexotest::saveScreenshot(&page, QStringLiteral("task_manager_start_enabled"));
+    QCOMPARE(grey, 0);
+    QVERIFY(coloured > 20);
 }
 
 QTEST_MAIN(TransferWindowTest)

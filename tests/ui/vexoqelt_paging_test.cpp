@@ -161,7 +161,8 @@ private slots:
         vexotest::initLibrary(scale);
         VexoPagingModel model(100);
         VexoPagingBar bar(&model);
-        bar.setFooterInfos({{QStringLiteral("12 item(s)"), 120}, {QStringLiteral("<b>Download</b> 1 KB/s"), 120}});
+        bar.setFooterInfos({{QStringLiteral("12 item(s)"), 120, QString()},
+                            {QStringLiteral("<b>Download</b> 1 KB/s"), 120, QString()}});
         QCOMPARE(bar.footerLabels().size(), 2);
         QCOMPARE(bar.footerLabels()[0]->width(), width);
         QCOMPARE(bar.footerLabels()[1]->text(), QStringLiteral("<b>Download</b> 1 KB/s"));

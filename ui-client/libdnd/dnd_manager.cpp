@@ -101,15 +101,19 @@ int DndManager::execDrag()
     // The source window exists once the drag has started, that is inside
     // its event loop; a file manager reads the name only at the drop.
     QTimer::singleShot(0, this, [] { xds::offerName(QByteArray(dnd_block::kMarkerFolder)); });
-    if (m_runner)
-        m_runner(m_drag);
-    else
-        runQDrag(m_drag);
+    const Qt::DropAction action = m_runner ? m_runner(m_drag) : runQDrag(m_drag);
     const QString target = csei.GetTarget();
     const QString folder = dropFolderFromTarget(target);
     if (!target.isEmpty() && folder.isEmpty())
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] dnd_manager(%d): drop target '%s' refused\n",
                target.toUtf8().toStdString());
+    // Nobody took the drop, neither a window of ours, a copy hook nor a
+    // direct save: it landed where nothing accepts the items (a file
+    // manager that speaks neither protocol) or was cancelled. The user
+    // sees no download; the log says why.
+    if (action == Qt::IgnoreAction && target.isEmpty() && m_save_answer.isEmpty())
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] dnd_manager(%d): drag ended without a drop target taking the items\n");
     emit sigDndFinished(folder);
 
     m_is_inner_drag = false;

@@ -33,9 +33,17 @@ QString dropFolderFromTarget(QString const& target)
     return parent;
 }
 
-QString dropFolderFromSaveUri(QByteArray const& uri)
+QString dropFolderFromSaveUri(QByteArray const& written)
 {
     static const QByteArray scheme("file://");
+    // Some file managers (PCManFM) write the URI with its C string's
+    // terminating NUL; Thunar writes the bare URI. One final NUL is that
+    // terminator; any other raw NUL is refused below.
+    QByteArray uri = written;
+    if (uri.endsWith('\0'))
+        uri.chop(1);
+    if (uri.contains('\0'))
+        return QString();
     // A raw '?' or '#' starts a query or a fragment: no file URI of a
     // folder has one (the names' own are percent-encoded).
     if (!uri.startsWith(scheme) || uri.contains('?') || uri.contains('#'))

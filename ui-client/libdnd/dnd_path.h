@@ -14,5 +14,6 @@ QString dropFolderFromTarget(QString const& target);
 // The drop folder a file manager's direct-save URI names: the folder of the
 // URI's last name, when the URI is a local absolute file: URI (no host but
 // "localhost"), its decoded path holds no NUL, no "." or ".." name and is
-// UTF-8, and that folder exists; otherwise "" (the save is refused).
-QString dropFolderFromSaveUri(QByteArray const& uri);
+// UTF-8, and that folder exists; otherwise "" (the save is refused). One
+// terminating NUL after the URI, as some file managers write it, is allowed.
+QString dropFolderFromSaveUri(QByteArray const& written);

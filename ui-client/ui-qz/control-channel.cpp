@@ -70,6 +70,9 @@ void ControlChannel::connectOne()
     entry.handler = new EventHandler(m_peer_id, &m_abort_flag, nullptr);
     connect(entry.handler, &EventHandler::sigEventHandlerStateChanged, this,
             &ControlChannel::slotEventHandlerStateChanged);
+    connect(entry.handler, &EventHandler::sigConnectionNeedsCheck, this, &ControlChannel::slotConnectionNeedsCheck);
+    // The watch's notifier belongs to the worker's thread: ended there.
+    connect(entry.thread, &QThread::finished, entry.handler, &EventHandler::slotStopWatching, Qt::DirectConnection);
     auto finished = std::make_shared<std::promise<void>>();
     entry.finished = finished->get_future().share();
     connect(entry.thread, &QThread::finished, entry.thread, [finished] { finished->set_value(); },
@@ -259,14 +262,50 @@ void ControlChannel::checkDisconnected()
     if (m_cct[HANDLER_STATE_IDLE].size() != 1)
         return;
     EventHandler* idle = m_cct[HANDLER_STATE_IDLE].front().handler;
-    // Busy on our side too, so no event is handed to it and no trim stops
-    // it while the heartbeat runs; its reported state brings it back.
     for (ControlChannelThread& entry : m_handlers)
         if (entry.handler == idle)
-            entry.state = HANDLER_STATE_BUSY;
-    QMetaObject::Connection link = connect(this, SIGNAL(sigHeartBeat()), idle, SLOT(slotHeartBeat()));
+            heartBeatThrough(entry);
+}
+
+void ControlChannel::heartBeatThrough(ControlChannelThread& entry)
+{
+    // Busy on our side too, so no event is handed to it and no trim stops
+    // it while the heartbeat runs; its reported state brings it back.
+    entry.state = HANDLER_STATE_BUSY;
+    QMetaObject::Connection link = connect(this, SIGNAL(sigHeartBeat()), entry.handler, SLOT(slotHeartBeat()));
     emit sigHeartBeat();
     disconnect(link);
+}
+
+void ControlChannel::checkServerNow()
+{
+    if (m_state != CONTROL_CHANNEL_AUTH_SUCCESS)
+        return;
+    for (ControlChannelThread& entry : m_handlers) {
+        if (entry.state != HANDLER_STATE_IDLE)
+            continue;
+        QM_LOG(Logger::L_DEBUG, kDebugComponent, L"[DEBUG] control-channel(%d): peer %llu checked now\n",
+               static_cast<unsigned long long>(m_peer_id));
+        heartBeatThrough(entry);
+        return;
+    }
+}
+
+void ControlChannel::slotConnectionNeedsCheck()
+{
+    QObject* from = sender();
+    for (ControlChannelThread& entry : m_handlers) {
+        // A worker handed an event meanwhile learns the truth from its request.
+        if (entry.handler != from || entry.state != HANDLER_STATE_IDLE)
+            continue;
+        QM_LOG(Logger::L_DEBUG, kDebugComponent,
+               L"[DEBUG] control-channel(%d): peer %llu: an idle connection was ended by the server\n",
+               static_cast<unsigned long long>(m_peer_id));
+        // Its heartbeat fails at once on an ended connection, and a worker
+        // lost in use has the pool looked at on the spot.
+        heartBeatThrough(entry);
+        return;
+    }
 }
 
 void ControlChannel::closePeer()

@@ -47,6 +47,10 @@ public:
     void adjustChannel();
     // Every heartbeat period: the heartbeat through the single idle worker.
     void checkDisconnected();
+    // Asks the server now whether it is still there, through an idle worker
+    // (a lost server then ends in sigSiteDisconnected at once); busy workers
+    // learn it from their own requests.
+    void checkServerNow();
     // Asks the server to close the peer; ends in sigClosePeerDone.
     void closePeer();
 
@@ -70,6 +74,8 @@ public slots:
     void slotCheckQueuedEvent();
     void slotEventHandlerStateChanged(int handler_state);
     void slotSendClosePeerDone();
+    // A worker's idle connection turned readable (the server ended it).
+    void slotConnectionNeedsCheck();
 
 private:
     void connectOne();
@@ -78,6 +84,8 @@ private:
     void summarizeChannel();
     void stopWorker(const ControlChannelThread& entry);
     void armQueueRetry();
+    // The heartbeat through one idle worker, marked busy meanwhile.
+    void heartBeatThrough(ControlChannelThread& entry);
 
     uint64_t m_peer_id;
     std::vector<ControlChannelThread> m_handlers;  // oldest first

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char kComponent[] = "default_component";
+const char kComponent[] = "core_debug";
 // An entry refused by the walk: a name leaving its folder, or too deep.
 const int kRefusedEntry = -1;
 

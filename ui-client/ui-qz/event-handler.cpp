@@ -5,6 +5,7 @@
 #include <QtDebug>
 
 #include "abort-flag.h"
+#include "connection-watch.h"
 #include "event-manager.h"
 #include "global-connecter.h"
 #include "local-site-helper.h"
@@ -35,7 +36,7 @@ bool splitListIdPath(const std::string& id_path, uint64_t& peer_id, std::string&
 }  // namespace
 
 EventHandler::EventHandler(uint64_t peer_id, int* abort_flag, QObject* parent)
-    : QObject(parent), m_peer_id(peer_id), m_remote_helper(nullptr), m_local_helper(nullptr),
+    : QObject(parent), m_peer_id(peer_id), m_remote_helper(nullptr), m_local_helper(nullptr), m_watch(nullptr),
       m_last_notify_time(0), m_abort_flag(abort_flag)
 {
     GlobalConnecter* hub = GlobalConnecter::getInstance();
@@ -43,6 +44,8 @@ EventHandler::EventHandler(uint64_t peer_id, int* abort_flag, QObject* parent)
     connect(this, &EventHandler::sigHandleEventDone, hub, &GlobalConnecter::sigHandleEventDone);
     m_remote_helper = new RemoteSiteHelper(peer_id, abort_flag, this);
     m_local_helper = new LocalSiteHelper(this);
+    m_watch = new ConnectionWatch(this);
+    connect(m_watch, &ConnectionWatch::sigConnectionEnded, this, &EventHandler::sigConnectionNeedsCheck);
 }
 
 EventHandler::~EventHandler() = default;
@@ -56,6 +59,28 @@ void EventHandler::auth()
 {
     int result = m_remote_helper->auth();
     emit sigEventHandlerStateChanged(result != 0 ? HANDLER_STATE_QUIT : HANDLER_STATE_IDLE);
+    // The login runs on the channel's thread; the watch belongs to ours.
+    if (result == 0)
+        QMetaObject::invokeMethod(this, "slotWatchConnection", Qt::QueuedConnection);
+}
+
+void EventHandler::slotWatchConnection()
+{
+    m_watch->arm(m_remote_helper->connectionHandle());
+}
+
+void EventHandler::slotStopWatching()
+{
+    m_watch->arm(-1);
+}
+
+void EventHandler::reportState(int state)
+{
+    if (state == HANDLER_STATE_IDLE)
+        slotWatchConnection();
+    else
+        m_watch->disarm();
+    emit sigEventHandlerStateChanged(state);
 }
 
 SiteHelper* EventHandler::getHelper(uint64_t peer_id)
@@ -70,34 +95,36 @@ SiteHelper* EventHandler::getHelper(uint64_t peer_id)
 void EventHandler::emitStateChangeWithTranslatedState(const int& result)
 {
     if (result == ProtoUI::ERROR_CHANNEL_IO)
-        emit sigEventHandlerStateChanged(HANDLER_STATE_QUIT);
+        reportState(HANDLER_STATE_QUIT);
     else if (result == ProtoUI::ERROR_USER_DISABLED)
-        emit sigEventHandlerStateChanged(HANDLER_STATE_ERROR);
+        reportState(HANDLER_STATE_ERROR);
     else
-        emit sigEventHandlerStateChanged(HANDLER_STATE_IDLE);
+        reportState(HANDLER_STATE_IDLE);
 }
 
 void EventHandler::slotHeartBeat()
 {
-    emit sigEventHandlerStateChanged(HANDLER_STATE_BUSY);
+    reportState(HANDLER_STATE_BUSY);
     int result = m_remote_helper->heartBeat();
     emitStateChangeWithTranslatedState(result);
 }
 
 void EventHandler::slotSendClosePeer()
 {
+    m_watch->disarm();
     m_remote_helper->closePeer();
     emit sigSendClosePeerDone();
 }
 
 void EventHandler::slotHandleEvent(unsigned int id)
 {
+    m_watch->disarm();
     EventManager* table = EventManager::getInstance();
     Event event;
     if (table->getEvent(id, event) < 0) {
         // Removed meanwhile: nothing to run, but the channel marked this
         // worker busy when it handed the id over and must get it back.
-        emit sigEventHandlerStateChanged(HANDLER_STATE_IDLE);
+        reportState(HANDLER_STATE_IDLE);
         return;
     }
     qDebug() << "Handle event:" << event.toString().c_str();

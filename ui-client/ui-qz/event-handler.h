@@ -12,6 +12,7 @@
 #include "kavelin/resume-info.h"
 #include "site-file-info.h"
 
+class ConnectionWatch;
 class LocalSiteHelper;
 class RemoteSiteHelper;
 class SiteHelper;
@@ -67,11 +68,18 @@ signals:
     void sigUpdatePath(const uint64_t& peer_id, const QString& path, const SiteFileList& file_infos);
     void sigHandleEventDone(unsigned int id);
     void sigSendClosePeerDone();
+    // The idle control connection turned readable: the server has most
+    // likely ended it. The channel decides what to check.
+    void sigConnectionNeedsCheck();
 
 public slots:
     void slotHandleEvent(unsigned int id);
     void slotHeartBeat();
     void slotSendClosePeer();
+    // Watches the idle connection for the server's end (worker thread).
+    void slotWatchConnection();
+    // Ends the watch before the worker's thread ends (on that thread).
+    void slotStopWatching();
 
 private:
     int walkDownload(const Event& event, int depth);
@@ -81,10 +89,13 @@ private:
     // anything else. 0, or a failure code for a failed item.
     int queueUploadFile(uint64_t peer_id, const UploadSource& source, const std::string& from, const std::string& to);
     bool aborted() const;
+    // Emits the state; an idle worker watches its connection meanwhile.
+    void reportState(int state);
 
     uint64_t m_peer_id;
     RemoteSiteHelper* m_remote_helper;
     LocalSiteHelper* m_local_helper;
+    ConnectionWatch* m_watch;  // a child: lives on the worker's thread
     uint32_t m_last_notify_time;  // monotonic second of the last hand-over; 0 none
     std::vector<ResumeInfo> m_new_infos;
     int* m_abort_flag;

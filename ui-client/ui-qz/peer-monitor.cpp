@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kComponent[] = "default_component";
+const char kComponent[] = "core_debug";
 // The first look at a new login's data connection after the one at once;
 // each later look waits twice as long.
 const int kFirstDataCheckMs = 5;
@@ -59,7 +59,6 @@ PeerMonitor::PeerMonitor(QObject* parent) : QObject(parent), m_closing_all(false
     connect(hub, &GlobalConnecter::sigClosePeerDone, this, &PeerMonitor::slotClosePeerDone);
     connect(hub, &GlobalConnecter::sigSiteDisconnected, this, &PeerMonitor::slotSiteDisconnected);
     connect(hub, &GlobalConnecter::sigResumeDisconnectedJobs, this, &PeerMonitor::slotResumeDisconnectedJobs);
-    connect(hub, &GlobalConnecter::sigDisconnectAllPeers, this, &PeerMonitor::slotDisconnectAllPeers);
 
     connect(this, &PeerMonitor::sigConnectSiteDone, hub, &GlobalConnecter::sigConnectSiteDone);
     connect(this, &PeerMonitor::sigRemoveSiteDone, hub, &GlobalConnecter::sigRemoveSiteDone);
@@ -93,6 +92,7 @@ void PeerMonitor::dropChannel(uint64_t peer_id)
         return;
     ControlChannel* old = it->second;
     m_channels.erase(it);
+    m_data_links.erase(peer_id);
     delete old;
 }
 
@@ -258,9 +258,35 @@ void PeerMonitor::checkDataChannel()
     }
 }
 
+void PeerMonitor::watchDataConnections()
+{
+    TransferService* engine = ClientCoreManager::getTransferService();
+    for (auto& entry : m_channels) {
+        const uint64_t peer = entry.first;
+        const bool awaited = std::any_of(m_data_channel_connecting.begin(), m_data_channel_connecting.end(),
+                                         [peer](const std::pair<uint64_t, int64_t>& wait) { return wait.first == peer; });
+        if (awaited || entry.second->state() != ControlChannel::CONTROL_CHANNEL_AUTH_SUCCESS) {
+            m_data_links.erase(peer);
+            continue;
+        }
+        const int links = engine->countDataConnections(peer);
+        if (links < 0)
+            continue;
+        auto before = m_data_links.find(peer);
+        if (before != m_data_links.end() && before->second > 0 && links == 0) {
+            QM_LOG(Logger::L_INFO, kComponent,
+                   L"[INFO] peer-monitor(%d): every data connection of peer %llu dropped; checking the server\n",
+                   static_cast<unsigned long long>(peer));
+            entry.second->checkServerNow();
+        }
+        m_data_links[peer] = links;
+    }
+}
+
 void PeerMonitor::slotCheckChannel()
 {
     checkDataChannel();
+    watchDataConnections();
     // A tick may delete nothing, but logins inside it run this loop's slots
     // only through queued calls, so the map stays as it is during the walk.
     std::vector<ControlChannel*> channels;

@@ -54,6 +54,10 @@ public slots:
 
 private:
     void checkDataChannel();
+    // A connected site whose data connections have all dropped since the
+    // last tick has its server checked now: the data and control
+    // connections end together when a server dies.
+    void watchDataConnections();
     // The login's own checks of its data connection, at growing delays from
     // `delay_ms`, until it is ready or the next step would reach the channel
     // tick, which goes on checking (and ends the wait) as before.
@@ -78,4 +82,6 @@ private:
     // earlier attempt and must not end the new one.
     std::map<uint64_t, int> m_notices_in_flight;
     std::map<uint64_t, int> m_stale_notices;
+    // Each connected site's data connections at the last tick.
+    std::map<uint64_t, int> m_data_links;
 };

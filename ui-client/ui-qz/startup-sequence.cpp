@@ -18,13 +18,13 @@
 #include "log-db.h"
 #include "log.h"
 #include "setting/language-setting.h"
+#include "setting/qt-translation.h"
 #include "startup-crash-handler.h"
 #include "startup-paths.h"
 #include "str_table.h"
 #include "style_manager.h"
 #include "system-db.h"
 #include "ui_path_manager.h"
-#include "vexo_locale.h"
 
 namespace {
 
@@ -57,6 +57,8 @@ StartupSequence::~StartupSequence()
 {
     if (m_translator_installed)
         QCoreApplication::removeTranslator(m_translator.get());
+    if (m_qt_translator)
+        QCoreApplication::removeTranslator(m_qt_translator.get());
 }
 
 bool StartupSequence::run()
@@ -131,21 +133,19 @@ void StartupSequence::setUpLogging()
                        50);
 }
 
-QString StartupSequence::resolveLanguage(const QString& code)
-{
-    if (code == QLatin1String("def"))
-        return VexoLocale::getInstance()->getDefaultLanguage();
-    return code;
-}
-
 void StartupSequence::setUpLanguage()
 {
     // The first use of the setting reads "sys-db.sqlite" and closes it again,
     // before the upgrade chain runs on that file.
-    m_language = resolveLanguage(LanguageSetting::getInstance().getLanguage());
+    m_language = LanguageSetting::getInstance().interfaceLanguage();
     m_translator.reset(new QTranslator);
     if (m_translator->load(QStringLiteral(":/") + m_language + QStringLiteral(".qm")) && !m_translator->isEmpty())
         m_translator_installed = QCoreApplication::installTranslator(m_translator.get());
+    // Key names in menus and Qt's standard dialogs follow the language where
+    // the system has Qt's catalogue for it; otherwise they stay English.
+    m_qt_translator.reset(new QTranslator);
+    if (loadQtTranslation(*m_qt_translator, m_language))
+        QCoreApplication::installTranslator(m_qt_translator.get());
 }
 
 QMap<QString, QString> StartupSequence::buildComponentStrings()

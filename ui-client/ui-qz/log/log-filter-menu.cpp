@@ -43,7 +43,8 @@ const std::vector<QString>& logTypeNames()
         table[LOG_MKDIR] = StrTable::LoadStr(StrTable::action_create_folder);
         table[LOG_UPLOAD] = StrTable::LoadStr(StrTable::log_filter_upload);
         table[LOG_DOWNLOAD] = StrTable::LoadStr(StrTable::log_filter_download);
-        return table;  // 8 to 17 have no name of their own
+        table[LOG_MOVE] = StrTable::LoadStr(StrTable::log_filter_move);
+        return table;  // 8 to 16 have no name of their own
     }();
     return names;
 }

@@ -111,7 +111,7 @@ void LogPage::changePage()
     if (view == m_transfer_log_widget)
         types = {LOG_UPLOAD, LOG_DOWNLOAD};
     else
-        types = {LOG_LOGIN, LOG_RENAME, LOG_COPY, LOG_REMOVE, LOG_MKDIR, LOG_UPLOAD, LOG_DOWNLOAD};
+        types = {LOG_LOGIN, LOG_RENAME, LOG_MOVE, LOG_COPY, LOG_REMOVE, LOG_MKDIR, LOG_UPLOAD, LOG_DOWNLOAD};
     m_filter_menu->setValidTypes(types);
     m_stack->setCurrentWidget(view);
 }

@@ -55,11 +55,13 @@ void getLogString(const MiscLog& log, QString& text, QString& tooltip)
                    .arg(user, QString::fromStdString(log.ip).toHtmlEscaped());
         tooltip = QString();
         return;
+    case LOG_MOVE:
     case LOG_RENAME: {
         const QString old_name = getBaseName(s0);
         const QString new_name = getBaseName(s1);
-        if (old_name == new_name) {
-            // Same last component: the item moved to another folder.
+        if (log.type == LOG_MOVE || old_name == new_name) {
+            // Same last component: the item moved to another folder (older
+            // logs hold moves as renames).
             text = StrTable::LoadStr(StrTable::log_event_move).arg(user, coloured(old_name), coloured(s1));
         } else {
             text = StrTable::LoadStr(StrTable::log_event_rename).arg(user, coloured(old_name), coloured(new_name));

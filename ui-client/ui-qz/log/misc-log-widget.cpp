@@ -89,4 +89,7 @@ void MiscLogWidget::reload()
     // Makes the view drop what it cached about the rows past the end.
     table->insertRow(rows);
     table->removeRow(rows);
+    // A page opens at its first row (the newest): the scroll position of the
+    // page or the window seen before means nothing here.
+    table->scrollToTop();
 }

@@ -92,4 +92,6 @@ void TransferLogWidget::reload()
                               displayName(QString::fromStdString(record.path_to));
         table->item(row, 2)->setToolTip(getHtmlEscapedStringForToolTip(paths));
     }
+    // A page opens at its first row (the newest).
+    table->scrollToTop();
 }

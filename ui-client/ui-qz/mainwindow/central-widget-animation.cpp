@@ -29,6 +29,9 @@ QPropertyAnimation* opacityStep(QGraphicsOpacityEffect* effect, int duration, do
 ResizeImageLabel* hiddenLabel(QWidget* parent, QGraphicsOpacityEffect*& effect)
 {
     auto* label = new ResizeImageLabel(parent);
+    // Only a picture: raised over the Task Manager button while it flies and
+    // swells, it must let the clicks through to the button below.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->hide();
     effect = new QGraphicsOpacityEffect;
     effect->setOpacity(1);

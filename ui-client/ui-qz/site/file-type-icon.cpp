@@ -35,7 +35,7 @@ void getFileTypeIcon(const QString& name, bool is_dir, bool multi, bool big_img,
             type = StrTable::LoadStr(StrTable::file);
         } else {
             const QString ext = name.mid(dot + 1);
-            type = ext + QLatin1Char(' ') + StrTable::LoadStr(StrTable::file);
+            type = StrTable::LoadStr(StrTable::file_of_type).arg(ext);
             const QString mapped = FileTypeMap::getInstance()->getFiletypeMapping(ext, false);
             // Only a plain file name of the table may name the icon file.
             if (!mapped.isEmpty() && !mapped.contains(QLatin1Char('/')) && mapped != QLatin1String("..") &&

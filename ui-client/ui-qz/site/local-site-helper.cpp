@@ -19,7 +19,7 @@
 
 namespace {
 
-const char kComponent[] = "default_component";
+const char kComponent[] = "site_debug";
 
 QString fromUtf8(const char* text)
 {

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char kComponent[] = "default_component";
+const char kComponent[] = "site_debug";
 const unsigned kLoginTimeout = 10;
 
 // Log rows show server paths rooted at "/". Callers pass paths both with and
@@ -23,6 +23,17 @@ std::string rootedLogPath(const std::string& path)
     if (!path.empty() && path[0] == '/')
         return path;
     return "/" + path;
+}
+
+// A rename that keeps the last name moves the item to another folder; it is
+// logged as a move, so the Log window can offer moves as a type of their own.
+int renameLogType(const std::string& from, const std::string& to)
+{
+    const auto lastName = [](const std::string& path) {
+        const size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    };
+    return lastName(from) == lastName(to) ? LOG_MOVE : LOG_RENAME;
 }
 
 }  // namespace
@@ -132,6 +143,11 @@ int RemoteSiteHelper::heartBeat()
     return 0;
 }
 
+int RemoteSiteHelper::connectionHandle() const
+{
+    return m_connection->GetConnectionHandle();
+}
+
 int RemoteSiteHelper::closePeer()
 {
     if (m_connection->ClosePeer() < 0)
@@ -185,7 +201,7 @@ int RemoteSiteHelper::rename(const std::string& from, const std::string& to)
         return -1;
     if (m_connection->Rename(from, to) < 0)
         return failRequest(__LINE__, L"[ERROR] remote-site-helper(%d): Rename failed (%s)\n");
-    writeSiteLogRow(info, LOG_RENAME, {rootedLogPath(from), rootedLogPath(to)});
+    writeSiteLogRow(info, renameLogType(from, to), {rootedLogPath(from), rootedLogPath(to)});
     return 0;
 }
 

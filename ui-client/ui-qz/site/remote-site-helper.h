@@ -24,6 +24,8 @@ public:
     // site, with its seed afterwards. 0 or -1; details in the site record.
     int auth();
     int heartBeat();
+    // The logged-in connection's socket; -1 when there is none to watch.
+    int connectionHandle() const;
     int closePeer();
     // Sends the record's encrypted and compressed flags.
     int setUdp();

@@ -223,11 +223,13 @@ enum StringID {
   error_paste_other_server = 213,
   error_paste_into_itself = 214,
   error_paste_exists = 215,
+  file_of_type = 216,
+  log_filter_move = 217,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 215;
+constexpr int kLastStrID = 217;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when

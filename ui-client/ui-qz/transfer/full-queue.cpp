@@ -226,16 +226,20 @@ void FullQueue::fillRow(int row, const ResumeInfo& info)
 
 void FullQueue::updateFooter(int total, uint64_t download_speed, uint64_t upload_speed)
 {
-    std::vector<std::pair<QString, int>> footer;
+    // Each cell is as wide as its caption with the widest figure it can show
+    // (three significant digits and the widest unit), so no translation is
+    // cut and the cells do not jump as the speed changes.
+    const QString download = StrTable::LoadStr(StrTable::log_filter_download) + QLatin1Char(' ');
+    const QString upload = StrTable::LoadStr(StrTable::log_filter_upload) + QLatin1Char(' ');
+    const QString widest_speed = QStringLiteral("0.888 MB/s");
+    std::vector<std::pair<QString, QString>> footer;
     footer.emplace_back(QString::number(total) + QLatin1Char(' ') + StrTable::LoadStr(StrTable::paging_items),
-                        kFooterWidth);
+                        QString());
     if (total > 0) {
-        footer.emplace_back(StrTable::LoadStr(StrTable::log_filter_download) + QLatin1Char(' ') +
-                                getHumanReadableSize(static_cast<double>(download_speed)) + QStringLiteral("/s"),
-                            kFooterWidth);
-        footer.emplace_back(StrTable::LoadStr(StrTable::log_filter_upload) + QLatin1Char(' ') +
-                                getHumanReadableSize(static_cast<double>(upload_speed)) + QStringLiteral("/s"),
-                            kFooterWidth);
+        footer.emplace_back(download + getHumanReadableSize(static_cast<double>(download_speed)) + QStringLiteral("/s"),
+                            download + widest_speed);
+        footer.emplace_back(upload + getHumanReadableSize(static_cast<double>(upload_speed)) + QStringLiteral("/s"),
+                            upload + widest_speed);
     }
     if (footer == m_footer)
         return;
@@ -244,7 +248,8 @@ void FullQueue::updateFooter(int total, uint64_t download_speed, uint64_t upload
     for (const auto& entry : footer) {
         PagingFooterInfo info;
         info.text = entry.first;
-        info.width = entry.second;
+        info.width = kFooterWidth;
+        info.widest = entry.second.isEmpty() ? entry.first : entry.second;
         infos.push_back(info);
     }
     m_paging_bar->setFooterInfos(infos);

@@ -70,6 +70,6 @@ private:
     VexoPagingModel* m_paging_model = nullptr;
     VexoTableWidget* m_table = nullptr;
     QVBoxLayout* m_main_v_layout = nullptr;
-    std::vector<std::pair<QString, int>> m_footer;  // the footer last handed to the bar
+    std::vector<std::pair<QString, QString>> m_footer;  // text and widest text last handed to the bar
     bool m_reloading = false;
 };

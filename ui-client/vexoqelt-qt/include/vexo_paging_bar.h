@@ -33,6 +33,10 @@ private:
 struct PagingFooterInfo {
     QString text;
     int width = 0;  // pixels at scale 1
+    // The longest text the cell may show (a translation with the widest
+    // figures); the cell is at least as wide as it, so no text is cut and
+    // the footer does not jump as figures change.
+    QString widest;
 };
 
 // Page buttons under a listing: first, previous 5, up to five page numbers,

@@ -1,11 +1,14 @@
 #include "vexo_paging_bar.h"
 
+#include <QFontMetrics>
 #include <QVariant>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "library_services.h"
 
@@ -193,8 +196,16 @@ void VexoPagingBar::setFooterInfos(const std::vector<PagingFooterInfo>& infos)
         auto* label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);
         label->setText(info.text);
-        if (info.width > 0)
-            label->setFixedWidth(vexo::scaled(info.width));
+        int width = info.width > 0 ? vexo::scaled(info.width) : 0;
+        if (!info.widest.isEmpty()) {
+            label->ensurePolished();
+            const QFontMetrics metrics = label->fontMetrics();
+            const int margins = label->contentsMargins().left() + label->contentsMargins().right();
+            width = std::max({width, metrics.horizontalAdvance(info.widest) + margins,
+                              metrics.horizontalAdvance(info.text) + margins});
+        }
+        if (width > 0)
+            label->setFixedWidth(width);
         m_footer_layout->addWidget(label);
         m_footer_labels.append(label);
     }

@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>“%1”已存在于此处。</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1 文件</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>移动</translation>
+        </message>
     </context>
 </TS>

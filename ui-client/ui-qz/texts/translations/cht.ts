@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>「%1」已存在於此處。</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1 檔案</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>移動</translation>
+        </message>
     </context>
 </TS>

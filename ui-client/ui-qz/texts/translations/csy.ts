@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>„%1“ zde již existuje.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>Soubor %1</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Přesunout</translation>
+        </message>
     </context>
 </TS>

@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>„%1“ ist hier bereits vorhanden.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1-Datei</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Verschieben</translation>
+        </message>
     </context>
 </TS>

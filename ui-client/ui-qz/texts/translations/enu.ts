@@ -896,6 +896,13 @@
         </message>
         <message>
             <source>"%1" already exists here.</source>
+        </message>
+        <message>
+            <source>%1 File</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Move</source>
             <translation type="unfinished"/>
         </message>
     </context>

@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>« %1 » existe déjà ici.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>Fichier %1</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Déplacer</translation>
+        </message>
     </context>
 </TS>

@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>„%1” már létezik itt.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1 fájl</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Áthelyezés</translation>
+        </message>
     </context>
 </TS>

@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>"%1" esiste già qui.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>File %1</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Sposta</translation>
+        </message>
     </context>
 </TS>

@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>「%1」はここに既に存在します。</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1 ファイル</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>移動</translation>
+        </message>
     </context>
 </TS>

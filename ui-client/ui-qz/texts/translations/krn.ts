@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>"%1"이(가) 여기에 이미 있습니다.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1 파일</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>이동</translation>
+        </message>
     </context>
 </TS>

@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>"%1" bestaat hier al.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1-bestand</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Verplaatsen</translation>
+        </message>
     </context>
 </TS>

@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>«%1» finnes allerede her.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1-fil</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Flytt</translation>
+        </message>
     </context>
 </TS>

@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>„%1” już tu istnieje.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>Plik %1</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Przenieś</translation>
+        </message>
     </context>
 </TS>

@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>"%1" já existe aqui.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>Ficheiro %1</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Mover</translation>
+        </message>
     </context>
 </TS>

@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>«%1» уже существует здесь.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>Файл %1</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Перемещение</translation>
+        </message>
     </context>
 </TS>

@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>"%1" finns redan här.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1-fil</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Flytta</translation>
+        </message>
     </context>
 </TS>

@@ -898,5 +898,13 @@
             <source>"%1" already exists here.</source>
             <translation>"%1" burada zaten var.</translation>
         </message>
+        <message>
+            <source>%1 File</source>
+            <translation>%1 dosyası</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Taşı</translation>
+        </message>
     </context>
 </TS>
