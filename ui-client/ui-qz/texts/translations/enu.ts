@@ -896,6 +896,7 @@
         </message>
         <message>
             <source>"%1" already exists here.</source>
+            <translation type="unfinished"/>
         </message>
         <message>
             <source>%1 File</source>
