@@ -1,5 +1,5 @@
 # Buffered IO over loopback, plain and TLS (MB/s).
-if(NOT TARGET qelt_test_support)
+if(NOT QM_BUILD_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/../tests/support/support.cmake)
   add_library(qelt_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/../tests/foundation/qelt_test_support.cpp)
   target_link_libraries(qelt_test_support PUBLIC qm_test_support)

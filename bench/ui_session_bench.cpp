@@ -45,8 +45,8 @@
 #include "global-connecter.h"
 #include "kavelin/vardo-core-manager.h"
 #include "login-widget.h"
+#include "main-client-windows.h"
 #include "main-window.h"
-#include "program-windows.h"
 #include "program_script.h"
 #include "protocol/proto-ui.h"
 #include "queue-page.h"
@@ -476,9 +476,8 @@ int main(int argc, char** argv)
             },
             Qt::QueuedConnection);
     });
-    installProgramWindows();
     s_start.start();
-    const int result = qMain(g_argc, g_argv);
+    const int result = qMain(g_argc, g_argv, [] { return new MainClientWindows; });
     bareListNode(server, figures);
     bareServerList(server, figures);
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kComponent = "default_component";
+const char* const kComponent = "file_op_debug";
 
 // Socket send buffer for TCP connects: large enough that a data connection on
 // a fast, long link is not limited by the window.

@@ -13,6 +13,11 @@
 #include <new>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+
 #include "config.hpp"
 #include "log_text.h"
 #include "ustring/ustring.h"
@@ -55,8 +60,18 @@ LoggerState& state()
 
 bool owns_stream(FILE* fp) { return fp && fp != stdout && fp != stderr; }
 
-// Close-on-exec, so child processes never hold the log file open.
-FILE* open_log_file(const std::string& path) { return std::fopen(path.c_str(), "ae"); }
+// Close-on-exec, so child processes never hold the log file open. A new
+// file is its owner's alone: it names servers, users and files.
+FILE* open_log_file(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return nullptr;
+    FILE* fp = ::fdopen(fd, "a");
+    if (!fp)
+        ::close(fd);
+    return fp;
+}
 
 std::string rotated_name(const std::string& path, int index) { return path + "_" + std::to_string(index); }
 

@@ -1,5 +1,7 @@
 #include "log-db.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -12,7 +14,7 @@
 
 namespace {
 
-const std::string kComponent = "default_component";
+const std::string kComponent = "log_db_debug";
 
 // Messages carry the source line first, as every log line of the libraries does.
 #define LOGDB_ERROR(fmt, ...) QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] log-db(%d): " fmt L"\n", ##__VA_ARGS__)
@@ -131,6 +133,9 @@ int LogDB::initialize(const std::string& path)
         sqlite3_close(db);
         return -1;
     }
+    // The log names the user's servers, user names, files and transfers: the
+    // file is its owner's alone, and SQLite gives its journals the same mode.
+    chmod(path.c_str(), S_IRUSR | S_IWUSR);
     sqlite3_busy_timeout(db, 300000);
     rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {

@@ -4,10 +4,22 @@
 
 #include "kavelin/error-code.h"
 #include "kavelin/resume-info.h"
+#include "kavelin/transfer-types.h"
 #include "protocol/pobject.h"
 
 class TransferController;
 class VardoCoreManager;
+
+// What a data connection knows of a failure that ended its work on a task.
+struct ConnectionFailure {
+    ProjectVardo::ErrorCode error = ProjectVardo::ERR_OK;
+    ResumeInfo info;  // the role's copy of the task
+    TransferUse use = TRANSFER_USE_UNKNOWN;  // sending or receiving
+    TransferSide side = TRANSFER_SIDE_UNKNOWN;
+    // The failure cut the task's header or contents short.
+    bool in_flight = false;
+    uint64_t peer_id = 0;
+};
 
 // The one writer of a task's state. Every change of a task's `local_state`
 // (with the error, progress and holdings that go with it) is one named step,
@@ -63,7 +75,7 @@ public:
     bool finished(uint64_t resume_id, const char* why, PObject extra = PObject());
     bool failed(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, PObject extra = PObject());
     bool paused(uint64_t resume_id, const char* why, PObject extra = PObject());
-    // Progress only; the state stays. Refused unless the task is running or waiting.
+    // Progress (and the holdings in extra) only; the state stays.
     bool progressed(uint64_t resume_id, uint64_t progress, PObject extra = PObject());
     // A broken or silent connection: the task is counted against its retry
     // budget (held: bytes the receiver holds) and asked again with reason
@@ -77,6 +89,12 @@ public:
     // that registers or resumes its task, a restart after the source
     // changed, a task refused by token). info.local_state is set here.
     bool store(ResumeInfo& info, Step step, const char* why);
+
+    // The failure policy of the data connections: what a failed step of a
+    // sending or receiving role means for its task (error x role x side),
+    // and what the other end is told. -1 for a failure this end cannot
+    // handle (the other end's disk is full), else 0.
+    int connectionFailed(TransferController* controller, const ConnectionFailure& failure);
 
     // Client side: every download of the peer that is running while no
     // receiving connection has it (but except_resume_id) goes back to wait,

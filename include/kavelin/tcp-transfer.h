@@ -102,9 +102,6 @@ private:
     // A timer of its own: the write event is re-armed without a time-out by
     // whoever wakes the connection, which would cancel a deadline kept there.
     void armHandshakeDeadline();
-    // The file of the failed task changed while it was sent: the other end
-    // is told; the client starts the task again or fails it.
-    void sourceChanged(const ResumeInfo& info);
     void releaseHandshakeDeadline();
     static void event_handle_handshake_deadline(int fd, short events, void* arg);
     // At a clean end (nothing failed, nothing half-sent) ends the LZ4 frame

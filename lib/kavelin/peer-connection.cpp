@@ -194,6 +194,11 @@ void PeerConnection::countTransfers(PeerStatus& status)
 
 void PeerConnection::adjustTransfers()
 {
+    // First, while a download asked for again in the last tick is running
+    // again: the question of this tick would set it waiting for a moment.
+    // The connections it ends are swept below.
+    if (m_side == TRANSFER_SIDE_CLIENT)
+        watchTasks();
     size_t failed_attempts = 0;
     bool proven = false;
     for (auto it = m_tcp_transfers.begin(); it != m_tcp_transfers.end();) {
@@ -238,7 +243,6 @@ void PeerConnection::adjustTransfers()
     if (m_side == TRANSFER_SIDE_CLIENT) {
         noteBusy(status);
         keepClientPool(status);
-        watchTasks();
     }
     for (TcpTransfer* transfer : m_tcp_transfers)
         activate(transfer);

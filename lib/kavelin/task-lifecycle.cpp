@@ -61,10 +61,13 @@ void logMove(uint64_t resume_id, int32_t from, TaskLifecycle::Step step, ResumeI
         step == TaskLifecycle::STARTED || step == TaskLifecycle::FINISHED || step == TaskLifecycle::ASKED
             ? Logger::L_DEBUG
             : Logger::L_INFO;
-    QM_LOG(level, kComponent, L"[%s] task-lifecycle(%d): task %llu: %s => %s (%s: %s)\n",
-           level == Logger::L_DEBUG ? "DEBUG" : "INFO", static_cast<unsigned long long>(resume_id),
-           TaskLifecycle::stateName(from), TaskLifecycle::stateName(to), TaskLifecycle::stepName(step),
-           why ? why : "");
+    // The source line is the format's first argument, so the level's tag is
+    // written into the format itself.
+    const Logger::xchar* format = level == Logger::L_DEBUG
+                              ? L"[DEBUG] task-lifecycle(%d): task %llu: %s => %s (%s: %s)\n"
+                              : L"[INFO] task-lifecycle(%d): task %llu: %s => %s (%s: %s)\n";
+    QM_LOG(level, kComponent, format, static_cast<unsigned long long>(resume_id), TaskLifecycle::stateName(from),
+           TaskLifecycle::stateName(to), TaskLifecycle::stepName(step), why ? why : "");
 }
 
 } // namespace
@@ -164,10 +167,9 @@ bool TaskLifecycle::paused(uint64_t resume_id, const char* why, PObject extra)
 
 bool TaskLifecycle::progressed(uint64_t resume_id, uint64_t progress, PObject extra)
 {
-    ResumeInfo info;
-    if (!m_store || resume_id == 0 || !m_store->getResumeInfoFromResumeId(resume_id, info))
-        return false;
-    if (info.local_state != ResumeInfo::RI_RUNNING && info.local_state != ResumeInfo::RI_WAITING)
+    // Written through without reading the task first: it is the step of
+    // every file and every second of a transfer, and it moves no state.
+    if (!m_store || resume_id == 0)
         return false;
     extra["resume_id"] = static_cast<uint64_t>(resume_id);
     extra["progress"] = progress;

@@ -191,13 +191,11 @@ void TcpActiveHelper::publishSent(uint64_t position, bool force, bool all_sent)
     m_push_shown = shown;
     m_cached_info.progress = shown;
     PObject update;
-    update["resume_id"] = static_cast<uint64_t>(m_cached_info.resume_id);
-    update["progress"] = static_cast<uint64_t>(shown);
     // Every byte is in the link: the next file may follow at once, while
     // this one still shows only what the receiver is known to hold.
     if (all_sent)
         update["handed_over"] = static_cast<uint32_t>(1);
-    m_transfer->getManager()->updatePartialInfo(update);
+    TaskLifecycle(m_transfer->getManager()).progressed(m_cached_info.resume_id, shown, update);
     m_write_context.last_update_time = now;
 }
 

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/token-info.h"
 #include "kavelin/vardo-core-manager.h"
@@ -199,8 +200,6 @@ void TcpHelper::publishProgress(SocketStreamContext& context, bool force)
     if (!force && context.last_update_time == now)
         return;
     PObject update;
-    update["resume_id"] = static_cast<uint64_t>(m_cached_info.resume_id);
-    update["progress"] = static_cast<uint64_t>(m_cached_info.progress);
     update["temp_path"] = std::string(m_cached_info.temp_path.c_str_utf8());
     PObject& list = update["fragments"];
     list.asArray();
@@ -210,7 +209,7 @@ void TcpHelper::publishProgress(SocketStreamContext& context, bool force)
         item["end"] = static_cast<uint64_t>(fragment.end);
         list.asArray().push_back(std::move(item));
     }
-    m_transfer->getManager()->updatePartialInfo(update);
+    TaskLifecycle(m_transfer->getManager()).progressed(m_cached_info.resume_id, m_cached_info.progress, update);
     context.last_update_time = now;
 }
 

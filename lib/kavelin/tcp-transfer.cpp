@@ -16,8 +16,6 @@
 #include "kavelin/tcp-passive-helper.h"
 #include "kavelin/tcp-report-helper.h"
 #include "kavelin/tcp-server-init-helper.h"
-#include "kavelin/receipt-leftovers.h"
-#include "kavelin/source-change.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
@@ -223,15 +221,15 @@ int TcpTransfer::handleRead()
             wait = m_controller->getUsTimeWait(m_peer_id, this, BT_READ, static_cast<uint64_t>(r));
         if (wait > 0 || !mayReadOn(m_read_context.stream.GetTotalReceivedBytes() > received_before))
             break;
-        if (pass == kMaxPassesPerWakeup) {
-            // Decrypted bytes already inside the TLS layer do not make the
-            // socket readable: come back for them on the loop's next turn.
-            if (sslHasPending())
-                wakeRead();
+        if (pass == kMaxPassesPerWakeup)
             break;
-        }
     }
     controlRead(true, clampWait(wait));
+    // Records the TLS layer has read ahead do not make the socket readable:
+    // unless a wait for the rate comes back anyway, the loop's next turn
+    // takes them.
+    if (wait == 0 && sslHasPending())
+        wakeRead();
     return 0;
 }
 
@@ -295,10 +293,11 @@ bool TcpTransfer::mayReadOn(bool pass_took_bytes)
 
 bool TcpTransfer::sslHasPending() const
 {
-    // The TLS layer reads ahead: whole records may wait in it while the
-    // socket is empty. SSL_has_pending also counts a partial record; a read
-    // for it takes nothing and ends the pass, so it cannot spin.
-    return m_ssl && SSL_has_pending(m_ssl) == 1;
+    // SSL_has_pending also counts a partial record, which only the socket
+    // can complete (waking for it would spin until its rest arrives): when
+    // the last read stopped for want of the socket's bytes, what is held
+    // is such a part.
+    return m_ssl && SSL_has_pending(m_ssl) == 1 && !SSL_want_read(m_ssl);
 }
 
 int TcpTransfer::handleWrite()
@@ -359,9 +358,6 @@ int TcpTransfer::handleError()
     if (use != TRANSFER_USE_ACTIVE && use != TRANSFER_USE_PASSIVE)
         return 0;
 
-    PObject report;
-    report["error_code"] = static_cast<uint32_t>(e);
-    report["token"] = static_cast<uint64_t>(info.token);
     QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): Handle error %d token %llu, use %d\n",
            static_cast<int>(e), static_cast<unsigned long long>(info.token), static_cast<int>(use));
     // Whether the failure cut the task's header or contents short.
@@ -375,86 +371,14 @@ int TcpTransfer::handleError()
         static_cast<TcpPassiveHelper*>(m_helper)->endShort(e == ProjectVardo::ERR_IO);
     if (use == TRANSFER_USE_PASSIVE && e == ProjectVardo::ERR_IO && m_transfer_side != TRANSFER_SIDE_SERVER)
         TaskLifecycle::askRunningPullsAgain(m_controller, m_peer_id, info.resume_id);
-    if (info.token == 0)
-        return 0;
-    TaskLifecycle lifecycle(m_manager);
-
-    switch (e) {
-    case ProjectVardo::ERR_SYS:
-    case ProjectVardo::ERR_LOCAL_DISKFULL:
-    case ProjectVardo::ERR_LOCAL_FBIG:
-    case ProjectVardo::ERR_TOKEN_COLLISION:
-    case ProjectVardo::ERR_NO_SUCH_FILE:
-    case ProjectVardo::ERR_TEMP_LOST:
-    case ProjectVardo::ERR_NO_PERM:
-    case ProjectVardo::ERR_SHARE_QUOTA:
-    case ProjectVardo::ERR_USER_QUOTA: {
-        if (info.resume_id != 0) {
-            lifecycle.failed(info.resume_id, e, "its connection failed on it");
-            ReceiptLeftovers::dropFailedReceipt(m_manager, info.resume_id);
-        }
-        m_controller->pushReport(m_peer_id, report);
-        return 0;
-    }
-    case ProjectVardo::ERR_INVALID_TOKEN:
-    case ProjectVardo::ERR_JOB_PAUSED:
-        m_controller->pushReport(m_peer_id, report);
-        return 0;
-    case ProjectVardo::ERR_IO: {
-        if (info.resume_id == 0 || !m_manager->getResumeInfoFromResumeId(info.resume_id, info))
-            return 0;
-        if (m_transfer_side == TRANSFER_SIDE_SERVER) {
-            // The client resumes the task from what the receiving end holds;
-            // until it does, this end does not schedule it.
-            if (info.local_state == ResumeInfo::RI_RUNNING && in_flight)
-                lifecycle.failed(info.resume_id, ProjectVardo::ERR_IO, "its connection broke; the client resumes it");
-            return 0;
-        }
-        // Only the end that receives knows what is held: its own record for
-        // a download, the last report of the other end for an upload.
-        const bool ours = (use == TRANSFER_USE_ACTIVE && info.command == C_PUSH) ||
-                          (use == TRANSFER_USE_PASSIVE && info.command == C_PULL);
-        if (in_flight && ours) {
-            if (lifecycle.lostConnection(info, ProjectVardo::ERR_IO, ProjectVardo::ERR_IO, "its connection broke"))
-                ReceiptLeftovers::dropFailedReceipt(m_manager, info.resume_id);
-            return 0;
-        }
-        if (info.local_state == ResumeInfo::RI_RUNNING &&
-            !(use == TRANSFER_USE_PASSIVE && info.command == C_PUSH)) {
-            PObject extra;
-            extra["error"] = static_cast<int32_t>(ProjectVardo::ERR_IO);
-            lifecycle.asked(info.resume_id, "its connection broke", extra);
-        }
-        return 0;
-    }
-    case ProjectVardo::ERR_SOURCE_CHANGED:
-        sourceChanged(info);
-        return 0;
-    case ProjectVardo::ERR_REMOTE_DISKFULL:
-    case ProjectVardo::ERR_REMOTE_FBIG:
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): Cannot handle remote error\n");
-        return -1;
-    default:
-        return 0;
-    }
-}
-
-void TcpTransfer::sourceChanged(const ResumeInfo& info)
-{
-    // The other end learns that what it got of the file is worthless.
-    PObject report;
-    report["error_code"] = static_cast<uint32_t>(ProjectVardo::ERR_SOURCE_CHANGED);
-    report["token"] = static_cast<uint64_t>(info.token);
-    m_controller->pushReport(m_peer_id, report);
-    if (info.resume_id == 0)
-        return;
-    if (m_transfer_side == TRANSFER_SIDE_SERVER) {
-        // The client decides: it asks again for the file, or gives it up.
-        TaskLifecycle(m_manager).failed(info.resume_id, ProjectVardo::ERR_SOURCE_CHANGED, "its file changed");
-        return;
-    }
-    if (SourceChange::restartOrFail(m_manager, info.resume_id))
-        m_controller->controlPeerWrite(m_peer_id, true, TRANSFER_USE_ACTIVE);
+    ConnectionFailure failure;
+    failure.error = e;
+    failure.info = info;
+    failure.use = use;
+    failure.side = m_transfer_side;
+    failure.in_flight = in_flight;
+    failure.peer_id = m_peer_id;
+    return TaskLifecycle(m_manager).connectionFailed(m_controller, failure);
 }
 
 void TcpTransfer::abort()
@@ -604,7 +528,7 @@ bool TcpTransfer::hasMoreToRead()
 {
     if (m_read_context.stream.HasMoreObjectToRead())
         return true;
-    return (m_decompressor && !m_decompressor->IsBufferEmpty()) || sslHasPending();
+    return m_decompressor && !m_decompressor->IsBufferEmpty();
 }
 
 void TcpTransfer::setMaxReadWrite(uint64_t max_read, uint64_t max_write)

@@ -174,7 +174,11 @@ void Transfer::event_handle_write(int, short events, void* arg)
 
 void Transfer::event_handle_time_read(int, short, void* arg)
 {
-    static_cast<Transfer*>(arg)->controlRead(true, 0);
+    Transfer* transfer = static_cast<Transfer*>(arg);
+    transfer->controlRead(true, 0);
+    // Bytes the TLS layer read ahead before the wait do not make the socket
+    // readable: one read after each wait takes them (or finds nothing).
+    transfer->wakeRead();
 }
 
 void Transfer::event_handle_time_write(int, short, void* arg)

@@ -21,7 +21,7 @@ int MemoryBuffer::reserve(size_t new_capacity)
         return 0;
     char* block = static_cast<char*>(malloc(new_capacity));
     if (!block) {
-        QM_LOG_KEEP_ERRNO(Logger::L_ERR, "default_component",
+        QM_LOG_KEEP_ERRNO(Logger::L_ERR, "protocol_buffer_debug",
                           L"[ERROR] memory_buffer(%d): Cannot allocate %zu bytes\n", new_capacity);
         return -1;
     }

@@ -5,13 +5,15 @@
 
 namespace {
 
-void appendDecimal(std::string& out, uint64_t value) {
+void appendDecimal(std::string& out, uint64_t value)
+{
     char digits[24];
     std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
     out.append(digits, r.ptr);
 }
 
-void appendQuoted(std::string& out, const char* text, size_t n) {
+void appendQuoted(std::string& out, const char* text, size_t n)
+{
     out += '"';
     out.append(text, n);
     out += '"';
@@ -19,7 +21,8 @@ void appendQuoted(std::string& out, const char* text, size_t n) {
 
 // "{offset: N, length: N, path: "..."" of a file region, left open for the
 // fields a region with digests adds.
-void appendRegionStart(std::string& out, uint64_t offset, uint64_t length, const ustring& path) {
+void appendRegionStart(std::string& out, uint64_t offset, uint64_t length, const ustring& path)
+{
     out += "{offset: ";
     appendDecimal(out, offset);
     out += ", length: ";
@@ -29,7 +32,8 @@ void appendRegionStart(std::string& out, uint64_t offset, uint64_t length, const
 }
 
 // A line feed and four blanks per indent level.
-void pushNewLine(std::string& out, int indent) {
+void pushNewLine(std::string& out, int indent)
+{
     out += '\n';
     if (indent > 0)
         out.append(static_cast<size_t>(indent) * 4, ' ');
@@ -37,7 +41,8 @@ void pushNewLine(std::string& out, int indent) {
 
 }  // namespace
 
-void PObject::toStringTo(string_type& out) const {
+void PObject::toStringTo(string_type& out) const
+{
     switch (type) {
     case TYPE_STRING: {
         const string_type& text = held<string_type>();
@@ -102,13 +107,15 @@ void PObject::toStringTo(string_type& out) const {
     }
 }
 
-PObject::string_type PObject::toString() const {
+PObject::string_type PObject::toString() const
+{
     string_type out;
     toStringTo(out);
     return out;
 }
 
-PObject::string_type PObject::toPrettyString() const {
+PObject::string_type PObject::toPrettyString() const
+{
     const string_type flat = toString();
     string_type out;
     out.reserve(flat.size() * 2 + 1);

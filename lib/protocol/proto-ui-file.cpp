@@ -97,6 +97,9 @@ bool IsValidUtf8(const std::string& text)
     return true;
 }
 
+// The longest name a file system takes, in bytes.
+const size_t kMaxNameBytes = 255;
+
 // The name's bytes as hex, for a log line that must not carry them raw.
 std::string HexBytes(const std::string& text)
 {
@@ -111,22 +114,26 @@ std::string HexBytes(const std::string& text)
 }
 
 // Why a listed name cannot stand for an item of the folder listed, "" when
-// it can. Such an entry is left out of the listing: "", "." and ".." or a
-// name holding "/" would steer a later operation or download elsewhere, a
-// zero byte would cut the name short, and a name that is not UTF-8 could not
-// be shown or asked for again as the server gave it.
+// it can; the reason reads after "its name". Such an entry is left out of
+// the listing: "", "." and ".." or a name holding "/" would steer a later
+// operation or download elsewhere, a zero byte would cut the name short, a
+// name that is not UTF-8 could not be shown or asked for again as the server
+// gave it, and a name longer than any file system takes could never be
+// written on the computer.
 std::string UnusableName(const std::string& name)
 {
     if (name.empty())
-        return "empty";
+        return "is empty";
     if (name == "." || name == "..")
-        return "not an item of the folder";
+        return "is not an item of the folder";
     if (name.find('/') != std::string::npos)
         return "holds a \"/\"";
     if (name.find('\0') != std::string::npos)
         return "holds a zero byte";
+    if (name.size() > kMaxNameBytes)
+        return "is longer than " + std::to_string(kMaxNameBytes) + " bytes (" + std::to_string(name.size()) + ")";
     if (!IsValidUtf8(name))
-        return "not valid UTF-8";
+        return "is not valid UTF-8";
     return std::string();
 }
 
@@ -184,7 +191,7 @@ public:
                 break;
             case NodeRead::Dropped:
                 QM_LOG(Logger::L_WARNING, PROTO_UI_COMPONENT,
-                       L"[WARNING] proto-ui(%d): node_list entry %s left out: its name (bytes %s) is %s\n",
+                       L"[WARNING] proto-ui(%d): node_list entry %s left out: its name (bytes %s) %s\n",
                        std::to_string(count), HexBytes(node.name), reason);
                 break;
             case NodeRead::Malformed:

@@ -463,6 +463,12 @@ int PSocketStream::BinaryLengthToBuffer()
             PSS_ERROR(L"FSStat failed error code = %d", error);
         return -1;
     }
+    if (!S_ISREG(st.st_mode) && m_expect_file) {
+        // A file was promised: a link or a device in its place is not sent
+        // as an empty file.
+        PSS_ERROR(L"Sending binary type that is not a regular file: %s", binary.path.c_str_utf8());
+        return ERR_CHANGED;
+    }
     const uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
     if (size < binary.offset) {
         // No valid payload length: the file does not reach the offset.

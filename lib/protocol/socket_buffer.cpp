@@ -12,7 +12,7 @@
 #include "socket_buffer_log.h"
 
 namespace {
-const char* const kComponent = "default_component";
+const char* const kComponent = "protocol_buffer_debug";
 }
 
 #define SB_ERROR(fmt, ...)                                                                         \

@@ -21,7 +21,8 @@ const size_t kInlineStringBytes = 256;
 // the bytes that actually arrive rather than to the count the peer announced.
 const uint32_t kBufferReadChunk = 1024 * 1024;
 
-size_t IntegerWidth(uint64_t value) {
+size_t IntegerWidth(uint64_t value)
+{
     if (value < 0x100ULL)
         return 1;
     if (value < 0x10000ULL)
@@ -31,12 +32,14 @@ size_t IntegerWidth(uint64_t value) {
     return 8;
 }
 
-void PutBigEndian(char* out, uint64_t value, size_t width) {
+void PutBigEndian(char* out, uint64_t value, size_t width)
+{
     for (size_t i = 0; i < width; ++i)
         out[i] = static_cast<char>(value >> (8 * (width - 1 - i)));
 }
 
-uint64_t GetBigEndian(const unsigned char* in, size_t width) {
+uint64_t GetBigEndian(const unsigned char* in, size_t width)
+{
     uint64_t value = 0;
     for (size_t i = 0; i < width; ++i)
         value = (value << 8) | in[i];
@@ -44,7 +47,8 @@ uint64_t GetBigEndian(const unsigned char* in, size_t width) {
 }
 
 // The key as it goes on the wire: one leading "_" dropped.
-bool WireKey(const std::string& key, const char*& bytes, size_t& n) {
+bool WireKey(const std::string& key, const char*& bytes, size_t& n)
+{
     bytes = key.data();
     n = key.size();
     if (n != 0 && key[0] == '_') {
@@ -57,65 +61,77 @@ bool WireKey(const std::string& key, const char*& bytes, size_t& n) {
 
 }  // namespace
 
-void PStream::BinaryHandler::Clear() {
+void PStream::BinaryHandler::Clear()
+{
     hash_algorithm.clear();
     hash_result.clear();
 }
 
 PStreamArraySink::~PStreamArraySink() = default;
 
-PStream::PStream()
-    : total_size(0), total_sent(0), indent(0), op_mode(MODE_NORMAL) {
+PStream::PStream() : total_size(0), total_sent(0), indent(0), op_mode(MODE_NORMAL)
+{
     pthread_mutex_init(&status_lock, nullptr);
 }
 
-PStream::~PStream() {
+PStream::~PStream()
+{
     pthread_mutex_destroy(&status_lock);
 }
 
-void PStream::GetVersion(unsigned& major, unsigned& minor, unsigned& patch) {
+void PStream::GetVersion(unsigned& major, unsigned& minor, unsigned& patch)
+{
     major = 1;
     minor = 0;
     patch = 0;
 }
 
-void PStream::SetDefaultRecvLocation(const path_type& path) {
+void PStream::SetDefaultRecvLocation(const path_type& path)
+{
     recv_path = path;
 }
 
-PStream::path_type PStream::GetDefaultRecvLocation() const {
+PStream::path_type PStream::GetDefaultRecvLocation() const
+{
     return recv_path;
 }
 
-void PStream::SetReceiveBudget(uint64_t max_bytes, size_t max_values) {
+void PStream::SetReceiveBudget(uint64_t max_bytes, size_t max_values)
+{
     m_max_bytes = max_bytes;
     m_max_values = std::min(max_values, kMaxValuesPerMessage);
 }
 
-void PStream::SetArraySink(const string_type& key, PStreamArraySink* sink) {
+void PStream::SetArraySink(const string_type& key, PStreamArraySink* sink)
+{
     m_sink_key = key;
     m_sink = sink;
 }
 
-void PStream::SetDefaultHashAlgorithm(const string_type& name) {
+void PStream::SetDefaultHashAlgorithm(const string_type& name)
+{
     default_hash_algorithm = name;
 }
 
-PStream::string_type PStream::GetDefaultHashAlgorithm() const {
+PStream::string_type PStream::GetDefaultHashAlgorithm() const
+{
     return default_hash_algorithm;
 }
 
 // ---- status: history and progress, shared with GetStatus ----
 
-void PStream::lock() {
+void PStream::lock()
+{
     pthread_mutex_lock(&status_lock);
 }
 
-void PStream::unlock() {
+void PStream::unlock()
+{
     pthread_mutex_unlock(&status_lock);
 }
 
-void PStream::GetStatus(string_type& text, uint64_t& sent, uint64_t& size) {
+void PStream::GetStatus(string_type& text, uint64_t& sent, uint64_t& size)
+{
     lock();
     text = GetHistory();
     sent = total_sent;
@@ -123,7 +139,8 @@ void PStream::GetStatus(string_type& text, uint64_t& sent, uint64_t& size) {
     unlock();
 }
 
-PStream::string_type PStream::GetHistory() {
+PStream::string_type PStream::GetHistory()
+{
     string_type text;
     for (size_t i = 0; i < history.size(); ++i) {
         if (i != 0)
@@ -133,20 +150,23 @@ PStream::string_type PStream::GetHistory() {
     return text;
 }
 
-void PStream::PushHistory(const string_type& key) {
+void PStream::PushHistory(const string_type& key)
+{
     lock();
     history.push_back(key);
     unlock();
 }
 
-void PStream::PopHistory() {
+void PStream::PopHistory()
+{
     lock();
     if (!history.empty())
         history.pop_back();
     unlock();
 }
 
-void PStream::ClearHistory() {
+void PStream::ClearHistory()
+{
     lock();
     history.clear();
     total_size = 0;
@@ -156,12 +176,12 @@ void PStream::ClearHistory() {
     indent = 0;
 }
 
-void PStream::DumpHistory() {
+void PStream::DumpHistory()
+{
     lock();
     if (Logger::IsNeedToLog(Logger::L_ERR, kComponent)) {
         const string_type text = GetHistory();
-        Logger::tLogLine(Logger::L_ERR, kComponent, __LINE__,
-                         L"[ERROR] stream(%d): Error stack: %s\n", text.c_str());
+        Logger::tLogLine(Logger::L_ERR, kComponent, __LINE__, L"[ERROR] stream(%d): Error stack: %s\n", text.c_str());
     }
     unlock();
 }
@@ -169,7 +189,8 @@ void PStream::DumpHistory() {
 // Every primitive starts from zeroed counters. Only this thread makes them
 // non-zero (UpdateStatus from the progress reporter), so the lock is taken
 // only when there is something to reset.
-void PStream::ResetCounters() {
+void PStream::ResetCounters()
+{
     if (!m_counters_set)
         return;
     lock();
@@ -179,7 +200,8 @@ void PStream::ResetCounters() {
     m_counters_set = false;
 }
 
-void PStream::UpdateStatus(uint64_t sent, uint64_t size) {
+void PStream::UpdateStatus(uint64_t sent, uint64_t size)
+{
     lock();
     total_sent = sent;
     total_size = size;
@@ -189,7 +211,8 @@ void PStream::UpdateStatus(uint64_t sent, uint64_t size) {
 
 // ---- trace lines ----
 
-const char* PStream::Indentation() const {
+const char* PStream::Indentation() const
+{
     static const char kBlanks[] = "                      ";  // 22 blanks
     const size_t depth = std::min<size_t>(indent, 11);
     return kBlanks + (22 - 2 * depth);
@@ -197,31 +220,38 @@ const char* PStream::Indentation() const {
 
 // Credentials never reach the log, whatever its level: the value of a
 // member named like one is traced as a mask.
-bool PStream::IsSecretKey(const string_type& key) {
+bool PStream::IsSecretKey(const string_type& key)
+{
     return key == "password" || key == "otp";
 }
 
-PStream::SecretTrace::SecretTrace(PStream& stream, const string_type& key)
-    : m_stream(stream), m_saved(stream.m_trace) {
+PStream::SecretTrace::SecretTrace(PStream& stream, const string_type& key) : m_stream(stream), m_saved(stream.m_trace)
+{
     if (m_saved && IsSecretKey(key)) {
         m_stream.TraceText("\"***\"");
         m_stream.m_trace = false;
     }
 }
 
-PStream::SecretTrace::~SecretTrace() { m_stream.m_trace = m_saved; }
+PStream::SecretTrace::~SecretTrace()
+{
+    m_stream.m_trace = m_saved;
+}
 
-void PStream::TraceText(const char* text) {
+void PStream::TraceText(const char* text)
+{
     if (m_trace)
         Logger::tLogMsg(Logger::L_DEBUG, kComponent, L"%s%s\n", Indentation(), text);
 }
 
-void PStream::TraceString(const string_type& value) {
+void PStream::TraceString(const string_type& value)
+{
     if (m_trace)
         Logger::tLogMsg(Logger::L_DEBUG, kComponent, L"%s\"%s\"\n", Indentation(), value.c_str());
 }
 
-void PStream::TraceInteger(uint64_t value) {
+void PStream::TraceInteger(uint64_t value)
+{
     if (m_trace)
         Logger::tLogMsg(Logger::L_DEBUG, kComponent, L"%s%llu\n", Indentation(),
                         static_cast<unsigned long long>(value));
@@ -229,13 +259,17 @@ void PStream::TraceInteger(uint64_t value) {
 
 // ---- raw integers and bytes ----
 
-template <typename T> int PStream::SendInt(Channel& channel, T value) {
+template <typename T>
+int PStream::SendInt(Channel& channel, T value)
+{
     char bytes[sizeof(T)];
     PutBigEndian(bytes, value, sizeof(T));
     return channel.Write(bytes, sizeof(T));
 }
 
-template <typename T> int PStream::RecvInt(Channel& channel, T& value) {
+template <typename T>
+int PStream::RecvInt(Channel& channel, T& value)
+{
     unsigned char bytes[sizeof(T)];
     int rc = channel.Read(reinterpret_cast<char*>(bytes), sizeof(T));
     if (rc == 0)
@@ -243,16 +277,41 @@ template <typename T> int PStream::RecvInt(Channel& channel, T& value) {
     return rc;
 }
 
-int PStream::Send8(Channel& channel, uint8_t value) { return SendInt(channel, value); }
-int PStream::Send16(Channel& channel, uint16_t value) { return SendInt(channel, value); }
-int PStream::Send32(Channel& channel, uint32_t value) { return SendInt(channel, value); }
-int PStream::Send64(Channel& channel, uint64_t value) { return SendInt(channel, value); }
-int PStream::Recv8(Channel& channel, uint8_t& value) { return RecvInt(channel, value); }
-int PStream::Recv16(Channel& channel, uint16_t& value) { return RecvInt(channel, value); }
-int PStream::Recv32(Channel& channel, uint32_t& value) { return RecvInt(channel, value); }
-int PStream::Recv64(Channel& channel, uint64_t& value) { return RecvInt(channel, value); }
+int PStream::Send8(Channel& channel, uint8_t value)
+{
+    return SendInt(channel, value);
+}
+int PStream::Send16(Channel& channel, uint16_t value)
+{
+    return SendInt(channel, value);
+}
+int PStream::Send32(Channel& channel, uint32_t value)
+{
+    return SendInt(channel, value);
+}
+int PStream::Send64(Channel& channel, uint64_t value)
+{
+    return SendInt(channel, value);
+}
+int PStream::Recv8(Channel& channel, uint8_t& value)
+{
+    return RecvInt(channel, value);
+}
+int PStream::Recv16(Channel& channel, uint16_t& value)
+{
+    return RecvInt(channel, value);
+}
+int PStream::Recv32(Channel& channel, uint32_t& value)
+{
+    return RecvInt(channel, value);
+}
+int PStream::Recv64(Channel& channel, uint64_t& value)
+{
+    return RecvInt(channel, value);
+}
 
-int PStream::WriteBytes(Channel& channel, const char* bytes, size_t n) {
+int PStream::WriteBytes(Channel& channel, const char* bytes, size_t n)
+{
     if (n == 0)
         return ERR_OK;
     int rc = channel.Write(bytes, n);
@@ -263,7 +322,8 @@ int PStream::WriteBytes(Channel& channel, const char* bytes, size_t n) {
     return ERR_OK;
 }
 
-int PStream::ReadBytes(Channel& channel, char* bytes, size_t n) {
+int PStream::ReadBytes(Channel& channel, char* bytes, size_t n)
+{
     if (n == 0)
         return ERR_OK;
     int rc = channel.Read(bytes, n);
@@ -276,7 +336,8 @@ int PStream::ReadBytes(Channel& channel, char* bytes, size_t n) {
 
 // ---- sending ----
 
-int PStream::Send(Channel& channel, const PObject& object) {
+int PStream::Send(Channel& channel, const PObject& object)
+{
     m_trace = Logger::IsNeedToLog(Logger::L_DEBUG, kComponent);
     int rc = CheckSendable(object, 0);
     if (rc == ERR_OK)
@@ -297,13 +358,13 @@ int PStream::Send(Channel& channel, const PObject& object) {
 
 // A string longer than its u16 count can say, or nesting deeper than a reader
 // accepts, would corrupt or break the message half-way: refuse it whole.
-int PStream::CheckSendable(const PObject& object, size_t depth) const {
+int PStream::CheckSendable(const PObject& object, size_t depth) const
+{
     switch (object.getType()) {
     case PObject::TYPE_STRING: {
         const size_t n = object.asStringRef().size();
         if (n > kMaxStringBytes) {
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] stream(%d): PStream: a string of %llu bytes cannot be sent\n",
+            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: a string of %llu bytes cannot be sent\n",
                    static_cast<unsigned long long>(n));
             return ERR_INPUT;
         }
@@ -313,8 +374,7 @@ int PStream::CheckSendable(const PObject& object, size_t depth) const {
     case PObject::TYPE_MAP:
     case PObject::TYPE_BINARY_EX:  // its own strings never travel, only its region
         if (depth + 1 > kMaxDepth) {
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] stream(%d): PStream: nesting deeper than %u cannot be sent\n",
+            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: nesting deeper than %u cannot be sent\n",
                    static_cast<unsigned>(kMaxDepth));
             return ERR_INPUT;
         }
@@ -334,8 +394,7 @@ int PStream::CheckSendable(const PObject& object, size_t depth) const {
             size_t n;
             WireKey(member.first, key, n);
             if (n > kMaxStringBytes) {
-                QM_LOG(Logger::L_ERR, kComponent,
-                       L"[ERROR] stream(%d): PStream: a key of %llu bytes cannot be sent\n",
+                QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: a key of %llu bytes cannot be sent\n",
                        static_cast<unsigned long long>(n));
                 return ERR_INPUT;
             }
@@ -347,21 +406,32 @@ int PStream::CheckSendable(const PObject& object, size_t depth) const {
     return ERR_OK;
 }
 
-int PStream::SendObject(Channel& channel, const PObject& object) {
+int PStream::SendObject(Channel& channel, const PObject& object)
+{
     switch (object.getType()) {
-    case PObject::TYPE_NULL: return SendNull(channel);
-    case PObject::TYPE_INTEGER: return Send(channel, object.asInteger());
-    case PObject::TYPE_STRING: return Send(channel, object.asStringRef());
-    case PObject::TYPE_MAP: return Send(channel, object.asMap());
-    case PObject::TYPE_ARRAY: return Send(channel, object.asArray());
-    case PObject::TYPE_BINARY: return Send(channel, object.asBinary());
-    case PObject::TYPE_BINARY_EX: return Send(channel, object.asBinaryEx());
-    case PObject::TYPE_BUFFER: return Send(channel, object.asBuffer());
-    default: return ERR_SYS;
+    case PObject::TYPE_NULL:
+        return SendNull(channel);
+    case PObject::TYPE_INTEGER:
+        return Send(channel, object.asInteger());
+    case PObject::TYPE_STRING:
+        return Send(channel, object.asStringRef());
+    case PObject::TYPE_MAP:
+        return Send(channel, object.asMap());
+    case PObject::TYPE_ARRAY:
+        return Send(channel, object.asArray());
+    case PObject::TYPE_BINARY:
+        return Send(channel, object.asBinary());
+    case PObject::TYPE_BINARY_EX:
+        return Send(channel, object.asBinaryEx());
+    case PObject::TYPE_BUFFER:
+        return Send(channel, object.asBuffer());
+    default:
+        return ERR_SYS;
     }
 }
 
-int PStream::SendNull(Channel& channel) {
+int PStream::SendNull(Channel& channel)
+{
     ResetCounters();
     static const char kNull[2] = {TAG_NULL, 0};
     int rc = WriteBytes(channel, kNull, sizeof kNull);
@@ -370,7 +440,8 @@ int PStream::SendNull(Channel& channel) {
     return rc;
 }
 
-int PStream::Send(Channel& channel, integer_type value) {
+int PStream::Send(Channel& channel, integer_type value)
+{
     ResetCounters();
     char bytes[2 + 8];
     const size_t width = IntegerWidth(value);
@@ -383,7 +454,8 @@ int PStream::Send(Channel& channel, integer_type value) {
     return rc;
 }
 
-int PStream::Send(Channel& channel, const string_type& value) {
+int PStream::Send(Channel& channel, const string_type& value)
+{
     ResetCounters();
     const size_t n = value.size();
     if (n > kMaxStringBytes)
@@ -405,7 +477,8 @@ int PStream::Send(Channel& channel, const string_type& value) {
     return rc;
 }
 
-int PStream::Send(Channel& channel, const buffer_type& value) {
+int PStream::Send(Channel& channel, const buffer_type& value)
+{
     ResetCounters();
     char header[5];
     header[0] = static_cast<char>(TAG_BUFFER);
@@ -418,7 +491,8 @@ int PStream::Send(Channel& channel, const buffer_type& value) {
     return rc;
 }
 
-int PStream::Send(Channel& channel, const map_type& value) {
+int PStream::Send(Channel& channel, const map_type& value)
+{
     const char tag = static_cast<char>(TAG_MAP);
     int rc = WriteBytes(channel, &tag, 1);
     if (rc != ERR_OK)
@@ -444,7 +518,8 @@ int PStream::Send(Channel& channel, const map_type& value) {
     return ERR_OK;
 }
 
-int PStream::Send(Channel& channel, const array_type& value) {
+int PStream::Send(Channel& channel, const array_type& value)
+{
     const char tag = static_cast<char>(TAG_ARRAY);
     int rc = WriteBytes(channel, &tag, 1);
     if (rc != ERR_OK)
@@ -465,7 +540,8 @@ int PStream::Send(Channel& channel, const array_type& value) {
     return ERR_OK;
 }
 
-int PStream::SendKeyAndValue(Channel& channel, const string_type& key, const PObject& value) {
+int PStream::SendKeyAndValue(Channel& channel, const string_type& key, const PObject& value)
+{
     int rc = Send(channel, key);
     if (rc != ERR_OK)
         return rc;
@@ -480,17 +556,20 @@ int PStream::SendKeyAndValue(Channel& channel, const string_type& key, const POb
 
 // ---- receiving ----
 
-int PStream::Recv(Channel& channel, PObject& object) {
+int PStream::Recv(Channel& channel, PObject& object)
+{
     op_mode = MODE_NORMAL;
     return RecvMessage(channel, object);
 }
 
-int PStream::Discard(Channel& channel, PObject& object) {
+int PStream::Discard(Channel& channel, PObject& object)
+{
     op_mode = MODE_DISCARD;
     return RecvMessage(channel, object);
 }
 
-int PStream::RecvMessage(Channel& channel, PObject& object) {
+int PStream::RecvMessage(Channel& channel, PObject& object)
+{
     m_trace = Logger::IsNeedToLog(Logger::L_DEBUG, kComponent);
     m_values_received = 0;
     m_bytes_received = 0;
@@ -507,7 +586,8 @@ int PStream::RecvMessage(Channel& channel, PObject& object) {
     return rc;
 }
 
-int PStream::RecvTag(Channel& channel, uint8_t& tag) {
+int PStream::RecvTag(Channel& channel, uint8_t& tag)
+{
     int rc = ChargeBytes(kTagBytes);
     if (rc != ERR_OK)
         return rc;
@@ -519,7 +599,8 @@ int PStream::RecvTag(Channel& channel, uint8_t& tag) {
     return ERR_OK;
 }
 
-int PStream::RecvObject(Channel& channel, PObject& object) {
+int PStream::RecvObject(Channel& channel, PObject& object)
+{
     uint8_t tag = 0;
     int rc = RecvTag(channel, tag);
     if (rc != ERR_OK)
@@ -527,15 +608,16 @@ int PStream::RecvObject(Channel& channel, PObject& object) {
     return RecvDispatch(channel, tag, object);
 }
 
-int PStream::Refuse(Refusal why) {
+int PStream::Refuse(Refusal why)
+{
     m_refusal = why;
     return ERR_STREAM;
 }
 
-int PStream::CountValue() {
+int PStream::CountValue()
+{
     if (++m_values_received > m_max_values) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] stream(%d): PStream: more than %llu values in one message\n",
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: more than %llu values in one message\n",
                static_cast<unsigned long long>(m_max_values));
         return Refuse(REFUSED_VALUES);
     }
@@ -544,10 +626,10 @@ int PStream::CountValue() {
 
 // Checked before the bytes are read, so an announced length beyond the
 // budget is refused before anything is allocated for it.
-int PStream::ChargeBytes(uint64_t n) {
+int PStream::ChargeBytes(uint64_t n)
+{
     if (n > m_max_bytes - m_bytes_received) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] stream(%d): PStream: message larger than %llu bytes\n",
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: message larger than %llu bytes\n",
                static_cast<unsigned long long>(m_max_bytes));
         return Refuse(REFUSED_BYTES);
     }
@@ -555,10 +637,10 @@ int PStream::ChargeBytes(uint64_t n) {
     return ERR_OK;
 }
 
-int PStream::EnterContainer() {
+int PStream::EnterContainer()
+{
     if (indent >= kMaxDepth) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] stream(%d): PStream: nesting deeper than %u\n",
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: nesting deeper than %u\n",
                static_cast<unsigned>(kMaxDepth));
         return Refuse(REFUSED_DEPTH);
     }
@@ -566,7 +648,8 @@ int PStream::EnterContainer() {
     return ERR_OK;
 }
 
-int PStream::RecvDispatch(Channel& channel, uint8_t tag, PObject& object) {
+int PStream::RecvDispatch(Channel& channel, uint8_t tag, PObject& object)
+{
     switch (tag) {
     case TAG_STRING:
     case TAG_INTEGER:
@@ -608,11 +691,16 @@ int PStream::RecvDispatch(Channel& channel, uint8_t tag, PObject& object) {
             object = value;
         return rc;
     }
-    case TAG_MAP: return Recv(channel, object.asMap());
-    case TAG_ARRAY: return Recv(channel, object.asArray());
-    case TAG_BINARY: return Recv(channel, object.asBinary());
-    case TAG_BINARY_EX: return Recv(channel, object.asBinaryEx());
-    case TAG_BUFFER: return Recv(channel, object.asBuffer());
+    case TAG_MAP:
+        return Recv(channel, object.asMap());
+    case TAG_ARRAY:
+        return Recv(channel, object.asArray());
+    case TAG_BINARY:
+        return Recv(channel, object.asBinary());
+    case TAG_BINARY_EX:
+        return Recv(channel, object.asBinaryEx());
+    case TAG_BUFFER:
+        return Recv(channel, object.asBuffer());
     default: {
         int rc = RecvNullBody(channel);
         if (rc == ERR_OK) {
@@ -624,7 +712,8 @@ int PStream::RecvDispatch(Channel& channel, uint8_t tag, PObject& object) {
     }
 }
 
-int PStream::RecvNullBody(Channel& channel) {
+int PStream::RecvNullBody(Channel& channel)
+{
     ResetCounters();
     uint8_t length = 0;
     int rc = ChargeBytes(1);
@@ -636,15 +725,15 @@ int PStream::RecvNullBody(Channel& channel) {
         return ERR_IO;
     }
     if (length != 0) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] stream(%d): expect length 0, but we've got %u\n",
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): expect length 0, but we've got %u\n",
                static_cast<unsigned>(length));
         return ERR_STREAM;
     }
     return ERR_OK;
 }
 
-int PStream::Recv(Channel& channel, string_type& value) {
+int PStream::Recv(Channel& channel, string_type& value)
+{
     ResetCounters();
     uint16_t count = 0;
     int rc = ChargeBytes(kStringLengthBytes);
@@ -672,7 +761,8 @@ int PStream::Recv(Channel& channel, string_type& value) {
     return ERR_OK;
 }
 
-int PStream::Recv(Channel& channel, integer_type& value) {
+int PStream::Recv(Channel& channel, integer_type& value)
+{
     ResetCounters();
     uint8_t width = 0;
     int rc = ChargeBytes(kIntegerWidthBytes);
@@ -684,8 +774,7 @@ int PStream::Recv(Channel& channel, integer_type& value) {
         return ERR_IO;
     }
     if (width > kMaxIntegerWidth) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] stream(%d): PStream: integer length %u is above %u\n",
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: integer length %u is above %u\n",
                static_cast<unsigned>(width), static_cast<unsigned>(kMaxIntegerWidth));
         return ERR_STREAM;
     }
@@ -701,7 +790,8 @@ int PStream::Recv(Channel& channel, integer_type& value) {
     return ERR_OK;
 }
 
-int PStream::Recv(Channel& channel, buffer_type& value) {
+int PStream::Recv(Channel& channel, buffer_type& value)
+{
     ResetCounters();
     uint32_t count = 0;
     int rc = ChargeBytes(kBufferLengthBytes);
@@ -713,8 +803,7 @@ int PStream::Recv(Channel& channel, buffer_type& value) {
         return ERR_IO;
     }
     if (count > kMaxBufferBytes) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] stream(%d): PStream: buffer of %u bytes is above the limit of %u\n",
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: buffer of %u bytes is above the limit of %u\n",
                static_cast<unsigned>(count), static_cast<unsigned>(kMaxBufferBytes));
         return ERR_STREAM;
     }
@@ -743,7 +832,8 @@ int PStream::Recv(Channel& channel, buffer_type& value) {
     return ERR_OK;
 }
 
-int PStream::Recv(Channel& channel, map_type& value) {
+int PStream::Recv(Channel& channel, map_type& value)
+{
     TraceText("{");
     int rc = EnterContainer();
     if (rc != ERR_OK)
@@ -756,8 +846,7 @@ int PStream::Recv(Channel& channel, map_type& value) {
         if (tag == TAG_END)
             break;
         if (tag != TAG_STRING) {
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] stream(%d): PStream: expect string, but get tag %u\n",
+            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: expect string, but get tag %u\n",
                    static_cast<unsigned>(tag));
             return ERR_STREAM;
         }
@@ -782,7 +871,8 @@ int PStream::Recv(Channel& channel, map_type& value) {
 }
 
 template <typename Next, typename Take>
-int PStream::RecvElements(Channel& channel, Next next, Take take) {
+int PStream::RecvElements(Channel& channel, Next next, Take take)
+{
     TraceText("[");
     int rc = EnterContainer();
     if (rc != ERR_OK)
@@ -805,7 +895,8 @@ int PStream::RecvElements(Channel& channel, Next next, Take take) {
     return ERR_OK;
 }
 
-int PStream::RecvSunkMember(Channel& channel, PObject& member) {
+int PStream::RecvSunkMember(Channel& channel, PObject& member)
+{
     uint8_t tag = 0;
     int rc = RecvTag(channel, tag);
     if (rc != ERR_OK)
@@ -828,7 +919,8 @@ int PStream::RecvSunkMember(Channel& channel, PObject& member) {
         [this](PObject& taken) { m_sink->Take(taken); });
 }
 
-int PStream::Recv(Channel& channel, array_type& value) {
+int PStream::Recv(Channel& channel, array_type& value)
+{
     return RecvElements(
         channel,
         [&value]() -> PObject& {

@@ -25,7 +25,8 @@ const uint64_t kProgressLogStep = 104857600;  // 100 MiB
 // "rw" read-write (create, keep), "r..." read (must exist), "w" write
 // (create, replace), anything else read-write (create, replace).
 // Returns the descriptor or -1.
-int xopen(const ustring& path, const char* mode) {
+int xopen(const ustring& path, const char* mode)
+{
     int flags;
     if (mode[0] == 'a')
         flags = O_WRONLY | O_CREAT;
@@ -40,8 +41,7 @@ int xopen(const ustring& path, const char* mode) {
     int fd = ::open(path.c_str_utf8(), flags | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] stream(%d): CreateFile(\"%s\"): Error code %d\n", path.c_str_utf8(),
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): CreateFile(\"%s\"): Error code %d\n", path.c_str_utf8(),
                error);
         errno = error;
         return -1;
@@ -50,30 +50,32 @@ int xopen(const ustring& path, const char* mode) {
     return fd;
 }
 
-void RemoveFile(const ustring& path) {
+void RemoveFile(const ustring& path)
+{
     if (::unlink(path.c_str_utf8()) != 0) {
         const int error = errno;
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] stream(%d): FSRemove: failed on %s. error code %d\n", path.c_str_utf8(),
-               error);
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): FSRemove: failed on %s. error code %d\n",
+               path.c_str_utf8(), error);
     }
 }
 
 // Cuts a partly received file at the bytes that arrived, so no stale or
 // garbage bytes stay behind the received data. It works on the descriptor
 // the payload was written through: the name may no longer lead to that file.
-void TruncateFile(int fd, uint64_t end) {
+void TruncateFile(int fd, uint64_t end)
+{
     if (::ftruncate(fd, static_cast<off_t>(end)) != 0)
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): SetEndOfFile: Error code %d\n",
-               errno);
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): SetEndOfFile: Error code %d\n", errno);
 }
 
-bool IsNullDevice(const ustring& path) {
+bool IsNullDevice(const ustring& path)
+{
     return std::strcmp(path.c_str_utf8(), kNullDevice) == 0;
 }
 
 // Removes the files of every payload received into a value that is dropped.
-void RemoveReceivedFiles(const PObject& value) {
+void RemoveReceivedFiles(const PObject& value)
+{
     if (value.isBinary() || value.isBinaryEx()) {
         const ustring& path = value.isBinary() ? value.asBinary().path : value.asBinaryEx().path;
         if (!path.empty() && !IsNullDevice(path))
@@ -91,36 +93,36 @@ void RemoveReceivedFiles(const PObject& value) {
 
 // ---- progress ----
 
-PStream::FileTransferProgressReporter::FileTransferProgressReporter(PStream* owner,
-                                                                    const path_type& file,
-                                                                    uint64_t end)
-    : stream(owner), path(file), length(end), offset(0) {}
+PStream::FileTransferProgressReporter::FileTransferProgressReporter(PStream* owner, const path_type& file, uint64_t end)
+    : stream(owner), path(file), length(end), offset(0)
+{
+}
 
-PStream::FileTransferProgressReporter::FileTransferProgressReporter(PStream* owner,
-                                                                    const path_type& file,
-                                                                    uint64_t end,
+PStream::FileTransferProgressReporter::FileTransferProgressReporter(PStream* owner, const path_type& file, uint64_t end,
                                                                     uint64_t start)
-    : stream(owner), path(file), length(end), offset(start) {}
+    : stream(owner), path(file), length(end), offset(start)
+{
+}
 
 PStream::FileTransferProgressReporter::~FileTransferProgressReporter() {}
 
-void PStream::FileTransferProgressReporter::Report(uint64_t n) {
+void PStream::FileTransferProgressReporter::Report(uint64_t n)
+{
     bytes += n;
     // A watcher sees the position within the whole file, not the region.
     if (stream != nullptr)
         stream->UpdateStatus(bytes + offset, length);
     if (bytes != 0 && bytes % kProgressLogStep == 0)
-        QM_LOG(Logger::L_INFO, kComponent, L"[INFO] stream(%d): sending %s ... (%llu / %llu)\n",
-               path.c_str_utf8(), static_cast<unsigned long long>(bytes),
-               static_cast<unsigned long long>(length));
+        QM_LOG(Logger::L_INFO, kComponent, L"[INFO] stream(%d): sending %s ... (%llu / %llu)\n", path.c_str_utf8(),
+               static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(length));
 }
 
 // ---- binary ----
 
-int PStream::Send(Channel& channel, const binary_type& value) {
+int PStream::Send(Channel& channel, const binary_type& value)
+{
     ResetCounters();
-    FileTransferProgressReporter reporter(this, value.path, value.offset + value.length,
-                                          value.offset);
+    FileTransferProgressReporter reporter(this, value.path, value.offset + value.length, value.offset);
     char header[kTagBytes + kBinaryLengthBytes];
     header[0] = static_cast<char>(TAG_BINARY);
     for (size_t i = 0; i < kBinaryLengthBytes; ++i)
@@ -132,15 +134,13 @@ int PStream::Send(Channel& channel, const binary_type& value) {
     }
     int fd = xopen(value.path, "rb");
     if (fd < 0) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): open(%s) error\n",
-               value.path.c_str_utf8());
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): open(%s) error\n", value.path.c_str_utf8());
         return ERR_SYS;
     }
     const string_type algorithm = binary_handler.GetHashAlgorithm();
     int result = ERR_OK;
     if (!algorithm.empty() && !channel.EnableHash(true, algorithm)) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] stream(%d): failed to initial channel hashing '%s'\n",
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): failed to initial channel hashing '%s'\n",
                algorithm.c_str());
         ::close(fd);
         return ERR_SYS;
@@ -158,7 +158,8 @@ int PStream::Send(Channel& channel, const binary_type& value) {
     return result;
 }
 
-int PStream::Recv(Channel& channel, binary_type& value) {
+int PStream::Recv(Channel& channel, binary_type& value)
+{
     ResetCounters();
     FileTransferProgressReporter reporter(this, path_type(), 0);
     const string_type algorithm = binary_handler.GetHashAlgorithm();
@@ -186,16 +187,14 @@ int PStream::Recv(Channel& channel, binary_type& value) {
     }
 
     if (op_mode == MODE_DISCARD) {
-        QM_LOG(Logger::L_DEBUG, kComponent,
-               L"[DEBUG] stream(%d): discard binary to null device.\n");
+        QM_LOG(Logger::L_DEBUG, kComponent, L"[DEBUG] stream(%d): discard binary to null device.\n");
         value.path = kNullDevice;
         value.offset = 0;
         value.length = 0;
         hashing = false;
     } else if (!value.path.empty()) {
-        QM_LOG(Logger::L_DEBUG, kComponent,
-               L"[DEBUG] stream(%d): store binary to %s, offset %llu\n", value.path.c_str_utf8(),
-               static_cast<unsigned long long>(value.offset));
+        QM_LOG(Logger::L_DEBUG, kComponent, L"[DEBUG] stream(%d): store binary to %s, offset %llu\n",
+               value.path.c_str_utf8(), static_cast<unsigned long long>(value.offset));
     } else {
         // The name is chosen when the file is created (below): it must be a
         // new file of ours, never one that someone placed under that name.
@@ -209,8 +208,7 @@ int PStream::Recv(Channel& channel, binary_type& value) {
     // A region past what a file offset can address cannot be stored; refuse
     // it before anything is written.
     if (length > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - start) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] stream(%d): PStream: region at %llu of %llu bytes is too big\n",
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: region at %llu of %llu bytes is too big\n",
                static_cast<unsigned long long>(start), static_cast<unsigned long long>(length));
         result = ERR_FBIG;
         hashing = false;
@@ -219,8 +217,8 @@ int PStream::Recv(Channel& channel, binary_type& value) {
 
     fd = temporary ? openNewTemporaryFile(recv_path, value.path) : xopen(value.path, "rw");
     if (fd < 0) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): open(%s) error: reason %d\n",
-               value.path.c_str_utf8(), errno);
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): open(%s) error: reason %d\n", value.path.c_str_utf8(),
+               errno);
         result = ERR_SYS;
         hashing = false;
         goto done;
@@ -238,8 +236,7 @@ int PStream::Recv(Channel& channel, binary_type& value) {
         received = reporter.GetProgress();
     } else if (hashing) {
         if (!channel.EnableHash(true, algorithm)) {
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] stream(%d): enable channel hashing error. [hash algo: '%s']\n",
+            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): enable channel hashing error. [hash algo: '%s']\n",
                    algorithm.c_str());
             result = ERR_SYS;
             goto done;
@@ -275,9 +272,8 @@ done:
     value.offset = start;
     value.length = received;
     if (m_trace)
-        Logger::tLogMsg(Logger::L_DEBUG, kComponent,
-                        L"%sbinary has been stored at '%s' with length %llu\n", Indentation(),
-                        value.path.c_str_utf8(), static_cast<unsigned long long>(received));
+        Logger::tLogMsg(Logger::L_DEBUG, kComponent, L"%sbinary has been stored at '%s' with length %llu\n",
+                        Indentation(), value.path.c_str_utf8(), static_cast<unsigned long long>(received));
     if (fd >= 0)
         ::close(fd);
     if (hashing)
@@ -289,9 +285,9 @@ done:
 
 // The value's own digest algorithm, else the stream's default; when there is
 // one, the payload that follows is digested with it.
-PStream::string_type PStream::StartRegionDigest(const binary_ex_type& value) {
-    const string_type algorithm =
-        value.hash_algorithm.empty() ? default_hash_algorithm : value.hash_algorithm;
+PStream::string_type PStream::StartRegionDigest(const binary_ex_type& value)
+{
+    const string_type algorithm = value.hash_algorithm.empty() ? default_hash_algorithm : value.hash_algorithm;
     if (!algorithm.empty()) {
         binary_handler.SetHashResult(string_type());
         binary_handler.SetHashAlgorithm(algorithm);
@@ -299,7 +295,8 @@ PStream::string_type PStream::StartRegionDigest(const binary_ex_type& value) {
     return algorithm;
 }
 
-int PStream::Send(Channel& channel, const binary_ex_type& value) {
+int PStream::Send(Channel& channel, const binary_ex_type& value)
+{
     const char tag = static_cast<char>(TAG_BINARY_EX);
     int rc = WriteBytes(channel, &tag, 1);
     if (rc == ERR_OK) {
@@ -333,7 +330,8 @@ int PStream::Send(Channel& channel, const binary_ex_type& value) {
     return rc;
 }
 
-int PStream::Recv(Channel& channel, binary_ex_type& value) {
+int PStream::Recv(Channel& channel, binary_ex_type& value)
+{
     const string_type algorithm = StartRegionDigest(value);
     TraceText("{");
     int rc = EnterContainer();
@@ -349,8 +347,7 @@ int PStream::Recv(Channel& channel, binary_ex_type& value) {
             break;
         }
         if (tag != TAG_STRING) {
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] stream(%d): PStream: expect string, but get tag %u\n",
+            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: expect string, but get tag %u\n",
                    static_cast<unsigned>(tag));
             rc = ERR_STREAM;
             break;
@@ -381,16 +378,14 @@ int PStream::Recv(Channel& channel, binary_ex_type& value) {
                 Logger::tLogMsg(Logger::L_DEBUG, kComponent,
                                 L"%ssender provide binary to path: '%s', length: %llu, offset: "
                                 L"%llu.\n",
-                                Indentation(), value.path.c_str_utf8(),
-                                static_cast<unsigned long long>(value.length),
+                                Indentation(), value.path.c_str_utf8(), static_cast<unsigned long long>(value.length),
                                 static_cast<unsigned long long>(value.offset));
         } else if (rc != ERR_OK) {
             break;
         } else if (key == "send_hash" && member.isString()) {
             value.send_hash = member.asStringRef();
             if (m_trace)
-                Logger::tLogMsg(Logger::L_DEBUG, kComponent,
-                                L"%ssender provide binary hash '%s'.\n", Indentation(),
+                Logger::tLogMsg(Logger::L_DEBUG, kComponent, L"%ssender provide binary hash '%s'.\n", Indentation(),
                                 value.send_hash.c_str());
         } else if (stored) {
             // Payloads of an unexpected member were stored under temporary
@@ -402,9 +397,7 @@ int PStream::Recv(Channel& channel, binary_ex_type& value) {
     }
     binary_handler.Clear();
     if (m_trace)
-        Logger::tLogMsg(Logger::L_DEBUG, kComponent,
-                        L"%sbinary with hash has been stored at '%s' with length %llu\n",
-                        Indentation(), value.path.c_str_utf8(),
-                        static_cast<unsigned long long>(value.length));
+        Logger::tLogMsg(Logger::L_DEBUG, kComponent, L"%sbinary with hash has been stored at '%s' with length %llu\n",
+                        Indentation(), value.path.c_str_utf8(), static_cast<unsigned long long>(value.length));
     return rc;
 }

@@ -11,13 +11,15 @@ namespace {
 const int kNameAttempts = 16;
 }  // namespace
 
-cross::file_type openNewFile(const ustring& path) {
+cross::file_type openNewFile(const ustring& path)
+{
     const int fd = ::open(path.c_str_utf8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     // Only written: a read-ahead hint would be a system call for nothing.
     return fd < 0 ? cross::INVALID_FILE_VALUE : fd;
 }
 
-cross::file_type openNewTemporaryFile(const ustring& location, ustring& path) {
+cross::file_type openNewTemporaryFile(const ustring& location, ustring& path)
+{
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         path = TmpNameGen::getInstance().getTmpPath(location);
         if (path.empty()) {

@@ -73,3 +73,24 @@ std::string missingSystemDBColumn(sqlite3* db)
     std::string missing = missingColumn(db, "connection_table", kConnectionColumns);
     return missing.empty() ? missingColumn(db, "system_table", kSystemColumns) : missing;
 }
+
+std::string trialWriteDefect(sqlite3* db)
+{
+    // Some damage shows only when a row is written, such as a damaged schema
+    // of the table that keeps the AUTOINCREMENT counters: a file can pass
+    // the checks above and still fail every saved connection. One row of
+    // each table is written as the program writes them, then rolled back.
+    static const char kTrial[] =
+        "SAVEPOINT trial_write;"
+        "INSERT INTO connection_table (id, hostname, domain_name, port, username)"
+        " VALUES ((SELECT ifnull(max(id), 0) + 1 FROM connection_table), 'trial', 'trial.invalid', 0, '');"
+        "INSERT OR REPLACE INTO system_table VALUES ('trial_write', '1');";
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, kTrial, nullptr, nullptr, &message);
+    std::string defect;
+    if (rc != SQLITE_OK)
+        defect = std::string("trial write: ") + (message ? message : sqlite3_errmsg(db));
+    sqlite3_free(message);
+    sqlite3_exec(db, "ROLLBACK TO trial_write; RELEASE trial_write;", nullptr, nullptr, nullptr);
+    return defect;
+}

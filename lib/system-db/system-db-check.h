@@ -9,3 +9,6 @@ std::string quickCheckDefect(sqlite3* db);
 // The first column the program reads that connection_table or system_table
 // lacks ("connection_table has no column min_upload"), "" when none.
 std::string missingSystemDBColumn(sqlite3* db);
+// Why a row cannot be written to connection_table or system_table (the rows
+// written are rolled back), "" when both take one.
+std::string trialWriteDefect(sqlite3* db);

@@ -144,6 +144,8 @@ int SystemDB::initialize(const ustring& path)
             return -1;
         }
         defect = missingSystemDBColumn(db);
+        if (defect.empty())
+            defect = trialWriteDefect(db);
     }
     if (!defect.empty()) {
         SYSDB_ERROR("SystemDB: database at '%s' cannot be used: %s", utf8_path.c_str(), defect);

@@ -1,7 +1,4 @@
 # Channel tests: fixtures (echo target, HTTP proxy, relay) and one program per module.
-if(NOT TARGET channel)
-  return()
-endif()
 add_library(channel_test_fixtures STATIC
   ${CMAKE_CURRENT_LIST_DIR}/fixtures/tcp_listener.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fixtures/test_cert.cpp

@@ -1,7 +1,4 @@
 # The certificate chain viewer: Qt Test under the offscreen platform.
-if(NOT TARGET qz-certificate-viewer)
-  return()
-endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../support/support.cmake)
 find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets Test)
 

@@ -125,6 +125,34 @@ TEST_F(CoreHostileTest, EntriesLeavingTheFolderAreRefused)
     }
 }
 
+// The listing filter keeps such names from the views, but an event is
+// checked on its own: a download whose own item name would leave the
+// destination folder is refused before anything is made or queued.
+TEST_F(CoreHostileTest, ADownloadNamedOutOfItsFolderIsRefused)
+{
+    uint64_t p = ConnectOk();
+    fs::create_directories(Docs("/tree"));
+    qm_test::writeFile(Docs("/tree/ok.txt"), "ok");
+    fs::create_directories(Local("/down/inner"));
+    const std::set<std::string> before = Tree(Local());
+    for (const std::string& name : {std::string(".."), std::string("."), std::string(), std::string("x/../..")}) {
+        SCOPED_TRACE(name);
+        Event event;
+        event.type = EV_DOWNLOAD;
+        event.trigger_peer = p;
+        event.peer_id = p;
+        event.opt_peer_id = 0;
+        event.parent = "/docs";
+        event.paths = {"/docs/tree"};
+        event.names = {name};
+        event.source_is_dir = true;
+        event.opt_path = Local("/down/inner");
+        EXPECT_NE(Run(event), 0);
+        EXPECT_TRUE(AllTasks(p).empty());
+        EXPECT_EQ(Tree(Local()), before);
+    }
+}
+
 TEST_F(CoreHostileTest, AFolderListingItselfEndsAtTheDepthBound)
 {
     uint64_t p = ConnectOk();

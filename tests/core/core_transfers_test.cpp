@@ -11,6 +11,7 @@
 #include "client-core-manager.h"
 #include "core-timing.h"
 #include "db-util.h"
+#include "kavelin/error-code.h"
 #include "kavelin/vardo-core-manager.h"
 #include "event-generator.h"
 #include "file-op.h"
@@ -279,6 +280,80 @@ TEST_F(CoreTransfersTest, DownloadTasksCarryTheListedSize)
         EXPECT_EQ(task.command, C_PULL);
         EXPECT_EQ(task.total, kFiles.at(from.substr(std::string("/docs/tree/").size())).size()) << from;
     }
+}
+
+// Links in an upload behave as in a copy: a link to a file sends the file's
+// content, a link to a folder is walked as that folder, a link back to a
+// folder the walk is in is skipped, and a link to nothing is a failed task.
+// No link ever lands on the server as an empty file.
+TEST_F(CoreTransfersTest, UploadFollowsLinksAsACopyDoes)
+{
+    const uint64_t p = ConnectOk();
+    ASSERT_NE(p, 0u);
+    const std::string tree = Local("/tree");
+    fs::create_directories(tree + "/sub");
+    fs::create_directories(Local("/outside"));
+    ASSERT_TRUE(qm_test::writeFile(tree + "/plain.txt", "plain content"));
+    ASSERT_TRUE(qm_test::writeFile(tree + "/sub/inner.txt", "inner content"));
+    ASSERT_TRUE(qm_test::writeFile(Local("/outside/far.txt"), "far content, outside the chosen folder"));
+    fs::create_symlink("plain.txt", tree + "/to-plain.txt");
+    fs::create_symlink("../outside/far.txt", tree + "/to-far.txt");
+    fs::create_directory_symlink("sub", tree + "/sub-link");
+    fs::create_directory_symlink("../outside", tree + "/out-link");
+    fs::create_directory_symlink("..", tree + "/sub/up");
+    fs::create_directory_symlink(".", tree + "/sub/self");
+    fs::create_symlink("missing.txt", tree + "/dangling");
+    fs::create_symlink(Local("/outside/far.txt"), Local("/top-link.txt"));
+
+    struct Expected {
+        const char* row;
+        std::string server;   // under /docs
+        std::string content;  // empty: nothing may arrive there
+    } expected[] = {
+        {"plain file", "/tree/plain.txt", "plain content"},
+        {"link to a file inside", "/tree/to-plain.txt", "plain content"},
+        {"link to a file outside", "/tree/to-far.txt", "far content, outside the chosen folder"},
+        {"folder", "/tree/sub/inner.txt", "inner content"},
+        {"link to a folder inside", "/tree/sub-link/inner.txt", "inner content"},
+        {"link to a folder outside", "/tree/out-link/far.txt", "far content, outside the chosen folder"},
+        {"chosen item is a link", "/top-link.txt", "far content, outside the chosen folder"},
+        {"loop to the parent", "/tree/sub/up", ""},
+        {"loop to itself", "/tree/sub/self", ""},
+        {"loop through a followed link", "/tree/sub-link/up", ""},
+        {"dangling link", "/tree/dangling", ""},
+    };
+    size_t files = 0;
+    for (const Expected& row : expected)
+        files += row.content.empty() ? 0 : 1;
+
+    EventGenerator generator;
+    for (const std::string& source : {tree, Local("/top-link.txt")}) {
+        Event upload;
+        ASSERT_EQ(generator.createCopyEventFromPaths(upload, p, QString::fromStdString("0:" + source),
+                                                     QString::fromStdString(std::to_string(p) + ":/docs")),
+                  0);
+        upload.source_is_dir = source == tree;
+        // The loops and the dangling link make the folder's event fail.
+        EXPECT_EQ(Run(upload) != 0, source == tree) << source;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return TransferRows().size() >= files; }, 120000))
+        << TransferRows().size() << " of " << files << " files logged";
+    for (const Expected& row : expected) {
+        const std::string path = Docs(row.server);
+        if (row.content.empty()) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << row.row << ": " << path;
+        } else {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << row.row;
+            EXPECT_EQ(qm_test::readFile(path), row.content) << row.row;
+        }
+    }
+    // What stays in the store is the dangling link, failed with its reason.
+    const std::vector<ResumeInfo> left = TasksOf(p);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(std::string(left[0].path_from.c_str_utf8()), tree + "/dangling");
+    EXPECT_EQ(left[0].local_state, ResumeInfo::RI_ERROR);
+    EXPECT_EQ(left[0].error, ProjectVardo::ERR_NO_SUCH_FILE);
+    EXPECT_EQ(TransferRows().size(), files);
 }
 
 TEST(CoreTaskMonitorRow, BuiltFromTaskAndSite)

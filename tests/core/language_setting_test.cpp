@@ -53,7 +53,7 @@ TEST_F(LanguageSettingTest, UnknownCodeIsKept)
 {
     storeLanguage("xyz");
     EXPECT_EQ(LanguageSetting::getInstance().getLanguage(), "xyz");
-    EXPECT_EQ(StartupSequence::resolveLanguage("xyz"), "xyz");
+    EXPECT_EQ(LanguageSetting::resolveLanguage("xyz"), "xyz");
 }
 
 TEST_F(LanguageSettingTest, SetLanguageStoresInTheOpenDatabase)
@@ -73,11 +73,11 @@ TEST(LanguageResolve, DefFollowsLangAndOtherCodesStay)
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
     setenv("LANG", "de_DE.UTF-8", 1);
-    EXPECT_EQ(StartupSequence::resolveLanguage("def"), "deu");
-    EXPECT_EQ(StartupSequence::resolveLanguage("Def"), "Def") << "compared case-sensitively";
+    EXPECT_EQ(LanguageSetting::resolveLanguage("def"), "deu");
+    EXPECT_EQ(LanguageSetting::resolveLanguage("Def"), "Def") << "compared case-sensitively";
     setenv("LANG", "fr_FR.UTF-8", 1);
-    EXPECT_EQ(StartupSequence::resolveLanguage("def"), "fra");
-    EXPECT_EQ(StartupSequence::resolveLanguage("jpn"), "jpn");
+    EXPECT_EQ(LanguageSetting::resolveLanguage("def"), "fra");
+    EXPECT_EQ(LanguageSetting::resolveLanguage("jpn"), "jpn");
 }
 
 TEST(LanguageComponentStrings, EnglishTablePagingTextsCarryFive)

@@ -38,8 +38,7 @@ public:
 
 int main(int argc, char** argv)
 {
-    setClientWindowsFactory([] { return new StandInWindows; });
-    const int result = qMain(argc, argv);
+    const int result = qMain(argc, argv, [] { return new StandInWindows; });
     std::printf("RESULT=%d\n", result);
     return result;
 }

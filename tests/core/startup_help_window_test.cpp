@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "client-manager-help.h"
+#include "client-help-window.h"
 #include "dpi_info.h"
 #include "support/temp_dir.h"
 #include "system-db.h"

@@ -328,6 +328,106 @@ TEST_F(StartupTest, UnusableDatabasesAreOfferedForRecovery)
     }
 }
 
+// The data and log folders name the user's servers, users, files and
+// transfers: after a start both folders are their owner's alone (0700), and
+// so is every file in them (0600), those an older run left wider included.
+TEST_F(StartupTest, DataAndLogFilesAreTheirOwnersAlone)
+{
+    ASSERT_EQ(::mkdir(data.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(log.c_str(), 0755), 0);
+    const std::vector<std::string> older = {data + "/config", data + "/sys-db.sqlite.broken", log + "/ui.log",
+                                            log + "/ui.log_0"};
+    for (const std::string& path : older) {
+        ASSERT_TRUE(qm_test::writeFile(path, "left by an older run\n"));
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    }
+    // A link is not the client's file: what it leads to keeps its mode.
+    const std::string elsewhere = m_root.file("elsewhere.txt");
+    ASSERT_TRUE(qm_test::writeFile(elsewhere, "not the client's"));
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (data + "/link").c_str()), 0);
+
+    const ChildRun result = run("workers");
+    ASSERT_EQ(result.values.value("DONE"), "1") << result.error_output.toStdString();
+
+    auto mode = [](const std::string& path) {
+        struct stat st;
+        return ::lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode(data), 0700);
+    EXPECT_EQ(mode(log), 0700);
+    for (const char* name : {"sys-db.sqlite", "log-db.sqlite", "certs.pem", "config"})
+        EXPECT_EQ(mode(data + "/" + name), 0600) << name;
+    for (const std::string& path : older)
+        EXPECT_EQ(mode(path), 0600) << path;
+    size_t files = 0;
+    for (const std::string& folder : {data, log})
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::error_code error;
+            if (entry.is_symlink(error) || !entry.is_regular_file(error))
+                continue;
+            ++files;
+            EXPECT_EQ(mode(entry.path().string()) & 077, 0) << entry.path();
+        }
+    EXPECT_GE(files, 7u);
+    EXPECT_EQ(mode(elsewhere), 0644);
+
+    // A file set aside as broken keeps what the live one held: its owner's.
+    std::filesystem::remove(data + "/sys-db.sqlite");
+    writeGarbageDatabase("this is not a database, just text long enough to be read as a header........");
+    ASSERT_EQ(::chmod((data + "/sys-db.sqlite").c_str(), 0644), 0);
+    QProcessEnvironment env = environment();
+    env.insert("QM_TEST_ANSWER", "1024");
+    const ChildRun recovered = run("startup", env);
+    ASSERT_EQ(recovered.values.value("ASKED"), "1") << recovered.error_output.toStdString();
+    EXPECT_EQ(qm_test::readFile(data + "/sys-db.sqlite.broken").substr(0, 16), "this is not a da");
+    EXPECT_EQ(mode(data + "/sys-db.sqlite.broken"), 0600);
+    EXPECT_EQ(mode(data + "/sys-db.sqlite"), 0600);
+}
+
+// A journal left beside a damaged file belongs to it: it is set aside with
+// the file, and the new database never rolls it back into itself. A journal
+// SQLite could play back is played (or dropped) by the first read-write open,
+// before the file is judged; the one still there at recovery is one whose
+// header a crash left zeroed, its pages of the cut transaction behind it.
+TEST_F(StartupTest, JournalOfABrokenDatabaseIsSetAsideWithIt)
+{
+    writeGarbageDatabase("this is not a database, just text long enough to be read as a header........");
+    const std::string scratch = m_root.file("scratch.sqlite");
+    execSql(scratch, "CREATE TABLE system_table (key VARCHAR PRIMARY KEY, value VARCHAR NOT NULL);"
+                     "INSERT INTO system_table VALUES ('release_version', '23');");
+    std::string journal;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(scratch.c_str(), &db), SQLITE_OK);
+        // A cache of one page spills at once: the journal holds the pages.
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA cache_size = 1; BEGIN;"
+                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+                                   " INSERT INTO system_table SELECT 'k' || i, printf('%.200c', 'v') FROM n;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        journal = qm_test::readFile(scratch + "-journal");
+        sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(journal.size(), 512u);
+    journal.replace(0, 28, std::string(28, '\0'));
+    ASSERT_TRUE(qm_test::writeFile(data + "/sys-db.sqlite-journal", journal));
+
+    QProcessEnvironment env = environment();
+    env.insert("QM_TEST_ANSWER", "1024");
+    const ChildRun result = run("startup", env);
+    ASSERT_EQ(result.values.value("DONE"), "1") << result.error_output.toStdString();
+    EXPECT_EQ(result.values.value("ASKED"), "1");
+    const std::string moved = qm_test::readFile(data + "/sys-db.sqlite.broken-journal");
+    EXPECT_TRUE(moved == journal) << "moved aside whole: " << moved.size() << " of " << journal.size() << " bytes";
+    EXPECT_FALSE(exists("sys-db.sqlite-journal"));
+    const std::string db = data + "/sys-db.sqlite";
+    EXPECT_EQ(query(db, "PRAGMA quick_check"), "ok");
+    EXPECT_EQ(query(db, "SELECT value FROM system_table WHERE key='release_version'"), "23");
+    EXPECT_EQ(query(db, "SELECT count(*) FROM system_table WHERE key LIKE 'k%'"), "0");
+}
+
 TEST_F(StartupTest, UnknownLanguageKeepsTheEnglishTexts)
 {
     writeVersion20Fixture("xyz");

@@ -290,6 +290,9 @@ TEST_F(PeerConnectionTest, QuietDownloadsAreAskedForAgain)
 
     askedFor();
     makeBusy(receiving);
+    // Long, but not past the watchdog's limit: a task that moves no byte
+    // for that long is the watchdog's, tested on its own.
+    peer.setStallSeconds(3600);
     now += 10 * PeerConnection::kQuietPullSeconds;
     peer.adjustTransfers();
     EXPECT_EQ(ResumeInfo::RI_RUNNING, state());

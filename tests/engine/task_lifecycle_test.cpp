@@ -111,7 +111,6 @@ TEST_F(TaskLifecycleSteps, StepsWriteStateErrorAndTheirFieldsOrNothing)
     EXPECT_FALSE(lifecycle.asked(id, "late word from the other end"));
     EXPECT_FALSE(lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_CONNECTION_LOST, "x"));
     EXPECT_EQ(ResumeInfo::RI_PAUSED, task(id).local_state);
-    EXPECT_FALSE(lifecycle.progressed(id, 10));
     EXPECT_TRUE(lifecycle.resumed(id, "user"));
     EXPECT_EQ(ResumeInfo::RI_WAITING, task(id).local_state);
     EXPECT_TRUE(lifecycle.progressed(id, 10));

@@ -57,7 +57,7 @@ protected:
         relay.reset(new e2e::ResetRelay(server->Port(), e2e::ResetRelay::Options()));
         impl.addPeer(kPeer, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(relay->port()));
         peer = impl.getPeerConnection(kPeer);
-        peer->setClock([this] { return now; });
+        peer->setClock([this] { return now * 1000ull; });
     }
 
     // One second of the engine: the pool is adjusted, then the loop runs a

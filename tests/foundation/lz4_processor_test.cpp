@@ -264,19 +264,23 @@ TEST(LZ4Processor, IncompressibleBlocksGoAsTheyAreAndCompressionResumesAfter)
     for (char& ch : random)
         ch = static_cast<char>(rng());
     const std::string text = makeData(40 * kBlock, 11);
-    // Text whose every 64 KiB compresses well (no random runs).
+    // Text whose every 64 KiB compresses well (no random runs), longer than
+    // the longest run of blocks sent as they are without trying.
     std::string words;
-    while (words.size() < 40 * kBlock)
+    while (words.size() < 100 * kBlock)
         words += "alpha beta gamma delta epsilon ";
-    words.resize(40 * kBlock);
+    words.resize(100 * kBlock);
 
     LZ4Compressor c;
     ASSERT_EQ(0, c.Initialize(kBlock));
     const std::string random_wire = compressAll(c, random, {kBlock});
     // Header plus a 4-byte size per block: nothing grew, nothing shrank.
     EXPECT_EQ(kHeaderSize + 40 * (kBlock + 4), random_wire.size());
-    const std::string words_wire = compressAll(c, words, {kBlock});
-    EXPECT_LT(words_wire.size(), words.size() / 10) << "compression did not resume after the random bytes";
+    const std::string words_wire = compressAll(c, words.substr(0, 70 * kBlock), {kBlock}) +
+                                   compressAll(c, words.substr(70 * kBlock), {kBlock});
+    // The last 30 blocks come after the longest run of stored ones.
+    EXPECT_LT(words_wire.size(), 70 * (kBlock + 4) + 30 * kBlock / 10)
+        << "compression did not resume after the random bytes";
     const std::string text_wire = compressAll(c, text, {kBlock, 1234});
     void* out = nullptr;
     size_t len = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hostile_server.h"
+#include "log.h"
 #include "protocol/proto-ui.h"
 #include "support/temp_dir.h"
 
@@ -386,7 +387,9 @@ TEST(ProtoUIHostile, ListingTakesOnlyTheAnswersEntriesAndAllOrNone)
         Map({{"type", "keep_alive"}, {"is_dir", uint64_t(1)}, {"node_list", Array({Entry("stale.txt")})}});
     const std::string answers[] = {
         wire::Encode(keep_alive) + Listing({Entry("a.txt"), Entry("b.txt")}),
-        Listing({Entry("c.txt"), Entry(".."), Entry(PObject(std::string("a.txt\0.exe", 10))), Entry("d.txt")}),
+        Listing({Entry("c.txt"), Entry(".."), Entry(PObject(std::string("a.txt\0.exe", 10))),
+                 Entry(std::string(256, 'x')), Entry(std::string(65535, 'y')), Entry(std::string(255, 'k')),
+                 Entry("d.txt")}),
         Listing({Entry("e.txt"), Map({{"name", "dir"}, {"is_dir", uint64_t(7)}}), Entry("f.txt")}),
     };
     HostileServer server([&](size_t i, const PObject&, Sink& sink) {
@@ -407,16 +410,33 @@ TEST(ProtoUIHostile, ListingTakesOnlyTheAnswersEntriesAndAllOrNone)
     EXPECT_EQ(nodes[1].name, "a.txt");
     EXPECT_EQ(nodes[2].name, "b.txt");
 
-    ASSERT_EQ(client.ListNode("/docs", is_dir, nodes), 0) << client.GetLastErrorMessage();
-    ASSERT_EQ(nodes.size(), 5u);
+    // A name longer than a file name can be (255 bytes) could never be
+    // written on the computer: left out, with the reason in the log.
+    qm_test::TempDir log_dir;
+    std::ofstream(log_dir.file("levels")) << "proto_ui_debug=4\n";
+    Logger::Initialize(Logger::FILE_LOGGER, log_dir.file("ui.log"), log_dir.file("levels"), 50);
+    const int listed = client.ListNode("/docs", is_dir, nodes);
+    Logger::Initialize(Logger::STDERR_LOGGER, "", "", 50);
+    ASSERT_EQ(listed, 0) << client.GetLastErrorMessage();
+    ASSERT_EQ(nodes.size(), 6u);
     EXPECT_EQ(nodes[3].name, "c.txt");
-    EXPECT_EQ(nodes[4].name, "d.txt");
+    EXPECT_EQ(nodes[4].name, std::string(255, 'k'));
+    EXPECT_EQ(nodes[5].name, "d.txt");
+    const std::string log = qm_test::readFile(log_dir.file("ui.log"));
+    EXPECT_NE(log.find("entry 1 left out: its name (bytes 2e2e) is not an item of the folder"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("entry 2 left out: its name (bytes 612e747874002e657865) holds a zero byte"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("entry 3 left out: its name (bytes 7878"), std::string::npos) << log;
+    EXPECT_NE(log.find("is longer than 255 bytes (256)"), std::string::npos) << log;
+    EXPECT_NE(log.find("is longer than 255 bytes (65535)"), std::string::npos) << log;
+    EXPECT_EQ(log.find(") is holds"), std::string::npos) << log;
 
     EXPECT_EQ(client.ListNode("/docs", is_dir, nodes), -1);
     EXPECT_EQ(client.GetLastError(), ProtoUI::ERROR_PROTOCOL);
     EXPECT_NE(client.GetLastErrorMessage().find("node_list entry 1: "), std::string::npos)
         << client.GetLastErrorMessage();
-    EXPECT_EQ(nodes.size(), 5u);
+    EXPECT_EQ(nodes.size(), 6u);
     EXPECT_NE(client.getChannelMtu(), -1) << "a complete answer leaves the connection usable";
 }
 

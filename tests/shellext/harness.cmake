@@ -1,6 +1,4 @@
-if(TARGET shellext_harness)
-  return()
-endif()
+include_guard(GLOBAL)
 # The file manager's side of the copy hook (finds the handler through the
 # registry, loads it, consults it before folder copies), as a library for
 # in-process tests and as a program for tests that need a second process.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "local-site-helper.h"
+#include "local-trash.h"
 #include "local-volumes.h"
 #include "protocol/proto-ui.h"
 #include "support/temp_dir.h"
@@ -45,9 +46,19 @@ std::map<std::string, std::string> snapshot(const std::string& root)
 
 class LocalSiteHelperTest : public ::testing::Test {
 protected:
+    // Removed entries may go to the desktop's trash: the test's own one.
+    LocalSiteHelperTest() : m_old_data_home(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(m_data_home.path()));
+    }
+    ~LocalSiteHelperTest() override { qputenv("XDG_DATA_HOME", m_old_data_home); }
+
     std::string path(const std::string& rel) const { return m_dir.file(rel); }
+    std::string trashed(const std::string& name) const { return m_data_home.file("Trash/files/" + name); }
 
     qm_test::TempDir m_dir{"qm-site-local"};
+    qm_test::TempDir m_data_home{"qm-site-local-data"};
+    QByteArray m_old_data_home;
     LocalSiteHelper m_helper{nullptr};
 };
 
@@ -233,6 +244,38 @@ TEST_F(LocalSiteHelperTest, RemoveGoesOnPastAFailure)
     // A name that is not there counts as removed; a folder goes whole.
     EXPECT_EQ(m_helper.remove(m_dir.path(), {"d", "not-there"}), 0);
     EXPECT_FALSE(fs::exists(path("d")));
+}
+
+// On the volume of the user's trash an entry is moved there, whole, with the
+// record of where it came from; where no trash can be reached (here: a
+// user's trash on another device) it is deleted, and the question before
+// the removal says which of the two happens.
+TEST_F(LocalSiteHelperTest, RemoveMovesToTheTrashWhereThereIsOne)
+{
+    qm_test::writeFile(path("kept.txt"), "kept in the trash");
+    fs::create_directories(path("folder/inner"));
+    qm_test::writeFile(path("folder/inner/deep.txt"), "deep");
+    ASSERT_TRUE(canMoveToTrash(QString::fromStdString(path("kept.txt"))));
+    EXPECT_EQ(m_helper.remove(m_dir.path(), {"kept.txt", "folder"}), 0);
+    EXPECT_FALSE(fs::exists(path("kept.txt")));
+    EXPECT_FALSE(fs::exists(path("folder")));
+    EXPECT_EQ(qm_test::readFile(trashed("kept.txt")), "kept in the trash");
+    EXPECT_EQ(qm_test::readFile(trashed("folder/inner/deep.txt")), "deep");
+    const std::string info = qm_test::readFile(m_data_home.file("Trash/info/kept.txt.trashinfo"));
+    EXPECT_NE(info.find("Path=" + path("kept.txt")), std::string::npos) << info;
+
+    // A user's trash on another device than the files (a memory file
+    // system where the machine has one) cannot take them: they are deleted.
+    struct stat shm {}, here {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(m_dir.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+        GTEST_SKIP() << "no second device to hold the user's trash";
+    const std::string elsewhere = "/dev/shm/qm-site-local-trash-" + std::to_string(::getpid());
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(elsewhere));
+    qm_test::writeFile(path("gone.txt"), "gone");
+    EXPECT_FALSE(canMoveToTrash(QString::fromStdString(path("gone.txt"))));
+    EXPECT_EQ(m_helper.remove(m_dir.path(), {"gone.txt"}), 0);
+    EXPECT_FALSE(fs::exists(path("gone.txt")));
+    EXPECT_FALSE(fs::exists(elsewhere));
 }
 
 TEST_F(LocalSiteHelperTest, RemoveRefusesNamesThatLeaveTheFolder)

@@ -82,6 +82,31 @@ TEST(SiteDisplayTest, TranslateHumanReadableSize)
         EXPECT_EQ(translateHumanReadableSize(row.text), row.bytes) << row.text;
 }
 
+// A name is shown as it is, never obeyed: direction controls and line
+// breaks are shown by a mark, everything else is left alone.
+TEST(SiteDisplayTest, NamesShowTheirControlsInsteadOfObeyingThem)
+{
+    const struct {
+        const char* row;
+        QString name;
+        QString shown;
+    } cases[] = {
+        {"plain", QStringLiteral("report.txt"), QStringLiteral("report.txt")},
+        {"non-ASCII and emoji kept", QString::fromUtf8("na\u00efve \u6587\u4ef6 \xF0\x9F\x98\x80.txt"),
+         QString::fromUtf8("na\u00efve \u6587\u4ef6 \xF0\x9F\x98\x80.txt")},
+        {"right-to-left override", QString::fromUtf8("rtl\u202Etxt.exe"), QStringLiteral("rtl<U+202E>txt.exe")},
+        {"isolates and marks", QString::fromUtf8("a\u2066b\u2069c\u200Fd\u061Ce"),
+         QStringLiteral("a<U+2066>b<U+2069>c<U+200F>d<U+061C>e")},
+        {"line feed and carriage return", QStringLiteral("two\nlines\r"), QString::fromUtf8("two\u240Alines\u240D")},
+        {"tab, delete and a C1 control", QString::fromUtf8("a\tb\x7f" "c\u0085"),
+         QString::fromUtf8("a\u2409b\u2421c<U+0085>")},
+        {"line and paragraph separators", QString::fromUtf8("a\u2028b\u2029"), QStringLiteral("a<U+2028>b<U+2029>")},
+        {"Arabic letters stay", QString::fromUtf8("\u0645\u0644\u0641.txt"), QString::fromUtf8("\u0645\u0644\u0641.txt")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(displayName(c.name).toStdString(), c.shown.toStdString()) << c.row;
+}
+
 TEST(SiteDisplayTest, HumanReadableTimeInTheLocalZone)
 {
     ASSERT_TRUE(kFixedZone);

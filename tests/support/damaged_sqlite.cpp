@@ -53,7 +53,8 @@ std::vector<SqliteDamageCase> allSqliteDamages()
             {"garbage pages", SqliteDamage::GarbagePages},
             {"garbage header", SqliteDamage::GarbageHeader},
             {"unreadable schema", SqliteDamage::UnreadableSchema},
-            {"renamed column", SqliteDamage::RenamedColumn}};
+            {"renamed column", SqliteDamage::RenamedColumn},
+            {"damaged sqlite_sequence schema", SqliteDamage::SequenceSchema}};
 }
 
 void damageSqliteFile(const std::string& path, SqliteDamage damage, const std::string& table,
@@ -79,6 +80,19 @@ void damageSqliteFile(const std::string& path, SqliteDamage damage, const std::s
     case SqliteDamage::RenamedColumn:
         editSchema(path, table, "replace(sql, '" + column + "', '" + column + "_x')");
         break;
+    case SqliteDamage::SequenceSchema: {
+        // "CREATE TABLE sqlite_sequence(name\xACseq)": the comma became a
+        // byte that is no character, so the two columns read as one.
+        const std::string damaged = "CREATE TABLE sqlite_sequence(name\xAC" "seq)";
+        static const char kHex[] = "0123456789abcdef";
+        std::string hex;
+        for (unsigned char c : damaged) {
+            hex += kHex[c >> 4];
+            hex += kHex[c & 15];
+        }
+        editSchema(path, "sqlite_sequence", "CAST(X'" + hex + "' AS TEXT)");
+        break;
+    }
     }
 }
 

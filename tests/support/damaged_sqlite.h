@@ -12,6 +12,9 @@ enum class SqliteDamage {
     GarbageHeader,     // the first bytes overwritten: not a database any more
     UnreadableSchema,  // a table's schema text no longer parses
     RenamedColumn,     // a table's schema text names one column differently
+    // One byte of the AUTOINCREMENT counters' schema text damaged: reads and
+    // the quick check pass, every insert into an AUTOINCREMENT table fails.
+    SequenceSchema,
 };
 
 struct SqliteDamageCase {
@@ -23,7 +26,8 @@ struct SqliteDamageCase {
 std::vector<SqliteDamageCase> allSqliteDamages();
 
 // Damages the SQLite file at path. `table` and `column` name what the schema
-// damages change (a column of that table). Throws std::runtime_error on failure.
+// damages change (a column of that table); SequenceSchema needs a file that
+// has counted an AUTOINCREMENT row. Throws std::runtime_error on failure.
 void damageSqliteFile(const std::string& path, SqliteDamage damage, const std::string& table,
                       const std::string& column);
 

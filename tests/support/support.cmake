@@ -7,9 +7,7 @@
 # link qm_test_support as well.
 # Linked into every test or program that runs Qt under a sanitizer build.
 set(QM_QT_SANITIZER_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/qt_sanitizer_suppressions.cpp)
-if(TARGET qm_test_support)
-  return()
-endif()
+include_guard(GLOBAL)
 add_library(qm_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/certificates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/damaged_sqlite.cpp

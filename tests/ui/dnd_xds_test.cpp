@@ -32,6 +32,7 @@
 
 #include "dnd_manager.h"
 #include "dnd_path.h"
+#include "support/own_ipc_names.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "ui_path_manager.h"
@@ -434,7 +435,7 @@ TEST(DirectSaveUri, OnlyALocalAbsoluteFileUriOfAnExistingFolderIsTaken)
 
 int main(int argc, char** argv)
 {
-    setenv("QM_IPC_SUFFIX", ("-dnd-xds-" + std::to_string(getpid())).c_str(), 1);
+    qm_test::useOwnIpcNames("dnd-xds");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

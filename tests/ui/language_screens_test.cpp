@@ -46,9 +46,9 @@
 #include "language-setting-page.h"
 #include "log-page.h"
 #include "login-widget.h"
+#include "main-client-windows.h"
 #include "main-window.h"
 #include "misc-log-widget.h"
-#include "program-windows.h"
 #include "program_script.h"
 #include "progress-status-widget.h"
 #include "queue-page.h"
@@ -348,8 +348,7 @@ int childRun(const QString& language)
     SystemDB::destroy();
     const QString address = QString::fromLocal8Bit(std::getenv("QM_SHOTS_ADDRESS"));
     session::runWhenLoginShown([address] { script(address); });
-    installProgramWindows();
-    const int result = qMain(g_argc, g_argv);
+    const int result = qMain(g_argc, g_argv, [] { return new MainClientWindows; });
     std::printf("RESULT=%d\nFAILURES=%d\n", result, g_failures);
     return result == 0 && g_failures == 0 ? 0 : 1;
 }

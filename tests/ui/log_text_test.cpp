@@ -157,16 +157,21 @@ void LogTextTest::typesWithoutSentenceKeepCallerTexts()
 void LogTextTest::hostileRowsShowLiterally_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("markup") << "<img src=x>";
-    QTest::newRow("entity") << "&amp;";
-    QTest::newRow("double quote") << "say \"hi\"";
-    QTest::newRow("placeholder") << "%2";
-    QTest::newRow("5000 characters") << QString(5000, QLatin1Char('n'));
+    QTest::addColumn<QString>("shown_name");
+    QTest::newRow("markup") << "<img src=x>" << "<img src=x>";
+    QTest::newRow("entity") << "&amp;" << "&amp;";
+    QTest::newRow("double quote") << "say \"hi\"" << "say \"hi\"";
+    QTest::newRow("placeholder") << "%2" << "%2";
+    QTest::newRow("5000 characters") << QString(5000, QLatin1Char('n')) << QString(5000, QLatin1Char('n'));
+    // Direction controls and line breaks are shown, never obeyed.
+    QTest::newRow("right-to-left override") << QString::fromUtf8("rtl\u202Etxt.exe") << "rtl<U+202E>txt.exe";
+    QTest::newRow("line feed") << "two\nlines" << QString::fromUtf8("two\u240Alines");
 }
 
 void LogTextTest::hostileRowsShowLiterally()
 {
     QFETCH(QString, name);
+    QFETCH(QString, shown_name);
     const QString path = QStringLiteral("/share/") + name;
     const QString user = QStringLiteral("<b>x");
     for (int type : {2, 3, 4, 5, 6, 7}) {
@@ -175,11 +180,12 @@ void LogTextTest::hostileRowsShowLiterally()
         getLogString(makeRecord(type, user, "10.0.0.9", path, "/d/" + name), text, tooltip);
         const QString shown = shownText(text);
         QVERIFY2(shown.startsWith(user + QLatin1Char(' ')), qPrintable(shown));
-        QVERIFY2(shown.contains(name), qPrintable(QString::number(type)));
+        QVERIFY2(shown.contains(shown_name), qPrintable(QString::number(type)));
+        QVERIFY(!shown.contains(QChar(0x202E)) && !shown.contains(QLatin1Char('\n')));
         // Nothing became markup: the only tag is the anchor around each name.
         QVERIFY(!text.contains(QStringLiteral("<img")));
         QVERIFY(!text.contains(QStringLiteral("<b>")));
-        QVERIFY(tooltip.startsWith(path));
+        QVERIFY(tooltip.startsWith(QStringLiteral("/share/") + shown_name));
         // A label shows the sentence without taking anything from it as markup.
         QLabel label;
         label.setTextFormat(Qt::RichText);

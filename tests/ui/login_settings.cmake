@@ -2,9 +2,6 @@
 # (label ui). Each program is one scenario: the hub, the site table and the
 # system database are process-wide. This fragment comes before the widget
 # library's own, so it builds its helpers itself.
-if(NOT TARGET qz-login-settings)
-  return()
-endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../support/support.cmake)
 find_package(Qt5 5.15 REQUIRED COMPONENTS Test Widgets)
 find_program(QM_XVFB_RUN xvfb-run)
@@ -18,9 +15,7 @@ target_compile_definitions(login_settings_support PRIVATE
   QM_STAGE_RESOURCE_DIR="${QM_STAGE_RESOURCE_DIR}"
   QM_RESOURCE_SOURCE_DIR="${PROJECT_SOURCE_DIR}/ui-client/resource"
   QM_TEST_ARTIFACTS_DIR="${PROJECT_BINARY_DIR}/test-artifacts")
-if(TARGET qm-resources)
-  add_dependencies(login_settings_support qm-resources)
-endif()
+add_dependencies(login_settings_support qm-resources)
 
 # login_settings_add_test(<name> SOURCES <files...> [LIBS <libs...>] [XVFB])
 function(login_settings_add_test name)
@@ -45,22 +40,16 @@ login_settings_add_test(login_about_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/login
 login_settings_add_test(login_form_layout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/login_form_layout_test.cpp)
 
 # Against the test file server, with the core's end-to-end fixture.
-if(TARGET core_test_fixture)
-  add_library(login_settings_server STATIC ${CMAKE_CURRENT_LIST_DIR}/login_settings_server.cpp)
-  target_link_libraries(login_settings_server PUBLIC login_settings_support core_test_fixture GTest::gtest)
-  login_settings_add_test(login_widget_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/login_widget_test.cpp
-    LIBS login_settings_server SQLite::SQLite3)
-  login_settings_add_test(settings_window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_window_test.cpp
-    LIBS login_settings_server SQLite::SQLite3)
-endif()
+add_library(login_settings_server STATIC ${CMAKE_CURRENT_LIST_DIR}/login_settings_server.cpp)
+target_link_libraries(login_settings_server PUBLIC login_settings_support core_test_fixture GTest::gtest)
+login_settings_add_test(login_widget_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/login_widget_test.cpp
+  LIBS login_settings_server SQLite::SQLite3)
+login_settings_add_test(settings_window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_window_test.cpp
+  LIBS login_settings_server SQLite::SQLite3)
 
-if(TARGET qm_test_support)
-  login_settings_add_test(settings_form_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_form_test.cpp
-    LIBS qm_test_support GTest::gtest SQLite::SQLite3)
-  login_settings_add_test(settings_language_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_language_test.cpp
-    LIBS qm_test_support GTest::gtest SQLite::SQLite3)
-  if(TARGET startup_child)
-    target_compile_definitions(settings_language_test PRIVATE QM_STARTUP_CHILD="$<TARGET_FILE:startup_child>")
-    add_dependencies(settings_language_test startup_child)
-  endif()
-endif()
+login_settings_add_test(settings_form_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_form_test.cpp
+  LIBS qm_test_support GTest::gtest SQLite::SQLite3)
+login_settings_add_test(settings_language_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_language_test.cpp
+  LIBS qm_test_support GTest::gtest SQLite::SQLite3)
+target_compile_definitions(settings_language_test PRIVATE QM_STARTUP_CHILD="$<TARGET_FILE:startup_child>")
+add_dependencies(settings_language_test startup_child)

@@ -484,7 +484,8 @@ int main(int argc, char** argv)
     // their default level: at debug they write every byte on the wire.)
     qm_test::TempDir log_dir("qm-login-log");
     const char* components[] = {"default_component", "socket_stream_debug", "system_db_debug",
-                                "control_channel_debug", "proto_ui_debug", "cert_debug"};
+                                "control_channel_debug", "proto_ui_debug", "cert_debug",
+                                "core_debug", "site_debug"};
     std::string levels;
     for (const char* component : components)
         levels += std::string(component) + "=7\n";

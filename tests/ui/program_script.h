@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "login-widget.h"
-#include "program-windows.h"
+#include "main-client-windows.h"
 #include "sheet_responder.h"
 #include "startup-main.h"
 #include "vexo_message_sheet.h"
@@ -109,8 +109,7 @@ inline void runWhenLoginShown(std::function<void()> script, std::function<void()
 inline int runProgram(int argc, char** argv, std::function<void()> script)
 {
     runWhenLoginShown(std::move(script), answerCloseQuestion);
-    installProgramWindows();
-    return qMain(argc, argv);
+    return qMain(argc, argv, [] { return new MainClientWindows; });
 }
 
 // A picture of the widget's window saved into `folder` as "NN_<name>.png",

@@ -2,9 +2,6 @@
 # qMain in-process against the in-process test file server, and the program
 # itself as a separate process. Both are staged beside the program's
 # resources, as start-up looks for them beside the running program.
-if(NOT TARGET qm-program OR NOT TARGET protocol)
-  return()
-endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../support/support.cmake)
 find_package(Qt5 5.15 REQUIRED COMPONENTS Test Widgets)
 find_package(SQLite3 REQUIRED)
@@ -12,7 +9,7 @@ find_program(QM_XVFB_RUN xvfb-run)
 
 add_library(session_support STATIC ${CMAKE_CURRENT_LIST_DIR}/session_support.cpp)
 target_include_directories(session_support PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(session_support PUBLIC quillmar_test_server_lib qm_test_support)
+target_link_libraries(session_support PUBLIC quillmar_test_server_lib qm_test_support vexo-compat)
 
 # session_add_test(<name> SOURCES <files...> LIBS <libs...>)
 function(session_add_test name)
@@ -35,10 +32,10 @@ function(session_add_test name)
 endfunction()
 
 session_add_test(session_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_test.cpp
-  LIBS qm-program Qt5::Test SQLite::SQLite3)
+  LIBS qz-startup-gui qz-main-window Qt5::Test SQLite::SQLite3)
 # The same program on the computer's own disks: My Computer, selection, copy and paste.
 session_add_test(session_local_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_local_test.cpp
-  LIBS qm-program Qt5::Test)
+  LIBS qz-startup-gui qz-main-window Qt5::Test)
 
 # The windows in German, Japanese and Russian at 100 % and 150 %: one test
 # per language, each running the program at both scales.
@@ -46,7 +43,7 @@ add_executable(language_screens_test ${CMAKE_CURRENT_LIST_DIR}/language_screens_
   ${QM_QT_SANITIZER_SUPPRESSIONS})
 set_target_properties(language_screens_test PROPERTIES AUTOMOC ON)
 qm_stage_program(language_screens_test)
-target_link_libraries(language_screens_test PRIVATE session_support qm-program Qt5::Test GTest::gtest Threads::Threads)
+target_link_libraries(language_screens_test PRIVATE session_support qz-startup-gui qz-main-window Qt5::Test GTest::gtest Threads::Threads)
 target_compile_definitions(language_screens_test PRIVATE QM_TEST_ARTIFACTS_DIR="${PROJECT_BINARY_DIR}/test-artifacts")
 foreach(language deu jpn rus)
   set(filter --gtest_filter=*/${language}_*)
@@ -63,10 +60,12 @@ foreach(language deu jpn rus)
 endforeach()
 
 find_package(X11)
-if(X11_FOUND AND TARGET QuillmarFileManager)
+if(X11_FOUND)
   session_add_test(session_process_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_process_test.cpp
     LIBS Qt5::Core Qt5::Test ${X11_LIBRARIES})
   target_include_directories(session_process_test PRIVATE ${X11_INCLUDE_DIR})
   target_compile_definitions(session_process_test PRIVATE QM_PROGRAM="$<TARGET_FILE:QuillmarFileManager>")
   add_dependencies(session_process_test QuillmarFileManager)
+else()
+  message(STATUS "X11 development files not found: ui.session_process_test is not built")
 endif()

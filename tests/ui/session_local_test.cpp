@@ -22,19 +22,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "central-widget.h"
 #include "connection-widget.h"
 #include "global-connecter.h"
 #include "login-widget.h"
+#include "main-client-windows.h"
 #include "main-window.h"
-#include "program-windows.h"
 #include "program_script.h"
 #include "session_support.h"
 #include "sheet_responder.h"
 #include "site-connecter.h"
+#include "site-context-menu.h"
 #include "site-data.h"
 #include "site-filter-menu.h"
 #include "site-detail-widget.h"
@@ -45,6 +50,7 @@
 #include "site-widget.h"
 #include "startup-main.h"
 #include "str_table.h"
+#include "system-db.h"
 #include "user-action-cache.h"
 #include "support/digest.h"
 #include "support/site_rows.h"
@@ -66,6 +72,7 @@ namespace fs = std::filesystem;
 
 int g_argc = 0;
 char** g_argv = nullptr;
+std::string g_self;
 
 // Each step needs well under a second; the margin is for loaded machines.
 const int kWaitMs = 10000;
@@ -150,6 +157,31 @@ QRgb tileBackground(SiteListWidget* list, int row)
 }
 
 std::string hex(QRgb colour) { return QColor(colour).name().toStdString(); }
+
+// The language of the removal session: the child run's, "enu" by default.
+QString sessionLanguage()
+{
+    const QString language = qEnvironmentVariable("QM_SESSION_LANGUAGE");
+    return language.isEmpty() ? QStringLiteral("enu") : language;
+}
+
+void shot(QWidget* widget, const QString& name)
+{
+    static int count = 0;
+    const QString folder = QStringLiteral(QM_TEST_ARTIFACTS_DIR "/session-local-delete");
+    QDir().mkpath(folder);
+    widget->window()->grab().save(QStringLiteral("%1/%2_%3_%4.png")
+                                      .arg(folder, sessionLanguage())
+                                      .arg(++count, 2, 10, QLatin1Char('0'))
+                                      .arg(name));
+}
+
+// What the removal question showed, and how it was answered.
+struct RemoveQuestion {
+    QString text;
+    QString ok_text;
+    int default_button = 0;
+};
 
 }  // namespace
 
@@ -365,10 +397,204 @@ TEST(SessionLocal, MyComputerBrowsedSelectionSeenAndFilesCopiedBothWaysByCopyAnd
     EXPECT_EQ(qm_test::readFile(home + "/Documents/report.txt"), report);  // the source stays
 }
 
+// Delete as a user meets it, in English and in German: each language runs
+// the program in a child of its own (the language is read at start-up).
+TEST(SessionLocal, DeleteAsksFirstAndTheComputerUsesTheTrashInEnglishAndGerman)
+{
+    for (const char* language : {"enu", "deu"}) {
+        const std::string command = "QM_SESSION_LANGUAGE=" + std::string(language) + " '" + g_self +
+                                    "' --gtest_also_run_disabled_tests "
+                                    "--gtest_filter=SessionLocal.DISABLED_DeleteSession";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << language << ": see the child's output above";
+    }
+}
+
+// The child of the test above, in the language of QM_SESSION_LANGUAGE.
+TEST(SessionLocal, DISABLED_DeleteSession)
+{
+    session::UserFolders user;
+    user.exportEnvironment();
+    const QString language = sessionLanguage();
+    ASSERT_EQ(SystemDB::initialize(ustring(user.data() + "/sys-db.sqlite")), 0);
+    ASSERT_EQ(SystemDB::setConfig(ustring("language"), ustring(language.toStdString())), 0);
+    SystemDB::destroy();
+
+    const std::string home = user.root() + "/home";
+    const std::string documents = home + "/Documents";
+    fs::create_directories(documents + "/inbox");
+    for (const char* name : {"a.txt", "b.txt", "keep.txt"})
+        ASSERT_TRUE(qm_test::writeFile(documents + "/" + name, std::string("local ") + name));
+    session::Server server;
+    ASSERT_TRUE(server.start()) << "no free port pair";
+    for (const char* name : {"s1.txt", "s2.txt", "s3.txt", "s4.txt", "s5.txt", "srv-keep.txt"})
+        ASSERT_TRUE(qm_test::writeFile(server.shareFolder() + "/" + name, std::string("server ") + name));
+    auto onServer = [&](const char* name) { return fs::exists(server.shareFolder() + "/" + name); };
+
+    // Every removal question is recorded, pictured while it shows, and
+    // answered by `answer`: Ok, Discard, or Return pressed on the sheet.
+    QList<RemoveQuestion> questions;
+    int answer = QMessageBox::Discard;
+    const int kPressReturn = -1;
+    bool script_done = false;
+    const int result = runProgram([&] {
+        installSheetResponder([&](const SheetRequest& request) -> int {
+            if (request.type == VexoMessageSheet::Processing ||
+                request.type == VexoMessageSheet::ProcessingWithAnimation)
+                return 0;
+            auto* sheet = qobject_cast<VexoMessageSheet*>(request.sheet.data());
+            if (!sheet || request.type != VexoMessageSheet::Confirming || !sheet->coveredWidget() ||
+                !qobject_cast<SiteWidget*>(sheet->coveredWidget()))
+                return int(QMessageBox::Ok);  // the certificate question, the close question
+            RemoveQuestion question;
+            question.text = request.text;
+            question.ok_text = sheet->button(QMessageBox::Ok)->text();
+            question.default_button = sheet->defaultButton();
+            questions << question;
+            shot(sheet, QStringLiteral("remove_question"));
+            if (answer != kPressReturn)
+                return answer;
+            QTest::keyClick(sheet, Qt::Key_Return);  // the default button answers
+            return 0;
+        });
+        LoginWidget* login = visibleWindow<LoginWidget>();
+        typeInto(login->form()->addressBox()->lineEdit(), QString::fromStdString(server.address()));
+        typeInto(login->form()->usernameEdit(), QStringLiteral("alice"));
+        typeInto(login->form()->passwordEdit(), QStringLiteral("secret"));
+        QTest::mouseClick(login->connectButton(), Qt::LeftButton);
+        MainWindow* main = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (main = visibleWindow<MainWindow>()) != nullptr; }, kWaitMs));
+        SiteWidget* pane = main->centralWidgetOfSites()->tabPages().at(0).page;
+        SiteTableWidget* table = pane->detail()->tableView();
+        const QString peer = QString::number(pane->peerId());
+        ASSERT_TRUE(showing(pane, QString(), QStringLiteral("0")));
+        openRow(table, rowNamed(table, peer));
+        ASSERT_TRUE(showing(pane, peer + ":", QStringLiteral("docs")));
+        openRow(table, rowNamed(table, QStringLiteral("docs")));
+        ASSERT_TRUE(showing(pane, peer + ":docs", QStringLiteral("s1.txt")));
+        const QString remove = StrTable::LoadStr(StrTable::action_remove);
+        if (language == QLatin1String("deu")) {
+            EXPECT_EQ(remove, QStringLiteral("L\u00f6schen"));
+        }
+
+        // 1. The Delete key on one server file: the question names it, its
+        // default is Cancel (Return answers so) and the file stays.
+        clickRow(table, rowNamed(table, QStringLiteral("s1.txt")));
+        answer = kPressReturn;
+        QTest::keyClick(main, Qt::Key_Delete);
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_EQ(questions[0].text, StrTable::LoadStr(StrTable::remove_confirm_one).arg("s1.txt").toHtmlEscaped());
+        if (language == QLatin1String("deu")) {
+            EXPECT_TRUE(questions[0].text.contains(QStringLiteral("entfernen"))) << questions[0].text.toStdString();
+        }
+        EXPECT_EQ(questions[0].ok_text, remove);
+        EXPECT_EQ(questions[0].default_button, int(QMessageBox::Discard));
+
+        // 2. The menu's Delete on another file, agreed to: it goes, and the
+        // file of the refused question is still there.
+        const int s2 = rowNamed(table, QStringLiteral("s2.txt"));
+        clickRow(table, s2);
+        const QPoint at = table->viewport()->mapFromGlobal(
+            table->window()->mapToGlobal(rowPoint(table, s2)));
+        QContextMenuEvent menu_event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table->viewport(), &menu_event);
+        QMenu* menu = pane->contextMenu();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, kWaitMs));
+        QAction* remove_action = pane->contextMenu()->actionOf(UAT_REMOVE);
+        ASSERT_TRUE(remove_action && remove_action->isVisible());
+        shot(menu, QStringLiteral("context_menu"));
+        answer = QMessageBox::Ok;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove_action).center());
+        ASSERT_EQ(questions.size(), 2);
+        EXPECT_EQ(questions[1].text, StrTable::LoadStr(StrTable::remove_confirm_one).arg("s2.txt").toHtmlEscaped());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !onServer("s2.txt"); }, kWaitMs));
+        EXPECT_TRUE(onServer("s1.txt"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(table, QStringLiteral("s2.txt")) < 0; }, kWaitMs));
+        shot(main, QStringLiteral("server_file_removed"));
+
+        // 3. Three files at once: the question counts them; Cancel by its
+        // button keeps them, Delete removes exactly those three.
+        clickRow(table, rowNamed(table, QStringLiteral("s3.txt")));
+        for (const char* name : {"s4.txt", "s5.txt"})
+            QTest::mouseClick(table->window()->windowHandle(), Qt::LeftButton, Qt::ControlModifier,
+                              rowPoint(table, rowNamed(table, QString::fromLatin1(name))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->selectionModel()->selectedRows().size() == 3; }, kWaitMs));
+        answer = QMessageBox::Discard;
+        QTest::keyClick(main, Qt::Key_Delete);
+        ASSERT_EQ(questions.size(), 3);
+        EXPECT_EQ(questions[2].text, StrTable::LoadStr(StrTable::remove_confirm_many).arg(3).toHtmlEscaped());
+        EXPECT_TRUE(onServer("s3.txt") && onServer("s4.txt") && onServer("s5.txt"));
+        answer = QMessageBox::Ok;
+        QTest::keyClick(main, Qt::Key_Delete);
+        ASSERT_EQ(questions.size(), 4);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !onServer("s3.txt") && !onServer("s4.txt") && !onServer("s5.txt"); },
+                                    kWaitMs));
+        EXPECT_TRUE(onServer("s1.txt") && onServer("srv-keep.txt"));
+
+        // 4. My Computer, Documents under the home folder.
+        emit pane->connecter()->sigCurrentPathChanged("0:" + QString::fromStdString(documents));
+        ASSERT_TRUE(showing(pane, "0:" + QString::fromStdString(documents), QStringLiteral("a.txt")));
+
+        // 5. The key on a.txt: the question says the trash; Cancel keeps it.
+        clickRow(table, rowNamed(table, QStringLiteral("a.txt")));
+        answer = QMessageBox::Discard;
+        QTest::keyClick(main, Qt::Key_Delete);
+        ASSERT_EQ(questions.size(), 5);
+        const QString one_a = StrTable::LoadStr(StrTable::remove_confirm_one).arg("a.txt").toHtmlEscaped();
+        EXPECT_EQ(questions[4].text,
+                  one_a + "<br><br>" + StrTable::LoadStr(StrTable::remove_note_trash).toHtmlEscaped());
+        EXPECT_TRUE(fs::exists(documents + "/a.txt"));
+
+        // 6. The menu's Delete on a.txt, agreed to: it is in the trash, whole.
+        const int a_row = rowNamed(table, QStringLiteral("a.txt"));
+        const QPoint a_at = table->viewport()->mapFromGlobal(table->window()->mapToGlobal(rowPoint(table, a_row)));
+        QContextMenuEvent a_menu(QContextMenuEvent::Mouse, a_at, table->viewport()->mapToGlobal(a_at));
+        QApplication::sendEvent(table->viewport(), &a_menu);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, kWaitMs));
+        answer = QMessageBox::Ok;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove_action).center());
+        ASSERT_EQ(questions.size(), 6);
+        const std::string trashed = user.root() + "/xdg-data/Trash/files/a.txt";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(documents + "/a.txt"); }, kWaitMs));
+        EXPECT_EQ(qm_test::readFile(trashed), "local a.txt");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(table, QStringLiteral("a.txt")) < 0; }, kWaitMs));
+        shot(main, QStringLiteral("local_file_in_the_trash"));
+
+        // 7. Where no trash can take the file (the user's trash on another
+        // device), the question says it goes for good, and it does.
+        struct stat shm {}, here {};
+        if (::stat("/dev/shm", &shm) == 0 && ::stat(documents.c_str(), &here) == 0 && shm.st_dev != here.st_dev) {
+            const QByteArray data_home = qgetenv("XDG_DATA_HOME");
+            const std::string elsewhere = "/dev/shm/qm-session-trash-" + std::to_string(::getpid());
+            qputenv("XDG_DATA_HOME", QByteArray::fromStdString(elsewhere));
+            clickRow(table, rowNamed(table, QStringLiteral("b.txt")));
+            QTest::keyClick(main, Qt::Key_Delete);
+            ASSERT_EQ(questions.size(), 7);
+            EXPECT_EQ(questions[6].text, StrTable::LoadStr(StrTable::remove_confirm_one).arg("b.txt").toHtmlEscaped() +
+                                             "<br><br>" +
+                                             StrTable::LoadStr(StrTable::remove_note_permanent).toHtmlEscaped());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(documents + "/b.txt"); }, kWaitMs));
+            // The removal runs on a worker after the question: the trash
+            // stays out of reach until it is done.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(table, QStringLiteral("b.txt")) < 0; }, kWaitMs));
+            qputenv("XDG_DATA_HOME", data_home);
+            EXPECT_FALSE(fs::exists(elsewhere));
+            EXPECT_FALSE(fs::exists(user.root() + "/xdg-data/Trash/files/b.txt"));
+        }
+        EXPECT_EQ(qm_test::readFile(documents + "/keep.txt"), "local keep.txt");
+        script_done = true;
+    });
+    EXPECT_TRUE(script_done);
+    EXPECT_EQ(result, 0);
+}
+
 int main(int argc, char** argv)
 {
     g_argc = argc;
     g_argv = argv;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    g_self = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

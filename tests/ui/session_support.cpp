@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "support/certificates.h"
+#include "support/own_ipc_names.h"
 
 namespace session {
 
@@ -31,7 +32,7 @@ void UserFolders::exportEnvironment() const
     setenv("QUILLMAR_DATA_DIR", data().c_str(), 1);
     setenv("QUILLMAR_LOG_DIR", log().c_str(), 1);
     setenv("QM_REGISTRY_DIR", m_root.file("registry").c_str(), 1);
-    setenv("QM_IPC_SUFFIX", ("-session-" + std::to_string(getpid())).c_str(), 1);
+    qm_test::useOwnIpcNames("session");
     setenv("SSL_CERT_FILE", m_root.file("no-authorities.pem").c_str(), 1);
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");

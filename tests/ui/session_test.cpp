@@ -57,7 +57,7 @@
 #include <QTableWidget>
 #include "global-connecter.h"
 #include "login-widget.h"
-#include "program-windows.h"
+#include "main-client-windows.h"
 #include "program_script.h"
 #include "session_support.h"
 #include "sheet_responder.h"

@@ -4,16 +4,11 @@
 # The widget tests' helpers come from a fragment read later: the
 # registration waits for the end of the directory.
 function(sitedrag_add_tests dir)
-  if(NOT TARGET qz-site-views OR NOT COMMAND vexoqelt_add_widget_test)
-    return()
-  endif()
   set(names sitedrag_views_test)
   set(libs_sitedrag_views_test qz-site-views)
   # Drops carried out by the application core against the test file server.
-  if(TARGET core_test_fixture)
-    list(APPEND names sitedrag_end_to_end_test)
-    set(libs_sitedrag_end_to_end_test qz-site-views core_test_fixture)
-  endif()
+  list(APPEND names sitedrag_end_to_end_test)
+  set(libs_sitedrag_end_to_end_test qz-site-views core_test_fixture)
   foreach(name ${names})
     vexoqelt_add_widget_test(${name} SOURCES ${dir}/${name}.cpp ${dir}/siteview_test_pane.h ${dir}/sitedrag_support.h
       LIBS ${libs_${name}})

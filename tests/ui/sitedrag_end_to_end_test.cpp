@@ -74,7 +74,7 @@ protected:
         });
         const QPoint start = f.tablePos(rows.first());
         QTest::mousePress(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, start);
-        moveWithLeft(f.table, start + QPoint(2, 0));
+        moveWithLeft(f.table, start + dragStep());
         QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(2, 0));
     }
 };

@@ -93,6 +93,9 @@ inline void moveWithLeft(QAbstractItemView& view, const QPoint& pos)
     QApplication::sendEvent(view.viewport(), &move);
 }
 
+// A move from a press that is just far enough to start a drag.
+inline QPoint dragStep() { return QPoint(QApplication::startDragDistance(), 0); }
+
 inline QPoint backgroundOf(QAbstractItemView& view)
 {
     return QPoint(view.viewport()->width() - 4, view.viewport()->height() - 4);

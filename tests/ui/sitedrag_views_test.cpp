@@ -13,6 +13,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include <QHash>
+#include <QLineEdit>
+
 #include "global-connecter.h"
 #include "image_manager.h"
 #include "site-drop-rules.h"
@@ -40,6 +47,68 @@ SiteFileList pageAt(const QString& place)
     else if (place.endsWith(':'))
         rows << sharedEntry("share2");
     return rows;
+}
+
+// The contrast ratio of two colours as the accessibility guidelines reckon it.
+double contrast(QColor a, QColor b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double s) { return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour most pixels of the rectangle have: a row's or tile's
+// background, which its text and icon do not outweigh.
+QColor mostCommon(const QImage& image, const QRect& rect)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return QColor(best);
+}
+
+QColor rowColour(SiteTableWidget& table, int row)
+{
+    QRect rect = table.visualRect(table.model()->index(row, 0));
+    rect.setRight(table.viewport()->width() - 1);
+    return mostCommon(table.viewport()->grab().toImage(), rect);
+}
+
+QColor tileColour(SiteListWidget& list, int row)
+{
+    return mostCommon(list.viewport()->grab().toImage(), list.visualItemRect(list.item(row)));
+}
+
+QColor treeColour(SiteTreeWidget& tree, QTreeWidgetItem* item)
+{
+    QRect rect = tree.visualItemRect(item);
+    rect.setRight(tree.viewport()->width() - 1);
+    return mostCommon(tree.viewport()->grab().toImage(), rect);
+}
+
+// The strongest contrast any pixel of a cell makes with `background`: its
+// text's, which must stay readable on it.
+double textContrast(QWidget* cell, const QColor& background)
+{
+    QWidget* viewport = cell->parentWidget();
+    const QImage image = viewport->grab(cell->geometry()).toImage();
+    double best = 1.0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            best = std::max(best, contrast(QColor(image.pixel(x, y)), background));
+    return best;
 }
 
 }  // namespace
@@ -285,8 +354,9 @@ private slots:
         });
         QSignalSpy cleaned(DndManager::getInstance(), &DndManager::sigCleanDragStyle);
 
+        QTest::mouseClick(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(2));
         QTest::mousePress(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(2));
-        moveWithLeft(f.table, f.tablePos(2) + QPoint(1, 0));
+        moveWithLeft(f.table, f.tablePos(2) + dragStep());
         QCOMPARE(runs, 1);
         QVERIFY(inner_during);
         QCOMPARE(urls, QList<QUrl>{QUrl::fromLocalFile(DndManager::markerFolderPath())});
@@ -307,14 +377,163 @@ private slots:
         // A shared folder, or a root, is never dragged from any of its cells.
         f.showPage("5:", {sharedEntry("share"), fileEntry("odd.txt", 1)});
         for (int column = 0; column < 4; ++column) {
+            QTest::mouseClick(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(0, column));
             QTest::mousePress(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(0, column));
-            moveWithLeft(f.table, f.tablePos(0, column) + QPoint(0, 1));
+            moveWithLeft(f.table, f.tablePos(0, column) + dragStep());
             QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(0, column));
         }
         f.showPage("", {rootEntry("5"), rootEntry("0")});
+        QTest::mouseClick(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(1));
         QTest::mousePress(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(1));
-        moveWithLeft(f.table, f.tablePos(1) + QPoint(0, 1));
+        moveWithLeft(f.table, f.tablePos(1) + dragStep());
         QCOMPARE(runs, 1);
+    }
+
+    // Press, move in small steps, release, as a hand does: a drag starts
+    // only past the drag distance from a press on a selected row, carries
+    // the rows selected at the press, however far and which way the pointer
+    // went, and a press on an unselected row selects as the view does.
+    void dragsCarryTheSelectionAtThePress()
+    {
+        Pane f;
+        f.showPage("5:share/a", {fileEntry("a.txt", 1), fileEntry("b.txt", 2), fileEntry("c.txt", 3),
+                                 fileEntry("d.txt", 4), fileEntry("e.txt", 5)});
+        QList<QStringList> dragged;
+        DndManager::getInstance()->setDragRunner([&](QDrag*) {
+            uint64_t peer = 0;
+            SiteSelectedInfo source;
+            UserActionCache::getInstance()->getDragInfo(peer, source);
+            QStringList names;
+            for (const NodeInfo& node : source.children)
+                names << node.name;
+            dragged << names;
+            return Qt::IgnoreAction;
+        });
+        struct View {
+            QAbstractItemView* view;
+            std::function<QPoint(int)> pos;
+        };
+        const QList<View> views{{&f.table, [&](int row) { return f.tablePos(row, 0); }},
+                                {&f.list, [&](int row) { return f.listPos(row); }}};
+        auto selectedNames = [&](QAbstractItemView* view) {
+            QStringList names;
+            for (const QModelIndex& index : view->selectionModel()->selectedRows(0))
+                names << (view == &f.table ? f.table.recordOfRow(index.row()) : f.list.recordOfRow(index.row()))
+                             .getName();
+            names.sort();
+            return names;
+        };
+        // Steps of 3 px from the press toward `to`, then the release there.
+        // A drag holds the pointer until it is let go: the steps end with it.
+        auto pressMoveRelease = [&](QAbstractItemView* view, const QPoint& from, const QPoint& to) {
+            const int drags = dragged.size();
+            QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+            const QPoint delta = to - from;
+            const int steps = qMax(1, delta.manhattanLength() / 3);
+            for (int i = 1; i <= steps && dragged.size() == drags; ++i)
+                moveWithLeft(*view, from + delta * i / steps);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        };
+        for (const View& v : views) {
+            const QString name = v.view == &f.table ? QStringLiteral("details") : QStringLiteral("icons");
+            // One row clicked, then dragged straight down past its neighbours
+            // and diagonally: the one row goes, nothing else.
+            dragged.clear();
+            v.view->clearSelection();
+            QTest::mouseClick(v.view->viewport(), Qt::LeftButton, Qt::NoModifier, v.pos(1));
+            QCOMPARE(selectedNames(v.view), QStringList{"b.txt"});
+            pressMoveRelease(v.view, v.pos(1), v.pos(1) + QPoint(0, 21));
+            pressMoveRelease(v.view, v.pos(1), v.pos(2) + QPoint(5, 5));
+            QCOMPARE(dragged, (QList<QStringList>{{"b.txt"}, {"b.txt"}}));
+            QCOMPARE(selectedNames(v.view), QStringList{"b.txt"});
+
+            // Within the drag distance a press and release is a click.
+            const int near = QApplication::startDragDistance() - 1;
+            pressMoveRelease(v.view, v.pos(1), v.pos(1) + QPoint(near, 0));
+            QCOMPARE(dragged.size(), 2);
+
+            // Three selected: a press on one of them carries all three.
+            v.view->clearSelection();
+            for (int row : {0, 2, 3})
+                v.view->selectionModel()->select(v.view->model()->index(row, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            pressMoveRelease(v.view, v.pos(2), v.pos(4));
+            QCOMPARE(dragged.size(), 3);
+            QCOMPARE(dragged.last(), (QStringList{"a.txt", "c.txt", "d.txt"}));
+
+            // A press on an unselected row selects it and drags nothing.
+            pressMoveRelease(v.view, v.pos(4), v.pos(4) + QPoint(0, 2 * QApplication::startDragDistance()));
+            QCOMPARE(dragged.size(), 3);
+            QVERIFY2(selectedNames(v.view).contains("e.txt"), qPrintable(name));
+            QVERIFY2(!selectedNames(v.view).contains("c.txt"), qPrintable(name));
+        }
+    }
+
+    // A selected row or tile stands out from the others by at least 3:1,
+    // with the focus in the view and elsewhere, as strongly as the tree's
+    // selection; its text stays readable on it; and a drop target keeps its
+    // own light colour, apart from the selection's.
+    void selectionIsClearlyVisible()
+    {
+        Pane f;
+        f.showPage("5:share/a", {fileEntry("a.txt", 1), fileEntry("dir", 0, true), fileEntry("c.txt", 3)});
+        f.pane.deliver("5:", {sharedEntry("share")});
+        f.tree.expandAll();
+        QLineEdit elsewhere;
+        elsewhere.show();
+        f.table.selectRow(0);
+        f.list.item(0)->setSelected(true);
+        QTreeWidgetItem* site = f.tree.topLevelItem(0);
+        QVERIFY(site && site->childCount() > 0);
+        f.tree.setCurrentItem(site->child(0));
+        for (bool focus : {true, false}) {
+            for (QWidget* view : {static_cast<QWidget*>(&f.table), static_cast<QWidget*>(&f.list)}) {
+                if (focus) {
+                    view->activateWindow();
+                    view->setFocus();
+                } else {
+                    elsewhere.activateWindow();
+                    elsewhere.setFocus();
+                }
+                QCoreApplication::processEvents();
+                const char* where = focus ? "with focus" : "without focus";
+                if (view == &f.table) {
+                    const QColor on = rowColour(f.table, 0), off = rowColour(f.table, 2);
+                    QVERIFY2(contrast(on, off) >= 3.0, qPrintable(QStringLiteral("details %1: %2 on %3 (%4:1)")
+                                                                      .arg(where, on.name(), off.name())
+                                                                      .arg(contrast(on, off))));
+                    QVERIFY2(textContrast(f.table.nameCell(0), on) >= 3.0, where);
+                } else {
+                    const QColor on = tileColour(f.list, 0), off = tileColour(f.list, 2);
+                    QVERIFY2(contrast(on, off) >= 3.0, qPrintable(QStringLiteral("icons %1: %2 on %3 (%4:1)")
+                                                                      .arg(where, on.name(), off.name())
+                                                                      .arg(contrast(on, off))));
+                }
+            }
+        }
+        // The tree shows its own selection at least as strongly.
+        const QColor tree_on = treeColour(f.tree, site->child(0)), tree_off = treeColour(f.tree, site);
+        QVERIFY2(contrast(tree_on, tree_off) >= 3.0, qPrintable(tree_on.name() + " on " + tree_off.name()));
+
+        // Files from a file manager over the selected folder row and the
+        // selected folder tile: lit in the drop target's colour, with dark text.
+        f.table.selectRow(1);
+        f.list.clearSelection();
+        f.list.item(1)->setSelected(true);
+        std::unique_ptr<QMimeData> mime(uriListMime({QDir::tempPath()}));
+        dragOver(f.table, f.tablePos(1), mime.get());
+        QVERIFY(f.tableLit(1));
+        QCOMPARE(rowColour(f.table, 1), kLit);
+        QVERIFY(textContrast(f.table.nameCell(1), kLit) >= 3.0);
+        dragLeave(f.table);
+        dragOver(f.list, f.listPos(1), mime.get());
+        QVERIFY(f.listLit(1));
+        dragLeave(f.list);
+        QVERIFY(contrast(rowColour(f.table, 1), kLit) >= 3.0);
+        QCOMPARE(f.litCount(), 0);
+        vexotest::saveScreenshot(&f.table, "sitedrag_selection_details");
+        vexotest::saveScreenshot(&f.list, "sitedrag_selection_icons");
+        vexotest::saveScreenshot(&f.tree, "sitedrag_selection_tree");
     }
 
     void iconViewPressRules()
@@ -330,27 +549,29 @@ private slots:
         const QPoint on = f.listPos(0);
         // A press on an unselected entry selects it and starts nothing.
         QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, on);
-        moveWithLeft(f.list, on + QPoint(1, 1));
+        moveWithLeft(f.list, on + dragStep());
         QCOMPARE(runs, 0);
         QVERIFY(f.list.item(0)->isSelected());
         QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, on);
         // Pressed again, now selected: the move drags it, once.
         QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, on);
+        // Within the drag distance nothing starts yet.
         moveWithLeft(f.list, on + QPoint(1, 1));
-        moveWithLeft(f.list, on + QPoint(2, 2));
+        QCOMPARE(runs, 0);
+        moveWithLeft(f.list, on + dragStep());
+        moveWithLeft(f.list, on + dragStep() * 2);
         QCOMPARE(runs, 1);
-        QVERIFY(!static_cast<SiteListDnd*>(dndOf(f.list))->canDrag());
         QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, on);
         // A click on the selected entry, then a press on the background: no drag.
         QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, on);
         QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, backgroundOf(f.list));
-        moveWithLeft(f.list, backgroundOf(f.list) - QPoint(3, 3));
+        moveWithLeft(f.list, backgroundOf(f.list) - dragStep());
         QCOMPARE(runs, 1);
         QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, backgroundOf(f.list) - QPoint(3, 3));
         // The right button never drags.
         f.list.item(1)->setSelected(true);
         QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, f.listPos(1));
-        moveWithLeft(f.list, f.listPos(1) + QPoint(1, 1));
+        moveWithLeft(f.list, f.listPos(1) + dragStep());
         QCOMPARE(runs, 1);
     }
 
@@ -377,11 +598,16 @@ private slots:
         std::unique_ptr<QMimeData> mime(uriListMime({QDir::tempPath()}));
         const QPoint edge(20, f.table.viewport()->height() - 2);
         const QPoint list_edge(20, f.list.viewport()->height() - 2);
+        QSignalSpy table_scrolled(f.table.verticalScrollBar(), &QScrollBar::valueChanged);
+        QSignalSpy list_scrolled(f.list.verticalScrollBar(), &QScrollBar::valueChanged);
         for (int i = 0; i < 5; ++i) {
             dragOver(f.table, edge, mime.get());
             dragOver(f.list, list_edge, mime.get());
-            QTest::qWait(60);
         }
+        // An auto-scroll timer, had a drag at the edge started one, fires
+        // within this wait and moves a scroll bar.
+        QVERIFY2(!table_scrolled.wait(400), "the details view scrolled under a drag at its edge");
+        QCOMPARE(list_scrolled.count(), 0);
         QCOMPARE(f.table.verticalScrollBar()->value(), 0);
         QCOMPARE(f.list.verticalScrollBar()->value(), 0);
         dragLeave(f.table);
@@ -489,7 +715,7 @@ private slots:
             f.table.selectionModel()->select(f.table.model()->index(row, 0),
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QTest::mousePress(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(0));
-        moveWithLeft(f.table, f.tablePos(0) + QPoint(2, 0));
+        moveWithLeft(f.table, f.tablePos(0) + dragStep());
         QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(3));
         QCOMPARE(added.count(), 3);
         QCOMPARE(tasks.count(), 0);
@@ -507,7 +733,7 @@ private slots:
         QVERIFY(home);
         drop_at = f.tree.visualItemRect(home).center();
         QTest::mousePress(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(1));
-        moveWithLeft(f.table, f.tablePos(1) + QPoint(2, 0));
+        moveWithLeft(f.table, f.tablePos(1) + dragStep());
         QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(1));
         QCOMPARE(added.count(), 3);
         QCOMPARE(eventOf(added.first().first()).type, EV_DOWNLOAD);
@@ -563,7 +789,7 @@ private slots:
         QSignalSpy finished(DndManager::getInstance(), &DndManager::sigDndFinished);
         f.list.item(0)->setSelected(true);
         QTest::mousePress(f.list.viewport(), Qt::LeftButton, Qt::NoModifier, f.listPos(0));
-        moveWithLeft(f.list, f.listPos(0) + QPoint(1, 1));
+        moveWithLeft(f.list, f.listPos(0) + dragStep());
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().toString(), QString());
         QVERIFY(!DndManager::getInstance()->isInnerDrag());

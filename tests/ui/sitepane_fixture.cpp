@@ -25,6 +25,10 @@ SitePaneTest::SitePaneTest()
     StartPaired([this](test_server::ServerConfig& config) {
         config.shares = {{"rw", Share("rw"), "rw"}, {"ro", Share("ro"), "ro"}, {"denied", Share("denied"), "denied"}};
     });
+    // Removals on the computer go to the desktop's trash: a trash of the
+    // test's own, never the user's who runs it.
+    m_old_data_home = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(m_dir.file("xdg-data")));
     m_sheets = std::make_unique<lstest::ScriptedResponder>();
     m_host = std::make_unique<SitePaneHost>();
     m_host->show();
@@ -34,6 +38,7 @@ SitePaneTest::~SitePaneTest()
 {
     m_host.reset();
     m_sheets.reset();
+    qputenv("XDG_DATA_HOME", m_old_data_home);
     // Nobody removes the events of the closed panes: the next test starts clean.
     std::vector<Event> events;
     EventManager::getInstance()->listEvent(events);

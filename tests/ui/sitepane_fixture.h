@@ -3,6 +3,7 @@
 // "rw", "ro" and "denied", the real application core, and the stand-in for
 // the main window's tab area (SitePaneHost). Logins make panes as the tab
 // area would; the test drives the panes' own widgets and the hub.
+#include <QByteArray>
 #include <QStringList>
 
 #include <ostream>
@@ -51,6 +52,7 @@ protected:
 
     std::unique_ptr<SitePaneHost> m_host;
     std::unique_ptr<lstest::ScriptedResponder> m_sheets;
+    QByteArray m_old_data_home;
 };
 
 // Every event announced on the hub while it lives, copied as announced

@@ -13,6 +13,7 @@
 #include "site-table-cells.h"
 #include "site-table-widget.h"
 #include "site-view-names.h"
+#include "site-display.h"
 #include "siteview_test_pane.h"
 #include "ui_path_manager.h"
 #include "vexoqelt_test_support.h"
@@ -88,6 +89,9 @@ private slots:
         QTest::newRow("non-ASCII") << QString::fromUtf8("résumé 文件.pdf") << 10ULL << false << "10 B" << 3;
         QTest::newRow("markup") << "<b>bold</b>.<font size=7>x" << 5ULL << false << "5 B" << 3;
         QTest::newRow("300 chars") << QString(296, QLatin1Char('n')) + ".txt" << 5ULL << false << "5 B" << 3;
+        // Shown as they are, never obeyed: one row, in the order stored.
+        QTest::newRow("right-to-left override") << QString::fromUtf8("rtl\u202Etxt.exe") << 5ULL << false << "5 B" << 3;
+        QTest::newRow("line feed") << QStringLiteral("two\nlines.txt") << 5ULL << false << "5 B" << 3;
     }
     void cells()
     {
@@ -104,7 +108,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&table));
         draw(pane, table, {fileEntry(name, size, dir)});
         SiteTableIconWidget* cell = table.nameCell(0);
-        QCOMPARE(cell->getInfo().name, name);
+        // The cell holds the name as shown; the record keeps it as listed.
+        QCOMPARE(cell->getInfo().name, displayName(name));
         QCOMPARE(table.recordOfRow(0).getName(), name);
         QCOMPARE(table.textCell(0, COL_SIZE)->text(), sizeText);
         QCOMPARE(table.textCell(0, COL_TYPE)->text(), cell->getType());
@@ -115,7 +120,7 @@ private slots:
                 QCOMPARE(label->textFormat(), Qt::PlainText);
         // The tool tip holds the whole name, exactly as typed, and its lines.
         const QString tip_text = siteEntryToolTipText(cell->getInfo());
-        QVERIFY(tip_text.startsWith(QStringLiteral("File Name: ") + name));
+        QVERIFY(tip_text.startsWith(QStringLiteral("File Name: ") + displayName(name)));
         QCOMPARE(tip_text.split(QLatin1Char('\n')).size(), tipLines);
         QTextDocument doc;
         doc.setHtml(cell->toolTip());
@@ -126,8 +131,12 @@ private slots:
             QVERIFY(cell->shownText().startsWith(QLatin1Char('n')));
             QVERIFY(cell->shownText().endsWith(QStringLiteral(".txt")));
         } else if (name.size() < 20) {
-            QTRY_COMPARE(cell->shownText(), name);
+            QTRY_COMPARE(cell->shownText(), displayName(name));
         }
+        if (name.contains(QChar(0x202E)))
+            QCOMPARE(cell->shownText(), QStringLiteral("rtl<U+202E>txt.exe"));
+        if (name.contains(QLatin1Char('\n')))
+            QCOMPARE(cell->shownText(), QString::fromUtf8("two\u240Alines.txt"));
         vexotest::saveScreenshot(&table, QStringLiteral("siteview_table_cell_") + QString(QTest::currentDataTag()).replace(' ', '_'));
     }
 

@@ -230,6 +230,7 @@ void TransferRulesTest::pathsShowOnOneLine()
         {"/share/na\u00efve.txt", QString::fromUtf8("/share/na\u00efve.txt")},
         {"/share/two\nlines", QString::fromUtf8("/share/two\u240Alines")},
         {"/share/a\tb\rc\x7f", QString::fromUtf8("/share/a\u2409b\u240Dc\u2421")},
+        {"/share/rtl\u202Etxt.exe", QStringLiteral("/share/rtl<U+202E>txt.exe")},
     };
     for (const auto& c : cases)
         QCOMPARE(queue_rules::pathText(ustring(c.path)), c.shown);

@@ -126,8 +126,9 @@ private slots:
 
         // A click on the label, inside the panel, keeps it open.
         const QPoint on_label = panel.label->mapTo(panel.menu, panel.label->rect().center());
+        QSignalSpy hidden(panel.menu, &QMenu::aboutToHide);
         QTest::mouseClick(panel.menu->windowHandle(), Qt::LeftButton, {}, on_label);
-        QTest::qWait(50);
+        QVERIFY2(!hidden.wait(200), "a click inside the panel closed it");
         QVERIFY(panel.menu->isVisible());
 
         QTest::keyClick(panel.menu->windowHandle(), Qt::Key_Escape);

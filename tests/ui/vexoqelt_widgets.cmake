@@ -2,9 +2,6 @@
 # programs with _data tables, one per widget group. They run offscreen, or
 # under xvfb-run where pop-ups and keyboard focus matter. Screenshots go to
 # ${CMAKE_BINARY_DIR}/test-artifacts/.
-if(NOT TARGET vexoqelt-qt)
-  return()
-endif()
 find_package(Qt5 5.15 REQUIRED COMPONENTS Test Widgets)
 find_program(QM_XVFB_RUN xvfb-run)
 
@@ -43,10 +40,8 @@ vexoqelt_add_widget_test(vexoqelt_sheet_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/v
 vexoqelt_add_widget_test(vexoqelt_paging_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/vexoqelt_paging_test.cpp)
 vexoqelt_add_widget_test(vexoqelt_button_path_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/vexoqelt_button_path_test.cpp)
 vexoqelt_add_widget_test(vexoqelt_widgets_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/vexoqelt_widgets_test.cpp)
-if(TARGET qm-resources)
-  # The help window is also tried on the help pages the program ships.
-  target_compile_definitions(vexoqelt_widgets_test PRIVATE QM_STAGE_RESOURCE_DIR="${QM_STAGE_RESOURCE_DIR}")
-  add_dependencies(vexoqelt_widgets_test qm-resources)
-endif()
+# The help window is also tried on the help pages the program ships.
+target_compile_definitions(vexoqelt_widgets_test PRIVATE QM_STAGE_RESOURCE_DIR="${QM_STAGE_RESOURCE_DIR}")
+add_dependencies(vexoqelt_widgets_test qm-resources)
 vexoqelt_add_widget_test(vexoqelt_popup_test XVFB SOURCES ${CMAKE_CURRENT_LIST_DIR}/vexoqelt_popup_test.cpp)
 vexoqelt_add_widget_test(vexoqelt_single_app_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/vexoqelt_single_app_test.cpp)

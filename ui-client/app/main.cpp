@@ -1,10 +1,9 @@
 // QuillmarFileManager: start-up, the event loop and shut-down are qMain's;
 // the program only chooses the windows.
-#include "program-windows.h"
+#include "main-client-windows.h"
 #include "startup-main.h"
 
 int main(int argc, char** argv)
 {
-    installProgramWindows();
-    return qMain(argc, argv);
+    return qMain(argc, argv, [] { return new MainClientWindows; });
 }

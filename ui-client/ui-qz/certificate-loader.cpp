@@ -61,7 +61,11 @@ void CertificateLoader::syncNow()
 
     // QSaveFile writes beside the target and renames over it on commit.
     QSaveFile file(m_store_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pem) != pem.size() || !file.commit()) {
+    // Like every file in the data folder, for its owner alone: the mode is
+    // set on the new file before it takes the name.
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(pem) != pem.size() ||
+        !file.commit()) {
         QM_LOG(Logger::L_ERR, kCertComponent, L"[ERROR] certificate-loader(%d): Cannot write certificate file [%s]: %s\n",
                m_store_path.toUtf8().toStdString(), file.errorString().toUtf8().toStdString());
     }

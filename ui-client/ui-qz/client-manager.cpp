@@ -11,8 +11,6 @@
 #include "global-connecter.h"
 #include "kavelin/transfer-service.h"
 #include "peer-monitor.h"
-#include "setting/language-setting.h"
-#include "startup-sequence.h"
 #include "task-monitor.h"
 #include "ui_path_manager.h"
 
@@ -145,11 +143,6 @@ int ClientManager::updateClient()
     ClientUpdaterCore updater(
         UIPathManager::getInstance()->getPath(QStringLiteral("user_data_path")).toUtf8().toStdString());
     return updater.Update();
-}
-
-QString ClientManager::helpLanguage()
-{
-    return StartupSequence::resolveLanguage(LanguageSetting::getInstance().getLanguage());
 }
 
 void ClientManager::slotShowMainWindow()

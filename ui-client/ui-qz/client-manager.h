@@ -53,8 +53,6 @@ public:
     // Runs the system database's upgrade chain on the user data folder;
     // negative on failure. Start-up calls it before opening the database.
     static int updateClient();
-    // The help pages' language: the setting, "def" resolved to the system's.
-    static QString helpLanguage();
 
 public slots:
     void slotShowMainWindow();

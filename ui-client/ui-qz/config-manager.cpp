@@ -19,7 +19,7 @@ ConfigManager::ConfigManager()
     if (QFileInfo::exists(m_config_path)) {
         // An unreadable file leaves the store empty: every key reads as "".
         if (m_config.read(m_config_path.toUtf8().toStdString()) != 0)
-            QM_LOG(Logger::L_ERR, "default_component", L"[ERROR] config-manager(%d): Cannot read settings file [%s]\n",
+            QM_LOG(Logger::L_ERR, "core_debug", L"[ERROR] config-manager(%d): Cannot read settings file [%s]\n",
                    m_config_path.toUtf8().toStdString());
         return;
     }
@@ -44,6 +44,6 @@ void ConfigManager::writeLocked()
 {
     const std::string path = m_config_path.toUtf8().toStdString();
     if (m_config.write(path) != 0)
-        QM_LOG(Logger::L_ERR, "default_component", L"[ERROR] config-manager(%d): Cannot write settings file [%s]\n",
+        QM_LOG(Logger::L_ERR, "core_debug", L"[ERROR] config-manager(%d): Cannot write settings file [%s]\n",
                path);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char kComponent[] = "default_component";
+const char kComponent[] = "core_debug";
 
 std::string utf8(const QString& text)
 {

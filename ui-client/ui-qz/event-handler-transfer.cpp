@@ -5,16 +5,18 @@
 #include "client-core-manager.h"
 #include "core-timing.h"
 #include "file-op.h"
+#include "kavelin/error-code.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
 #include "local-site-helper.h"
 #include "log.h"
 #include "protocol/proto-ui.h"
 #include "remote-site-helper.h"
+#include "upload-source.h"
 
 namespace {
 
-const char kComponent[] = "default_component";
+const char kComponent[] = "core_debug";
 // An entry refused by the walk: a name leaving its folder, or too deep.
 const int kRefusedEntry = -1;
 
@@ -88,9 +90,11 @@ int EventHandler::handleUpload(const Event& event)
 {
     m_upload_chain.clear();
     m_made_remote.clear();
+    m_upload_real_chain.clear();
     int result = walkUpload(event, 0);
     m_upload_chain.clear();
     m_made_remote.clear();
+    m_upload_real_chain.clear();
     return result;
 }
 
@@ -173,9 +177,14 @@ int EventHandler::walkUpload(const Event& event, int depth)
                source_base);
         return kRefusedEntry;
     }
+    // Links are followed, as a copy follows them: a link to a folder is
+    // listed as that folder.
+    UploadSource source;
+    lookUpUploadSource(source_base, source);
+    const bool is_folder = source.kind == UploadSource::US_FOLDER;
     bool is_dir = false;
     SiteFileList listing;
-    if (m_local_helper->listNode(source_base, is_dir, listing) != 0) {
+    if (m_local_helper->listNode(is_folder ? source.real_path : source_base, is_dir, listing) != 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] event-handler(%d): handleUpload: Failed to list node '%s'\n",
                source_base);
         return -1;
@@ -190,7 +199,27 @@ int EventHandler::walkUpload(const Event& event, int depth)
                source_base);
         return ProtoUI::ERROR_INVALID_ARGUMENT;
     }
-    if (is_dir && listing.isEmpty()) {
+    if (!is_dir) {
+        if (source.kind == UploadSource::US_ERROR) {
+            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] event-handler(%d): try to push '%s' but cannot stat it\n",
+                   source_base);
+            return -1;
+        }
+        if (source.kind == UploadSource::US_MISSING) {
+            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] event-handler(%d): try to push an unexist file '%s'\n",
+                   source_base);
+            return -1;
+        }
+        return queueUploadFile(event.opt_peer_id, source, source_base, dest_base);
+    }
+    if (leadsBackToChain(source.real_path, m_upload_real_chain)) {
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] event-handler(%d): handleUpload: '%s' leads back to '%s', a folder it lies in; "
+               L"skipped so the walk does not loop\n",
+               source_base, source.real_path);
+        return kRefusedEntry;
+    }
+    if (listing.isEmpty()) {
         // The server makes no missing parents, and the files that would
         // make them may come later in the walk: make the chain first.
         m_upload_chain.push_back(dest_base);
@@ -199,38 +228,21 @@ int EventHandler::walkUpload(const Event& event, int depth)
                 destination->mkdir(folder);
         m_upload_chain.pop_back();
     }
-    if (!is_dir) {
-        FILE_INFO info;
-        if (FSStat(ustring(source_base), info, true) < 0) {
-            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] event-handler(%d): try to push '%s' but cannot stat it\n",
-                   source_base);
-            return -1;
-        }
-        if (!info.isExist) {
-            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] event-handler(%d): try to push an unexist file '%s'\n",
-                   source_base);
-            return -1;
-        }
-        SiteFileInfo file;
-        file.size = info.size;
-        file.mtime = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(info.mtime / 1000));
-        listing.clear();
-        listing.append(file);
-    }
 
+    m_upload_real_chain.push_back(source.real_path);
     int result = 0;
     for (const SiteFileInfo& entry : listing) {
         if (aborted())
             break;
         const std::string name = utf8(entry.name);
-        if (is_dir && !isSafeEntryName(name)) {
+        if (!isSafeEntryName(name)) {
             QM_LOG(Logger::L_ERR, kComponent,
                    L"[ERROR] event-handler(%d): handleUpload: entry '%s' of '%s' would leave its folder, skipped\n",
                    name, source_base);
             result = kRefusedEntry;
             continue;
         }
-        if (is_dir && !isServerEntryName(name)) {
+        if (!isServerEntryName(name)) {
             QM_LOG(Logger::L_ERR, kComponent,
                    L"[ERROR] event-handler(%d): handleUpload: entry '%s' of '%s' has a name the server cannot "
                    L"take, skipped\n",
@@ -238,25 +250,68 @@ int EventHandler::walkUpload(const Event& event, int depth)
             result = ProtoUI::ERROR_INVALID_ARGUMENT;
             continue;
         }
-        if (!entry.is_dir) {
-            std::string from = name.empty() ? source_base : source_base + "/" + name;
-            std::string to = name.empty() ? dest_base : dest_base + "/" + name;
-            ResumeInfo task = newTask(event.opt_peer_id, C_PUSH, from, to);
-            qint64 mtime_ms = entry.mtime.isValid() ? entry.mtime.toMSecsSinceEpoch() : 0;
-            task.mtime = mtime_ms > 0 ? static_cast<uint64_t>(mtime_ms) * 1000 : 0;
-            task.total = entry.size;
-            m_new_infos.push_back(task);
-            if (!aborted())
-                notifyNew(false);
-        } else {
+        const std::string from = source_base + "/" + name;
+        // The listing shows a link as what it is, not where it leads.
+        UploadSource item;
+        if (!entry.is_dir)
+            lookUpUploadSource(from, item);
+        int sub = 0;
+        if (entry.is_dir || item.kind == UploadSource::US_FOLDER) {
             m_upload_chain.push_back(dest_base);
-            int sub = walkUpload(subEvent(event, EV_UPLOAD, source_base, dest_base, name), depth + 1);
+            sub = walkUpload(subEvent(event, EV_UPLOAD, source_base, dest_base, name), depth + 1);
             m_upload_chain.pop_back();
-            if (sub != 0)
-                result = sub;
+        } else {
+            sub = queueUploadFile(event.opt_peer_id, item, from, dest_base + "/" + name);
         }
+        if (sub != 0)
+            result = sub;
     }
+    m_upload_real_chain.pop_back();
     return result;
+}
+
+int EventHandler::queueUploadFile(uint64_t peer_id, const UploadSource& source, const std::string& from,
+                                  const std::string& to)
+{
+    if (source.kind == UploadSource::US_FILE) {
+        ResumeInfo task = newTask(peer_id, C_PUSH, source.read_path, to);
+        // Milliseconds: the precision the listing gives a folder's files.
+        task.mtime = source.mtime_us / 1000 * 1000;
+        task.total = source.size;
+        m_new_infos.push_back(task);
+        if (!aborted())
+            notifyNew(false);
+        return 0;
+    }
+    // Anything else is an item that failed, shown with its reason among the
+    // transfers: never an empty file sent in its place.
+    const char* reason = "cannot be read";
+    int error = ProjectVardo::ERR_SYS;
+    switch (source.kind) {
+    case UploadSource::US_DANGLING:
+        reason = "is a link to nothing that exists";
+        error = ProjectVardo::ERR_NO_SUCH_FILE;
+        break;
+    case UploadSource::US_MISSING:
+        reason = "has gone";
+        error = ProjectVardo::ERR_NO_SUCH_FILE;
+        break;
+    case UploadSource::US_SPECIAL:
+        reason = "is neither a file nor a folder";
+        error = ProjectVardo::ERR_NO_SUCH_FILE;
+        break;
+    default:
+        break;
+    }
+    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] event-handler(%d): handleUpload: '%s' %s, not uploaded\n", from,
+           reason);
+    ResumeInfo task = newTask(peer_id, C_PUSH, from, to);
+    task.local_state = ResumeInfo::RI_ERROR;
+    task.error = error;
+    m_new_infos.push_back(task);
+    if (!aborted())
+        notifyNew(false);
+    return kRefusedEntry;
 }
 
 void EventHandler::notifyNew(bool force)

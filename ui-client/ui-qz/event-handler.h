@@ -16,6 +16,7 @@ class ConnectionWatch;
 class LocalSiteHelper;
 class RemoteSiteHelper;
 class SiteHelper;
+struct UploadSource;
 
 // A worker's state as its control channel keeps it.
 enum EventHandlerState {
@@ -83,6 +84,10 @@ public slots:
 private:
     int walkDownload(const Event& event, int depth);
     int walkUpload(const Event& event, int depth);
+    // Queues the upload of one item that is not a folder: a task for a file
+    // (a link's target read in its place), a failed task with its reason for
+    // anything else. 0, or a failure code for a failed item.
+    int queueUploadFile(uint64_t peer_id, const UploadSource& source, const std::string& from, const std::string& to);
     bool aborted() const;
     // Emits the state; an idle worker watches its connection meanwhile.
     void reportState(int state);
@@ -99,6 +104,9 @@ private:
     // files still lands inside an existing parent.
     std::vector<std::string> m_upload_chain;
     std::set<std::string> m_made_remote;
+    // The real local folders the upload walk is inside, outermost first: a
+    // link leading back to one of them is not followed.
+    std::vector<std::string> m_upload_real_chain;
 };
 
 // A listing entry's name that stays inside its folder when joined to it.

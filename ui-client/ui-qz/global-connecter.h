@@ -39,16 +39,15 @@ signals:
     void sigConnectSiteDone(uint64_t peer_id);
     void sigAddSiteDone(uint64_t peer_id);
     void sigRemoveSiteDone();
-    void sigSiteDisconnected(uint64_t peer_id, bool shoulde_reconnect);
+    void sigSiteDisconnected(uint64_t peer_id, bool should_reconnect);
     void sigUpdatePath(uint64_t peer_id, QString path, SiteFileList file_infos);
     void sigHandleEventDone(uint id);
     void sigHandleEventDoneUpdateUI(uint id);
     void sigResumeDisconnectedJobs(uint64_t peer_id);
     void sigResumeDisconnectedJobsDone(uint64_t peer_id);
-    void sigClosePeerDone(uint64_t peed_id);
+    void sigClosePeerDone(uint64_t peer_id);
     void sigCloseAllPeers();
     void sigCloseAllPeersDone();
-    void sigDisconnectAllPeers();
     void sigUpdateTopToolBar();
     void sigTopToolBarItemChange(QString text);
     void sigChangeServerName(uint64_t peer_id, QString new_name);
@@ -56,7 +55,6 @@ signals:
     void sigEventAdded(uint id);
     void sigCloseSite(uint64_t peer_id);
     void sigBlockKeyPress(bool enable);
-    void sigSaveSite();
     void sigQueuePageHidden();
     void sigTransferActionButtonClicked(int id);
     void sigUpdateActionBarButton(ActionButtonStates map);

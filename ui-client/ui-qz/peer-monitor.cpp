@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kComponent[] = "default_component";
+const char kComponent[] = "core_debug";
 // The first look at a new login's data connection after the one at once;
 // each later look waits twice as long.
 const int kFirstDataCheckMs = 5;
@@ -59,7 +59,6 @@ PeerMonitor::PeerMonitor(QObject* parent) : QObject(parent), m_closing_all(false
     connect(hub, &GlobalConnecter::sigClosePeerDone, this, &PeerMonitor::slotClosePeerDone);
     connect(hub, &GlobalConnecter::sigSiteDisconnected, this, &PeerMonitor::slotSiteDisconnected);
     connect(hub, &GlobalConnecter::sigResumeDisconnectedJobs, this, &PeerMonitor::slotResumeDisconnectedJobs);
-    connect(hub, &GlobalConnecter::sigDisconnectAllPeers, this, &PeerMonitor::slotDisconnectAllPeers);
 
     connect(this, &PeerMonitor::sigConnectSiteDone, hub, &GlobalConnecter::sigConnectSiteDone);
     connect(this, &PeerMonitor::sigRemoveSiteDone, hub, &GlobalConnecter::sigRemoveSiteDone);

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include "file-op.h"
 #include "log.h"
 #include "ui_path_manager.h"
@@ -26,7 +29,37 @@ QString xdgFolder(const char* variable, const char* home_relative)
     return folder;
 }
 
+// The data and log folders hold the user's servers, user names, file names
+// and transfers, and remembered passwords: they are for their owner alone.
+const mode_t kPrivateFolderMode = S_IRWXU;
+
+// Makes folder (with missing parents) private, and every file directly in
+// it. A link is left as it is: what it leads to is not the client's.
+void makePrivateFolder(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QByteArray path = QFile::encodeName(folder);
+    ::chmod(path.constData(), kPrivateFolderMode);
+    DIR* dir = ::opendir(path.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray file = path + '/' + entry->d_name;
+        struct stat st;
+        if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+            ::chmod(file.constData(), st.st_mode & S_IRWXU);
+    }
+    ::closedir(dir);
+}
+
 }  // namespace
+
+void makePrivateFile(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+}
 
 QString userDataFolderFromEnvironment()
 {
@@ -53,8 +86,12 @@ void initializePaths()
                    QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../resource")));
     const QString user_data = userDataFolderFromEnvironment();
     paths->setPath(QStringLiteral("user_data_path"), user_data);
-    paths->setPath(QStringLiteral("log_path"), logFolderFromEnvironment());
-    QDir().mkpath(user_data);
+    const QString log = logFolderFromEnvironment();
+    paths->setPath(QStringLiteral("log_path"), log);
+    // Made private before anything is written there; files left by an older
+    // run are tightened too.
+    makePrivateFolder(user_data);
+    makePrivateFolder(log);
 }
 
 QString checkUserDataFolder()
@@ -88,6 +125,9 @@ int backupBrokenDb()
                L"[ERROR] startup-paths(%d): Failed to rename sys.sqlite to sys.sqlite.broken \n.\n");
         return -1;
     }
+    // Whatever mode the damaged file had, its copy holds what the live file
+    // held.
+    makePrivateFile(backup);
     // A journal left beside the broken file belongs to it: the new database
     // must not roll it back into itself.
     const std::string journal = db + "-journal";
@@ -97,5 +137,6 @@ int backupBrokenDb()
                journal);
         return -1;
     }
+    makePrivateFile(backup + "-journal");
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string>
+
 // The folders start-up records in the path manager ("application_path",
 // "resource_path", "user_data_path", "log_path"), all cleaned:
 // - resource: the program's folder + "/../resource", where the build stages
@@ -17,8 +19,9 @@
 QString userDataFolderFromEnvironment();
 QString logFolderFromEnvironment();
 
-// Sets the four named folders and creates the user data folder. Needs the
-// application object (for the program's folder).
+// Sets the four named folders and creates the user data and log folders,
+// for their owner alone (0700), tightening the files already in them to
+// their owner too. Needs the application object (for the program's folder).
 void initializePaths();
 
 // "" when the user data folder exists (made now if missing) and takes new
@@ -29,3 +32,7 @@ QString checkUserDataFolder();
 // Moves "sys-db.sqlite" to "sys-db.sqlite.broken", replacing an older one.
 // 0, or -1 (logged) when the old backup cannot be removed or the move fails.
 int backupBrokenDb();
+
+// Takes every right of group and others from the regular file at path (a
+// file the client wrote into the data or log folder).
+void makePrivateFile(const std::string& path);

@@ -25,7 +25,6 @@
 #include "style_manager.h"
 #include "system-db.h"
 #include "ui_path_manager.h"
-#include "vexo_locale.h"
 
 namespace {
 
@@ -134,18 +133,11 @@ void StartupSequence::setUpLogging()
                        50);
 }
 
-QString StartupSequence::resolveLanguage(const QString& code)
-{
-    if (code == QLatin1String("def"))
-        return VexoLocale::getInstance()->getDefaultLanguage();
-    return code;
-}
-
 void StartupSequence::setUpLanguage()
 {
     // The first use of the setting reads "sys-db.sqlite" and closes it again,
     // before the upgrade chain runs on that file.
-    m_language = resolveLanguage(LanguageSetting::getInstance().getLanguage());
+    m_language = LanguageSetting::getInstance().interfaceLanguage();
     m_translator.reset(new QTranslator);
     if (m_translator->load(QStringLiteral(":/") + m_language + QStringLiteral(".qm")) && !m_translator->isEmpty())
         m_translator_installed = QCoreApplication::installTranslator(m_translator.get());

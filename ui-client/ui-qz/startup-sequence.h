@@ -53,8 +53,6 @@ public:
     const QMap<QString, QString>& componentStrings() const { return m_component_strings; }
     bool translatorInstalled() const { return m_translator_installed; }
 
-    // "def" becomes the system's language; any other code stays.
-    static QString resolveLanguage(const QString& code);
     // The texts handed to the widget library's own widgets, from the string
     // table as translated now.
     static QMap<QString, QString> buildComponentStrings();

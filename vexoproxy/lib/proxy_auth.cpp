@@ -148,6 +148,36 @@ bool OffersBasic(const HttpHeaderList& headers)
     return false;
 }
 
+// The CONNECT without credentials. 0 or PROXY_RC_IO.
+int SendBareConnect(int socket, PROXY_TARGET_INFO* target)
+{
+    std::string request = BuildConnectHead(target) + "\r\n";
+    if (request.size() >= kRequestLimit ||
+        VEXOProxyClientPacketSend(socket, request.data(), request.size(), kExchangeTimeout) < 0) {
+        PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]Send proxy connect request failed\n");
+        return PROXY_RC_IO;
+    }
+    return 0;
+}
+
+// Reads one answer: 0 for 200, kAuthDemanded for 407 (the headers say
+// what the proxy wants), else a failure.
+const int kAuthDemanded = 1;
+int ReadAnswerUpToDemand(int socket, int& code, HttpHeaderList& headers)
+{
+    if (VEXOProxyReadHttpAnswer(socket, code, headers) < 0)
+        return PROXY_RC_IO;
+    if (code == 200) {
+        PROXY_PRINT_MSG(PROXY_WARNING, L"[WARN]lib/vexoproxyclient_auth [%d]Connection establish OK\n");
+        return 0;
+    }
+    if (code != 407) {
+        PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]Unhandled response code: %d\n", code);
+        return PROXY_RC_UNEXPECTED;
+    }
+    return kAuthDemanded;
+}
+
 int HandleNtlm(int socket, VEXO_PROXY_AUTH_DATA* auth, PROXY_TARGET_INFO* target, int auth_type)
 {
     int rc = auth_parameter_valid_check(auth, target);
@@ -203,16 +233,9 @@ int VEXOProxyClientHandleHttpResponse(int socket, int auth_type, PROXY_TARGET_IN
         return PROXY_RC_PARAM;
     int code = 0;
     HttpHeaderList headers;
-    if (VEXOProxyReadHttpAnswer(socket, code, headers) < 0)
-        return PROXY_RC_IO;
-    if (code == 200) {
-        PROXY_PRINT_MSG(PROXY_WARNING, L"[WARN]lib/vexoproxyclient_auth [%d]Connection establish OK\n");
-        return 0;
-    }
-    if (code != 407) {
-        PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]Unhandled response code: %d\n", code);
-        return PROXY_RC_UNEXPECTED;
-    }
+    int rc = ReadAnswerUpToDemand(socket, code, headers);
+    if (rc != kAuthDemanded)
+        return rc;
     switch (auth_type) {
     case PROXY_NO_AUTH:
         PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]Peer proxy server need authentication\n");
@@ -227,7 +250,7 @@ int VEXOProxyClientHandleHttpResponse(int socket, int auth_type, PROXY_TARGET_IN
                         L"[ERROR] lib/vexoproxyclient_auth [%d]Basic proxy auth failed, Not support basic auth?\n");
         return PROXY_RC_NEED_AUTH;
     default: {
-        int rc = VEXOProxyClientHandleNTLMResponse(socket, headers, target, auth);
+        rc = VEXOProxyClientHandleNTLMResponse(socket, headers, target, auth);
         if (rc < 0) {
             PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]NTLM auth failed\n");
             return KeepAuthVerdict(rc, PROXY_RC_FAILED);
@@ -241,12 +264,8 @@ int VEXOProxyClientHandleNoAuth(int socket, VEXO_PROXY_AUTH_DATA* auth, PROXY_TA
 {
     if (!target || !HasText(target->szTargetAddress))
         return PROXY_RC_PARAM;
-    std::string request = BuildConnectHead(target) + "\r\n";
-    if (request.size() >= kRequestLimit ||
-        VEXOProxyClientPacketSend(socket, request.data(), request.size(), kExchangeTimeout) < 0) {
-        PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]Send proxy connect request failed\n");
+    if (SendBareConnect(socket, target) < 0)
         return PROXY_RC_IO;
-    }
     int rc = VEXOProxyClientHandleHttpResponse(socket, PROXY_NO_AUTH, target, auth);
     if (rc < 0) {
         PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]Hanlde http response failed\n");
@@ -259,24 +278,13 @@ int VEXOProxyClientProbeForBasic(int socket, PROXY_TARGET_INFO* target)
 {
     if (!target || !HasText(target->szTargetAddress))
         return PROXY_RC_PARAM;
-    std::string request = BuildConnectHead(target) + "\r\n";
-    if (request.size() >= kRequestLimit ||
-        VEXOProxyClientPacketSend(socket, request.data(), request.size(), kExchangeTimeout) < 0) {
-        PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]Send proxy connect request failed\n");
+    if (SendBareConnect(socket, target) < 0)
         return PROXY_RC_IO;
-    }
     int code = 0;
     HttpHeaderList headers;
-    if (VEXOProxyReadHttpAnswer(socket, code, headers) < 0)
-        return PROXY_RC_IO;
-    if (code == 200) {
-        PROXY_PRINT_MSG(PROXY_WARNING, L"[WARN]lib/vexoproxyclient_auth [%d]Connection establish OK\n");
-        return 0;
-    }
-    if (code != 407) {
-        PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]Unhandled response code: %d\n", code);
-        return PROXY_RC_UNEXPECTED;
-    }
+    int rc = ReadAnswerUpToDemand(socket, code, headers);
+    if (rc != kAuthDemanded)
+        return rc;
     if (!OffersBasic(headers)) {
         PROXY_PRINT_MSG(PROXY_ERR,
                         L"[ERROR] lib/vexoproxyclient_auth [%d]Proxy does not offer Basic, credentials not sent\n");

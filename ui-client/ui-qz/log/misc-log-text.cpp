@@ -4,6 +4,7 @@
 
 #include "db-util.h"
 #include "misc-log.h"
+#include "site-display.h"
 #include "str_table.h"
 
 namespace {
@@ -13,7 +14,8 @@ const char kNameColour[] = "2A588C";
 QString textArg(const MiscLog& log, size_t index)
 {
     // Rows read from the database carry five; a record built by hand may not.
-    return index < log.s_arg.size() ? QString::fromStdString(log.s_arg[index]) : QString();
+    // The arguments are names and paths: shown as they are, never obeyed.
+    return index < log.s_arg.size() ? displayName(QString::fromStdString(log.s_arg[index])) : QString();
 }
 
 QString coloured(const QString& text)

@@ -79,7 +79,7 @@ void TransferLogWidget::reload()
         const QString texts[8] = {
             QString::fromStdString(record.ip),
             QString::fromStdString(record.username),
-            QString::fromStdString(record.file_name),
+            displayName(QString::fromStdString(record.file_name)),
             record.isDownload() ? download : upload,
             getHumanReadableTime(static_cast<unsigned int>(record.start_time / 1000)),
             getHumanReadableTime(static_cast<unsigned int>(record.end_time / 1000)),
@@ -88,8 +88,9 @@ void TransferLogWidget::reload()
         };
         for (int column = 0; column < 8; ++column)
             table->setItem(row, column, new QTableWidgetItem(texts[column]));
-        const std::string paths = record.path_from + " -> " + record.path_to;
-        table->item(row, 2)->setToolTip(getHtmlEscapedStringForToolTip(QString::fromStdString(paths)));
+        const QString paths = displayName(QString::fromStdString(record.path_from)) + QStringLiteral(" -> ") +
+                              displayName(QString::fromStdString(record.path_to));
+        table->item(row, 2)->setToolTip(getHtmlEscapedStringForToolTip(paths));
     }
     // A page opens at its first row (the newest).
     table->scrollToTop();

@@ -1,12 +1,11 @@
 #include "main-client-windows.h"
 
 #include "about-window.h"
-#include "client-manager-help.h"
+#include "client-help-window.h"
 #include "egg-window.h"
 #include "help_window.h"
 #include "main-window.h"
 #include "scaled-size.h"
-#include "startup-main.h"
 
 MainClientWindows::MainClientWindows() = default;
 
@@ -58,9 +57,4 @@ void MainClientWindows::showHelpWindow()
 void MainClientWindows::generateDebugDump()
 {
     EggWindow::genDebug();
-}
-
-void registerMainWindows()
-{
-    setClientWindowsFactory([] { return new MainClientWindows; });
 }

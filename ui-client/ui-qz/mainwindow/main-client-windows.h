@@ -35,6 +35,3 @@ private:
     QPointer<AboutWindow> m_about;
     QPointer<HelpWindow> m_help;
 };
-
-// Makes qMain show these windows. The program calls it before qMain.
-void registerMainWindows();

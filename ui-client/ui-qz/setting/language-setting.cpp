@@ -2,11 +2,19 @@
 
 #include "system-db.h"
 #include "ui_path_manager.h"
+#include "vexo_locale.h"
 
 LanguageSetting& LanguageSetting::getInstance()
 {
     static LanguageSetting instance;
     return instance;
+}
+
+QString LanguageSetting::resolveLanguage(const QString& code)
+{
+    if (code == QLatin1String("def"))
+        return VexoLocale::getInstance()->getDefaultLanguage();
+    return code;
 }
 
 LanguageSetting::LanguageSetting()

@@ -16,6 +16,11 @@ public:
     static LanguageSetting& getInstance();
 
     QString getLanguage() const { return m_language; }
+    // The language the interface shows: the stored code with "def" resolved.
+    QString interfaceLanguage() const { return resolveLanguage(m_language); }
+    // "def" (compared case-sensitively) becomes the system's language; any
+    // other code stays.
+    static QString resolveLanguage(const QString& code);
     // Stores the code in the open system database and, when that worked,
     // takes it; 0 or the database's negative result.
     int setLanguage(const QString& code);

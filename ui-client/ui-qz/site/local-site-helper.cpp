@@ -12,13 +12,14 @@
 #include "kavelin/list-node-util.h"
 #include "log.h"
 #include "protocol/proto-ui.h"
+#include "local-trash.h"
 #include "local-volumes.h"
 #include "site-entry-name.h"
 #include "site-time.h"
 
 namespace {
 
-const char kComponent[] = "default_component";
+const char kComponent[] = "site_debug";
 
 QString fromUtf8(const char* text)
 {
@@ -108,7 +109,16 @@ int LocalSiteHelper::remove(const std::string& parent, const std::list<std::stri
             result = -1;
             continue;
         }
-        if (FSRemove(ustring(path)) < 0) {
+        // Where the question promised the trash, a trash that fails leaves
+        // the entry where it is rather than deleting it for good.
+        const QString entry = QString::fromUtf8(path.c_str());
+        if (canMoveToTrash(entry)) {
+            if (!moveEntryToTrash(entry)) {
+                QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] local-site-helper(%d): Move %s to the trash failed\n",
+                       path);
+                result = -1;
+            }
+        } else if (FSRemove(ustring(path)) < 0) {
             QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] local-site-helper(%d): Remove %s failed\n", path);
             result = -1;
         }

@@ -16,8 +16,10 @@ public:
     int listNode(const std::string& path, bool& is_dir, SiteFileList& file_infos) override;
     // Makes the folder and its missing parents.
     int mkdir(const std::string& path) override;
-    // Tries every name; -1 when any failed. Names that are empty, "." or ".."
-    // or hold "/" are refused (counted as failed) and nothing is done for them.
+    // Tries every name; -1 when any failed. An entry goes to the desktop's
+    // trash where its volume has one (canMoveToTrash), else it is deleted.
+    // Names that are empty, "." or ".." or hold "/" are refused (counted as
+    // failed) and nothing is done for them.
     int remove(const std::string& parent, const std::list<std::string>& names) override;
     // 40965 (ERROR_RENAME_TARGET_EXISTS) when `to` exists; never replaces it.
     int rename(const std::string& from, const std::string& to) override;

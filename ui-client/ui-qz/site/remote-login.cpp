@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kComponent[] = "default_component";
+const char kComponent[] = "site_debug";
 const unsigned kSessionTimeout = 60;
 // Servers after this build take minimum-rate settings.
 const int kLastBuildWithoutMinimumBandwidth = 156;

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char kComponent[] = "default_component";
+const char kComponent[] = "site_debug";
 const unsigned kLoginTimeout = 10;
 
 // Log rows show server paths rooted at "/". Callers pass paths both with and

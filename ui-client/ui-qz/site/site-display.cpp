@@ -1,7 +1,9 @@
 #include "site-display.h"
 
 #include <QDateTime>
+#include <QVector>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -48,4 +50,47 @@ uint64_t translateHumanReadableSize(const QString& input)
 QString getHumanReadableTime(unsigned int time)
 {
     return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(time)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+namespace {
+
+// Characters that reorder or break the text around them, and the controls
+// (tab, line feed, ...) that are no part of a shown name.
+bool isMisleadingCharacter(uint c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) ||  // C0 controls, delete, C1 controls
+           c == 0x061C ||                           // Arabic letter mark
+           c == 0x200E || c == 0x200F ||            // left-to-right and right-to-left marks
+           (c >= 0x202A && c <= 0x202E) ||          // embeddings and overrides
+           (c >= 0x2066 && c <= 0x2069) ||          // isolates
+           c == 0x2028 || c == 0x2029;              // line and paragraph separators
+}
+
+// A C0 control and delete as their control pictures ("\n" as U+240A), one
+// character that still says what the name holds; the others by code point.
+QString visibleMark(uint c)
+{
+    if (c < 0x20)
+        return QString(QChar(static_cast<ushort>(0x2400 + c)));
+    if (c == 0x7F)
+        return QString(QChar(0x2421));
+    return QStringLiteral("<U+%1>").arg(QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+}
+
+}  // namespace
+
+QString displayName(const QString& name)
+{
+    const QVector<uint> characters = name.toUcs4();
+    if (std::none_of(characters.begin(), characters.end(), isMisleadingCharacter))
+        return name;
+    QString shown;
+    shown.reserve(name.size() + 16);
+    for (uint c : characters) {
+        if (isMisleadingCharacter(c))
+            shown += visibleMark(c);
+        else
+            shown += QString::fromUcs4(&c, 1);
+    }
+    return shown;
 }

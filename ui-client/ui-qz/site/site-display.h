@@ -16,3 +16,11 @@ uint64_t translateHumanReadableSize(const QString& input);
 QString getHumanReadableDuration(int sec);
 // Local time as "yyyy-MM-dd hh:mm:ss".
 QString getHumanReadableTime(unsigned int time);
+
+// A file or folder name as every view shows it: a character that would steer
+// the text's direction or break its line (bidirectional controls, line and
+// paragraph breaks, other control characters) is shown rather than obeyed:
+// a C0 control as its control picture (a line feed as U+240A), any other as
+// "<U+XXXX>". So "rtl<U+202E>txt.exe" cannot pass for "rtlexe.txt" and a name
+// takes one row. Everything else is left as it is.
+QString displayName(const QString& name);

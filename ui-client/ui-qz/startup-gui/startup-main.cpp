@@ -12,22 +12,7 @@
 #include "startup-sequence.h"
 #include "str_table.h"
 
-namespace {
-
-std::function<ClientWindows*()>& windowsFactory()
-{
-    static std::function<ClientWindows*()> factory;
-    return factory;
-}
-
-}  // namespace
-
-void setClientWindowsFactory(std::function<ClientWindows*()> factory)
-{
-    windowsFactory() = std::move(factory);
-}
-
-int qMain(int argc, char** argv)
+int qMain(int argc, char** argv, const std::function<ClientWindows*()>& windowsFactory)
 {
     // One instance per user data folder: runs on two folders never meet.
     QtSingleApplication::setInstanceKey(userDataFolderFromEnvironment());
@@ -51,7 +36,7 @@ int qMain(int argc, char** argv)
         return 1;
     }
 
-    ClientManager* manager = new ClientManager(windowsFactory() ? windowsFactory()() : nullptr);
+    ClientManager* manager = new ClientManager(windowsFactory ? windowsFactory() : nullptr);
     manager->showLoginWindow();
     const int result = app.exec();
 

@@ -216,20 +216,27 @@ enum StringID {
   error_transfer_too_large = 206,
   error_server_reason = 207,
   error_source_changed = 208,
-  file_of_type = 209,
-  log_filter_move = 210,
+  remove_confirm_one = 209,
+  remove_confirm_many = 210,
+  remove_note_trash = 211,
+  remove_note_permanent = 212,
+  error_paste_other_server = 213,
+  error_paste_into_itself = 214,
+  error_paste_exists = 215,
+  file_of_type = 216,
+  log_filter_move = 217,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 210;
+constexpr int kLastStrID = 217;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when
 // nobody did.
 void InitStrTable();
 // The translated text of id with "\\n" and "\\t" turned into a line feed and a
-// tab; "" for an id without an entry (30, or outside 0..201).
+// tab; "" for an id without an entry (30, or outside the table).
 QString LoadStr(int id);
 // The key of id; "" for an id without an entry.
 QString LoadKey(int id);

@@ -34,6 +34,11 @@ public:
     void setIcon(const QString& image_name);
 
     QPushButton* button(int standard_button) const override;
+    // The button that Return and Enter click: Ok unless set otherwise. A
+    // question whose yes cannot be undone makes its safe answer the default.
+    // The default button also takes the primary look, the other the plain one.
+    void setDefaultButton(int standard_button);
+    int defaultButton() const { return m_default_button; }
     void describe(SheetRequest& request) const override;
 
 protected:
@@ -43,6 +48,7 @@ private:
     bool hasButtons() const;
 
     int m_type;
+    int m_default_button = QMessageBox::Ok;
     QString m_text;
     QString m_title;
     QLabel* m_icon_label = nullptr;

@@ -5,8 +5,8 @@
 namespace {
 
 struct DefaultString {
-  const char* key;
-  const char* english;
+    const char* key;
+    const char* english;
 };
 
 // The keys start-up installs and their English texts, which stand in when a
@@ -42,48 +42,53 @@ const DefaultString kDefaults[] = {
 
 }  // namespace
 
-ComponentStrings* ComponentStrings::getInstance() {
-  static ComponentStrings instance;
-  return &instance;
+ComponentStrings* ComponentStrings::getInstance()
+{
+    static ComponentStrings instance;
+    return &instance;
 }
 
-void ComponentStrings::installStrings(const QMap<QString, QString>& map) {
-  QMap<QString, QString> kept;
-  for (const DefaultString& d : kDefaults) {
-    const QString key = QString::fromLatin1(d.key);
-    const auto it = map.constFind(key);
-    if (it != map.constEnd() && !it.value().isEmpty()) {
-      kept.insert(key, it.value());
+void ComponentStrings::installStrings(const QMap<QString, QString>& map)
+{
+    QMap<QString, QString> kept;
+    for (const DefaultString& d : kDefaults) {
+        const QString key = QString::fromLatin1(d.key);
+        const auto it = map.constFind(key);
+        if (it != map.constEnd() && !it.value().isEmpty()) {
+            kept.insert(key, it.value());
+        }
     }
-  }
-  QMutexLocker lock(&m_mutex);
-  m_strings = kept;
-}
-
-QString ComponentStrings::getString(const QString& key) const {
-  {
     QMutexLocker lock(&m_mutex);
-    const auto it = m_strings.constFind(key);
-    if (it != m_strings.constEnd()) {
-      return it.value();
-    }
-  }
-  return englishString(key);
+    m_strings = kept;
 }
 
-QStringList ComponentStrings::keys() {
-  QStringList out;
-  for (const DefaultString& d : kDefaults) {
-    out << QString::fromLatin1(d.key);
-  }
-  return out;
+QString ComponentStrings::getString(const QString& key) const
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_strings.constFind(key);
+        if (it != m_strings.constEnd()) {
+            return it.value();
+        }
+    }
+    return englishString(key);
 }
 
-QString ComponentStrings::englishString(const QString& key) {
-  for (const DefaultString& d : kDefaults) {
-    if (key == QLatin1String(d.key)) {
-      return QString::fromLatin1(d.english);
+QStringList ComponentStrings::keys()
+{
+    QStringList out;
+    for (const DefaultString& d : kDefaults) {
+        out << QString::fromLatin1(d.key);
     }
-  }
-  return QString();
+    return out;
+}
+
+QString ComponentStrings::englishString(const QString& key)
+{
+    for (const DefaultString& d : kDefaults) {
+        if (key == QLatin1String(d.key)) {
+            return QString::fromLatin1(d.english);
+        }
+    }
+    return QString();
 }

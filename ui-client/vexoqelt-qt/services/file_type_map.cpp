@@ -5,8 +5,8 @@
 namespace {
 
 struct Category {
-  const char* icon;
-  const char* extensions;  // blank-separated, lower case
+    const char* icon;
+    const char* extensions;  // blank-separated, lower case
 };
 
 // One icon per kind of file; an extension not listed gets "xxx.png".
@@ -21,7 +21,9 @@ const Category kCategories[] = {
     {"video.png", "mp4 m4v avi mkv mov wmv mpg mpeg flv webm 3gp ts m2ts vob rm rmvb"},
     {"archive.png", "zip rar 7z tar gz tgz bz2 tbz xz txz lz4 zst cab arj lzh"},
     {"html.png", "htm html xhtml mht mhtml css"},
-    {"code.png", "c cc cpp cxx h hh hpp hxx py js ts java sh bash pl rb go rs php cs json xml yml yaml sql bat cmd ps1 lua swift kt"},
+    {"code.png",
+     "c cc cpp cxx h hh hpp hxx py js ts java sh bash pl rb go rs php cs json xml yml yaml sql bat cmd ps1 lua swift "
+     "kt"},
     {"exe.png", "exe msi com dll so bin app apk deb rpm jar"},
     {"font.png", "ttf otf woff woff2 fon ttc"},
     {"disc.png", "iso img dmg vhd vmdk"},
@@ -33,35 +35,39 @@ const QString kFolderIcon = QStringLiteral("folder.png");
 
 }  // namespace
 
-FileTypeMap* FileTypeMap::getInstance() {
-  static FileTypeMap instance;
-  return &instance;
+FileTypeMap* FileTypeMap::getInstance()
+{
+    static FileTypeMap instance;
+    return &instance;
 }
 
-FileTypeMap::FileTypeMap() {
-  for (const Category& c : kCategories) {
-    const QString icon = QString::fromLatin1(c.icon);
-    const QStringList exts = QString::fromLatin1(c.extensions).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString& ext : exts) {
-      m_map.insert(ext, icon);
+FileTypeMap::FileTypeMap()
+{
+    for (const Category& c : kCategories) {
+        const QString icon = QString::fromLatin1(c.icon);
+        const QStringList exts = QString::fromLatin1(c.extensions).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString& ext : exts) {
+            m_map.insert(ext, icon);
+        }
     }
-  }
 }
 
-QString FileTypeMap::getFiletypeMapping(const QString& ext, bool is_folder) const {
-  if (is_folder) {
-    return kFolderIcon;
-  }
-  // Only the table's own names come back, so a hostile extension never
-  // reaches a file path.
-  return m_map.value(ext.toLower(), kUnknownIcon);
+QString FileTypeMap::getFiletypeMapping(const QString& ext, bool is_folder) const
+{
+    if (is_folder) {
+        return kFolderIcon;
+    }
+    // Only the table's own names come back, so a hostile extension never
+    // reaches a file path.
+    return m_map.value(ext.toLower(), kUnknownIcon);
 }
 
-QStringList FileTypeMap::iconNames() const {
-  QStringList out;
-  for (const Category& c : kCategories) {
-    out << QString::fromLatin1(c.icon);
-  }
-  out << kFolderIcon << kUnknownIcon;
-  return out;
+QStringList FileTypeMap::iconNames() const
+{
+    QStringList out;
+    for (const Category& c : kCategories) {
+        out << QString::fromLatin1(c.icon);
+    }
+    out << kFolderIcon << kUnknownIcon;
+    return out;
 }

@@ -126,6 +126,14 @@ void VexoMessageSheet::setIcon(const QString& image_name)
     setIcon(image_name.isEmpty() ? QPixmap() : getGlobalImage(image_name, ImageManager::IT_NORMAL));
 }
 
+void VexoMessageSheet::setDefaultButton(int standard_button)
+{
+    m_default_button = standard_button;
+    const bool ok_first = standard_button != QMessageBox::Discard;
+    m_ok->setStyleSheet(vexo::componentStyleSheet(ok_first ? "component.button" : "component.button_secondary"));
+    m_discard->setStyleSheet(vexo::componentStyleSheet(ok_first ? "component.button_secondary" : "component.button"));
+}
+
 QPushButton* VexoMessageSheet::button(int standard_button) const
 {
     if (standard_button == QMessageBox::Ok)
@@ -151,11 +159,13 @@ void VexoMessageSheet::keyPressEvent(QKeyEvent* event)
     }
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (m_ok->isVisibleTo(this) && m_ok->isEnabled())
-            m_ok->click();
+    case Qt::Key_Enter: {
+        QPushButton* chosen = button(m_default_button);
+        if (chosen && chosen->isVisibleTo(this) && chosen->isEnabled())
+            chosen->click();
         event->accept();
         return;
+    }
     case Qt::Key_Escape:
         if (m_discard->isVisibleTo(this) && m_discard->isEnabled())
             m_discard->click();

@@ -11,17 +11,6 @@
 namespace {
 const char kComponent[] = "default_component";
 
-// Server paths accept both separators; the computer's only "/".
-QString normalizedFolder(const QString& id_path)
-{
-    QString peer, path;
-    splitIdPath(id_path, peer, path);
-    if (peer != QLatin1String("0"))
-        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return peer + QLatin1Char(':') + path;
-}
 }  // namespace
 
 int dropUnusableEntries(SiteFileList& list, const QString& path)
@@ -71,14 +60,4 @@ int removeEntriesByName(SiteFileList& list, const std::list<std::string>& names)
                               }),
                list.end());
     return before - list.size();
-}
-
-bool isSameOrInside(const QString& folder, const QString& target)
-{
-    const QString a = normalizedFolder(folder);
-    const QString b = normalizedFolder(target);
-    if (b == a)
-        return true;
-    const QString prefix = a.endsWith(QLatin1Char('/')) ? a : a + QLatin1Char('/');
-    return b.startsWith(prefix);
 }

@@ -5,6 +5,7 @@
 #include <list>
 #include <string>
 
+#include "paste-rules.h"  // isSameOrInside
 #include "site-file-info.h"
 
 // Drops the entries whose names cannot stand for one item of `path` ("",
@@ -15,7 +16,3 @@ int dropUnusableEntries(SiteFileList& list, const QString& path);
 // Removes every entry whose name, as UTF-8 bytes, is one of `names`; the
 // others keep their order. One pass over the list with a set of the names.
 int removeEntriesByName(SiteFileList& list, const std::list<std::string>& names);
-
-// True when the id path `target` is `folder` itself or lies below it, on the
-// same site. Server paths also separate with "\".
-bool isSameOrInside(const QString& folder, const QString& target);

@@ -2,6 +2,7 @@
 // site holds the last selection turns it into editors, a kept copy or events.
 #include "site-widget.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 
 #include "connection-info.h"
@@ -11,7 +12,9 @@
 #include "site-data.h"
 #include "site-folder-dialog.h"
 #include "site-info-manager.h"
+#include "paste-rules.h"
 #include "site-pane-entries.h"
+#include "site-remove-question.h"
 #include "site-path.h"
 #include "system-db.h"
 
@@ -25,12 +28,6 @@ bool isRootList(const QString& id_path)
     return id_path.isEmpty() || root.match(id_path).hasMatch();
 }
 
-QString peerPart(const QString& id_path)
-{
-    QString peer, path;
-    splitIdPath(id_path, peer, path);
-    return peer;
-}
 }  // namespace
 
 bool SiteWidget::ownSelection(SiteSelectedInfo& info) const
@@ -93,6 +90,10 @@ void SiteWidget::removeSelection(const SiteSelectedInfo& info)
 {
     if (info.children.isEmpty())
         return;
+    // The question waits in a loop of its own, in which the tab may close.
+    QPointer<SiteWidget> alive(this);
+    if (!confirmRemove(this, info) || !alive)
+        return;
     Event event;
     if (EventGenerator().createEventFromRemove(event, m_data->m_peer_id, info) < 0)
         return;
@@ -153,68 +154,18 @@ void SiteWidget::pasteKept()
     if (isRootList(destination))
         return;
     const bool is_cut = cache->isCutAction();
-    const QString from_peer = peerPart(copy.parent);
-    const QString to_peer = peerPart(destination);
-    const bool same_site = from_peer == to_peer;
-
-    // Refused before anything is queued. A cut between two servers would
-    // become a rename that the destination runs on the source's path; a
-    // folder pasted into itself would copy its own copies without end.
-    if (!same_site && from_peer != QLatin1String("0") && to_peer != QLatin1String("0")) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] site-widget(%d): createCopyEventFromPaths failed\n");
+    const PastePlan plan = planPaste(m_data->m_peer_id, copy, is_cut, destination);
+    if (!plan.refusal.isEmpty()) {
+        // The kept copy stays: the user may paste it somewhere else.
+        showWarning(plan.refusal.toHtmlEscaped());
         return;
     }
-    if (same_site) {
-        for (const NodeInfo& node : copy.children) {
-            if (isSameOrInside(combinePath(copy.parent, node.name), destination)) {
-                QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] site-widget(%d): paste of %s into %s refused: a folder "
-                       L"cannot go into itself\n",
-                       combinePath(copy.parent, node.name).toUtf8().toStdString(),
-                       destination.toUtf8().toStdString());
-                return;
-            }
-        }
-    }
-
-    EventGenerator generator;
-    bool transfer = false;
-    QString name;
-    bool is_dir = false;
-    for (const NodeInfo& node : copy.children) {
-        const QString source = combinePath(copy.parent, node.name);
-        Event event;
-        int result = 0;
-        if (!is_cut) {
-            result = generator.createCopyEventFromPaths(event, m_data->m_peer_id, source, destination);
-        } else {
-            cache->cutFinished();
-            if ((from_peer == QLatin1String("0")) != (to_peer == QLatin1String("0"))) {
-                result = generator.createCopyEventFromPaths(event, m_data->m_peer_id, source, destination);
-            } else {
-                SiteSelectedInfo one;
-                one.view_mode = copy.view_mode;
-                one.parent = copy.parent;
-                one.children = {node};
-                const QString new_path = destination + QLatin1Char('/') + node.name;
-                if (generator.createEventFromRename(event, m_data->m_peer_id, one, new_path) < 0) {
-                    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] site-widget(%d): createEventFromRename failed\n");
-                    return;
-                }
-            }
-        }
-        if (result < 0) {
-            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] site-widget(%d): createCopyEventFromPaths failed\n");
-            return;
-        }
-        event.source_is_dir = node.type == FT_DIR;
+    for (Event event : plan.events)
         emit sigEventAdded(pushEvent(event));
-        if (event.type == EV_UPLOAD || event.type == EV_DOWNLOAD) {
-            transfer = true;
-            name = node.name;
-            is_dir = event.source_is_dir;
-        }
-    }
-    if (transfer)
-        emit sigTransferTaskAdded(name, is_dir, copy.children.size() > 1);
+    // A cut is used up once its moves are queued, not before.
+    if (is_cut)
+        cache->cutFinished();
+    if (plan.transfer)
+        emit sigTransferTaskAdded(plan.transfer_name, plan.transfer_is_dir, copy.children.size() > 1);
     emit sigUpdateCutStatus();
 }

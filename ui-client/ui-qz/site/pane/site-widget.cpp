@@ -323,8 +323,13 @@ void SiteWidget::handleListEventDone(const Event& event)
     const QString text = StrTable::LoadStr(error == ProtoUI::ERROR_LIST_NODE_NO_PERM
                                                ? StrTable::error_list_node_permission
                                                : StrTable::error_list_node_general);
-    // The warning waits in a loop of its own: shown after the dispatcher has
-    // removed the event, so nothing of this call runs on while it is open.
+    showWarning(text);
+}
+
+void SiteWidget::showWarning(const QString& text)
+{
+    // The warning waits in a loop of its own, shown from the event loop: the
+    // call that asked for it (an event's dispatcher, a key) has ended by then.
     QTimer::singleShot(0, this, [this, text] {
         // Held by a guard: closing the tab deletes the sheet with the pane.
         QPointer<VexoMessageSheet> sheet = new VexoMessageSheet(VexoMessageSheet::Warning, text, this);

@@ -147,6 +147,8 @@ private:
     // The last selection, when it belongs to this pane's site; false otherwise.
     bool ownSelection(SiteSelectedInfo& info) const;
     uint pushEvent(const Event& event);
+    // A warning sheet over the pane, shown from the event loop; `text` is rich text.
+    void showWarning(const QString& text);
 
     QVBoxLayout* m_main_v_layout = nullptr;
     QHBoxLayout* m_path_h_layout = nullptr;

@@ -1,6 +1,5 @@
 #include "site-entry-view-dnd.h"
 
-#include <QMouseEvent>
 #include <QScrollBar>
 
 #include "site-connecter.h"
@@ -12,7 +11,8 @@
 
 namespace {
 const QColor kHighlight(QStringLiteral("#E6F5FF"));
-const QString kHighlightStyle = QStringLiteral("QWidget { background-color: #E6F5FF; }");
+// The target's own light colour, with dark text also on a selected row.
+const QString kHighlightStyle = QStringLiteral("QWidget { background-color: #E6F5FF; color: #505A64; }");
 const QString kPlainStyle = QStringLiteral("QWidget { background-color: transparent; }");
 }  // namespace
 
@@ -84,13 +84,12 @@ void SiteTableDnd::paintTarget(const QModelIndex& index, bool on)
                  on);
 }
 
-bool SiteTableDnd::startsDrag(QMouseEvent* event)
+bool SiteTableDnd::pressMayDrag(const QModelIndex& index) const
 {
-    if (!(event->buttons() & Qt::LeftButton))
-        return false;
-    const QModelIndex index = rowIndexAt(event->pos());
-    return isSelectedRow(index) && !m_table->isRowHidden(index.row()) && isDraggable(index);
+    return !m_table->isRowHidden(index.row()) && isDraggable(index);
 }
+
+void SiteTableDnd::recordSelection() { m_table->updateSelection(); }
 
 // ---- icon view --------------------------------------------------------------------
 
@@ -111,14 +110,6 @@ void SiteListDnd::paintTarget(const QModelIndex& index, bool on)
     paintWidgets({m_list->tileOfRow(index.row())}, on);
 }
 
-void SiteListDnd::mousePressed(QMouseEvent* event)
-{
-    // Seen before the view's own press handling: "selected" means before this press.
-    const QModelIndex index = rowIndexAt(event->pos());
-    m_can_drag = event->button() == Qt::LeftButton && isSelectedRow(index) && isDraggable(index);
-}
+bool SiteListDnd::pressMayDrag(const QModelIndex& index) const { return isDraggable(index); }
 
-bool SiteListDnd::startsDrag(QMouseEvent* event)
-{
-    return (event->buttons() & Qt::LeftButton) && m_can_drag;
-}
+void SiteListDnd::recordSelection() { m_list->updateSelection(); }

@@ -33,8 +33,9 @@ private:
     QList<QPointer<QWidget>> m_painted;
 };
 
-// Details view: a move over a selected row that may be dragged starts the
-// drag; the highlight is the style of the row's cell widgets.
+// Details view: a press on a selected row that may be dragged, then a move
+// past the drag distance, starts the drag; the highlight is the style of
+// the row's cell widgets.
 class SiteTableDnd : public SiteEntryViewDnd {
     Q_OBJECT
 public:
@@ -43,29 +44,26 @@ public:
 protected:
     SiteItemInfo recordOf(const QModelIndex& index) const override;
     void paintTarget(const QModelIndex& index, bool on) override;
-    bool startsDrag(QMouseEvent* event) override;
+    bool pressMayDrag(const QModelIndex& index) const override;
+    void recordSelection() override;
 
 private:
     SiteTableWidget* m_table;
 };
 
-// Icon view: only a press on an entry that was selected before it may start
-// a drag; the highlight is the item's background and its tile's.
+// Icon view: the same press rule as the details view; the highlight is the
+// item's background and its tile's.
 class SiteListDnd : public SiteEntryViewDnd {
     Q_OBJECT
 public:
     SiteListDnd(SiteListWidget* view, SiteConnecter* connecter, SiteData* data);
 
-    bool canDrag() const { return m_can_drag; }
-
 protected:
     SiteItemInfo recordOf(const QModelIndex& index) const override;
     void paintTarget(const QModelIndex& index, bool on) override;
-    void mousePressed(QMouseEvent* event) override;
-    bool startsDrag(QMouseEvent* event) override;
-    void dragEnded() override { m_can_drag = false; }
+    bool pressMayDrag(const QModelIndex& index) const override;
+    void recordSelection() override;
 
 private:
     SiteListWidget* m_list;
-    bool m_can_drag = false;
 };

@@ -237,6 +237,7 @@ void SiteListWidget::layoutTiles()
             tile->setInfo(row_item->shown);
             setCutLook(tile, m_cut_rows.contains(row));
         }
+        setSelectedLook(row_item->tile, row_item->isSelected());
         row_item->tile->move(place.topLeft());
         row_item->tile->show();
     }
@@ -319,7 +320,13 @@ void SiteListWidget::updateSelection()
     emit sigSelectionChanged(info);
 }
 
-void SiteListWidget::slotSelectionChanged(const QItemSelection&, const QItemSelection&) { updateSelection(); }
+void SiteListWidget::slotSelectionChanged(const QItemSelection&, const QItemSelection&)
+{
+    for (int row = 0; row < count(); ++row)
+        if (SiteListRowItem* row_item = rowItem(row); row_item && row_item->tile)
+            setSelectedLook(row_item->tile, row_item->isSelected());
+    updateSelection();
+}
 
 void SiteListWidget::focusInEvent(QFocusEvent* event)
 {

@@ -35,6 +35,8 @@ public:
     int recordCount() const { return m_item_infos.size(); }
     SiteListIconWidget* tileOfRow(int row) const;
     bool isDrawing() const { return m_offset != 0; }
+    // Reports the view's selection to the pane, which records it.
+    void updateSelection();
     VexoTextEditor* editor() const { return m_editor; }
 
 signals:
@@ -75,7 +77,6 @@ public:
 
 private:
     void refreshView();
-    void updateSelection();
     void updateOpacityEffect();
     void setSiteItemWidget(QListWidgetItem* item, SiteListIconWidget* widget);
     SiteListRowItem* appendRow(const SiteFileInfo& shown);

@@ -43,6 +43,20 @@ void paintStyled(QWidget* widget)
     widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, widget);
 }
 
+void setSelectedLook(QWidget* widget, bool selected)
+{
+    if (!widget || widget->property("selected").toBool() == selected)
+        return;
+    widget->setProperty("selected", selected);
+    // Style sheets read properties when a widget is polished: the texts
+    // are polished again to take the rule for the new value.
+    for (QLabel* label : widget->findChildren<QLabel*>()) {
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+        label->update();
+    }
+}
+
 void setCutLook(QWidget* widget, bool cut)
 {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());

@@ -70,6 +70,11 @@ int scaledPixels(int base);
 // sheets apply to cells and tiles.
 void paintStyled(QWidget* widget);
 
+// The selected look of a cell or tile: its texts turn light over the
+// selection's strong background (the view's style sheet reads the widget's
+// "selected" property). Pooled widgets take the look of their new row.
+void setSelectedLook(QWidget* widget, bool selected);
+
 // Half opacity for a cut entry; full opacity again for a widget that had
 // the look (pooled widgets move between rows).
 void setCutLook(QWidget* widget, bool cut);

@@ -258,6 +258,15 @@ void SiteTableWidget::bindCells(SiteTableRowItem* row_item)
     m_bound_cells << cells;
     fillCells(cells);
     applyCutLook(cells, row_item->row());
+    applySelectedLook(cells, row_item->row());
+}
+
+void SiteTableWidget::applySelectedLook(SiteTableRowCells* cells, int row)
+{
+    const bool selected = selectionModel()->isRowSelected(row, QModelIndex());
+    setSelectedLook(cells->name, selected);
+    for (SiteTableItemWidget* text : cells->text)
+        setSelectedLook(text, selected);
 }
 
 void SiteTableWidget::releaseCells(SiteTableRowCells* cells)
@@ -426,7 +435,12 @@ void SiteTableWidget::updateSelection()
     emit sigSelectionChanged(info);
 }
 
-void SiteTableWidget::slotSelectionChanged(const QItemSelection&, const QItemSelection&) { updateSelection(); }
+void SiteTableWidget::slotSelectionChanged(const QItemSelection&, const QItemSelection&)
+{
+    for (SiteTableRowCells* cells : m_bound_cells)
+        applySelectedLook(cells, cells->row->row());
+    updateSelection();
+}
 
 void SiteTableWidget::focusInEvent(QFocusEvent* event)
 {

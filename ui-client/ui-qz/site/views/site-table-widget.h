@@ -36,6 +36,8 @@ public:
     SiteTableItemWidget* textCell(int row, int column) const;
     int recordCount() const { return m_item_infos.size(); }
     bool isDrawing() const { return m_offset != 0; }
+    // Reports the view's selection to the pane, which records it.
+    void updateSelection();
     VexoLineEditor* editor() const { return m_editor; }
 
 signals:
@@ -76,7 +78,6 @@ protected:
 
 private:
     void refreshView();
-    void updateSelection();
     void updateOpacityEffect();
     void adjustColumnWidths();
     void setRowAndItemHidden(int row, bool hidden);
@@ -94,6 +95,7 @@ private:
     void releaseCells(SiteTableRowCells* cells);
     void fillCells(SiteTableRowCells* cells);
     void applyCutLook(SiteTableRowCells* cells, int row);
+    void applySelectedLook(SiteTableRowCells* cells, int row);
 
     QModelIndexList m_cut_index_list;
     SiteConnecter* m_connecter;

@@ -9,6 +9,7 @@
 #include "global-connecter.h"
 #include "site-connecter.h"
 #include "site-context-menu.h"
+#include "site-display.h"
 #include "site-entry-name.h"
 #include "site-path.h"
 #include "site-tree-dnd.h"
@@ -208,7 +209,7 @@ void SiteTreeWidget::insertSubItems(QTreeWidgetItem* parent, SiteFileList list)
         const QString path = parent_record.isRoot() ? parent_record.getPath() + entry.name
                                                     : combinePath(parent_record.getPath(), entry.name);
         auto* item = new QTreeWidgetItem;
-        item->setText(0, entry.name);
+        item->setText(0, displayName(entry.name));
         item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         SiteItemInfo record(entry.name);
         record.setPath(path);
@@ -427,8 +428,8 @@ void SiteTreeWidget::updateSubTreePaths(QTreeWidgetItem* item, const QString& ne
     const SiteFileList listing = m_data->m_file_cache.value(old_path);
     m_data->m_file_cache.remove(old_path);
     m_data->m_file_cache.insert(new_path, listing);
-    if (item->text(0) != lastPart(new_path)) {
-        item->setText(0, new_name);
+    if (item->text(0) != displayName(lastPart(new_path))) {
+        item->setText(0, displayName(new_name));
         found.value().setName(new_name);
     }
     found.value().setPath(new_path);
@@ -446,7 +447,7 @@ void SiteTreeWidget::slotUpdateSubTreePaths(QString old_path, QString new_name, 
     updateSubTreePaths(item, new_name, new_path);
     if (parentPart(old_path) == parentPart(new_path))
         return;
-    if (item->text(0) == lastPart(new_path))
+    if (item->text(0) == displayName(lastPart(new_path)))
         moveItems(item, new_path);
 }
 

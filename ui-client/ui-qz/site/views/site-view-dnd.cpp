@@ -1,6 +1,7 @@
 #include "site-view-dnd.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -63,13 +64,14 @@ bool SiteViewDnd::eventFilter(QObject* watched, QEvent* event)
         dropped(static_cast<QDropEvent*>(event));
         return true;
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
         mousePressed(static_cast<QMouseEvent*>(event));
         return false;
+    case QEvent::MouseButtonRelease:
+        m_press_may_drag = false;
+        return false;
     case QEvent::MouseMove:
-        if (!startsDrag(static_cast<QMouseEvent*>(event)))
-            return false;
-        startDrag();
-        return true;
+        return mouseMoved(static_cast<QMouseEvent*>(event));
     default:
         return false;
     }
@@ -146,14 +148,42 @@ void SiteViewDnd::dropped(QDropEvent* event)
         dropUrls(event->mimeData()->urls(), target, verdict);
 }
 
-void SiteViewDnd::mousePressed(QMouseEvent*) {}
+bool SiteViewDnd::pressMayDrag(const QModelIndex&) const { return false; }
 
-bool SiteViewDnd::startsDrag(QMouseEvent*) { return false; }
+void SiteViewDnd::mousePressed(QMouseEvent* event)
+{
+    // Seen before the view's own press handling: "selected" means before
+    // this press. A press on an unselected row is left to the view, which
+    // selects (and a move then extends the selection) as it always does.
+    const QModelIndex index = rowIndexAt(event->pos());
+    m_press_may_drag = event->button() == Qt::LeftButton && isSelectedRow(index) && pressMayDrag(index);
+    m_press_pos = event->pos();
+}
+
+bool SiteViewDnd::mouseMoved(QMouseEvent* event)
+{
+    if (!m_press_may_drag)
+        return false;
+    if (!(event->buttons() & Qt::LeftButton)) {
+        m_press_may_drag = false;  // the release went elsewhere
+        return false;
+    }
+    // Short moves are a shaky click: the view must not grow the selection
+    // under them, so they stop here.
+    if ((event->pos() - m_press_pos).manhattanLength() < QApplication::startDragDistance())
+        return true;
+    m_press_may_drag = false;
+    startDrag();
+    return true;
+}
 
 void SiteViewDnd::startDrag()
 {
     DndManager* dnd = DndManager::getInstance();
     dnd->setInnerDrag(true);
+    // The pane records what this view has selected now, which is what it
+    // had at the press: another pane's later click must not be dragged.
+    recordSelection();
     UserActionCache::getInstance()->keepDragInfo();
     // The drag runs its own loop; the pane may be closed before it returns.
     QPointer<SiteViewDnd> alive(this);

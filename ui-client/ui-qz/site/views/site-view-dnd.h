@@ -44,10 +44,12 @@ protected:
     // The events of a drop that the move rules let through at its position.
     virtual void dropInner(const DragTarget& target) = 0;
     virtual void dropUrls(const QList<QUrl>& urls, const DragTarget& target, DragVerdict verdict) = 0;
-    // A press, before the view's own handling.
-    virtual void mousePressed(QMouseEvent* event);
-    // True when this move starts the program's drag.
-    virtual bool startsDrag(QMouseEvent* event);
+    // True when a press on the row at `index` may start a drag (the row is
+    // selected before the press and may be dragged); false in a view that
+    // starts no drag.
+    virtual bool pressMayDrag(const QModelIndex& index) const;
+    // Reports the view's selection to the pane before it becomes the drag's source.
+    virtual void recordSelection() {}
     // The program's drag that this view started is over.
     virtual void dragEnded() {}
 
@@ -68,8 +70,17 @@ protected:
 private:
     void dragMove(QDragMoveEvent* event);
     void dropped(QDropEvent* event);
+    void mousePressed(QMouseEvent* event);
+    // True when the move was taken here: a drag started, or the pointer is
+    // still within the drag distance of a press that may drag.
+    bool mouseMoved(QMouseEvent* event);
     void startDrag();
 
     QPersistentModelIndex m_drag_over_item;
     bool m_lit = false;  // a highlight is painted
+    // The left-button press that may start a drag, and where it was. Moves
+    // closer to it than the drag distance change nothing: the selection at
+    // the press is what a drag carries.
+    bool m_press_may_drag = false;
+    QPoint m_press_pos;
 };

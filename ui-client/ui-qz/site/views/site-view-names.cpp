@@ -1,6 +1,7 @@
 #include "site-view-names.h"
 
 #include "file-op-ex.h"
+#include "site-display.h"
 #include "str_table.h"
 
 namespace siteviews {
@@ -8,7 +9,7 @@ namespace siteviews {
 QString shownName(const QString& listed, bool is_root, const QString& site_name)
 {
     if (!is_root)
-        return listed;
+        return displayName(listed);
     if (listed == QLatin1String("0"))
         return StrTable::LoadStr(StrTable::my_computer);
     return site_name;

@@ -9,7 +9,8 @@
 namespace siteviews {
 
 // "My Computer" for the computer's root entry ("0"), the site's name for the
-// other root entry, the listed name for everything else.
+// other root entry, the listed name as every view shows it
+// (displayName) for everything else.
 QString shownName(const QString& listed, bool is_root, const QString& site_name);
 
 // A name the user typed for a rename or a new folder: not blank, not "." or

@@ -871,6 +871,34 @@
             <translation>文件在发送过程中发生了更改。</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>删除“%1”？</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>删除 %1 个项目？</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>删除的项目将移至回收站。</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>删除的项目将被永久删除，无法恢复。</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>在一台服务器上剪切的项目不能移动到另一台服务器。请改用复制。</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>文件夹“%1”不能粘贴到其自身中。</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>“%1”已存在于此处。</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>%1 文件</translation>
         </message>

@@ -871,6 +871,34 @@
             <translation>檔案在傳送過程中發生了變更。</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>刪除「%1」？</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>刪除 %1 個項目？</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>刪除的項目將移至資源回收筒。</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>刪除的項目將被永久刪除，無法復原。</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>在一台伺服器上剪下的項目無法移動到另一台伺服器。請改用複製。</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>資料夾「%1」無法貼到其本身之中。</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>「%1」已存在於此處。</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>%1 檔案</translation>
         </message>

@@ -871,6 +871,34 @@
             <translation>Soubor se během odesílání změnil.</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>Odstranit „%1“?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>Odstranit položky (%1)?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>Odstraněné položky se přesunou do koše.</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>Odstraněné položky budou trvale smazány a nelze je obnovit.</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>Položky vyjmuté na jednom serveru nelze přesunout na jiný server. Místo toho je zkopírujte.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>Složku „%1“ nelze vložit do sebe samé.</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>„%1“ zde již existuje.</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>Soubor %1</translation>
         </message>

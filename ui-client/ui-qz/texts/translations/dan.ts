@@ -871,6 +871,34 @@
             <translation>Filen blev ændret, mens den blev sendt.</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>Fjern "%1"?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>Fjern %1 elementer?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>Fjernede elementer flyttes til papirkurven.</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>Fjernede elementer slettes permanent og kan ikke gendannes.</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>Elementer, der er klippet på én server, kan ikke flyttes til en anden server. Kopiér dem i stedet.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>Mappen "%1" kan ikke indsættes i sig selv.</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>"%1" findes allerede her.</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>%1-fil</translation>
         </message>

@@ -871,6 +871,34 @@
             <translation>Die Datei wurde während des Sendens geändert.</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>„%1“ entfernen?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>%1 Elemente entfernen?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>Entfernte Elemente werden in den Papierkorb verschoben.</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>Entfernte Elemente werden endgültig gelöscht und können nicht wiederhergestellt werden.</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>Auf einem Server ausgeschnittene Elemente können nicht auf einen anderen Server verschoben werden. Kopieren Sie sie stattdessen.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>Der Ordner „%1“ kann nicht in sich selbst eingefügt werden.</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>„%1“ ist hier bereits vorhanden.</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>%1-Datei</translation>
         </message>

@@ -871,6 +871,33 @@
             <translation type="unfinished"/>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation type="unfinished"/>
         </message>

@@ -871,6 +871,34 @@
             <translation>El archivo cambió mientras se enviaba.</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>¿Quitar "%1"?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>¿Quitar %1 elementos?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>Los elementos quitados se mueven a la papelera.</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>Los elementos quitados se eliminan de forma permanente y no se pueden restaurar.</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>Los elementos cortados en un servidor no se pueden mover a otro servidor. Cópielos en su lugar.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>La carpeta "%1" no se puede pegar dentro de sí misma.</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>"%1" ya existe aquí.</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>Archivo %1</translation>
         </message>

@@ -871,6 +871,34 @@
             <translation>Le fichier a été modifié pendant son envoi.</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>Supprimer « %1 » ?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>Supprimer %1 éléments ?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>Les éléments supprimés sont placés dans la corbeille.</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>Les éléments supprimés sont effacés définitivement et ne peuvent pas être restaurés.</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>Les éléments coupés sur un serveur ne peuvent pas être déplacés vers un autre serveur. Copiez-les plutôt.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>Le dossier « %1 » ne peut pas être collé dans lui-même.</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>« %1 » existe déjà ici.</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>Fichier %1</translation>
         </message>

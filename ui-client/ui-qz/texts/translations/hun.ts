@@ -871,6 +871,34 @@
             <translation>A fájl küldés közben megváltozott.</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>Eltávolítja ezt: „%1”?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>Eltávolít %1 elemet?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>Az eltávolított elemek a Lomtárba kerülnek.</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>Az eltávolított elemek véglegesen törlődnek, és nem állíthatók vissza.</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>Az egyik kiszolgálón kivágott elemek nem helyezhetők át másik kiszolgálóra. Másolja őket helyette.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>A(z) „%1” mappa nem illeszthető be önmagába.</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>„%1” már létezik itt.</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>%1 fájl</translation>
         </message>

@@ -871,6 +871,34 @@
             <translation>Il file è stato modificato durante l'invio.</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>Rimuovere "%1"?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>Rimuovere %1 elementi?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>Gli elementi rimossi vengono spostati nel cestino.</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>Gli elementi rimossi vengono eliminati definitivamente e non possono essere ripristinati.</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>Gli elementi tagliati su un server non possono essere spostati su un altro server. Copiali invece.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>La cartella "%1" non può essere incollata in se stessa.</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>"%1" esiste già qui.</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>File %1</translation>
         </message>

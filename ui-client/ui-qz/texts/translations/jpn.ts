@@ -871,6 +871,34 @@
             <translation>送信中にファイルが変更されました。</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>「%1」を削除しますか?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>%1 個の項目を削除しますか?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>削除した項目はゴミ箱に移動されます。</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>削除した項目は完全に削除され、元に戻すことはできません。</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>あるサーバーで切り取った項目を別のサーバーに移動することはできません。代わりにコピーしてください。</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>フォルダー「%1」をそれ自体の中に貼り付けることはできません。</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>「%1」はここに既に存在します。</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>%1 ファイル</translation>
         </message>

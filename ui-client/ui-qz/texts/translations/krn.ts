@@ -871,6 +871,34 @@
             <translation>파일을 보내는 동안 파일이 변경되었습니다.</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>"%1"을(를) 삭제하시겠습니까?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>항목 %1개를 삭제하시겠습니까?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>삭제한 항목은 휴지통으로 이동합니다.</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>삭제한 항목은 영구적으로 삭제되며 복원할 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>한 서버에서 잘라낸 항목은 다른 서버로 이동할 수 없습니다. 대신 복사하십시오.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>"%1" 폴더를 자기 자신 안에 붙여넣을 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>"%1"이(가) 여기에 이미 있습니다.</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>%1 파일</translation>
         </message>

@@ -871,6 +871,34 @@
             <translation>Het bestand is gewijzigd tijdens het verzenden.</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>"%1" verwijderen?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>%1 items verwijderen?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>Verwijderde items gaan naar de prullenbak.</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>Verwijderde items worden definitief verwijderd en kunnen niet worden hersteld.</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>Items die op de ene server zijn geknipt, kunnen niet naar een andere server worden verplaatst. Kopieer ze in plaats daarvan.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>De map "%1" kan niet in zichzelf worden geplakt.</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>"%1" bestaat hier al.</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>%1-bestand</translation>
         </message>

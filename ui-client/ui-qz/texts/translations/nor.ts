@@ -871,6 +871,34 @@
             <translation>Filen ble endret mens den ble sendt.</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>Fjerne «%1»?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>Fjerne %1 elementer?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>Fjernede elementer flyttes til papirkurven.</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>Fjernede elementer slettes permanent og kan ikke gjenopprettes.</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>Elementer som er klippet ut på én server, kan ikke flyttes til en annen server. Kopier dem i stedet.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>Mappen «%1» kan ikke limes inn i seg selv.</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>«%1» finnes allerede her.</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>%1-fil</translation>
         </message>

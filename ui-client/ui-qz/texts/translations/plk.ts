@@ -871,6 +871,34 @@
             <translation>Plik zmienił się podczas wysyłania.</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>Usunąć „%1”?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>Usunąć elementy (%1)?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>Usunięte elementy trafiają do kosza.</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>Usunięte elementy zostaną trwale usunięte i nie będzie można ich przywrócić.</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>Elementów wyciętych na jednym serwerze nie można przenieść na inny serwer. Zamiast tego je skopiuj.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>Folderu „%1” nie można wkleić do niego samego.</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>„%1” już tu istnieje.</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>Plik %1</translation>
         </message>

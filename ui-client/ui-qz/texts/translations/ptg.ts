@@ -871,6 +871,34 @@
             <translation>O ficheiro foi alterado durante o envio.</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>Remover "%1"?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>Remover %1 itens?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>Os itens removidos são movidos para o lixo.</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>Os itens removidos serão eliminados permanentemente e não poderão ser restaurados.</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>Os itens cortados num servidor não podem ser movidos para outro servidor. Copie-os em vez disso.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>A pasta "%1" não pode ser colada dentro de si própria.</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>"%1" já existe aqui.</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>Ficheiro %1</translation>
         </message>

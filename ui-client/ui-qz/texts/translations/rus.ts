@@ -871,6 +871,34 @@
             <translation>Файл изменился во время отправки.</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>Удалить «%1»?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>Удалить элементы (%1)?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>Удалённые элементы будут перемещены в корзину.</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>Удалённые элементы будут удалены безвозвратно, их нельзя будет восстановить.</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>Элементы, вырезанные на одном сервере, нельзя переместить на другой сервер. Скопируйте их.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>Папку «%1» нельзя вставить в саму себя.</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>«%1» уже существует здесь.</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>Файл %1</translation>
         </message>

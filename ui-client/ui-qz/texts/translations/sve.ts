@@ -871,6 +871,34 @@
             <translation>Filen ändrades medan den skickades.</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>Ta bort "%1"?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>Ta bort %1 objekt?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>Borttagna objekt flyttas till papperskorgen.</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>Borttagna objekt raderas permanent och kan inte återställas.</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>Objekt som klippts ut på en server kan inte flyttas till en annan server. Kopiera dem i stället.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>Mappen "%1" kan inte klistras in i sig själv.</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>"%1" finns redan här.</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>%1-fil</translation>
         </message>

@@ -871,6 +871,34 @@
             <translation>Dosya gönderilirken değişti.</translation>
         </message>
         <message>
+            <source>Remove "%1"?</source>
+            <translation>"%1" kaldırılsın mı?</translation>
+        </message>
+        <message>
+            <source>Remove %1 items?</source>
+            <translation>%1 öğe kaldırılsın mı?</translation>
+        </message>
+        <message>
+            <source>Removed items go to the trash.</source>
+            <translation>Kaldırılan öğeler çöp kutusuna taşınır.</translation>
+        </message>
+        <message>
+            <source>Removed items are deleted permanently and cannot be restored.</source>
+            <translation>Kaldırılan öğeler kalıcı olarak silinir ve geri yüklenemez.</translation>
+        </message>
+        <message>
+            <source>Items cut on one server cannot be moved to another server. Copy them instead.</source>
+            <translation>Bir sunucuda kesilen öğeler başka bir sunucuya taşınamaz. Bunun yerine kopyalayın.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be pasted into itself.</source>
+            <translation>"%1" klasörü kendi içine yapıştırılamaz.</translation>
+        </message>
+        <message>
+            <source>"%1" already exists here.</source>
+            <translation>"%1" burada zaten var.</translation>
+        </message>
+        <message>
             <source>%1 File</source>
             <translation>%1 dosyası</translation>
         </message>

@@ -1,17 +1,17 @@
-#include "client-manager-help.h"
+#include "client-help-window.h"
 
 #include <QIcon>
 
-#include "client-manager.h"
 #include "dpi_info.h"
 #include "image_manager.h"
+#include "setting/language-setting.h"
 #include "str_table.h"
 #include "ui_path_manager.h"
 
 HelpContext clientHelpContext()
 {
     HelpContext context;
-    context.language = ClientManager::helpLanguage();
+    context.language = LanguageSetting::getInstance().interfaceLanguage();
     context.offline_help_prefix =
         UIPathManager::getInstance()->getPath(QStringLiteral("resource_path")) + QStringLiteral("/help");
     context.html_name = QStringLiteral("zuzevazozuruvirezirederir.iraz");

@@ -1,0 +1,92 @@
+// The paste rules without a window: what a paste of the kept copy becomes,
+// or the sentence the pane shows instead.
+#include <gtest/gtest.h>
+
+#include "paste-rules.h"
+#include "str_table.h"
+
+namespace {
+
+SiteSelectedInfo Kept(const QString& parent, const std::vector<std::pair<QString, bool>>& items)
+{
+    SiteSelectedInfo info;
+    info.view_mode = VM_TABLE;
+    info.parent = parent;
+    for (const auto& item : items) {
+        NodeInfo node;
+        node.name = item.first;
+        node.type = item.second ? FT_DIR : FT_FILE;
+        info.children.push_back(node);
+    }
+    return info;
+}
+
+}  // namespace
+
+TEST(CorePasteRules, EachPasteBecomesItsEventsOrItsReason)
+{
+    struct Row {
+        const char* name;
+        QString from;
+        bool cut;
+        QString to;
+        EventType type;   // of every event; EV_MAX when refused
+        QString refusal;  // the sentence, when refused
+    };
+    const QString other_server = StrTable::LoadStr(StrTable::error_paste_other_server);
+    const QString into_itself = StrTable::LoadStr(StrTable::error_paste_into_itself).arg("photos");
+    const Row rows[] = {
+        {"copy on one server", "5:docs", false, "5:docs/sub", EV_COPY, {}},
+        {"cut on one server is a move", "5:docs", true, "5:docs/sub", EV_RENAME, {}},
+        {"cut from the computer uploads", "0:/home/u", true, "5:docs", EV_UPLOAD, {}},
+        {"copy to the computer downloads", "5:docs", false, "0:/home/u", EV_DOWNLOAD, {}},
+        {"cut on the computer is a move", "0:/home/u", true, "0:/tmp", EV_RENAME, {}},
+        {"cut onto another server", "5:docs", true, "6:share", EV_MAX, other_server},
+        {"copy onto another server", "5:docs", false, "6:share", EV_MAX, other_server},
+        {"folder into itself", "5:docs", false, "5:docs/photos", EV_MAX, into_itself},
+        {"folder into its own child", "5:docs", true, "5:docs/photos/2026", EV_MAX, into_itself},
+        {"server separators count too", "5:docs", false, "5:docs\\photos\\x", EV_MAX, into_itself},
+        {"a sibling with a longer name is no child", "5:docs", false, "5:docs/photos2", EV_COPY, {}},
+    };
+    for (const Row& row : rows) {
+        const SiteSelectedInfo kept = Kept(row.from, {{"photos", true}, {"a.txt", false}});
+        const PastePlan plan = planPaste(5, kept, row.cut, row.to);
+        EXPECT_EQ(plan.refusal, row.refusal) << row.name;
+        if (row.type == EV_MAX) {
+            EXPECT_TRUE(plan.events.isEmpty()) << row.name;
+            continue;
+        }
+        ASSERT_EQ(plan.events.size(), 2) << row.name;
+        for (const Event& event : plan.events) {
+            EXPECT_EQ(event.type, row.type) << row.name;
+            EXPECT_EQ(event.trigger_peer, 5u) << row.name;
+        }
+        EXPECT_TRUE(plan.events[0].source_is_dir) << row.name;
+        EXPECT_FALSE(plan.events[1].source_is_dir) << row.name;
+        const bool transfer = row.type == EV_UPLOAD || row.type == EV_DOWNLOAD;
+        EXPECT_EQ(plan.transfer, transfer) << row.name;
+        if (transfer) {
+            EXPECT_EQ(plan.transfer_name, QStringLiteral("a.txt")) << row.name;
+        }
+    }
+    // A move names the item's new place under the destination.
+    const PastePlan moved = planPaste(5, Kept("5:docs", {{"a.txt", false}}), true, "5:docs/sub");
+    ASSERT_EQ(moved.events.size(), 1);
+    EXPECT_EQ(moved.events[0].opt_path, "docs/sub/a.txt");
+}
+
+// The rules never touch the kept copy: a refused or a planned paste leaves
+// a cut in place for the pane to use up once its events are queued.
+TEST(CorePasteRules, PlanningLeavesTheKeptCutInPlace)
+{
+    UserActionCache* cache = UserActionCache::getInstance();
+    cache->updateSelectedInfo(5, Kept("5:docs", {{"a.txt", false}}));
+    cache->keepCopyInfo(true);
+    uint64_t peer = 0;
+    SiteSelectedInfo kept;
+    ASSERT_EQ(cache->getCopyInfo(peer, kept), 0);
+    EXPECT_FALSE(planPaste(5, kept, true, "6:share").refusal.isEmpty());
+    EXPECT_EQ(planPaste(5, kept, true, "5:docs/sub").events.size(), 1);
+    EXPECT_EQ(cache->getCopyInfo(peer, kept), 0);
+    EXPECT_TRUE(cache->isCutAction());
+}

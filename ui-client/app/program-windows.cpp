@@ -1,8 +1,0 @@
-#include "program-windows.h"
-
-#include "main-client-windows.h"
-
-void installProgramWindows()
-{
-    registerMainWindows();
-}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+#include "event.h"
+#include "user-action-cache.h"
+
+// True when the id path `target` is `folder` itself or lies below it, on the
+// same site. Server paths also separate with "\".
+bool isSameOrInside(const QString& folder, const QString& target);
+
+// What pasting the kept copy into a folder becomes: the events to queue, in
+// order, or the sentence that says why nothing is done.
+struct PastePlan {
+    QString refusal;         // plain text for the user; empty when the paste goes ahead
+    QList<Event> events;     // one per kept item; empty when refused
+    // The last item that became an upload or a download, for the fly-in.
+    bool transfer = false;
+    QString transfer_name;
+    bool transfer_is_dir = false;
+};
+
+// The paste rules, without a window: a cut between two servers and a folder
+// pasted into itself are refused with their reason; a cut on one site is a
+// move (rename) of each item, between the computer and a server a transfer,
+// and a copy a copy. `trigger_peer` is the pane's site, `destination` the
+// folder's id path. Nothing is queued here and the kept copy is untouched:
+// the pane uses a cut up only once its events are queued.
+PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is_cut, const QString& destination);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include "user-action-cache.h"
+
+class QWidget;
+
+// The question asked before a removal: what goes ("Remove "name"?" or
+// "Remove 3 items?") and, for this computer, whether it goes to the trash
+// or for good. Rich text, the names escaped.
+QString removeQuestionText(const SiteSelectedInfo& selection);
+
+// Asks the question in a sheet over `pane`; Cancel is the answer that
+// Return gives. True when the user agreed.
+bool confirmRemove(QWidget* pane, const SiteSelectedInfo& selection);
