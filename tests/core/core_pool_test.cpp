@@ -178,12 +178,11 @@ TEST_F(CorePoolTest, LostServerIsReportedAsItsConnectionsEnd)
         EXPECT_EQ(m_disconnected_spy->last().at(0).value<uint64_t>(), p);
         SiteInfo site;
         ASSERT_TRUE(SiteInfoManager::getInstance()->getSiteInfoByPeerId(p, site));
-        // Gone: the login found nobody. Restarted: the login met the server
-        // down, starting or back without the session, whichever came first.
-        if (c.restart)
-            EXPECT_NE(site.protocol_error, ProtoUI::ERROR_OK);
-        else
-            EXPECT_EQ(site.protocol_error, ProtoUI::ERROR_CHANNEL_IO);
+        // The replacement login's error is in the record. Which one depends
+        // on when it ran: the test server closes its sessions before its
+        // listening socket (a login then is accepted and cut), and a
+        // restarted one may be starting or back without the session.
+        EXPECT_NE(site.protocol_error, ProtoUI::ERROR_OK);
         ASSERT_TRUE(WaitUntil([&] { return Workers(p, -1) == 0; }, 5000)) << "the channel is dropped";
         // Reported once, not on every later tick.
         EXPECT_FALSE(WaitUntil([&] { return m_disconnected_spy->count() > lost_before + 1; }, 500));

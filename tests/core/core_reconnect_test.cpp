@@ -4,24 +4,21 @@
 // the resumed task finishes the file.
 #include "core_fixture.h"
 
-#include <openssl/evp.h>
 
 #include "client-core-manager.h"
 #include "event-generator.h"
 #include "kavelin/error-code.h"
 #include "kavelin/vardo-core-manager.h"
 #include "peer-monitor.h"
+#include "support/digest.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+// SHA-256 of the file, "" when it is missing.
 std::string Digest(const std::string& path)
 {
-    std::string bytes = qm_test::readFile(path);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    return std::string(reinterpret_cast<char*>(digest), length);
+    return qm_test::sha256OfFile(path);
 }
 
 }  // namespace

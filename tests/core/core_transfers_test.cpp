@@ -16,8 +16,8 @@
 #include "event-generator.h"
 #include "file-op.h"
 #include "log-db.h"
-#include <openssl/evp.h>
 
+#include "support/digest.h"
 #include "support/temp_dir.h"
 #include "task-monitor.h"
 #include "transfer-log.h"
@@ -38,11 +38,8 @@ const std::vector<std::string> kFolders = {"nested", "nested/deeper", "empty", "
 
 std::string Sha256File(const std::string& path)
 {
-    std::string bytes = qm_test::readFile(path);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    return std::string(reinterpret_cast<char*>(digest), length) + (fs::exists(path) ? "" : "missing");
+    const std::string hex = qm_test::sha256OfFile(path);
+    return hex.empty() ? "missing" : hex;
 }
 
 uint64_t MtimeUs(const std::string& path)

@@ -23,6 +23,8 @@
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "protocol/pobject.h"
 #include "protocol/proto-ui.h"
+#include "support/digest.h"
+#include "support/wait_until.h"
 
 namespace e2e {
 
@@ -35,13 +37,7 @@ void removeTree(const std::string& path)
 
 bool waitFor(const std::function<bool()>& condition, int timeout_ms)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return qm_test::waitUntil(condition, timeout_ms);
 }
 
 }  // namespace
@@ -134,27 +130,8 @@ void writeRandomFile(const std::string& path, uint64_t size, uint32_t seed)
 
 std::string sha256File(const std::string& path)
 {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return "missing";
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
-    std::vector<char> buffer(1 << 20);
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), f)) > 0)
-        EVP_DigestUpdate(ctx, buffer.data(), n);
-    fclose(f);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_DigestFinal_ex(ctx, digest, &length);
-    EVP_MD_CTX_free(ctx);
-    std::string hex;
-    char byte[3];
-    for (unsigned i = 0; i < length; ++i) {
-        snprintf(byte, sizeof(byte), "%02x", digest[i]);
-        hex += byte;
-    }
-    return hex;
+    const std::string hex = qm_test::sha256OfFile(path);
+    return hex.empty() ? "missing" : hex;
 }
 
 uint64_t fileMtimeUs(const std::string& path)

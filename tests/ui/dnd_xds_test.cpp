@@ -34,6 +34,7 @@
 #include "dnd_path.h"
 #include "support/own_ipc_names.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "ui_path_manager.h"
 
 namespace fs = std::filesystem;
@@ -245,15 +246,10 @@ private:
     std::thread m_thread;
 };
 
+// From the pointer's thread, which has no event loop to keep running.
 bool WaitFor(const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return qm_test::waitUntil(condition, kWaitMs);
 }
 
 class DirectSaveDrag : public ::testing::Test {

@@ -61,6 +61,7 @@
 #include "site-widget.h"
 #include "startup-main.h"
 #include "str_table.h"
+#include "support/site_rows.h"
 #include "system-db.h"
 #include "task-entry.h"
 #include "support/temp_dir.h"
@@ -189,24 +190,9 @@ void shoot(QWidget* widget, const QString& name)
         fail(name + QStringLiteral(": ") + cut);
 }
 
-int rowNamed(SiteTableWidget* table, const QString& name)
-{
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (table->recordOfRow(row).getName() == name)
-            return row;
-    return -1;
-}
-
-QPoint rowCentre(SiteTableWidget* table, int row)
-{
-    return table->visualRect(table->model()->index(row, 0)).center();
-}
-
-void openRow(SiteTableWidget* table, int row)
-{
-    QTest::mouseDClick(table->window()->windowHandle(), Qt::LeftButton, {},
-                       table->viewport()->mapTo(table->window(), rowCentre(table, row)));
-}
+using qm_test::openRow;
+using qm_test::rowCentre;
+using qm_test::rowNamed;
 
 // Slows the site's downloads so that the Task Manager shows one running.
 bool limitSite(uint64_t peer_id, uint64_t kbps)

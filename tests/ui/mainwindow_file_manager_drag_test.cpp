@@ -29,6 +29,7 @@
 #include "site-table-widget.h"
 #include "site-widget.h"
 #include "support/digest.h"
+#include "support/site_rows.h"
 #include "support/temp_dir.h"
 #include "vexoqelt_test_support.h"
 
@@ -121,24 +122,9 @@ private:
     pid_t m_pid = -1;
 };
 
-int RowNamed(SiteTableWidget* table, const QString& name)
-{
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (table->recordOfRow(row).getName() == name)
-            return row;
-    return -1;
-}
-
-QPoint RowCentre(SiteTableWidget* table, int row)
-{
-    return table->visualRect(table->model()->index(row, 0)).center();
-}
-
-void OpenRow(SiteTableWidget* table, int row)
-{
-    QTest::mouseDClick(table->window()->windowHandle(), Qt::LeftButton, {},
-                       table->viewport()->mapTo(table->window(), RowCentre(table, row)));
-}
+using qm_test::openRow;
+using qm_test::rowCentre;
+using qm_test::rowNamed;
 
 void SaveScreen(const QString& name)
 {
@@ -154,10 +140,10 @@ protected:
     // double-click, and the steps are paced so that both toolkits see each move.
     bool DragRow(SiteTableWidget* table, const QString& name, QPoint drop)
     {
-        const int row = RowNamed(table, name);
+        const int row = rowNamed(table, name);
         if (row < 0)
             return false;
-        const QPoint from = table->viewport()->mapToGlobal(RowCentre(table, row));
+        const QPoint from = table->viewport()->mapToGlobal(rowCentre(table, row));
         char script[512];
         std::snprintf(script, sizeof script,
                       "xdotool mousemove %d %d sleep 0.2 click 1 sleep 0.8 mousedown 1 sleep 0.2 mousemove %d %d "
@@ -204,11 +190,11 @@ TEST_P(FileManagerDrag, ServerFileAndFolderDroppedOnTheFileManagerAreDownloadedT
     main->move(700, 0);
     SiteTableWidget* table = Central()->tabPages().at(0).page->detail()->tableView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == 2; }, kWaitMs));
-    OpenRow(table, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowNamed(table, "docs") >= 0; }, kWaitMs));
-    OpenRow(table, RowNamed(table, "docs"));
+    openRow(table, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(table, "docs") >= 0; }, kWaitMs));
+    openRow(table, rowNamed(table, "docs"));
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return RowNamed(table, QString::fromStdString(file_name)) >= 0 && RowNamed(table, "folder") >= 0;
+        return rowNamed(table, QString::fromStdString(file_name)) >= 0 && rowNamed(table, "folder") >= 0;
     }, kWaitMs));
 
     FileManager file_manager(manager, shown.path(), home.path());

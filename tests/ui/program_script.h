@@ -8,11 +8,17 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <QDir>
+#include <QPixmap>
+
 #include <functional>
+#include <map>
 #include <utility>
 
 #include "login-widget.h"
+#include "main-client-windows.h"
 #include "sheet_responder.h"
+#include "startup-main.h"
 #include "vexo_message_sheet.h"
 
 namespace session {
@@ -95,6 +101,26 @@ inline void runWhenLoginShown(std::function<void()> script, std::function<void()
     detail::loginScript() = std::move(script);
     detail::beforeClosing() = std::move(before_closing);
     qAddPreRoutine(detail::startScriptWhenLoginShown);
+}
+
+// The program's start-up with `script` run once the login window shows; the
+// close question is agreed to, also after a failed check, so that the
+// program always ends. qMain's result.
+inline int runProgram(int argc, char** argv, std::function<void()> script)
+{
+    runWhenLoginShown(std::move(script), answerCloseQuestion);
+    return qMain(argc, argv, [] { return new MainClientWindows; });
+}
+
+// A picture of the widget's window saved into `folder` as "NN_<name>.png",
+// numbered per folder in the order taken; the picture, for other uses.
+inline QPixmap savePicture(QWidget* widget, const QString& folder, const QString& name)
+{
+    static std::map<QString, int> taken;
+    QDir().mkpath(folder);
+    const QPixmap picture = widget->window()->grab();
+    picture.save(QStringLiteral("%1/%2_%3.png").arg(folder).arg(++taken[folder], 2, 10, QLatin1Char('0')).arg(name));
+    return picture;
 }
 
 }  // namespace session

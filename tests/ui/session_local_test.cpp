@@ -53,6 +53,7 @@
 #include "system-db.h"
 #include "user-action-cache.h"
 #include "support/digest.h"
+#include "support/site_rows.h"
 #include "support/temp_dir.h"
 #include "vexo_button.h"
 #include "vexo_filter_bar.h"
@@ -78,27 +79,16 @@ const int kWaitMs = 10000;
 
 void screenshot(QWidget* widget, const QString& name)
 {
-    static int count = 0;
-    const QString folder = QStringLiteral(QM_TEST_ARTIFACTS_DIR "/session-local");
-    QDir().mkpath(folder);
-    widget->window()->grab().save(
-        QStringLiteral("%1/%2_%3.png").arg(folder).arg(++count, 2, 10, QLatin1Char('0')).arg(name));
+    session::savePicture(widget, QStringLiteral(QM_TEST_ARTIFACTS_DIR "/session-local"), name);
 }
 
 int runProgram(std::function<void()> script)
 {
-    // The close question is agreed to.
-    session::runWhenLoginShown(std::move(script), answerCloseQuestion);
-    return qMain(g_argc, g_argv, [] { return new MainClientWindows; });
+    return session::runProgram(g_argc, g_argv, std::move(script));
 }
 
-int rowNamed(SiteTableWidget* table, const QString& name)
-{
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (!table->isRowHidden(row) && table->recordOfRow(row).getName() == name)
-            return row;
-    return -1;
-}
+using qm_test::openRow;
+using qm_test::rowNamed;
 
 QPoint rowPoint(SiteTableWidget* table, int row)
 {
@@ -112,10 +102,6 @@ void clickRow(SiteTableWidget* table, int row, Qt::MouseButton button = Qt::Left
     QTest::mouseClick(table->window()->windowHandle(), button, {}, rowPoint(table, row));
 }
 
-void openRow(SiteTableWidget* table, int row)
-{
-    QTest::mouseDClick(table->window()->windowHandle(), Qt::LeftButton, {}, rowPoint(table, row));
-}
 
 // Waits until the pane shows `id_path` with its rows drawn.
 bool showing(SiteWidget* pane, const QString& id_path, const QString& row_name)

@@ -46,6 +46,7 @@
 #include "site-widget.h"
 #include "tab-button.h"
 #include "support/digest.h"
+#include "support/site_rows.h"
 #include "transfer-button.h"
 #include "vexo-line-editor.h"
 #include "vexo_icon_button.h"
@@ -128,11 +129,7 @@ QString T(int id) { return StrTable::LoadStr(id); }
 // source tree as it was.
 void screenshot(QWidget* widget, const QString& name, const QString& docs_name = QString())
 {
-    static int count = 0;
-    const QString folder = QStringLiteral(QM_TEST_ARTIFACTS_DIR "/session");
-    QDir().mkpath(folder);
-    const QPixmap picture = widget->window()->grab();
-    picture.save(QStringLiteral("%1/%2_%3.png").arg(folder).arg(++count, 2, 10, QLatin1Char('0')).arg(name));
+    const QPixmap picture = session::savePicture(widget, QStringLiteral(QM_TEST_ARTIFACTS_DIR "/session"), name);
     if (!docs_name.isEmpty() && qgetenv("QM_UPDATE_DOCS") == "1") {
         QDir().mkpath(QStringLiteral(QM_DOCS_DIR));
         picture.save(QStringLiteral(QM_DOCS_DIR "/%1.png").arg(docs_name));
@@ -141,10 +138,7 @@ void screenshot(QWidget* widget, const QString& name, const QString& docs_name =
 
 int runProgram(std::function<void()> script)
 {
-    // Also after a failed check, so that the program still ends: the close
-    // confirmation is agreed to.
-    session::runWhenLoginShown(std::move(script), answerCloseQuestion);
-    return qMain(g_argc, g_argv, [] { return new MainClientWindows; });
+    return session::runProgram(g_argc, g_argv, std::move(script));
 }
 
 // Records every sheet and answers it; busy sheets are left to their owners.
@@ -209,27 +203,9 @@ bool isSqliteDatabase(const std::string& path)
 
 namespace fs = std::filesystem;
 
-// The row of the details view that shows `name`; -1 when none does.
-int rowNamed(SiteTableWidget* table, const QString& name)
-{
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (table->recordOfRow(row).getName() == name)
-            return row;
-    return -1;
-}
-
-QPoint rowCentre(SiteTableWidget* table, int row)
-{
-    return table->visualRect(table->model()->index(row, 0)).center();
-}
-
-// A double click on a row's name, through the window as a mouse gives it:
-// press, release, then a second press that arrives as the double-click.
-void openRow(SiteTableWidget* table, int row)
-{
-    QTest::mouseDClick(table->window()->windowHandle(), Qt::LeftButton, {},
-                       table->viewport()->mapTo(table->window(), rowCentre(table, row)));
-}
+using qm_test::openRow;
+using qm_test::rowCentre;
+using qm_test::rowNamed;
 
 // The tasks the Task Manager shows in its current view.
 size_t queuedTasks(QueuePage* queue)

@@ -12,7 +12,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <filesystem>
 
@@ -28,6 +27,7 @@
 #include "progress-status-widget.h"
 #include "queue-page.h"
 #include "simple-queue.h"
+#include "support/digest.h"
 #include "support/temp_dir.h"
 #include "task-entry.h"
 #include "top-tool-bar.h"
@@ -42,13 +42,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// SHA-256 of the file, "" when it is missing.
 std::string Digest(const std::string& path)
 {
-    std::string bytes = qm_test::readFile(path);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    return std::string(reinterpret_cast<char*>(digest), length);
+    return qm_test::sha256OfFile(path);
 }
 
 std::string Content(size_t size, char seed)

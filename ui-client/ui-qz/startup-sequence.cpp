@@ -18,7 +18,7 @@
 #include "log-db.h"
 #include "log.h"
 #include "setting/language-setting.h"
-#include "setting/qt-translation.h"
+#include "qt-translation.h"
 #include "startup-crash-handler.h"
 #include "startup-paths.h"
 #include "str_table.h"
