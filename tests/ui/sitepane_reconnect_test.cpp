@@ -56,6 +56,15 @@ protected:
         emit GlobalConnecter::getInstance()->sigSiteDisconnected(pane->peerId(), reconnect);
     }
 
+    // A server that ended is noticed by the client itself (its control
+    // connections close): waits for that notice to show the pane's sheet.
+    bool AwaitLoss(SiteWidget* pane)
+    {
+        return WaitUntil([&] {
+            return pane->reconnectingState() == SiteWidget::RS_AUTO_RETRY && Shown(pane->disconnectedSheet());
+        });
+    }
+
     QPointer<VexoSheet> m_open_input;
 };
 
@@ -190,8 +199,7 @@ TEST_F(SitePaneReconnectTest, LoginDuringTheCountdownLogsInAtOnceAndItsFailureGo
     ASSERT_NE(pane, nullptr);
     QSignalSpy logins(GlobalConnecter::getInstance(), &GlobalConnecter::sigConnectSite);
     KillServer();
-    Disconnect(pane, true);
-    ASSERT_EQ(pane->reconnectingState(), SiteWidget::RS_AUTO_RETRY);
+    ASSERT_TRUE(AwaitLoss(pane)) << "the ended server was not noticed";
     QTest::mouseClick(pane->disconnectedSheet()->button(QMessageBox::Ok), Qt::LeftButton);
     ASSERT_EQ(logins.count(), 1);
     EXPECT_EQ(pane->reconnectCountdown(), 10);
@@ -222,13 +230,12 @@ TEST_F(SitePaneReconnectTest, ForgottenSessionLogsInAfreshAtOnce)
     ASSERT_TRUE(SiteInfoManager::getInstance()->getSiteInfoByPeerId(pane->peerId(), before));
     ASSERT_NE(before.peer_seed, 0u);
     RestartServer();
+    ASSERT_TRUE(AwaitLoss(pane)) << "the restarted server was not noticed";
     SiteInfoManager::getInstance()->updateSiteInfo(pane->peerId(), [](SiteInfo& info) {
         info.site_error = SITE_ERROR_PROTOCOL;
         info.protocol_error = ProtoUI::ERROR_USER_INVALID_SEED;
     });
     QSignalSpy logins(GlobalConnecter::getInstance(), &GlobalConnecter::sigConnectSite);
-    Disconnect(pane, true);
-    ASSERT_EQ(pane->reconnectingState(), SiteWidget::RS_AUTO_RETRY);
     QTest::mouseClick(pane->disconnectedSheet()->button(QMessageBox::Ok), Qt::LeftButton);
     ASSERT_EQ(logins.count(), 1);
     const SiteInfo request = logins.at(0).at(0).value<SiteInfo>();
