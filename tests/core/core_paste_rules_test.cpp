@@ -23,6 +23,18 @@ SiteSelectedInfo Kept(const QString& parent, const std::vector<std::pair<QString
 
 }  // namespace
 
+// A refusal names the folder as the views show it: its direction controls
+// and line breaks as marks, so the sentence reads as written.
+TEST(CorePasteRules, RefusalShowsControlsInTheName)
+{
+    const QString name = QString::fromUtf8("rtl\u202Etxt\nx");
+    const SiteSelectedInfo kept = Kept("5:docs", {{name, true}});
+    const QString refusal = planPaste(5, kept, false, "5:docs/" + name + "/sub").refusal;
+    EXPECT_TRUE(refusal.contains(QString::fromUtf8("rtl<U+202E>txt\u240Ax"))) << refusal.toStdString();
+    EXPECT_FALSE(refusal.contains(QChar(0x202E)));
+    EXPECT_FALSE(refusal.contains(QLatin1Char('\n')));
+}
+
 TEST(CorePasteRules, EachPasteBecomesItsEventsOrItsReason)
 {
     struct Row {

@@ -11,6 +11,7 @@
 #include "login_settings_support.h"
 #include "site-context-menu.h"
 #include "site-pane-entries.h"
+#include "site-remove-question.h"
 #include "user-action-cache.h"
 #include "vexoqelt_test_support.h"
 
@@ -203,6 +204,18 @@ private slots:
         SiteFileList list = entries(in);
         QCOMPARE(dropUnusableEntries(list, path), in.size() - kept.size());
         QCOMPARE(names(list), kept);
+    }
+
+    // The question names the item as the views show it: a direction control
+    // or a line break in the name is a mark, not obeyed.
+    void removeQuestionShowsControlsInTheName()
+    {
+        SiteSelectedInfo one = selection(QStringLiteral("5:docs"), 1);
+        one.children.first().name = QString::fromUtf8("rtl\u202Etxt.exe\nx");
+        const QString text = removeQuestionText(one);
+        QVERIFY2(text.contains(QString::fromUtf8("rtl&lt;U+202E&gt;txt.exe\u240Ax")), qPrintable(text));
+        QVERIFY(!text.contains(QChar(0x202E)));
+        QVERIFY(!text.contains(QLatin1Char('\n')));
     }
 
     void removalUsesEveryNameOnceAndKeepsOrder()

@@ -135,6 +135,12 @@ private slots:
                                                   << "share" << "5:share";
         QTest::newRow("server named My Computer top") << quint64(5) << mc << "5:share/a"
                                                       << QStringList{mc, "share", "a"} << mc << "5:";
+        // Direction controls and line breaks in names are shown as marks,
+        // while a click still opens the real path.
+        QTest::newRow("controls in names") << quint64(5) << "NAS" << QString::fromUtf8("5:rtl\u202Etxt.exe/a\nb")
+                                           << QStringList{"NAS", "rtl<U+202E>txt.exe", QString::fromUtf8("a\u240Ab")}
+                                           << QString::fromUtf8("a\u240Ab")
+                                           << QString::fromUtf8("5:rtl\u202Etxt.exe/a\nb");
     }
     void breadcrumb()
     {

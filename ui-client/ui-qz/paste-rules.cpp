@@ -2,6 +2,7 @@
 
 #include "event-generator.h"
 #include "log.h"
+#include "site-display.h"
 #include "site-path.h"
 #include "str_table.h"
 
@@ -66,7 +67,7 @@ PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is
                 QM_LOG(Logger::L_ERR, kComponent,
                        L"[ERROR] paste-rules(%d): paste of %s into %s refused: a folder cannot go into itself\n",
                        source.toUtf8().toStdString(), destination.toUtf8().toStdString());
-                return refused(StrTable::LoadStr(StrTable::error_paste_into_itself).arg(node.name));
+                return refused(StrTable::LoadStr(StrTable::error_paste_into_itself).arg(displayName(node.name)));
             }
         }
     }
@@ -91,7 +92,7 @@ PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is
             QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] paste-rules(%d): no event for %s into %s\n",
                    source.toUtf8().toStdString(), destination.toUtf8().toStdString());
             return refused(StrTable::LoadStr(is_cut ? StrTable::error_move_general : StrTable::error_copy_general)
-                               .arg(node.name, destination));
+                               .arg(displayName(node.name), displayName(destination)));
         }
         event.source_is_dir = node.type == FT_DIR;
         if (event.type == EV_UPLOAD || event.type == EV_DOWNLOAD) {

@@ -15,7 +15,7 @@ bool isSameOrInside(const QString& folder, const QString& target);
 // What pasting the kept copy into a folder becomes: the events to queue, in
 // order, or the sentence that says why nothing is done.
 struct PastePlan {
-    QString refusal;         // plain text for the user; empty when the paste goes ahead
+    QString refusal;         // plain text, names as the views show them; empty when the paste goes ahead
     QList<Event> events;     // one per kept item; empty when refused
     // The last item that became an upload or a download, for the fly-in.
     bool transfer = false;

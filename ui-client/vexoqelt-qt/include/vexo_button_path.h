@@ -26,6 +26,9 @@ public:
     };
     // How a text is split into buttons.
     static QList<Component> split(const QString& text);
+    // Replaces the buttons with these, for a caller whose labels differ
+    // from the text they stand for.
+    void refresh(const QList<Component>& components);
 
     QList<QPushButton*> buttons() const { return m_buttons; }
     QToolButton* collapsedButton() const { return m_collapsed; }

@@ -61,11 +61,16 @@ VexoButtonPath::VexoButtonPath(QWidget* parent)
 
 void VexoButtonPath::refresh(const QString& text)
 {
+    refresh(split(text));
+}
+
+void VexoButtonPath::refresh(const QList<Component>& components)
+{
     qDeleteAll(m_buttons);
     qDeleteAll(m_separators);
     m_buttons.clear();
     m_separators.clear();
-    m_components = split(text);
+    m_components = components;
     for (int i = 0; i < m_components.size(); ++i) {
         if (i > 0) {
             auto* separator = new QLabel(QStringLiteral("\u203a"), this);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "local-trash.h"
+#include "site-display.h"
 #include "site-path.h"
 #include "str_table.h"
 #include "vexo_mask.h"
@@ -15,7 +16,7 @@ QString removeQuestionText(const SiteSelectedInfo& selection)
 {
     const QString question =
         selection.children.size() == 1
-            ? StrTable::LoadStr(StrTable::remove_confirm_one).arg(selection.children.first().name)
+            ? StrTable::LoadStr(StrTable::remove_confirm_one).arg(displayName(selection.children.first().name))
             : StrTable::LoadStr(StrTable::remove_confirm_many).arg(selection.children.size());
     QString peer, folder;
     splitIdPath(selection.parent, peer, folder);

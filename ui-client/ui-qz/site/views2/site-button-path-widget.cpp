@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "site-connecter.h"
+#include "site-display.h"
 #include "site-path.h"
 #include "str_table.h"
 
@@ -29,7 +30,12 @@ void SiteButtonPathWidget::show(const QString& id_path)
     QString path;
     splitIdPath(id_path, m_shown_peer, path);
     m_shown_name = m_shown_peer == QLatin1String("0") ? StrTable::LoadStr(StrTable::my_computer) : m_data->m_site_name;
-    refresh(textForPath(id_path));
+    // A server's names may hold direction controls or line breaks: the
+    // buttons show them as marks, while a click still yields the real path.
+    QList<Component> components = split(textForPath(id_path));
+    for (Component& component : components)
+        component.label = displayName(component.label);
+    refresh(components);
 }
 
 void SiteButtonPathWidget::slotUpdateCurrentPath(QString path) { show(path); }
