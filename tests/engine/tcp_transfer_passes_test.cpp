@@ -87,6 +87,49 @@ ResumeInfo runningDownload(VardoCoreManager& store, uint64_t total, const std::s
     return running;
 }
 
+// The header of the server's push of `running`'s file, announcing `length`
+// bytes from offset 0.
+PObject pushHeader(const ResumeInfo& running, uint64_t length, const std::string& destination)
+{
+    PObject header;
+    header["token"] = static_cast<uint64_t>(running.token);
+    header["command"] = static_cast<uint64_t>(C_PUSH);
+    header["mtime"] = static_cast<uint64_t>(0);
+    header["offset"] = static_cast<uint64_t>(0);
+    header["length"] = length;
+    header["ea_size"] = 0u;
+    header["path"] = destination;
+    header["from_path"] = "/share/source";
+    return header;
+}
+
+// The object carrying the first `length` bytes of the file at `path`.
+PObject pushedData(const std::string& path, uint64_t length)
+{
+    PObject::binary_type region;
+    region.offset = 0;
+    region.length = length;
+    region.path = path;
+    PObject file;
+    file["file"]["data"] = region;
+    return file;
+}
+
+// An accepted receiving connection of this end, on the client's side; null
+// when the accept failed.
+template <typename Transfer>
+std::unique_ptr<Transfer> receivingConnection(TransferController* controller, int listen_fd)
+{
+    std::unique_ptr<Transfer> t(new Transfer(controller));
+    t->setTransferSide(TRANSFER_SIDE_CLIENT);
+    t->setPeerId(kPeer);
+    t->setExpectedUse(TRANSFER_USE_PASSIVE);
+    if (t->accept(listen_fd) != 0)
+        return nullptr;
+    t->changeHelper(TRANSFER_USE_PASSIVE);
+    return t;
+}
+
 // The peer pushes a file to a receiving connection of this end; returns the
 // received file's content once the task is reported done.
 struct PushCase {
@@ -112,28 +155,11 @@ TEST_P(ReceivingPasses, FileArrivesWholeAndStepsFollowTheRateControl)
 
     Listener listener;
     const int peer = connectTo(listener.port);
-    std::unique_ptr<CountingTransfer> t(new CountingTransfer(&controller));
-    t->setTransferSide(TRANSFER_SIDE_CLIENT);
-    t->setPeerId(kPeer);
-    t->setExpectedUse(TRANSFER_USE_PASSIVE);
-    ASSERT_EQ(0, t->accept(listener.fd));
-    t->changeHelper(TRANSFER_USE_PASSIVE);
+    std::unique_ptr<CountingTransfer> t = receivingConnection<CountingTransfer>(&controller, listener.fd);
+    ASSERT_NE(nullptr, t);
 
-    PObject header;
-    header["token"] = static_cast<uint64_t>(running.token);
-    header["command"] = static_cast<uint64_t>(C_PUSH);
-    header["mtime"] = static_cast<uint64_t>(0);
-    header["offset"] = static_cast<uint64_t>(0);
-    header["length"] = static_cast<uint64_t>(kSize);
-    header["ea_size"] = 0u;
-    header["path"] = destination;
-    header["from_path"] = "/share/source";
-    PObject::binary_type region;
-    region.offset = 0;
-    region.length = kSize;
-    region.path = dir.file("source");
-    PObject file;
-    file["file"]["data"] = region;
+    const PObject header = pushHeader(running, kSize, destination);
+    const PObject file = pushedData(dir.file("source"), kSize);
     bool sent = false;
     std::thread pusher([&] { sent = writeObject(peer, header) && writeObject(peer, file); });
 
@@ -173,27 +199,11 @@ TEST(ReceivingPasses, PayloadOfAnotherLengthThanAnnouncedIsRefused)
 
         Listener listener;
         const int peer = connectTo(listener.port);
-        std::unique_ptr<TcpTransfer> t(new TcpTransfer(&controller));
-        t->setTransferSide(TRANSFER_SIDE_CLIENT);
-        t->setPeerId(kPeer);
-        t->setExpectedUse(TRANSFER_USE_PASSIVE);
-        ASSERT_EQ(0, t->accept(listener.fd));
-        t->changeHelper(TRANSFER_USE_PASSIVE);
+        std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, listener.fd);
+        ASSERT_NE(nullptr, t);
 
-        PObject header;
-        header["token"] = static_cast<uint64_t>(running.token);
-        header["command"] = static_cast<uint64_t>(C_PUSH);
-        header["mtime"] = static_cast<uint64_t>(0);
-        header["offset"] = static_cast<uint64_t>(0);
-        header["length"] = static_cast<uint64_t>(kAnnounced);
-        header["ea_size"] = 0u;
-        header["path"] = destination;
-        header["from_path"] = "/share/source";
-        PObject::binary_type region;
-        region.length = sent_size;
-        region.path = dir.file("source");
-        PObject file;
-        file["file"]["data"] = region;
+        const PObject header = pushHeader(running, kAnnounced, destination);
+        const PObject file = pushedData(dir.file("source"), sent_size);
         std::thread pusher([&] { writeObject(peer, header) && writeObject(peer, file); });
         const bool refused = controller.pumpUntil([&] { return t->isAborted(); });
         ::shutdown(peer, SHUT_RDWR);
