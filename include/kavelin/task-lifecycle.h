@@ -64,6 +64,18 @@ public:
     // has left the list.
     static void markRemoved(ResumeInfo& copy);
 
+    // Lost connections in a row without progress after which a task is
+    // given up, and the growth of the receiver's holdings that counts as
+    // progress (one transfer step) unless they reached the whole file.
+    static constexpr int kMaxStalledFailures = 6;
+    static constexpr uint64_t kMinRetryProgress = 64 * 1024;
+    // Restarts from the beginning after the task's source changed while it
+    // was sent; a further change fails it with ERR_SOURCE_CHANGED.
+    static constexpr int kMaxSourceRestarts = 1;
+    // Restarts from zero that an "invalid token" or "token collision" word
+    // of the other end may cause one task before it fails for good.
+    static constexpr int kMaxTokenResets = 3;
+
     explicit TaskLifecycle(VardoCoreManager* store);
 
     // The partial-update steps: extra carries the fields that change with
@@ -102,7 +114,22 @@ public:
     // download is asked for again.
     static void askRunningPullsAgain(TransferController* controller, uint64_t peer_id, uint64_t except_resume_id);
 
+    // The counts a task's retries are judged by, kept per task store and
+    // resume id for the whole process (a client and a test server may run
+    // in one) and dropped when the task finishes or leaves the store.
+    // A change of the task's source: true while it may start again, false
+    // (and the count dropped) once it is to fail.
+    bool sourceChanged(uint64_t resume_id);
+    // The other end refused the task's token: true while the task may start
+    // afresh, false (and the count dropped) once it is to fail.
+    bool tokenRefused(uint64_t resume_id);
+    // The task finished or left the store.
+    void forgetCounts(uint64_t resume_id);
+
 private:
+    // A lost connection of the task, with the bytes the receiver holds now:
+    // true (and the count dropped) when the task is to be given up.
+    bool retrySpent(uint64_t resume_id, uint64_t held, uint64_t total);
     bool write(uint64_t resume_id, Step step, int32_t error, PObject& extra, const char* why);
 
     VardoCoreManager* m_store;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-helper.h"
 
 // The role of a peer's report connection: sends the peer's queued task
@@ -12,7 +13,7 @@ public:
     static constexpr size_t kMaxBatch = 100;
     // Restarts from zero that an "invalid token" or "token collision" report
     // may cause one task before it fails for good.
-    static constexpr int kMaxTokenResets = 3;
+    static constexpr int kMaxTokenResets = TaskLifecycle::kMaxTokenResets;
     // A peer's fragment list is kept to this many ranges; the rest only
     // means bytes are sent again, never that bytes are skipped.
     static constexpr size_t kMaxReportedFragments = 4096;

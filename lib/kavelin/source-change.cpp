@@ -5,9 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
-#include <mutex>
-#include <utility>
 
 #include "kavelin/error-code.h"
 #include "kavelin/fragment-manager.h"
@@ -20,27 +17,7 @@ namespace {
 
 const char* const kComponent = "default_component";
 
-// Several engines (a client and a test server) may run in one process.
-std::mutex g_lock;
-std::map<std::pair<const void*, uint64_t>, int> g_changes;
-
 } // namespace
-
-bool SourceChange::noteChange(const void* store, uint64_t resume_id)
-{
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto found = g_changes.insert({{store, resume_id}, 0}).first;
-    if (++found->second <= kMaxRestarts)
-        return true;
-    g_changes.erase(found);
-    return false;
-}
-
-void SourceChange::forget(const void* store, uint64_t resume_id)
-{
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_changes.erase({store, resume_id});
-}
 
 bool SourceChange::holdsData(const ResumeInfo& info)
 {
@@ -63,7 +40,7 @@ bool SourceChange::restartOrFail(VardoCoreManager* manager, uint64_t resume_id)
     ResumeInfo info;
     if (resume_id == 0 || !manager->getResumeInfoFromResumeId(resume_id, info))
         return false;
-    if (!noteChange(manager, resume_id)) {
+    if (!TaskLifecycle(manager).sourceChanged(resume_id)) {
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] source-change(%d): task %llu failed: the file changed while it was being sent, again\n",
                static_cast<unsigned long long>(resume_id));

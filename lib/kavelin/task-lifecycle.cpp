@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "kavelin/fragment-manager.h"
-#include "kavelin/transfer-retry-budget.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
@@ -151,7 +150,7 @@ bool TaskLifecycle::finished(uint64_t resume_id, const char* why, PObject extra)
 {
     const bool done = write(resume_id, FINISHED, -1, extra, why);
     if (done)
-        TransferRetryBudget::forget(m_store, resume_id);
+        forgetCounts(resume_id);
     return done;
 }
 
@@ -185,12 +184,12 @@ bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCo
         return false;
     // Only the receiver's holdings count as progress between two breaks.
     const uint64_t held = FragmentManager(stored.total, stored.fragments).getProgress();
-    if (TransferRetryBudget::noteFailure(m_store, stored.resume_id, held, stored.total)) {
+    if (retrySpent(stored.resume_id, held, stored.total)) {
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] task-lifecycle(%d): task %llu gave up: %s %d times in a row, each time before the file "
                L"got a step further (%llu of %llu bytes held)\n",
                static_cast<unsigned long long>(stored.resume_id), why ? why : "its connection broke",
-               TransferRetryBudget::kMaxStalledFailures, static_cast<unsigned long long>(held),
+               kMaxStalledFailures, static_cast<unsigned long long>(held),
                static_cast<unsigned long long>(stored.total));
         PObject extra;
         // A failed task shows what the receiver holds.

@@ -1,8 +1,6 @@
 #include "kavelin/tcp-report-helper.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <vector>
 
 #include "kavelin/fragment-manager.h"
@@ -10,7 +8,6 @@
 #include "kavelin/source-change.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-role-view.h"
-#include "kavelin/transfer-retry-budget.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
@@ -18,23 +15,6 @@
 namespace {
 
 const char* const kComponent = "default_component";
-
-// Resets per task, keyed by the store and the resume id; shared by every
-// report connection of the process (several engines may run in one).
-std::mutex g_reset_lock;
-std::map<std::pair<const void*, uint64_t>, int> g_reset_counts;
-
-int countReset(const void* store, uint64_t resume_id)
-{
-    std::lock_guard<std::mutex> guard(g_reset_lock);
-    return ++g_reset_counts[{store, resume_id}];
-}
-
-void forgetResets(const void* store, uint64_t resume_id)
-{
-    std::lock_guard<std::mutex> guard(g_reset_lock);
-    g_reset_counts.erase({store, resume_id});
-}
 
 } // namespace
 
@@ -131,8 +111,8 @@ int TcpReportHelper::processHeader()
     update["resume_id"] = static_cast<uint64_t>(info.resume_id);
     if (report.hasMember("status")) {
         lifecycle.finished(info.resume_id, "the other end has the whole file");
-        forgetResets(manager, info.resume_id);
-        TransferRetryBudget::forget(manager, info.resume_id);
+        // Also when the task had left the table's reach (done already).
+        lifecycle.forgetCounts(info.resume_id);
         // A slot under the peer's concurrency is free again.
         m_transfer->getController()->controlPeerWrite(peer_id, true, TRANSFER_USE_ACTIVE);
     } else if (report.hasMember("fragments")) {
@@ -169,8 +149,7 @@ int TcpReportHelper::processHeader()
         manager->updatePartialInfo(update);
     } else if (report.hasMember("abort")) {
         manager->removeInfo(info.resume_id);
-        forgetResets(manager, info.resume_id);
-        TransferRetryBudget::forget(manager, info.resume_id);
+        lifecycle.forgetCounts(info.resume_id);
     } else if (report.hasMember("error_code")) {
         applyError(report, info);
     }
@@ -258,9 +237,10 @@ void TcpReportHelper::sourceChanged(const ResumeInfo& info)
     if (m_transfer->getController()->taskIsBeingReceived(peer_id, info.token)) {
         // The push that carries the file now checks the version it gets
         // against what is held; the change still counts.
-        if (!SourceChange::noteChange(manager, info.resume_id))
-            TaskLifecycle(manager).failed(info.resume_id, ProjectVardo::ERR_SOURCE_CHANGED,
-                                          "its file changed while it was sent, again");
+        TaskLifecycle lifecycle(manager);
+        if (!lifecycle.sourceChanged(info.resume_id))
+            lifecycle.failed(info.resume_id, ProjectVardo::ERR_SOURCE_CHANGED,
+                             "its file changed while it was sent, again");
         return;
     }
     if (SourceChange::restartOrFail(manager, info.resume_id))
@@ -275,11 +255,10 @@ void TcpReportHelper::resetTask(ResumeInfo& info, uint64_t code)
     // follows is refused, and the task starts afresh. That is no refusal of
     // the task, so it does not count.
     const bool lost_on_the_way = info.command == C_PUSH && info.error == ProjectVardo::ERR_IO;
-    if (!lost_on_the_way && countReset(manager, info.resume_id) > kMaxTokenResets) {
+    if (!lost_on_the_way && !TaskLifecycle(manager).tokenRefused(info.resume_id)) {
         // The other end keeps refusing the task: stop restarting it.
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-report-helper(%d): task %llu refused %d times, give up\n",
                static_cast<unsigned long long>(info.resume_id), kMaxTokenResets + 1);
-        forgetResets(manager, info.resume_id);
         PObject extra;
         extra["remote_state"] = static_cast<int32_t>(ResumeInfo::RI_ERROR);
         TaskLifecycle(manager).failed(info.resume_id, static_cast<ProjectVardo::ErrorCode>(code),

@@ -20,8 +20,8 @@
 #include "engine/tcp_transfer_test_support.h"
 #include "kavelin/error-code.h"
 #include "kavelin/peer-connection.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-transfer.h"
-#include "kavelin/transfer-retry-budget.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/transfer-service-impl.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
@@ -224,7 +224,7 @@ TEST_P(PeerConnectRetry, BacksOffAndFailsTheWaitingTaskWhenTheBudgetIsSpent)
     EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, failed.error);
     // One connection per use in each round, and a round per failure the
     // budget allows; the waits between rounds double up to their cap.
-    const int rounds = TransferRetryBudget::kMaxStalledFailures;
+    const int rounds = TaskLifecycle::kMaxStalledFailures;
     EXPECT_LE(server.accepted(), 3 * rounds);
     EXPECT_GE(server.accepted(), rounds);
     uint32_t backoff_total = 0;

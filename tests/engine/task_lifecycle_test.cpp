@@ -10,7 +10,6 @@
 #include "kavelin/error-code.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/task-watchdog.h"
-#include "kavelin/transfer-retry-budget.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
 
@@ -165,10 +164,75 @@ TEST_F(TaskLifecycleSteps, LostConnectionsSpendTheRetryBudgetThenFail)
         running["local_state"] = static_cast<int32_t>(ResumeInfo::RI_RUNNING);
         store.updatePartialInfo(running);
     }
-    EXPECT_EQ(TransferRetryBudget::kMaxStalledFailures - 1, asked);
+    EXPECT_EQ(TaskLifecycle::kMaxStalledFailures - 1, asked);
     EXPECT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);
     EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, task(id).error);
     EXPECT_EQ(0u, task(id).progress);
+}
+
+// The counts that decide whether a task may start again: each allows its
+// limit, then says give up once and starts over; they are kept apart per
+// task and per store, and forgetting a task drops all of them.
+TEST_F(TaskLifecycleSteps, RestartCountsAllowTheirLimitThenGiveUpAndArePerTask)
+{
+    const struct {
+        const char* name;
+        bool (TaskLifecycle::*note)(uint64_t);
+        int limit;
+    } kCounts[] = {
+        {"source changed", &TaskLifecycle::sourceChanged, TaskLifecycle::kMaxSourceRestarts},
+        {"token refused", &TaskLifecycle::tokenRefused, TaskLifecycle::kMaxTokenResets},
+    };
+    VardoCoreManager other_store(new VardoCoreManagerImplLock);
+    TaskLifecycle other(&other_store);
+    for (const auto& count : kCounts) {
+        const uint64_t id = add(C_PUSH, ResumeInfo::RI_RUNNING);
+        const uint64_t neighbour = add(C_PUSH, ResumeInfo::RI_RUNNING);
+        for (int round = 0; round < 2; ++round) {
+            for (int n = 0; n < count.limit; ++n)
+                EXPECT_TRUE((lifecycle.*count.note)(id)) << count.name << " round " << round << " #" << n;
+            EXPECT_FALSE((lifecycle.*count.note)(id)) << count.name << " round " << round << ": not given up";
+        }
+        // Neither the task beside it nor the same id in another store paid.
+        EXPECT_TRUE((lifecycle.*count.note)(neighbour)) << count.name;
+        EXPECT_TRUE((other.*count.note)(id)) << count.name;
+
+        for (int n = 0; n < count.limit; ++n)
+            (lifecycle.*count.note)(id);
+        lifecycle.forgetCounts(id);
+        EXPECT_TRUE((lifecycle.*count.note)(id)) << count.name << ": kept after the task was forgotten";
+        lifecycle.forgetCounts(id);
+        lifecycle.forgetCounts(neighbour);
+        other.forgetCounts(id);
+    }
+}
+
+// The retry budget lives with the other counts but is spent only by lost
+// connections: a source change does not reset it, forgetting the task does.
+TEST_F(TaskLifecycleSteps, RetryBudgetIsSpentOnlyByLostConnectionsAndDroppedWithTheTask)
+{
+    const uint64_t id = add(C_PULL, ResumeInfo::RI_RUNNING, 3000000);
+    auto loseOnce = [&] {
+        const bool gave_up =
+            lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_CONNECTION_LOST, "silent");
+        if (!gave_up) {
+            // The next connection takes it again.
+            PObject running;
+            running["resume_id"] = static_cast<uint64_t>(id);
+            running["local_state"] = static_cast<int32_t>(ResumeInfo::RI_RUNNING);
+            store.updatePartialInfo(running);
+        }
+        return gave_up;
+    };
+    for (int n = 0; n < TaskLifecycle::kMaxStalledFailures - 1; ++n)
+        ASSERT_FALSE(loseOnce()) << "given up after " << n + 1;
+    EXPECT_TRUE(lifecycle.sourceChanged(id));
+    lifecycle.forgetCounts(id);
+    for (int n = 0; n < TaskLifecycle::kMaxStalledFailures - 1; ++n)
+        ASSERT_FALSE(loseOnce()) << "the forgotten task was given up after " << n + 1;
+    EXPECT_TRUE(loseOnce()) << "never given up";
+    EXPECT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);
+    lifecycle.forgetCounts(id);
 }
 
 ResumeInfo runningTask(uint64_t id, uint64_t progress, ResumeInfo::State state = ResumeInfo::RI_RUNNING)

@@ -1,0 +1,78 @@
+// The counts behind a task's retries: lost connections without progress,
+// changes of its source, refusals of its token.
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "kavelin/task-lifecycle.h"
+
+namespace {
+
+struct TaskCounts {
+    uint64_t held = 0;  // the most the receiver held at a lost connection
+    int stalled = 0;    // lost connections in a row without progress
+    int source_changes = 0;
+    int token_resets = 0;
+
+    bool empty() const { return held == 0 && stalled == 0 && source_changes == 0 && token_resets == 0; }
+};
+
+typedef std::map<std::pair<const void*, uint64_t>, TaskCounts> CountMap;
+
+// Several engines (a client and a test server) may run in one process; their
+// event-loop threads share the map.
+std::mutex g_lock;
+CountMap g_counts;
+
+void dropIfEmpty(CountMap::iterator found)
+{
+    if (found->second.empty())
+        g_counts.erase(found);
+}
+
+}  // namespace
+
+bool TaskLifecycle::retrySpent(uint64_t resume_id, uint64_t held, uint64_t total)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto found = g_counts.insert({{m_store, resume_id}, TaskCounts()}).first;
+    TaskCounts& counts = found->second;
+    const bool moved = held > counts.held && (held - counts.held >= kMinRetryProgress || held >= total);
+    counts.stalled = moved ? 0 : counts.stalled + 1;
+    if (held > counts.held)
+        counts.held = held;
+    if (counts.stalled < kMaxStalledFailures)
+        return false;
+    counts.stalled = 0;
+    counts.held = 0;
+    dropIfEmpty(found);
+    return true;
+}
+
+bool TaskLifecycle::sourceChanged(uint64_t resume_id)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto found = g_counts.insert({{m_store, resume_id}, TaskCounts()}).first;
+    if (++found->second.source_changes <= kMaxSourceRestarts)
+        return true;
+    found->second.source_changes = 0;
+    dropIfEmpty(found);
+    return false;
+}
+
+bool TaskLifecycle::tokenRefused(uint64_t resume_id)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto found = g_counts.insert({{m_store, resume_id}, TaskCounts()}).first;
+    if (++found->second.token_resets <= kMaxTokenResets)
+        return true;
+    found->second.token_resets = 0;
+    dropIfEmpty(found);
+    return false;
+}
+
+void TaskLifecycle::forgetCounts(uint64_t resume_id)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_counts.erase({m_store, resume_id});
+}
