@@ -30,6 +30,19 @@ void dropIfEmpty(CountMap::iterator found)
         g_counts.erase(found);
 }
 
+// Counts one more restart of the kind: true within the limit, false (and the
+// count started over) past it.
+bool countRestart(const void* store, uint64_t resume_id, int TaskCounts::*count, int limit)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto found = g_counts.insert({{store, resume_id}, TaskCounts()}).first;
+    if (++(found->second.*count) <= limit)
+        return true;
+    found->second.*count = 0;
+    dropIfEmpty(found);
+    return false;
+}
+
 }  // namespace
 
 bool TaskLifecycle::retrySpent(uint64_t resume_id, uint64_t held, uint64_t total)
@@ -51,24 +64,12 @@ bool TaskLifecycle::retrySpent(uint64_t resume_id, uint64_t held, uint64_t total
 
 bool TaskLifecycle::sourceChanged(uint64_t resume_id)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto found = g_counts.insert({{m_store, resume_id}, TaskCounts()}).first;
-    if (++found->second.source_changes <= kMaxSourceRestarts)
-        return true;
-    found->second.source_changes = 0;
-    dropIfEmpty(found);
-    return false;
+    return countRestart(m_store, resume_id, &TaskCounts::source_changes, kMaxSourceRestarts);
 }
 
 bool TaskLifecycle::tokenRefused(uint64_t resume_id)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto found = g_counts.insert({{m_store, resume_id}, TaskCounts()}).first;
-    if (++found->second.token_resets <= kMaxTokenResets)
-        return true;
-    found->second.token_resets = 0;
-    dropIfEmpty(found);
-    return false;
+    return countRestart(m_store, resume_id, &TaskCounts::token_resets, kMaxTokenResets);
 }
 
 void TaskLifecycle::forgetCounts(uint64_t resume_id)
