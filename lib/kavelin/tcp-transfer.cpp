@@ -24,7 +24,7 @@
 
 namespace {
 
-const char* const kComponent = "default_component";
+const char* const kComponent = "_transfer_service_impl_debug";
 
 // Failures that concern one task only: the connection stays open for the
 // next header.
