@@ -215,7 +215,8 @@ TEST_F(Bridge, LogsUnderItsOwnComponent)
         bool logged;
     } cases[] = {
         {"dnd_debug=-1\n", false},
-        {"default_component=-1\n", true},
+        // (the logger keeps a level a former file set: this one sets it back)
+        {"default_component=-1\ndnd_debug=4\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.levels);
