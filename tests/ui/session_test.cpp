@@ -186,14 +186,15 @@ int runChild(const std::string& mode, std::string& output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs the tests of this program that `filter` selects in a child process
-// with the current environment (qMain runs once per process); their output,
-// and the child's wait status in `status`.
-std::string runSelfTest(const std::string& filter, int& status)
+// Runs the one test of this program that `filter` selects in a child
+// process (qMain runs once per process), with `variable` set to `value` in
+// its environment; expects it to pass and gives its output.
+std::string runChildTest(const std::string& filter, const char* variable, const char* value)
 {
+    setenv(variable, value, 1);
     std::string output;
     const std::string command = "'" + g_self + "' --gtest_filter=" + filter + " 2>&1";
-    status = -1;
+    int status = -1;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
         size_t got;
@@ -201,6 +202,9 @@ std::string runSelfTest(const std::string& filter, int& status)
             output.append(buffer, got);
         status = pclose(pipe);
     }
+    unsetenv(variable);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     return output;
 }
 
@@ -364,6 +368,34 @@ uint64_t showRunningTask(CentralWidget* central, const std::string& name, QueueP
                       kWaitMs))
         return 0;
     return id;
+}
+
+// The language the next start of the program shows, saved as its settings do.
+bool chooseLanguage(const session::UserFolders& user, const std::string& language)
+{
+    const bool saved = SystemDB::initialize(ustring(user.data() + "/sys-db.sqlite")) == 0 &&
+                       SystemDB::setConfig(ustring("language"), ustring(language)) == 0;
+    SystemDB::destroy();
+    return saved;
+}
+
+// Types the server's address, the user and the password into the login window and connects.
+void logIn(LoginWidget* login, const session::Server& server, const QString& user)
+{
+    typeInto(login->form()->addressBox()->lineEdit(), QString::fromStdString(server.address()));
+    typeInto(login->form()->usernameEdit(), user);
+    typeInto(login->form()->passwordEdit(), QStringLiteral("secret"));
+    QTest::mouseClick(login->connectButton(), Qt::LeftButton);
+}
+
+// A run's script went to its end, the program ended normally, and its log
+// holds no error but those a lost or closed connection writes by design.
+void expectCleanEnd(bool script_done, int result, const session::UserFolders& user)
+{
+    EXPECT_TRUE(script_done);
+    EXPECT_EQ(result, 0);
+    for (const std::string& line : session::unexpectedErrors(user.log() + "/ui.log", kDisconnectErrors))
+        ADD_FAILURE() << line;
 }
 
 // ---- child modes --------------------------------------------------------
@@ -739,9 +771,7 @@ TEST(LostServerRun, PaneShowsTheLossAtOnceIdleAndDuringADownload)
         GTEST_SKIP() << "runs as a child of LostServer.*";
     session::UserFolders user;
     user.exportEnvironment();
-    ASSERT_EQ(SystemDB::initialize(ustring(user.data() + "/sys-db.sqlite")), 0);
-    ASSERT_EQ(SystemDB::setConfig(ustring("language"), ustring(language.toStdString())), 0);
-    SystemDB::destroy();
+    ASSERT_TRUE(chooseLanguage(user, language.toStdString()));
     session::Server server;
     ASSERT_TRUE(server.start()) << "no free port pair";
     const std::string bytes = noise(size_t(4) << 20, 23);
@@ -758,10 +788,7 @@ TEST(LostServerRun, PaneShowsTheLossAtOnceIdleAndDuringADownload)
             return sheet.text.startsWith(disconnected) ? 0 : int(QMessageBox::Ok);
         });
         LoginWidget* login = visibleWindow<LoginWidget>();
-        typeInto(login->form()->addressBox()->lineEdit(), QString::fromStdString(server.address()));
-        typeInto(login->form()->usernameEdit(), QStringLiteral("alice"));
-        typeInto(login->form()->passwordEdit(), QStringLiteral("secret"));
-        QTest::mouseClick(login->connectButton(), Qt::LeftButton);
+        logIn(login, server, QStringLiteral("alice"));
         MainWindow* main = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (main = visibleWindow<MainWindow>()) != nullptr; }, kWaitMs));
         CentralWidget* central = main->centralWidgetOfSites();
@@ -830,10 +857,7 @@ TEST(LostServerRun, PaneShowsTheLossAtOnceIdleAndDuringADownload)
         main->close();
         script_done = true;
     });
-    EXPECT_TRUE(script_done);
-    EXPECT_EQ(result, 0);
-    for (const std::string& line : session::unexpectedErrors(user.log() + "/ui.log", kDisconnectErrors))
-        ADD_FAILURE() << line;
+    expectCleanEnd(script_done, result, user);
 }
 
 // The lost-server run in English and in German, each in a child process.
@@ -841,12 +865,7 @@ class LostServer : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LostServer, IsShownWithinSecondsWhetherATransferRunsOrNot)
 {
-    setenv(kLostServerLanguage, GetParam(), 1);
-    int status = -1;
-    const std::string output = runSelfTest("LostServerRun.*", status);
-    unsetenv(kLostServerLanguage);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    const std::string output = runChildTest("LostServerRun.*", kLostServerLanguage, GetParam());
     std::printf("idle: %s ms, during a download: %s ms\n", valueOf(output, "IDLE_LOST_MS").c_str(),
                 valueOf(output, "DOWNLOAD_LOST_MS").c_str());
 }
@@ -873,9 +892,7 @@ TEST(DemoShareRun, NewcomerBrowsesDownloadsAndReadsTheLog)
         GTEST_SKIP() << "runs as a child of Session.ReadmePicturesShowTheDemoShare";
     session::UserFolders user;
     user.exportEnvironment();
-    ASSERT_EQ(SystemDB::initialize(ustring(user.data() + "/sys-db.sqlite")), 0);
-    ASSERT_EQ(SystemDB::setConfig(ustring("language"), ustring("enu")), 0);
-    SystemDB::destroy();
+    ASSERT_TRUE(chooseLanguage(user, "enu"));
     session::Server server("Demo", "demo");
     {
         QProcess fill;
@@ -894,10 +911,7 @@ TEST(DemoShareRun, NewcomerBrowsesDownloadsAndReadsTheLog)
         // The certificate question, the close question: yes.
         Responder responder([](const SheetRequest&) { return int(QMessageBox::Ok); });
         LoginWidget* login = visibleWindow<LoginWidget>();
-        typeInto(login->form()->addressBox()->lineEdit(), QString::fromStdString(server.address()));
-        typeInto(login->form()->usernameEdit(), QStringLiteral("demo"));
-        typeInto(login->form()->passwordEdit(), QStringLiteral("secret"));
-        QTest::mouseClick(login->connectButton(), Qt::LeftButton);
+        logIn(login, server, QStringLiteral("demo"));
         MainWindow* main = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (main = visibleWindow<MainWindow>()) != nullptr; }, kWaitMs))
             << "no main window after the login";
@@ -975,20 +989,12 @@ TEST(DemoShareRun, NewcomerBrowsesDownloadsAndReadsTheLog)
         main->close();
         script_done = true;
     });
-    EXPECT_TRUE(script_done);
-    EXPECT_EQ(result, 0);
-    for (const std::string& line : session::unexpectedErrors(user.log() + "/ui.log", kDisconnectErrors))
-        ADD_FAILURE() << line;
+    expectCleanEnd(script_done, result, user);
 }
 
 TEST(Session, ReadmePicturesShowTheDemoShare)
 {
-    setenv(kDemoRun, "1", 1);
-    int status = -1;
-    const std::string output = runSelfTest("DemoShareRun.*", status);
-    unsetenv(kDemoRun);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    runChildTest("DemoShareRun.*", kDemoRun, "1");
 }
 
 TEST(Session, DamagedSystemDatabaseIsMovedAsideOnConsentAndTheProgramStartsFresh)

@@ -209,6 +209,17 @@ protected:
         QSignalSpy reloads(GlobalConnecter::getInstance(), &GlobalConnecter::sigUpdateActionBarButton);
         return WaitUntil([&] { return reloads.count() >= n; }, 10000);
     }
+    // The full view's status text of a task; "(no row)" while it shows none.
+    static QString FullStatus(FullQueue* full, uint64_t id)
+    {
+        QTableWidget* table = full->table()->getTable();
+        const std::vector<ResumeInfo>& infos = full->resumeInfos();
+        for (size_t row = 0; row < infos.size(); ++row)
+            if (infos[row].resume_id == id)
+                if (auto* status = qobject_cast<ProgressStatusWidget*>(table->cellWidget(int(row), FullQueue::COL_STATUS)))
+                    return status->message();
+        return QString("(no row)");
+    }
     static ProgressStatusWidget* SimpleStatus(QueuePage* page, int row)
     {
         TaskEntry* entry = page->simpleQueue()->entryAt(row);
@@ -369,7 +380,6 @@ TEST_F(TransferEndToEndTest, LocalWriteFailureSaysWhy)
     QueuePage* page = Open();
     QTest::mouseClick(page->topToolBar()->windowButton(), Qt::LeftButton);
     FullQueue* full = page->fullQueue();
-    QTableWidget* table = full->table()->getTable();
     Event event;
     ASSERT_EQ(EventGenerator().createCopyEventFromPaths(
                   event, p, QString::fromStdString(std::to_string(p) + ":/docs/blocked.bin"),
@@ -377,14 +387,7 @@ TEST_F(TransferEndToEndTest, LocalWriteFailureSaysWhy)
     ASSERT_EQ(Run(event), 0);
     const uint64_t id = IdOf("blocked.bin");
     ASSERT_NE(id, 0u);
-    auto statusText = [&] {
-        const std::vector<ResumeInfo>& infos = full->resumeInfos();
-        for (size_t row = 0; row < infos.size(); ++row)
-            if (infos[row].resume_id == id)
-                if (auto* status = qobject_cast<ProgressStatusWidget*>(table->cellWidget(int(row), FullQueue::COL_STATUS)))
-                    return status->message();
-        return QString("(no row)");
-    };
+    auto statusText = [&] { return FullStatus(full, id); };
     EXPECT_TRUE(WaitUntil([&] { return statusText().startsWith("Failed: "); }, 10000)) << statusText().toStdString();
     EXPECT_EQ(statusText(), "Failed: The file could not be read or written.");
     EXPECT_EQ(qm_test::readFile(Local("/not-a-folder")), "a file where the folder should be");
@@ -415,15 +418,7 @@ TEST_F(TransferEndToEndTest, LocalPrivilegeFailureSaysSoAtEveryStep)
     QueuePage* page = Open();
     QTest::mouseClick(page->topToolBar()->windowButton(), Qt::LeftButton);
     FullQueue* full = page->fullQueue();
-    QTableWidget* table = full->table()->getTable();
-    auto statusText = [&](uint64_t id) {
-        const std::vector<ResumeInfo>& infos = full->resumeInfos();
-        for (size_t row = 0; row < infos.size(); ++row)
-            if (infos[row].resume_id == id)
-                if (auto* status = qobject_cast<ProgressStatusWidget*>(table->cellWidget(int(row), FullQueue::COL_STATUS)))
-                    return status->message();
-        return QString("(no row)");
-    };
+    auto statusText = [&](uint64_t id) { return FullStatus(full, id); };
 
     for (const auto& row : steps) {
         SCOPED_TRACE(row.name);
@@ -480,16 +475,7 @@ TEST_F(TransferEndToEndTest, FailuresAsTheEngineReportsThem)
     QTest::mouseClick(page->topToolBar()->windowButton(), Qt::LeftButton);
     FullQueue* full = page->fullQueue();
     QTableWidget* table = full->table()->getTable();
-    auto statusText = [&](uint64_t id) {
-        const std::vector<ResumeInfo>& infos = full->resumeInfos();
-        for (size_t row = 0; row < infos.size(); ++row) {
-            if (infos[row].resume_id == id) {
-                auto* status = qobject_cast<ProgressStatusWidget*>(table->cellWidget(int(row), FullQueue::COL_STATUS));
-                return status ? status->message() : QString();
-            }
-        }
-        return QString("(no row)");
-    };
+    auto statusText = [&](uint64_t id) { return FullStatus(full, id); };
 
     Upload(p, "denied.bin", "/ro");
     const uint64_t denied = IdOf("denied.bin");
