@@ -12,7 +12,7 @@
 #include "site-path.h"
 
 namespace {
-const char kComponent[] = "default_component";
+const char kComponent[] = "site_pane_debug";
 
 QString fromUtf8(const std::string& text)
 {
