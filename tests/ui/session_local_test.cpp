@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QLabel>
@@ -612,6 +613,17 @@ TEST(SessionLocal, DISABLED_DeleteSession)
         const QString documents_path = "0:" + QString::fromStdString(documents);
         emit pane->connecter()->sigCurrentPathChanged(documents_path);
         ASSERT_TRUE(showing(pane, documents_path, QStringLiteral("c.txt")));
+        // Sorted by name, as the user asks with a click on the header.
+        QHeaderView* header = table->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !table->isDrawing() &&
+                       rowNamed(table, QStringLiteral("c.txt")) < rowNamed(table, QStringLiteral("d.txt")) &&
+                       rowNamed(table, QStringLiteral("d.txt")) < rowNamed(table, QStringLiteral("e.txt"));
+            },
+            kWaitMs));
         clickRow(table, rowNamed(table, QStringLiteral("c.txt")));
         QTest::mouseClick(table->window()->windowHandle(), Qt::LeftButton, Qt::ControlModifier,
                           rowPoint(table, rowNamed(table, QStringLiteral("e.txt"))));
@@ -675,6 +687,15 @@ TEST(SessionLocal, DISABLED_DeleteSession)
         ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(documents + "/zz.txt"); }, kWaitMs));
         ASSERT_TRUE(showing(pane, documents_path, QStringLiteral("zz.txt")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(table, QStringLiteral("d.txt")) < 0; }, kWaitMs));
+        EXPECT_EQ(selectedNames(), (QStringList{"zz.txt"}));
+        // The next reload sorts it last, and it stays the selected one.
+        emit GlobalConnecter::getInstance()->sigRefreshPeerPage(pane->peerId());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !table->isDrawing() &&
+                       rowNamed(table, QStringLiteral("zz.txt")) > rowNamed(table, QStringLiteral("e.txt"));
+            },
+            kWaitMs));
         EXPECT_EQ(selectedNames(), (QStringList{"zz.txt"}));
         shot(main, QStringLiteral("renamed_file_still_selected"));
 
