@@ -445,29 +445,9 @@ void SiteListWidget::slotStartMkdir()
 
 void SiteListWidget::slotEndEdit(QString text, bool esc)
 {
-    if (!m_editing)
-        return;
-    m_editing = false;
-    emit sigBlockKeyPress(false);
-    // The focus goes back to the view, not to whatever follows the editor.
-    if (m_editor->hasFocus())
-        setFocus(Qt::OtherFocusReason);
-    m_editor->stopEdit();
-    const bool known = m_edit_item && m_item_infos.contains(m_edit_item);
-    switch (siteviews::editEnd(m_is_create, esc, text, known ? &m_item_infos[m_edit_item] : nullptr)) {
-    case siteviews::EditEnd::DropNewRow:
-        if (known)
-            removeListRow(row(m_edit_item));
-        break;
-    case siteviews::EditEnd::MakeFolder:
-        m_item_infos[m_edit_item].setName(text);
-        m_pending_mkdir_item = m_edit_item;
-        emit sigMkdirDone(text);
-        break;
-    case siteviews::EditEnd::Rename:
-        emit sigRenameDone(text);
-        break;
-    case siteviews::EditEnd::Nothing:
-        break;
-    }
+    siteviews::endEdit(this, m_editor, m_editing, m_item_infos, m_edit_item, m_pending_mkdir_item, m_is_create, text,
+                       esc, [this] {
+                           if (m_edit_item && m_item_infos.contains(m_edit_item))
+                               removeListRow(row(m_edit_item));
+                       });
 }

@@ -562,34 +562,14 @@ void SiteTableWidget::slotStartMkdir()
 
 void SiteTableWidget::slotEndEdit(QString text, bool esc)
 {
-    if (!m_editing)
-        return;
-    m_editing = false;
-    emit sigBlockKeyPress(false);
-    // The focus goes back to the table, not to whatever follows the editor.
-    if (m_editor->hasFocus())
-        setFocus(Qt::OtherFocusReason);
-    m_editor->stopEdit();
-    const bool known = m_edit_item && m_item_infos.contains(m_edit_item);
-    switch (siteviews::editEnd(m_is_create, esc, text, known ? &m_item_infos[m_edit_item] : nullptr)) {
-    case siteviews::EditEnd::DropNewRow:
-        if (m_edit_item) {
-            const int row = m_edit_item->row();
-            m_item_infos.remove(m_edit_item);
-            m_edit_item = nullptr;
-            if (row >= 0)
-                removeTableRow(row);
-        }
-        break;
-    case siteviews::EditEnd::MakeFolder:
-        m_item_infos[m_edit_item].setName(text);
-        m_pending_mkdir_item = m_edit_item;
-        emit sigMkdirDone(text);
-        break;
-    case siteviews::EditEnd::Rename:
-        emit sigRenameDone(text);
-        break;
-    case siteviews::EditEnd::Nothing:
-        break;
-    }
+    siteviews::endEdit(this, m_editor, m_editing, m_item_infos, m_edit_item, m_pending_mkdir_item, m_is_create, text,
+                       esc, [this] {
+                           if (!m_edit_item)
+                               return;
+                           const int row = m_edit_item->row();
+                           m_item_infos.remove(m_edit_item);
+                           m_edit_item = nullptr;
+                           if (row >= 0)
+                               removeTableRow(row);
+                       });
 }

@@ -243,6 +243,40 @@ inline EditEnd editEnd(bool is_create, bool esc, const QString& text, const Site
     return text != record->getName() ? EditEnd::Rename : EditEnd::Nothing;
 }
 
+// Ends an in-place edit of the details or icon view: the keys go back to
+// the main window and the focus to the view; a new folder's name or a new
+// name goes to the pane, and `drop_new_row` takes out a new folder's row
+// that was given up.
+template <class View, class Editor, class Item, class DropNewRow>
+void endEdit(View* view, Editor* editor, bool& editing, QMap<Item*, SiteItemInfo>& records, Item* edit_item,
+             Item*& pending_mkdir, bool is_create, const QString& text, bool esc, DropNewRow drop_new_row)
+{
+    if (!editing)
+        return;
+    editing = false;
+    emit view->sigBlockKeyPress(false);
+    // The focus goes back to the view, not to whatever follows the editor.
+    if (editor->hasFocus())
+        view->setFocus(Qt::OtherFocusReason);
+    editor->stopEdit();
+    const bool known = edit_item && records.contains(edit_item);
+    switch (editEnd(is_create, esc, text, known ? &records[edit_item] : nullptr)) {
+    case EditEnd::DropNewRow:
+        drop_new_row();
+        break;
+    case EditEnd::MakeFolder:
+        records[edit_item].setName(text);
+        pending_mkdir = edit_item;
+        emit view->sigMkdirDone(text);
+        break;
+    case EditEnd::Rename:
+        emit view->sigRenameDone(text);
+        break;
+    case EditEnd::Nothing:
+        break;
+    }
+}
+
 // The connections every item view of the detail pane makes to the pane's
 // hub and to the program's; `focus_signal` is the pane's "focus this name"
 // signal the view follows.
