@@ -81,10 +81,10 @@ void FragmentManager::getHoles(std::vector<FileFragment>& holes) const
 
 void FragmentManager::dump() const
 {
-    QM_LOG(Logger::L_ERR, "vcm_impl_default_debug", L"[ERROR] fragment-manager(%d): total: %llu\n",
+    QM_LOG(Logger::L_ERR, "default_component", L"[ERROR] fragment-manager(%d): total: %llu\n",
            static_cast<unsigned long long>(m_total));
     for (size_t i = 0; i < m_fragments.size(); ++i) {
-        QM_LOG(Logger::L_ERR, "vcm_impl_default_debug", L"[ERROR] fragment-manager(%d): %d: %2llu %2llu\n",
+        QM_LOG(Logger::L_ERR, "default_component", L"[ERROR] fragment-manager(%d): %d: %2llu %2llu\n",
                static_cast<int>(i), static_cast<unsigned long long>(m_fragments[i].begin),
                static_cast<unsigned long long>(m_fragments[i].end));
     }

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char* const kComponent = "transfer_service_impl_debug";
+const char* const kComponent = "default_component";
 const char kSuffix[] = ".vexofm";
 const size_t kRandomChars = 8;
 

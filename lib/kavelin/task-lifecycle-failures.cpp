@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kComponent = "transfer_service_impl_debug";
+const char* const kComponent = "default_component";
 
 void tellOtherEnd(TransferController* controller, uint64_t peer_id, ProjectVardo::ErrorCode error, token_t token)
 {

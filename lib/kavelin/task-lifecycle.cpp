@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kComponent = "transfer_service_impl_debug";
+const char* const kComponent = "default_component";
 
 // Which states each step may start from, as a bit per state.
 constexpr uint32_t bit(ResumeInfo::State state) { return 1u << static_cast<uint32_t>(state); }

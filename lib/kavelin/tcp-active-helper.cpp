@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const kComponent = "_transfer_service_impl_debug";
+const char* const kComponent = "default_component";
 
 } // namespace
 

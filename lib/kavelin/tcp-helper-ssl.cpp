@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const kComponent = "_transfer_service_impl_debug";
+const char* const kComponent = "default_component";
 
 const char* const kClientCipherList =
     "AES128-GCM-SHA256:AES128-SHA256:AES128-SHA:AES256-GCM-SHA384:AES256-SHA256:AES256-SHA:"

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kComponent = "_transfer_service_impl_debug";
+const char* const kComponent = "default_component";
 
 std::mutex g_path_mapper_lock;
 TcpHelper::PathMapper g_path_mapper;

@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const kComponent = "_transfer_service_impl_debug";
+const char* const kComponent = "default_component";
 
 int stepResult(const PSocketStream& stream)
 {

@@ -24,7 +24,7 @@
 
 namespace {
 
-const char* const kComponent = "_transfer_service_impl_debug";
+const char* const kComponent = "default_component";
 
 // Failures that concern one task only: the connection stays open for the
 // next header.

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* const kComponent = "transfer_service_impl_debug";
+const char* const kComponent = "default_component";
 
 PObject peerCommand(const char* action, uint64_t peer_id)
 {

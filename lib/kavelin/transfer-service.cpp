@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kComponent = "transfer_service_impl_debug";
+const char* const kComponent = "default_component";
 
 int sendAndMaybeReceive(int port, PObject& cmd, PObject* response)
 {
