@@ -29,6 +29,9 @@ const char* const kServerCipherList = "ECDHE+AESGCM:ECDHE+CHACHA20:ECDHE+AES:!aN
 // recv calls per 16 KiB record (its header, then its body).
 const long kTlsReadBufferBytes = 256 * 1024;
 
+// Encrypted records gathered for one send (several full records).
+const size_t kTlsWriteGatherBytes = 128 * 1024;
+
 std::mutex g_cert_lock;
 std::string g_server_key_path =
     "/usr/local/etc/certificate/QuillmarFileManager/QuillmarFileManager/privkey.pem";
@@ -95,8 +98,10 @@ int TcpHelper::createSsl()
         return -1;
     }
     // Sends with MSG_NOSIGNAL, so no TLS write needs SIGPIPE blocked around
-    // it; end of input is reported as by the stock socket BIO.
-    BIO* bio = qelt::newSocketBio(t->getSocket(), qelt::SocketBioEof::Report);
+    // it; end of input is reported as by the stock socket BIO. Records are
+    // gathered and leave together when the stream flushes: one send per
+    // 16 KiB record made the sender's system calls four times plain's.
+    BIO* bio = qelt::newCoalescingSocketBio(t->getSocket(), kTlsWriteGatherBytes);
     if (!bio) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): SSL_set_fd failed\n");
         return -1;

@@ -30,6 +30,9 @@ void TcpTransfer::endCompressedStream()
     long sent = 0;
     if (m_ssl) {
         sent = SSL_write(m_ssl, bytes, static_cast<int>(length));
+        // The record may wait in the write BIO; it goes out now or never.
+        if (BIO_flush(SSL_get_wbio(m_ssl)) <= 0)
+            sent = 0;
         ERR_clear_error();
     } else {
         sent = ::send(m_socket, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);

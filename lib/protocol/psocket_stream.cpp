@@ -181,7 +181,7 @@ void PSocketStream::SetBatchSend(const PObject& o)
 bool PSocketStream::IsSendComplete()
 {
     return current_buffer->size == 0 && func_stack.empty() &&
-           !current_buffer->hasPendingCompressedOutput();
+           !current_buffer->hasPendingCompressedOutput() && !current_buffer->hasPendingTlsOutput();
 }
 
 PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
@@ -211,6 +211,10 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
         return ERR_IO;
     }
 
+    if (s == ERROR_WOULD_BLOCK) {
+        last_transfer_bytes = 0;
+        return ERR_WOULD_BLOCK;
+    }
     ErrorCode result = s == ERROR_SYSTEM ? ERR_SYS : ERR_IO;
     if (s == ERROR_SOCKET) {
         if (current_buffer->ssl) {
@@ -236,7 +240,7 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
 bool PSocketStream::IsTransferring()
 {
     return !func_stack.empty() || current_buffer->size > 0 ||
-           current_buffer->hasPendingCompressedOutput();
+           current_buffer->hasPendingCompressedOutput() || current_buffer->hasPendingTlsOutput();
 }
 
 bool PSocketStream::HasMoreObjectToRead()

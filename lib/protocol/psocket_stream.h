@@ -118,6 +118,9 @@ public:
     int GetLastFileError() const { return m_file_error; }
     // Bytes every Recv so far has taken in, whatever objects they belong to.
     uint64_t GetTotalReceivedBytes() const { return total_received_bytes; }
+    // The last Recv read a plain socket and got less than it had room for:
+    // another read before the socket signals again would find nothing.
+    bool SocketDrained() const { return m_socket_drained; }
     // Received bytes the decoder has not consumed yet.
     size_t GetBufferedBytes() const;
     // Drops the window and both stacks; received bytes, the receive location
@@ -175,6 +178,7 @@ private:
     MemoryBuffer* protocol_buffer;
     FileMappingBuffer* binary_buffer;
     SocketBuffer* current_buffer;
+    bool m_socket_drained = false;
     std::vector<PObject*> object_stack;
     std::vector<HandleFunction> func_stack;
     PObject current_object;

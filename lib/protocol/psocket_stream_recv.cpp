@@ -51,6 +51,7 @@ PSocketStream::ErrorCode PSocketStream::Recv(size_t max_recv)
     m_file_error = 0;
     current_buffer->setSocket(socket);
     int r = current_buffer->lineRecv(max_recv);
+    m_socket_drained = current_buffer->socket_drained;
     if (r < 0) {
         if (r == ERROR_SYSTEM) {
             // The decompressor failed; the socket's state says nothing here.

@@ -22,7 +22,7 @@ const char* const kComponent = "protocol_buffer_debug";
 SocketBuffer::SocketBuffer()
     : head(nullptr), data(nullptr), size(0), capacity(0), sock(cross::INVALID_SOCKET_VALUE),
       ssl(nullptr), compressor(nullptr), decompressor(nullptr), cbuffer(nullptr),
-      m_ssl_retry_len(0)
+      socket_drained(false), m_ssl_retry_len(0)
 {
 }
 
@@ -117,6 +117,25 @@ void SocketBuffer::discard(size_t s)
         head = data;
 }
 
+bool SocketBuffer::hasPendingTlsOutput() const
+{
+    return ssl && BIO_wpending(SSL_get_wbio(ssl)) > 0;
+}
+
+int SocketBuffer::flushTls()
+{
+    BIO* wbio = SSL_get_wbio(ssl);
+    const long before = BIO_wpending(wbio);
+    if (before <= 0)
+        return 0;
+    if (BIO_flush(wbio) <= 0 && !BIO_should_retry(wbio))
+        return ERROR_SOCKET;
+    const long left = BIO_wpending(wbio);
+    if (left == before)
+        return ERROR_WOULD_BLOCK;
+    return static_cast<int>(before - std::max(left, 0L));
+}
+
 bool SocketBuffer::hasPendingCompressedOutput() const
 {
     return compressor && cbuffer && cbuffer->outbuf_consumed < cbuffer->outbuf_len;
@@ -180,6 +199,8 @@ int SocketBuffer::recvBytes(char* bytes, size_t len)
     ssize_t r = ::recv(sock, bytes, len, 0);
     if (r < 0)
         return ERROR_SOCKET;
+    // A stream socket that gave less than the room had nothing more then.
+    socket_drained = r > 0 && static_cast<size_t>(r) < len;
     return static_cast<int>(r);
 }
 
@@ -187,14 +208,25 @@ int SocketBuffer::sendBytes(const char* bytes, size_t len)
 {
     len = std::min(len, static_cast<size_t>(INT_MAX));
     if (ssl) {
-        ERR_clear_error();
-        int r = SSL_write(ssl, bytes, static_cast<int>(len));
-        if (r > 0) {
+        // Each write gives one record (partial writes); a BIO that holds
+        // records gathers them, so the whole run goes in and leaves in a
+        // few sends at the flush.
+        size_t done = 0;
+        while (done < len) {
+            ERR_clear_error();
+            int r = SSL_write(ssl, bytes + done, static_cast<int>(len - done));
+            if (r <= 0) {
+                m_ssl_retry_len = len - done;
+                if (done == 0)
+                    return ERROR_SOCKET;
+                break;
+            }
             m_ssl_retry_len = 0;
-            return r;
+            done += static_cast<size_t>(r);
         }
-        m_ssl_retry_len = len;
-        return ERROR_SOCKET;
+        // What the socket refuses now stays held; it goes first next time.
+        flushTls();
+        return static_cast<int>(done);
     }
     ssize_t r = ::send(sock, bytes, len, MSG_NOSIGNAL);
     if (r < 0)
@@ -212,6 +244,7 @@ int SocketBuffer::lineRecv(size_t max_recv)
     if (n == 0)
         return 0;
     compact();
+    socket_drained = false;
 
     if (!decompressor) {
         int r = recvBytes(data + size, n);
@@ -284,6 +317,14 @@ int SocketBuffer::compressNext(size_t len)
 
 int SocketBuffer::ringSend(size_t max_send)
 {
+    if (hasPendingTlsOutput()) {
+        // Records held from the last write leave before anything new.
+        int flushed = flushTls();
+        if (flushed < 0 || hasPendingTlsOutput())
+            return flushed;
+        if (size == 0 && !hasPendingCompressedOutput())
+            return flushed;
+    }
     bool pending = hasPendingCompressedOutput();
     size_t n = std::min(size, max_send);
     if (n == 0 && !pending) {

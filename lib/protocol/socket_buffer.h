@@ -14,6 +14,7 @@ enum BufferError {
     ERROR_OK = 0,
     ERROR_SYSTEM = -1, // the compressor or decompressor failed
     ERROR_SOCKET = -2, // the socket or TLS call failed; its error says why
+    ERROR_WOULD_BLOCK = -3, // TLS records held for the socket could not leave yet
 };
 
 // Compression staging shared by every buffer of one stream (owned by the stream).
@@ -71,6 +72,8 @@ public:
 
     // Compressed bytes wait in the CBuffer for the socket.
     bool hasPendingCompressedOutput() const;
+    // Encrypted records wait in the TLS layer's write BIO for the socket.
+    bool hasPendingTlsOutput() const;
 
     char* head;
     char* data;
@@ -81,6 +84,10 @@ public:
     LZ4Compressor* compressor;
     LZ4Decompressor* decompressor;
     CBuffer* cbuffer;
+    // The last read of a plain socket returned less than it asked for: the
+    // socket held no more then, and asking again now would only meet
+    // "would block".
+    bool socket_drained;
 
 protected:
     // Makes the held bytes one run starting at data.
@@ -90,6 +97,9 @@ private:
     int sendBytes(const char* bytes, size_t len);
     int recvBytes(char* bytes, size_t len);
     int compressNext(size_t len);
+    // Sends records the write BIO holds: bytes sent, 0 when none were held,
+    // ERROR_WOULD_BLOCK when none could leave, ERROR_SOCKET on failure.
+    int flushTls();
 
     // A TLS write that would block must be retried with at least as many
     // bytes as the attempt that blocked (OpenSSL's retry rule).

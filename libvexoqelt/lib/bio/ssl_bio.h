@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <openssl/bio.h>
 
 namespace qelt {
@@ -15,5 +17,13 @@ enum class SocketBioEof { Silent, Report };
 // peer. The descriptor is not closed with the BIO; BIO_get_fd (and so
 // SSL_get_fd) reports it.
 BIO* newSocketBio(int fd, SocketBioEof eof = SocketBioEof::Silent);
+
+// As newSocketBio with the end of input reported, but what TLS writes is
+// held (up to capacity bytes) and sent in one go on BIO_flush or when the
+// room runs out, so that a write of many records costs a few sends instead
+// of one per record. BIO_wpending tells what is still held; BIO_flush sends
+// it, 1 once all is gone, else a retry while the socket would block. Whoever
+// writes must flush, and must not count its bytes as gone before that.
+BIO* newCoalescingSocketBio(int fd, size_t capacity);
 
 } // namespace qelt
