@@ -1,8 +1,9 @@
 # The layers the build enforces: the libraries below the windows know nothing
-# of widgets. qm_check_no_widgets(DIRS <folders...> TARGETS <targets...>)
+# of widgets, and the site model and the application core nothing of pictures.
+# qm_check_layer(FORBID <libraries...> DIRS <folders...> TARGETS <targets...>)
 # fails the configuration when a library built in one of the folders (and
-# their subfolders), or one of the named targets, links Qt Widgets, directly
-# or through another library.
+# their subfolders), or one of the named targets, links one of the forbidden
+# libraries, directly or through another library.
 
 # Collects into <out> every library <target> links, transitively.
 function(_qm_link_closure target out)
@@ -57,23 +58,28 @@ function(_qm_directory_libraries dir out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-function(qm_check_no_widgets)
-  cmake_parse_arguments(C "" "" "DIRS;TARGETS" ${ARGN})
+function(qm_check_layer)
+  cmake_parse_arguments(C "" "" "FORBID;DIRS;TARGETS" ${ARGN})
+  if(NOT C_FORBID)
+    message(FATAL_ERROR "qm_check_layer: FORBID names no library")
+  endif()
   set(checked ${C_TARGETS})
   foreach(dir IN LISTS C_DIRS)
     _qm_directory_libraries(${PROJECT_SOURCE_DIR}/${dir} libraries)
     list(APPEND checked ${libraries})
   endforeach()
   if(NOT checked)
-    message(FATAL_ERROR "qm_check_no_widgets: no library found to check")
+    message(FATAL_ERROR "qm_check_layer: no library found to check")
   endif()
   foreach(target IN LISTS checked)
     if(NOT TARGET ${target})
-      message(FATAL_ERROR "qm_check_no_widgets: no target ${target}")
+      message(FATAL_ERROR "qm_check_layer: no target ${target}")
     endif()
     _qm_link_closure(${target} closure)
-    if("Qt5::Widgets" IN_LIST closure)
-      message(FATAL_ERROR "${target} links Qt Widgets: only the windows (ui-client/) may")
-    endif()
+    foreach(forbidden IN LISTS C_FORBID)
+      if(forbidden IN_LIST closure)
+        message(FATAL_ERROR "${target} links ${forbidden}, which this layer may not link")
+      endif()
+    endforeach()
   endforeach()
 endfunction()

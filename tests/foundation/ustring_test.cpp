@@ -216,7 +216,8 @@ TEST(UstringCompare, ByteWiseWithAsciiFolding)
 TEST(UstringBuffers, SelfAssignAndSelfAppend)
 {
     ustring s("abc");
-    s = s;
+    const ustring& same = s;  // through a reference, as real self-assignment comes
+    s = same;
     EXPECT_EQ(s, "abc");
     s.assign(s.c_str_utf8());
     EXPECT_EQ(s, "abc");

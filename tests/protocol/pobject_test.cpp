@@ -219,7 +219,8 @@ TEST(PObjectTest, CopyIsDeep) {
 TEST(PObjectTest, AssignFromItselfOrFromAValueInside) {
     PObject object = MakeMap({{"inner", MakeMap({{"x", PObject(uint64_t(7))}})}});
     const PObject expected = object;
-    object = object;
+    const PObject& same = object;  // through a reference, as real self-assignment comes
+    object = same;
     EXPECT_EQ(expected, object);
 
     object = object["inner"];

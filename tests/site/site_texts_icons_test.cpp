@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "dpi_info.h"
+#include "file-type-icon-key.h"
 #include "file-type-icon.h"
 #include "file_type_map.h"
 #include "image_manager.h"
@@ -30,6 +31,33 @@ TEST(SiteDurationTest, DaysAndClockTime)
     EXPECT_EQ(getHumanReadableDuration(86400 + 3661), "1 " + day + " 01:01:01");
     EXPECT_EQ(getHumanReadableDuration(100 * 86400 + 59), "100 " + day + " 00:00:59");
     EXPECT_EQ(getHumanReadableDuration(-1), "");
+}
+
+// The site model names an icon by its place in the image folder; no picture
+// is read here (the site model links no Qt Gui).
+TEST(FileTypeIconKeyTest, TypesAndKeysWithoutPictures)
+{
+    const QString pdf = FileTypeMap::getInstance()->getFiletypeMapping("PDF", false);
+    const QString fallback = FileTypeMap::getInstance()->getFiletypeMapping("zz0", false);
+    struct Case {
+        const char* name;
+        bool is_dir, multi, big;
+        QString type, key;
+    } cases[] = {
+        {"Report.PDF", false, false, false, "PDF " + StrTable::LoadStr(StrTable::file), "filetype/64/" + pdf},
+        {"Report.PDF", false, false, true, "PDF " + StrTable::LoadStr(StrTable::file), "filetype/256/" + pdf},
+        {"Report.PDF", false, true, true, "PDF " + StrTable::LoadStr(StrTable::file), "files.png"},
+        {"x.pdf", true, false, false, StrTable::LoadStr(StrTable::folder), "filetype/64/folder.png"},
+        {"Makefile", false, false, false, StrTable::LoadStr(StrTable::file), "filetype/64/xxx.png"},
+        {"c.../../../etc/passwd", false, false, false, "/etc/passwd " + StrTable::LoadStr(StrTable::file),
+         "filetype/64/" + fallback},
+    };
+    for (const Case& c : cases) {
+        QString type, key;
+        getFileTypeIconKey(c.name, c.is_dir, c.multi, c.big, type, key);
+        EXPECT_EQ(type, c.type) << c.name;
+        EXPECT_EQ(key, c.key) << c.name << " big " << c.big << " multi " << c.multi;
+    }
 }
 
 class FileTypeIconTest : public ::testing::Test {

@@ -10,7 +10,7 @@ qm_add_test(ui_services_test LABEL ui
           ${CMAKE_CURRENT_LIST_DIR}/services_vexo_locale_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/services_file_type_map_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/services_component_strings_test.cpp
-  LIBS vexoqelt-services)
+  LIBS vexoqelt-gui-services)
 
 # A translation with "\n" and "\t" escapes, compiled for the string-table test.
 qt5_add_translation(QM_ESCAPES_QM ${CMAKE_CURRENT_LIST_DIR}/services_fixtures/escapes.ts OPTIONS -silent)
@@ -28,6 +28,6 @@ target_compile_definitions(ui_str_table_test PRIVATE
 qm_add_test(ui_staged_resources_test LABEL ui
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/services_gui_main.cpp
           ${CMAKE_CURRENT_LIST_DIR}/services_resources_test.cpp
-  LIBS vexoqelt-services common)
+  LIBS vexoqelt-gui-services common)
 target_compile_definitions(ui_staged_resources_test PRIVATE QM_STAGE_RESOURCE_DIR="${QM_STAGE_RESOURCE_DIR}")
 add_dependencies(ui_staged_resources_test qm-resources)

@@ -19,7 +19,8 @@
 
 namespace {
 
-const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// Unused when a sanitizer owns the crash signals.
+[[maybe_unused]] const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 const int kMaxFrames = 128;
 
 // Async-signal-safe formatting: no stdio, no allocation.
@@ -63,7 +64,7 @@ void writeHex(uint64_t value)
     writeText(p);
 }
 
-void crashHandler(int signal_number)
+[[maybe_unused]] void crashHandler(int signal_number)
 {
     writeText("crashing!!\n");
     void* frames[kMaxFrames];

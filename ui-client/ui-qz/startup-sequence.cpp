@@ -14,7 +14,6 @@
 #include "channel/channel.h"
 #include "client-manager.h"
 #include "component_strings.h"
-#include "image_manager.h"
 #include "log-db.h"
 #include "log.h"
 #include "setting/language-setting.h"
@@ -22,7 +21,6 @@
 #include "startup-crash-handler.h"
 #include "startup-paths.h"
 #include "str_table.h"
-#include "style_manager.h"
 #include "system-db.h"
 #include "ui_path_manager.h"
 
@@ -80,10 +78,8 @@ bool StartupSequence::run()
         return false;
 
     LogDB::initialize((namedPath("user_data_path") + QStringLiteral("/log-db.sqlite")).toUtf8().toStdString());
-    ImageManager::getInstance()->initialize(0);
-    const QString resources = namedPath("resource_path");
-    StyleManager::getInstance()->initialize(
-        {resources + QStringLiteral("/qz.stylesheet"), resources + QStringLiteral("/component.business.stylesheet")});
+    if (m_hooks.loadImagesAndStyles)
+        m_hooks.loadImagesAndStyles(namedPath("resource_path"));
 
     setUpLanguage();
     StrTable::InitStrTable();

@@ -19,6 +19,9 @@ struct StartupHooks {
     std::function<int(const QString& title, const QString& text)> askConfirm;
     // Application style sheet, font and high-DPI pixmaps (optional).
     std::function<void()> applyLook;
+    // The program's images and style sheets from the resource folder
+    // (optional): pictures belong to the windows, not to the core.
+    std::function<void(const QString& resource_folder)> loadImagesAndStyles;
     // The application's window icon (optional).
     std::function<void()> setWindowIcon;
 };

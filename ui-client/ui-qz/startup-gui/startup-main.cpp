@@ -11,6 +11,7 @@
 #include "startup-paths.h"
 #include "startup-sequence.h"
 #include "str_table.h"
+#include "style_manager.h"
 
 int qMain(int argc, char** argv, const std::function<ClientWindows*()>& windowsFactory)
 {
@@ -25,6 +26,11 @@ int qMain(int argc, char** argv, const std::function<ClientWindows*()>& windowsF
         app.setStyleSheet(QStringLiteral("QLabel { color: #505A64; }"));
         QApplication::setFont(QFont(QStringLiteral("verdana"), 9));
         QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    };
+    hooks.loadImagesAndStyles = [](const QString& resources) {
+        ImageManager::getInstance()->initialize(0);
+        StyleManager::getInstance()->initialize({resources + QStringLiteral("/qz.stylesheet"),
+                                                 resources + QStringLiteral("/component.business.stylesheet")});
     };
     hooks.setWindowIcon = [] { QApplication::setWindowIcon(QIcon(getGlobalImage("app_img", 0))); };
 
