@@ -8,7 +8,7 @@
 
 #include "kavelin/fragment-manager.h"
 #include "kavelin/task-lifecycle.h"
-#include "kavelin/tcp-transfer.h"
+#include "kavelin/tcp-role-view.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
@@ -195,7 +195,7 @@ void TcpActiveHelper::publishSent(uint64_t position, bool force, bool all_sent)
     // this one still shows only what the receiver is known to hold.
     if (all_sent)
         update["handed_over"] = static_cast<uint32_t>(1);
-    TaskLifecycle(m_transfer->getManager()).progressed(m_cached_info.resume_id, shown, update);
+    m_transfer->lifecycle().progressed(m_cached_info.resume_id, shown, update);
     m_write_context.last_update_time = now;
 }
 
@@ -251,7 +251,7 @@ int TcpActiveHelper::preAbort()
         // push asks it first.
         if (info.command == C_PUSH)
             info.error = ProjectVardo::ERR_IO;
-        TaskLifecycle(m_transfer->getManager()).store(info, TaskLifecycle::ASKED, "its connection ended first");
+        m_transfer->lifecycle().store(info, TaskLifecycle::ASKED, "its connection ended first");
     }
     return 0;
 }

@@ -11,7 +11,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include "kavelin/tcp-transfer.h"
+#include "kavelin/tcp-role-view.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
 
@@ -105,7 +105,7 @@ int TcpClientInitHelper::convertRemoteTransferUse()
 
 bool TcpClientInitHelper::verifySSLSignature()
 {
-    SSL* ssl = m_transfer->m_ssl;
+    SSL* ssl = m_transfer->ssl();
     if (!ssl)
         return false;
     X509* certificate = SSL_get1_peer_certificate(ssl);

@@ -7,7 +7,7 @@
 #include <openssl/ssl.h>
 
 #include "channel/channel.h"
-#include "kavelin/tcp-transfer.h"
+#include "kavelin/tcp-role-view.h"
 #include "log.h"
 #include "lz4-processor.h"
 #include "bio/ssl_socket.h"
@@ -46,7 +46,7 @@ void TcpHelper::setServerCertificatePaths(const std::string& key_path, const std
 
 int TcpHelper::createSsl()
 {
-    TcpTransfer* t = m_transfer;
+    TcpRoleView* t = m_transfer;
     const bool server = t->getTransferSide() == TRANSFER_SIDE_SERVER;
     if (server) {
         std::string key_path;
@@ -56,41 +56,41 @@ int TcpHelper::createSsl()
             key_path = g_server_key_path;
             chain_path = g_server_chain_path;
         }
-        t->m_ssl_ctx = SSL_CTX_new(TLS_server_method());
-        if (t->m_ssl_ctx && !qelt::requireModernTls(t->m_ssl_ctx)) {
-            SSL_CTX_free(t->m_ssl_ctx);
-            t->m_ssl_ctx = nullptr;
+        t->sslContext() = SSL_CTX_new(TLS_server_method());
+        if (t->sslContext() && !qelt::requireModernTls(t->sslContext())) {
+            SSL_CTX_free(t->sslContext());
+            t->sslContext() = nullptr;
         }
-        if (t->m_ssl_ctx) {
+        if (t->sslContext()) {
             // TLS 1.2 only with forward secrecy; TLS 1.3 suites always have it.
-            SSL_CTX_set_cipher_list(t->m_ssl_ctx, kServerCipherList);
-            SSL_CTX_use_PrivateKey_file(t->m_ssl_ctx, key_path.c_str(), SSL_FILETYPE_PEM);
-            SSL_CTX_use_certificate_chain_file(t->m_ssl_ctx, chain_path.c_str());
+            SSL_CTX_set_cipher_list(t->sslContext(), kServerCipherList);
+            SSL_CTX_use_PrivateKey_file(t->sslContext(), key_path.c_str(), SSL_FILETYPE_PEM);
+            SSL_CTX_use_certificate_chain_file(t->sslContext(), chain_path.c_str());
         }
     } else {
-        t->m_ssl_ctx = SSL_CTX_new(TLS_client_method());
-        if (t->m_ssl_ctx && !qelt::requireModernTls(t->m_ssl_ctx)) {
-            SSL_CTX_free(t->m_ssl_ctx);
-            t->m_ssl_ctx = nullptr;
+        t->sslContext() = SSL_CTX_new(TLS_client_method());
+        if (t->sslContext() && !qelt::requireModernTls(t->sslContext())) {
+            SSL_CTX_free(t->sslContext());
+            t->sslContext() = nullptr;
         }
-        if (t->m_ssl_ctx) {
-            SSL_CTX_set_cipher_list(t->m_ssl_ctx, kClientCipherList);
+        if (t->sslContext()) {
+            SSL_CTX_set_cipher_list(t->sslContext(), kClientCipherList);
             const std::string ca_path = Channel::GetVerifyCAPath();
             if (!ca_path.empty())
-                SSL_CTX_load_verify_locations(t->m_ssl_ctx, ca_path.c_str(), nullptr);
+                SSL_CTX_load_verify_locations(t->sslContext(), ca_path.c_str(), nullptr);
             // The certificate is judged by its pinned signature, not by a CA.
-            SSL_CTX_set_verify(t->m_ssl_ctx, SSL_VERIFY_NONE, nullptr);
+            SSL_CTX_set_verify(t->sslContext(), SSL_VERIFY_NONE, nullptr);
         }
     }
-    if (t->m_ssl_ctx)
-        SSL_CTX_set_default_read_buffer_len(t->m_ssl_ctx, kTlsReadBufferBytes);
+    if (t->sslContext())
+        SSL_CTX_set_default_read_buffer_len(t->sslContext(), kTlsReadBufferBytes);
     ERR_clear_error();
-    if (!t->m_ssl_ctx) {
+    if (!t->sslContext()) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): SSL_new failed\n");
         return -1;
     }
-    t->m_ssl = SSL_new(t->m_ssl_ctx);
-    if (!t->m_ssl) {
+    t->ssl() = SSL_new(t->sslContext());
+    if (!t->ssl()) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): SSL_new failed\n");
         return -1;
     }
@@ -101,17 +101,17 @@ int TcpHelper::createSsl()
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): SSL_set_fd failed\n");
         return -1;
     }
-    SSL_set_bio(t->m_ssl, bio, bio);
+    SSL_set_bio(t->ssl(), bio, bio);
     if (server)
-        SSL_set_accept_state(t->m_ssl);
+        SSL_set_accept_state(t->ssl());
     else
-        SSL_set_connect_state(t->m_ssl);
+        SSL_set_connect_state(t->ssl());
     return 0;
 }
 
 int TcpHelper::doSslHandshake()
 {
-    SSL* ssl = m_transfer->m_ssl;
+    SSL* ssl = m_transfer->ssl();
     if (!ssl)
         return -1;
     m_handshake_waits_for_read = false;
@@ -150,13 +150,13 @@ int TcpHelper::doSslHandshake()
 
 int TcpHelper::destroySsl()
 {
-    if (m_transfer->m_ssl) {
-        SSL_free(m_transfer->m_ssl);
-        m_transfer->m_ssl = nullptr;
+    if (m_transfer->ssl()) {
+        SSL_free(m_transfer->ssl());
+        m_transfer->ssl() = nullptr;
     }
-    if (m_transfer->m_ssl_ctx) {
-        SSL_CTX_free(m_transfer->m_ssl_ctx);
-        m_transfer->m_ssl_ctx = nullptr;
+    if (m_transfer->sslContext()) {
+        SSL_CTX_free(m_transfer->sslContext());
+        m_transfer->sslContext() = nullptr;
     }
     return 0;
 }
@@ -164,15 +164,15 @@ int TcpHelper::destroySsl()
 int TcpHelper::initializeCompressors()
 {
     const size_t block = static_cast<size_t>(cross::getPreferredBlockSize());
-    delete m_transfer->m_compressor;
-    m_transfer->m_compressor = new LZ4Compressor();
-    if (m_transfer->m_compressor->Initialize(block) < 0) {
+    delete m_transfer->compressor();
+    m_transfer->compressor() = new LZ4Compressor();
+    if (m_transfer->compressor()->Initialize(block) < 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): Cannot initialize compressor\n");
         return -1;
     }
-    delete m_transfer->m_decompressor;
-    m_transfer->m_decompressor = new LZ4Decompressor();
-    if (m_transfer->m_decompressor->Initialize(block) < 0) {
+    delete m_transfer->decompressor();
+    m_transfer->decompressor() = new LZ4Decompressor();
+    if (m_transfer->decompressor()->Initialize(block) < 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): Cannot initialize decompressor\n");
         return -1;
     }
@@ -193,16 +193,16 @@ int TcpHelper::attachStreamLayers()
         // Only now that the handshake is over: the engine then looks for
         // records held inside the TLS layer after each read, since the
         // socket no longer signals them.
-        if (m_transfer->m_ssl)
-            SSL_set_read_ahead(m_transfer->m_ssl, 1);
-        m_read_context.stream.SetSsl(m_transfer->m_ssl);
-        m_write_context.stream.SetSsl(m_transfer->m_ssl);
+        if (m_transfer->ssl())
+            SSL_set_read_ahead(m_transfer->ssl(), 1);
+        m_read_context.stream.SetSsl(m_transfer->ssl());
+        m_write_context.stream.SetSsl(m_transfer->ssl());
     }
     if (m_transfer->isCompressed()) {
         if (initializeCompressors() < 0)
             return -1;
-        m_write_context.stream.SetCompressor(m_transfer->m_compressor);
-        m_read_context.stream.SetDecompressor(m_transfer->m_decompressor);
+        m_write_context.stream.SetCompressor(m_transfer->compressor());
+        m_read_context.stream.SetDecompressor(m_transfer->decompressor());
     }
     return 0;
 }

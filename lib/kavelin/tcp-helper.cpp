@@ -28,10 +28,10 @@ int progressOf(const PSocketStream& stream)
 } // namespace
 
 TcpHelper::TcpHelper(TcpTransfer* transfer)
-    : m_transfer(transfer),
+    : m_transfer(transfer->roleView()),
       m_type(TRANSFER_USE_UNKNOWN),
-      m_read_context(transfer->m_read_context),
-      m_write_context(transfer->m_write_context),
+      m_read_context(m_transfer->readContext()),
+      m_write_context(m_transfer->writeContext()),
       m_error_code(ProjectVardo::ERR_OK)
 {
     setSocket(transfer->getSocket());
@@ -209,7 +209,7 @@ void TcpHelper::publishProgress(SocketStreamContext& context, bool force)
         item["end"] = static_cast<uint64_t>(fragment.end);
         list.asArray().push_back(std::move(item));
     }
-    TaskLifecycle(m_transfer->getManager()).progressed(m_cached_info.resume_id, m_cached_info.progress, update);
+    m_transfer->lifecycle().progressed(m_cached_info.resume_id, m_cached_info.progress, update);
     context.last_update_time = now;
 }
 

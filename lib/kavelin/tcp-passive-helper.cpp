@@ -15,7 +15,7 @@
 #include "kavelin/receipt-leftovers.h"
 #include "kavelin/source-change.h"
 #include "kavelin/task-lifecycle.h"
-#include "kavelin/tcp-transfer.h"
+#include "kavelin/tcp-role-view.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
@@ -353,7 +353,7 @@ int TcpPassiveHelper::makeReceivingInfo()
     if (prepareReceiveTarget(offset) < 0)
         return -1;
     m_read_context.stream.ExpectRecvPayload(length);
-    if (!TaskLifecycle(m_transfer->getManager()).store(m_cached_info, TaskLifecycle::STARTED, "its receipt began")) {
+    if (!m_transfer->lifecycle().store(m_cached_info, TaskLifecycle::STARTED, "its receipt began")) {
         // Its temporary file is named by no task: it goes at once.
         if (!m_cached_info.temp_path.empty())
             ::unlink(m_cached_info.temp_path.c_str_utf8());
@@ -388,7 +388,7 @@ int TcpPassiveHelper::processPushHeader()
     // Whatever refused the header, its file object must not land anywhere.
     m_drop_next_file = true;
     if (m_error_code != ProjectVardo::ERR_JOB_PAUSED && m_cached_info.resume_id != 0) {
-        TaskLifecycle(m_transfer->getManager()).store(m_cached_info, TaskLifecycle::FAILED, "its push was refused");
+        m_transfer->lifecycle().store(m_cached_info, TaskLifecycle::FAILED, "its push was refused");
         if (isClientSide())
             ReceiptLeftovers::dropFailedReceipt(m_transfer->getManager(), m_cached_info.resume_id);
     }
@@ -438,7 +438,7 @@ int TcpPassiveHelper::makePushInfo()
     m_cached_info.progress = offset <= m_cached_info.total ? offset : 0;
     m_cached_info.error = ProjectVardo::ERR_OK;
     m_cached_info.remote_state = ResumeInfo::RI_RUNNING;
-    TaskLifecycle(m_transfer->getManager()).store(m_cached_info, TaskLifecycle::ASKED, "the other end asked for it");
+    m_transfer->lifecycle().store(m_cached_info, TaskLifecycle::ASKED, "the other end asked for it");
     m_cached_info = ResumeInfo();
     return 0;
 }
@@ -452,7 +452,7 @@ int TcpPassiveHelper::processPullHeader()
         return 0;
     }
     if (m_error_code != ProjectVardo::ERR_JOB_PAUSED && m_cached_info.resume_id != 0)
-        TaskLifecycle(m_transfer->getManager()).store(m_cached_info, TaskLifecycle::FAILED, "its pull was refused");
+        m_transfer->lifecycle().store(m_cached_info, TaskLifecycle::FAILED, "its pull was refused");
     return -1;
 }
 
@@ -473,7 +473,7 @@ int TcpPassiveHelper::resumeOwnUpload()
         return -1;
     }
     if (stored.local_state == ResumeInfo::RI_ERROR || stored.local_state == ResumeInfo::RI_WAITING)
-        TaskLifecycle(m_transfer->getManager()).asked(stored.resume_id, "the other end asked for it again");
+        m_transfer->lifecycle().asked(stored.resume_id, "the other end asked for it again");
     m_transfer->getController()->controlPeerWrite(m_transfer->getPeerId(), true, TRANSFER_USE_ACTIVE);
     return 0;
 }

@@ -9,7 +9,7 @@
 #include "kavelin/receipt-leftovers.h"
 #include "kavelin/source-change.h"
 #include "kavelin/task-lifecycle.h"
-#include "kavelin/tcp-transfer.h"
+#include "kavelin/tcp-role-view.h"
 #include "kavelin/transfer-retry-budget.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
@@ -244,9 +244,9 @@ void TcpReportHelper::applyError(const PObject& report, ResumeInfo& info)
     // failure: its word on the holdings follows).
     if (info.command == C_PUSH && code != ProjectVardo::ERR_JOB_PAUSED)
         extra["progress"] = std::min(FragmentManager(info.total, info.fragments).getProgress(), info.total);
-    TaskLifecycle(m_transfer->getManager())
-        .failed(info.resume_id, static_cast<ProjectVardo::ErrorCode>(keep_error ? info.error : error),
-                "the other end reported an error", extra);
+    m_transfer->lifecycle().failed(info.resume_id,
+                                   static_cast<ProjectVardo::ErrorCode>(keep_error ? info.error : error),
+                                   "the other end reported an error", extra);
     if (code != ProjectVardo::ERR_JOB_PAUSED && m_transfer->getTransferSide() != TRANSFER_SIDE_SERVER)
         ReceiptLeftovers::dropFailedReceipt(m_transfer->getManager(), info.resume_id);
 }

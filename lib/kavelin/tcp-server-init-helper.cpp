@@ -2,7 +2,7 @@
 
 #include <openssl/ssl.h>
 
-#include "kavelin/tcp-transfer.h"
+#include "kavelin/tcp-role-view.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
@@ -107,7 +107,7 @@ int TcpServerInitHelper::processHeader()
         }
         // Tickets would arrive while the other end waits to send its
         // activation; this engine never resumes sessions.
-        SSL_set_num_tickets(m_transfer->m_ssl, 0);
+        SSL_set_num_tickets(m_transfer->ssl(), 0);
     }
     return 0;
 }

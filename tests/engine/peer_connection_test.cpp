@@ -52,9 +52,9 @@ protected:
     static void makeBusy(TcpTransfer* transfer)
     {
         if (transfer->getTransferUse() == TRANSFER_USE_ACTIVE)
-            transfer->m_write_context.state = TRANSFER_HEADER;
+            transfer->roleView()->writeContext().state = TRANSFER_HEADER;
         else
-            transfer->m_read_context.state = TRANSFER_FILE;
+            transfer->roleView()->readContext().state = TRANSFER_FILE;
         ASSERT_FALSE(transfer->isIdle());
     }
 
@@ -91,7 +91,7 @@ protected:
     static void sendNext(TcpTransfer* sending)
     {
         ASSERT_GT(sending->getHelper()->handleWrite(), 0);
-        ASSERT_EQ(TRANSFER_DONE, sending->m_write_context.state);
+        ASSERT_EQ(TRANSFER_DONE, sending->roleView()->writeContext().state);
     }
 
     static std::vector<TransferUse> expectedUses(const PeerConnection& peer)
@@ -207,9 +207,9 @@ TEST_F(PeerConnectionTest, ASpareLastBusyLateIsKeptLonger)
     peer.addTcpTransfer(spare);
     const uint32_t start = now;
     now = start + 5;
-    spare->m_write_context.state = TRANSFER_HEADER;
+    spare->roleView()->writeContext().state = TRANSFER_HEADER;
     peer.adjustTransfers();
-    spare->m_write_context.state = TRANSFER_DONE;
+    spare->roleView()->writeContext().state = TRANSFER_DONE;
     now = start + 5 + PeerConnection::kSpareIdleSeconds - 1;
     peer.adjustTransfers();
     EXPECT_EQ(1, std::count(peer.getTcpTransfers().begin(), peer.getTcpTransfers().end(), spare));
@@ -340,9 +340,9 @@ TEST_F(PeerConnectionTest, AnotherSendingConnectionOnlyWhenWaitingTasksCanStart)
         connectToServer(sending, fds[0]);
         // Before each tick: a file taken and its header on the way out.
         auto writeAnother = [&] {
-            sending->m_write_context.state = TRANSFER_DONE;
+            sending->roleView()->writeContext().state = TRANSFER_DONE;
             sendNext(sending);
-            sending->m_write_context.state = TRANSFER_HEADER;
+            sending->roleView()->writeContext().state = TRANSFER_HEADER;
         };
         if (c.sending == kAwaiting) {
             for (int i = 0; i < 3; ++i)

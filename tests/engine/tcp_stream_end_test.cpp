@@ -124,7 +124,7 @@ TEST(LZ4StreamEnd, CleanlyClosedConnectionEndsItsFrameForTheLz4Tool)
     });
     const bool sent = controller.pumpUntil([&] {
         return t->getTransferUse() == TRANSFER_USE_REPORT && controller.reports.empty() &&
-               !t->m_write_context.stream.IsTransferring();
+               !t->roleView()->writeContext().stream.IsTransferring();
     });
     t->abort();
     server_side.join();

@@ -18,9 +18,9 @@ namespace {
 
 using namespace tcp_transfer_test;
 
-std::string cipherOf(const TcpTransfer& t)
+std::string cipherOf(TcpTransfer& t)
 {
-    const SSL_CIPHER* cipher = t.m_ssl ? SSL_get_current_cipher(t.m_ssl) : nullptr;
+    const SSL_CIPHER* cipher = t.roleView()->ssl() ? SSL_get_current_cipher(t.roleView()->ssl()) : nullptr;
     return cipher ? SSL_CIPHER_get_name(cipher) : "";
 }
 

@@ -266,7 +266,7 @@ TEST(TcpHelperProgress, RangesMergeAndReachTheStoreOnceASecond)
     TcpHelper* role = transfer.getHelper();
     role->getCachedResumeInfo().resume_id = task.resume_id;
     role->getCachedResumeInfo().temp_path = "/tmp/progress-test.vexofm";
-    SocketStreamContext& context = transfer.m_read_context;
+    SocketStreamContext& context = transfer.roleView()->readContext();
     auto stored = [&] {
         ResumeInfo info;
         store.getResumeInfoFromResumeId(task.resume_id, info);

@@ -7,6 +7,7 @@
 #include "kavelin/bandwidth-calculator.h"
 #include "kavelin/error-code.h"
 #include "kavelin/resume-info.h"
+#include "kavelin/tcp-role-view.h"
 #include "kavelin/transfer.h"
 
 typedef struct ssl_ctx_st SSL_CTX;
@@ -59,6 +60,8 @@ public:
     // Applies to the next connect or accept.
     void setHandshakeTimeout(unsigned int ms) { m_handshake_timeout_ms = ms; }
     TcpHelper* getHelper() { return m_helper; }
+    // What the roles (and tests standing in for them) reach of the connection.
+    TcpRoleView* roleView() { return &m_role_view; }
     // The link works: past its handshake, the connection moved a file's
     // bytes or stayed up in its role for kProvenAfterMs. A connection that
     // ends short of that counts as a failed attempt to connect.
@@ -69,15 +72,9 @@ public:
     typedef std::function<uint64_t()> Clock;
     void setClock(Clock clock);
 
-    // Read by the roles, which set up TLS and compression on the connection.
-    SocketStreamContext m_write_context;
-    SocketStreamContext m_read_context;
-    SSL_CTX* m_ssl_ctx;
-    SSL* m_ssl;
-    LZ4Compressor* m_compressor;
-    LZ4Decompressor* m_decompressor;
-
 private:
+    friend class TcpRoleView;
+
     // What a read step can move: a step that changes none of it made no
     // progress.
     struct ReadMark {
@@ -108,6 +105,16 @@ private:
     // of the sending direction, so the peer and any capture see a complete
     // stream. Best effort: the socket is about to close.
     void endCompressedStream();
+
+    // Reached by the roles through TcpRoleView only; the handshake roles set
+    // up TLS and compression on them.
+    SocketStreamContext m_write_context;
+    SocketStreamContext m_read_context;
+    SSL_CTX* m_ssl_ctx;
+    SSL* m_ssl;
+    LZ4Compressor* m_compressor;
+    LZ4Decompressor* m_decompressor;
+    TcpRoleView m_role_view{*this};
 
     TcpHelper* m_helper;
     TransferUse m_expected_use;

@@ -9,6 +9,7 @@
 #include "kavelin/transfer.h"
 #include "protocol/pobject.h"
 
+class TcpRoleView;
 class TcpTransfer;
 
 // The role of a data connection: decides what the bytes of each read and
@@ -90,7 +91,8 @@ protected:
     int sslHandshakeStep();
     int attachStreamLayers();
 
-    TcpTransfer* m_transfer;
+    // The connection as far as a role may reach it.
+    TcpRoleView* m_transfer;
     TransferUse m_type;
     PObject m_read_header;
     PObject m_write_header;
