@@ -519,53 +519,52 @@ int PStream::Send(Channel& channel, const buffer_type& value)
     return rc;
 }
 
-int PStream::Send(Channel& channel, const map_type& value)
+template <typename Each>
+int PStream::SendContainer(Channel& channel, uint8_t tag, const char* open, const char* close, Each each)
 {
-    const char tag = static_cast<char>(TAG_MAP);
-    int rc = WriteBytes(channel, &tag, 1);
+    const char start = static_cast<char>(tag);
+    int rc = WriteBytes(channel, &start, 1);
     if (rc != ERR_OK)
         return rc;
-    TraceText("{");
+    TraceText(open);
     ++indent;
-    for (const map_type::value_type& member : value) {
-        const char* key;
-        size_t n;
-        if (WireKey(member.first, key, n))
-            rc = SendKeyAndValue(channel, string_type(key, n), member.second);
-        else
-            rc = SendKeyAndValue(channel, member.first, member.second);
-        if (rc != ERR_OK)
-            return rc;
-    }
+    rc = each();
+    if (rc != ERR_OK)
+        return rc;
     const char end = static_cast<char>(TAG_END);
     rc = WriteBytes(channel, &end, 1);
     if (rc != ERR_OK)
         return rc;
     --indent;
-    TraceText("}");
+    TraceText(close);
     return ERR_OK;
+}
+
+int PStream::Send(Channel& channel, const map_type& value)
+{
+    return SendContainer(channel, TAG_MAP, "{", "}", [&]() {
+        for (const map_type::value_type& member : value) {
+            const char* key;
+            size_t n;
+            const int rc = WireKey(member.first, key, n) ? SendKeyAndValue(channel, string_type(key, n), member.second)
+                                                         : SendKeyAndValue(channel, member.first, member.second);
+            if (rc != ERR_OK)
+                return rc;
+        }
+        return static_cast<int>(ERR_OK);
+    });
 }
 
 int PStream::Send(Channel& channel, const array_type& value)
 {
-    const char tag = static_cast<char>(TAG_ARRAY);
-    int rc = WriteBytes(channel, &tag, 1);
-    if (rc != ERR_OK)
-        return rc;
-    TraceText("[");
-    ++indent;
-    for (const PObject& element : value) {
-        rc = SendObject(channel, element);
-        if (rc != ERR_OK)
-            return rc;
-    }
-    const char end = static_cast<char>(TAG_END);
-    rc = WriteBytes(channel, &end, 1);
-    if (rc != ERR_OK)
-        return rc;
-    --indent;
-    TraceText("]");
-    return ERR_OK;
+    return SendContainer(channel, TAG_ARRAY, "[", "]", [&]() {
+        for (const PObject& element : value) {
+            const int rc = SendObject(channel, element);
+            if (rc != ERR_OK)
+                return rc;
+        }
+        return static_cast<int>(ERR_OK);
+    });
 }
 
 int PStream::SendKeyAndValue(Channel& channel, const string_type& key, const PObject& value)

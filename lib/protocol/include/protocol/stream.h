@@ -185,6 +185,10 @@ private:
     // each is decoded into the object next() gives, then handed to take().
     template <typename Next, typename Take>
     int RecvElements(Channel& channel, Next next, Take take);
+    // A map or an array on the wire: its tag, what each() sends, the end tag;
+    // open and close bracket it in the trace.
+    template <typename Each>
+    int SendContainer(Channel& channel, uint8_t tag, const char* open, const char* close, Each each);
     // Counts one more received value against the message's limits.
     int CountValue();
     // Counts n more encoded bytes against the message's byte budget, before
