@@ -48,6 +48,10 @@ protected:
     // `records` and `total` meaningless and the caller must show nothing new.
     template <typename Filter, typename Record>
     int queryPage(Filter& query, VexoPagingModel* model, std::vector<Record>& records, unsigned int& total) const;
+    // Reads the current page as queryPage does and shows the total on the
+    // paging bar; false when the query failed (nothing on screen changes).
+    template <typename Filter, typename Record>
+    bool readPage(Filter& query, std::vector<Record>& records);
     static QString footerText(unsigned int total);
     static int itemCount(unsigned int total) { return total > INT_MAX ? INT_MAX : static_cast<int>(total); }
 
@@ -88,4 +92,15 @@ int BaseLogWidget::queryPage(Filter& query, VexoPagingModel* model, std::vector<
     if (rc < 0)
         model->setNowPage(chosen_page);  // nothing on screen changes
     return rc;
+}
+
+template <typename Filter, typename Record>
+bool BaseLogWidget::readPage(Filter& query, std::vector<Record>& records)
+{
+    unsigned int total = 0;
+    if (queryPage(query, m_paging_model, records, total) < 0)
+        return false;
+    m_paging_bar->setItemCount(itemCount(total));
+    m_paging_bar->setFooterText(footerText(total));
+    return true;
 }

@@ -31,12 +31,8 @@ void MiscLogWidget::reload()
     MiscLogFilter query;
     fillQuery(query);
     std::vector<MiscLog> records;
-    unsigned int total = 0;
-    if (queryPage(query, m_paging_model, records, total) < 0)
+    if (!readPage(query, records))
         return;
-
-    m_paging_bar->setItemCount(itemCount(total));
-    m_paging_bar->setFooterText(footerText(total));
 
     QTableWidget* table = m_table->getTable();
     const int rows = static_cast<int>(records.size());

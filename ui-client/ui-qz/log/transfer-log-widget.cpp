@@ -38,12 +38,8 @@ void TransferLogWidget::reload()
     if (query.log_type.empty())
         query.log_type = {LOG_UPLOAD, LOG_DOWNLOAD};
     std::vector<TransferLog> records;
-    unsigned int total = 0;
-    if (queryPage(query, m_paging_model, records, total) < 0)
+    if (!readPage(query, records))
         return;
-
-    m_paging_bar->setItemCount(itemCount(total));
-    m_paging_bar->setFooterText(footerText(total));
 
     QTableWidget* table = m_table->getTable();
     const int rows = static_cast<int>(records.size());
