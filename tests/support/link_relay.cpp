@@ -160,9 +160,10 @@ void LinkRelay::refuseInOutage(int client)
 {
     pollfd first{client, POLLIN, 0};
     (void)poll(&first, 1, 1000);
-    closeWithReset(client);
+    // Counted before the reset goes out, so that whoever sees it sees the count.
     ++m_resets;
     ++m_outage_resets;
+    closeWithReset(client);
 }
 
 void LinkRelay::acceptAll(uint64_t now_us)
