@@ -245,8 +245,14 @@ int TcpTransfer::readPass()
             m_helper->announceFinished();
             QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): handle error %d\n",
                    static_cast<int>(m_helper->getError()));
+            // A receipt refused inside its payload (the file could not be
+            // made or written here) leaves the rest of that payload on the
+            // wire: read on, it would be taken for the next header, and its
+            // garbage would fail the task again with a lesser reason.
+            const bool in_payload =
+                m_helper->getTransferUse() == TRANSFER_USE_PASSIVE && m_read_context.state == TRANSFER_FILE;
             handleError();
-            if (!isTaskLevelError(m_helper->getError())) {
+            if (in_payload || !isTaskLevelError(m_helper->getError())) {
                 m_failed = true;
                 return r;
             }

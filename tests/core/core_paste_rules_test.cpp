@@ -87,6 +87,46 @@ TEST(CorePasteRules, EachPasteBecomesItsEventsOrItsReason)
     EXPECT_EQ(moved.events[0].opt_path, "docs/sub/a.txt");
 }
 
+// A copy or move on one site onto a name the destination already shows is
+// refused naming that item; a transfer between the computer and a server is
+// left to its own rules, and a name that differs only in case is another name.
+TEST(CorePasteRules, PasteOntoAnExistingNameSaysWhichName)
+{
+    struct Row {
+        const char* name;
+        QString from;
+        bool cut;
+        QString to;
+        QStringList existing;
+        QString refused_name;  // empty when the paste goes ahead
+    };
+    const Row rows[] = {
+        {"copy onto a file of the same name", "5:docs", false, "5:docs/sub", {"x", "a.txt"}, "a.txt"},
+        {"move onto a folder of the same name", "5:docs", true, "5:docs/sub", {"photos"}, "photos"},
+        {"copy into the folder it came from", "5:docs", false, "5:docs", {"photos", "a.txt"}, "photos"},
+        {"on the computer too", "0:/home/u", true, "0:/tmp", {"a.txt"}, "a.txt"},
+        {"another case is another name", "5:docs", false, "5:docs/sub", {"A.TXT", "Photos"}, {}},
+        {"upload onto an existing name", "0:/home/u", false, "5:docs", {"a.txt"}, {}},
+        {"download onto an existing name", "5:docs", false, "0:/home/u", {"a.txt"}, {}},
+        {"listing unknown", "5:docs", false, "5:docs/sub", {}, {}},
+    };
+    for (const Row& row : rows) {
+        const SiteSelectedInfo kept = Kept(row.from, {{"photos", true}, {"a.txt", false}});
+        const PastePlan plan = planPaste(5, kept, row.cut, row.to, row.existing);
+        if (row.refused_name.isEmpty()) {
+            EXPECT_TRUE(plan.refusal.isEmpty()) << row.name << ": " << plan.refusal.toStdString();
+            EXPECT_EQ(plan.events.size(), 2) << row.name;
+        } else {
+            EXPECT_EQ(plan.refusal, StrTable::LoadStr(StrTable::error_paste_exists).arg(row.refused_name)) << row.name;
+            EXPECT_TRUE(plan.events.isEmpty()) << row.name;
+        }
+    }
+    // The refusal shows the name as the views do.
+    const QString odd = QString::fromUtf8("a\u202Eb");
+    const QString refusal = planPaste(5, Kept("5:docs", {{odd, false}}), false, "5:docs/sub", {odd}).refusal;
+    EXPECT_TRUE(refusal.contains("a<U+202E>b")) << refusal.toStdString();
+}
+
 // The rules never touch the kept copy: a refused or a planned paste leaves
 // a cut in place for the pane to use up once its events are queued.
 TEST(CorePasteRules, PlanningLeavesTheKeptCutInPlace)

@@ -206,6 +206,31 @@ TEST_F(Bridge, InitializeRegistersAndMakesTheMarker)
     EXPECT_TRUE(std::filesystem::is_directory(marker()));
 }
 
+// The bridge logs under a component of its own: its lines follow
+// "dnd_debug" in the level file, not "default_component".
+TEST_F(Bridge, LogsUnderItsOwnComponent)
+{
+    const struct {
+        const char* levels;
+        bool logged;
+    } cases[] = {
+        {"dnd_debug=-1\n", false},
+        // (the logger keeps a level a former file set: this one sets it back)
+        {"default_component=-1\ndnd_debug=4\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.levels);
+        Logger::Destroy();
+        std::filesystem::remove(env.file("ui.log"));
+        ASSERT_TRUE(qm_test::writeFile(env.file("levels.debug"), c.levels));
+        ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, env.file("ui.log"), env.file("levels.debug"), 50), 0);
+        DndManager manager;
+        manager.initialize();
+        EXPECT_TRUE(std::filesystem::is_directory(marker()));
+        EXPECT_EQ(log().find("registry HKLM success") != std::string::npos, c.logged) << log();
+    }
+}
+
 TEST_F(Bridge, InitializeFallsBackToTheUserRoot)
 {
     env.setReadOnly(HKEY_LOCAL_MACHINE);

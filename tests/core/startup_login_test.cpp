@@ -4,13 +4,12 @@
 // Then every peer is closed and the workers stop in order.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <memory>
 
 #include "channel/channel.h"
@@ -26,18 +25,6 @@
 #include "support/temp_dir.h"
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& condition, int timeout_ms = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeout_ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 int threadCount()
 {
@@ -115,7 +102,7 @@ TEST(StartupLogin, SiteLogsInVerifiedThroughTheWrittenFileAndWorkersStopInOrder)
     request.transfer_port = static_cast<int32_t>(data.Port());
     request.concurrent = 2;
     emit views.sigConnectSite(request);
-    ASSERT_TRUE(waitUntil([&] { return connected.count() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected.count() > 0; }, 30000)) << "no answer to the login";
     const uint64_t peer = connected.at(0).at(0).value<uint64_t>();
     SiteInfo site;
     ASSERT_TRUE(SiteInfoManager::getInstance()->getSiteInfoByPeerId(peer, site));
@@ -123,9 +110,9 @@ TEST(StartupLogin, SiteLogsInVerifiedThroughTheWrittenFileAndWorkersStopInOrder)
     EXPECT_TRUE(site.ssl_verified) << "verified against certs.pem";
 
     emit views.sigCloseAllPeers();
-    ASSERT_TRUE(waitUntil([&] { return all_closed.count() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all_closed.count() > 0; }, 30000)) << "the peers were not all closed";
     manager.reset();
-    EXPECT_TRUE(waitUntil([&] { return threadCount() <= baseline; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return threadCount() <= baseline; }, 10000))
         << threadCount() << " threads, " << baseline << " before the client manager";
     startup.closeDatabases();
     setSiteDomainResolver({});

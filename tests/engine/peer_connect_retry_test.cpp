@@ -27,6 +27,7 @@
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "support/certificates.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -186,16 +187,18 @@ protected:
     {
         peer.adjustTransfers();
         event_base* base = impl.getController()->getEventBase();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            bool open = false;
-            for (TcpTransfer* transfer : peer.getTcpTransfers())
-                open = open || !transfer->isAborted();
-            if (!open || std::chrono::steady_clock::now() > until)
-                break;
-            event_base_loop(base, EVLOOP_ONCE | EVLOOP_NONBLOCK);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        // A stalled server keeps its connections open: the bound ends the
+        // tick, and the stall then fails by the retry budget, not here.
+        qm_test::waitUntil(
+            [&] {
+                bool open = false;
+                for (TcpTransfer* transfer : peer.getTcpTransfers())
+                    open = open || !transfer->isAborted();
+                if (open)
+                    event_base_loop(base, EVLOOP_ONCE | EVLOOP_NONBLOCK);
+                return !open;
+            },
+            5000);
         ++now;
     }
 

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <event2/event.h>
 
@@ -20,6 +19,7 @@
 #include "kavelin/vardo-core-manager.h"
 #include "data_server.h"
 #include "log.h"
+#include "support/wait_until.h"
 #include "transfer_e2e_support.h"
 #include "support/link_relay.h"
 
@@ -67,21 +67,22 @@ protected:
     {
         peer->adjustTransfers();
         event_base* base = impl.getController()->getEventBase();
+        // A connection that neither ends nor finishes its handshake is
+        // left to the next tick after the bound; the test's own checks
+        // then say what went wrong.
         const auto start = std::chrono::steady_clock::now();
-        const auto until = start + std::chrono::seconds(5);
-        for (;;) {
-            event_base_loop(base, EVLOOP_ONCE | EVLOOP_NONBLOCK);
-            bool pending = false;
-            for (TcpTransfer* transfer : peer->getTcpTransfers()) {
-                const TransferUse use = transfer->getTransferUse();
-                pending = pending || (!transfer->isAborted() &&
-                                      (use == TRANSFER_USE_CLIENT_INIT || use == TRANSFER_USE_UNKNOWN));
-            }
-            const auto now_steady = std::chrono::steady_clock::now();
-            if ((!pending && now_steady - start > std::chrono::milliseconds(20)) || now_steady > until)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        qm_test::waitUntil(
+            [&] {
+                event_base_loop(base, EVLOOP_ONCE | EVLOOP_NONBLOCK);
+                bool pending = false;
+                for (TcpTransfer* transfer : peer->getTcpTransfers()) {
+                    const TransferUse use = transfer->getTransferUse();
+                    pending = pending || (!transfer->isAborted() &&
+                                          (use == TRANSFER_USE_CLIENT_INIT || use == TRANSFER_USE_UNKNOWN));
+                }
+                return !pending && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(20);
+            },
+            5000);
         ++now;
     }
 

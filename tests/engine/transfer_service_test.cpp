@@ -16,6 +16,7 @@
 #include "engine/transfer_service_test_support.h"
 #include "kavelin/error-code.h"
 #include "kavelin/transfer-service-ipc.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -319,20 +320,10 @@ TEST_F(TransferServiceTest, CommandsFromManyThreadsWhileTheLoopRuns)
     EXPECT_TRUE(engine.dump()["05. peer_connection_table"].asArray().empty());
 }
 
-// Polls a condition the engine's thread brings about (no signal tells of
-// it); false when it still does not hold at the deadline, so that a fault
-// fails the test instead of hanging it.
-bool eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit = std::chrono::seconds(20))
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+// Conditions the engine's thread brings about are polled (no signal tells
+// of them) within this bound, so that a fault fails the test instead of
+// hanging it.
+const int kEngineWaitMs = 20000;
 
 // The process's thread count once it has dropped to at most `expected`. A
 // joined thread may still be listed for a moment after the join returns, so
@@ -352,12 +343,12 @@ const int kSanitizerThreads = 0;
 int settledThreads(int expected)
 {
     int count = 0;
-    for (int attempt = 0; attempt < 2000; ++attempt) {
-        count = countProcEntries("/proc/self/task");
-        if (count <= expected)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    qm_test::waitUntil(
+        [&] {
+            count = countProcEntries("/proc/self/task");
+            return count <= expected;
+        },
+        2000);
     return count;
 }
 
@@ -420,7 +411,7 @@ TEST(TransferServiceLifecycleTest, StopClosesEveryDataConnection)
                 ++open;
         return open;
     };
-    ASSERT_TRUE(eventually([&] { return opened() >= 3; })) << opened() << " connections open";
+    ASSERT_TRUE(qm_test::waitUntil([&] { return opened() >= 3; }, kEngineWaitMs)) << opened() << " connections open";
     // At least: the engine may not yet have closed its end of the last command.
     EXPECT_GE(countProcEntries("/proc/self/fd"), fds_running + 3);
     ASSERT_EQ(0, engine.service.stopService());
@@ -499,7 +490,8 @@ TEST(TransferServiceLifecycleTest, ServerSideListensForIPv4AndFailsOnATakenPort)
     // Once every client is gone their connections abort, and a tick sweeps them.
     ::close(client);
     client = -1;
-    ASSERT_TRUE(eventually([&] { return engine.dump()["04. wild_transfers"].asArray().empty(); }));
+    ASSERT_TRUE(qm_test::waitUntil([&] { return engine.dump()["04. wild_transfers"].asArray().empty(); }, kEngineWaitMs))
+        << "unclaimed data connections still open: " << engine.dump()["04. wild_transfers"].asArray().size();
     EXPECT_EQ(0, engine.service.stopService());
     // The engine goes with a connection never bound to a peer still open.
     }
@@ -608,7 +600,8 @@ TEST(TransferServiceLifecycleTest, FailedLoopEndsTheThreadWithoutStallingTheStop
     int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(loop_fd, ::dup2(null_fd, loop_fd));
     ::close(null_fd);
-    ASSERT_TRUE(eventually([&] { return !engine.service.isServiceRunning(); }));
+    ASSERT_TRUE(qm_test::waitUntil([&] { return !engine.service.isServiceRunning(); }, kEngineWaitMs))
+        << "the service still runs";
 
     EXPECT_EQ(0, listenersOnPort(port));
     // The freed port may already be another engine's: commands are not sent.

@@ -485,7 +485,7 @@ int main(int argc, char** argv)
     qm_test::TempDir log_dir("qm-login-log");
     const char* components[] = {"default_component", "socket_stream_debug", "system_db_debug",
                                 "control_channel_debug", "proto_ui_debug", "cert_debug",
-                                "core_debug", "site_debug"};
+                                "core_debug", "site_debug", "site_pane_debug"};
     std::string levels;
     for (const char* component : components)
         levels += std::string(component) + "=7\n";

@@ -225,7 +225,7 @@ TEST(StagedDebugFileTest, TheShippedFileLeavesEveryComponentAtWarning)
          {"default_component", "stream", "channel_debug", "socket_stream_debug", "file_op_debug", "system_db_debug",
           "client_updater_core", "client_updater_util", "transfer_service_impl_debug", "_transfer_service_impl_debug",
           "control_channel_debug", "bandwidth_debug", "vcm_impl_default_debug", "proto_ui_debug", "cert_debug",
-          "core_debug", "site_debug", "log_db_debug", "protocol_buffer_debug"}) {
+          "core_debug", "site_debug", "dnd_debug", "site_pane_debug", "log_db_debug", "protocol_buffer_debug"}) {
         EXPECT_TRUE(Logger::IsNeedToLog(Logger::L_WARNING, component)) << component;
         EXPECT_FALSE(Logger::IsNeedToLog(Logger::L_NOTICE, component)) << component;
     }

@@ -119,4 +119,26 @@ TEST(TranslationsTest, EveryLanguageHasItsFileInTheProgram)
     }
 }
 
+// The paste refusals reach the user in every language, with the item's
+// place holder kept so the sheet still says which name.
+TEST(TranslationsTest, PasteRefusalsAreTranslatedWithTheirName)
+{
+    const char* const codes[] = {"chs", "cht", "csy", "dan", "deu", "esn", "fra", "hun", "ita", "jpn",
+                                 "krn", "nld", "nor", "plk", "ptb", "ptg", "rus", "sve", "trk"};
+    const StrTable::StringID ids[] = {StrTable::error_paste_exists, StrTable::error_paste_into_itself,
+                                      StrTable::error_paste_other_server};
+    for (const char* code : codes) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(":/%1.qm").arg(code))) << code;
+        for (StrTable::StringID id : ids) {
+            const QString english = StrTable::LoadStr(id);
+            const QString text = translator.translate("global", english.toUtf8().constData());
+            EXPECT_FALSE(text.isEmpty()) << code << ": " << english.toStdString();
+            EXPECT_NE(text, english) << code;
+            EXPECT_EQ(text.contains(QLatin1String("%1")), english.contains(QLatin1String("%1")))
+                << code << ": " << text.toStdString();
+        }
+    }
+}
+
 }  // namespace

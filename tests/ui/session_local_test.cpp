@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -59,6 +61,7 @@
 #include "vexo_filter_bar.h"
 #include "vexo_combo_box.h"
 #include "vexo_icon_button.h"
+#include "vexo-line-editor.h"
 #include "vexo_line_edit.h"
 #include "vexo_message_sheet.h"
 
@@ -404,7 +407,7 @@ TEST(SessionLocal, DISABLED_DeleteSession)
     const std::string home = user.root() + "/home";
     const std::string documents = home + "/Documents";
     fs::create_directories(documents + "/inbox");
-    for (const char* name : {"a.txt", "b.txt", "keep.txt"})
+    for (const char* name : {"a.txt", "b.txt", "keep.txt", "c.txt", "d.txt", "e.txt"})
         ASSERT_TRUE(qm_test::writeFile(documents + "/" + name, std::string("local ") + name));
     session::Server server;
     ASSERT_TRUE(server.start()) << "no free port pair";
@@ -584,6 +587,98 @@ TEST(SessionLocal, DISABLED_DeleteSession)
         SiteSelectedInfo cut;
         EXPECT_EQ(UserActionCache::getInstance()->getCopyInfo(cut_peer, cut), 0) << "the refused cut was used up";
         EXPECT_TRUE(UserActionCache::getInstance()->isCutAction());
+
+        // 9. Back in Documents, c.txt and e.txt are chosen and cut; a file
+        // that sorts above them appears and the page reloads: the same two
+        // stay selected and look cut, wherever their rows went.
+        const QString documents_path = "0:" + QString::fromStdString(documents);
+        emit pane->connecter()->sigCurrentPathChanged(documents_path);
+        ASSERT_TRUE(showing(pane, documents_path, QStringLiteral("c.txt")));
+        // Sorted by name, as the user asks with a click on the header.
+        QHeaderView* header = table->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !table->isDrawing() &&
+                       rowNamed(table, QStringLiteral("c.txt")) < rowNamed(table, QStringLiteral("d.txt")) &&
+                       rowNamed(table, QStringLiteral("d.txt")) < rowNamed(table, QStringLiteral("e.txt"));
+            },
+            kWaitMs));
+        clickRow(table, rowNamed(table, QStringLiteral("c.txt")));
+        QTest::mouseClick(table->window()->windowHandle(), Qt::LeftButton, Qt::ControlModifier,
+                          rowPoint(table, rowNamed(table, QStringLiteral("e.txt"))));
+        QTest::keyClick(main, Qt::Key_X, Qt::ControlModifier);
+        auto selectedNames = [&] {
+            QStringList names;
+            for (const QModelIndex& index : table->selectionModel()->selectedRows())
+                names << table->recordOfRow(index.row()).getName();
+            names.sort();
+            return names;
+        };
+        auto looksCut = [&](const QString& name) {
+            const int row = rowNamed(table, name);
+            SiteTableIconWidget* cell = row >= 0 ? table->nameCell(row) : nullptr;
+            auto* effect = cell ? qobject_cast<QGraphicsOpacityEffect*>(cell->graphicsEffect()) : nullptr;
+            return effect && effect->opacity() < 1.0;
+        };
+        const int c_row_before = rowNamed(table, QStringLiteral("c.txt"));
+        ASSERT_EQ(selectedNames(), (QStringList{"c.txt", "e.txt"}));
+        ASSERT_TRUE(looksCut(QStringLiteral("c.txt")) && looksCut(QStringLiteral("e.txt")));
+        ASSERT_TRUE(qm_test::writeFile(documents + "/aa.txt", "new"));
+        emit GlobalConnecter::getInstance()->sigRefreshPeerPage(pane->peerId());  // as a finished task does
+        ASSERT_TRUE(showing(pane, documents_path, QStringLiteral("aa.txt")));
+        EXPECT_EQ(rowNamed(table, QStringLiteral("c.txt")), c_row_before + 1);
+        EXPECT_EQ(selectedNames(), (QStringList{"c.txt", "e.txt"}));
+        EXPECT_TRUE(looksCut(QStringLiteral("c.txt")) && looksCut(QStringLiteral("e.txt")));
+        EXPECT_FALSE(looksCut(QStringLiteral("d.txt")) || looksCut(QStringLiteral("aa.txt")));
+        {
+            uint64_t selected_peer = 0;
+            SiteSelectedInfo selected;
+            UserActionCache::getInstance()->getSelectedInfo(selected_peer, selected);
+            QStringList reported;
+            for (const NodeInfo& node : selected.children)
+                reported << node.name;
+            reported.sort();
+            EXPECT_EQ(reported, (QStringList{"c.txt", "e.txt"})) << "the pane would act on other files";
+        }
+        shot(main, QStringLiteral("selection_and_cut_kept_after_reload"));
+
+        // 10. keep.txt copied and pasted into its own folder: the sheet says
+        // which name is taken, and nothing is asked or overwritten.
+        clickRow(table, rowNamed(table, QStringLiteral("keep.txt")));
+        QTest::keyClick(main, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(main, Qt::Key_V, Qt::ControlModifier);
+        const QString taken = StrTable::LoadStr(StrTable::error_paste_exists).arg("keep.txt").toHtmlEscaped();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return warnings.contains(taken); }, kWaitMs))
+            << warnings.join('|').toStdString();
+        if (language == QLatin1String("deu")) {
+            EXPECT_TRUE(taken.contains(QStringLiteral("bereits vorhanden"))) << taken.toStdString();
+        }
+        EXPECT_EQ(qm_test::readFile(documents + "/keep.txt"), "local keep.txt");
+
+        // 11. d.txt renamed with F2 to a name that sorts last: every row
+        // below it changes, and the renamed file is still the one selected.
+        clickRow(table, rowNamed(table, QStringLiteral("d.txt")));
+        QTest::keyClick(main, Qt::Key_F2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->editor()->isVisible(); }, kWaitMs));
+        table->editor()->selectAll();
+        QTest::keyClicks(table->editor(), QStringLiteral("zz.txt"));
+        QTest::keyClick(table->editor(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(documents + "/zz.txt"); }, kWaitMs));
+        ASSERT_TRUE(showing(pane, documents_path, QStringLiteral("zz.txt")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(table, QStringLiteral("d.txt")) < 0; }, kWaitMs));
+        EXPECT_EQ(selectedNames(), (QStringList{"zz.txt"}));
+        // The next reload sorts it last, and it stays the selected one.
+        emit GlobalConnecter::getInstance()->sigRefreshPeerPage(pane->peerId());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !table->isDrawing() &&
+                       rowNamed(table, QStringLiteral("zz.txt")) > rowNamed(table, QStringLiteral("e.txt"));
+            },
+            kWaitMs));
+        EXPECT_EQ(selectedNames(), (QStringList{"zz.txt"}));
+        shot(main, QStringLiteral("renamed_file_still_selected"));
 
         EXPECT_EQ(qm_test::readFile(documents + "/keep.txt"), "local keep.txt");
         script_done = true;

@@ -39,7 +39,8 @@ void UserFolders::exportEnvironment() const
     unsetenv("LC_MESSAGES");
 }
 
-Server::Server() : m_dir("qm-session-server")
+Server::Server(std::string share, std::string user)
+    : m_dir("qm-session-server"), m_share(std::move(share)), m_user(std::move(user))
 {
     m_cert = m_dir.file("server.crt");
     m_key = m_dir.file("server.key");
@@ -59,8 +60,8 @@ bool Server::start()
         config.port = 0;
         config.cert_path = m_cert;
         config.key_path = m_key;
-        config.accounts = {{"alice", "secret", ""}};
-        config.shares = {{"docs", shareFolder(), "rw"}};
+        config.accounts = {{m_user, "secret", ""}};
+        config.shares = {{m_share, shareFolder(), "rw"}};
         config.on_session_seed = [this](uint64_t seed) {
             if (m_data)
                 m_data->AddSession(seed);

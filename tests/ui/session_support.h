@@ -32,10 +32,11 @@ private:
 
 class Server {
 public:
-    Server();
+    // Serves one share of that name from a folder of its own to one user
+    // with password "secret".
+    explicit Server(std::string share = "docs", std::string user = "alice");
     ~Server();
-    // Both sides on a free port pair, serving share "docs" from a folder of
-    // its own, user "alice" with password "secret". False when no pair was free.
+    // Both sides on a free port pair. False when no pair was free.
     bool start();
     // Both sides gone (connections cut); restart() brings them back on their ports.
     void kill();
@@ -43,11 +44,12 @@ public:
 
     unsigned port() const { return m_port; }
     std::string address() const { return "localhost:" + std::to_string(m_port); }
-    std::string shareFolder() const { return m_dir.file("docs"); }
+    std::string shareFolder() const { return m_dir.file(m_share); }
     test_server::ControlServer& control() { return *m_control; }
 
 private:
     qm_test::TempDir m_dir;
+    std::string m_share, m_user;
     std::string m_cert, m_key;
     test_server::ServerConfig m_config;
     std::unique_ptr<test_server::ControlServer> m_control;

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include <sys/wait.h>
@@ -35,7 +37,10 @@
 #include "central-widget.h"
 #include "full-queue.h"
 #include "simple-queue.h"
+#include "log-db.h"
 #include "log-page.h"
+#include "transfer-log-widget.h"
+#include "vexo_combo_box.h"
 #include "main-window.h"
 #include "resize-image-label.h"
 #include <QSequentialAnimationGroup>
@@ -179,6 +184,28 @@ int runChild(const std::string& mode, std::string& output)
         output.append(buffer, got);
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the one test of this program that `filter` selects in a child
+// process (qMain runs once per process), with `variable` set to `value` in
+// its environment; expects it to pass and gives its output.
+std::string runChildTest(const std::string& filter, const char* variable, const char* value)
+{
+    setenv(variable, value, 1);
+    std::string output;
+    const std::string command = "'" + g_self + "' --gtest_filter=" + filter + " 2>&1";
+    int status = -1;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            output.append(buffer, got);
+        status = pclose(pipe);
+    }
+    unsetenv(variable);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    return output;
 }
 
 std::string valueOf(const std::string& output, const std::string& key)
@@ -343,6 +370,34 @@ uint64_t showRunningTask(CentralWidget* central, const std::string& name, QueueP
     return id;
 }
 
+// The language the next start of the program shows, saved as its settings do.
+bool chooseLanguage(const session::UserFolders& user, const std::string& language)
+{
+    const bool saved = SystemDB::initialize(ustring(user.data() + "/sys-db.sqlite")) == 0 &&
+                       SystemDB::setConfig(ustring("language"), ustring(language)) == 0;
+    SystemDB::destroy();
+    return saved;
+}
+
+// Types the server's address, the user and the password into the login window and connects.
+void logIn(LoginWidget* login, const session::Server& server, const QString& user)
+{
+    typeInto(login->form()->addressBox()->lineEdit(), QString::fromStdString(server.address()));
+    typeInto(login->form()->usernameEdit(), user);
+    typeInto(login->form()->passwordEdit(), QStringLiteral("secret"));
+    QTest::mouseClick(login->connectButton(), Qt::LeftButton);
+}
+
+// A run's script went to its end, the program ended normally, and its log
+// holds no error but those a lost or closed connection writes by design.
+void expectCleanEnd(bool script_done, int result, const session::UserFolders& user)
+{
+    EXPECT_TRUE(script_done);
+    EXPECT_EQ(result, 0);
+    for (const std::string& line : session::unexpectedErrors(user.log() + "/ui.log", kDisconnectErrors))
+        ADD_FAILURE() << line;
+}
+
 // ---- child modes --------------------------------------------------------
 
 // The login window of a later start: what its form holds, then closed.
@@ -505,7 +560,7 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
         // The upload is slowed (the large file takes seconds) so that the
         // window's polls see it; then it runs at full speed.
         ASSERT_TRUE(QTest::qWaitFor([&] { return queuedTasks(queue) > 0; }, 10000));
-        screenshot(queue, "task_manager", "task-manager");
+        screenshot(queue, "task_manager");
         limitSite(pane->peerId(), 0);
         const std::string uploaded = share + "/Upload ü";
         ASSERT_TRUE(QTest::qWaitFor([&] { return digestMismatches(uploaded, digests) == 0; }, kWaitMs))
@@ -581,14 +636,14 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
         QTableWidget* rows = log->miscLogWidget()->table()->getTable();
         // The login, the new folder and its rename at least.
         ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() >= 3; }, 5000)) << rows->rowCount();
-        screenshot(log, "log_window", "log-window");
+        screenshot(log, "log_window");
         const int all_rows = rows->rowCount();
         typeInto(log->filterBar()->lineEdit(), QStringLiteral("Reports"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() == 2; }, kWaitMs))
             << rows->rowCount() << " of " << all_rows << " rows";
         screenshot(log, "log_window_keyword");
         log->close();
-        screenshot(main, "main_window", "main-window");
+        screenshot(main, "main_window");
 
         // 5. The server goes away while a slowed download runs: the next
         // heartbeat finds it gone and the tab shows the disconnected sheet
@@ -716,9 +771,7 @@ TEST(LostServerRun, PaneShowsTheLossAtOnceIdleAndDuringADownload)
         GTEST_SKIP() << "runs as a child of LostServer.*";
     session::UserFolders user;
     user.exportEnvironment();
-    ASSERT_EQ(SystemDB::initialize(ustring(user.data() + "/sys-db.sqlite")), 0);
-    ASSERT_EQ(SystemDB::setConfig(ustring("language"), ustring(language.toStdString())), 0);
-    SystemDB::destroy();
+    ASSERT_TRUE(chooseLanguage(user, language.toStdString()));
     session::Server server;
     ASSERT_TRUE(server.start()) << "no free port pair";
     const std::string bytes = noise(size_t(4) << 20, 23);
@@ -735,10 +788,7 @@ TEST(LostServerRun, PaneShowsTheLossAtOnceIdleAndDuringADownload)
             return sheet.text.startsWith(disconnected) ? 0 : int(QMessageBox::Ok);
         });
         LoginWidget* login = visibleWindow<LoginWidget>();
-        typeInto(login->form()->addressBox()->lineEdit(), QString::fromStdString(server.address()));
-        typeInto(login->form()->usernameEdit(), QStringLiteral("alice"));
-        typeInto(login->form()->passwordEdit(), QStringLiteral("secret"));
-        QTest::mouseClick(login->connectButton(), Qt::LeftButton);
+        logIn(login, server, QStringLiteral("alice"));
         MainWindow* main = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (main = visibleWindow<MainWindow>()) != nullptr; }, kWaitMs));
         CentralWidget* central = main->centralWidgetOfSites();
@@ -807,10 +857,7 @@ TEST(LostServerRun, PaneShowsTheLossAtOnceIdleAndDuringADownload)
         main->close();
         script_done = true;
     });
-    EXPECT_TRUE(script_done);
-    EXPECT_EQ(result, 0);
-    for (const std::string& line : session::unexpectedErrors(user.log() + "/ui.log", kDisconnectErrors))
-        ADD_FAILURE() << line;
+    expectCleanEnd(script_done, result, user);
 }
 
 // The lost-server run in English and in German, each in a child process.
@@ -818,26 +865,137 @@ class LostServer : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LostServer, IsShownWithinSecondsWhetherATransferRunsOrNot)
 {
-    setenv(kLostServerLanguage, GetParam(), 1);
-    std::string output;
-    const std::string command = "'" + g_self + "' --gtest_filter=LostServerRun.* 2>&1";
-    int status = -1;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            output.append(buffer, got);
-        status = pclose(pipe);
-    }
-    unsetenv(kLostServerLanguage);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    const std::string output = runChildTest("LostServerRun.*", kLostServerLanguage, GetParam());
     std::printf("idle: %s ms, during a download: %s ms\n", valueOf(output, "IDLE_LOST_MS").c_str(),
                 valueOf(output, "DOWNLOAD_LOST_MS").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LostServer, ::testing::Values("enu", "deu"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// ---- the README's pictures: the demo as a newcomer sees it ------------------
+
+namespace {
+
+// Set in the child process that runs the demo.
+const char kDemoRun[] = "QM_DEMO_SHARE_RUN";
+
+}  // namespace
+
+// The share as `scripts/make-demo-share` fills it for `scripts/run --demo`,
+// user "demo", in English: the share listed, its large file downloaded under
+// a rate limit (the Task Manager's picture while it runs), then the Log
+// window. With QM_UPDATE_DOCS=1 these are the README's pictures.
+TEST(DemoShareRun, NewcomerBrowsesDownloadsAndReadsTheLog)
+{
+    if (qEnvironmentVariable(kDemoRun).isEmpty())
+        GTEST_SKIP() << "runs as a child of Session.ReadmePicturesShowTheDemoShare";
+    session::UserFolders user;
+    user.exportEnvironment();
+    ASSERT_TRUE(chooseLanguage(user, "enu"));
+    session::Server server("Demo", "demo");
+    {
+        QProcess fill;
+        fill.start(QStringLiteral("bash"), {QStringLiteral(QM_DEMO_SHARE_SCRIPT),
+                                            QString::fromStdString(server.shareFolder())});
+        ASSERT_TRUE(fill.waitForFinished(60000)) << "make-demo-share did not end within 60 s";
+        ASSERT_EQ(fill.exitCode(), 0) << fill.readAllStandardError().toStdString();
+    }
+    const std::string archive = server.shareFolder() + "/Data/archive.bin";
+    const std::string archive_digest = qm_test::sha256OfFile(archive);
+    ASSERT_FALSE(archive_digest.empty()) << "make-demo-share made no " << archive;
+    ASSERT_TRUE(server.start()) << "no free port pair";
+
+    bool script_done = false;
+    const int result = runProgram([&] {
+        // The certificate question, the close question: yes.
+        Responder responder([](const SheetRequest&) { return int(QMessageBox::Ok); });
+        LoginWidget* login = visibleWindow<LoginWidget>();
+        logIn(login, server, QStringLiteral("demo"));
+        MainWindow* main = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (main = visibleWindow<MainWindow>()) != nullptr; }, kWaitMs))
+            << "no main window after the login";
+        CentralWidget* central = main->centralWidgetOfSites();
+        SiteWidget* pane = central->tabPages().at(0).page;
+        SiteTableWidget* table = pane->detail()->tableView();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == 2; }, kWaitMs)) << "no server row";
+        openRow(table, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(table, "Demo") >= 0; }, kWaitMs)) << "no Demo share";
+        openRow(table, rowNamed(table, "Demo"));
+        const char* demo_entries[] = {"Welcome.txt", "Documents", "Pictures", "Data", "Übersicht 名前"};
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const char* name : demo_entries)
+                    if (rowNamed(table, QString::fromUtf8(name)) < 0)
+                        return false;
+                return true;
+            },
+            kWaitMs))
+            << table->rowCount() << " rows in the Demo share";
+        EXPECT_EQ(table->rowCount(), int(std::size(demo_entries)));
+        screenshot(main, "demo_main_window", "main-window");
+
+        // The large file, slowed so that the Task Manager shows it running.
+        openRow(table, rowNamed(table, "Data"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(table, "archive.bin") >= 0; }, kWaitMs))
+            << "no archive.bin in Data";
+        limitSite(pane->peerId(), 2048);
+        const std::string downloads = user.local() + "/Downloads";
+        fs::create_directories(downloads);
+        installFolderDialogResponder([&](const QString&) { return QString::fromStdString(downloads); });
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowCentre(table, rowNamed(table, "archive.bin")));
+        QTest::keyClick(main, Qt::Key_F6);
+        QueuePage* tasks = nullptr;
+        const uint64_t task = showRunningTask(central, "archive.bin", &tasks);
+        installFolderDialogResponder({});
+        ASSERT_NE(task, 0u) << "the download never showed moving";
+        const uint64_t size = fileSize(archive);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return storedTask(task).progress * 4 >= size; }, kWaitMs))
+            << "a quarter of archive.bin did not arrive; " << storedTask(task).progress << " bytes";
+        screenshot(tasks, "demo_task_manager", "task-manager");
+        limitSite(pane->peerId(), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return storedTask(task).resume_id == 0; }, kWaitMs))
+            << "the download did not end";
+        EXPECT_EQ(qm_test::sha256OfFile(downloads + "/archive.bin"), archive_digest);
+        tasks->close();
+
+        // The Log window: the login and the download among the events, then
+        // in the transfer log, chosen with the keyboard in the page selector.
+        // The download's record is written after its task ends.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                TransferLogFilter filter;
+                std::vector<TransferLog> records;
+                unsigned int total = 0;
+                return LogDB::searchLog(filter, records, total) == 0 && !records.empty();
+            },
+            kWaitMs))
+            << "the download was never logged";
+        QTest::mouseClick(central->logButton(), Qt::LeftButton);
+        LogPage* log = central->logPage();
+        ASSERT_NE(log, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log->isVisible(); }, kWaitMs)) << "no Log window";
+        QTableWidget* events = log->miscLogWidget()->table()->getTable();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events->rowCount() >= 2; }, kWaitMs))
+            << events->rowCount() << " events; the login and the download were expected";
+        screenshot(log, "demo_log_events", "log-window");
+        log->viewSelector()->setFocus();
+        QTest::keyClick(log->viewSelector(), Qt::Key_Down);
+        QTableWidget* transfers = log->transferLogWidget()->table()->getTable();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return transfers->isVisible() && transfers->rowCount() >= 1; }, kWaitMs))
+            << "no download in the transfer log";
+        screenshot(log, "demo_log_transfers");
+        log->close();
+        main->close();
+        script_done = true;
+    });
+    expectCleanEnd(script_done, result, user);
+}
+
+TEST(Session, ReadmePicturesShowTheDemoShare)
+{
+    runChildTest("DemoShareRun.*", kDemoRun, "1");
+}
 
 TEST(Session, DamagedSystemDatabaseIsMovedAsideOnConsentAndTheProgramStartsFresh)
 {

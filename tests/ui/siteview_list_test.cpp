@@ -452,6 +452,46 @@ private slots:
         QVERIFY(!f.list.editor()->isVisible());
         QCOMPARE(f.list.count(), rows);
     }
+
+    // The icon view keeps the selection and the cut by name as the details
+    // view does: a new entry sorted above them, then a rename that moves one.
+    void selectionAndCutFollowTheirNames()
+    {
+        Fixture f(QStringLiteral("0:/keep"));
+        auto entries = [](const QStringList& names) {
+            SiteFileList list;
+            for (const QString& name : names)
+                list << fileEntry(name, 1);
+            return list;
+        };
+        auto selectedNames = [&] {
+            QStringList names;
+            for (const QModelIndex& index : f.list.selectionModel()->selectedRows())
+                names << f.list.recordOfRow(index.row()).getName();
+            names.sort();
+            return names;
+        };
+        auto dimmed = [&] {
+            QStringList names;
+            for (int row = 0; row < f.list.count(); ++row)
+                if (SiteListIconWidget* tile = f.list.tileOfRow(row); tile && opacityOf(tile) < 1.0)
+                    names << f.list.recordOfRow(row).getName();
+            return names;
+        };
+        f.draw(entries({"b", "c", "d", "e"}));
+        f.select({1, 3});
+        UserActionCache::getInstance()->keepCopyInfo(true);
+        emit f.pane.hub.sigUpdateCutStatus();
+        f.draw(entries({"a", "b", "c", "d", "e"}));
+        QCOMPARE(selectedNames(), (QStringList{"c", "e"}));
+        QCOMPARE(f.pane.last_selection.children.size(), 2);
+        QCOMPARE(dimmed(), (QStringList{"c", "e"}));
+        f.select({1, 2, 4});
+        emit f.pane.hub.sigUpdateItem(QStringLiteral("0:/keep"), QStringLiteral("c"), QStringLiteral("z"));
+        f.draw(entries({"a", "b", "d", "e", "z"}));
+        QCOMPARE(selectedNames(), (QStringList{"b", "e", "z"}));
+        UserActionCache::getInstance()->keepCopyInfo(false);
+    }
 };
 
 QTEST_MAIN(SiteViewListTest)

@@ -389,6 +389,75 @@ private slots:
         QCOMPARE(opacity(0), 1.0);
         QCOMPARE(opacity(2), 1.0);
     }
+
+    // A reload that lists a new entry above the chosen ones moves their
+    // rows, not the choice: the same names stay selected and the cut ones
+    // dimmed. A rename that moves one of them in the sort order keeps it and
+    // the others selected.
+    void selectionAndCutFollowTheirNames()
+    {
+        TestPane pane(0);
+        pane.data.m_current_path = QStringLiteral("0:/keep");
+        SiteTableWidget table(&pane.hub, &pane.data);
+        table.resize(700, 300);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        auto entries = [](const QStringList& names) {
+            SiteFileList list;
+            for (const QString& name : names)
+                list << fileEntry(name, 1);
+            return list;
+        };
+        auto selectedNames = [&] {
+            QStringList names;
+            for (const QModelIndex& index : table.selectionModel()->selectedRows())
+                names << table.recordOfRow(index.row()).getName();
+            names.sort();
+            return names;
+        };
+        auto reported = [&] {
+            QStringList names;
+            for (const NodeInfo& node : pane.last_selection.children)
+                names << node.name;
+            names.sort();
+            return names;
+        };
+        auto dimmed = [&] {
+            QStringList names;
+            for (int row = 0; row < table.rowCount(); ++row) {
+                SiteTableIconWidget* cell = table.nameCell(row);
+                auto* effect = cell ? qobject_cast<QGraphicsOpacityEffect*>(cell->graphicsEffect()) : nullptr;
+                if (!table.isRowHidden(row) && effect && effect->opacity() < 1.0)
+                    names << table.recordOfRow(row).getName();
+            }
+            return names;
+        };
+        draw(pane, table, entries({"b", "c", "d", "e"}));
+        selectRows(table, {1, 3});
+        UserActionCache::getInstance()->keepCopyInfo(true);
+        emit pane.hub.sigUpdateCutStatus();
+        QCOMPARE(dimmed(), (QStringList{"c", "e"}));
+
+        draw(pane, table, entries({"a", "b", "c", "d", "e"}));
+        QCOMPARE(selectedNames(), (QStringList{"c", "e"}));
+        QCOMPARE(reported(), (QStringList{"c", "e"}));
+        QCOMPARE(dimmed(), (QStringList{"c", "e"}));
+
+        // "c" becomes "z" and sorts last: every row below it shows another name.
+        selectRows(table, {1, 2, 4});
+        emit pane.hub.sigUpdateItem(QStringLiteral("0:/keep"), QStringLiteral("c"), QStringLiteral("z"));
+        draw(pane, table, entries({"a", "b", "d", "e", "z"}));
+        QCOMPARE(selectedNames(), (QStringList{"b", "e", "z"}));
+        QCOMPARE(reported(), (QStringList{"b", "e", "z"}));
+        // A name the listing no longer has leaves the selection, the others stay.
+        draw(pane, table, entries({"a", "e", "z"}));
+        QCOMPARE(selectedNames(), (QStringList{"e", "z"}));
+        // Another folder starts with nothing selected, even where names repeat.
+        pane.data.m_current_path = QStringLiteral("0:/other");
+        draw(pane, table, entries({"e", "z"}));
+        QVERIFY(selectedNames().isEmpty());
+        UserActionCache::getInstance()->keepCopyInfo(false);
+    }
 };
 
 QTEST_MAIN(SiteViewTableTest)

@@ -15,6 +15,14 @@
 
 #include <filesystem>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "action-bar.h"
 #include "central-widget.h"
 #include "client-core-manager.h"
@@ -22,6 +30,7 @@
 #include "event-generator.h"
 #include "full-queue.h"
 #include "image_manager.h"
+#include "kavelin/error-code.h"
 #include "kavelin/vardo-core-manager.h"
 #include "peer-monitor.h"
 #include "progress-status-widget.h"
@@ -87,6 +96,55 @@ uintmax_t FileSize(const std::string& path)
     return error ? 0 : size;
 }
 
+// Sets the immutable flag on a file or folder for its lifetime, so that even
+// root cannot create, write or rename there. The file system or the machine
+// may refuse the flag: why() then says so, for a skip.
+class ImmutableFlag {
+public:
+    explicit ImmutableFlag(std::string path) : m_path(std::move(path)) { m_why = change(true); }
+    ~ImmutableFlag()
+    {
+        if (m_why.empty())
+            change(false);
+    }
+    ImmutableFlag(const ImmutableFlag&) = delete;
+    ImmutableFlag& operator=(const ImmutableFlag&) = delete;
+    const std::string& why() const { return m_why; }
+
+private:
+    std::string change(bool on)
+    {
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return "cannot open " + m_path + ": " + std::strerror(errno);
+        int flags = 0;
+        std::string why;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+            why = std::string("this file system keeps no inode flags: ") + std::strerror(errno);
+        } else {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)
+                why = std::string("the immutable flag is refused here (root on a disk file system is needed): ") +
+                      std::strerror(errno);
+        }
+        ::close(fd);
+        return why;
+    }
+
+    std::string m_path;
+    std::string m_why;
+};
+
+// The one file in a folder whose name is not `name`: a receipt's temporary file.
+std::string OtherFileIn(const std::string& folder, const std::string& name)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().filename() != name)
+            return entry.path().string();
+    return std::string();
+}
+
 }  // namespace
 
 class TransferEndToEndTest : public CoreTest {
@@ -150,6 +208,17 @@ protected:
     {
         QSignalSpy reloads(GlobalConnecter::getInstance(), &GlobalConnecter::sigUpdateActionBarButton);
         return WaitUntil([&] { return reloads.count() >= n; }, 10000);
+    }
+    // The full view's status text of a task; "(no row)" while it shows none.
+    static QString FullStatus(FullQueue* full, uint64_t id)
+    {
+        QTableWidget* table = full->table()->getTable();
+        const std::vector<ResumeInfo>& infos = full->resumeInfos();
+        for (size_t row = 0; row < infos.size(); ++row)
+            if (infos[row].resume_id == id)
+                if (auto* status = qobject_cast<ProgressStatusWidget*>(table->cellWidget(int(row), FullQueue::COL_STATUS)))
+                    return status->message();
+        return QString("(no row)");
     }
     static ProgressStatusWidget* SimpleStatus(QueuePage* page, int row)
     {
@@ -311,7 +380,6 @@ TEST_F(TransferEndToEndTest, LocalWriteFailureSaysWhy)
     QueuePage* page = Open();
     QTest::mouseClick(page->topToolBar()->windowButton(), Qt::LeftButton);
     FullQueue* full = page->fullQueue();
-    QTableWidget* table = full->table()->getTable();
     Event event;
     ASSERT_EQ(EventGenerator().createCopyEventFromPaths(
                   event, p, QString::fromStdString(std::to_string(p) + ":/docs/blocked.bin"),
@@ -319,18 +387,73 @@ TEST_F(TransferEndToEndTest, LocalWriteFailureSaysWhy)
     ASSERT_EQ(Run(event), 0);
     const uint64_t id = IdOf("blocked.bin");
     ASSERT_NE(id, 0u);
-    auto statusText = [&] {
-        const std::vector<ResumeInfo>& infos = full->resumeInfos();
-        for (size_t row = 0; row < infos.size(); ++row)
-            if (infos[row].resume_id == id)
-                if (auto* status = qobject_cast<ProgressStatusWidget*>(table->cellWidget(int(row), FullQueue::COL_STATUS)))
-                    return status->message();
-        return QString("(no row)");
-    };
+    auto statusText = [&] { return FullStatus(full, id); };
     EXPECT_TRUE(WaitUntil([&] { return statusText().startsWith("Failed: "); }, 10000)) << statusText().toStdString();
     EXPECT_EQ(statusText(), "Failed: The file could not be read or written.");
     EXPECT_EQ(qm_test::readFile(Local("/not-a-folder")), "a file where the folder should be");
     vexotest::saveScreenshot(page, "transfer_e2e_local_write_failure");
+}
+
+// A download this computer may not write, at each step of the receipt: the
+// folder refuses the temporary file, the temporary file refuses its next
+// bytes, or the folder refuses the rename to the file's own name. Each fails
+// with the privilege reason, in the Task Manager's words.
+TEST_F(TransferEndToEndTest, LocalPrivilegeFailureSaysSoAtEveryStep)
+{
+    enum Step { Create, Write, Rename };
+    const struct {
+        Step step;
+        const char* name;
+    } steps[] = {{Create, "create"}, {Write, "write"}, {Rename, "rename"}};
+    {
+        fs::create_directories(m_dir.file("probe"));
+        ImmutableFlag probe(m_dir.file("probe"));
+        if (!probe.why().empty())
+            GTEST_SKIP() << probe.why();
+    }
+    for (const auto& row : steps)
+        ASSERT_TRUE(qm_test::writeFile(Docs(std::string("/") + row.name + ".bin"), Content(400000, row.name[0])));
+    const uint64_t p = Login(100);
+    ASSERT_NE(p, 0u);
+    QueuePage* page = Open();
+    QTest::mouseClick(page->topToolBar()->windowButton(), Qt::LeftButton);
+    FullQueue* full = page->fullQueue();
+    auto statusText = [&](uint64_t id) { return FullStatus(full, id); };
+
+    for (const auto& row : steps) {
+        SCOPED_TRACE(row.name);
+        const std::string file = std::string(row.name) + ".bin";
+        const std::string folder = Local(std::string("/") + row.name);
+        fs::create_directories(folder);
+        std::unique_ptr<ImmutableFlag> locked;
+        if (row.step == Create)
+            locked.reset(new ImmutableFlag(folder));
+        Event event;
+        ASSERT_EQ(EventGenerator().createCopyEventFromPaths(
+                      event, p, QString::fromStdString(std::to_string(p) + ":/docs/" + file),
+                      QString::fromStdString("0:" + folder)), 0);
+        ASSERT_EQ(Run(event), 0);
+        const uint64_t id = IdOf(file);
+        ASSERT_NE(id, 0u);
+        if (row.step != Create) {
+            // Locked once the first bytes are in the temporary file, well
+            // before the last ones arrive under the rate limit.
+            std::string temp;
+            ASSERT_TRUE(WaitUntil([&] {
+                temp = OtherFileIn(folder, file);
+                return !temp.empty() && FileSize(temp) > 0 && Task(id).progress > 0;
+            }, 20000)) << "no temporary file with data in " << folder << ", status "
+                       << statusText(id).toStdString();
+            locked.reset(new ImmutableFlag(row.step == Write ? temp : folder));
+        }
+        ASSERT_TRUE(locked->why().empty()) << locked->why();
+        EXPECT_TRUE(WaitUntil([&] { return statusText(id).startsWith("Failed: "); }, 30000))
+            << "still " << statusText(id).toStdString();
+        EXPECT_EQ(statusText(id), "Failed: You don't have enough privilege.");
+        EXPECT_EQ(Task(id).error, ProjectVardo::ERR_NO_PERM);
+        EXPECT_FALSE(fs::exists(folder + "/" + file));
+        vexotest::saveScreenshot(page, QStringLiteral("transfer_e2e_privilege_") + row.name);
+    }
 }
 
 TEST_F(TransferEndToEndTest, FailuresAsTheEngineReportsThem)
@@ -352,16 +475,7 @@ TEST_F(TransferEndToEndTest, FailuresAsTheEngineReportsThem)
     QTest::mouseClick(page->topToolBar()->windowButton(), Qt::LeftButton);
     FullQueue* full = page->fullQueue();
     QTableWidget* table = full->table()->getTable();
-    auto statusText = [&](uint64_t id) {
-        const std::vector<ResumeInfo>& infos = full->resumeInfos();
-        for (size_t row = 0; row < infos.size(); ++row) {
-            if (infos[row].resume_id == id) {
-                auto* status = qobject_cast<ProgressStatusWidget*>(table->cellWidget(int(row), FullQueue::COL_STATUS));
-                return status ? status->message() : QString();
-            }
-        }
-        return QString("(no row)");
-    };
+    auto statusText = [&](uint64_t id) { return FullStatus(full, id); };
 
     Upload(p, "denied.bin", "/ro");
     const uint64_t denied = IdOf("denied.bin");

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char kComponent[] = "default_component";
+const char kComponent[] = "dnd_debug";
 
 // The registry and shared-memory stand-ins report through the client's log.
 void traceToLogger(compat::TraceLevel level, const char* message)

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char kComponent[] = "default_component";
+const char kComponent[] = "dnd_debug";
 
 bool obtained(DWORD wait)
 {

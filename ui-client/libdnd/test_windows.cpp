@@ -7,7 +7,7 @@
 
 namespace {
 
-const char kComponent[] = "default_component";
+const char kComponent[] = "dnd_debug";
 const char kCopyHookKey[] = "SOFTWARE\\Classes\\Directory\\shellex\\CopyHookHandlers\\QuillmarCopyHook.FileManager";
 const char kServerKey[] = "SOFTWARE\\Classes\\CLSID\\{61359716-007D-4490-A3AE-CBE0E414BD28}\\InProcServer32";
 const char kClassId[] = "{61359716-007D-4490-A3AE-CBE0E414BD28}";

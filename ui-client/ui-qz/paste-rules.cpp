@@ -7,7 +7,7 @@
 #include "str_table.h"
 
 namespace {
-const char kComponent[] = "default_component";
+const char kComponent[] = "core_debug";
 
 // Server paths accept both separators; the computer's only "/".
 QString normalizedFolder(const QString& id_path)
@@ -47,7 +47,8 @@ bool isSameOrInside(const QString& folder, const QString& target)
     return b.startsWith(prefix);
 }
 
-PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is_cut, const QString& destination)
+PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is_cut, const QString& destination,
+                    const QStringList& existing)
 {
     const QString from_peer = peerPart(copy.parent);
     const QString to_peer = peerPart(destination);
@@ -70,6 +71,16 @@ PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is
                 return refused(StrTable::LoadStr(StrTable::error_paste_into_itself).arg(displayName(node.name)));
             }
         }
+        // Copies and moves on one site stop at a name already taken; the
+        // transfers between the computer and a server have their own rules.
+        for (const NodeInfo& node : copy.children) {
+            if (!existing.contains(node.name))
+                continue;
+            QM_LOG(Logger::L_WARNING, kComponent,
+                   L"[WARNING] paste-rules(%d): paste of %s into %s refused: the name exists\n",
+                   combinePath(copy.parent, node.name).toUtf8().toStdString(), destination.toUtf8().toStdString());
+            return refused(StrTable::LoadStr(StrTable::error_paste_exists).arg(displayName(node.name)));
+        }
     }
 
     PastePlan plan;
@@ -83,8 +94,8 @@ PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is
             one.view_mode = copy.view_mode;
             one.parent = copy.parent;
             one.children = {node};
-            result = generator.createEventFromRename(event, trigger_peer, one,
-                                                     destination + QLatin1Char('/') + node.name);
+            result =
+                generator.createEventFromRename(event, trigger_peer, one, destination + QLatin1Char('/') + node.name);
         } else {
             result = generator.createCopyEventFromPaths(event, trigger_peer, source, destination);
         }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -15,8 +16,8 @@ bool isSameOrInside(const QString& folder, const QString& target);
 // What pasting the kept copy into a folder becomes: the events to queue, in
 // order, or the sentence that says why nothing is done.
 struct PastePlan {
-    QString refusal;         // plain text, names as the views show them; empty when the paste goes ahead
-    QList<Event> events;     // one per kept item; empty when refused
+    QString refusal;      // plain text, names as the views show them; empty when the paste goes ahead
+    QList<Event> events;  // one per kept item; empty when refused
     // The last item that became an upload or a download, for the fly-in.
     bool transfer = false;
     QString transfer_name;
@@ -29,4 +30,9 @@ struct PastePlan {
 // and a copy a copy. `trigger_peer` is the pane's site, `destination` the
 // folder's id path. Nothing is queued here and the kept copy is untouched:
 // the pane uses a cut up only once its events are queued.
-PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is_cut, const QString& destination);
+// `existing` holds the names the destination's last listing showed: a copy
+// or move on one site onto one of them would fail with the bare "target
+// exists", so it is refused here naming the item. Nothing offers to
+// overwrite.
+PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is_cut, const QString& destination,
+                    const QStringList& existing = QStringList());

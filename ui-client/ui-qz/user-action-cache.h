@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMap>
-#include <QModelIndexList>
 #include <QString>
 #include <QVector>
 
@@ -39,8 +38,7 @@ struct NodeInfo {
 struct SiteSelectedInfo {
     ViewMode view_mode = VM_TREE;
     QString parent;              // id path of the folder holding the items
-    QVector<NodeInfo> children;  // in the view's order
-    QModelIndexList index_list;
+    QVector<NodeInfo> children;  // in the view's order; views keep selections and cuts by these names
 
     // The selection lies at the top of a site: "" or "<digits>:".
     bool isRoot() const;

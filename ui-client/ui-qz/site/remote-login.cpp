@@ -22,6 +22,16 @@ const unsigned kSessionTimeout = 60;
 // Servers after this build take minimum-rate settings.
 const int kLastBuildWithoutMinimumBandwidth = 156;
 
+// Changes the site's record; a peer the table no longer holds is logged.
+bool storeSiteInfo(uint64_t peer_id, const std::function<void(SiteInfo&)>& change)
+{
+    if (SiteInfoManager::getInstance()->updateSiteInfo(peer_id, change))
+        return true;
+    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] remote-login(%d): Cannot find peer_id %llu in SiteInfoManager\n",
+           static_cast<unsigned long long>(peer_id));
+    return false;
+}
+
 }  // namespace
 
 int RemoteSiteHelper::auth()
@@ -70,18 +80,12 @@ int RemoteSiteHelper::seedLogin(const SiteInfo& info)
     const bool was_reconnect = info.is_reconnect;
     const bool verified = was_reconnect && m_connection->GetSSLVerified();
     m_connection->SetTimeout(kSessionTimeout);
-    const bool stored = SiteInfoManager::getInstance()->updateSiteInfo(m_peer_id, [&](SiteInfo& record) {
+    const bool stored = storeSiteInfo(m_peer_id, [&](SiteInfo& record) {
         if (was_reconnect)
             record.ssl_verified = verified;
         record.is_reconnect = false;
     });
-    if (!stored) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] remote-login(%d): Cannot find peer_id %llu in SiteInfoManager\n",
-               static_cast<unsigned long long>(m_peer_id));
-        return -1;
-    }
-    return 0;
+    return stored ? 0 : -1;
 }
 
 int RemoteSiteHelper::firstLogin(const SiteInfo& info)
@@ -135,7 +139,7 @@ int RemoteSiteHelper::firstLogin(const SiteInfo& info)
     const bool verified = m_connection->GetSSLVerified();
     const bool minimum_bandwidth = m_connection->GetServerBuildVersion() > kLastBuildWithoutMinimumBandwidth;
     const QString ip = QString::fromStdString(answered);
-    const bool stored = SiteInfoManager::getInstance()->updateSiteInfo(m_peer_id, [&](SiteInfo& record) {
+    const bool stored = storeSiteInfo(m_peer_id, [&](SiteInfo& record) {
         record.peer_seed = seed;
         record.ip = ip;
         record.ssl_signature = signature;
@@ -145,12 +149,8 @@ int RemoteSiteHelper::firstLogin(const SiteInfo& info)
         record.support_minimum_bandwidth = minimum_bandwidth;
         record.is_reconnect = false;
     });
-    if (!stored) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] remote-login(%d): Cannot find peer_id %llu in SiteInfoManager\n",
-               static_cast<unsigned long long>(m_peer_id));
+    if (!stored)
         return -1;
-    }
     writeSiteLogRow(info, LOG_LOGIN, {});
     return 0;
 }

@@ -9,7 +9,7 @@
 #include "site-path.h"
 
 namespace {
-const char kComponent[] = "default_component";
+const char kComponent[] = "site_pane_debug";
 
 }  // namespace
 

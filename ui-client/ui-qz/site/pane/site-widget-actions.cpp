@@ -19,7 +19,7 @@
 #include "system-db.h"
 
 namespace {
-const char kComponent[] = "default_component";
+const char kComponent[] = "site_pane_debug";
 
 // "" or "<peer>:": a site's root list (shares, drives, the sites themselves).
 bool isRootList(const QString& id_path)
@@ -111,8 +111,7 @@ void SiteWidget::downloadSelection(const SiteSelectedInfo& info, bool choose_fol
     ConnectionInfo connection;
     if (SiteInfoManager::getInstance()->getSiteInfoByPeerId(m_data->m_peer_id, site) &&
         SystemDB::getConnectionByAuthority(site.domain_name.toUtf8().toStdString(),
-                                           site.user_name.toUtf8().toStdString(), site.control_port,
-                                           connection) > 0 &&
+                                           site.user_name.toUtf8().toStdString(), site.control_port, connection) > 0 &&
         !connection.download_location.empty()) {
         location = QString::fromUtf8(connection.download_location.c_str());
     } else {
@@ -154,7 +153,12 @@ void SiteWidget::pasteKept()
     if (isRootList(destination))
         return;
     const bool is_cut = cache->isCutAction();
-    const PastePlan plan = planPaste(m_data->m_peer_id, copy, is_cut, destination);
+    // The names the user sees in the folder: pasting onto one is refused by
+    // name instead of failing with the server's bare "target exists".
+    QStringList existing;
+    for (const SiteFileInfo& entry : m_data->m_file_cache.value(destination))
+        existing << entry.name;
+    const PastePlan plan = planPaste(m_data->m_peer_id, copy, is_cut, destination, existing);
     if (!plan.refusal.isEmpty()) {
         // The kept copy stays: the user may paste it somewhere else.
         showWarning(plan.refusal.toHtmlEscaped());

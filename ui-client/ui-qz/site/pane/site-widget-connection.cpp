@@ -20,7 +20,7 @@
 #include "vexo_message_sheet.h"
 
 namespace {
-const char kComponent[] = "default_component";
+const char kComponent[] = "site_pane_debug";
 std::atomic<int> g_tick_ms{1000};
 
 // The saved connection of a site; true only when a row was found.

@@ -12,7 +12,7 @@
 #include "site-path.h"
 
 namespace {
-const char kComponent[] = "default_component";
+const char kComponent[] = "site_pane_debug";
 
 QString fromUtf8(const std::string& text)
 {
@@ -20,19 +20,23 @@ QString fromUtf8(const std::string& text)
 }
 }  // namespace
 
-void SiteWidget::slotMkdirDone(QString new_name)
+void SiteWidget::queueEditedName(const char* what, const QString& name,
+                                 const std::function<int(Event&, const SiteSelectedInfo&)>& make)
 {
     SiteSelectedInfo info;
     // The user may have selected in another pane while the editor was open:
-    // the folder would then be made in that site. Drop it instead.
+    // the edit would then land in that site. Drop it instead.
     if (!ownSelection(info)) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] site-widget(%d): new folder '%s' dropped: the selection moved "
-               L"to another site\n", new_name.toUtf8().toStdString());
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] site-widget(%d): %s '%s' dropped: the selection moved "
+               L"to another site\n",
+               std::string(what), name.toUtf8().toStdString());
         return;
     }
     Event event;
-    if (EventGenerator().createEventFromMkdir(event, m_data->m_peer_id, info, new_name) < 0) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] site-widget(%d): createEventFromMkdir failed\n");
+    if (make(event, info) < 0) {
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] site-widget(%d): no event for %s '%s'\n", std::string(what),
+               name.toUtf8().toStdString());
         return;
     }
     const uint id = pushEvent(event);
@@ -40,23 +44,19 @@ void SiteWidget::slotMkdirDone(QString new_name)
     emit sigEventAdded(id);
 }
 
+void SiteWidget::slotMkdirDone(QString new_name)
+{
+    queueEditedName("new folder", new_name, [&](Event& event, const SiteSelectedInfo& info) {
+        return EventGenerator().createEventFromMkdir(event, m_data->m_peer_id, info, new_name);
+    });
+}
+
 void SiteWidget::slotRenameDone(QString new_name)
 {
-    SiteSelectedInfo info;
-    if (!ownSelection(info)) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] site-widget(%d): rename to '%s' dropped: the selection moved "
-               L"to another site\n", new_name.toUtf8().toStdString());
-        return;
-    }
-    const QString new_path = info.parent + QLatin1Char('/') + new_name;
-    Event event;
-    if (EventGenerator().createEventFromRename(event, m_data->m_peer_id, info, new_path) < 0) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] site-widget(%d): createEventFromRename failed\n");
-        return;
-    }
-    const uint id = pushEvent(event);
-    emit sigAssignEventId(id);
-    emit sigEventAdded(id);
+    queueEditedName("rename to", new_name, [&](Event& event, const SiteSelectedInfo& info) {
+        return EventGenerator().createEventFromRename(event, m_data->m_peer_id, info,
+                                                      info.parent + QLatin1Char('/') + new_name);
+    });
 }
 
 void SiteWidget::handleMkdirEventDone(const Event& event)
@@ -67,7 +67,8 @@ void SiteWidget::handleMkdirEventDone(const Event& event)
     const QString name = fromUtf8(event.names.front());
     const QString parent = combineIdPath(event.peer_id, event.parent);
     SiteFileList& list = m_data->m_file_cache[parent];
-    const bool known = std::any_of(list.cbegin(), list.cend(), [&name](const SiteFileInfo& e) { return e.name == name; });
+    const bool known =
+        std::any_of(list.cbegin(), list.cend(), [&name](const SiteFileInfo& e) { return e.name == name; });
     if (!known) {
         SiteFileInfo folder;
         folder.name = name;

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 #include "event.h"
 #include "site-file-info.h"
@@ -146,6 +147,10 @@ private:
     void pasteKept();
     // The last selection, when it belongs to this pane's site; false otherwise.
     bool ownSelection(SiteSelectedInfo& info) const;
+    // Queues the event `make` builds from this pane's selection for a name
+    // typed in a view's editor (`what` names the edit in the log).
+    void queueEditedName(const char* what, const QString& name,
+                         const std::function<int(Event&, const SiteSelectedInfo&)>& make);
     uint pushEvent(const Event& event);
     // A warning sheet over the pane, shown from the event loop; `text` is rich text.
     void showWarning(const QString& text);

@@ -12,7 +12,7 @@
 namespace {
 
 const char kMarkerFolder[] = "qzdragfolderQZDF";
-const char kComponent[] = "default_component";
+const char kComponent[] = "site_pane_debug";
 
 SiteSelectedInfo oneItem(const SiteSelectedInfo& dragged, const NodeInfo& node)
 {

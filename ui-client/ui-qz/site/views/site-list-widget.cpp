@@ -41,26 +41,9 @@ SiteListWidget::SiteListWidget(SiteConnecter* connecter, SiteData* data, QWidget
     m_editor->hide();
     connect(m_editor, &VexoTextEditor::sigEndEdit, this, &SiteListWidget::slotEndEdit);
 
-    GlobalConnecter* hub = GlobalConnecter::getInstance();
     connect(this, &QListWidget::itemDoubleClicked, this, &SiteListWidget::slotItemDoubleClicked);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &SiteListWidget::slotSelectionChanged);
-    connect(this, &SiteListWidget::sigSelectionChanged, connecter, &SiteConnecter::sigSelectionChanged);
-    connect(this, &SiteListWidget::sigItemDoubleClicked, connecter, &SiteConnecter::sigItemDoubleClicked);
-    connect(this, &SiteListWidget::sigBlockKeyPress, hub, &GlobalConnecter::sigBlockKeyPress);
-    connect(this, &SiteListWidget::sigMkdirDone, connecter, &SiteConnecter::sigMkdirDone);
-    connect(this, &SiteListWidget::sigRenameDone, connecter, &SiteConnecter::sigRenameDone);
-    connect(connecter, &SiteConnecter::sigRefreshDetailView, this, &SiteListWidget::slotRefreshView);
-    connect(connecter, &SiteConnecter::sigAssignEventId, this, &SiteListWidget::slotAssignEventId);
-    connect(connecter, &SiteConnecter::sigClearItemEventId, this, &SiteListWidget::slotClearItemEventId);
-    connect(connecter, &SiteConnecter::sigRemoveItemWithEventId, this, &SiteListWidget::slotRemoveItemWithEventId);
-    connect(connecter, &SiteConnecter::sigStartMkdir, this, &SiteListWidget::slotStartMkdir);
-    connect(connecter, &SiteConnecter::sigStartRename, this, &SiteListWidget::slotStartRename);
-    connect(connecter, &SiteConnecter::sigFocusListItem, this, &SiteListWidget::slotFocusListItem);
-    connect(connecter, &SiteConnecter::sigUpdateItem, this, &SiteListWidget::slotUpdateItem);
-    connect(connecter, &SiteConnecter::sigChangeSiteName, this, &SiteListWidget::slotChangeSiteName);
-    connect(connecter, &SiteConnecter::sigUpdateCutStatus, this, &SiteListWidget::slotUpdateCutStatus);
-    connect(this, &SiteListWidget::sigEventAdded, hub, &GlobalConnecter::sigEventAdded);
-    connect(this, &SiteListWidget::sigTransferTaskAdded, hub, &GlobalConnecter::sigTransferTaskAdded);
+    siteviews::connectDetailView(this, connecter, &SiteConnecter::sigFocusListItem, &SiteListWidget::slotFocusListItem);
     m_dnd = new SiteListDnd(this, connecter, data);
     connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex&, int first, int last) { forgetRows(first, last); });
@@ -75,7 +58,21 @@ SiteListWidget::~SiteListWidget()
     m_editor->stopEdit();
 }
 
-SiteListRowItem* SiteListWidget::rowItem(int row) const { return dynamic_cast<SiteListRowItem*>(item(row)); }
+auto SiteListWidget::rows() const
+{
+    return siteviews::recordRows(
+        m_item_infos,
+        [this](int row) {
+            QListWidgetItem* it = item(row);
+            return it && !it->isHidden() ? it : nullptr;
+        },
+        [this] { return count(); });
+}
+
+SiteListRowItem* SiteListWidget::rowItem(int row) const
+{
+    return dynamic_cast<SiteListRowItem*>(item(row));
+}
 
 SiteListIconWidget* SiteListWidget::tileOfRow(int row) const
 {
@@ -91,7 +88,10 @@ void SiteListWidget::slotRefreshView()
     refreshView();
 }
 
-void SiteListWidget::slotContinueRefreshView() { refreshView(); }
+void SiteListWidget::slotContinueRefreshView()
+{
+    refreshView();
+}
 
 SiteListRowItem* SiteListWidget::appendRow(const SiteFileInfo& shown)
 {
@@ -135,8 +135,6 @@ void SiteListWidget::refreshView()
         SiteListRowItem* row_item = rowItem(i);
         if (row_item) {
             setRowHidden(i, false);
-            if (row_item->drawn && !m_need_remove_selection && shown != row_item->shown.name)
-                m_need_remove_selection = true;
         } else {
             row_item = appendRow(SiteFileInfo());
         }
@@ -146,11 +144,7 @@ void SiteListWidget::refreshView()
         if (row_item->tile)
             row_item->tile->setInfo(row_item->shown);
 
-        SiteItemInfo record(listed.name);
-        record.setIsDir(listed.is_dir);
-        record.setIsRoot(listed.is_root);
-        record.setIsSharedFolder(listed.is_shared_folder);
-        m_item_infos.insert(row_item, record);
+        m_item_infos.insert(row_item, siteviews::recordOfEntry(listed));
 
         ++m_offset;
         if (m_offset < page.size() && siteviews::sliceNow() - t0 > siteviews::kSliceMs) {
@@ -170,26 +164,12 @@ void SiteListWidget::refreshView()
         QTimer::singleShot(siteviews::kSlicePauseMs, this, &SiteListWidget::slotContinueRefreshView);
         return;
     }
-    deselectHiddenRows();
-    if (m_need_remove_selection) {
-        m_need_remove_selection = false;
-        clearSelection();
-    }
-    updateOpacityEffect();
+    // The entries the user chose stay chosen wherever the listing put them
+    // now; rows past the page, or of names gone, leave the selection.
     m_offset = 0;
-}
-
-void SiteListWidget::deselectHiddenRows()
-{
-    // Flags are gone from hidden rows, so selectedRows() no longer lists
-    // them while the selection still holds them: read the ranges.
-    QItemSelection hidden;
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            if (item(row) && item(row)->isHidden())
-                hidden.select(model()->index(row, 0), model()->index(row, 0));
-    if (!hidden.isEmpty())
-        selectionModel()->select(hidden, QItemSelectionModel::Deselect);
+    siteviews::selectRows(selectionModel(),
+                          rows().rowsNamed(m_kept_selection.namesIn(m_data->m_current_path), model()));
+    updateOpacityEffect();
 }
 
 // ---- tiles of the rows in sight -------------------------------------------------
@@ -231,11 +211,11 @@ void SiteListWidget::layoutTiles()
             continue;
         }
         if (!row_item->tile) {
-            SiteListIconWidget* tile = m_free_tiles.isEmpty() ? new SiteListIconWidget(SiteFileInfo(), viewport())
-                                                              : m_free_tiles.takeLast();
+            SiteListIconWidget* tile =
+                m_free_tiles.isEmpty() ? new SiteListIconWidget(SiteFileInfo(), viewport()) : m_free_tiles.takeLast();
             setSiteItemWidget(row_item, tile);
             tile->setInfo(row_item->shown);
-            setCutLook(tile, m_cut_rows.contains(row));
+            setCutLook(tile, m_cut_names.contains(m_item_infos.value(row_item).getName()));
         }
         setSelectedLook(row_item->tile, row_item->isSelected());
         row_item->tile->move(place.topLeft());
@@ -301,22 +281,11 @@ void SiteListWidget::forgetRows(int first, int last)
 
 void SiteListWidget::updateSelection()
 {
-    SiteSelectedInfo info;
-    info.view_mode = VM_LIST;
-    for (const QModelIndex& index : selectionModel()->selectedRows(0)) {
-        QListWidgetItem* it = item(index.row());
-        if (!it || it->isHidden())
-            continue;
-        const SiteItemInfo record = m_item_infos.value(it);
-        if (record.getName().isEmpty())
-            continue;  // a spare or not yet drawn row: never report ""
-        NodeInfo node;
-        node.name = record.getName();
-        node.type = record.isDir() ? FT_DIR : FT_FILE;
-        info.children.push_back(node);
-    }
-    info.parent = m_data->m_current_path;
-    info.index_list = selectedIndexes();
+    const SiteSelectedInfo info = rows().report(VM_LIST, m_data->m_current_path, selectionModel()->selectedRows(0));
+    // Between the slices of a pass rows stand for other entries than the
+    // selection was made on: the user's choice is what the pass started with.
+    if (m_offset == 0)
+        m_kept_selection.remember(info);
     emit sigSelectionChanged(info);
 }
 
@@ -354,14 +323,17 @@ void SiteListWidget::slotItemDoubleClicked(QListWidgetItem* item)
 
 void SiteListWidget::updateOpacityEffect()
 {
-    const QSet<int> was_cut = m_cut_rows;
-    m_cut_rows = siteviews::currentCutRows(m_data->m_current_path, m_cut_index_list);
-    for (int row : was_cut + m_cut_rows)
+    // Marks go by name; tiles coming into sight take them when laid out.
+    m_cut_names = siteviews::currentCutNames(m_data->m_current_path);
+    for (int row = 0; row < count(); ++row)
         if (SiteListIconWidget* tile = tileOfRow(row))
-            setCutLook(tile, m_cut_rows.contains(row));
+            setCutLook(tile, m_cut_names.contains(m_item_infos.value(item(row)).getName()));
 }
 
-void SiteListWidget::slotUpdateCutStatus() { updateOpacityEffect(); }
+void SiteListWidget::slotUpdateCutStatus()
+{
+    updateOpacityEffect();
+}
 
 // ---- pending operations, focus, renames -------------------------------------------
 
@@ -370,30 +342,23 @@ void SiteListWidget::slotAssignEventId(unsigned int id)
     siteviews::markEventRecords(m_item_infos, m_pending_mkdir_item, id, m_data->m_current_path);
 }
 
-void SiteListWidget::slotClearItemEventId(unsigned int id) { siteviews::clearEventRecords(m_item_infos, id); }
+void SiteListWidget::slotClearItemEventId(unsigned int id)
+{
+    siteviews::clearEventRecords(m_item_infos, id);
+}
 
 void SiteListWidget::slotRemoveItemWithEventId(unsigned int id)
 {
-    if (id == 0)
-        return;
-    int row = 0;
-    while (row < count()) {
-        auto found = m_item_infos.constFind(item(row));
-        if (found != m_item_infos.cend() && found.value().getEventId() == id) {
-            removeListRow(row);
-            continue;
-        }
-        ++row;
-    }
+    siteviews::removeEventRows(
+        m_item_infos, id, [this](int row) { return item(row); }, [this] { return count(); },
+        [this](int row) { removeListRow(row); });
 }
 
 void SiteListWidget::slotFocusListItem(QString name)
 {
-    for (int row = 0; row < count(); ++row) {
-        QListWidgetItem* it = item(row);
-        if (!it->isHidden() && m_item_infos.contains(it) && m_item_infos.value(it).getName() == name)
-            setCurrentItem(it);
-    }
+    const int row = rows().lastRowNamed(name);
+    if (row >= 0)
+        setCurrentItem(item(row));
 }
 
 void SiteListWidget::slotUpdateItem(QString parent, QString old_name, QString new_name)
@@ -401,17 +366,15 @@ void SiteListWidget::slotUpdateItem(QString parent, QString old_name, QString ne
     if (parent != m_data->m_current_path)
         return;
     const bool blocked = blockSignals(true);
-    for (int row = 0; row < count(); ++row) {
-        auto found = m_item_infos.find(item(row));
-        if (found == m_item_infos.end() || found.value().getName() != old_name)
-            continue;
-        found.value().setName(new_name);
+    const int row = siteviews::renameRecord(
+        m_item_infos, count(), [this](int r) { return item(r); }, old_name, new_name);
+    if (row >= 0) {
+        m_kept_selection.rename(old_name, new_name);
         if (SiteListRowItem* row_item = rowItem(row)) {
             row_item->shown.name = new_name;
             if (row_item->tile)
                 row_item->tile->setName(new_name);
         }
-        break;
     }
     blockSignals(blocked);
 }
@@ -422,7 +385,10 @@ void SiteListWidget::slotChangeSiteName()
         refreshView();
 }
 
-void SiteListWidget::slotCleanDragStyle() { m_dnd->slotCleanDragStyle(); }
+void SiteListWidget::slotCleanDragStyle()
+{
+    m_dnd->slotCleanDragStyle();
+}
 
 // ---- in-place editing -------------------------------------------------------------
 
@@ -441,13 +407,10 @@ void SiteListWidget::slotStartRename()
         return;
     // The item the pane will rename is the one selected item, which after
     // a Ctrl-click need not be the current one.
-    QList<QListWidgetItem*> selected;
-    for (QListWidgetItem* it : selectedItems())
-        if (!it->isHidden() && m_item_infos.contains(it))
-            selected << it;
+    const QList<int> selected = rows().selectedItemRows(selectionModel()->selectedRows(0));
     if (selected.size() != 1)
         return;
-    m_edit_item = selected.first();
+    m_edit_item = item(selected.first());
     setCurrentItem(m_edit_item, QItemSelectionModel::NoUpdate);
     m_is_create = false;
     m_editing = true;
@@ -482,29 +445,9 @@ void SiteListWidget::slotStartMkdir()
 
 void SiteListWidget::slotEndEdit(QString text, bool esc)
 {
-    if (!m_editing)
-        return;
-    m_editing = false;
-    emit sigBlockKeyPress(false);
-    // The focus goes back to the view, not to whatever follows the editor.
-    if (m_editor->hasFocus())
-        setFocus(Qt::OtherFocusReason);
-    m_editor->stopEdit();
-    if (!m_edit_item || !m_item_infos.contains(m_edit_item))
-        return;
-    const bool refused = !esc && !siteviews::isAcceptableNewName(text);
-    if (esc || refused) {
-        if (m_is_create)
-            removeListRow(row(m_edit_item));
-        return;
-    }
-    SiteItemInfo& record = m_item_infos[m_edit_item];
-    if (m_is_create) {
-        record.setName(text);
-        m_pending_mkdir_item = m_edit_item;
-        emit sigMkdirDone(text);
-        return;
-    }
-    if (text != record.getName())
-        emit sigRenameDone(text);
+    siteviews::endEdit(this, m_editor, m_editing, m_item_infos, m_edit_item, m_pending_mkdir_item, m_is_create, text,
+                       esc, [this] {
+                           if (m_edit_item && m_item_infos.contains(m_edit_item))
+                               removeListRow(row(m_edit_item));
+                       });
 }

@@ -10,6 +10,7 @@
 
 #include "site-data.h"
 #include "site-item-info.h"
+#include "site-view-records.h"
 #include "user-action-cache.h"
 
 class SiteConnecter;
@@ -81,8 +82,9 @@ private:
     void setSiteItemWidget(QListWidgetItem* item, SiteListIconWidget* widget);
     SiteListRowItem* appendRow(const SiteFileInfo& shown);
     SiteListRowItem* rowItem(int row) const;
+    // The shown rows by their records.
+    auto rows() const;
     void setRowHidden(int row, bool hidden);
-    void deselectHiddenRows();
     void removeListRow(int row);
     void forgetRows(int first, int last);
     void placeEditor(QListWidgetItem* item);
@@ -90,7 +92,6 @@ private:
     void layoutTiles();
     void releaseTile(SiteListRowItem* row_item);
 
-    QModelIndexList m_cut_index_list;
     SiteConnecter* m_connecter;
     SiteData* m_data;
     SiteListDnd* m_dnd = nullptr;  // drags, drops and the drop-target highlight
@@ -99,13 +100,14 @@ private:
     VexoTextEditor* m_editor = nullptr;
     QMap<QListWidgetItem*, SiteItemInfo> m_item_infos;
     int m_offset = 0;
-    bool m_need_remove_selection = false;
     std::map<SiteListIconWidget*, QListWidgetItem*> m_widget_item_map;
     // The pending item of a new folder whose name was sent and whose event
     // id has not come yet: the only item a new-folder event marks.
     QListWidgetItem* m_pending_mkdir_item = nullptr;
     bool m_editing = false;
-    // Row numbers dimmed as cut now; rows scrolling into sight take the look.
-    QSet<int> m_cut_rows;
+    // Names dimmed as cut now; tiles coming into sight take the look.
+    QSet<QString> m_cut_names;
+    // The names the user selected here, selected again after each pass.
+    siteviews::KeptSelection m_kept_selection;
     QList<SiteListIconWidget*> m_free_tiles;
 };

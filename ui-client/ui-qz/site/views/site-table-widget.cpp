@@ -59,30 +59,14 @@ SiteTableWidget::SiteTableWidget(SiteConnecter* connecter, SiteData* data, QWidg
     verticalHeader()->setDefaultSectionSize(scaledPixels(28));
     setShowGrid(false);
 
-    GlobalConnecter* hub = GlobalConnecter::getInstance();
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &SiteTableWidget::slotSectionClicked);
     connect(this, &SiteTableWidget::sigSortInfoChanged, connecter, &SiteConnecter::sigSortInfoChanged);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &SiteTableWidget::slotSectionResized);
     connect(this, &QTableWidget::cellDoubleClicked, this, &SiteTableWidget::slotTableCellDoubleClicked);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &SiteTableWidget::slotSelectionChanged);
     connect(m_editor, &VexoLineEditor::sigEndEdit, this, &SiteTableWidget::slotEndEdit);
-    connect(this, &SiteTableWidget::sigSelectionChanged, connecter, &SiteConnecter::sigSelectionChanged);
-    connect(this, &SiteTableWidget::sigItemDoubleClicked, connecter, &SiteConnecter::sigItemDoubleClicked);
-    connect(this, &SiteTableWidget::sigBlockKeyPress, hub, &GlobalConnecter::sigBlockKeyPress);
-    connect(this, &SiteTableWidget::sigMkdirDone, connecter, &SiteConnecter::sigMkdirDone);
-    connect(this, &SiteTableWidget::sigRenameDone, connecter, &SiteConnecter::sigRenameDone);
-    connect(connecter, &SiteConnecter::sigRefreshDetailView, this, &SiteTableWidget::slotRefreshView);
-    connect(connecter, &SiteConnecter::sigAssignEventId, this, &SiteTableWidget::slotAssignEventId);
-    connect(connecter, &SiteConnecter::sigClearItemEventId, this, &SiteTableWidget::slotClearItemEventId);
-    connect(connecter, &SiteConnecter::sigRemoveItemWithEventId, this, &SiteTableWidget::slotRemoveItemWithEventId);
-    connect(connecter, &SiteConnecter::sigStartMkdir, this, &SiteTableWidget::slotStartMkdir);
-    connect(connecter, &SiteConnecter::sigStartRename, this, &SiteTableWidget::slotStartRename);
-    connect(connecter, &SiteConnecter::sigFocusTableItem, this, &SiteTableWidget::slotFocusTableItem);
-    connect(connecter, &SiteConnecter::sigUpdateItem, this, &SiteTableWidget::slotUpdateItem);
-    connect(connecter, &SiteConnecter::sigChangeSiteName, this, &SiteTableWidget::slotChangeSiteName);
-    connect(connecter, &SiteConnecter::sigUpdateCutStatus, this, &SiteTableWidget::slotUpdateCutStatus);
-    connect(this, &SiteTableWidget::sigEventAdded, hub, &GlobalConnecter::sigEventAdded);
-    connect(this, &SiteTableWidget::sigTransferTaskAdded, hub, &GlobalConnecter::sigTransferTaskAdded);
+    siteviews::connectDetailView(this, connecter, &SiteConnecter::sigFocusTableItem,
+                                 &SiteTableWidget::slotFocusTableItem);
     m_dnd = new SiteTableDnd(this, connecter, data);
     connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex&, int first, int last) { forgetRows(first, last); });
@@ -105,6 +89,13 @@ SiteTableWidget::~SiteTableWidget()
 SiteItemInfo SiteTableWidget::recordOfRow(int row) const
 {
     return m_item_infos.value(item(row, COL_NAME));
+}
+
+auto SiteTableWidget::rows() const
+{
+    return siteviews::recordRows(
+        m_item_infos, [this](int row) { return isRowHidden(row) ? nullptr : item(row, COL_NAME); },
+        [this] { return rowCount(); });
 }
 
 SiteTableRowItem* SiteTableWidget::rowItem(int row) const
@@ -138,7 +129,10 @@ void SiteTableWidget::slotRefreshView()
     refreshView();
 }
 
-void SiteTableWidget::slotContinueRefreshView() { refreshView(); }
+void SiteTableWidget::slotContinueRefreshView()
+{
+    refreshView();
+}
 
 void SiteTableWidget::setRowItems(int row)
 {
@@ -184,19 +178,13 @@ void SiteTableWidget::refreshView()
         SiteTableRowItem* row_item = rowItem(i);
         setRowAndItemHidden(i, false);
         const QString shown = siteviews::shownName(listed.name, listed.is_root, m_data->m_site_name);
-        if (row_item->drawn && !m_need_remove_selection && shown != row_item->shown.name)
-            m_need_remove_selection = true;
         row_item->shown = listed;
         row_item->shown.name = shown;
         row_item->drawn = true;
         if (row_item->cells)
             fillCells(row_item->cells);
 
-        SiteItemInfo record(listed.name);
-        record.setIsDir(listed.is_dir);
-        record.setIsRoot(listed.is_root);
-        record.setIsSharedFolder(listed.is_shared_folder);
-        m_item_infos.insert(row_item, record);
+        m_item_infos.insert(row_item, siteviews::recordOfEntry(listed));
 
         ++m_offset;
         if (m_offset < page.size() && siteviews::sliceNow() - t0 > siteviews::kSliceMs) {
@@ -213,15 +201,12 @@ void SiteTableWidget::refreshView()
         QTimer::singleShot(siteviews::kSlicePauseMs, this, &SiteTableWidget::slotContinueRefreshView);
         return;
     }
-    // Rows past the page must not stay selected: the pane would keep acting
-    // on names the page no longer shows.
-    deselectHiddenRows();
-    if (m_need_remove_selection) {
-        m_need_remove_selection = false;
-        clearSelection();
-    }
-    updateOpacityEffect();
+    // The entries the user chose stay chosen wherever the listing put them
+    // now; rows past the page, or of names gone, leave the selection.
     m_offset = 0;
+    siteviews::selectRows(selectionModel(),
+                          rows().rowsNamed(m_kept_selection.namesIn(m_data->m_current_path), model()));
+    updateOpacityEffect();
 }
 
 // ---- cell widgets of the rows in sight ----------------------------------------
@@ -350,19 +335,6 @@ void SiteTableWidget::forgetRows(int first, int last)
     }
 }
 
-void SiteTableWidget::deselectHiddenRows()
-{
-    // selectedRows() skips rows without the selectable flag, so a hidden row
-    // looks unselected while the selection still holds it: read the ranges.
-    QItemSelection hidden;
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            if (isRowHidden(row))
-                hidden.select(model()->index(row, 0), model()->index(row, COL_MAX - 1));
-    if (!hidden.isEmpty())
-        selectionModel()->select(hidden, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-}
-
 void SiteTableWidget::setRowAndItemHidden(int row, bool hidden)
 {
     // Each change is a header or model signal: leave rows as they are.
@@ -417,21 +389,11 @@ void SiteTableWidget::slotSectionClicked(int column)
 
 void SiteTableWidget::updateSelection()
 {
-    SiteSelectedInfo info;
-    info.view_mode = VM_TABLE;
-    for (const QModelIndex& index : selectionModel()->selectedRows(0)) {
-        if (isRowHidden(index.row()))
-            continue;
-        const SiteItemInfo record = m_item_infos.value(item(index.row(), COL_NAME));
-        if (record.getName().isEmpty())
-            continue;  // a row being drawn has no record yet: never report ""
-        NodeInfo node;
-        node.name = record.getName();
-        node.type = record.isDir() ? FT_DIR : FT_FILE;
-        info.children.push_back(node);
-    }
-    info.parent = m_data->m_current_path;
-    info.index_list = selectedIndexes();
+    const SiteSelectedInfo info = rows().report(VM_TABLE, m_data->m_current_path, selectionModel()->selectedRows(0));
+    // Between the slices of a pass rows stand for other entries than the
+    // selection was made on: the user's choice is what the pass started with.
+    if (m_offset == 0)
+        m_kept_selection.remember(info);
     emit sigSelectionChanged(info);
 }
 
@@ -466,20 +428,21 @@ void SiteTableWidget::slotTableCellDoubleClicked(int row, int)
 
 void SiteTableWidget::applyCutLook(SiteTableRowCells* cells, int row)
 {
-    setCutLook(cells->name, m_cut_rows.contains(row));
+    setCutLook(cells->name, m_cut_names.contains(m_item_infos.value(item(row, COL_NAME)).getName()));
 }
 
 void SiteTableWidget::updateOpacityEffect()
 {
-    // Marks go by row number; rows out of sight take them when bound.
-    const QSet<int> was_cut = m_cut_rows;
-    m_cut_rows = siteviews::currentCutRows(m_data->m_current_path, m_cut_index_list);
-    for (int row : was_cut + m_cut_rows)
-        if (SiteTableRowCells* cells = cellsOfRow(row))
-            applyCutLook(cells, row);
+    // Marks go by name; rows out of sight take them when bound.
+    m_cut_names = siteviews::currentCutNames(m_data->m_current_path);
+    for (SiteTableRowCells* cells : m_bound_cells)
+        applyCutLook(cells, cells->row->row());
 }
 
-void SiteTableWidget::slotUpdateCutStatus() { updateOpacityEffect(); }
+void SiteTableWidget::slotUpdateCutStatus()
+{
+    updateOpacityEffect();
+}
 
 // ---- pending operations -----------------------------------------------------------
 
@@ -488,30 +451,23 @@ void SiteTableWidget::slotAssignEventId(unsigned int id)
     siteviews::markEventRecords(m_item_infos, m_pending_mkdir_item, id, m_data->m_current_path);
 }
 
-void SiteTableWidget::slotClearItemEventId(unsigned int id) { siteviews::clearEventRecords(m_item_infos, id); }
+void SiteTableWidget::slotClearItemEventId(unsigned int id)
+{
+    siteviews::clearEventRecords(m_item_infos, id);
+}
 
 void SiteTableWidget::slotRemoveItemWithEventId(unsigned int id)
 {
-    if (id == 0)
-        return;
-    int row = 0;
-    while (row < rowCount()) {
-        auto it = m_item_infos.constFind(item(row, COL_NAME));
-        if (it != m_item_infos.cend() && it.value().getEventId() == id) {
-            removeTableRow(row);
-            continue;
-        }
-        ++row;
-    }
+    siteviews::removeEventRows(
+        m_item_infos, id, [this](int row) { return item(row, COL_NAME); }, [this] { return rowCount(); },
+        [this](int row) { removeTableRow(row); });
 }
 
 void SiteTableWidget::slotFocusTableItem(QString name)
 {
-    for (int row = 0; row < rowCount(); ++row) {
-        QTableWidgetItem* key = item(row, COL_NAME);
-        if (!isRowHidden(row) && m_item_infos.contains(key) && m_item_infos.value(key).getName() == name)
-            setCurrentItem(key);
-    }
+    const int row = rows().lastRowNamed(name);
+    if (row >= 0)
+        setCurrentItem(item(row, COL_NAME));
 }
 
 void SiteTableWidget::slotUpdateItem(QString parent, QString old_name, QString new_name)
@@ -519,17 +475,14 @@ void SiteTableWidget::slotUpdateItem(QString parent, QString old_name, QString n
     if (parent != m_data->m_current_path)
         return;
     const bool blocked = blockSignals(true);
-    for (int row = 0; row < rowCount(); ++row) {
-        QTableWidgetItem* key = item(row, COL_NAME);
-        auto it = m_item_infos.find(key);
-        if (it == m_item_infos.end() || it.value().getName() != old_name)
-            continue;
-        it.value().setName(new_name);
+    const int row = siteviews::renameRecord(
+        m_item_infos, rowCount(), [this](int r) { return item(r, COL_NAME); }, old_name, new_name);
+    if (row >= 0) {
+        m_kept_selection.rename(old_name, new_name);
         if (SiteTableRowItem* row_item = rowItem(row))
             row_item->shown.name = new_name;
         if (SiteTableIconWidget* cell = nameCell(row))
             cell->setName(new_name);
-        break;
     }
     blockSignals(blocked);
 }
@@ -540,7 +493,10 @@ void SiteTableWidget::slotChangeSiteName()
         refreshView();
 }
 
-void SiteTableWidget::slotCleanDragStyle() { m_dnd->slotCleanDragStyle(); }
+void SiteTableWidget::slotCleanDragStyle()
+{
+    m_dnd->slotCleanDragStyle();
+}
 
 // ---- in-place editing -----------------------------------------------------------------
 
@@ -558,13 +514,10 @@ void SiteTableWidget::slotStartRename()
         return;
     // The row the pane will rename is the one selected row, which after a
     // Ctrl-click need not be the current one.
-    QList<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows(0))
-        if (!isRowHidden(index.row()))
-            rows << index.row();
-    if (rows.size() != 1)
+    const QList<int> selected = rows().selectedItemRows(selectionModel()->selectedRows(0));
+    if (selected.size() != 1)
         return;
-    const int row = rows.first();
+    const int row = selected.first();
     m_edit_item = item(row, COL_NAME);
     if (!m_edit_item)
         return;
@@ -609,34 +562,14 @@ void SiteTableWidget::slotStartMkdir()
 
 void SiteTableWidget::slotEndEdit(QString text, bool esc)
 {
-    if (!m_editing)
-        return;
-    m_editing = false;
-    emit sigBlockKeyPress(false);
-    // The focus goes back to the table, not to whatever follows the editor.
-    if (m_editor->hasFocus())
-        setFocus(Qt::OtherFocusReason);
-    m_editor->stopEdit();
-    const bool refused = !esc && !siteviews::isAcceptableNewName(text);
-    if (esc || refused) {
-        if (m_is_create && m_edit_item) {
-            const int row = m_edit_item->row();
-            m_item_infos.remove(m_edit_item);
-            m_edit_item = nullptr;
-            if (row >= 0)
-                removeTableRow(row);
-        }
-        return;
-    }
-    if (!m_edit_item || !m_item_infos.contains(m_edit_item))
-        return;
-    SiteItemInfo& record = m_item_infos[m_edit_item];
-    if (m_is_create) {
-        record.setName(text);
-        m_pending_mkdir_item = m_edit_item;
-        emit sigMkdirDone(text);
-        return;
-    }
-    if (text != record.getName())
-        emit sigRenameDone(text);
+    siteviews::endEdit(this, m_editor, m_editing, m_item_infos, m_edit_item, m_pending_mkdir_item, m_is_create, text,
+                       esc, [this] {
+                           if (!m_edit_item)
+                               return;
+                           const int row = m_edit_item->row();
+                           m_item_infos.remove(m_edit_item);
+                           m_edit_item = nullptr;
+                           if (row >= 0)
+                               removeTableRow(row);
+                       });
 }

@@ -8,6 +8,7 @@
 
 #include "site-data.h"
 #include "site-item-info.h"
+#include "site-view-records.h"
 #include "user-action-cache.h"
 
 class SiteConnecter;
@@ -83,11 +84,12 @@ private:
     void setRowAndItemHidden(int row, bool hidden);
     void appendRow(const SiteFileInfo& info);
     void setRowItems(int row);
-    void deselectHiddenRows();
     void placeEditor(int row);
     void removeTableRow(int row);
     void forgetRows(int first, int last);
     SiteTableRowItem* rowItem(int row) const;
+    // The shown rows by their records.
+    auto rows() const;
     SiteTableRowCells* cellsOfRow(int row) const;
     // Binds cell widgets to the rows in sight and frees the others.
     void layoutCells();
@@ -97,7 +99,6 @@ private:
     void applyCutLook(SiteTableRowCells* cells, int row);
     void applySelectedLook(SiteTableRowCells* cells, int row);
 
-    QModelIndexList m_cut_index_list;
     SiteConnecter* m_connecter;
     SiteData* m_data;
     SiteTableDnd* m_dnd = nullptr;  // drags, drops and the drop-target highlight
@@ -106,13 +107,14 @@ private:
     VexoLineEditor* m_editor = nullptr;
     QMap<QTableWidgetItem*, SiteItemInfo> m_item_infos;
     int m_offset = 0;
-    bool m_need_remove_selection = false;
     // The provisional row of a new folder whose name was sent and whose
     // event id has not come yet: the only row a new-folder event marks.
     QTableWidgetItem* m_pending_mkdir_item = nullptr;
     bool m_editing = false;
-    // Row numbers dimmed as cut now; rows scrolling into sight take the look.
-    QSet<int> m_cut_rows;
+    // Names dimmed as cut now; rows scrolling into sight take the look.
+    QSet<QString> m_cut_names;
+    // The names the user selected here, selected again after each pass.
+    siteviews::KeptSelection m_kept_selection;
     QList<SiteTableRowCells*> m_bound_cells;
     QList<SiteTableRowCells*> m_free_cells;
 };
