@@ -1,6 +1,6 @@
-// The tests' pacing relay in front of any TCP port on this machine, so that
-// another tool (rsync in daemon mode, say) can be measured over the same
-// link as transfer_bench --rtt-ms.
+// The tests' link relay, with a delay and a rate, in front of any TCP port
+// on this machine, so that another tool (rsync in daemon mode, say) can be
+// measured over the same link as transfer_bench --rtt-ms.
 // Usage: link_relay TARGET_PORT --rtt-ms N [--rate-mbps M] [--port-file PATH]
 //   Prints the relay's port (and writes it to PATH), then forwards until
 //   standard input closes, and prints the link's turns and connections.
@@ -11,7 +11,7 @@
 #include <iostream>
 #include <string>
 
-#include "support/pacing_relay.h"
+#include "support/link_relay.h"
 
 int main(int argc, char** argv)
 {
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: not a port: %s\n", argv[0], argv[1]);
         return 2;
     }
-    qm_test::PacingRelay::Options options;
+    qm_test::LinkRelay::Options options;
     std::string port_file;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rtt-ms") == 0 && i + 1 < argc)
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    qm_test::PacingRelay relay(static_cast<unsigned>(target), options);
+    qm_test::LinkRelay relay(static_cast<unsigned>(target), options);
     if (relay.port() == 0) {
         std::fprintf(stderr, "%s: the relay did not start\n", argv[0]);
         return 1;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# rsync in daemon mode (no ssh, no encryption) over the same pacing relay as
+# rsync in daemon mode (no ssh, no encryption) over the same link relay as
 # transfer_bench --rtt-ms: the yardstick for many small files over a link,
 # and with --tree for whatever folder transfer_bench hands it.
 # Usage: bench/rsync_over_link.sh BUILD_DIR RTT_MS [FILES] [--tree DIR] [--rate-mbps M]

@@ -59,7 +59,7 @@
 #include <lz4frame.h>
 
 #include "../tests/engine/transfer_e2e_support.h"
-#include "support/pacing_relay.h"
+#include "support/link_relay.h"
 #include "support/thread_cpu.h"
 #include "log.h"
 #include "transfer_bench_corpus.h"
@@ -334,13 +334,13 @@ struct LinkRun {
 };
 
 // Runs the transfer of names (made by fill) through a pacing relay.
-LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::PacingRelay::Options& options,
+LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkRelay::Options& options,
                         const std::function<std::vector<std::string>(e2e::Loopback&, bool)>& fill)
 {
     LinkRun run;
-    std::unique_ptr<qm_test::PacingRelay> relay;
+    std::unique_ptr<qm_test::LinkRelay> relay;
     auto route = [&](unsigned server_port) {
-        relay.reset(new qm_test::PacingRelay(server_port, options));
+        relay.reset(new qm_test::LinkRelay(server_port, options));
         return relay->port();
     };
     e2e::Loopback loop(mode, 3, 0, 0, std::string(), e2e::SeedSource::Direct, route);
@@ -371,7 +371,7 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::Pacin
     }
     run.turns = relay->turns() - turns_before;
     if (std::getenv("QM_BENCH_LINKS"))
-        for (const qm_test::PacingRelay::LinkStats& link : relay->links())
+        for (const qm_test::LinkRelay::LinkStats& link : relay->links())
             std::printf("  link %llu: %llu bytes up in %llu chunks, %llu down in %llu chunks, %llu turns\n",
                         static_cast<unsigned long long>(link.id), static_cast<unsigned long long>(link.bytes[0]),
                         static_cast<unsigned long long>(link.chunks[0]), static_cast<unsigned long long>(link.bytes[1]),
@@ -391,7 +391,7 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::Pacin
 int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, const char* direction,
                     const char* only_mode, const char* only_corpus, const std::string& build_dir)
 {
-    qm_test::PacingRelay::Options options;
+    qm_test::LinkRelay::Options options;
     options.one_way_delay_ms = static_cast<unsigned>(rtt_ms / 2);
     options.bytes_per_s = static_cast<uint64_t>(rate_mbps * 1e6 / 8);
     std::printf("link: RTT %.0f ms (%u ms each way), %s\n", rtt_ms, options.one_way_delay_ms,

@@ -7,6 +7,39 @@
 
 LogQueryFilter::LogQueryFilter() : date_from(0), date_to(0), limit(0), offset(0) {}
 
+void LogQueryFilter::appendCondition(std::stringstream& out) const
+{
+    appendConditions(out, true);
+}
+
+std::string LogQueryFilter::buildSearchSQL(bool newest_first, size_t page_limit, size_t page_offset) const
+{
+    std::stringstream out;
+    out << "SELECT " << columns() << " FROM " << tableName() << " WHERE 1 ";
+    appendConditions(out, false);
+    appendPage(out, newest_first, page_limit, page_offset);
+    return out.str();
+}
+
+std::string LogQueryFilter::toSearchSQL() const
+{
+    return buildSearchSQL(true, limit, offset);
+}
+
+std::string LogQueryFilter::toOldestFirstSQL(size_t page_limit, size_t page_offset) const
+{
+    return buildSearchSQL(false, page_limit, page_offset);
+}
+
+std::string LogQueryFilter::toCountSQL() const
+{
+    std::stringstream out;
+    out << "SELECT COUNT(*) FROM " << tableName() << " WHERE 1 ";
+    appendCondition(out);
+    out << ";";
+    return out.str();
+}
+
 std::string makeContainsLikePattern(const std::string& keyword)
 {
     std::string pattern;

@@ -5,11 +5,22 @@
 #include <string>
 #include <vector>
 
-// Fields and SQL fragments shared by the general-log and transfer-log filters.
-// A filter is a keyword, a date range, a set of event types and a page.
+// Fields and SQL shared by the general-log and transfer-log filters. A
+// filter is a keyword, a date range, a set of event types and a page; each
+// kind names its table, its columns and the conditions the fields make.
 class LogQueryFilter {
 public:
     LogQueryFilter();
+    virtual ~LogQueryFilter() = default;
+
+    // The conditions after "WHERE 1", as the count writes them.
+    void appendCondition(std::stringstream& out) const;
+    // The page of rows newest first.
+    std::string toSearchSQL() const;
+    std::string toCountSQL() const;
+    // The same rows in storage order (oldest first) with an explicit window;
+    // lets a reader fetch a page near the old end without skipping the table.
+    std::string toOldestFirstSQL(size_t page_limit, size_t page_offset) const;
 
     std::string search_string;  // UTF-8 keyword; empty means no keyword condition
     int date_from;              // seconds since 1970, exclusive; 0 means no bound
@@ -19,6 +30,12 @@ public:
     size_t offset;              // rows to skip
 
 protected:
+    virtual const char* tableName() const = 0;
+    // The columns a search reads, comma-separated.
+    virtual const char* columns() const = 0;
+    // indexed_dates: see appendDateBounds.
+    virtual void appendConditions(std::stringstream& out, bool indexed_dates) const = 0;
+
     // The quoted LIKE pattern for the keyword, wildcards in the keyword escaped
     // so that they match only themselves.
     std::string keywordPattern() const;
@@ -34,6 +51,9 @@ protected:
     void appendTypes(std::stringstream& out) const;
     // " ORDER BY rowid DESC|ASC" with the page clauses and the closing ";".
     static void appendPage(std::stringstream& out, bool newest_first, size_t limit, size_t offset);
+
+private:
+    std::string buildSearchSQL(bool newest_first, size_t page_limit, size_t page_offset) const;
 };
 
 // Makes a LIKE pattern that finds `keyword` anywhere in a text: "%", "_" and the

@@ -44,11 +44,6 @@ void MiscLog::fillFromStmt(sqlite3_stmt* stmt)
         p_arg.push_back(columnText(stmt, 9 + k));
 }
 
-void MiscLogFilter::appendCondition(std::stringstream& out) const
-{
-    appendConditions(out, true);
-}
-
 void MiscLogFilter::appendConditions(std::stringstream& out, bool indexed_dates) const
 {
     if (!search_string.empty()) {
@@ -69,30 +64,12 @@ void MiscLogFilter::appendConditions(std::stringstream& out, bool indexed_dates)
     appendTypes(out);
 }
 
-std::string MiscLogFilter::buildSearchSQL(bool newest_first, size_t page_limit, size_t page_offset) const
+const char* MiscLogFilter::tableName() const
 {
-    std::stringstream out;
-    out << "SELECT type, ip, username, time, s1, s2, s3, s4, s5, p1, p2, p3, p4, p5 FROM log_table WHERE 1 ";
-    appendConditions(out, false);
-    appendPage(out, newest_first, page_limit, page_offset);
-    return out.str();
+    return "log_table";
 }
 
-std::string MiscLogFilter::toSearchSQL() const
+const char* MiscLogFilter::columns() const
 {
-    return buildSearchSQL(true, limit, offset);
-}
-
-std::string MiscLogFilter::toOldestFirstSQL(size_t page_limit, size_t page_offset) const
-{
-    return buildSearchSQL(false, page_limit, page_offset);
-}
-
-std::string MiscLogFilter::toCountSQL() const
-{
-    std::stringstream out;
-    out << "SELECT COUNT(*) FROM log_table WHERE 1 ";
-    appendCondition(out);
-    out << ";";
-    return out.str();
+    return "type, ip, username, time, s1, s2, s3, s4, s5, p1, p2, p3, p4, p5";
 }

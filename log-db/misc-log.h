@@ -36,15 +36,8 @@ public:
 
 // A page query over log_table.
 class MiscLogFilter : public LogQueryFilter {
-public:
-    void appendCondition(std::stringstream& out) const;
-    std::string toSearchSQL() const;
-    std::string toCountSQL() const;
-    // The same rows oldest first with an explicit window (see TransferLogFilter).
-    std::string toOldestFirstSQL(size_t page_limit, size_t page_offset) const;
-
-private:
-    // indexed_dates: see LogQueryFilter::appendDateBounds.
-    void appendConditions(std::stringstream& out, bool indexed_dates) const;
-    std::string buildSearchSQL(bool newest_first, size_t page_limit, size_t page_offset) const;
+protected:
+    const char* tableName() const override;
+    const char* columns() const override;
+    void appendConditions(std::stringstream& out, bool indexed_dates) const override;
 };

@@ -5,10 +5,7 @@
 #include "db-util.h"
 #include "sqlite-column.h"
 
-TransferLog::TransferLog()
-    : type(0), start_time(0), end_time(0), elapsed_time(0), rtt(0), avg_speed(0), file_size(0)
-{
-}
+TransferLog::TransferLog() : type(0), start_time(0), end_time(0), elapsed_time(0), rtt(0), avg_speed(0), file_size(0) {}
 
 void TransferLog::fillFromStmt(sqlite3_stmt* stmt)
 {
@@ -40,11 +37,6 @@ bool TransferLog::isSuccess() const
     return type == LOG_UPLOAD || type == LOG_DOWNLOAD;
 }
 
-void TransferLogFilter::appendCondition(std::stringstream& out) const
-{
-    appendConditions(out, true);
-}
-
 void TransferLogFilter::appendConditions(std::stringstream& out, bool indexed_dates) const
 {
     if (!search_string.empty()) {
@@ -68,31 +60,13 @@ void TransferLogFilter::appendConditions(std::stringstream& out, bool indexed_da
     appendTypes(out);
 }
 
-std::string TransferLogFilter::buildSearchSQL(bool newest_first, size_t page_limit, size_t page_offset) const
+const char* TransferLogFilter::tableName() const
 {
-    std::stringstream out;
-    out << "SELECT type, username, device_name, client_type, ip, geolocation, file_name, path_from, path_to, "
-        << " start_time, end_time, elapsed_time, rtt, avg_speed, file_size FROM transfer_table WHERE 1 ";
-    appendConditions(out, false);
-    appendPage(out, newest_first, page_limit, page_offset);
-    return out.str();
+    return "transfer_table";
 }
 
-std::string TransferLogFilter::toSearchSQL() const
+const char* TransferLogFilter::columns() const
 {
-    return buildSearchSQL(true, limit, offset);
-}
-
-std::string TransferLogFilter::toOldestFirstSQL(size_t page_limit, size_t page_offset) const
-{
-    return buildSearchSQL(false, page_limit, page_offset);
-}
-
-std::string TransferLogFilter::toCountSQL() const
-{
-    std::stringstream out;
-    out << "SELECT COUNT(*) FROM transfer_table WHERE 1 ";
-    appendCondition(out);
-    out << ";";
-    return out.str();
+    return "type, username, device_name, client_type, ip, geolocation, file_name, path_from, path_to, "
+           " start_time, end_time, elapsed_time, rtt, avg_speed, file_size";
 }

@@ -32,22 +32,14 @@ public:
     uint64_t end_time;      // ms since 1970; the filters' dates apply to it
     uint64_t elapsed_time;  // ms
     uint32_t rtt;
-    uint64_t avg_speed;     // bytes per second
-    uint64_t file_size;     // bytes
+    uint64_t avg_speed;  // bytes per second
+    uint64_t file_size;  // bytes
 };
 
 // A page query over transfer_table.
 class TransferLogFilter : public LogQueryFilter {
-public:
-    void appendCondition(std::stringstream& out) const;
-    std::string toSearchSQL() const;
-    std::string toCountSQL() const;
-    // The same rows in storage order (oldest first) with an explicit window;
-    // lets a reader fetch a page near the old end without skipping the table.
-    std::string toOldestFirstSQL(size_t page_limit, size_t page_offset) const;
-
-private:
-    // indexed_dates: see LogQueryFilter::appendDateBounds.
-    void appendConditions(std::stringstream& out, bool indexed_dates) const;
-    std::string buildSearchSQL(bool newest_first, size_t page_limit, size_t page_offset) const;
+protected:
+    const char* tableName() const override;
+    const char* columns() const override;
+    void appendConditions(std::stringstream& out, bool indexed_dates) const override;
 };

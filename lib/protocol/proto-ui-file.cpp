@@ -333,12 +333,12 @@ void AddFromTo(PObject& request, const std::string& path_from, const std::string
 
 }  // namespace
 
-int ProtoUI::Rename(const std::string& path_from, const std::string& path_to)
+int ProtoUI::RunFromToRequest(const char* action, const std::string& path_from, const std::string& path_to)
 {
     if (path_from == path_to)
         return 0;
     PObject request;
-    ProtocolFactory().BuildProtocol("rename", request);
+    ProtocolFactory().BuildProtocol(action, request);
     AddFromTo(request, path_from, path_to);
     PObject response;
     if (RunProtocol(request, response) != 0 || TakeAnswerError(response))
@@ -347,18 +347,14 @@ int ProtoUI::Rename(const std::string& path_from, const std::string& path_to)
     return 0;
 }
 
+int ProtoUI::Rename(const std::string& path_from, const std::string& path_to)
+{
+    return RunFromToRequest("rename", path_from, path_to);
+}
+
 int ProtoUI::Copy(const std::string& path_from, const std::string& path_to)
 {
-    if (path_from == path_to)
-        return 0;
-    PObject request;
-    ProtocolFactory().BuildProtocol("copy", request);
-    AddFromTo(request, path_from, path_to);
-    PObject response;
-    if (RunProtocol(request, response) != 0 || TakeAnswerError(response))
-        return -1;
-    ClearError();
-    return 0;
+    return RunFromToRequest("copy", path_from, path_to);
 }
 
 int ProtoUI::SetUdp(bool encrypted, bool compressed)

@@ -334,6 +334,34 @@ int PStream::ReadBytes(Channel& channel, char* bytes, size_t n)
     return ERR_OK;
 }
 
+template <typename T>
+int PStream::RecvCharged(Channel& channel, T& value)
+{
+    int rc = ChargeBytes(sizeof(T));
+    if (rc != ERR_OK)
+        return rc;
+    rc = RecvInt(channel, value);
+    if (rc != 0) {
+        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
+        return ERR_IO;
+    }
+    return ERR_OK;
+}
+
+template <typename T>
+int PStream::RecvLength(Channel& channel, T& length, uint64_t limit, const char* what)
+{
+    int rc = RecvCharged(channel, length);
+    if (rc != ERR_OK)
+        return rc;
+    if (length > limit) {
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: %s of %llu bytes is above the limit of %llu\n",
+               what, static_cast<unsigned long long>(length), static_cast<unsigned long long>(limit));
+        return ERR_STREAM;
+    }
+    return ChargeBytes(length);
+}
+
 // ---- sending ----
 
 int PStream::Send(Channel& channel, const PObject& object)
@@ -491,53 +519,52 @@ int PStream::Send(Channel& channel, const buffer_type& value)
     return rc;
 }
 
-int PStream::Send(Channel& channel, const map_type& value)
+template <typename Each>
+int PStream::SendContainer(Channel& channel, uint8_t tag, const char* open, const char* close, Each each)
 {
-    const char tag = static_cast<char>(TAG_MAP);
-    int rc = WriteBytes(channel, &tag, 1);
+    const char start = static_cast<char>(tag);
+    int rc = WriteBytes(channel, &start, 1);
     if (rc != ERR_OK)
         return rc;
-    TraceText("{");
+    TraceText(open);
     ++indent;
-    for (const map_type::value_type& member : value) {
-        const char* key;
-        size_t n;
-        if (WireKey(member.first, key, n))
-            rc = SendKeyAndValue(channel, string_type(key, n), member.second);
-        else
-            rc = SendKeyAndValue(channel, member.first, member.second);
-        if (rc != ERR_OK)
-            return rc;
-    }
+    rc = each();
+    if (rc != ERR_OK)
+        return rc;
     const char end = static_cast<char>(TAG_END);
     rc = WriteBytes(channel, &end, 1);
     if (rc != ERR_OK)
         return rc;
     --indent;
-    TraceText("}");
+    TraceText(close);
     return ERR_OK;
+}
+
+int PStream::Send(Channel& channel, const map_type& value)
+{
+    return SendContainer(channel, TAG_MAP, "{", "}", [&]() {
+        for (const map_type::value_type& member : value) {
+            const char* key;
+            size_t n;
+            const int rc = WireKey(member.first, key, n) ? SendKeyAndValue(channel, string_type(key, n), member.second)
+                                                         : SendKeyAndValue(channel, member.first, member.second);
+            if (rc != ERR_OK)
+                return rc;
+        }
+        return static_cast<int>(ERR_OK);
+    });
 }
 
 int PStream::Send(Channel& channel, const array_type& value)
 {
-    const char tag = static_cast<char>(TAG_ARRAY);
-    int rc = WriteBytes(channel, &tag, 1);
-    if (rc != ERR_OK)
-        return rc;
-    TraceText("[");
-    ++indent;
-    for (const PObject& element : value) {
-        rc = SendObject(channel, element);
-        if (rc != ERR_OK)
-            return rc;
-    }
-    const char end = static_cast<char>(TAG_END);
-    rc = WriteBytes(channel, &end, 1);
-    if (rc != ERR_OK)
-        return rc;
-    --indent;
-    TraceText("]");
-    return ERR_OK;
+    return SendContainer(channel, TAG_ARRAY, "[", "]", [&]() {
+        for (const PObject& element : value) {
+            const int rc = SendObject(channel, element);
+            if (rc != ERR_OK)
+                return rc;
+        }
+        return static_cast<int>(ERR_OK);
+    });
 }
 
 int PStream::SendKeyAndValue(Channel& channel, const string_type& key, const PObject& value)
@@ -588,15 +615,7 @@ int PStream::RecvMessage(Channel& channel, PObject& object)
 
 int PStream::RecvTag(Channel& channel, uint8_t& tag)
 {
-    int rc = ChargeBytes(kTagBytes);
-    if (rc != ERR_OK)
-        return rc;
-    rc = Recv8(channel, tag);
-    if (rc != 0) {
-        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
-        return ERR_IO;
-    }
-    return ERR_OK;
+    return RecvCharged(channel, tag);
 }
 
 int PStream::RecvObject(Channel& channel, PObject& object)
@@ -716,14 +735,9 @@ int PStream::RecvNullBody(Channel& channel)
 {
     ResetCounters();
     uint8_t length = 0;
-    int rc = ChargeBytes(1);
+    int rc = RecvCharged(channel, length);
     if (rc != ERR_OK)
         return rc;
-    rc = Recv8(channel, length);
-    if (rc != 0) {
-        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
-        return ERR_IO;
-    }
     if (length != 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): expect length 0, but we've got %u\n",
                static_cast<unsigned>(length));
@@ -736,15 +750,7 @@ int PStream::Recv(Channel& channel, string_type& value)
 {
     ResetCounters();
     uint16_t count = 0;
-    int rc = ChargeBytes(kStringLengthBytes);
-    if (rc != ERR_OK)
-        return rc;
-    rc = Recv16(channel, count);
-    if (rc != 0) {
-        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
-        return ERR_IO;
-    }
-    rc = ChargeBytes(count);
+    int rc = RecvLength(channel, count, kMaxStringBytes, "a string");
     if (rc != ERR_OK)
         return rc;
     value.resize(count);
@@ -765,20 +771,7 @@ int PStream::Recv(Channel& channel, integer_type& value)
 {
     ResetCounters();
     uint8_t width = 0;
-    int rc = ChargeBytes(kIntegerWidthBytes);
-    if (rc != ERR_OK)
-        return rc;
-    rc = Recv8(channel, width);
-    if (rc != 0) {
-        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
-        return ERR_IO;
-    }
-    if (width > kMaxIntegerWidth) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: integer length %u is above %u\n",
-               static_cast<unsigned>(width), static_cast<unsigned>(kMaxIntegerWidth));
-        return ERR_STREAM;
-    }
-    rc = ChargeBytes(width);
+    int rc = RecvLength(channel, width, kMaxIntegerWidth, "an integer");
     if (rc != ERR_OK)
         return rc;
     unsigned char bytes[kMaxIntegerWidth];
@@ -794,20 +787,7 @@ int PStream::Recv(Channel& channel, buffer_type& value)
 {
     ResetCounters();
     uint32_t count = 0;
-    int rc = ChargeBytes(kBufferLengthBytes);
-    if (rc != ERR_OK)
-        return rc;
-    rc = Recv32(channel, count);
-    if (rc != 0) {
-        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
-        return ERR_IO;
-    }
-    if (count > kMaxBufferBytes) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: buffer of %u bytes is above the limit of %u\n",
-               static_cast<unsigned>(count), static_cast<unsigned>(kMaxBufferBytes));
-        return ERR_STREAM;
-    }
-    rc = ChargeBytes(count);
+    int rc = RecvLength(channel, count, kMaxBufferBytes, "a buffer");
     if (rc != ERR_OK)
         return rc;
     buffer_type received;

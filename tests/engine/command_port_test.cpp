@@ -22,11 +22,11 @@
 #include "kavelin/transfer-service-ipc.h"
 #include "protocol/stream-message.h"
 #include "support/loopback.h"
-#include "support/pacing_relay.h"
+#include "support/link_relay.h"
 #include "transfer_e2e_support.h"
 
 using e2e::Loopback;
-using qm_test::PacingRelay;
+using qm_test::LinkRelay;
 
 namespace {
 
@@ -120,13 +120,13 @@ private:
 // the download would stall for good.
 TEST(CommandPort, TricklersThatReconnectDoNotStallATransfer)
 {
-    PacingRelay::Options options;
+    LinkRelay::Options options;
     options.bytes_per_s = 8 * kMiB;
     options.one_way_delay_ms = 5;
-    std::unique_ptr<PacingRelay> relay;
+    std::unique_ptr<LinkRelay> relay;
     Loopback loop({"plain", false, false}, 3, 0, 0, std::string(), e2e::SeedSource::Direct,
                   [&](unsigned server_port) {
-                      relay.reset(new PacingRelay(server_port, options));
+                      relay.reset(new LinkRelay(server_port, options));
                       return relay->port();
                   });
     ASSERT_TRUE(loop.connected());

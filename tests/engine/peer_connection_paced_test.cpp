@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "support/pacing_relay.h"
-#include "paced_loopback.h"
+#include "support/link_relay.h"
+#include "relayed_loopback.h"
 #include "transfer_e2e_support.h"
 
 using e2e::Loopback;
-using e2e::PacedLoopback;
-using qm_test::PacingRelay;
+using e2e::RelayedLoopback;
+using qm_test::LinkRelay;
 
 namespace {
 
@@ -62,9 +62,9 @@ class PacedLargeFiles : public testing::TestWithParam<PacedRun> {};
 TEST_P(PacedSmallFiles, NoConnectionOpenedStaysUnused)
 {
     const PacedRun run = GetParam();
-    PacingRelay::Options options;
+    LinkRelay::Options options;
     options.one_way_delay_ms = 5;
-    PacedLoopback paced(kPlain, options, run.concurrent);
+    RelayedLoopback paced(kPlain, options, run.concurrent);
     Loopback& loop = *paced.loop;
     ASSERT_TRUE(paced.relay && loop.connected());
     const uint64_t at_login = paced.relay->connections();
@@ -75,9 +75,9 @@ TEST_P(PacedSmallFiles, NoConnectionOpenedStaysUnused)
         names.push_back("small/f" + std::to_string(i));
     transferAll(loop, run.upload, names, std::vector<uint64_t>(names.size(), 4096));
 
-    const unsigned data_way = run.upload ? PacingRelay::kToServer : PacingRelay::kToClient;
+    const unsigned data_way = run.upload ? LinkRelay::kToServer : LinkRelay::kToClient;
     size_t unused = 0;
-    const std::vector<PacingRelay::LinkStats> links = paced.relay->links();
+    const std::vector<LinkRelay::LinkStats> links = paced.relay->links();
     for (size_t i = at_login; i < links.size(); ++i) {
         const bool carried = links[i].bytes[data_way] >= 4096;
         unused += carried ? 0 : 1;
@@ -94,10 +94,10 @@ TEST_P(PacedSmallFiles, NoConnectionOpenedStaysUnused)
 TEST_P(PacedLargeFiles, RunSideBySide)
 {
     const PacedRun run = GetParam();
-    PacingRelay::Options options;
+    LinkRelay::Options options;
     options.one_way_delay_ms = 5;
     options.bytes_per_s = 8 * kMiB;
-    PacedLoopback paced(kPlain, options, run.concurrent);
+    RelayedLoopback paced(kPlain, options, run.concurrent);
     Loopback& loop = *paced.loop;
     ASSERT_TRUE(paced.relay && loop.connected());
 
@@ -109,9 +109,9 @@ TEST_P(PacedLargeFiles, RunSideBySide)
         names.push_back("large" + std::to_string(i));
     transferAll(loop, run.upload, names, std::vector<uint64_t>(files, 24 * kMiB));
 
-    const unsigned data_way = run.upload ? PacingRelay::kToServer : PacingRelay::kToClient;
+    const unsigned data_way = run.upload ? LinkRelay::kToServer : LinkRelay::kToClient;
     size_t carriers = 0;
-    for (const PacingRelay::LinkStats& link : paced.relay->links())
+    for (const LinkRelay::LinkStats& link : paced.relay->links())
         carriers += link.bytes[data_way] >= kMiB ? 1 : 0;
     std::cout << run.name << ": " << paced.relay->connections() << " connections, " << carriers
               << " carried a large file's bytes\n";

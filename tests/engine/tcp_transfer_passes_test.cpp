@@ -72,19 +72,13 @@ std::string patternedContent(size_t size)
 // A download task of this end, running, with its token.
 ResumeInfo runningDownload(VardoCoreManager& store, uint64_t total, const std::string& destination)
 {
-    store.setPeerSeed(kPeer, 0x1234567);
-    uint64_t seed = 0;
-    EXPECT_TRUE(store.takeTransferSeed(kPeer, seed));
     ResumeInfo task;
     task.peer_id = kPeer;
     task.command = C_PULL;
     task.total = total;
     task.path_from = "/share/source";
     task.path_to = destination;
-    store.updateInfo(task);
-    ResumeInfo running;
-    EXPECT_TRUE(store.getNextWaitingInfo(seed, 1, running));
-    return running;
+    return nextRunning(store, storeTask(store, task, 0x1234567));
 }
 
 // The header of the server's push of `running`'s file, announcing `length`
@@ -115,21 +109,6 @@ PObject pushedData(const std::string& path, uint64_t length)
     return file;
 }
 
-// An accepted receiving connection of this end, on the client's side; null
-// when the accept failed.
-template <typename Transfer>
-std::unique_ptr<Transfer> receivingConnection(TransferController* controller, int listen_fd)
-{
-    std::unique_ptr<Transfer> t(new Transfer(controller));
-    t->setTransferSide(TRANSFER_SIDE_CLIENT);
-    t->setPeerId(kPeer);
-    t->setExpectedUse(TRANSFER_USE_PASSIVE);
-    if (t->accept(listen_fd) != 0)
-        return nullptr;
-    t->changeHelper(TRANSFER_USE_PASSIVE);
-    return t;
-}
-
 // The peer pushes a file to a receiving connection of this end; returns the
 // received file's content once the task is reported done.
 struct PushCase {
@@ -155,7 +134,7 @@ TEST_P(ReceivingPasses, FileArrivesWholeAndStepsFollowTheRateControl)
 
     Listener listener;
     const int peer = connectTo(listener.port);
-    std::unique_ptr<CountingTransfer> t = receivingConnection<CountingTransfer>(&controller, listener.fd);
+    std::unique_ptr<CountingTransfer> t = receivingConnection<CountingTransfer>(&controller, kPeer, listener.fd);
     ASSERT_NE(nullptr, t);
 
     const PObject header = pushHeader(running, kSize, destination);
@@ -199,7 +178,7 @@ TEST(ReceivingPasses, PayloadOfAnotherLengthThanAnnouncedIsRefused)
 
         Listener listener;
         const int peer = connectTo(listener.port);
-        std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, listener.fd);
+        std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, kPeer, listener.fd);
         ASSERT_NE(nullptr, t);
 
         const PObject header = pushHeader(running, kAnnounced, destination);
@@ -233,16 +212,13 @@ TEST(SendingPasses, SenderWaitsForASlowPeerWithoutSpinning)
 
     PacedController controller;
     VardoCoreManager& store = *controller.getManager();
-    store.setPeerSeed(kPeer, 0x1234567);
-    uint64_t seed = 0;
-    ASSERT_TRUE(store.takeTransferSeed(kPeer, seed));
     ResumeInfo task;
     task.peer_id = kPeer;
     task.command = C_PUSH;
     task.total = kSize;
     task.path_from = dir.file("source");
     task.path_to = "/share/destination";
-    store.updateInfo(task);
+    const uint64_t seed = storeTask(store, task, 0x1234567);
 
     Listener listener;
     const int peer = connectTo(listener.port);

@@ -390,9 +390,6 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
 
         TestController controller;
         VardoCoreManager& store = *controller.getManager();
-        store.setPeerSeed(kPeer, 0x1234567);
-        uint64_t seed = 0;
-        ASSERT_TRUE(store.takeTransferSeed(kPeer, seed));
         ResumeInfo task;
         task.peer_id = kPeer;
         task.command = C_PULL;
@@ -407,9 +404,7 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
             if (row.lost)
                 std::filesystem::remove_all(dir.file("sub dir"));
         }
-        store.updateInfo(task);
-        ResumeInfo running;
-        ASSERT_TRUE(store.getNextWaitingInfo(seed, 1, running));
+        ResumeInfo running = nextRunning(store, storeTask(store, task, 0x1234567));
         if (row.paused) {
             running.local_state = ResumeInfo::RI_PAUSED;
             store.updateInfo(running);
@@ -417,12 +412,8 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
 
         Listener listener;
         int peer = connectTo(listener.port);
-        std::unique_ptr<TcpTransfer> t(new TcpTransfer(&controller));
-        t->setTransferSide(TRANSFER_SIDE_CLIENT);
-        t->setPeerId(kPeer);
-        t->setExpectedUse(TRANSFER_USE_PASSIVE);
-        ASSERT_EQ(0, t->accept(listener.fd));
-        t->changeHelper(TRANSFER_USE_PASSIVE);
+        std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, kPeer, listener.fd);
+        ASSERT_TRUE(t);
 
         PObject header;
         header["token"] = static_cast<uint64_t>(running.token);
@@ -569,26 +560,17 @@ TEST(TcpPassiveRole, ResetMidFileRecordsWhatIsInTheFile)
 
     TestController controller;
     VardoCoreManager& store = *controller.getManager();
-    store.setPeerSeed(kPeer, 0x7654321);
-    uint64_t seed = 0;
-    ASSERT_TRUE(store.takeTransferSeed(kPeer, seed));
     ResumeInfo task;
     task.peer_id = kPeer;
     task.command = C_PULL;
     task.path_from = "/share/source";
     task.path_to = dir.file("dest");
-    store.updateInfo(task);
-    ResumeInfo running;
-    ASSERT_TRUE(store.getNextWaitingInfo(seed, 1, running));
+    const ResumeInfo running = nextRunning(store, storeTask(store, task, 0x7654321));
 
     Listener listener;
     int peer = connectTo(listener.port);
-    std::unique_ptr<TcpTransfer> t(new TcpTransfer(&controller));
-    t->setTransferSide(TRANSFER_SIDE_CLIENT);
-    t->setPeerId(kPeer);
-    t->setExpectedUse(TRANSFER_USE_PASSIVE);
-    ASSERT_EQ(0, t->accept(listener.fd));
-    t->changeHelper(TRANSFER_USE_PASSIVE);
+    std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, kPeer, listener.fd);
+    ASSERT_TRUE(t);
 
     PObject header;
     header["token"] = static_cast<uint64_t>(running.token);

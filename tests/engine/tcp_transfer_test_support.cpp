@@ -8,9 +8,27 @@
 
 #include <chrono>
 
+#include <gtest/gtest.h>
+
 #include "psocket_stream.h"
 
 namespace tcp_transfer_test {
+
+uint64_t storeTask(VardoCoreManager& store, ResumeInfo& task, uint64_t peer_seed)
+{
+    store.setPeerSeed(task.peer_id, peer_seed);
+    uint64_t seed = 0;
+    EXPECT_TRUE(store.takeTransferSeed(task.peer_id, seed));
+    store.updateInfo(task);
+    return seed;
+}
+
+ResumeInfo nextRunning(VardoCoreManager& store, uint64_t seed)
+{
+    ResumeInfo running;
+    EXPECT_TRUE(store.getNextWaitingInfo(seed, 1, running));
+    return running;
+}
 
 void TestController::pushReport(uint64_t, PObject& report)
 {

@@ -67,6 +67,28 @@ long drainUntilClosed(int fd);
 
 TcpTransfer* clientTransfer(TestController& controller, uint64_t peer_id, bool encrypted);
 
+// Gives task's peer the seed peer_seed, stores the task (as updateInfo
+// does), and returns the seed a data connection of this end presents to
+// that peer (0 when none).
+uint64_t storeTask(VardoCoreManager& store, ResumeInfo& task, uint64_t peer_seed);
+// The next task for the connection with this seed, running, with its token.
+ResumeInfo nextRunning(VardoCoreManager& store, uint64_t seed);
+
+// An accepted receiving connection of this end, on the client's side; null
+// when the accept failed.
+template <typename Transfer>
+std::unique_ptr<Transfer> receivingConnection(TransferController* controller, uint64_t peer_id, int listen_fd)
+{
+    std::unique_ptr<Transfer> t(new Transfer(controller));
+    t->setTransferSide(TRANSFER_SIDE_CLIENT);
+    t->setPeerId(peer_id);
+    t->setExpectedUse(TRANSFER_USE_PASSIVE);
+    if (t->accept(listen_fd) != 0)
+        return nullptr;
+    t->changeHelper(TRANSFER_USE_PASSIVE);
+    return t;
+}
+
 // A report connection accepted from a raw peer.
 struct ReportLink {
     explicit ReportLink(TestController& controller);

@@ -18,15 +18,15 @@
 
 #include "kavelin/transfer-service.h"
 #include "support/loopback.h"
-#include "support/pacing_relay.h"
+#include "support/link_relay.h"
 #include "support/thread_cpu.h"
-#include "paced_loopback.h"
+#include "relayed_loopback.h"
 #include "transfer_e2e_support.h"
 
 using e2e::Loopback;
-using e2e::PacedLoopback;
+using e2e::RelayedLoopback;
 using e2e::Mode;
-using qm_test::PacingRelay;
+using qm_test::LinkRelay;
 
 namespace {
 
@@ -62,10 +62,10 @@ class PacedLinkCpu : public testing::TestWithParam<CpuRow> {};
 TEST_P(PacedLinkCpu, ReceiverWaitsInTheLoopInsteadOfPolling)
 {
     const CpuRow row = GetParam();
-    PacingRelay::Options options;
+    LinkRelay::Options options;
     options.bytes_per_s = 8 * kMiB;
     options.one_way_delay_ms = 10;
-    PacedLoopback paced(row.mode, options);
+    RelayedLoopback paced(row.mode, options);
     Loopback& loop = *paced.loop;
     ASSERT_TRUE(paced.relay && paced.relay->port() != 0);
     ASSERT_TRUE(loop.connected());
@@ -100,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, PacedLinkCpu, testing::ValuesIn(kCpuRows),
 // with nothing received, for good. A few rounds, as the loss was rare.
 TEST(PacedLinkSmallFiles, EveryDownloadArrivesAtConcurrencyTen)
 {
-    PacingRelay::Options options;
+    LinkRelay::Options options;
     options.one_way_delay_ms = 5;
-    PacedLoopback paced(kPlain, options, 10);
+    RelayedLoopback paced(kPlain, options, 10);
     Loopback& loop = *paced.loop;
     ASSERT_TRUE(loop.connected());
     const int kRounds = 3;
@@ -129,8 +129,8 @@ TEST(PacedLinkSmallFiles, EveryDownloadArrivesAtConcurrencyTen)
             ASSERT_EQ(e2e::sha256File(loop.sharePath(name)), e2e::sha256File(loop.localPath(name))) << name;
         std::cout << "round " << round << ": " << kFiles / wall << " files/s\n";
     }
-    for (const PacingRelay::LinkStats& link : paced.relay->links()) {
-        if (link.closed_us != 0 && link.bytes[PacingRelay::kToClient] < 100)
+    for (const LinkRelay::LinkStats& link : paced.relay->links()) {
+        if (link.closed_us != 0 && link.bytes[LinkRelay::kToClient] < 100)
             ++unused;
     }
     std::cout << paced.relay->connections() << " connections, " << unused << " closed unused, "
@@ -160,9 +160,9 @@ class PacedLinkPipeline : public testing::TestWithParam<PipelineRow> {};
 TEST_P(PacedLinkPipeline, SmallFilesShareTheRoundTrips)
 {
     const PipelineRow row = GetParam();
-    PacingRelay::Options options;
+    LinkRelay::Options options;
     options.one_way_delay_ms = 20;
-    PacedLoopback paced(kPlain, options);
+    RelayedLoopback paced(kPlain, options);
     Loopback& loop = *paced.loop;
     ASSERT_TRUE(loop.connected());
     loop.listedDownloadSizes(row.listed_size);
@@ -224,10 +224,10 @@ std::string commandBytes(PObject cmd)
 // wait for it. The download finishes while the trickle goes on.
 TEST(PacedLinkCommandPort, TricklingCommandDoesNotStallATransfer)
 {
-    PacingRelay::Options options;
+    LinkRelay::Options options;
     options.bytes_per_s = 4 * kMiB;
     options.one_way_delay_ms = 5;
-    PacedLoopback paced(kPlain, options);
+    RelayedLoopback paced(kPlain, options);
     Loopback& loop = *paced.loop;
     ASSERT_TRUE(loop.connected());
     e2e::writeRandomFile(loop.sharePath("big.bin"), 8 * kMiB, 41);

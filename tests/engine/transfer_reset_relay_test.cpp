@@ -14,11 +14,12 @@
 
 #include "kavelin/error-code.h"
 #include "transfer_e2e_support.h"
-#include "transfer_reset_relay.h"
+#include "relayed_loopback.h"
+#include "support/link_relay.h"
 
 using e2e::Loopback;
 using e2e::Mode;
-using e2e::ResetRelay;
+using qm_test::LinkRelay;
 
 namespace {
 
@@ -80,30 +81,20 @@ std::string pendingTasks(Loopback& loop, const std::vector<uint64_t>& ids)
     return text;
 }
 
-// Routes the data connections through a reset relay made when the server's
-// port is known.
-e2e::PortRoute routeThrough(std::unique_ptr<ResetRelay>& relay, const ResetRelay::Options& options)
-{
-    return [&relay, options](unsigned server_port) {
-        relay.reset(new ResetRelay(server_port, options));
-        return relay->port();
-    };
-}
-
 class ResetRelayTable : public testing::TestWithParam<Row> {};
 
 TEST_P(ResetRelayTable, EveryFileArrivesWholeAndResumesFromTheReceiver)
 {
     const Row row = GetParam();
-    ResetRelay::Options options;
+    LinkRelay::Options options;
     options.reset_min = row.reset_min;
     options.reset_max = row.reset_max;
-    options.counted = row.upload ? ResetRelay::kToServer : ResetRelay::kToClient;
-    options.rate = row.rate;
+    options.reset_counted = row.upload ? LinkRelay::kToServer : LinkRelay::kToClient;
+    options.bytes_per_s = row.rate;
     options.seed = 7;
-    std::unique_ptr<ResetRelay> relay;
-    const e2e::PortRoute route = routeThrough(relay, options);
-    Loopback loop(row.mode, 3, 0, 0, std::string(), e2e::SeedSource::Direct, route);
+    e2e::RelayedLoopback relayed(row.mode, options);
+    Loopback& loop = *relayed.loop;
+    const std::unique_ptr<LinkRelay>& relay = relayed.relay;
     ASSERT_TRUE(relay && relay->port() != 0);
     ASSERT_TRUE(loop.connected());
 
@@ -140,7 +131,7 @@ TEST_P(ResetRelayTable, EveryFileArrivesWholeAndResumesFromTheReceiver)
     // The relay did reset the links, and no file was carried again from its
     // start: the bytes the sender put on the link stay within twice the data.
     EXPECT_GE(relay->resets(), 3u);
-    const uint64_t sent = relay->forwarded(row.upload ? ResetRelay::kToServer : ResetRelay::kToClient);
+    const uint64_t sent = relay->forwarded(row.upload ? LinkRelay::kToServer : LinkRelay::kToClient);
     EXPECT_LE(sent, 2 * data) << "data " << data << ", resets " << relay->resets();
     std::cout << row.name << ": " << relay->resets() << " resets, " << sent << " bytes sent for " << data
               << " bytes of data\n";
@@ -157,12 +148,12 @@ class ResetRelayGiveUp : public testing::TestWithParam<bool> {};
 TEST_P(ResetRelayGiveUp, TaskFailsWithAConnectionError)
 {
     const bool upload = GetParam();
-    ResetRelay::Options options;
+    LinkRelay::Options options;
     options.reset_min = options.reset_max = 8 * 1024;
-    options.counted = upload ? ResetRelay::kToServer : ResetRelay::kToClient;
-    std::unique_ptr<ResetRelay> relay;
-    const e2e::PortRoute route = routeThrough(relay, options);
-    Loopback loop(kPlain, 3, 0, 0, std::string(), e2e::SeedSource::Direct, route);
+    options.reset_counted = upload ? LinkRelay::kToServer : LinkRelay::kToClient;
+    e2e::RelayedLoopback relayed(kPlain, options);
+    Loopback& loop = *relayed.loop;
+    const std::unique_ptr<LinkRelay>& relay = relayed.relay;
     ASSERT_TRUE(loop.connected());
     const std::string source = upload ? loop.localPath("stuck.bin") : loop.sharePath("stuck.bin");
     e2e::writeRandomFile(source, 4 * kMiB, 9);
@@ -195,13 +186,13 @@ INSTANTIATE_TEST_SUITE_P(Directions, ResetRelayGiveUp, testing::Bool(),
 // sat quiet a while, and the file arrives whole.
 TEST(ResetRelayLateServer, DownloadAskedAgainDuringTheBrokenPushArrivesWhole)
 {
-    ResetRelay::Options options;
+    LinkRelay::Options options;
     options.reset_min = options.reset_max = 3 * kMiB / 2;
-    options.counted = ResetRelay::kToClient;
-    options.server_reset_delay_ms = 1500;
-    std::unique_ptr<ResetRelay> relay;
-    const e2e::PortRoute route = routeThrough(relay, options);
-    Loopback loop(kPlain, 3, 0, 0, std::string(), e2e::SeedSource::Direct, route);
+    options.reset_counted = LinkRelay::kToClient;
+    options.target_reset_delay_ms = 1500;
+    e2e::RelayedLoopback relayed(kPlain, options);
+    Loopback& loop = *relayed.loop;
+    const std::unique_ptr<LinkRelay>& relay = relayed.relay;
     ASSERT_TRUE(loop.connected());
     e2e::writeRandomFile(loop.sharePath("late.bin"), 4 * kMiB, 12);
     const std::vector<uint64_t> ids = loop.download({"late.bin"});

@@ -21,7 +21,7 @@
 #include "log.h"
 #include "support/wait_until.h"
 #include "transfer_e2e_support.h"
-#include "transfer_reset_relay.h"
+#include "support/link_relay.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ protected:
         const uint64_t seed = 0x5EED5EED12345ull;
         server->AddSession(seed);
         manager.setPeerSeed(kPeer, seed);
-        relay.reset(new e2e::ResetRelay(server->Port(), e2e::ResetRelay::Options()));
+        relay.reset(new qm_test::LinkRelay(server->Port(), qm_test::LinkRelay::Options()));
         impl.addPeer(kPeer, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(relay->port()));
         peer = impl.getPeerConnection(kPeer);
         peer->setClock([this] { return now * 1000ull; });
@@ -104,7 +104,7 @@ protected:
     bool started = false;
     VardoCoreManager manager;
     TransferServiceImpl impl;
-    std::unique_ptr<e2e::ResetRelay> relay;
+    std::unique_ptr<qm_test::LinkRelay> relay;
     PeerConnection* peer = nullptr;
     uint32_t now = 1000000;
 };

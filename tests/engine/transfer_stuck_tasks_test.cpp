@@ -18,13 +18,11 @@
 #include <gtest/gtest.h>
 
 #include "kavelin/error-code.h"
-#include "paced_loopback.h"
-#include "support/pacing_relay.h"
+#include "relayed_loopback.h"
+#include "support/link_relay.h"
 #include "transfer_e2e_support.h"
-#include "transfer_reset_relay.h"
 
 using e2e::Loopback;
-using e2e::ResetRelay;
 
 namespace {
 
@@ -87,10 +85,10 @@ class ChangedUploadOnSlowLink : public testing::TestWithParam<ChangeRow> {};
 TEST_P(ChangedUploadOnSlowLink, EndsDoneOrFailedAndLeavesNoTemporaryFile)
 {
     const ChangeRow row = GetParam();
-    qm_test::PacingRelay::Options link;
+    qm_test::LinkRelay::Options link;
     link.bytes_per_s = 3 * kMiB;
     link.one_way_delay_ms = 40;
-    e2e::PacedLoopback paced(kPlain, link);
+    e2e::RelayedLoopback paced(kPlain, link);
     Loopback& loop = *paced.loop;
     ASSERT_TRUE(loop.connected());
     const uint64_t size = 40 * kMiB;
@@ -158,19 +156,15 @@ class SilentServer : public testing::TestWithParam<bool> {};
 TEST_P(SilentServer, TaskFailsAfterBoundedAsks)
 {
     const bool upload = GetParam();
-    std::unique_ptr<ResetRelay> relay;
-    const ResetRelay::Options options;
-    auto route = [&relay, options](unsigned server_port) {
-        relay.reset(new ResetRelay(server_port, options));
-        return relay->port();
-    };
-    Loopback loop(kPlain, 3, 0, 0, std::string(), e2e::SeedSource::Direct, route);
+    e2e::RelayedLoopback relayed(kPlain, qm_test::LinkRelay::Options());
+    Loopback& loop = *relayed.loop;
+    qm_test::LinkRelay& relay = *relayed.relay;
     ASSERT_TRUE(loop.connected());
     const uint32_t stall_seconds = 2;
     loop.clientService().setStallSeconds(stall_seconds);
     const uint64_t size = 3000000;
     e2e::writeRandomFile(upload ? loop.localPath("quiet.bin") : loop.sharePath("quiet.bin"), size, 31);
-    relay->setSilent(true);
+    relay.setSilent(true);
     const auto started = std::chrono::steady_clock::now();
     const uint64_t id = (upload ? loop.upload({"quiet.bin"}) : loop.download({"quiet.bin"})).front();
 
@@ -199,10 +193,10 @@ TEST_P(SilentServer, TaskFailsAfterBoundedAsks)
     EXPECT_GE(took, std::chrono::seconds(stall_seconds * 3));
 
     // Failed for good: nothing asks again.
-    const uint64_t sent = relay->forwarded(ResetRelay::kToServer);
+    const uint64_t sent = relay.forwarded(qm_test::LinkRelay::kToServer);
     EXPECT_FALSE(loop.waitTask(
         id, [](const ResumeInfo& i) { return i.local_state != ResumeInfo::RI_ERROR; }, 3 * stall_seconds * 1000));
-    EXPECT_LE(relay->forwarded(ResetRelay::kToServer), sent + 16 * 1024);
+    EXPECT_LE(relay.forwarded(qm_test::LinkRelay::kToServer), sent + 16 * 1024);
     EXPECT_TRUE(temporaryFiles(upload ? loop.sharePath("") : loop.localPath("")).empty());
 }
 
@@ -216,10 +210,10 @@ INSTANTIATE_TEST_SUITE_P(Directions, SilentServer, testing::Bool(),
 // the link, is neither cut nor sent again.
 TEST(UploadOfAGoneFile, FailsAsNoSuchFileAndLeavesTheOtherUploadAlone)
 {
-    qm_test::PacingRelay::Options link;
+    qm_test::LinkRelay::Options link;
     link.bytes_per_s = 4 * kMiB;
     link.one_way_delay_ms = 20;
-    e2e::PacedLoopback paced(kPlain, link, 1);
+    e2e::RelayedLoopback paced(kPlain, link, 1);
     Loopback& loop = *paced.loop;
     ASSERT_TRUE(loop.connected());
     const uint64_t size = 8 * kMiB;
@@ -242,7 +236,7 @@ TEST(UploadOfAGoneFile, FailsAsNoSuchFileAndLeavesTheOtherUploadAlone)
     EXPECT_EQ(e2e::sha256File(loop.localPath("ahead.bin")), e2e::sha256File(loop.sharePath("ahead.bin")));
     EXPECT_FALSE(e2e::fileExists(loop.sharePath("gone.bin")));
     // Nothing of the first file crossed the link twice.
-    EXPECT_LT(paced.relay->forwarded(qm_test::PacingRelay::kToServer), size + 256 * 1024);
+    EXPECT_LT(paced.relay->forwarded(qm_test::LinkRelay::kToServer), size + 256 * 1024);
     EXPECT_TRUE(temporaryFiles(loop.sharePath("")).empty());
 }
 

@@ -1,6 +1,6 @@
 # qm_test_support: fixtures more than one test area needs (temporary folders,
 # files, loopback sockets, certificates made with the OpenSSL API, digests,
-# a relay that paces and delays a link, the CPU time of threads).
+# a relay that paces, delays, resets or silences a link, the CPU time of threads).
 # Tests include them as "support/<name>.h". Benchmark fragments include this
 # file too when the tests are not built, hence the guard. Link names resolve
 # when the build is generated, so fragments included before this one may
@@ -13,7 +13,7 @@ add_library(qm_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/damaged_sqlite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/digest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopback.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/pacing_relay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/link_relay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/relay_sockets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/temp_dir.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wait_until.cpp

@@ -197,7 +197,7 @@ void LogViewsTest::pagePastTheEndPullsBack()
     QCOMPARE(view.pagingModel()->nowPage(), 3);
 
     filter.keyword = QStringLiteral("item-1");  // 1 + 10 + 100 + 1000 rows
-    view.slotRefresh();
+    emit view.pagingBar()->sigRefresh();  // as the bar's refresh button does
     QCOMPARE(view.pagingModel()->nowPage(), 2);
     QCOMPARE(view.table()->getTable()->rowCount(), 111);
     QCOMPARE(footer(view.pagingBar()), QStringLiteral("1111 item(s)"));
@@ -207,7 +207,7 @@ void LogViewsTest::pagePastTheEndPullsBack()
     filter.keyword.clear();
     filter.type.clear();
     transfers.pagingModel()->setNowPage(4);
-    transfers.slotRefresh();
+    emit transfers.pagingBar()->sigRefresh();
     QCOMPARE(transfers.pagingModel()->nowPage(), 1);
     QCOMPARE(transfers.table()->getTable()->rowCount(), 2);
 }
@@ -316,7 +316,7 @@ void LogViewsTest::exactMultipleOfThePageHasNoEmptyLastPage()
     QCOMPARE(sentence(view, 999), QStringLiteral("pager deleted whole-0."));
     // A page past the end (chosen before a trim) comes back to the full last page.
     view.pagingModel()->setNowPage(3);
-    view.slotRefresh();
+    emit view.pagingBar()->sigRefresh();  // as the bar's refresh button does
     QCOMPARE(view.pagingModel()->nowPage(), 2);
     QCOMPARE(table->rowCount(), 1000);
     QCOMPARE(sentence(view, 0), QStringLiteral("pager deleted whole-999."));

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QGraphicsOpacityEffect>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -37,6 +36,7 @@
 #include "login-widget.h"
 #include "main-client-windows.h"
 #include "main-window.h"
+#include "pixel_colours.h"
 #include "program_script.h"
 #include "session_support.h"
 #include "sheet_responder.h"
@@ -117,25 +117,6 @@ bool showing(SiteWidget* pane, const QString& id_path, const QString& row_name)
         kWaitMs);
 }
 
-// The colour most of the rectangle's pixels have: a row's background, which
-// its text and icon do not outweigh.
-QRgb backgroundOf(const QImage& image, const QRect& rect)
-{
-    QHash<QRgb, int> counts;
-    const QRect inside = rect.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xFF000000u];
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    return best;
-}
-
 // The row's background in the details view as the screen shows it, in
 // device pixels (the grab follows the display's scale).
 QRgb rowBackground(SiteTableWidget* table, int row)
@@ -146,7 +127,7 @@ QRgb rowBackground(SiteTableWidget* table, int row)
     rect.setRight(table->viewport()->width() - 1);
     const QRect device(QPoint(int(rect.left() * ratio), int(rect.top() * ratio)),
                        QPoint(int((rect.right() + 1) * ratio) - 1, int((rect.bottom() + 1) * ratio) - 1));
-    return backgroundOf(picture.toImage(), device);
+    return uitest::mostCommonColour(picture.toImage(), device);
 }
 
 QRgb tileBackground(SiteListWidget* list, int row)
@@ -156,7 +137,7 @@ QRgb tileBackground(SiteListWidget* list, int row)
     const QRect rect = list->visualItemRect(list->item(row));
     const QRect device(QPoint(int(rect.left() * ratio), int(rect.top() * ratio)),
                        QPoint(int((rect.right() + 1) * ratio) - 1, int((rect.bottom() + 1) * ratio) - 1));
-    return backgroundOf(picture.toImage(), device);
+    return uitest::mostCommonColour(picture.toImage(), device);
 }
 
 std::string hex(QRgb colour) { return QColor(colour).name().toStdString(); }

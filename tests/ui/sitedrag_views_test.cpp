@@ -17,11 +17,11 @@
 #include <functional>
 #include <memory>
 
-#include <QHash>
 #include <QLineEdit>
 
 #include "global-connecter.h"
 #include "image_manager.h"
+#include "pixel_colours.h"
 #include "site-drop-rules.h"
 #include "site-entry-view-dnd.h"
 #include "site-list-icon-widget.h"
@@ -60,23 +60,10 @@ double contrast(QColor a, QColor b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The colour most pixels of the rectangle have: a row's or tile's
-// background, which its text and icon do not outweigh.
+// A row's or tile's background, as the contrast checks take it.
 QColor mostCommon(const QImage& image, const QRect& rect)
 {
-    QHash<QRgb, int> counts;
-    const QRect inside = rect.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xFF000000u];
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    return QColor(best);
+    return QColor(uitest::mostCommonColour(image, rect));
 }
 
 QColor rowColour(SiteTableWidget& table, int row)

@@ -53,65 +53,66 @@ void BufferedIO::unload()
     clear();
 }
 
+template <typename Move>
+uint64_t BufferedIO::pump(int mode, uint64_t goal, uint64_t room, uint64_t most, bool disk_errors, Move move)
+{
+    const bool writing = mode == IOBase::MODE_WRITE;
+    uint64_t done = 0;
+    int64_t idleStart = monotonicMicroseconds();
+    while (done < goal) {
+        if (!waitReady(mode, idleStart))
+            break;
+        size_t chunk = static_cast<size_t>(std::min(most, room - done));
+        if (m_controller) {
+            const size_t allowed =
+                writing ? m_controller->controlWriteSize(chunk) : m_controller->controlReadSize(chunk);
+            chunk = std::clamp<size_t>(allowed, 1, chunk);
+        }
+        ssize_t r = move(done, chunk);
+        if (r < 0) {
+            if (isRetryable(errno))
+                continue;
+            if (disk_errors)
+                setErrorFromSystem(errno);
+            else
+                setSyscallError(errno);
+            break;
+        }
+        if (r == 0) {
+            if (writing)
+                setNoWrite();
+            else
+                setNoRead();
+            break;
+        }
+        done += static_cast<uint64_t>(r);
+        idleStart = monotonicMicroseconds();
+        if (m_controller && writing)
+            m_controller->handleAfterWrite(static_cast<size_t>(r));
+        else if (m_controller)
+            m_controller->handleAfterRead(static_cast<size_t>(r));
+    }
+    return done;
+}
+
 size_t BufferedIO::wait_and_write(const char* buf, size_t n)
 {
     if (!m_io)
         return 0;
-    size_t done = 0;
-    int64_t idleStart = monotonicMicroseconds();
-    while (done < n) {
-        if (!waitReady(IOBase::MODE_WRITE, idleStart))
-            break;
-        size_t chunk = m_controller ? m_controller->controlWriteSize(n - done) : n - done;
-        chunk = std::clamp<size_t>(chunk, 1, n - done);
-        ssize_t r = m_io->write(buf + done, chunk);
-        if (r < 0) {
-            if (isRetryable(errno))
-                continue;
-            setErrorFromSystem(errno);
-            break;
-        }
-        if (r == 0) {
-            setNoWrite();
-            break;
-        }
-        done += static_cast<size_t>(r);
-        idleStart = monotonicMicroseconds();
-        if (m_controller)
-            m_controller->handleAfterWrite(static_cast<size_t>(r));
-    }
-    return done;
+    // The IO may be a file: a failure may be the disk's.
+    return static_cast<size_t>(pump(IOBase::MODE_WRITE, n, n, n, true, [&](uint64_t done, size_t chunk) {
+        return m_io->write(buf + done, chunk);
+    }));
 }
 
 size_t BufferedIO::wait_and_read(char* buf, size_t n, size_t minimum)
 {
     if (!m_io)
         return 0;
-    size_t goal = minimum > 0 ? std::min(minimum, n) : n;
-    size_t done = 0;
-    int64_t idleStart = monotonicMicroseconds();
-    while (done < goal) {
-        if (!waitReady(IOBase::MODE_READ, idleStart))
-            break;
-        size_t chunk = m_controller ? m_controller->controlReadSize(n - done) : n - done;
-        chunk = std::clamp<size_t>(chunk, 1, n - done);
-        ssize_t r = m_io->read(buf + done, chunk);
-        if (r < 0) {
-            if (isRetryable(errno))
-                continue;
-            setSyscallError(errno);
-            break;
-        }
-        if (r == 0) {
-            setNoRead();
-            break;
-        }
-        done += static_cast<size_t>(r);
-        idleStart = monotonicMicroseconds();
-        if (m_controller)
-            m_controller->handleAfterRead(static_cast<size_t>(r));
-    }
-    return done;
+    const size_t goal = minimum > 0 ? std::min(minimum, n) : n;
+    return static_cast<size_t>(pump(IOBase::MODE_READ, goal, n, n, false, [&](uint64_t done, size_t chunk) {
+        return m_io->read(buf + done, chunk);
+    }));
 }
 
 size_t BufferedIO::read(void* buf, size_t n)
@@ -164,31 +165,11 @@ int64_t BufferedIO::sendfile(File& file, offset_type off, uint64_t len)
         return -1;
     }
     flush();
-    uint64_t sent = 0;
-    int64_t idleStart = monotonicMicroseconds();
-    while (sent < len) {
-        if (!waitReady(IOBase::MODE_WRITE, idleStart))
-            break;
-        size_t chunk = static_cast<size_t>(std::min<uint64_t>(kFileChunk, len - sent));
-        if (m_controller)
-            chunk = std::clamp<size_t>(m_controller->controlWriteSize(chunk), 1, chunk);
-        ssize_t r = sys_sendfile(*socket, file, off + sent, chunk);
-        if (r < 0) {
-            if (isRetryable(errno))
-                continue;
-            setSyscallError(errno);
-            break;
-        }
-        if (r == 0) {
-            // The file ends before the region does: the peer can't get its bytes.
-            setNoWrite();
-            break;
-        }
-        sent += static_cast<uint64_t>(r);
-        idleStart = monotonicMicroseconds();
-        if (m_controller)
-            m_controller->handleAfterWrite(static_cast<size_t>(r));
-    }
+    // A send of no bytes means the file ends before the region does: the
+    // peer can't get its bytes, and the pump stops as at an end of writing.
+    const uint64_t sent = pump(IOBase::MODE_WRITE, len, len, kFileChunk, false, [&](uint64_t done, size_t chunk) {
+        return sys_sendfile(*socket, file, off + done, chunk);
+    });
     return static_cast<int64_t>(sent);
 }
 
@@ -262,30 +243,9 @@ int64_t BufferedIO::mmap_recvfile(File& file, offset_type off, uint64_t len)
         setErrorFromSystem(errno);
         return -1;
     }
-    uint64_t received = 0;
-    int64_t idleStart = monotonicMicroseconds();
-    while (received < len) {
-        if (!waitReady(IOBase::MODE_READ, idleStart))
-            break;
-        size_t chunk = static_cast<size_t>(std::min<uint64_t>(kFileChunk, len - received));
-        if (m_controller)
-            chunk = std::clamp<size_t>(m_controller->controlReadSize(chunk), 1, chunk);
-        ssize_t r = window.mmap_recv(*socket, chunk);
-        if (r < 0) {
-            if (isRetryable(errno))
-                continue;
-            setErrorFromSystem(errno);
-            break;
-        }
-        if (r == 0) {
-            setNoRead();
-            break;
-        }
-        received += static_cast<uint64_t>(r);
-        idleStart = monotonicMicroseconds();
-        if (m_controller)
-            m_controller->handleAfterRead(static_cast<size_t>(r));
-    }
+    // The bytes land in the file: a failure may be the disk's.
+    const uint64_t received = pump(IOBase::MODE_READ, len, len, kFileChunk, true,
+                                   [&](uint64_t, size_t chunk) { return window.mmap_recv(*socket, chunk); });
     if (window.uninit() != 0 && m_error == error_none) {
         setErrorFromSystem(errno);
         return -1;

@@ -45,6 +45,14 @@ protected:
     size_t wait_and_read(char* buf, size_t n, size_t minimum);
 
 private:
+    // Waits until the IO is ready for mode, then moves at most `most` bytes
+    // (or what the controller allows) with move(done, chunk), until `goal`
+    // of `room` bytes are moved, the IO ends or fails, or it sits idle too
+    // long. disk_errors: a failure may be the disk's (full, file too big).
+    // Returns the bytes moved.
+    template <typename Move>
+    uint64_t pump(int mode, uint64_t goal, uint64_t room, uint64_t most, bool disk_errors, Move move);
+
     std::unique_ptr<RingBuffer<char>> m_rbuf;
     std::unique_ptr<LineBuffer<char>> m_wbuf;
     uint64_t m_mmap_window = 0; // 0 = the handler's default

@@ -1,11 +1,35 @@
 #include "base-log-widget.h"
 
+#include <QVBoxLayout>
+
 #include "str_table.h"
 #include "vexo_paging_bar.h"
+#include "vexo_table_widget.h"
 
 BaseLogWidget::BaseLogWidget(LogFilter* filter) : QWidget(nullptr, Qt::WindowFlags()), m_filter(filter) {}
 
 BaseLogWidget::~BaseLogWidget() = default;
+
+void BaseLogWidget::buildTable(const VexoTableColumnsInfo& columns)
+{
+    m_table = new VexoTableWidget(columns, nullptr);
+    m_paging_model = new VexoPagingModel(kPageSize, this);
+    m_paging_bar = new VexoPagingBar(m_paging_model, this);
+    connect(m_paging_bar, &VexoPagingBar::sigRefresh, this, [this] { reload(); });
+    connect(m_paging_bar, &VexoPagingBar::sigPageChanged, this, [this] { reload(); });
+
+    m_main_v_layout = new QVBoxLayout(this);
+    m_main_v_layout->setSpacing(0);
+    m_main_v_layout->setContentsMargins(0, 0, 0, 0);
+    m_main_v_layout->addWidget(m_table);
+    m_main_v_layout->addWidget(m_paging_bar, 0);
+}
+
+void BaseLogWidget::reset()
+{
+    m_paging_model->setNowPage(1);
+    reload();
+}
 
 QString BaseLogWidget::footerText(unsigned int total)
 {

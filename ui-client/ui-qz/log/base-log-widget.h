@@ -9,6 +9,9 @@
 #include "log-filter.h"
 #include "vexo_paging_bar.h"
 
+class QVBoxLayout;
+class VexoTableColumnsInfo;
+class VexoTableWidget;
 
 // The base of the Log window's two views: a page of log records read with the
 // window's shared filter. The window only ever calls reset().
@@ -18,12 +21,23 @@ public:
     ~BaseLogWidget() override;
 
     // Back to page 1 and reload.
-    virtual void reset() = 0;
+    void reset();
+    // Reads the current page with the current filter and refills the table
+    // and the paging bar; a failed query leaves both as they were.
+    virtual void reload() = 0;
+
+    VexoPagingBar* pagingBar() const { return m_paging_bar; }
+    VexoPagingModel* pagingModel() const { return m_paging_model; }
+    VexoTableWidget* table() const { return m_table; }
 
     // Rows per page, in the paging model and in the query's limit.
     static const int kPageSize = 1000;
 
 protected:
+    // The table with these columns over the paging bar; a refresh or another
+    // page on the bar reloads.
+    void buildTable(const VexoTableColumnsInfo& columns);
+
     // Fills the query's keyword, dates, types and page size from the shared
     // filter; queryPage sets the offset.
     template <typename Filter>
@@ -34,10 +48,18 @@ protected:
     // `records` and `total` meaningless and the caller must show nothing new.
     template <typename Filter, typename Record>
     int queryPage(Filter& query, VexoPagingModel* model, std::vector<Record>& records, unsigned int& total) const;
+    // Reads the current page as queryPage does and shows the total on the
+    // paging bar; false when the query failed (nothing on screen changes).
+    template <typename Filter, typename Record>
+    bool readPage(Filter& query, std::vector<Record>& records);
     static QString footerText(unsigned int total);
     static int itemCount(unsigned int total) { return total > INT_MAX ? INT_MAX : static_cast<int>(total); }
 
     LogFilter* m_filter;  // owned by the Log window
+    VexoPagingBar* m_paging_bar = nullptr;
+    VexoPagingModel* m_paging_model = nullptr;
+    VexoTableWidget* m_table = nullptr;
+    QVBoxLayout* m_main_v_layout = nullptr;
 };
 
 template <typename Filter>
@@ -70,4 +92,15 @@ int BaseLogWidget::queryPage(Filter& query, VexoPagingModel* model, std::vector<
     if (rc < 0)
         model->setNowPage(chosen_page);  // nothing on screen changes
     return rc;
+}
+
+template <typename Filter, typename Record>
+bool BaseLogWidget::readPage(Filter& query, std::vector<Record>& records)
+{
+    unsigned int total = 0;
+    if (queryPage(query, m_paging_model, records, total) < 0)
+        return false;
+    m_paging_bar->setItemCount(itemCount(total));
+    m_paging_bar->setFooterText(footerText(total));
+    return true;
 }

@@ -13,6 +13,7 @@
 #include "vexo_button.h"
 #include "vexo_combo_box.h"
 #include "vexo_date_selector.h"
+#include "vexo_filter_menu_layout.h"
 #include "vexo_line_edit.h"
 
 namespace {
@@ -24,9 +25,7 @@ int scaled(int pixels)
 
 QLabel* captionLabel(int id)
 {
-    QLabel* label = new QLabel(StrTable::LoadStr(id) + QLatin1Char(':'));
-    label->setFixedHeight(scaled(24));
-    return label;
+    return vexoFilterMenuCaption(StrTable::LoadStr(id));
 }
 
 }  // namespace
@@ -60,11 +59,7 @@ LogFilterMenu::LogFilterMenu(LogFilter* filter, QWidget* parent) : VexoMenu(pare
     m_date_label = captionLabel(StrTable::modify_time);
     m_from_date = new VexoDateSelector(StrTable::LoadStr(StrTable::filter_from), nullptr);
     m_to_date = new VexoDateSelector(StrTable::LoadStr(StrTable::filter_to), nullptr);
-    m_date_h_layout = new QHBoxLayout();
-    m_date_h_layout->setSpacing(scaled(8));
-    m_date_h_layout->setContentsMargins(0, 0, 0, 0);
-    m_date_h_layout->addWidget(m_from_date, 4);
-    m_date_h_layout->addWidget(m_to_date, 4);
+    m_date_h_layout = vexoFilterMenuHalves(m_from_date, m_to_date);
 
     m_type_label = captionLabel(StrTable::file_type);
     m_type_combobox = new VexoComboBox(nullptr);
@@ -72,30 +67,12 @@ LogFilterMenu::LogFilterMenu(LogFilter* filter, QWidget* parent) : VexoMenu(pare
 
     m_apply_btn = new VexoButton(StrTable::LoadStr(StrTable::button_search), 0);
     m_reset_btn = new VexoButton(StrTable::LoadStr(StrTable::button_reset), 1);
-    m_btn_h_layout = new QHBoxLayout();
-    m_btn_h_layout->setSpacing(scaled(10));
-    m_btn_h_layout->setContentsMargins(0, 0, 0, 0);
-    m_btn_h_layout->addStretch(1);
-    m_btn_h_layout->addWidget(m_apply_btn);
-    m_btn_h_layout->addWidget(m_reset_btn);
-
-    m_main_v_layout = new QVBoxLayout(this);
-    m_main_v_layout->setSpacing(0);
-    m_main_v_layout->setContentsMargins(scaled(20), scaled(12), scaled(20), scaled(20));
-    m_main_v_layout->addWidget(m_keyword_label);
-    m_main_v_layout->addWidget(m_keyword_edit);
-    m_main_v_layout->addSpacing(scaled(12));
-    m_main_v_layout->addWidget(m_date_label);
-    m_main_v_layout->addLayout(m_date_h_layout);
-    m_main_v_layout->addSpacing(scaled(12));
-    m_main_v_layout->addWidget(m_type_label);
-    m_main_v_layout->addWidget(m_type_combobox);
-    m_main_v_layout->addSpacing(scaled(12));
-    m_main_v_layout->addLayout(m_btn_h_layout);
-
-    setStyleSheet(getStyleSheet("filter_menu", false));
-    setFixedSize(scaled(368), scaled(256));
-    installEventFilter(new MouseReleaseFilter(this));
+    const VexoFilterMenuLayout layout = layOutFilterMenu(this, m_apply_btn, m_reset_btn,
+                                                         {{m_keyword_label, m_keyword_edit, nullptr, 12},
+                                                          {m_date_label, nullptr, m_date_h_layout, 12},
+                                                          {m_type_label, m_type_combobox, nullptr, 12}});
+    m_btn_h_layout = layout.buttons;
+    m_main_v_layout = layout.column;
 
     connect(m_apply_btn, &QPushButton::clicked, this, &LogFilterMenu::slotApplyStatus);
     connect(m_reset_btn, &QPushButton::clicked, this, &LogFilterMenu::slotClearStatus);

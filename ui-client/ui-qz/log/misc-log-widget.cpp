@@ -23,28 +23,7 @@ void MiscLogWidget::initialize()
     columns.addColumn(QStringLiteral("IP"), 150, true, 0);
     columns.addColumn(StrTable::LoadStr(StrTable::log_column_event), 370, true, 1.0);
     columns.addColumn(StrTable::LoadStr(StrTable::log_column_time), 160, false, 0);
-    m_table = new VexoTableWidget(columns, nullptr);
-    m_paging_model = new VexoPagingModel(kPageSize, this);
-    m_paging_bar = new VexoPagingBar(m_paging_model, this);
-    connect(m_paging_bar, &VexoPagingBar::sigRefresh, this, &MiscLogWidget::slotRefresh);
-    connect(m_paging_bar, &VexoPagingBar::sigPageChanged, this, &MiscLogWidget::slotRefresh);
-
-    m_main_v_layout = new QVBoxLayout(this);
-    m_main_v_layout->setSpacing(0);
-    m_main_v_layout->setContentsMargins(0, 0, 0, 0);
-    m_main_v_layout->addWidget(m_table);
-    m_main_v_layout->addWidget(m_paging_bar, 0);
-}
-
-void MiscLogWidget::reset()
-{
-    m_paging_model->setNowPage(1);
-    reload();
-}
-
-void MiscLogWidget::slotRefresh()
-{
-    reload();
+    buildTable(columns);
 }
 
 void MiscLogWidget::reload()
@@ -52,12 +31,8 @@ void MiscLogWidget::reload()
     MiscLogFilter query;
     fillQuery(query);
     std::vector<MiscLog> records;
-    unsigned int total = 0;
-    if (queryPage(query, m_paging_model, records, total) < 0)
+    if (!readPage(query, records))
         return;
-
-    m_paging_bar->setItemCount(itemCount(total));
-    m_paging_bar->setFooterText(footerText(total));
 
     QTableWidget* table = m_table->getTable();
     const int rows = static_cast<int>(records.size());

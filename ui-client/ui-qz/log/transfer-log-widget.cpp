@@ -26,28 +26,7 @@ void TransferLogWidget::initialize()
     columns.addColumn(StrTable::LoadStr(StrTable::log_column_end_time), 170, true, 0);
     columns.addColumn(StrTable::LoadStr(StrTable::log_column_duration), 80, true, 0);
     columns.addColumn(StrTable::LoadStr(StrTable::queue_speed), 80, true, 0);
-    m_table = new VexoTableWidget(columns, nullptr);
-    m_paging_model = new VexoPagingModel(kPageSize, this);
-    m_paging_bar = new VexoPagingBar(m_paging_model, this);
-    connect(m_paging_bar, &VexoPagingBar::sigRefresh, this, &TransferLogWidget::slotRefresh);
-    connect(m_paging_bar, &VexoPagingBar::sigPageChanged, this, &TransferLogWidget::slotRefresh);
-
-    m_main_v_layout = new QVBoxLayout(this);
-    m_main_v_layout->setSpacing(0);
-    m_main_v_layout->setContentsMargins(0, 0, 0, 0);
-    m_main_v_layout->addWidget(m_table);
-    m_main_v_layout->addWidget(m_paging_bar, 0);
-}
-
-void TransferLogWidget::reset()
-{
-    m_paging_model->setNowPage(1);
-    reload();
-}
-
-void TransferLogWidget::slotRefresh()
-{
-    reload();
+    buildTable(columns);
 }
 
 void TransferLogWidget::reload()
@@ -59,12 +38,8 @@ void TransferLogWidget::reload()
     if (query.log_type.empty())
         query.log_type = {LOG_UPLOAD, LOG_DOWNLOAD};
     std::vector<TransferLog> records;
-    unsigned int total = 0;
-    if (queryPage(query, m_paging_model, records, total) < 0)
+    if (!readPage(query, records))
         return;
-
-    m_paging_bar->setItemCount(itemCount(total));
-    m_paging_bar->setFooterText(footerText(total));
 
     QTableWidget* table = m_table->getTable();
     const int rows = static_cast<int>(records.size());

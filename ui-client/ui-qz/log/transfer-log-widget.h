@@ -2,11 +2,6 @@
 
 #include "base-log-widget.h"
 
-class QVBoxLayout;
-class VexoPagingBar;
-class VexoPagingModel;
-class VexoTableWidget;
-
 // The file transfer log: one plain row per transfer, a page of at most 1000
 // records newest first, with a paging bar. Without a chosen type it shows the
 // finished uploads and downloads only.
@@ -15,23 +10,8 @@ class TransferLogWidget : public BaseLogWidget {
 public:
     explicit TransferLogWidget(LogFilter* filter);
 
-    void reset() override;
-    // Reads the current page with the current filter and refills the table
-    // and the paging bar; a failed query leaves both as they were.
-    void reload();
-
-    VexoPagingBar* pagingBar() const { return m_paging_bar; }
-    VexoPagingModel* pagingModel() const { return m_paging_model; }
-    VexoTableWidget* table() const { return m_table; }
-
-public slots:
-    void slotRefresh();
+    void reload() override;
 
 private:
     void initialize();
-
-    VexoPagingBar* m_paging_bar = nullptr;
-    VexoPagingModel* m_paging_model = nullptr;
-    VexoTableWidget* m_table = nullptr;
-    QVBoxLayout* m_main_v_layout = nullptr;
 };

@@ -152,6 +152,9 @@ private:
     void DestroyChannel();
     // "mkdir" and "remove": one path split into "share" and "path".
     int RunSharePathRequest(const char* action, const std::string& path);
+    // "rename" and "copy": two paths, each split into share and path; the
+    // same path on both sides asks nothing.
+    int RunFromToRequest(const char* action, const std::string& path_from, const std::string& path_to);
 
     void ClearError();
     void SetError(Error error, const std::string& message);

@@ -185,6 +185,10 @@ private:
     // each is decoded into the object next() gives, then handed to take().
     template <typename Next, typename Take>
     int RecvElements(Channel& channel, Next next, Take take);
+    // A map or an array on the wire: its tag, what each() sends, the end tag;
+    // open and close bracket it in the trace.
+    template <typename Each>
+    int SendContainer(Channel& channel, uint8_t tag, const char* open, const char* close, Each each);
     // Counts one more received value against the message's limits.
     int CountValue();
     // Counts n more encoded bytes against the message's byte budget, before
@@ -203,6 +207,12 @@ private:
     int Recv64(Channel& channel, uint64_t& value);
     template <typename T> int SendInt(Channel& channel, T value);
     template <typename T> int RecvInt(Channel& channel, T& value);
+    // Charges a fixed-width field against the byte budget, then reads it; a
+    // failure to read is logged and becomes ERR_IO.
+    template <typename T> int RecvCharged(Channel& channel, T& value);
+    // Reads a length field, refuses one above limit (what: the value's kind,
+    // for the log) and charges the bytes it announces.
+    template <typename T> int RecvLength(Channel& channel, T& length, uint64_t limit, const char* what);
     // Writes bytes; a failure is logged and becomes ERR_IO.
     int WriteBytes(Channel& channel, const char* bytes, size_t n);
     int ReadBytes(Channel& channel, char* bytes, size_t n);

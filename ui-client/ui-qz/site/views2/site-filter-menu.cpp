@@ -13,6 +13,7 @@
 #include "vexo_button.h"
 #include "vexo_combo_box.h"
 #include "vexo_date_selector.h"
+#include "vexo_filter_menu_layout.h"
 #include "vexo_line_edit.h"
 
 namespace {
@@ -88,30 +89,12 @@ SiteFilterMenu::SiteFilterMenu(SiteFileFilter* filter, QWidget* parent) : VexoMe
 
     m_apply_btn = new VexoButton(StrTable::LoadStr(StrTable::button_search), 0);
     m_reset_btn = new VexoButton(StrTable::LoadStr(StrTable::button_reset), 1);
-    m_btn_h_layout = new QHBoxLayout();
-    m_btn_h_layout->setSpacing(10);
-    m_btn_h_layout->setContentsMargins(0, 0, 0, 0);
-    m_btn_h_layout->addStretch(1);
-    m_btn_h_layout->addWidget(m_apply_btn);
-    m_btn_h_layout->addWidget(m_reset_btn);
-
-    m_main_v_layout = new QVBoxLayout(this);
-    m_main_v_layout->setSpacing(0);
-    m_main_v_layout->setContentsMargins(scaled(20), scaled(12), scaled(20), scaled(20));
-    m_main_v_layout->addWidget(m_keyword_label);
-    m_main_v_layout->addWidget(m_keyword_edit);
-    m_main_v_layout->addSpacing(scaled(12));
-    m_main_v_layout->addWidget(m_date_label);
-    m_main_v_layout->addLayout(m_date_h_layout);
-    m_main_v_layout->addSpacing(scaled(12));
-    m_main_v_layout->addWidget(m_size_label);
-    m_main_v_layout->addLayout(m_size_h_layout);
-    m_main_v_layout->addSpacing(scaled(16));
-    m_main_v_layout->addLayout(m_btn_h_layout);
-
-    setStyleSheet(getStyleSheet("filter_menu", false));
-    setFixedSize(scaled(368), scaled(256));
-    installEventFilter(new MouseReleaseFilter(this));
+    const VexoFilterMenuLayout layout = layOutFilterMenu(this, m_apply_btn, m_reset_btn,
+                                                         {{m_keyword_label, m_keyword_edit, nullptr, 12},
+                                                          {m_date_label, nullptr, m_date_h_layout, 12},
+                                                          {m_size_label, nullptr, m_size_h_layout, 16}});
+    m_btn_h_layout = layout.buttons;
+    m_main_v_layout = layout.column;
 
     connect(m_apply_btn, &VexoButton::clicked, this, &SiteFilterMenu::slotApplyStatus);
     connect(m_reset_btn, &VexoButton::clicked, this, &SiteFilterMenu::slotClearStatus);

@@ -1,4 +1,4 @@
-#include "support/pacing_relay.h"
+#include "support/link_relay.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,8 +18,9 @@ namespace qm_test {
 namespace {
 
 // Kernel buffers of the relay's own sockets: small, so that what waits for
-// the slow line waits in the relay's queue (where the pacing sees it), not
-// in megabytes of loopback buffer.
+// the slow line waits in the relay's queue (where the pacing sees it), and
+// what a reset loses in flight is what a real link would lose, not
+// megabytes of loopback buffer.
 const int kSocketBuffer = 128 * 1024;
 // Queue of a direction when the line is not paced and has no delay.
 const uint64_t kFastQueue = 256 * 1024;
@@ -28,32 +29,38 @@ const uint64_t kDelayQueue = 32ull * 1024 * 1024;
 
 }  // namespace
 
-struct PacingRelay::Chunk {
+struct LinkRelay::Chunk {
     std::vector<char> bytes;
     size_t offset = 0;
     uint64_t due_us = 0;
 };
 
-struct PacingRelay::Pipe {
+struct LinkRelay::Pipe {
     std::deque<Chunk> chunks;
     uint64_t queued = 0;
     bool source_ended = false;  // the sending end closed its side
     bool passed_on = false;     // and that end was passed on
 };
 
-struct PacingRelay::Link {
+struct LinkRelay::Link {
     int fd[2] = {-1, -1};  // [kToServer]: the connecting end; [kToClient]: the target
     Pipe pipe[2];
     size_t stats = 0;
     int last_direction = -1;
     bool over = false;
+    // Bytes counted toward the reset, and where it comes (0: never).
+    uint64_t counted = 0;
+    uint64_t threshold = 0;
+    // Set once the connecting end is reset and the target's end waits for
+    // this time, nothing moving on it.
+    uint64_t target_reset_at_us = 0;
     // The socket a direction reads from and the one it writes to.
     int source(unsigned direction) const { return fd[direction]; }
     int sink(unsigned direction) const { return fd[1 - direction]; }
 };
 
-PacingRelay::PacingRelay(unsigned target_port, const Options& options)
-    : m_target_port(target_port), m_options(options)
+LinkRelay::LinkRelay(unsigned target_port, const Options& options)
+    : m_target_port(target_port), m_options(options), m_random_state(options.seed * 2654435761ull + 1)
 {
     m_forwarded[0] = 0;
     m_forwarded[1] = 0;
@@ -68,15 +75,14 @@ PacingRelay::PacingRelay(unsigned target_port, const Options& options)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
     if (bind(m_listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_listen_fd, 128) != 0 ||
-        getsockname(m_listen_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        listen(m_listen_fd, 128) != 0 || getsockname(m_listen_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return;
     setNonBlocking(m_listen_fd);
     m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { run(); });
 }
 
-PacingRelay::~PacingRelay()
+LinkRelay::~LinkRelay()
 {
     if (m_thread.joinable()) {
         const char stop = 's';
@@ -96,13 +102,13 @@ PacingRelay::~PacingRelay()
             close(fd);
 }
 
-std::vector<PacingRelay::LinkStats> PacingRelay::links() const
+std::vector<LinkRelay::LinkStats> LinkRelay::links() const
 {
     std::lock_guard<std::mutex> guard(m_stats_lock);
     return m_stats;
 }
 
-uint64_t PacingRelay::pipeCapacity() const
+uint64_t LinkRelay::pipeCapacity() const
 {
     const uint64_t chunk = std::max(1u, m_options.chunk);
     if (m_options.bytes_per_s == 0)
@@ -111,12 +117,65 @@ uint64_t PacingRelay::pipeCapacity() const
     return m_options.bytes_per_s * m_options.one_way_delay_ms / 1000 + 4 * chunk;
 }
 
-void PacingRelay::acceptAll(uint64_t now_us)
+bool LinkRelay::counts(unsigned direction) const
+{
+    return m_options.reset_counted < 0 || static_cast<unsigned>(m_options.reset_counted) == direction;
+}
+
+uint64_t LinkRelay::drawThreshold()
+{
+    if (m_options.reset_max == 0)
+        return 0;
+    // xorshift: enough spread for thresholds, and the same run for a seed.
+    m_random_state ^= m_random_state << 13;
+    m_random_state ^= m_random_state >> 7;
+    m_random_state ^= m_random_state << 17;
+    const uint64_t low = std::min(m_options.reset_min, m_options.reset_max);
+    return low + m_random_state % (m_options.reset_max - low + 1);
+}
+
+void LinkRelay::setOutage(bool on)
+{
+    m_outage = on;
+    const char wake = 'o';
+    (void)!write(m_wake[1], &wake, 1);
+}
+
+bool LinkRelay::takeWakeUps()
+{
+    char wake[16];
+    const ssize_t n = read(m_wake[0], wake, sizeof wake);
+    if (n <= 0 || std::find(wake, wake + n, 's') != wake + n)
+        return false;
+    if (m_outage.load()) {
+        const uint64_t now = steadyNowUs();
+        for (Link* link : m_links)
+            if (!link->over && link->target_reset_at_us == 0)
+                resetLink(*link, now);
+    }
+    return true;
+}
+
+void LinkRelay::refuseInOutage(int client)
+{
+    pollfd first{client, POLLIN, 0};
+    (void)poll(&first, 1, 1000);
+    // Counted before the reset goes out, so that whoever sees it sees the count.
+    ++m_resets;
+    ++m_outage_resets;
+    closeWithReset(client);
+}
+
+void LinkRelay::acceptAll(uint64_t now_us)
 {
     for (;;) {
         const int client = accept(m_listen_fd, nullptr, nullptr);
         if (client < 0)
             return;
+        if (m_outage.load()) {
+            refuseInOutage(client);
+            continue;
+        }
         const int server = socket(AF_INET, SOCK_STREAM, 0);
         if (server >= 0)
             setSocketBuffers(server, kSocketBuffer);
@@ -138,6 +197,7 @@ void PacingRelay::acceptAll(uint64_t now_us)
         Link* link = new Link;
         link->fd[kToServer] = client;
         link->fd[kToClient] = server;
+        link->threshold = drawThreshold();
         {
             std::lock_guard<std::mutex> guard(m_stats_lock);
             link->stats = m_stats.size();
@@ -151,7 +211,7 @@ void PacingRelay::acceptAll(uint64_t now_us)
     }
 }
 
-void PacingRelay::endLink(Link& link, unsigned first_end, bool reset, uint64_t now_us)
+void LinkRelay::endLink(Link& link, int first_end, bool reset, uint64_t now_us)
 {
     for (int& fd : link.fd) {
         if (reset)
@@ -165,20 +225,55 @@ void PacingRelay::endLink(Link& link, unsigned first_end, bool reset, uint64_t n
     LinkStats& stats = m_stats[link.stats];
     stats.closed_us = now_us;
     if (stats.first_end < 0)
-        stats.first_end = static_cast<int>(first_end);
+        stats.first_end = first_end;
 }
 
-void PacingRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
+void LinkRelay::resetLink(Link& link, uint64_t now_us)
+{
+    ++m_resets;
+    if (m_options.target_reset_delay_ms == 0) {
+        endLink(link, -1, true, now_us);
+        return;
+    }
+    closeWithReset(link.fd[kToServer]);
+    link.fd[kToServer] = -1;
+    link.target_reset_at_us = now_us + 1000ull * m_options.target_reset_delay_ms;
+}
+
+void LinkRelay::resetAtThreshold(Link& link, uint64_t now_us)
+{
+    if (link.over || link.target_reset_at_us != 0 || link.threshold == 0 || link.counted < link.threshold)
+        return;
+    // The reset comes once the threshold's byte is delivered, and takes
+    // whatever is still on its way the other way.
+    for (unsigned d = 0; d < 2; ++d)
+        if (counts(d) && !link.pipe[d].chunks.empty())
+            return;
+    resetLink(link, now_us);
+}
+
+bool LinkRelay::mayRead(const Link& link, unsigned direction) const
+{
+    const Pipe& pipe = link.pipe[direction];
+    if (pipe.source_ended || pipe.queued >= pipeCapacity())
+        return false;
+    return link.threshold == 0 || !counts(direction) || link.counted < link.threshold;
+}
+
+void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
 {
     Pipe& pipe = link.pipe[direction];
-    const uint64_t capacity = pipeCapacity();
-    while (!pipe.source_ended && pipe.queued < capacity) {
+    while (mayRead(link, direction)) {
+        size_t want = std::max(1u, m_options.chunk);
+        // Never past the threshold: the reset comes at its byte.
+        if (link.threshold != 0 && counts(direction))
+            want = static_cast<size_t>(std::min<uint64_t>(want, link.threshold - link.counted));
         Chunk chunk;
-        chunk.bytes.resize(std::max(1u, m_options.chunk));
+        chunk.bytes.resize(want);
         const ssize_t n = read(link.source(direction), chunk.bytes.data(), chunk.bytes.size());
         if (n < 0) {
             if (!wouldBlock(errno))
-                endLink(link, direction, true, now_us);
+                endLink(link, static_cast<int>(direction), true, now_us);
             return;
         }
         if (n == 0) {
@@ -189,6 +284,24 @@ void PacingRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
             return;
         }
         chunk.bytes.resize(static_cast<size_t>(n));
+        m_forwarded[direction] += static_cast<uint64_t>(n);
+        if (counts(direction))
+            link.counted += static_cast<uint64_t>(n);
+        const bool turn = link.last_direction >= 0 && link.last_direction != static_cast<int>(direction);
+        link.last_direction = static_cast<int>(direction);
+        if (m_last_direction >= 0 && m_last_direction != static_cast<int>(direction))
+            ++m_turns;
+        m_last_direction = static_cast<int>(direction);
+        {
+            std::lock_guard<std::mutex> guard(m_stats_lock);
+            LinkStats& stats = m_stats[link.stats];
+            stats.bytes[direction] += static_cast<uint64_t>(n);
+            ++stats.chunks[direction];
+            if (turn)
+                ++stats.turns;
+        }
+        if (m_silent.load())
+            continue;  // taken and thrown away: the other end hears nothing more
         uint64_t sent_us = now_us;
         if (m_options.bytes_per_s != 0) {
             // The line sends one chunk after the other at its rate.
@@ -199,22 +312,10 @@ void PacingRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
         chunk.due_us = sent_us + m_options.one_way_delay_ms * 1000ull;
         pipe.queued += static_cast<uint64_t>(n);
         pipe.chunks.push_back(std::move(chunk));
-        m_forwarded[direction] += static_cast<uint64_t>(n);
-        const bool turn = link.last_direction >= 0 && link.last_direction != static_cast<int>(direction);
-        link.last_direction = static_cast<int>(direction);
-        if (m_last_direction >= 0 && m_last_direction != static_cast<int>(direction))
-            ++m_turns;
-        m_last_direction = static_cast<int>(direction);
-        std::lock_guard<std::mutex> guard(m_stats_lock);
-        LinkStats& stats = m_stats[link.stats];
-        stats.bytes[direction] += static_cast<uint64_t>(n);
-        ++stats.chunks[direction];
-        if (turn)
-            ++stats.turns;
     }
 }
 
-void PacingRelay::deliver(Link& link, unsigned direction, uint64_t now_us)
+void LinkRelay::deliver(Link& link, unsigned direction, uint64_t now_us)
 {
     Pipe& pipe = link.pipe[direction];
     while (!pipe.chunks.empty() && pipe.chunks.front().due_us <= now_us) {
@@ -224,7 +325,7 @@ void PacingRelay::deliver(Link& link, unsigned direction, uint64_t now_us)
         if (n < 0) {
             // The receiving end is gone: the sending end learns it as a reset.
             if (!wouldBlock(errno))
-                endLink(link, 1 - direction, true, now_us);
+                endLink(link, static_cast<int>(1 - direction), true, now_us);
             return;
         }
         chunk.offset += static_cast<size_t>(n);
@@ -238,25 +339,34 @@ void PacingRelay::deliver(Link& link, unsigned direction, uint64_t now_us)
         pipe.passed_on = true;
     }
     if (link.pipe[0].passed_on && link.pipe[1].passed_on)
-        endLink(link, direction, false, now_us);
+        endLink(link, static_cast<int>(direction), false, now_us);
 }
 
-void PacingRelay::run()
+void LinkRelay::run()
 {
     m_thread_id = static_cast<pid_t>(gettid());
     std::vector<pollfd> fds;
     for (;;) {
         uint64_t now = steadyNowUs();
-        const uint64_t capacity = pipeCapacity();
         uint64_t next_due = UINT64_MAX;
         fds.clear();
         fds.push_back({m_wake[0], POLLIN, 0});
         fds.push_back({m_listen_fd, POLLIN, 0});
         for (Link* link : m_links) {
+            if (link->target_reset_at_us != 0) {
+                // Half reset: the target's end waits, nothing moves on it.
+                if (now >= link->target_reset_at_us && !link->over)
+                    endLink(*link, -1, true, now);
+                else
+                    next_due = std::min(next_due, link->target_reset_at_us);
+                fds.push_back({-1, 0, 0});
+                fds.push_back({-1, 0, 0});
+                continue;
+            }
             short events[2] = {0, 0};
             for (unsigned d = 0; d < 2; ++d) {
                 const Pipe& pipe = link->pipe[d];
-                if (!pipe.source_ended && pipe.queued < capacity)
+                if (mayRead(*link, d))
                     events[d] |= POLLIN;
                 if (!pipe.chunks.empty()) {
                     if (pipe.chunks.front().due_us <= now)
@@ -278,25 +388,28 @@ void PacingRelay::run()
         }
         if (ppoll(fds.data(), fds.size(), &wait, nullptr) < 0 && errno != EINTR)
             return;
-        if (fds[0].revents & POLLIN)
+        if ((fds[0].revents & POLLIN) && !takeWakeUps())
             return;
         now = steadyNowUs();
         if (fds[1].revents & POLLIN)
             acceptAll(now);
         for (size_t i = 0; i < m_links.size() && 2 + 2 * i + 1 < fds.size(); ++i) {
             Link& link = *m_links[i];
+            if (link.target_reset_at_us != 0)
+                continue;
             for (unsigned d = 0; d < 2 && !link.over; ++d) {
                 const short revents = fds[2 + 2 * i + d].revents;
                 if (!(revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
                 if (link.pipe[d].source_ended && (revents & (POLLHUP | POLLERR)))
-                    endLink(link, d, true, now);  // reset after its end: nothing more to read
+                    endLink(link, static_cast<int>(d), true, now);  // reset after its end: nothing more to read
                 else
                     readInto(link, d, now);
             }
             // Deliveries come due by time as well as by readiness.
             for (unsigned d = 0; d < 2 && !link.over; ++d)
                 deliver(link, d, now);
+            resetAtThreshold(link, now);
         }
         auto over = std::remove_if(m_links.begin(), m_links.end(), [](Link* link) {
             if (!link->over)

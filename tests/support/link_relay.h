@@ -1,0 +1,150 @@
+#pragma once
+// A loopback TCP relay that behaves like a real link between a connecting
+// end and a target port. What it can do, each off unless asked for:
+//  - pace: each direction is forwarded at a rate shared by every
+//    connection, as one access link is;
+//  - delay: every chunk read is delivered a one-way delay later;
+//  - reset: a connection is reset (both ends see a reset, not an orderly
+//    end) once it has carried a number of bytes, and the target's end may
+//    learn of it only later;
+//  - outage: every link is reset, and new connections are reset once their
+//    first bytes are in;
+//  - silence: what either end sends is read and thrown away.
+// One thread serves all connections with poll(). It counts connections,
+// resets and the chunks and turns of each connection, so a test or a
+// benchmark can say how many round trips a transfer cost.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qm_test {
+
+class LinkRelay {
+public:
+    enum Direction : unsigned {
+        kToServer = 0,  // bytes the connecting end sends
+        kToClient = 1,  // bytes the target sends
+    };
+
+    struct Options {
+        // Bytes per second forwarded in each direction; 0: not limited.
+        uint64_t bytes_per_s = 0;
+        // Time from reading a chunk to delivering it, in each direction.
+        unsigned one_way_delay_ms = 0;
+        // Largest chunk taken from a socket at once.
+        unsigned chunk = 16 * 1024;
+        // Bytes after which a connection is reset, counted in the direction
+        // `reset_counted` names (-1: both); each connection draws its own
+        // threshold in [reset_min, reset_max] from `seed`. 0: never.
+        uint64_t reset_min = 0;
+        uint64_t reset_max = 0;
+        int reset_counted = -1;
+        uint32_t seed = 1;
+        // The target's end of a reset link is reset this long after the
+        // connecting end's, held open meanwhile without a byte moving: a
+        // path whose far end learns of the break only later. 0: both at once.
+        unsigned target_reset_delay_ms = 0;
+    };
+
+    // What one connection carried. A turn is a chunk read in the other
+    // direction from the connection's previous chunk: a request answered, an
+    // answer followed by a new request. Two turns make a round trip.
+    struct LinkStats {
+        uint64_t id = 0;
+        uint64_t bytes[2] = {0, 0};
+        uint64_t chunks[2] = {0, 0};
+        uint64_t turns = 0;
+        uint64_t opened_us = 0;
+        uint64_t closed_us = 0;  // 0 while open
+        // Which end closed or failed first: -1 none (or the relay reset the
+        // link), else a Direction naming the end that sends that way
+        // (kToServer: the connecting end).
+        int first_end = -1;
+    };
+
+    LinkRelay(unsigned target_port, const Options& options);
+    ~LinkRelay();
+    LinkRelay(const LinkRelay&) = delete;
+    LinkRelay& operator=(const LinkRelay&) = delete;
+
+    // The port to connect to instead of the target's; 0 when it did not start.
+    unsigned port() const { return m_port; }
+    // Connections accepted and passed on to the target.
+    uint64_t connections() const { return m_connections.load(); }
+    // Bytes taken in one direction over all connections, thrown away or not.
+    uint64_t forwarded(Direction direction) const { return m_forwarded[direction].load(); }
+    // Turns of the link as a whole: chunks read in the other direction from
+    // the chunk before them on any connection, so that a request on one
+    // connection answered on another counts too.
+    uint64_t turns() const { return m_turns.load(); }
+    // Every connection so far, open or closed, in the order accepted.
+    std::vector<LinkStats> links() const;
+    // The relay thread's id (as in /proc/self/task), 0 until it runs.
+    pid_t threadId() const { return m_thread_id.load(); }
+    // Links the relay reset itself: at their threshold or by an outage.
+    uint64_t resets() const { return m_resets.load(); }
+
+    // An outage: while on, every link is reset, and each new connection is
+    // reset once its first bytes are in (the connecting end has sent its
+    // request; the target never sees the connection). Off: it forwards again.
+    void setOutage(bool on);
+    // Connections reset on accept during outages.
+    uint64_t outageResets() const { return m_outage_resets.load(); }
+    // Silent: every link stays open, and what either end sends from now on
+    // is read and thrown away, as by a peer that stopped answering.
+    void setSilent(bool on) { m_silent = on; }
+
+private:
+    struct Chunk;
+    struct Pipe;
+    struct Link;
+
+    void run();
+    // False when the relay is to stop.
+    bool takeWakeUps();
+    void acceptAll(uint64_t now_us);
+    // Outage: waits a moment for the connecting end's first bytes, then
+    // resets it.
+    void refuseInOutage(int client);
+    bool mayRead(const Link& link, unsigned direction) const;
+    void readInto(Link& link, unsigned direction, uint64_t now_us);
+    void deliver(Link& link, unsigned direction, uint64_t now_us);
+    // Resets the link once its threshold's bytes are delivered.
+    void resetAtThreshold(Link& link, uint64_t now_us);
+    void resetLink(Link& link, uint64_t now_us);
+    // first_end: a Direction, or -1 when the relay itself ends the link.
+    void endLink(Link& link, int first_end, bool reset, uint64_t now_us);
+    uint64_t pipeCapacity() const;
+    bool counts(unsigned direction) const;
+    uint64_t drawThreshold();
+
+    const unsigned m_target_port;
+    const Options m_options;
+    int m_listen_fd = -1;
+    int m_wake[2] = {-1, -1};
+    unsigned m_port = 0;
+    std::thread m_thread;
+    std::vector<Link*> m_links;
+    uint64_t m_random_state;
+    // When the paced line of each direction is next free.
+    uint64_t m_line_free_us[2] = {0, 0};
+    int m_last_direction = -1;
+    std::atomic<uint64_t> m_forwarded[2];
+    std::atomic<uint64_t> m_turns{0};
+    std::atomic<uint64_t> m_connections{0};
+    std::atomic<uint64_t> m_resets{0};
+    std::atomic<uint64_t> m_outage_resets{0};
+    std::atomic<bool> m_outage{false};
+    std::atomic<bool> m_silent{false};
+    std::atomic<pid_t> m_thread_id{0};
+    mutable std::mutex m_stats_lock;  // guards m_stats
+    std::vector<LinkStats> m_stats;
+};
+
+}  // namespace qm_test
