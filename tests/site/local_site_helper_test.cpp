@@ -307,10 +307,24 @@ TEST_F(LocalSiteHelperTest, FolderCopyWithAFailedEntryFails)
     fs::create_directories(path("src/sub"));
     qm_test::writeFile(path("src/sub/a"), "a");
     qm_test::writeFile(path("src/z"), "z");
-    // The destination of sub is taken by a file: its folder cannot be made.
-    fs::create_directories(path("dst"));
-    qm_test::writeFile(path("dst/sub"), "in the way");
+    // A FIFO is no file to copy.
+    ASSERT_EQ(::mkfifo(path("src/sub/pipe").c_str(), 0600), 0);
     EXPECT_NE(m_helper.copy(path("src"), path("dst")), 0);
+}
+
+TEST_F(LocalSiteHelperTest, CopyOntoAnExistingItemIsRefusedAndReplacesNothing)
+{
+    fs::create_directories(path("src/sub"));
+    qm_test::writeFile(path("src/sub/a"), "new");
+    qm_test::writeFile(path("file.txt"), "new");
+    fs::create_directories(path("taken/sub"));
+    qm_test::writeFile(path("taken/sub/a"), "old");
+    qm_test::writeFile(path("taken.txt"), "old");
+    const auto before = snapshot(m_dir.path());
+    EXPECT_EQ(m_helper.copy(path("file.txt"), path("taken.txt")), -1);
+    EXPECT_EQ(m_helper.copy(path("src"), path("taken")), -1);
+    EXPECT_EQ(m_helper.copy(path("file.txt"), path("taken")), -1);
+    EXPECT_EQ(snapshot(m_dir.path()), before);
 }
 
 TEST_F(LocalSiteHelperTest, FolderCopyOntoOrBelowItselfIsRefused)

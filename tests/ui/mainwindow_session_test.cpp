@@ -363,6 +363,64 @@ TEST_F(MainWindowSession, ServerErrorFaultsGiveTheirOwnTexts)
     Server().ClearFaults();
 }
 
+TEST_F(MainWindowSession, CopyOrMoveOntoATakenNameSaysWhichName)
+{
+    const uint64_t peer = LoginAs("alice", "secret");
+    ASSERT_NE(peer, 0u);
+    const QString server = QString::number(peer) + ":";
+    const QString computer = QStringLiteral("0:");
+    fs::create_directories(Docs("/dst"));
+    fs::create_directories(Local("/dst"));
+    for (const std::string name : {"a&b.txt", "y.txt"}) {
+        ASSERT_TRUE(qm_test::writeFile(Docs("/" + name), "new"));
+        ASSERT_TRUE(qm_test::writeFile(Docs("/dst/" + name), "old"));
+    }
+    ASSERT_TRUE(qm_test::writeFile(Local("/l.txt"), "new"));
+    ASSERT_TRUE(qm_test::writeFile(Local("/dst/l.txt"), "old"));
+
+    // No listing of the destination is cached anywhere: the events go
+    // straight to the worker, as a drop's do.
+    EventGenerator generator;
+    struct Row {
+        const char* what;
+        Event event;
+        QString shown;
+    };
+    std::vector<Row> rows(4);
+    rows[0].what = "server copy";
+    ASSERT_EQ(generator.createCopyEventFromPaths(rows[0].event, peer, server + "/docs/a&b.txt", server + "/docs/dst"), 0);
+    rows[0].shown = T(StrTable::error_paste_exists).arg(QStringLiteral("a&b.txt")).toHtmlEscaped();
+    rows[1].what = "server move";
+    ASSERT_EQ(generator.createEventFromRename(rows[1].event, peer, Selection(peer, "/docs", {"y.txt"}),
+                                              server + "/docs/dst/y.txt"), 0);
+    rows[1].shown = T(StrTable::error_paste_exists).arg(QStringLiteral("y.txt")).toHtmlEscaped();
+    rows[2].what = "computer copy";
+    ASSERT_EQ(generator.createCopyEventFromPaths(rows[2].event, peer, computer + QString::fromStdString(Local("/l.txt")),
+                                                 computer + QString::fromStdString(Local("/dst"))), 0);
+    rows[2].shown = T(StrTable::error_paste_exists).arg(QStringLiteral("l.txt")).toHtmlEscaped();
+    // A copy that fails for another reason keeps its own text and reason.
+    rows[3].what = "missing source";
+    ASSERT_EQ(generator.createCopyEventFromPaths(rows[3].event, peer, server + "/docs/gone.txt", server + "/docs/dst"),
+              0);
+    rows[3].shown = T(StrTable::error_copy_general).arg(QStringLiteral("gone.txt"), QStringLiteral("dst")) +
+                    QStringLiteral("<br>") +
+                    T(StrTable::error_server_reason).arg(QStringLiteral("no such file or folder: /gone.txt"));
+
+    for (Row& row : rows) {
+        const int before = m_responder.seen.size();
+        const uint32_t id = Push(row.event);
+        ASSERT_TRUE(WaitDone(id)) << row.what;
+        ASSERT_TRUE(WaitUntil([&] { return m_responder.seen.size() == before + 1; })) << row.what;
+        EXPECT_EQ(m_responder.seen.last().type, int(VexoMessageSheet::Warning)) << row.what;
+        EXPECT_EQ(m_responder.seen.last().text, row.shown) << row.what;
+    }
+    // Nothing was replaced.
+    EXPECT_EQ(qm_test::readFile(Docs("/dst/a&b.txt")), "old");
+    EXPECT_EQ(qm_test::readFile(Docs("/dst/y.txt")), "old");
+    EXPECT_EQ(qm_test::readFile(Docs("/y.txt")), "new");
+    EXPECT_EQ(qm_test::readFile(Local("/dst/l.txt")), "old");
+}
+
 TEST_F(MainWindowSession, DragIntoTheFileManagerDownloadsEveryItem)
 {
     const uint64_t peer = LoginAs("alice", "secret");

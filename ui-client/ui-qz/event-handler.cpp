@@ -171,6 +171,7 @@ void EventHandler::slotHandleEvent(unsigned int id)
     EventStatus status = table->getStatus(id);
     status.error = result;
     status.reason = result != 0 ? m_remote_helper->failureReason() : std::string();
+    status.existing_name = result != 0 ? existingTargetName(event, result) : std::string();
     table->setStatus(id, status);
     emitStateChangeWithTranslatedState(result);
     emit sigHandleEventDone(id);
@@ -235,12 +236,40 @@ int EventHandler::handleCopy(const Event& event)
     if (!helper || event.opt_peer_id != event.peer_id)
         return kWrongPeer;
     int result = 0;
+    m_failed_copies.clear();
     for (const std::string& name : event.names) {
         int one = helper->copy(event.parent + "/" + name, event.opt_path + "/" + name);
-        if (one != 0)
+        if (one != 0) {
             result = one;
+            m_failed_copies.push_back(name);
+        }
     }
     return result;
+}
+
+std::string EventHandler::existingTargetName(const Event& event, int result)
+{
+    // A move onto a taken name has its own code.
+    if (event.type == EV_RENAME)
+        return result == ProtoUI::ERROR_RENAME_TARGET_EXISTS && !event.names.empty() &&
+                       event.names.front() == event.opt_name
+                   ? event.opt_name
+                   : std::string();
+    // A copy onto a taken name fails with the general code (or the computer's
+    // -1): the destination's listing tells whether the name was taken. A
+    // failure with a reason of its own keeps its own text.
+    if (event.type != EV_COPY || (result != ProtoUI::ERROR_COPY && result >= 0))
+        return std::string();
+    SiteHelper* helper = getHelper(event.opt_peer_id);
+    bool is_dir = false;
+    SiteFileList listing;
+    if (!helper || helper->listNode(event.opt_path, is_dir, listing) != 0)
+        return std::string();
+    for (const std::string& name : m_failed_copies)
+        for (const SiteFileInfo& entry : listing)
+            if (entry.name == QString::fromUtf8(name.c_str()))
+                return name;
+    return std::string();
 }
 
 int EventHandler::handleSetUdp(const Event&)

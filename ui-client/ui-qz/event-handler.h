@@ -89,6 +89,9 @@ private:
     // anything else. 0, or a failure code for a failed item.
     int queueUploadFile(uint64_t peer_id, const UploadSource& source, const std::string& from, const std::string& to);
     bool aborted() const;
+    // The name a failed copy or move of `event` was aimed at, when an item of
+    // that name is already in the destination folder; empty otherwise.
+    std::string existingTargetName(const Event& event, int result);
     // Emits the state; an idle worker watches its connection meanwhile.
     void reportState(int state);
 
@@ -103,6 +106,8 @@ private:
     // those already made, so an empty folder listed before its parent's
     // files still lands inside an existing parent.
     std::vector<std::string> m_upload_chain;
+    // The names the last copy failed for, in order.
+    std::vector<std::string> m_failed_copies;
     std::set<std::string> m_made_remote;
     // The real local folders the upload walk is inside, outermost first: a
     // link leading back to one of them is not followed.

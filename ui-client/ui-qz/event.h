@@ -44,4 +44,7 @@ struct EventStatus {
     // What the server said about the (first) failure, as it said it; empty
     // when it said nothing or the failure was not the server's.
     std::string reason;
+    // The name a copy or move was aimed at when it failed because an item
+    // of that name is already there; empty otherwise.
+    std::string existing_name;
 };

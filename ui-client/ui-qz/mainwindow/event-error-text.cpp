@@ -117,3 +117,8 @@ bool eventErrorText(const Event& event, int error, QString& text)
         return false;
     }
 }
+
+QString existingTargetText(const std::string& name)
+{
+    return fill(StrTable::error_paste_exists, utf8(name));
+}

@@ -160,14 +160,18 @@ void MainWindow::slotHandleEventDone(unsigned int id)
     Event event;
     if (events->getEvent(id, event) < 0)
         return;
+    // A copy or move onto a taken name says which name, as the pane's own
+    // refusal does; the server's reason would only repeat it.
+    const bool name_taken = !status.existing_name.empty();
     QString text;
-    const bool has_message = eventErrorText(event, status.error, text);
+    const bool has_message = name_taken ? (text = existingTargetText(status.existing_name), true)
+                                        : eventErrorText(event, status.error, text);
     emit sigHandleEventDoneUpdateUI(id);
     if (!has_message)
         return;
     // Names and reasons come from the server: shown literally, never as markup.
     QString shown = text.toHtmlEscaped();
-    if (!status.reason.empty())
+    if (!status.reason.empty() && !name_taken)
         shown += QStringLiteral("<br>") +
                  StrTable::LoadStr(StrTable::error_server_reason).arg(QString::fromStdString(status.reason)).toHtmlEscaped();
     m_error_queue.append(shown);

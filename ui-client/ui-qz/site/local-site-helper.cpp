@@ -158,6 +158,14 @@ int LocalSiteHelper::copy(const std::string& from, const std::string& to)
     FILE_INFO info;
     if (FSStat(ustring(from), info, true) != 0)
         return -1;
+    // Never over an existing item: a copy must not replace what is there.
+    FILE_INFO target;
+    if (FSStat(ustring(to), target, true) != 0)
+        return -1;
+    if (target.isExist) {
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] local-site-helper(%d): copy onto existing %s refused\n", to);
+        return -1;
+    }
     if (info.isExist && info.type == FT_DIR) {
         if (copiesIntoItself(from, to)) {
             QM_LOG(Logger::L_ERR, kComponent,

@@ -23,8 +23,8 @@ public:
     int remove(const std::string& parent, const std::list<std::string>& names) override;
     // 40965 (ERROR_RENAME_TARGET_EXISTS) when `to` exists; never replaces it.
     int rename(const std::string& from, const std::string& to) override;
-    // A file, or a folder tree (-1 when any entry failed, or when `to` is
-    // `from` or lies below it).
+    // A file, or a folder tree (-1 when any entry failed, when `to` already
+    // exists, or when `to` is `from` or lies below it).
     int copy(const std::string& from, const std::string& to) override;
 };
 
