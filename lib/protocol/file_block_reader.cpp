@@ -167,11 +167,13 @@ char* FileBlockReader::next(char* spent, size_t& len)
 {
     State& s = *m_state;
     std::unique_lock<std::mutex> guard(s.lock);
-    if (spent) {
+    if (spent)
         s.free_buffers.push_back(spent);
-        if (s.reader_waits)
-            s.changed.notify_all();
-    }
+    // A waiting reader is woken once a few buffers are free, not for each
+    // (a wake-up is a system call on each side), and at once when nothing
+    // is left ready for this call.
+    if (s.reader_waits && (s.free_buffers.size() >= std::max<size_t>(1, s.depth / 4) || s.ready.empty()))
+        s.changed.notify_all();
     s.consumer_waits = true;
     const bool ready =
         s.changed.wait_for(guard, s.wait_limit, [&] { return !s.ready.empty() || s.ended; });
@@ -179,8 +181,6 @@ char* FileBlockReader::next(char* spent, size_t& len)
     if (!s.ready.empty()) {
         const Block block = s.ready.front();
         s.ready.pop_front();
-        if (s.reader_waits)
-            s.changed.notify_all();
         len = block.len;
         return block.data;
     }
