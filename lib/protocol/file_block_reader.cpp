@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -38,42 +37,30 @@ int readBlock(const FileBlockReader::ReadFunction& read, int fd, char* buffer, s
 
 } // namespace
 
-// Shared by the owner and the thread, so that a thread left to finish alone
-// still has its buffers after the owner is gone.
-struct FileBlockReader::State {
+struct FileBlockReader::State : FileIoThreadState {
     ~State()
     {
         for (char* buffer : free_buffers)
             std::free(buffer);
         for (const Block& block : ready)
             std::free(block.data);
-        if (fd >= 0)
-            ::close(fd);
     }
 
-    // Guards every field below.
-    std::mutex lock;
-    // Signalled when a block is ready, a buffer is handed back, a failure
-    // or the stop is recorded, and when the thread ends.
-    std::condition_variable changed;
+    // The base's lock guards the fields up to the blank line.
     std::deque<Block> ready;
     std::vector<char*> free_buffers;
     size_t buffers_made = 0;  // by the reader; at most depth
     int error = 0;            // errno of the failed read, for the blocks from there on
-    bool stop = false;
-    bool ended = false;
     bool consumer_waits = false;
     bool reader_waits = false;
 
-    int fd = -1;  // the reader's own duplicate
     size_t block_bytes = 0;
     size_t depth = 0;
     uint64_t next_offset = 0;  // of the next block to read
     uint64_t file_end = 0;
-    std::chrono::milliseconds wait_limit{0};
     ReadFunction read;
 
-    void run();
+    void run() override;
 };
 
 void FileBlockReader::State::run()
@@ -113,8 +100,6 @@ void FileBlockReader::State::run()
         if (consumer_waits)
             changed.notify_all();
     }
-    ended = true;
-    changed.notify_all();
 }
 
 FileBlockReader::FileBlockReader(int fd, size_t block_bytes, size_t depth, uint64_t first_block_start,
@@ -132,35 +117,11 @@ FileBlockReader::FileBlockReader(int fd, size_t block_bytes, size_t depth, uint6
     });
 }
 
-FileBlockReader::~FileBlockReader()
-{
-    if (!m_started)
-        return;
-    std::shared_ptr<State> state = m_state;
-    std::unique_lock<std::mutex> guard(state->lock);
-    state->stop = true;
-    state->changed.notify_all();
-    const bool ended = state->changed.wait_for(guard, state->wait_limit, [&] { return state->ended; });
-    guard.unlock();
-    if (ended)
-        m_thread.join();
-    else
-        m_thread.detach();  // it ends after its read; the state is its own
-}
+FileBlockReader::~FileBlockReader() {}
 
 int FileBlockReader::start()
 {
-    if (m_state->fd < 0)
-        return -1;  // errno from dup
-    try {
-        std::shared_ptr<State> state = m_state;
-        m_thread = std::thread([state] { state->run(); });
-    } catch (const std::system_error& e) {
-        errno = e.code().value() != 0 ? e.code().value() : EAGAIN;
-        return -1;
-    }
-    m_started = true;
-    return 0;
+    return m_thread.start(m_state);
 }
 
 char* FileBlockReader::next(char* spent, size_t& len)

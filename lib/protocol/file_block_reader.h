@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
+
+#include "file_io_thread.h"
 
 // Reads the blocks of one file that is being sent on a thread of its own,
 // ahead of the sending thread, which then only encrypts and sends. Blocks
@@ -42,6 +43,5 @@ public:
 private:
     struct State;
     std::shared_ptr<State> m_state;
-    std::thread m_thread;
-    bool m_started = false;
+    FileIoThread m_thread;
 };

@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -58,43 +56,31 @@ int writeRun(const FileBlockWriter::WriteFunction& write, int fd, std::vector<io
 
 } // namespace
 
-// Shared by the owner and the thread, so that a thread left to finish alone
-// still has its queue and buffers after the owner is gone.
-struct FileBlockWriter::State {
+struct FileBlockWriter::State : FileIoThreadState {
     ~State()
     {
         for (char* buffer : free_buffers)
             std::free(buffer);
         for (const Block& block : queued)
             std::free(block.data);
-        if (fd >= 0)
-            ::close(fd);
     }
 
-    // Guards every field below but written_up_to.
-    std::mutex lock;
-    // Signalled when a block is queued, a run is written, a failure or the
-    // stop is recorded, and when the thread ends.
-    std::condition_variable changed;
+    // The base's lock guards the fields up to the blank line.
     std::deque<Block> queued;
     std::vector<char*> free_buffers;
     size_t buffers_made = 0;  // by the writer; at most depth
     bool writing = false;     // a run taken from the queue is being written
     int error = 0;            // errno of the first failed write
-    bool stop = false;
-    bool ended = false;
     // Each wake-up costs a system call: the side that waits says so.
     bool writer_waits = false;
     bool owner_waits = false;
-    std::atomic<uint64_t> written_up_to{0};
+    std::atomic<uint64_t> written_up_to{0};  // read without the lock
 
-    int fd = -1;  // the writer's own duplicate
     size_t block_bytes = 0;
     size_t depth = 0;
-    std::chrono::milliseconds wait_limit{0};
     WriteFunction write;
 
-    void run();
+    void run() override;
 };
 
 void FileBlockWriter::State::run()
@@ -143,8 +129,6 @@ void FileBlockWriter::State::run()
         if (owner_waits || failure != 0)
             changed.notify_all();
     }
-    ended = true;
-    changed.notify_all();
 }
 
 FileBlockWriter::FileBlockWriter(int fd, size_t block_bytes, size_t depth, uint64_t written_from,
@@ -161,35 +145,11 @@ FileBlockWriter::FileBlockWriter(int fd, size_t block_bytes, size_t depth, uint6
     });
 }
 
-FileBlockWriter::~FileBlockWriter()
-{
-    if (!m_started)
-        return;
-    std::shared_ptr<State> state = m_state;
-    std::unique_lock<std::mutex> guard(state->lock);
-    state->stop = true;
-    state->changed.notify_all();
-    const bool ended = state->changed.wait_for(guard, state->wait_limit, [&] { return state->ended; });
-    guard.unlock();
-    if (ended)
-        m_thread.join();
-    else
-        m_thread.detach();  // it ends after its write; the state is its own
-}
+FileBlockWriter::~FileBlockWriter() {}
 
 int FileBlockWriter::start()
 {
-    if (m_state->fd < 0)
-        return -1;  // errno from dup
-    try {
-        std::shared_ptr<State> state = m_state;
-        m_thread = std::thread([state] { state->run(); });
-    } catch (const std::system_error& e) {
-        errno = e.code().value() != 0 ? e.code().value() : EAGAIN;
-        return -1;
-    }
-    m_started = true;
-    return 0;
+    return m_thread.start(m_state);
 }
 
 char* FileBlockWriter::submit(char* buffer, size_t len, uint64_t offset)

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
+
+#include "file_io_thread.h"
 
 // Writes the blocks of one received file on a thread of its own, in the
 // order they were handed over, while the receiving thread goes on reading
@@ -50,6 +51,5 @@ public:
 private:
     struct State;
     std::shared_ptr<State> m_state;
-    std::thread m_thread;
-    bool m_started = false;
+    FileIoThread m_thread;
 };

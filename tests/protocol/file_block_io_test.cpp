@@ -91,6 +91,17 @@ FileBlockWriter::WriteFunction writerOn(std::shared_ptr<StalledDisk> disk)
     };
 }
 
+// Every block the reader hands over, joined; errno tells why it stopped.
+std::string readAll(FileBlockReader& reader)
+{
+    std::string got;
+    char* block = nullptr;
+    size_t len = 0;
+    while ((block = reader.next(block, len)) != nullptr)
+        got.append(block, len);
+    return got;
+}
+
 class FileBlockIo : public ::testing::Test {
 protected:
     int openFile(const std::string& name, int flags = O_RDWR | O_CREAT | O_TRUNC)
@@ -216,11 +227,7 @@ TEST_F(FileBlockIo, ReaderHandsOverBlocksInOrderFromAnyBlock)
         SCOPED_TRACE(first);
         FileBlockReader reader(m_fd, kBlock, 4, first, content.size(), kLongWait);
         ASSERT_EQ(0, reader.start());
-        std::string got;
-        char* block = nullptr;
-        size_t len = 0;
-        while ((block = reader.next(block, len)) != nullptr)
-            got.append(block, len);
+        const std::string got = readAll(reader);
         EXPECT_EQ(ERANGE, errno);  // past the end, not a failure
         EXPECT_TRUE(got == content.substr(static_cast<size_t>(first)));
     }
@@ -236,11 +243,7 @@ TEST_F(FileBlockIo, ReaderFailsAtAFileThatShrank)
     ASSERT_EQ(0, ::ftruncate(m_fd, static_cast<off_t>(6 * kBlock + 10)));
     FileBlockReader reader(m_fd, kBlock, 3, 0, content.size(), kLongWait);
     ASSERT_EQ(0, reader.start());
-    std::string got;
-    char* block = nullptr;
-    size_t len = 0;
-    while ((block = reader.next(block, len)) != nullptr)
-        got.append(block, len);
+    const std::string got = readAll(reader);
     EXPECT_EQ(EIO, errno);
     EXPECT_TRUE(got == content.substr(0, 6 * kBlock));
 }
