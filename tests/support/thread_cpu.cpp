@@ -55,6 +55,25 @@ std::map<pid_t, double> threadCpuSeconds()
     return seconds;
 }
 
+std::map<pid_t, std::string> threadNames()
+{
+    std::map<pid_t, std::string> names;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return names;
+    while (dirent* entry = readdir(tasks)) {
+        const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (tid <= 0)
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name))
+            names[tid] = name;
+    }
+    closedir(tasks);
+    return names;
+}
+
 double busiestThreadCpu(const std::map<pid_t, double>& before, const std::map<pid_t, double>& after)
 {
     double busiest = 0;

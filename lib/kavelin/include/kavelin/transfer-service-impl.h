@@ -106,6 +106,7 @@ public:
 
     TransferServiceController* getController() { return m_controller; }
     FileFinisher* getFileFinisher() { return m_file_finisher; }
+    TransferSide getSide() const { return m_side; }
     // When the loop ends: what is being finished is announced, and the
     // finisher's thread ends with the service thread.
     void stopFileFinisher();
