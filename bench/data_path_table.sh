@@ -85,7 +85,7 @@ for rep in $(seq 1 "$reps"); do
     echo "$(( $(date +%s) - t0 )) s" >&2
   done
 done
-fs=$(grep -m1 -h '^files under' "$logs"/*.txt | sed 's/^files under [^ ]* //' || true)
+fs=$(cat "$logs"/*.txt | grep -m1 '^files under' | sed 's/^files under //' || true)
 
 # One line per work: its rate (or CPU), and its ratios to plain and to
 # rsync's daemon, each the median of the repetitions.
@@ -101,6 +101,7 @@ cat "$logs"/*.txt | awk -F'\t' -v reps="$reps" -v fs="$fs" -v secs="$(( $(date +
     if (key ~ / x plain$/) { base = substr(key, 1, length(key) - 8); column = "plain" }
     else if (key ~ / x rsync$/) { base = substr(key, 1, length(key) - 8); column = "rsync" }
     else if (key ~ / s\/s$/) { base = substr(key, 1, length(key) - 4); column = "value"; unit = "s/s" }
+    else if (key ~ / ms\/MB$/) { base = substr(key, 1, length(key) - 6); column = "value"; unit = "ms/MB" }
     else if (key ~ / MB\/s$/) { base = substr(key, 1, length(key) - 5); column = "value"; unit = "MB/s" }
     else if (key ~ / files\/s$/) { base = substr(key, 1, length(key) - 8); column = "value"; unit = "files/s" }
     else { base = key; column = "value" }
@@ -110,7 +111,7 @@ cat "$logs"/*.txt | awk -F'\t' -v reps="$reps" -v fs="$fs" -v secs="$(( $(date +
   }
   $1 == "row" { place($2, $3) }
   END {
-    printf "Data path, medians of %d repetition(s), files on %s, %d s in all\n\n", reps, fs, secs
+    printf "Data path, medians of %d repetition(s), files under %s, %d s in all\n\n", reps, fs, secs
     printf "| work | median | x plain | x rsync daemon |\n|---|---|---|---|\n"
     for (i = 1; i <= count; i++) {
       b = order[i]

@@ -8,8 +8,9 @@
 #   last line is then "seconds down S up S cpu down C up C client down C up C
 #   daemon down C up C": the CPU seconds of both rsync ends (client and the
 #   daemon's worker) together, then of the client and of the daemon's worker
-#   (with the processes each forked) apart. The receiving end is the client
-#   downloading and the daemon's worker uploading.
+#   (with the processes each forked) apart, and the seconds of a run with
+#   nothing to move (set-up). The receiving end is the client downloading
+#   and the daemon's worker uploading.
 # RSYNC_OPTIONS adds options to both runs (e.g. --fsync, to sync every file
 # before its rename as the engine does).
 # Needs rsync (scripts/setup installs it).
@@ -87,8 +88,14 @@ read -r down down_cpu down_client down_daemon < <(timed "rsync://127.0.0.1:$rela
 # slower to create the next ones, which is not what is measured here.
 read -r up up_cpu up_client up_daemon < <(timed "$work/up/small/" "rsync://127.0.0.1:$relay/share/uploaded/")
 if [ -n "$tree" ]; then
+  # What a run costs with nothing to move: connecting, the daemon's greeting
+  # and the file lists, round trips that the engine's open connections do
+  # not pay again for each transfer.
+  mkdir -p "$work/empty" "$work/share/empty"
+  read -r setup_down _ < <(timed "rsync://127.0.0.1:$relay/share/empty/" "$work/down/empty/")
+  read -r setup_up _ < <(timed "$work/empty/" "rsync://127.0.0.1:$relay/share/empty-up/")
   echo "seconds down $down up $up cpu down $down_cpu up $up_cpu client down $down_client up $up_client" \
-    "daemon down $down_daemon up $up_daemon"
+    "daemon down $down_daemon up $up_daemon setup down $setup_down up $setup_up"
 else
   echo "rsync daemon${RSYNC_OPTIONS:+ $RSYNC_OPTIONS}, RTT $rtt ms, $files x 4 KiB: download $(rate_of "$down"), upload $(rate_of "$up")"
 fi

@@ -40,7 +40,9 @@
 // of the relay, and the link's turns (a request answered counts two) per file;
 // --direction and --mode pick among these as above; --corpus compressible
 // moves the compressible corpus in every mode instead, each against plain;
-// --large-only leaves out the small files.
+// --large-only leaves out the small files; --limit-mbps M has the engines
+// (and rsync, by --bwlimit) keep to M Mbit/s themselves, the client's limits
+// on the peer both ways, instead of (or beside) the link's pace.
 // rsync's daemon moves the same random file over the same link where rsync
 // is installed: its rate and the CPU of its two ends against the engines'. QM_BENCH_LINKS=1 also
 // prints what each connection carried.
@@ -372,6 +374,10 @@ struct LinkRun {
 };
 
 // Runs the transfer of names (made by fill) through a pacing relay.
+// The client's own limits on the peer, KB/s each way (0: none), for
+// --limit-mbps: the engine paces itself instead of the link pacing it.
+uint64_t g_engine_limit_kBps = 0;
+
 LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkRelay::Options& options,
                         const std::function<std::vector<std::string>(e2e::Loopback&, bool)>& fill)
 {
@@ -381,7 +387,8 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
         relay.reset(new qm_test::LinkRelay(server_port, options));
         return relay->port();
     };
-    e2e::Loopback loop(mode, 3, 0, 0, std::string(), e2e::SeedSource::Direct, route);
+    e2e::Loopback loop(mode, 3, g_engine_limit_kBps, g_engine_limit_kBps, std::string(), e2e::SeedSource::Direct,
+                       route);
     if (!loop.connected() || !relay)
         return run;
     const std::vector<std::string> names = fill(loop, upload);
@@ -429,21 +436,35 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
     return run;
 }
 
-// The CPU of the receiving end per second of the run, and what it was of
-// rsync's receiving end moving the same bytes over the same link.
-void printReceiverCpu(const std::string& key, const LinkRun& run, bool upload, bool have_rsync,
-                      const RsyncRun& rsync)
+// The CPU of the receiving end against rsync's receiving end moving the
+// same bytes over the same link: per second where the link or a limit sets
+// one pace for both (paced), else per byte moved.
+void printReceiverCpu(const std::string& key, const LinkRun& run, uint64_t bytes, bool paced, bool upload,
+                      bool have_rsync, const RsyncRun& rsync, uint64_t rsync_bytes)
 {
-    const double per_s = run.receiver_cpu / run.seconds;
-    std::printf("  receiving end %.3f s per s (%s)", per_s,
-                run.receiver_threads.empty() ? "no named thread" : run.receiver_threads.c_str());
-    row(key + " receiver CPU s/s", per_s);
-    if (have_rsync) {
-        const double rsync_per_s = upload ? rsync.up_receiver_cpu / rsync.up_seconds
-                                          : rsync.down_receiver_cpu / rsync.down_seconds;
-        std::printf("; rsync's %s %.3f s per s: %.2f x rsync's", upload ? "daemon (worker)" : "client", rsync_per_s,
-                    rsync_per_s > 0 ? per_s / rsync_per_s : 0.0);
-        row(key + " receiver CPU x rsync", rsync_per_s > 0 ? per_s / rsync_per_s : 0.0);
+    const double rsync_cpu = upload ? rsync.up_receiver_cpu : rsync.down_receiver_cpu;
+    const double rsync_seconds = upload ? rsync.up_seconds : rsync.down_seconds;
+    if (paced) {
+        const double per_s = run.receiver_cpu / run.seconds;
+        std::printf("  receiving end %.3f s per s (%s)", per_s,
+                    run.receiver_threads.empty() ? "no named thread" : run.receiver_threads.c_str());
+        row(key + " receiver CPU s/s", per_s);
+        if (have_rsync && rsync_cpu > 0) {
+            std::printf("; rsync's %s %.3f s per s: %.2f x rsync's", upload ? "daemon (worker)" : "client",
+                        rsync_cpu / rsync_seconds, per_s / (rsync_cpu / rsync_seconds));
+            row(key + " receiver CPU x rsync", per_s / (rsync_cpu / rsync_seconds));
+        }
+    } else {
+        const double per_mb = run.receiver_cpu * 1e3 / (bytes / 1e6);
+        std::printf("  receiving end %.3f ms per MB (%s)", per_mb,
+                    run.receiver_threads.empty() ? "no named thread" : run.receiver_threads.c_str());
+        row(key + " receiver CPU ms/MB", per_mb);
+        if (have_rsync && rsync_cpu > 0) {
+            const double rsync_per_mb = rsync_cpu * 1e3 / (rsync_bytes / 1e6);
+            std::printf("; rsync's %s %.3f ms per MB: %.2f x rsync's", upload ? "daemon (worker)" : "client",
+                        rsync_per_mb, per_mb / rsync_per_mb);
+            row(key + " receiver CPU x rsync", per_mb / rsync_per_mb);
+        }
     }
     std::printf("\n");
 }
@@ -454,13 +475,21 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
     qm_test::LinkRelay::Options options;
     options.one_way_delay_ms = static_cast<unsigned>(rtt_ms / 2);
     options.bytes_per_s = static_cast<uint64_t>(rate_mbps * 1e6 / 8);
-    std::printf("link: RTT %.0f ms (%u ms each way), %s\n", rtt_ms, options.one_way_delay_ms,
-                rate_mbps > 0 ? (std::to_string(rate_mbps / 8) + " MB/s (" + std::to_string(rate_mbps) +
-                                 " Mbit/s) each way").c_str()
-                              : "not paced");
+    if (rate_mbps > 0)
+        std::printf("link: RTT %.0f ms (%u ms each way), paced to %.1f MB/s (%.0f Mbit/s) each way\n", rtt_ms,
+                    options.one_way_delay_ms, rate_mbps / 8, rate_mbps);
+    else
+        std::printf("link: RTT %.0f ms (%u ms each way), not paced\n", rtt_ms, options.one_way_delay_ms);
     // The rows' keys name the link.
     char link_key[64];
-    if (rate_mbps > 0)
+    if (g_engine_limit_kBps > 0) {
+        // rsync keeps to the same limit, in the same units (KiB/s).
+        ::setenv("RSYNC_OPTIONS", ("--bwlimit=" + std::to_string(g_engine_limit_kBps)).c_str(), 1);
+        std::printf("limited by both ends' own rate control to %llu KiB/s each way\n",
+                    static_cast<unsigned long long>(g_engine_limit_kBps));
+        std::snprintf(link_key, sizeof(link_key), "limited %.0f MB/s rtt %.0f", g_engine_limit_kBps * 1024 / 1e6,
+                      rtt_ms);
+    } else if (rate_mbps > 0)
         std::snprintf(link_key, sizeof(link_key), "paced %.0f MB/s rtt %.0f", rate_mbps / 8, rtt_ms);
     else
         std::snprintf(link_key, sizeof(link_key), "rtt %.0f", rtt_ms);
@@ -525,8 +554,12 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
         for (bool upload : {true, false}) {
             const std::string key = std::string(link_key) + " rsync " + (upload ? "up" : "down");
             row(key + " MB/s", large / 1e6 / (upload ? rsync.up_seconds : rsync.down_seconds));
-            row(key + " receiver CPU s/s", upload ? rsync.up_receiver_cpu / rsync.up_seconds
-                                                  : rsync.down_receiver_cpu / rsync.down_seconds);
+            if (rate_mbps > 0 || g_engine_limit_kBps > 0)
+                row(key + " receiver CPU s/s", upload ? rsync.up_receiver_cpu / rsync.up_seconds
+                                                      : rsync.down_receiver_cpu / rsync.down_seconds);
+            else
+                row(key + " receiver CPU ms/MB",
+                    (upload ? rsync.up_receiver_cpu : rsync.down_receiver_cpu) * 1e3 / (large / 1e6));
         }
     }
     // Random bytes in plain and TLS (any mode with --mode); the compressible
@@ -583,12 +616,17 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
             }
             if (have_rsync && !compressible) {
                 const double rsync_seconds = upload ? rsync.up_seconds : rsync.down_seconds;
-                std::printf(", %.2f x rsync daemon's rate, %.2f x its CPU per s (both ends)", rsync_seconds / run.seconds,
+                const double setup = upload ? rsync.up_setup_seconds : rsync.down_setup_seconds;
+                std::printf(", %.2f x rsync daemon's rate (%.2f x without its %.0f ms of set-up), %.2f x its CPU per "
+                            "s (both ends)",
+                            rsync_seconds / run.seconds, (rsync_seconds - setup) / run.seconds, setup * 1e3,
                             (run.engines_cpu / run.seconds) / ((upload ? rsync.up_cpu : rsync.down_cpu) / rsync_seconds));
                 row(key + " x rsync", rsync_seconds / run.seconds);
+                row(key + " without rsync's set-up x rsync", (rsync_seconds - setup) / run.seconds);
             }
             std::printf("\n");
-            printReceiverCpu(key, run, upload, have_rsync && !compressible, rsync);
+            printReceiverCpu(key, run, corpus_bytes, rate_mbps > 0 || g_engine_limit_kBps > 0, upload,
+                             have_rsync && !compressible, rsync, large);
             flushRows();
         }
     }
@@ -644,6 +682,8 @@ int main(int argc, char** argv)
             rtt_ms = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--rate-mbps") == 0 && i + 1 < argc)
             rate_mbps = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--limit-mbps") == 0 && i + 1 < argc)
+            g_engine_limit_kBps = static_cast<uint64_t>(std::atof(argv[++i]) * 1e6 / 8 / 1024);
         else if (std::strcmp(argv[i], "--tmp") == 0 && i + 1 < argc)
             tmp_base = argv[++i];
         else {

@@ -179,9 +179,12 @@ bool runRsyncDaemon(const std::string& build_dir, const std::string& folder, dou
     bool found = false;
     double up_client = 0, down_daemon = 0;
     while (pipe && std::fgets(line, sizeof(line), pipe))
-        if (std::sscanf(line, "seconds down %lf up %lf cpu down %lf up %lf client down %lf up %lf daemon down %lf up %lf",
+        if (std::sscanf(line,
+                        "seconds down %lf up %lf cpu down %lf up %lf client down %lf up %lf daemon down %lf up %lf "
+                        "setup down %lf up %lf",
                         &run.down_seconds, &run.up_seconds, &run.down_cpu, &run.up_cpu, &run.down_receiver_cpu,
-                        &up_client, &down_daemon, &run.up_receiver_cpu) == 8)
+                        &up_client, &down_daemon, &run.up_receiver_cpu, &run.down_setup_seconds,
+                        &run.up_setup_seconds) == 10)
             found = true;
     if (pipe)
         std::fclose(pipe);
