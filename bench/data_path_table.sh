@@ -4,10 +4,13 @@
 # repetitions interleaved (all blocks, then all blocks again), so that a
 # machine busy for a while weighs on every block alike. Builds nothing: it
 # runs the transfer_bench and link_relay of an existing build.
-# Usage: bench/data_path_table.sh [--build DIR] [--reps N] [--quick] [--tmp DIR] [--cpus LIST] [--keep-logs]
+# Usage: bench/data_path_table.sh [--build DIR] [--reps N] [--quick] [--size MiB] [--tmp DIR] [--cpus LIST]
+#                                 [--keep-logs]
 #   --build DIR: the build folder (default: build/ beside bench/)
 #   --reps N: repetitions (default 3; --quick: 1)
 #   --quick: smaller sizes and one repetition, a check that everything runs
+#   --size MiB: each large corpus on loopback (default 512; the issue's
+#     figures are of 1024, which takes about two minutes more)
 #   --tmp DIR: where transfer_bench keeps its files (default: /dev/shm)
 #   --cpus LIST: run every block under taskset -c LIST
 #   --keep-logs: keep each run's whole output (the folder is printed)
@@ -19,12 +22,13 @@
 #               the receiving end against rsync's receiving process
 #   rtt 10, 40  a delay line of 10 and 40 ms round trip: small files and one
 #               large file in plain and TLS, against rsync's daemon on the same line
-# About 8 minutes on an 8-core machine with 3 repetitions; --quick about 1.
+# About 6 minutes on an 8-core machine with 3 repetitions; --quick under 1.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../build
 reps=3
 quick=
+size=
 tmp=
 cpus=
 keep=
@@ -33,6 +37,7 @@ while [ $# -gt 0 ]; do
     --build) build=${2:?folder}; shift 2 ;;
     --reps) reps=${2:?count}; shift 2 ;;
     --quick) quick=1; shift ;;
+    --size) size=${2:?MiB}; shift 2 ;;
     --tmp) tmp=${2:?folder}; shift 2 ;;
     --cpus) cpus=${2:?list}; shift 2 ;;
     --keep-logs) keep=1; shift ;;
@@ -48,8 +53,9 @@ if [ -n "$quick" ]; then
   [ "$reps" = 3 ] && reps=1
   large=64; files=1000; paced_size=64; rtt_size=64; rtt_files=500
 else
-  large=256; files=10000; paced_size=128; rtt_size=256; rtt_files=2000
+  large=512; files=10000; paced_size=256; rtt_size=256; rtt_files=2000
 fi
+[ -n "$size" ] && large=$size
 logs=$(mktemp -d "${TMPDIR:-/tmp}/qm-data-path-XXXXXX")
 cleanup() { [ -n "$keep" ] && echo "logs kept in $logs" >&2 || rm -rf "$logs"; }
 trap cleanup EXIT
@@ -102,6 +108,7 @@ cat "$logs"/*.txt | awk -F'\t' -v reps="$reps" -v fs="$fs" -v secs="$(( $(date +
     else if (key ~ / x rsync$/) { base = substr(key, 1, length(key) - 8); column = "rsync" }
     else if (key ~ / s\/s$/) { base = substr(key, 1, length(key) - 4); column = "value"; unit = "s/s" }
     else if (key ~ / ms\/MB$/) { base = substr(key, 1, length(key) - 6); column = "value"; unit = "ms/MB" }
+    else if (key ~ / us\/file$/) { base = substr(key, 1, length(key) - 8); column = "value"; unit = "us/file" }
     else if (key ~ / MB\/s$/) { base = substr(key, 1, length(key) - 5); column = "value"; unit = "MB/s" }
     else if (key ~ / files\/s$/) { base = substr(key, 1, length(key) - 8); column = "value"; unit = "files/s" }
     else { base = key; column = "value" }

@@ -826,6 +826,8 @@ int main(int argc, char** argv)
                         rsync_small.up_receiver_cpu * 1e6 / small_count);
             row("loopback rsync small down files/s", small_count / rsync_small.down_seconds);
             row("loopback rsync small up files/s", small_count / rsync_small.up_seconds);
+            row("loopback rsync small down receiver CPU us/file", rsync_small.down_receiver_cpu * 1e6 / small_count);
+            row("loopback rsync small up receiver CPU us/file", rsync_small.up_receiver_cpu * 1e6 / small_count);
         }
     }
     for (bool upload : {true, false}) {
@@ -843,7 +845,16 @@ int main(int argc, char** argv)
             std::printf("%.2f x rsync daemon, ", ratio);
             row(key + " x rsync", ratio);
         }
-        std::printf("CPU %.1f us per file (both ends), %.1f the receiving end's\n", cpu_us, receiver_us);
+        std::printf("CPU %.1f us per file (both ends), %.1f the receiving end's", cpu_us, receiver_us);
+        row(key + " receiver CPU us/file", receiver_us);
+        if (have_rsync_small) {
+            const double rsync_us =
+                (upload ? rsync_small.up_receiver_cpu : rsync_small.down_receiver_cpu) * 1e6 / small_count;
+            std::printf(" (%.2f x rsync's)", rsync_us > 0 ? receiver_us / rsync_us : 0.0);
+            if (rsync_us > 0)
+                row(key + " receiver CPU x rsync", receiver_us / rsync_us);
+        }
+        std::printf("\n");
         flushRows();
     }
     const FileSteps steps = replayReceiverSteps(small_count);
