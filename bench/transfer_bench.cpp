@@ -312,19 +312,27 @@ bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& 
     return same;
 }
 
+// count files of 4 KiB of random bytes in "small" on the sending side;
+// their names as the loop's transfers take them.
+std::vector<std::string> writeSmallFiles(e2e::Loopback& loop, bool upload, int count)
+{
+    std::vector<std::string> names;
+    const std::string folder = upload ? loop.localPath("small") : loop.sharePath("small");
+    ::mkdir(folder.c_str(), 0755);
+    for (int i = 0; i < count; ++i) {
+        names.push_back("small/f" + std::to_string(i));
+        e2e::writeRandomFile(folder + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
+    }
+    return names;
+}
+
 bool runSmall(bool upload, int count, double& files_per_second, double& cpu_us_per_file,
               double& receiver_us_per_file)
 {
     e2e::Loopback loop({"plain", false, false}, 3);
     if (!loop.connected())
         return false;
-    std::vector<std::string> names;
-    const std::string folder = upload ? loop.localPath("small") : loop.sharePath("small");
-    mkdir(folder.c_str(), 0755);
-    for (int i = 0; i < count; ++i) {
-        names.push_back("small/f" + std::to_string(i));
-        e2e::writeRandomFile(folder + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
-    }
+    const std::vector<std::string> names = writeSmallFiles(loop, upload, count);
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = processCpuSeconds();
     const ThreadSnapshot threads_before = takeThreadSnapshot();
@@ -511,14 +519,7 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
             if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
                 continue;
             const LinkRun run = runThroughRelay(plain, upload, options, [&](e2e::Loopback& loop, bool up) {
-                std::vector<std::string> names;
-                const std::string folder = up ? loop.localPath("small") : loop.sharePath("small");
-                mkdir(folder.c_str(), 0755);
-                for (int i = 0; i < files; ++i) {
-                    names.push_back("small/f" + std::to_string(i));
-                    e2e::writeRandomFile(folder + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
-                }
-                return names;
+                return writeSmallFiles(loop, up, files);
             });
             all_ok = all_ok && run.ok;
             std::printf("plain    %-8s %d x 4 KiB: %s%.1f files/s, %.2f MB/s, CPU engines %.2f s (busiest thread "
