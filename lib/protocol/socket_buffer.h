@@ -14,7 +14,9 @@ enum BufferError {
     ERROR_OK = 0,
     ERROR_SYSTEM = -1, // the compressor or decompressor failed
     ERROR_SOCKET = -2, // the socket or TLS call failed; its error says why
-    ERROR_WOULD_BLOCK = -3, // TLS records held for the socket could not leave yet
+    // TLS records held for the socket could not leave yet, or the compressor
+    // took bytes but has no output coded yet
+    ERROR_WOULD_BLOCK = -3,
 };
 
 // Compression staging shared by every buffer of one stream (owned by the stream).
@@ -70,8 +72,11 @@ public:
     // Drops min(s, size) bytes from the head.
     void discard(size_t s);
 
-    // Compressed bytes wait in the CBuffer for the socket.
+    // Compressed bytes wait in the CBuffer for the socket, or blocks the
+    // compressor took wait to be coded or handed out.
     bool hasPendingCompressedOutput() const;
+    // Compressed bytes wait in the CBuffer for the socket.
+    bool hasStagedCompressedOutput() const;
     // Encrypted records wait in the TLS layer's write BIO for the socket.
     bool hasPendingTlsOutput() const;
 
