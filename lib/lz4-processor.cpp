@@ -316,7 +316,7 @@ int LZ4Decompressor::Update(const void* buffer, size_t length)
 
 bool LZ4Decompressor::IsBufferEmpty()
 {
-    return m_outbuf_len == 0 && m_inbuf_size == 0;
+    return m_outbuf_len == 0 && m_inbuf_size == 0 && !m_lib_pending;
 }
 
 void LZ4Decompressor::ProduceOutput(size_t max_size, void** buffer, size_t* length)
@@ -333,58 +333,78 @@ void LZ4Decompressor::ProduceOutput(size_t max_size, void** buffer, size_t* leng
     }
 }
 
+int LZ4Decompressor::decodeStep(void* dst, size_t* room_then_produced)
+{
+    const size_t room = *room_then_produced;
+    *room_then_produced = 0;
+    if (!m_lz4_decomp || !*m_lz4_decomp || !m_outbuf) {
+        LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", static_cast<size_t>(0), "not initialized");
+        return -1;
+    }
+    static const char kNoInput[1] = {0};
+    const void* input = m_inbuf_size > 0 ? m_inbuf : kNoInput;
+    size_t consumed = m_inbuf_size;
+    size_t produced = room;
+    LZ4F_decompressOptions_t options;
+    std::memset(&options, 0, sizeof(options));
+    options.skipChecksums = 1;
+    size_t r = LZ4F_decompress(*m_lz4_decomp, dst, &produced, input, &consumed, &options);
+    if (LZ4F_isError(r)) {
+        LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", produced, LZ4F_getErrorName(r));
+        return -1;
+    }
+    // A block larger than the room is decoded inside the library and handed
+    // out in pieces: while a piece fills the room, more may be waiting.
+    m_lib_pending = room > 0 && produced == room;
+
+    if (consumed == m_inbuf_size) {
+        m_inbuf = nullptr;
+        m_inbuf_size = 0;
+    } else if (consumed == 0 && produced == 0) {
+        // Neither input taken nor output given: calling again would spin.
+        LZ4_LOG_ERROR(L"LZ4F_decompress LOGIC ERROR: inbuf_consumed='%zu' inbuf_size='%zu'", consumed, m_inbuf_size);
+        return -1;
+    } else {
+        // The room filled first (or the library flushed output it held);
+        // the rest of the input is decoded once this output is taken.
+        m_inbuf = static_cast<const char*>(m_inbuf) + consumed;
+        m_inbuf_size -= consumed;
+    }
+    *room_then_produced = produced;
+    return 0;
+}
+
 int LZ4Decompressor::Process(size_t max_size, void** buffer, size_t* length)
 {
     if (m_outbuf && m_outbuf_len > 0) {
         ProduceOutput(max_size, buffer, length);
         return 0;
     }
-
-    if (!m_inbuf || m_inbuf_size == 0) {
-        *buffer = nullptr;
-        *length = 0;
+    *buffer = nullptr;
+    *length = 0;
+    if ((!m_inbuf || m_inbuf_size == 0) && !m_lib_pending)
         return 0;
-    }
 
-    if (!m_lz4_decomp || !*m_lz4_decomp || !m_outbuf) {
-        *buffer = nullptr;
-        *length = 0;
-        LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", static_cast<size_t>(0), "not initialized");
+    size_t produced = m_outbuf_size;
+    if (decodeStep(m_outbuf, &produced) < 0)
         return -1;
-    }
-
-    size_t consumed = m_inbuf_size;
-    m_outbuf_len = m_outbuf_size;
+    m_outbuf_len = produced;
     m_outbuf_offset = 0;
-    LZ4F_decompressOptions_t options;
-    std::memset(&options, 0, sizeof(options));
-    options.skipChecksums = 1;
-    size_t r = LZ4F_decompress(*m_lz4_decomp, m_outbuf, &m_outbuf_len, m_inbuf, &consumed, &options);
-    if (LZ4F_isError(r)) {
-        size_t produced = m_outbuf_len;
-        m_outbuf_len = 0;
-        *buffer = nullptr;
-        *length = 0;
-        LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", produced, LZ4F_getErrorName(r));
-        return -1;
-    }
-
-    if (consumed == m_inbuf_size) {
-        m_inbuf = nullptr;
-        m_inbuf_size = 0;
-    } else if (consumed == 0 && m_outbuf_len == 0) {
-        // Neither input taken nor output given: calling again would spin.
-        *buffer = nullptr;
-        *length = 0;
-        LZ4_LOG_ERROR(L"LZ4F_decompress LOGIC ERROR: inbuf_consumed='%zu' inbuf_size='%zu'", consumed, m_inbuf_size);
-        return -1;
-    } else {
-        // The output buffer filled first (or the library flushed output it
-        // held); the rest of the input is decoded once this output is taken.
-        m_inbuf = static_cast<const char*>(m_inbuf) + consumed;
-        m_inbuf_size -= consumed;
-    }
-
     ProduceOutput(max_size, buffer, length);
     return 0;
+}
+
+int LZ4Decompressor::ProcessInto(void* dst, size_t room, size_t* produced)
+{
+    *produced = 0;
+    if (m_outbuf && m_outbuf_len > 0) {
+        void* pending = nullptr;
+        ProduceOutput(room, &pending, produced);
+        std::memcpy(dst, pending, *produced);
+        return 0;
+    }
+    if ((!m_inbuf || m_inbuf_size == 0) && !m_lib_pending)
+        return 0;
+    *produced = room;
+    return decodeStep(dst, produced);
 }

@@ -103,7 +103,13 @@ public:
     // of decoding the remembered input, else null and 0. When input was
     // consumed without producing output the buffer is non-null with length 0.
     int Process(size_t max_size, void** buffer, size_t* length);
-    // True when no output is pending and no remembered input is left.
+    // Decodes into the caller's room instead of the object's own buffer:
+    // output still pending from Process first, else the remembered input,
+    // straight into dst when the room holds a whole block. Bytes written in
+    // *produced. 0 or -1.
+    int ProcessInto(void* dst, size_t room, size_t* produced);
+    // True when no output is pending, no remembered input is left and the
+    // library holds no decoded bytes that did not fit the last room.
     bool IsBufferEmpty();
     void ProduceOutput(size_t max_size, void** buffer, size_t* length);
 
@@ -115,4 +121,8 @@ private:
     size_t m_outbuf_size;
     size_t m_outbuf_len;
     size_t m_outbuf_offset;
+    // The last decode filled its room: the library may hold more output.
+    bool m_lib_pending = false;
+    // One LZ4F_decompress step into dst; room in, produced out.
+    int decodeStep(void* dst, size_t* room_then_produced);
 };

@@ -164,15 +164,16 @@ void SocketBuffer::compact()
 
 int SocketBuffer::getCompressionResult()
 {
-    void* out = nullptr;
-    size_t out_len = 0;
-    if (decompressor->Process(capacity - size, &out, &out_len) < 0) {
+    if (decompressor->IsBufferEmpty())
+        return 0;
+    // Straight into the free room: no copy through the decompressor's own buffer.
+    size_t produced = 0;
+    if (decompressor->ProcessInto(data + size, capacity - size, &produced) < 0) {
         SB_ERROR(L"decompressor process failed");
         return -1;
     }
-    cbuffer->outbuf = static_cast<char*>(out);
-    cbuffer->outbuf_len = out_len;
-    return out ? 1 : 0;
+    size += produced;
+    return 1;
 }
 
 int SocketBuffer::recvBytes(char* bytes, size_t len)
@@ -265,23 +266,15 @@ int SocketBuffer::lineRecv(size_t max_recv)
         SB_ERROR(L"getCompressionResult failed");
         return ERROR_SYSTEM;
     }
-    if (r == 1) {
-        memcpy(data + size, cbuffer->outbuf, cbuffer->outbuf_len);
-        size += cbuffer->outbuf_len;
+    if (r == 1)
         return 1;
-    }
     int got = recvBytes(cbuffer->inbuf, std::min(n, kCompressedInbufSize));
     if (got <= 0)
         return got;
     decompressor->Update(cbuffer->inbuf, static_cast<size_t>(got));
-    r = getCompressionResult();
-    if (r < 0) {
+    if (getCompressionResult() < 0) {
         SB_ERROR(L"getCompressionResult failed");
         return ERROR_SYSTEM;
-    }
-    if (r == 1 && cbuffer->outbuf_len > 0) {
-        memcpy(data + size, cbuffer->outbuf, cbuffer->outbuf_len);
-        size += cbuffer->outbuf_len;
     }
     return got;
 }

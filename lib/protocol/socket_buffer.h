@@ -49,8 +49,9 @@ public:
     size_t left() const { return capacity - size; }
     void setSocket(cross::socket_t s) { sock = s; }
 
-    // Asks the decompressor for output that fits the free room into the
-    // CBuffer: 1 when it handed out a buffer (maybe empty), 0 when none, -1 on failure.
+    // Has the decompressor decode what it holds into the free room: 1 when
+    // it held something (output may still be none), 0 when it held nothing,
+    // -1 on failure.
     int getCompressionResult();
     // Receives at most max_recv bytes (through TLS and the decompressor when
     // set) into the free room. Bytes read from the socket (1 when pending

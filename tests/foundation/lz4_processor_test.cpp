@@ -549,3 +549,47 @@ TEST(LZ4Processor, OversizeBlocksAndLateInputAreRefused)
     size_t len = 0;
     EXPECT_EQ(-1, c.End(&out, &len));
 }
+
+// A peer may send blocks larger than the receiver's room (here 4 MB blocks
+// into 64 KiB): the library keeps what did not fit, and the decompressor
+// must not report itself empty until all of it is out, whether it hands out
+// its own buffer or decodes into the caller's room.
+TEST(LZ4Processor, BlocksLargerThanTheRoomComeOutWhole)
+{
+    const std::string input = makeData(5 * 1024 * 1024 + 5, 31);
+    LZ4F_preferences_t prefs;
+    std::memset(&prefs, 0, sizeof(prefs));
+    prefs.frameInfo.blockSizeID = LZ4F_max4MB;
+    std::string frame(LZ4F_compressFrameBound(input.size(), &prefs), '\0');
+    const size_t frame_len = LZ4F_compressFrame(&frame[0], frame.size(), input.data(), input.size(), &prefs);
+    ASSERT_FALSE(LZ4F_isError(frame_len));
+    // Without its end mark, as a connection's frame: the last block's bytes
+    // end the input, so nothing but the decompressor's own state says that
+    // more output is waiting.
+    frame.resize(frame_len - 4);
+
+    LZ4Decompressor d;
+    ASSERT_EQ(0, d.Initialize(kBlock));
+    EXPECT_TRUE(decompressAll(d, frame, {frame.size()}, kBlock) == input);
+
+    for (size_t room : {size_t(1000), kBlock, size_t(5 * 1024 * 1024)}) {
+        SCOPED_TRACE(room);
+        LZ4Decompressor into;
+        ASSERT_EQ(0, into.Initialize(kBlock));
+        std::string plain, space(room, '\0');
+        for (size_t pos = 0;;) {
+            size_t produced = 0;
+            ASSERT_EQ(0, into.ProcessInto(&space[0], room, &produced));
+            ASSERT_LE(produced, room);
+            plain.append(space.data(), produced);
+            if (!into.IsBufferEmpty())
+                continue;
+            if (pos == frame.size())
+                break;
+            const size_t n = std::min<size_t>(100000, frame.size() - pos);
+            into.Update(frame.data() + pos, n);
+            pos += n;
+        }
+        EXPECT_TRUE(plain == input);
+    }
+}
