@@ -142,9 +142,16 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
         slot = made.release();
     }
     LZ4BlockJob& job = slot->job;
-    job.try_compress = m_store_left == 0;
-    if (!job.try_compress)
+    if (m_store_left > 0) {
+        job.try_compress = false;
         --m_store_left;
+    } else {
+        // Data that did not compress lately is tried one block at a time:
+        // the blocks behind a try go as they are until it tells.
+        job.try_compress = m_store_run == 0 || !m_probe;
+        if (job.try_compress && m_store_run > 0)
+            m_probe = slot;
+    }
     job.output = slot->output.get();
     job.input_len = n;
     // A stored block is only a copy, and a small one is done sooner here
@@ -198,6 +205,8 @@ int LZ4Compressor::Collect(void** buffer, size_t* length, bool wait)
     }
     // Blocks are judged in frame order, so a run of stored blocks follows
     // the last block tried.
+    if (slot == m_probe)
+        m_probe = nullptr;
     if (job.try_compress) {
         if (job.compressed) {
             m_store_run = 0;

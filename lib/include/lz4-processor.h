@@ -80,6 +80,8 @@ private:
     // the data stays incompressible).
     unsigned m_store_left = 0;
     unsigned m_store_run = 0;
+    // The block in flight that tries compression again after a run.
+    Slot* m_probe = nullptr;
 };
 
 // Turns received LZ4 frame bytes back into plain bytes, handed out in

@@ -440,8 +440,16 @@ TEST(LZ4Processor, ThreadedFrameDecodesWithTheLibrary)
         const char* name;
         std::string input;
         size_t block;
+        size_t max_wire = 0;  // 0: any size
     };
     const std::string text = makeData(4 * 1024 * 1024 + 17, 21);
+    // Random bytes, then text that compresses well: compression resumes
+    // after the longest run of blocks sent as they are (64).
+    std::string words;
+    while (words.size() < 100 * kBlock)
+        words += "alpha beta gamma delta epsilon ";
+    words.resize(100 * kBlock);
+    const std::string random_then_words = randomBytes(40 * kBlock, 9) + words;
     std::string mixed;
     for (int i = 0; i < 12; ++i)
         mixed += i % 3 == 0 ? randomBytes(kBlock + 1000 * i, i) : makeData(2 * kBlock - 3 * i, i);
@@ -457,6 +465,7 @@ TEST(LZ4Processor, ThreadedFrameDecodesWithTheLibrary)
         {"just under the threaded size", text.substr(0, 16383 * 5), 16383},
         {"at the threaded size", text.substr(0, 16384 * 7 + 1), 16384},
         {"blocks of 64 KiB and a byte, split", text.substr(0, 10 * (kBlock + 1)), kBlock + 1},
+        {"random then words", random_then_words, kBlock, (40 + 64 + 36 / 4) * kBlock},
     };
     LZ4Compressor single;
     ASSERT_EQ(0, single.Initialize(kBlock));
@@ -472,6 +481,9 @@ TEST(LZ4Processor, ThreadedFrameDecodesWithTheLibrary)
         std::string wire = compressThreaded(c, tc.input, tc.block);
         wire += endFrame(c);
         EXPECT_EQ(header, wire.substr(0, kHeaderSize));
+        if (tc.max_wire > 0) {
+            EXPECT_LT(wire.size(), tc.max_wire);
+        }
         EXPECT_TRUE(libraryDecode(wire, tc.input.size()) == tc.input);
         LZ4Decompressor d;
         ASSERT_EQ(0, d.Initialize(kBlock));
