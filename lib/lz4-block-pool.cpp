@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <system_error>
 
 #include <lz4.h>
 #include <pthread.h>
@@ -88,8 +89,13 @@ LZ4BlockPool& LZ4BlockPool::instance()
 LZ4BlockPool::LZ4BlockPool(size_t threads)
 {
     m_threads.reserve(threads);
-    for (size_t i = 0; i < threads; ++i)
-        m_threads.emplace_back([this] { run(); });
+    for (size_t i = 0; i < threads; ++i) {
+        try {
+            m_threads.emplace_back([this] { run(); });
+        } catch (const std::system_error&) {
+            break;  // the threads there are do the work; with none, each connection codes its own
+        }
+    }
 }
 
 LZ4BlockPool::~LZ4BlockPool()

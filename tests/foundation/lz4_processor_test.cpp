@@ -359,18 +359,7 @@ TEST(LZ4Processor, IncompressibleBlocksGoAsTheyAreAndCompressionResumesAfter)
     const std::string wire = random_wire + words_wire + text_wire + bytes(out, len);
 
     const std::string input = random + words + text;
-    LZ4F_dctx* dctx = nullptr;
-    ASSERT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
-    std::string plain(input.size(), '\0');
-    size_t dst_len = plain.size();
-    size_t src_len = wire.size();
-    const size_t r = LZ4F_decompress(dctx, &plain[0], &dst_len, wire.data(), &src_len, nullptr);
-    LZ4F_freeDecompressionContext(dctx);
-    ASSERT_FALSE(LZ4F_isError(r)) << LZ4F_getErrorName(r);
-    EXPECT_EQ(0u, r) << "the frame is not complete";
-    EXPECT_EQ(wire.size(), src_len);
-    EXPECT_EQ(input.size(), dst_len);
-    EXPECT_TRUE(plain == input);
+    EXPECT_TRUE(libraryDecode(wire, input.size()) == input);
 
     LZ4Decompressor d;
     ASSERT_EQ(0, d.Initialize(kBlock));
