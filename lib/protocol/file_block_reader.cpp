@@ -121,7 +121,7 @@ FileBlockReader::~FileBlockReader() {}
 
 int FileBlockReader::start()
 {
-    return m_thread.start(m_state);
+    return m_thread.start(m_state, "fread");
 }
 
 char* FileBlockReader::next(char* spent, size_t& len)

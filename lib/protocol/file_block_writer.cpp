@@ -149,7 +149,7 @@ FileBlockWriter::~FileBlockWriter() {}
 
 int FileBlockWriter::start()
 {
-    return m_thread.start(m_state);
+    return m_thread.start(m_state, "fwrite");
 }
 
 char* FileBlockWriter::submit(char* buffer, size_t len, uint64_t offset)

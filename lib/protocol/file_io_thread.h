@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 // What the thread of a FileBlockReader or FileBlockWriter shares with its
@@ -34,8 +35,11 @@ public:
     FileIoThread(const FileIoThread&) = delete;
     FileIoThread& operator=(const FileIoThread&) = delete;
 
-    // 0, or -1 with errno (also when the state has no descriptor).
-    int start(std::shared_ptr<FileIoThreadState> state);
+    // 0, or -1 with errno (also when the state has no descriptor). The
+    // thread is named "qm-<role>" and the engine end ("-cli", "-srv") of
+    // the thread that starts it, so that per-thread CPU readings count it
+    // with its end.
+    int start(std::shared_ptr<FileIoThreadState> state, const char* role);
 
 private:
     std::shared_ptr<FileIoThreadState> m_state;

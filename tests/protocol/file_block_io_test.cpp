@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -16,10 +18,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/digest.h"
 #include "support/temp_dir.h"
+#include "support/thread_cpu.h"
 
 namespace {
 
@@ -246,6 +250,29 @@ TEST_F(FileBlockIo, ReaderFailsAtAFileThatShrank)
     const std::string got = readAll(reader);
     EXPECT_EQ(EIO, errno);
     EXPECT_TRUE(got == content.substr(0, 6 * kBlock));
+}
+
+} // namespace
+
+namespace {
+
+// Per-thread CPU readings count a file thread with the engine end whose
+// connection started it.
+TEST_F(FileBlockIo, ThreadsCarryTheEndOfTheThreadThatStartsThem)
+{
+    ASSERT_GE(openFile("named"), 0);
+    std::vector<std::string> names;
+    std::thread service([&] {
+        pthread_setname_np(pthread_self(), "qm-svc-srv");
+        FileBlockWriter writer(m_fd, kBlock, 2, 0, kLongWait);
+        FileBlockReader reader(m_fd, kBlock, 2, 0, kBlock, kLongWait);
+        if (writer.start() == 0 && reader.start() == 0)
+            for (const auto& thread : qm_test::threadNames())
+                names.push_back(thread.second);
+    });
+    service.join();
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "qm-fwrite-srv"));
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "qm-fread-srv"));
 }
 
 } // namespace
