@@ -261,11 +261,14 @@ namespace {
 TEST_F(FileBlockIo, ThreadsCarryTheEndOfTheThreadThatStartsThem)
 {
     ASSERT_GE(openFile("named"), 0);
+    // More than the reader may hold: it stays, waiting for a buffer back.
+    const std::string content = patterned(8 * kBlock, 7);
+    ASSERT_EQ(static_cast<ssize_t>(content.size()), ::write(m_fd, content.data(), content.size()));
     std::vector<std::string> names;
     std::thread service([&] {
         pthread_setname_np(pthread_self(), "qm-svc-srv");
         FileBlockWriter writer(m_fd, kBlock, 2, 0, kLongWait);
-        FileBlockReader reader(m_fd, kBlock, 2, 0, kBlock, kLongWait);
+        FileBlockReader reader(m_fd, kBlock, 2, 0, content.size(), kLongWait);
         if (writer.start() == 0 && reader.start() == 0)
             for (const auto& thread : qm_test::threadNames())
                 names.push_back(thread.second);
