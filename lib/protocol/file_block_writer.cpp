@@ -16,9 +16,6 @@ namespace {
 // Blocks that follow each other in the file leave in one pwritev: fewer
 // system calls than one per 64 KiB block, and no copy to join them.
 const size_t kMaxBlocksPerWrite = 16;
-// A waiting writer is woken once this many blocks wait (or by drain and
-// stop), not for each one: a wake-up is a system call on each side.
-const size_t kWakeAfterBlocks = 4;
 
 struct Block {
     char* data;
@@ -160,7 +157,9 @@ char* FileBlockWriter::submit(char* buffer, size_t len, uint64_t offset)
         s.queued.push_back(Block{buffer, len, offset});
     else
         s.free_buffers.push_back(buffer);
-    if (s.writer_waits && (s.queued.size() >= std::min(kWakeAfterBlocks, s.depth) || s.error != 0))
+    // Woken for every block, not for a batch: what the writer has written
+    // is the progress a slow download shows.
+    if (s.writer_waits)
         s.changed.notify_all();
     s.owner_waits = true;
     const bool ready = s.changed.wait_for(guard, s.wait_limit, [&] {
