@@ -191,8 +191,29 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
     if (r != 0)
         return static_cast<ErrorCode>(r);
 
-    current_buffer->setSocket(socket);
-    int s = current_buffer->ringSend(max_send);
+    // On a plain socket the pieces of an object whose payload ends in the
+    // window at hand (a small file, or the last block of a large one) leave
+    // in this one step, each but the last marked as followed by more, so
+    // they share segments; the last piece is never held back.
+    int s = 0;
+    size_t sent = 0;
+    for (;;) {
+        current_buffer->setSocket(socket);
+        current_buffer->more_follows = CanGatherNext(max_send - sent);
+        s = current_buffer->ringSend(max_send - sent);
+        if (s <= 0 || current_buffer->size > 0 || func_stack.empty() || !CanGatherNext(max_send - sent))
+            break;
+        sent += static_cast<size_t>(s);
+        r = HandleToBuffer();
+        if (r != 0) {
+            last_transfer_bytes = sent;
+            return static_cast<ErrorCode>(r);
+        }
+    }
+    if (s >= 0)
+        s += static_cast<int>(sent);
+    else if (sent > 0)
+        s = static_cast<int>(sent);
     // Done only when the compressed bytes have left as well: the peer needs
     // them to complete the object.
     if (s >= 0 && IsSendComplete()) {
@@ -235,6 +256,16 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
     }
     last_transfer_bytes = 0;
     return result;
+}
+
+bool PSocketStream::CanGatherNext(size_t budget) const
+{
+    if (current_buffer->ssl || current_buffer->compressor || func_stack.empty() ||
+        current_buffer->size >= budget)
+        return false;
+    if (!binary_buffer)
+        return true;
+    return binary_buffer->capacity == 0 || binary_buffer->isFinalBlock();
 }
 
 bool PSocketStream::IsTransferring()

@@ -204,7 +204,7 @@ int SocketBuffer::recvBytes(char* bytes, size_t len)
     return static_cast<int>(r);
 }
 
-int SocketBuffer::sendBytes(const char* bytes, size_t len)
+int SocketBuffer::sendBytes(const char* bytes, size_t len, bool more)
 {
     len = std::min(len, static_cast<size_t>(INT_MAX));
     if (ssl) {
@@ -228,7 +228,7 @@ int SocketBuffer::sendBytes(const char* bytes, size_t len)
         flushTls();
         return static_cast<int>(done);
     }
-    ssize_t r = ::send(sock, bytes, len, MSG_NOSIGNAL);
+    ssize_t r = ::send(sock, bytes, len, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
     if (r < 0)
         return ERROR_SOCKET;
     return static_cast<int>(r);
@@ -356,7 +356,11 @@ int SocketBuffer::ringSend(size_t max_send)
         out_len = len;
     }
 
-    int s = sendBytes(out, out_len);
+    // Only a send that empties the buffer may say more follows: anything
+    // left here goes on the next step, which is not certain to come at once.
+    const bool more = more_follows && !compressor && out_len == size;
+    more_follows = false;
+    int s = sendBytes(out, out_len, more);
     if (s < 0)
         return s;
     if (compressor) {

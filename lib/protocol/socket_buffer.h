@@ -60,6 +60,11 @@ public:
     // a BufferError. Compressed bytes the socket did not take go out first on
     // the next call, even when the buffer has run empty.
     int ringSend(size_t max_send);
+    // Plain sockets: the next ringSend that empties the buffer tells the
+    // kernel more bytes follow at once (MSG_MORE), so the pieces of one unit
+    // share segments. Cleared by that send; the caller sets it only when it
+    // sends again in the same step.
+    bool more_follows = false;
 
     // Big-endian integer of int_size bytes taken from the head (of more than
     // 8 bytes only the last 8 count); the caller makes sure size >= int_size.
@@ -94,7 +99,7 @@ protected:
     void compact();
 
 private:
-    int sendBytes(const char* bytes, size_t len);
+    int sendBytes(const char* bytes, size_t len, bool more);
     int recvBytes(char* bytes, size_t len);
     int compressNext(size_t len);
     // Sends records the write BIO holds: bytes sent, 0 when none were held,
