@@ -143,6 +143,34 @@ TEST(PSocketStreamEncoding, BudgetOfOneSendsOneByteAtATime)
     EXPECT_EQ("42 10 00 01 61 01 01 01 40", hex(drainRaw(link)));
 }
 
+// A small upload (header, then the file object) leaves whole in one step,
+// and its bytes are those of the two objects sent one after the other.
+TEST(PSocketStreamEncoding, SmallFileUnitLeavesInOneStepWithTheSameBytes)
+{
+    TempDir dir;
+    const std::string payload(4096, 'p');
+    ASSERT_TRUE(writeFile(dir.file("small"), payload));
+    PObject header;
+    header["command"] = PObject::integer_type(2);
+    header["path"] = "/remote/small";
+    PObject file;
+    file["file"]["data"] = binaryOf(dir.file("small"));
+
+    const std::string apart = encode(header) + encode(file);
+    EXPECT_EQ("42 10 00 07 63 6f 6d 6d 61 6e 64 01 01 02", hex(apart.substr(0, 14)));
+    EXPECT_EQ(payload + unhex("40 40"), apart.substr(apart.size() - payload.size() - 2));
+
+    Link link(kPlain);
+    ASSERT_TRUE(link.ok()) << link.error();
+    PObject batch;
+    batch["array"].asArray().push_back(header);
+    batch["array"].asArray().push_back(file);
+    link.sender().SetBatchSend(batch);
+    ASSERT_EQ(PSocketStream::ERR_OK, link.sender().Send(1 << 20));
+    EXPECT_EQ(apart.size(), link.sender().GetLastTransferredBytes());
+    EXPECT_EQ(hex(apart), hex(drainRaw(link)));
+}
+
 TEST(PSocketStreamEncoding, RefusesWhatHasNoEncoding)
 {
     TempDir dir;
