@@ -1,11 +1,14 @@
 #include "socket_buffer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include "lz4-processor.h"
@@ -234,6 +237,14 @@ int SocketBuffer::sendBytes(const char* bytes, size_t len, bool more)
     return static_cast<int>(r);
 }
 
+void SocketBuffer::releaseHeld()
+{
+    // Taking the cork off (never put on here) pushes what the socket holds.
+    int off = 0;
+    if (!ssl && setsockopt(sock, IPPROTO_TCP, TCP_CORK, &off, sizeof(off)) != 0)
+        SB_ERROR(L"cannot release held bytes, errno %d", errno);
+}
+
 int SocketBuffer::lineRecv(size_t max_recv)
 {
     if (size == capacity) {
@@ -363,6 +374,7 @@ int SocketBuffer::ringSend(size_t max_send)
     int s = sendBytes(out, out_len, more);
     if (s < 0)
         return s;
+    sent_as_held = more && s > 0;
     if (compressor) {
         cbuffer->outbuf_consumed += static_cast<size_t>(s);
     } else {

@@ -65,6 +65,11 @@ public:
     // share segments. Cleared by that send; the caller sets it only when it
     // sends again in the same step.
     bool more_follows = false;
+    // The last ringSend that sent bytes told the kernel more follow.
+    bool sent_as_held = false;
+    // Lets bytes sent as followed by more leave now: nothing follows them
+    // in this step after all.
+    void releaseHeld();
 
     // Big-endian integer of int_size bytes taken from the head (of more than
     // 8 bytes only the last 8 count); the caller makes sure size >= int_size.

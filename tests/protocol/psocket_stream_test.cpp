@@ -8,6 +8,10 @@
 #include <vector>
 
 #include <poll.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include "protocol/stream-message.h"
@@ -143,32 +147,97 @@ TEST(PSocketStreamEncoding, BudgetOfOneSendsOneByteAtATime)
     EXPECT_EQ("42 10 00 01 61 01 01 01 40", hex(drainRaw(link)));
 }
 
-// A small upload (header, then the file object) leaves whole in one step,
-// and its bytes are those of the two objects sent one after the other.
+namespace {
+
+// A small upload as the sending role batches it: its header, then the file
+// object whose payload is a 4 KiB file.
+struct SmallUnit {
+    TempDir dir;
+    std::string payload = std::string(4096, 'p');
+    PObject header;
+    PObject file;
+    PObject batch;
+    bool ok = false;
+
+    SmallUnit()
+    {
+        ok = writeFile(dir.file("small"), payload);
+        header["command"] = PObject::integer_type(2);
+        header["path"] = "/remote/small";
+        file["file"]["data"] = binaryOf(dir.file("small"));
+        batch["array"].asArray().push_back(header);
+        batch["array"].asArray().push_back(file);
+    }
+};
+
+// Bytes the sending socket holds that it has not put on the link: on an idle
+// loopback connection only bytes held back as if more followed at once.
+int heldUnsent(int fd)
+{
+    int held = -1;
+    return ioctl(fd, SIOCOUTQNSD, &held) == 0 ? held : -1;
+}
+
+} // namespace
+
+// The unit leaves whole in one step, and its bytes are those of the two
+// objects sent one after the other.
 TEST(PSocketStreamEncoding, SmallFileUnitLeavesInOneStepWithTheSameBytes)
 {
-    TempDir dir;
-    const std::string payload(4096, 'p');
-    ASSERT_TRUE(writeFile(dir.file("small"), payload));
-    PObject header;
-    header["command"] = PObject::integer_type(2);
-    header["path"] = "/remote/small";
-    PObject file;
-    file["file"]["data"] = binaryOf(dir.file("small"));
-
-    const std::string apart = encode(header) + encode(file);
+    SmallUnit unit;
+    ASSERT_TRUE(unit.ok);
+    const std::string apart = encode(unit.header) + encode(unit.file);
     EXPECT_EQ("42 10 00 07 63 6f 6d 6d 61 6e 64 01 01 02", hex(apart.substr(0, 14)));
-    EXPECT_EQ(payload + unhex("40 40"), apart.substr(apart.size() - payload.size() - 2));
+    EXPECT_EQ(unit.payload + unhex("40 40"), apart.substr(apart.size() - unit.payload.size() - 2));
 
     Link link(kPlain);
     ASSERT_TRUE(link.ok()) << link.error();
-    PObject batch;
-    batch["array"].asArray().push_back(header);
-    batch["array"].asArray().push_back(file);
-    link.sender().SetBatchSend(batch);
+    link.sender().SetBatchSend(unit.batch);
     ASSERT_EQ(PSocketStream::ERR_OK, link.sender().Send(1 << 20));
     EXPECT_EQ(apart.size(), link.sender().GetLastTransferredBytes());
     EXPECT_EQ(hex(apart), hex(drainRaw(link)));
+}
+
+// Under a rate limit a step may end anywhere in the unit: at the end of its
+// budget, between pieces, or with nothing but the end tags left. Every byte
+// a step sent reaches the peer without waiting for the next step (none is
+// held back as if more followed at once), each step moves at least one
+// byte, and the bytes are those of the unit sent whole.
+TEST(PSocketStreamEncoding, GatheredUnitUnderASmallBudgetHoldsNothingBack)
+{
+    SmallUnit unit;
+    ASSERT_TRUE(unit.ok);
+    const std::string apart = encode(unit.header) + encode(unit.file);
+    const size_t header_bytes = encode(unit.header).size();
+    const size_t total = apart.size();
+    const size_t budgets[] = {1, 2, header_bytes, header_bytes + 1, header_bytes + 40, total - 4096,
+                              total - 3, total - 2, total - 1, total, 1024, 4096};
+    for (size_t budget : budgets) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
+        Link link(kPlain);
+        ASSERT_TRUE(link.ok()) << link.error();
+        // As the data connections are: no small segment waits for an ACK.
+        int one = 1;
+        ASSERT_EQ(0, setsockopt(link.senderFd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one)));
+        link.sender().SetBatchSend(unit.batch);
+        std::string arrived;
+        int r = PSocketStream::ERR_WOULD_BLOCK;
+        for (size_t step = 0; step <= total && r == PSocketStream::ERR_WOULD_BLOCK; ++step) {
+            r = link.sender().Send(budget);
+            ASSERT_TRUE(r == PSocketStream::ERR_OK || r == PSocketStream::ERR_WOULD_BLOCK) << r;
+            const size_t moved = link.sender().GetLastTransferredBytes();
+            ASSERT_GT(moved, 0u) << "step " << step;
+            ASSERT_LE(moved, budget) << "step " << step;
+            ASSERT_EQ(0, heldUnsent(link.senderFd())) << "step " << step << ": bytes held back";
+            // Taken as they come, as the peer does: a full receiver would
+            // hold the sender back for reasons of its own.
+            char chunk[8192];
+            for (ssize_t n; (n = recv(link.receiverFd(), chunk, sizeof(chunk), MSG_DONTWAIT)) > 0;)
+                arrived.append(chunk, static_cast<size_t>(n));
+        }
+        EXPECT_EQ(PSocketStream::ERR_OK, r);
+        EXPECT_EQ(hex(apart), hex(arrived + drainRaw(link)));
+    }
 }
 
 TEST(PSocketStreamEncoding, RefusesWhatHasNoEncoding)
