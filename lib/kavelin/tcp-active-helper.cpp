@@ -93,8 +93,10 @@ int TcpActiveHelper::handleWrite()
     switch (m_write_context.state) {
     case TRANSFER_HEADER: {
         if (m_cached_info.command == C_PUSH && m_write_header["length"].asUInt64() <= kGatheredPushBytes) {
-            // A small upload's header goes out with its file, in one step.
+            // A small upload's header goes out with its file, in one step,
+            // paced as the file's bytes are.
             m_write_context.state = TRANSFER_FILE;
+            m_transfer->adjustBandwidth(BT_WRITE, BA_REG);
             m_header_with_file = true;
             return writeFile();
         }
@@ -155,7 +157,8 @@ int TcpActiveHelper::writeFile()
     const uint64_t begin = m_write_header["offset"].asUInt64();
     PSocketStream::ErrorCode r = stream.Send(transferStepSize(m_write_context.max_speed));
     if (r == PSocketStream::ERR_OK) {
-        m_transfer->adjustBandwidth(BT_WRITE, BA_UNREG);
+        // The connection leaves the rate's share once this step's bytes are
+        // counted (TcpTransfer::handleWrite).
         m_write_context.state = TRANSFER_DONE;
         // A push of no bytes only asks the receiver what it holds: nothing
         // it carried may show as progress.
