@@ -192,13 +192,13 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
     if (r != 0)
         return static_cast<ErrorCode>(r);
 
-    // On a plain socket the pieces of an object whose payload ends in the
-    // window at hand (a small file, or the last block of a large one) leave
-    // in this one step, each but the last marked as followed by more, so
-    // they share segments. The kernel holds a marked piece until the next
-    // send, so a piece is marked only when the budget has room after it and
-    // the next piece is sent at once; a step that ends after a marked piece
-    // all the same lets it go.
+    // The pieces of an object whose payload ends in the window at hand (a
+    // small file, or the last block of a large one) leave in this one step,
+    // each but the last marked as followed by more, so they share segments
+    // (through TLS: one send of their records). A marked piece is held
+    // until the next send, so a piece is marked only when the budget has
+    // room after it and the next piece is sent at once; a step that ends
+    // after a marked piece all the same lets it go.
     size_t sent = 0;
     int s = 0;
     bool held = false;  // the last bytes sent went as followed by more
@@ -206,6 +206,7 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
         const size_t budget = max_send - sent;
         current_buffer->setSocket(socket);
         current_buffer->more_follows = CanGatherNext(budget);
+        current_buffer->continues_held = held;
         s = current_buffer->ringSend(budget);
         if (s <= 0)
             break;
@@ -275,8 +276,7 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
 
 bool PSocketStream::CanGatherNext(size_t budget) const
 {
-    if (current_buffer->ssl || current_buffer->compressor || func_stack.empty() ||
-        current_buffer->size >= budget)
+    if (current_buffer->compressor || func_stack.empty() || current_buffer->size >= budget)
         return false;
     if (!binary_buffer)
         return true;

@@ -228,7 +228,10 @@ int SocketBuffer::sendBytes(const char* bytes, size_t len, bool more)
             done += static_cast<size_t>(r);
         }
         // What the socket refuses now stays held; it goes first next time.
-        flushTls();
+        // Records of a piece that more follow at once wait for the last
+        // piece's flush, so the pieces leave in one send.
+        if (!more || done < len)
+            flushTls();
         return static_cast<int>(done);
     }
     ssize_t r = ::send(sock, bytes, len, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
@@ -239,9 +242,14 @@ int SocketBuffer::sendBytes(const char* bytes, size_t len, bool more)
 
 void SocketBuffer::releaseHeld()
 {
+    if (ssl) {
+        // What the socket refuses now goes first on the next step.
+        flushTls();
+        return;
+    }
     // Taking the cork off (never put on here) pushes what the socket holds.
     int off = 0;
-    if (!ssl && setsockopt(sock, IPPROTO_TCP, TCP_CORK, &off, sizeof(off)) != 0)
+    if (setsockopt(sock, IPPROTO_TCP, TCP_CORK, &off, sizeof(off)) != 0)
         SB_ERROR(L"cannot release held bytes, errno %d", errno);
 }
 
@@ -328,7 +336,9 @@ int SocketBuffer::compressNext(size_t len)
 
 int SocketBuffer::ringSend(size_t max_send)
 {
-    if (hasPendingTlsOutput()) {
+    const bool gathering = continues_held;
+    continues_held = false;
+    if (hasPendingTlsOutput() && !gathering) {
         // Records held from the last write leave before anything new.
         int flushed = flushTls();
         if (flushed < 0 || hasPendingTlsOutput())
@@ -374,7 +384,7 @@ int SocketBuffer::ringSend(size_t max_send)
     int s = sendBytes(out, out_len, more);
     if (s < 0)
         return s;
-    sent_as_held = more && s > 0;
+    sent_as_held = more && s > 0 && (!ssl || hasPendingTlsOutput());
     if (compressor) {
         cbuffer->outbuf_consumed += static_cast<size_t>(s);
     } else {

@@ -178,6 +178,13 @@ int heldUnsent(int fd)
     return ioctl(fd, SIOCOUTQNSD, &held) == 0 ? held : -1;
 }
 
+// Waits (bounded) until the socket has bytes to read.
+void waitReadable(int fd)
+{
+    pollfd p = {fd, POLLIN, 0};
+    poll(&p, 1, 1000);
+}
+
 } // namespace
 
 // The unit leaves whole in one step, and its bytes are those of the two
@@ -447,6 +454,53 @@ TEST_P(PSocketStreamModes, ObjectsAndPayloadsArriveIntact)
         ASSERT_EQ("", transfer(link, out, got, steps));
         EXPECT_EQ(300000u, got["file"].asBinary().offset);
         EXPECT_EQ(sha256Hex(content), sha256OfFile(target));
+    }
+
+    // A small upload's unit, its header and file object sent as one batch
+    // (whose pieces leave gathered), arrives as the two objects.
+    for (size_t step : {size_t(1), size_t(150), size_t(4096), size_t(65536)}) {
+        SCOPED_TRACE("batch step " + std::to_string(step));
+        const std::string small = dir.file("small-src");
+        const std::string small_content = makeContent(4096, 7);
+        ASSERT_TRUE(writeFile(small, small_content));
+        PObject header;
+        header["command"] = PObject::integer_type(2);
+        header["path"] = "/remote/small";
+        PObject file;
+        file["file"]["data"] = binaryOf(small);
+        PObject batch;
+        batch["array"].asArray().push_back(header);
+        batch["array"].asArray().push_back(file);
+        link.sender().SetBatchSend(batch);
+        std::vector<PObject> got;
+        bool sent = false;
+        for (int turn = 0; turn < 100000 && (!sent || got.size() < 2); ++turn) {
+            if (!sent) {
+                const int r = link.sender().Send(step);
+                ASSERT_TRUE(r == PSocketStream::ERR_OK || r == PSocketStream::ERR_WOULD_BLOCK) << r;
+                sent = r == PSocketStream::ERR_OK;
+            }
+            if (!link.receiver().HasMoreObjectToRead()) {
+                const int r = link.receiver().Recv(65536);
+                ASSERT_TRUE(r == PSocketStream::ERR_OK || r == PSocketStream::ERR_WOULD_BLOCK) << r;
+            }
+            PObject object;
+            const int r = link.receiver().GetNextAvailibleReceivedObject(object);
+            ASSERT_TRUE(r == PSocketStream::ERR_OK || r == PSocketStream::ERR_WOULD_BLOCK) << r;
+            if (r == PSocketStream::ERR_OK) {
+                got.push_back(object);
+                // As the receiving role does once it has read the header;
+                // the objects after this unit go nowhere again.
+                link.receiver().SetRecvLocation(got.size() == 1 ? ustring(dir.file("in/small")) : ustring());
+            } else if (sent && !link.receiverHasBuffered())
+                waitReadable(link.receiverFd());
+        }
+        ASSERT_TRUE(sent);
+        ASSERT_EQ(2u, got.size());
+        EXPECT_TRUE(got[0] == header) << got[0].toString();
+        const PObject::binary_type& b = static_cast<const PObject&>(got[1])["file"]["data"].asBinary();
+        EXPECT_EQ(4096u, b.length);
+        EXPECT_EQ(sha256Hex(small_content), sha256OfFile(b.path.c_str_utf8()));
     }
 
     // No template and no location: the payload is read and dropped, and the
