@@ -50,9 +50,9 @@ unsigned int clampWait(uint64_t us)
 
 uint64_t steadyUs()
 {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 uint64_t steadyMs()
@@ -370,10 +370,10 @@ int TcpTransfer::handleWrite()
         if (wait > 0 && use == TRANSFER_USE_ACTIVE)
             m_write_paced_until_us = steadyUs() + wait;
         controlWrite(true, clampWait(wait));
-    }
-    else
+    } else {
         // A TLS handshake waiting for the peer resumes from the read event.
         controlWrite(!m_helper->handshakeWaitsForRead(), 0);
+    }
     if (m_helper->isIdle() && m_helper->getTransferUse() != m_expected_use) {
         changeHelper(m_expected_use);
         if (!m_helper)

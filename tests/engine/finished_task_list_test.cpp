@@ -41,7 +41,7 @@ std::string run(const char* script, size_t never_taken_limit, uint64_t& dropped)
     return taken;
 }
 
-} // namespace
+}  // namespace
 
 TEST(FinishedTaskList, KeepsOrderAndDropsOnlyWhileNeverTaken)
 {

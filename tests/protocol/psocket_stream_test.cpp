@@ -185,7 +185,7 @@ void waitReadable(int fd)
     poll(&p, 1, 1000);
 }
 
-} // namespace
+}  // namespace
 
 // The unit leaves whole in one step, and its bytes are those of the two
 // objects sent one after the other.
@@ -217,8 +217,9 @@ TEST(PSocketStreamEncoding, GatheredUnitUnderASmallBudgetHoldsNothingBack)
     const std::string apart = encode(unit.header) + encode(unit.file);
     const size_t header_bytes = encode(unit.header).size();
     const size_t total = apart.size();
-    const size_t budgets[] = {1, 2, header_bytes, header_bytes + 1, header_bytes + 40, total - 4096,
-                              total - 3, total - 2, total - 1, total, 1024, 4096};
+    const size_t budgets[] = {
+        1,     2,    header_bytes, header_bytes + 1, header_bytes + 40, total - 4096, total - 3, total - 2, total - 1,
+        total, 1024, 4096};
     for (size_t budget : budgets) {
         SCOPED_TRACE("budget " + std::to_string(budget));
         Link link(kPlain);

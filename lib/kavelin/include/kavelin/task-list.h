@@ -81,10 +81,7 @@ class FinishedTaskList {
 public:
     static constexpr size_t kNeverTakenLimit = 65536;
 
-    explicit FinishedTaskList(size_t never_taken_limit = kNeverTakenLimit)
-        : m_never_taken_limit(never_taken_limit)
-    {
-    }
+    explicit FinishedTaskList(size_t never_taken_limit = kNeverTakenLimit) : m_never_taken_limit(never_taken_limit) {}
 
     // The kept copy, for the caller to complete.
     ResumeInfo& add(const ResumeInfo& task);
