@@ -505,14 +505,8 @@ void PeerConnection::giveUpWaitingTasks()
     VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
     if (!manager)
         return;
-    ResumeFilter filter;
-    filter.check_peer_id = true;
-    filter.peer_ids.push_back(m_peer_id);
     std::vector<ResumeInfo> infos;
-    int total = 0;
-    uint64_t download_speed = 0;
-    uint64_t upload_speed = 0;
-    if (!manager->getInfos(filter, infos, total, download_speed, upload_speed))
+    if (!TaskLifecycle::tasksOfPeer(manager, m_peer_id, infos))
         return;
     TaskLifecycle lifecycle(manager);
     for (const ResumeInfo& info : infos) {

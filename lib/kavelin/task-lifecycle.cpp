@@ -230,6 +230,17 @@ bool TaskLifecycle::store(ResumeInfo& info, Step step, const char* why)
     return ok && m_store->updateInfo(info);
 }
 
+bool TaskLifecycle::tasksOfPeer(VardoCoreManager* store, uint64_t peer_id, std::vector<ResumeInfo>& infos)
+{
+    ResumeFilter filter;
+    filter.check_peer_id = true;
+    filter.peer_ids.push_back(peer_id);
+    int total = 0;
+    uint64_t download_speed = 0;
+    uint64_t upload_speed = 0;
+    return store->getInfos(filter, infos, total, download_speed, upload_speed);
+}
+
 void TaskLifecycle::askRunningPullsAgain(TransferController* controller, uint64_t peer_id,
                                          uint64_t except_resume_id)
 {
@@ -238,14 +249,8 @@ void TaskLifecycle::askRunningPullsAgain(TransferController* controller, uint64_
         return;
     // A file received whole but not yet announced is no orphan.
     controller->settleFinishedFiles();
-    ResumeFilter filter;
-    filter.check_peer_id = true;
-    filter.peer_ids.push_back(peer_id);
     std::vector<ResumeInfo> infos;
-    int total = 0;
-    uint64_t download_speed = 0;
-    uint64_t upload_speed = 0;
-    if (!manager->getInfos(filter, infos, total, download_speed, upload_speed))
+    if (!tasksOfPeer(manager, peer_id, infos))
         return;
     TaskLifecycle lifecycle(manager);
     for (const ResumeInfo& info : infos) {

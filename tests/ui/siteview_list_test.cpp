@@ -458,19 +458,7 @@ private slots:
     void selectionAndCutFollowTheirNames()
     {
         Fixture f(QStringLiteral("0:/keep"));
-        auto entries = [](const QStringList& names) {
-            SiteFileList list;
-            for (const QString& name : names)
-                list << fileEntry(name, 1);
-            return list;
-        };
-        auto selectedNames = [&] {
-            QStringList names;
-            for (const QModelIndex& index : f.list.selectionModel()->selectedRows())
-                names << f.list.recordOfRow(index.row()).getName();
-            names.sort();
-            return names;
-        };
+        auto selectedNames = [&] { return selectedRowNames(f.list); };
         auto dimmed = [&] {
             QStringList names;
             for (int row = 0; row < f.list.count(); ++row)
@@ -478,17 +466,17 @@ private slots:
                     names << f.list.recordOfRow(row).getName();
             return names;
         };
-        f.draw(entries({"b", "c", "d", "e"}));
+        f.draw(filesNamed({"b", "c", "d", "e"}));
         f.select({1, 3});
         UserActionCache::getInstance()->keepCopyInfo(true);
         emit f.pane.hub.sigUpdateCutStatus();
-        f.draw(entries({"a", "b", "c", "d", "e"}));
+        f.draw(filesNamed({"a", "b", "c", "d", "e"}));
         QCOMPARE(selectedNames(), (QStringList{"c", "e"}));
         QCOMPARE(f.pane.last_selection.children.size(), 2);
         QCOMPARE(dimmed(), (QStringList{"c", "e"}));
         f.select({1, 2, 4});
         emit f.pane.hub.sigUpdateItem(QStringLiteral("0:/keep"), QStringLiteral("c"), QStringLiteral("z"));
-        f.draw(entries({"a", "b", "d", "e", "z"}));
+        f.draw(filesNamed({"a", "b", "d", "e", "z"}));
         QCOMPARE(selectedNames(), (QStringList{"b", "e", "z"}));
         UserActionCache::getInstance()->keepCopyInfo(false);
     }

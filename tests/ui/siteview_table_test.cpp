@@ -402,19 +402,7 @@ private slots:
         table.resize(700, 300);
         table.show();
         QVERIFY(QTest::qWaitForWindowExposed(&table));
-        auto entries = [](const QStringList& names) {
-            SiteFileList list;
-            for (const QString& name : names)
-                list << fileEntry(name, 1);
-            return list;
-        };
-        auto selectedNames = [&] {
-            QStringList names;
-            for (const QModelIndex& index : table.selectionModel()->selectedRows())
-                names << table.recordOfRow(index.row()).getName();
-            names.sort();
-            return names;
-        };
+        auto selectedNames = [&] { return selectedRowNames(table); };
         auto reported = [&] {
             QStringList names;
             for (const NodeInfo& node : pane.last_selection.children)
@@ -432,13 +420,13 @@ private slots:
             }
             return names;
         };
-        draw(pane, table, entries({"b", "c", "d", "e"}));
+        draw(pane, table, filesNamed({"b", "c", "d", "e"}));
         selectRows(table, {1, 3});
         UserActionCache::getInstance()->keepCopyInfo(true);
         emit pane.hub.sigUpdateCutStatus();
         QCOMPARE(dimmed(), (QStringList{"c", "e"}));
 
-        draw(pane, table, entries({"a", "b", "c", "d", "e"}));
+        draw(pane, table, filesNamed({"a", "b", "c", "d", "e"}));
         QCOMPARE(selectedNames(), (QStringList{"c", "e"}));
         QCOMPARE(reported(), (QStringList{"c", "e"}));
         QCOMPARE(dimmed(), (QStringList{"c", "e"}));
@@ -446,15 +434,15 @@ private slots:
         // "c" becomes "z" and sorts last: every row below it shows another name.
         selectRows(table, {1, 2, 4});
         emit pane.hub.sigUpdateItem(QStringLiteral("0:/keep"), QStringLiteral("c"), QStringLiteral("z"));
-        draw(pane, table, entries({"a", "b", "d", "e", "z"}));
+        draw(pane, table, filesNamed({"a", "b", "d", "e", "z"}));
         QCOMPARE(selectedNames(), (QStringList{"b", "e", "z"}));
         QCOMPARE(reported(), (QStringList{"b", "e", "z"}));
         // A name the listing no longer has leaves the selection, the others stay.
-        draw(pane, table, entries({"a", "e", "z"}));
+        draw(pane, table, filesNamed({"a", "e", "z"}));
         QCOMPARE(selectedNames(), (QStringList{"e", "z"}));
         // Another folder starts with nothing selected, even where names repeat.
         pane.data.m_current_path = QStringLiteral("0:/other");
-        draw(pane, table, entries({"e", "z"}));
+        draw(pane, table, filesNamed({"e", "z"}));
         QVERIFY(selectedNames().isEmpty());
         UserActionCache::getInstance()->keepCopyInfo(false);
     }

@@ -3,7 +3,9 @@
 // what the pane does on the real application core for the signals these
 // views exchange (current path, listings, selections).
 #include <QObject>
+#include <QModelIndex>
 #include <QString>
+#include <QStringList>
 
 #include "global-connecter.h"
 #include "site-connecter.h"
@@ -71,6 +73,27 @@ inline SiteFileList numbered(int count, const QString& prefix = QStringLiteral("
     for (int i = 0; i < count; ++i)
         list << fileEntry(prefix + QString::number(i), static_cast<uint64_t>(i));
     return list;
+}
+
+// One file of size 1 for each name, in the order given.
+inline SiteFileList filesNamed(const QStringList& names)
+{
+    SiteFileList list;
+    for (const QString& name : names)
+        list << fileEntry(name, 1);
+    return list;
+}
+
+// The names of a view's selected rows, sorted; any view with a selection
+// model and `recordOfRow` (the details and the icon view).
+template <typename View>
+QStringList selectedRowNames(const View& view)
+{
+    QStringList names;
+    for (const QModelIndex& index : view.selectionModel()->selectedRows())
+        names << view.recordOfRow(index.row()).getName();
+    names.sort();
+    return names;
 }
 
 // A slice clock the test steps: each reading advances it by g_step ms.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kavelin/error-code.h"
 #include "kavelin/resume-info.h"
@@ -113,6 +114,10 @@ public:
     // so that the sending connection asks for it again. The one place a
     // download is asked for again.
     static void askRunningPullsAgain(TransferController* controller, uint64_t peer_id, uint64_t except_resume_id);
+
+    // Every task of one peer in the store, as the connection-level steps
+    // walk them; false when the store cannot answer.
+    static bool tasksOfPeer(VardoCoreManager* store, uint64_t peer_id, std::vector<ResumeInfo>& infos);
 
     // The counts a task's retries are judged by, kept per task store and
     // resume id for the whole process (a client and a test server may run
