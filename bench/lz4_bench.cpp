@@ -24,8 +24,7 @@ const std::string& sourceBlock(bool compressible)
         std::mt19937 rng(1234);
         b.resize(kBlock);
         for (size_t i = 0; i < kBlock; ++i)
-            b[i] = compressible ? static_cast<char>("abcdefgh "[rng() % 9])
-                                : static_cast<char>(rng());
+            b[i] = compressible ? static_cast<char>("abcdefgh "[rng() % 9]) : static_cast<char>(rng());
     }
     return b;
 }
@@ -78,8 +77,43 @@ void roundTrip(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kTotal);
 }
 
-} // namespace
+// The sending socket buffer's order with blocks in flight on the block
+// threads: compression alone, bytes per second of uncompressed input.
+void threadedCompress(benchmark::State& state)
+{
+    const std::string& block = sourceBlock(state.range(0) != 0);
+    for (auto _ : state) {
+        LZ4Compressor comp;
+        if (comp.Initialize(kBlock) != 0) {
+            state.SkipWithError("initialize failed");
+            return;
+        }
+        size_t sent = 0, wire = 0;
+        for (;;) {
+            long taken = sent < kTotal ? comp.Submit(block.data(), kBlock) : 0;
+            if (taken < 0) {
+                state.SkipWithError("submit failed");
+                return;
+            }
+            sent += static_cast<size_t>(taken);
+            void* out = nullptr;
+            size_t len = 0;
+            if (comp.Collect(&out, &len, taken == 0) != 0) {
+                state.SkipWithError("collect failed");
+                return;
+            }
+            if (!out && taken == 0)
+                break;
+            wire += len;
+        }
+        state.counters["ratio"] = static_cast<double>(wire) / static_cast<double>(kTotal);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kTotal);
+}
 
+}  // namespace
+
+BENCHMARK(threadedCompress)->Arg(1)->Arg(0)->ArgName("compressible")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(roundTrip)->Arg(1)->Arg(0)->ArgName("compressible")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -5,8 +5,12 @@
 # Usage: bench/rsync_over_link.sh BUILD_DIR RTT_MS [FILES] [--tree DIR] [--rate-mbps M]
 #   RTT_MS 0 without --rate-mbps connects straight to the daemon (loopback).
 #   --tree DIR: DIR's files instead of FILES x 4 KiB of random bytes; the
-#   last line is then "seconds down S up S cpu down C up C", C being the CPU
-#   seconds of both rsync ends (client and the daemon's worker) together.
+#   last line is then "seconds down S up S cpu down C up C client down C up C
+#   daemon down C up C": the CPU seconds of both rsync ends (client and the
+#   daemon's worker) together, then of the client and of the daemon's worker
+#   (with the processes each forked) apart, and the seconds of a run with
+#   nothing to move (set-up). The receiving end is the client downloading
+#   and the daemon's worker uploading.
 # RSYNC_OPTIONS adds options to both runs (e.g. --fsync, to sync every file
 # before its rename as the engine does).
 # Needs rsync (scripts/setup installs it).
@@ -27,6 +31,10 @@ done
 command -v rsync >/dev/null || { echo "rsync is not installed" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm-rsync-XXXXXX")
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# Stopped from outside (transfer_bench ends, Ctrl-C): the daemon and the
+# relay go too, through the trap above.
+trap 'exit 143' TERM HUP
+trap 'exit 130' INT
 mkdir -p "$work/share" "$work/up" "$work/down"
 if [ -n "$tree" ]; then
   cp -r "$tree" "$work/share/small"
@@ -61,7 +69,9 @@ fi
 rate_of() { awk -v n="$files" -v s="$1" 'BEGIN { printf "%.0f files/s", n / s }'; }
 # CPU seconds of the daemon's reaped workers so far (fields 16 and 17 of its stat).
 daemon_cpu() { awk -v hz="$(getconf CLK_TCK)" '{ print ($16 + $17) / hz }' "/proc/$daemon/stat"; }
-# Runs rsync; prints "seconds cpu" (the client's CPU and the daemon worker's).
+# Runs rsync; prints "seconds cpu client daemon": the CPU of both ends
+# together, of the client (with its forked receiver) and of the daemon's
+# worker (with its children).
 timed() {
   local before start end client
   before=$(daemon_cpu)
@@ -71,14 +81,21 @@ timed() {
   # The worker is reaped just after the client ends.
   sleep 0.2
   awk -v a="$start" -v b="$end" -v c="$client" -v d0="$before" -v d1="$(daemon_cpu)" \
-    'BEGIN { split(c, t, " "); print b - a, t[1] + t[2] + d1 - d0 }'
+    'BEGIN { split(c, t, " "); print b - a, t[1] + t[2] + d1 - d0, t[1] + t[2], d1 - d0 }'
 }
-read -r down down_cpu < <(timed "rsync://127.0.0.1:$relay/share/small/" "$work/down/small/")
+read -r down down_cpu down_client down_daemon < <(timed "rsync://127.0.0.1:$relay/share/small/" "$work/down/small/")
 # Into a new folder: files deleted just before would make the file system
 # slower to create the next ones, which is not what is measured here.
-read -r up up_cpu < <(timed "$work/up/small/" "rsync://127.0.0.1:$relay/share/uploaded/")
+read -r up up_cpu up_client up_daemon < <(timed "$work/up/small/" "rsync://127.0.0.1:$relay/share/uploaded/")
 if [ -n "$tree" ]; then
-  echo "seconds down $down up $up cpu down $down_cpu up $up_cpu"
+  # What a run costs with nothing to move: connecting, the daemon's greeting
+  # and the file lists, round trips that the engine's open connections do
+  # not pay again for each transfer.
+  mkdir -p "$work/empty" "$work/share/empty"
+  read -r setup_down _ < <(timed "rsync://127.0.0.1:$relay/share/empty/" "$work/down/empty/")
+  read -r setup_up _ < <(timed "$work/empty/" "rsync://127.0.0.1:$relay/share/empty-up/")
+  echo "seconds down $down up $up cpu down $down_cpu up $up_cpu client down $down_client up $up_client" \
+    "daemon down $down_daemon up $up_daemon setup down $setup_down up $setup_up"
 else
   echo "rsync daemon${RSYNC_OPTIONS:+ $RSYNC_OPTIONS}, RTT $rtt ms, $files x 4 KiB: download $(rate_of "$down"), upload $(rate_of "$up")"
 fi

@@ -9,20 +9,29 @@
 // compressed modes.
 // Usage: transfer_bench [--quick] [--size MiB] [--files N] [--mode NAME] [--direction up|down]
 //                       [--corpus random|compressible]
-//                       [--log LEVEL] [--syscalls] [--rtt-ms N [--rate-mbps M]]
+//                       [--log LEVEL] [--syscalls] [--large-only] [--rtt-ms N [--rate-mbps M]]
+//                       [--tmp DIR]
 //   Large transfers run over two corpora of --size bytes: random bytes, and
 //   prose, a log and an SQLite database (compressible); each line gives its
 //   ratio to the raw socket, to plain on the same corpus and direction, and
 //   to rsync's daemon on loopback (bench/rsync_over_link.sh) where rsync is
 //   installed; so do the small files.
-//   --quick: 64 MiB and 1,000 files; --mode runs one link mode only ("none":
-//   the small files only); --direction: uploads or downloads only;
+//   --quick: 64 MiB and 1,000 files; --mode runs the link modes it names
+//   (comma-separated: "plain,tls"; "none": the small files only); --direction: uploads or downloads only;
 //   --log: the engine's log at that level (7: debug) on standard error;
 //   --syscalls: all system calls per MiB of plain and TLS transfers, each run
 //   again under strace -f -c (default 256 MiB); --large-only: the large
 //   transfers alone, without baselines or small files (what --syscalls traces).
-// Files live under $TMPDIR (or /tmp): its file system decides what an fsync
-// costs, and the bench names it.
+// Files live in a folder of their own under /dev/shm (tmpfs, as the
+// comparisons with rsync's daemon are made; else under $TMPDIR or /tmp), or
+// under --tmp DIR: its file system decides what an fsync costs, and the bench
+// names it. The folder is removed however the run ends, Ctrl-C included.
+// Each figure is also printed as a line "row<TAB>key<TAB>value", which
+// bench/data_path_table.sh collects over repeated runs.
+// Receiving end: the CPU of the receiving engine's threads alone (chosen by
+// name: "-srv" uploading, "-cli" downloading; each line says which), against
+// rsync's receiving process (its client downloading, its daemon's worker
+// uploading); --rtt-ms 0 --rate-mbps 400 is a link paced at 50 MB/s.
 // Latency mode: --rtt-ms N [--rate-mbps M] runs the data connections through
 // a relay that delays each chunk N/2 ms each way and paces each direction to
 // M Mbit/s (0 or absent: not paced), then prints for plain small files (up
@@ -30,7 +39,10 @@
 // default 64 MiB): files/s or MB/s, the CPU of the two engines together and
 // of the relay, and the link's turns (a request answered counts two) per file;
 // --direction and --mode pick among these as above; --corpus compressible
-// moves the compressible corpus in every mode instead, each against plain.
+// moves the compressible corpus in every mode instead, each against plain;
+// --large-only leaves out the small files; --limit-mbps M has the engines
+// (and rsync, by --bwlimit) keep to M Mbit/s themselves, the client's limits
+// on the peer both ways, instead of (or beside) the link's pace.
 // rsync's daemon moves the same random file over the same link where rsync
 // is installed: its rate and the CPU of its two ends against the engines'. QM_BENCH_LINKS=1 also
 // prints what each connection carried.
@@ -38,7 +50,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <sys/time.h>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -63,13 +74,41 @@
 #include "support/thread_cpu.h"
 #include "log.h"
 #include "transfer_bench_corpus.h"
+#include "transfer_bench_scratch.h"
 #include "transfer_bench_syscalls.h"
+#include "transfer_bench_threads.h"
 
 namespace {
 
 double seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Figures as bench/data_path_table.sh collects them, one line each: "row",
+// a key of words, the value, tab-separated. Held until the line of text that
+// gives them ends (flushRows), so that they never split it.
+std::vector<std::string> g_rows;
+
+void row(const std::string& key, double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.3f", value);
+    g_rows.push_back("row\t" + key + "\t" + text + "\n");
+}
+
+void flushRows()
+{
+    for (const std::string& line : g_rows)
+        std::fputs(line.c_str(), stdout);
+    g_rows.clear();
+    std::fflush(stdout);
+}
+
+// The end that receives: the test server's uploading, the client's downloading.
+const char* receivingEnd(bool upload)
+{
+    return upload ? "srv" : "cli";
 }
 
 // Read-like plus write-like system calls of the whole process so far.
@@ -216,25 +255,6 @@ FileSteps replayReceiverSteps(int count)
     return steps;
 }
 
-const char* fileSystemName(const std::string& path)
-{
-    struct statfs fs;
-    if (statfs(path.c_str(), &fs) != 0)
-        return "unknown";
-    switch (fs.f_type) {
-    case 0x01021994:
-        return "tmpfs";
-    case 0xEF53:
-        return "ext4";
-    case 0x58465342:
-        return "xfs";
-    case 0x9123683E:
-        return "btrfs";
-    default:
-        return "other";
-    }
-}
-
 // User and system CPU seconds of the whole process so far.
 double processCpuSeconds()
 {
@@ -261,7 +281,8 @@ bool linkOrCopy(const std::string& from, const std::string& to)
     return static_cast<bool>(out);
 }
 
-bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& mbps, double& cpu_seconds)
+bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& mbps, double& cpu_seconds,
+              double& receiver_cpu_seconds)
 {
     e2e::Loopback loop(mode, 3);
     if (!loop.connected())
@@ -275,11 +296,14 @@ bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& 
     }
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = processCpuSeconds();
+    const ThreadSnapshot threads_before = takeThreadSnapshot();
     std::vector<ResumeInfo> done;
     const bool ok =
         loop.waitDone(upload ? loop.upload(corpus.names) : loop.download(corpus.names), done, 3600000);
     mbps = corpus.bytes / 1048576.0 / seconds(start);
     cpu_seconds = processCpuSeconds() - cpu_start;
+    std::string counted;
+    receiver_cpu_seconds = endCpuSeconds(threads_before, takeThreadSnapshot(), receivingEnd(upload), counted);
     bool same = ok && done.size() == corpus.names.size();
     for (const ResumeInfo& info : done)
         same = same && info.local_state == ResumeInfo::RI_DONE;
@@ -288,20 +312,30 @@ bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& 
     return same;
 }
 
-bool runSmall(bool upload, int count, double& files_per_second, double& cpu_us_per_file)
+// count files of 4 KiB of random bytes in "small" on the sending side;
+// their names as the loop's transfers take them.
+std::vector<std::string> writeSmallFiles(e2e::Loopback& loop, bool upload, int count)
 {
-    e2e::Loopback loop({"plain", false, false}, 3);
-    if (!loop.connected())
-        return false;
     std::vector<std::string> names;
     const std::string folder = upload ? loop.localPath("small") : loop.sharePath("small");
-    mkdir(folder.c_str(), 0755);
+    ::mkdir(folder.c_str(), 0755);
     for (int i = 0; i < count; ++i) {
         names.push_back("small/f" + std::to_string(i));
         e2e::writeRandomFile(folder + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
     }
+    return names;
+}
+
+bool runSmall(bool upload, int count, double& files_per_second, double& cpu_us_per_file,
+              double& receiver_us_per_file)
+{
+    e2e::Loopback loop({"plain", false, false}, 3);
+    if (!loop.connected())
+        return false;
+    const std::vector<std::string> names = writeSmallFiles(loop, upload, count);
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = processCpuSeconds();
+    const ThreadSnapshot threads_before = takeThreadSnapshot();
     const std::vector<uint64_t> ids = upload ? loop.upload(names) : loop.download(names);
     // Counts what leaves the task list instead of looking every task up on
     // each poll: thousands of lookups would hold the store the engine uses.
@@ -316,10 +350,22 @@ bool runSmall(bool upload, int count, double& files_per_second, double& cpu_us_p
         3600000);
     files_per_second = count / seconds(start);
     cpu_us_per_file = (processCpuSeconds() - cpu_start) * 1e6 / count;
+    std::string counted;
+    receiver_us_per_file =
+        endCpuSeconds(threads_before, takeThreadSnapshot(), receivingEnd(upload), counted) * 1e6 / count;
     for (const ResumeInfo& info : done)
         if (info.local_state != ResumeInfo::RI_DONE)
             return false;
     return ok && done.size() == ids.size();
+}
+
+// Whether a mode is among those --mode names (comma-separated; all without it).
+bool modeWanted(const char* only_modes, const char* name)
+{
+    if (!only_modes)
+        return true;
+    const std::string list = std::string(",") + only_modes + ",";
+    return list.find(std::string(",") + name + ",") != std::string::npos;
 }
 
 // What one run through the relay cost.
@@ -329,11 +375,17 @@ struct LinkRun {
     double engines_cpu = 0;  // every thread but the relay's
     double busiest_cpu = 0;  // the busiest of those: the one that sets the pace when near the wall time
     double relay_cpu = 0;
+    double receiver_cpu = 0;   // the receiving end's threads alone
+    std::string receiver_threads;  // which threads those were
     uint64_t turns = 0;
     uint64_t connections = 0;
 };
 
 // Runs the transfer of names (made by fill) through a pacing relay.
+// The client's own limits on the peer, KB/s each way (0: none), for
+// --limit-mbps: the engine paces itself instead of the link pacing it.
+uint64_t g_engine_limit_kBps = 0;
+
 LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkRelay::Options& options,
                         const std::function<std::vector<std::string>(e2e::Loopback&, bool)>& fill)
 {
@@ -343,12 +395,14 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
         relay.reset(new qm_test::LinkRelay(server_port, options));
         return relay->port();
     };
-    e2e::Loopback loop(mode, 3, 0, 0, std::string(), e2e::SeedSource::Direct, route);
+    e2e::Loopback loop(mode, 3, g_engine_limit_kBps, g_engine_limit_kBps, std::string(), e2e::SeedSource::Direct,
+                       route);
     if (!loop.connected() || !relay)
         return run;
     const std::vector<std::string> names = fill(loop, upload);
     const uint64_t turns_before = relay->turns();
-    const auto cpu_before = qm_test::threadCpuSeconds();
+    const ThreadSnapshot threads_before = takeThreadSnapshot();
+    const auto& cpu_before = threads_before.cpu;
     const auto start = std::chrono::steady_clock::now();
     const std::vector<uint64_t> ids = upload ? loop.upload(names) : loop.download(names);
     std::vector<ResumeInfo> done;
@@ -361,7 +415,9 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
         },
         3600000);
     run.seconds = seconds(start);
-    const auto cpu_after = qm_test::threadCpuSeconds();
+    const ThreadSnapshot threads_after = takeThreadSnapshot();
+    const auto& cpu_after = threads_after.cpu;
+    run.receiver_cpu = endCpuSeconds(threads_before, threads_after, receivingEnd(upload), run.receiver_threads);
     for (const auto& thread : cpu_after) {
         const auto earlier = cpu_before.find(thread.first);
         const double used = thread.second - (earlier == cpu_before.end() ? 0 : earlier->second);
@@ -388,36 +444,100 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
     return run;
 }
 
+// The CPU of the receiving end against rsync's receiving end moving the
+// same bytes over the same link: per second where the link or a limit sets
+// one pace for both (paced), else per byte moved.
+void printReceiverCpu(const std::string& key, const LinkRun& run, uint64_t bytes, bool paced, bool upload,
+                      bool have_rsync, const RsyncRun& rsync, uint64_t rsync_bytes)
+{
+    const double rsync_cpu = upload ? rsync.up_receiver_cpu : rsync.down_receiver_cpu;
+    const double rsync_seconds = upload ? rsync.up_seconds : rsync.down_seconds;
+    if (paced) {
+        const double per_s = run.receiver_cpu / run.seconds;
+        std::printf("  receiving end %.3f s per s (%s)", per_s,
+                    run.receiver_threads.empty() ? "no named thread" : run.receiver_threads.c_str());
+        row(key + " receiver CPU s/s", per_s);
+        if (have_rsync && rsync_cpu > 0) {
+            std::printf("; rsync's %s %.3f s per s: %.2f x rsync's", upload ? "daemon (worker)" : "client",
+                        rsync_cpu / rsync_seconds, per_s / (rsync_cpu / rsync_seconds));
+            row(key + " receiver CPU x rsync", per_s / (rsync_cpu / rsync_seconds));
+        }
+    } else {
+        const double per_mb = run.receiver_cpu * 1e3 / (bytes / 1e6);
+        std::printf("  receiving end %.3f ms per MB (%s)", per_mb,
+                    run.receiver_threads.empty() ? "no named thread" : run.receiver_threads.c_str());
+        row(key + " receiver CPU ms/MB", per_mb);
+        if (have_rsync && rsync_cpu > 0) {
+            const double rsync_per_mb = rsync_cpu * 1e3 / (rsync_bytes / 1e6);
+            std::printf("; rsync's %s %.3f ms per MB: %.2f x rsync's", upload ? "daemon (worker)" : "client",
+                        rsync_per_mb, per_mb / rsync_per_mb);
+            row(key + " receiver CPU x rsync", per_mb / rsync_per_mb);
+        }
+    }
+    std::printf("\n");
+}
+
 int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, const char* direction,
-                    const char* only_mode, const char* only_corpus, const std::string& build_dir)
+                   const char* only_mode, const char* only_corpus, bool large_only, const std::string& build_dir)
 {
     qm_test::LinkRelay::Options options;
     options.one_way_delay_ms = static_cast<unsigned>(rtt_ms / 2);
     options.bytes_per_s = static_cast<uint64_t>(rate_mbps * 1e6 / 8);
-    std::printf("link: RTT %.0f ms (%u ms each way), %s\n", rtt_ms, options.one_way_delay_ms,
-                rate_mbps > 0 ? (std::to_string(rate_mbps) + " Mbit/s each way").c_str() : "not paced");
+    if (rate_mbps > 0)
+        std::printf("link: RTT %.0f ms (%u ms each way), paced to %.1f MB/s (%.0f Mbit/s) each way\n", rtt_ms,
+                    options.one_way_delay_ms, rate_mbps / 8, rate_mbps);
+    else
+        std::printf("link: RTT %.0f ms (%u ms each way), not paced\n", rtt_ms, options.one_way_delay_ms);
+    // The rows' keys name the link.
+    char link_key[64];
+    if (g_engine_limit_kBps > 0) {
+        // rsync keeps to the same limit, in the same units (KiB/s).
+        ::setenv("RSYNC_OPTIONS", ("--bwlimit=" + std::to_string(g_engine_limit_kBps)).c_str(), 1);
+        std::printf("limited by both ends' own rate control to %llu KiB/s each way\n",
+                    static_cast<unsigned long long>(g_engine_limit_kBps));
+        std::snprintf(link_key, sizeof(link_key), "limited %.0f MB/s rtt %.0f", g_engine_limit_kBps * 1024 / 1e6,
+                      rtt_ms);
+    } else if (rate_mbps > 0)
+        std::snprintf(link_key, sizeof(link_key), "paced %.0f MB/s rtt %.0f", rate_mbps / 8, rtt_ms);
+    else
+        std::snprintf(link_key, sizeof(link_key), "rtt %.0f", rtt_ms);
     const e2e::Mode plain = {"plain", false, false};
     bool all_ok = true;
-    for (bool upload : {true, false}) {
-        if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
-            continue;
-        const LinkRun run = runThroughRelay(plain, upload, options, [&](e2e::Loopback& loop, bool up) {
-            std::vector<std::string> names;
-            const std::string folder = up ? loop.localPath("small") : loop.sharePath("small");
-            mkdir(folder.c_str(), 0755);
-            for (int i = 0; i < files; ++i) {
-                names.push_back("small/f" + std::to_string(i));
-                e2e::writeRandomFile(folder + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
+    if (!large_only) {
+        // rsync's daemon over the same relay moving the same small files.
+        e2e::TempDir small_dir;
+        const std::string tree = small_dir.path() + "/small";
+        ::mkdir(tree.c_str(), 0755);
+        for (int i = 0; i < files; ++i)
+            e2e::writeRandomFile(tree + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
+        RsyncRun rsync_small;
+        const bool have_rsync_small = runRsyncDaemon(build_dir, tree, rtt_ms, rate_mbps, rsync_small);
+        if (have_rsync_small)
+            std::printf("rsync daemon %d x 4 KiB: download %.1f files/s, upload %.1f files/s\n", files,
+                        files / rsync_small.down_seconds, files / rsync_small.up_seconds);
+        for (bool upload : {true, false}) {
+            if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
+                continue;
+            const LinkRun run = runThroughRelay(plain, upload, options, [&](e2e::Loopback& loop, bool up) {
+                return writeSmallFiles(loop, up, files);
+            });
+            all_ok = all_ok && run.ok;
+            std::printf("plain    %-8s %d x 4 KiB: %s%.1f files/s, %.2f MB/s, CPU engines %.2f s (busiest thread "
+                        "%.2f s of %.2f s), relay %.2f s, %.2f turns per file, %llu connections",
+                        upload ? "upload" : "download", files, run.ok ? "" : "FAILED ", files / run.seconds,
+                        files * 4096.0 / 1e6 / run.seconds, run.engines_cpu, run.busiest_cpu, run.seconds,
+                        run.relay_cpu, static_cast<double>(run.turns) / files,
+                        static_cast<unsigned long long>(run.connections));
+            const std::string key = std::string(link_key) + " small " + (upload ? "up" : "down");
+            row(key + " files/s", files / run.seconds);
+            if (have_rsync_small) {
+                const double ratio = (upload ? rsync_small.up_seconds : rsync_small.down_seconds) / run.seconds;
+                std::printf(", %.2f x rsync daemon", ratio);
+                row(key + " x rsync", ratio);
             }
-            return names;
-        });
-        all_ok = all_ok && run.ok;
-        std::printf("plain    %-8s %d x 4 KiB: %s%.1f files/s, %.2f MB/s, CPU engines %.2f s (busiest thread %.2f s "
-                    "of %.2f s), relay %.2f s, %.2f turns per file, %llu connections\n",
-                    upload ? "upload" : "download", files, run.ok ? "" : "FAILED ", files / run.seconds,
-                    files * 4096.0 / 1e6 / run.seconds, run.engines_cpu, run.busiest_cpu, run.seconds, run.relay_cpu,
-                    static_cast<double>(run.turns) / files, static_cast<unsigned long long>(run.connections));
-        std::fflush(stdout);
+            std::printf("\n");
+            flushRows();
+        }
     }
     // rsync's daemon over the same relay moving the same random file: its
     // rate, and the CPU of its two ends against the engines' two ends.
@@ -425,12 +545,24 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
     e2e::writeRandomFile(rsync_dir.path() + "/large", large, 1);
     RsyncRun rsync;
     const bool have_rsync = runRsyncDaemon(build_dir, rsync_dir.path(), rtt_ms, rate_mbps, rsync);
-    if (have_rsync)
-        std::printf("rsync daemon %llu MiB: download %.1f MB/s (CPU %.3f s per s), upload %.1f MB/s (CPU %.3f s per "
-                    "s), both ends\n",
+    if (have_rsync) {
+        std::printf("rsync daemon %llu MiB: download %.1f MB/s (CPU %.3f s per s both ends, %.3f the client's), "
+                    "upload %.1f MB/s (CPU %.3f s per s both ends, %.3f the daemon's worker's)\n",
                     static_cast<unsigned long long>(large >> 20), large / 1e6 / rsync.down_seconds,
-                    rsync.down_cpu / rsync.down_seconds, large / 1e6 / rsync.up_seconds,
-                    rsync.up_cpu / rsync.up_seconds);
+                    rsync.down_cpu / rsync.down_seconds, rsync.down_receiver_cpu / rsync.down_seconds,
+                    large / 1e6 / rsync.up_seconds, rsync.up_cpu / rsync.up_seconds,
+                    rsync.up_receiver_cpu / rsync.up_seconds);
+        for (bool upload : {true, false}) {
+            const std::string key = std::string(link_key) + " rsync " + (upload ? "up" : "down");
+            row(key + " MB/s", large / 1e6 / (upload ? rsync.up_seconds : rsync.down_seconds));
+            if (rate_mbps > 0 || g_engine_limit_kBps > 0)
+                row(key + " receiver CPU s/s", upload ? rsync.up_receiver_cpu / rsync.up_seconds
+                                                      : rsync.down_receiver_cpu / rsync.down_seconds);
+            else
+                row(key + " receiver CPU ms/MB",
+                    (upload ? rsync.up_receiver_cpu : rsync.down_receiver_cpu) * 1e3 / (large / 1e6));
+        }
+    }
     // Random bytes in plain and TLS (any mode with --mode); the compressible
     // corpus (--corpus compressible) in every mode, where a link slower than
     // the compressor shows what LZ4 gains.
@@ -451,7 +583,7 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
         {"plain", false, false}, {"tls", true, false}, {"lz4", false, true}, {"tls+lz4", true, true}};
     double plain_seconds[2] = {0, 0};
     for (const e2e::Mode& mode : modes) {
-        if (only_mode ? std::strcmp(only_mode, mode.name) != 0 : !compressible && mode.compressed)
+        if (only_mode ? !modeWanted(only_mode, mode.name) : !compressible && mode.compressed)
             continue;
         for (bool upload : {true, false}) {
             if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
@@ -471,21 +603,32 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
             all_ok = all_ok && run.ok;
             if (!mode.encrypted && !mode.compressed)
                 plain_seconds[upload] = run.seconds;
+            const std::string key = std::string(link_key) + " " + mode.name + " " + (upload ? "up" : "down") + " " +
+                                    (compressible ? "compressible" : "random");
             std::printf("%-8s %-8s %s %llu MiB: %s%.1f MB/s, CPU engines %.2f s (%.3f s per s), relay %.2f s",
                         mode.name, upload ? "upload" : "download", compressible ? "compressible" : "random",
                         static_cast<unsigned long long>(corpus_bytes >> 20), run.ok ? "" : "FAILED ",
                         corpus_bytes / 1e6 / run.seconds, run.engines_cpu, run.engines_cpu / run.seconds,
                         run.relay_cpu);
-            if (plain_seconds[upload] > 0)
+            row(key + " MB/s", corpus_bytes / 1e6 / run.seconds);
+            if (plain_seconds[upload] > 0) {
                 std::printf(", %.2f x plain", plain_seconds[upload] / run.seconds);
-            if (have_rsync && !compressible)
-                std::printf(", %.2f x rsync daemon's rate, %.2f x its CPU per s",
-                            (upload ? rsync.up_seconds : rsync.down_seconds) / run.seconds,
-                            (run.engines_cpu / run.seconds) /
-                                ((upload ? rsync.up_cpu : rsync.down_cpu) /
-                                 (upload ? rsync.up_seconds : rsync.down_seconds)));
+                row(key + " x plain", plain_seconds[upload] / run.seconds);
+            }
+            if (have_rsync && !compressible) {
+                const double rsync_seconds = upload ? rsync.up_seconds : rsync.down_seconds;
+                const double setup = upload ? rsync.up_setup_seconds : rsync.down_setup_seconds;
+                std::printf(", %.2f x rsync daemon's rate (%.2f x without its %.0f ms of set-up), %.2f x its CPU per "
+                            "s (both ends)",
+                            rsync_seconds / run.seconds, (rsync_seconds - setup) / run.seconds, setup * 1e3,
+                            (run.engines_cpu / run.seconds) / ((upload ? rsync.up_cpu : rsync.down_cpu) / rsync_seconds));
+                row(key + " x rsync", rsync_seconds / run.seconds);
+                row(key + " without rsync's set-up x rsync", (rsync_seconds - setup) / run.seconds);
+            }
             std::printf("\n");
-            std::fflush(stdout);
+            printReceiverCpu(key, run, corpus_bytes, rate_mbps > 0 || g_engine_limit_kBps > 0, upload,
+                             have_rsync && !compressible, rsync, large);
+            flushRows();
         }
     }
     return all_ok ? 0 : 1;
@@ -516,6 +659,7 @@ int main(int argc, char** argv)
     bool large_only = false;
     double rtt_ms = -1;
     double rate_mbps = 0;
+    std::string tmp_base;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             quick = true;
@@ -539,11 +683,28 @@ int main(int argc, char** argv)
             rtt_ms = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--rate-mbps") == 0 && i + 1 < argc)
             rate_mbps = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--limit-mbps") == 0 && i + 1 < argc)
+            g_engine_limit_kBps = static_cast<uint64_t>(std::atof(argv[++i]) * 1e6 / 8 / 1024);
+        else if (std::strcmp(argv[i], "--tmp") == 0 && i + 1 < argc)
+            tmp_base = argv[++i];
+        else {
+            std::fprintf(stderr, "transfer_bench: unknown argument %s (see the head of transfer_bench.cpp)\n", argv[i]);
+            return 2;
+        }
     }
+    // Everything the run writes (the engines' folders, the corpora, rsync's
+    // folders) lives under one folder, removed however the run ends.
+    const std::string root = makeScratchRoot(tmp_base);
+    if (root.empty())
+        return 1;
+    ::setenv("TMPDIR", root.c_str(), 1);
+    if (!large_only || rtt_ms >= 0)
+        std::printf("files under %s (%s)\n", root.c_str(), fileSystemName(root));
+    removeRootWhenDone(root);
     if (rtt_ms >= 0)
         return runLatencyMode(rtt_ms, rate_mbps, files > 0 ? files : 2000,
                               size_mib > 0 ? static_cast<uint64_t>(size_mib) << 20 : 64ull << 20, direction,
-                              only_mode, only_corpus, buildDirOf(argv[0]));
+                              only_mode, only_corpus, large_only, buildDirOf(argv[0]));
     if (syscalls)
         return printSyscallsPerMiB(argv[0], size_mib) ? 0 : 1;
     e2e::TempDir log_dir;
@@ -596,23 +757,30 @@ int main(int argc, char** argv)
     for (const Corpus& corpus : corpora) {
         RsyncRun rsync;
         const bool have_rsync = !large_only && runRsyncDaemon(build_dir, corpus.folder, 0, 0, rsync);
-        if (have_rsync)
+        if (have_rsync) {
             std::printf("rsync daemon, loopback, %s corpus (%.0f MiB): download %.1f MB/s, upload %.1f MB/s, CPU "
                         "%.2f / %.2f ms per MiB (both ends)\n",
                         corpus.name, corpus.bytes / 1048576.0, corpus.bytes / 1048576.0 / rsync.down_seconds,
                         corpus.bytes / 1048576.0 / rsync.up_seconds, rsync.down_cpu * 1e3 / (corpus.bytes / 1048576.0),
                         rsync.up_cpu * 1e3 / (corpus.bytes / 1048576.0));
+            row(std::string("loopback rsync down ") + corpus.name + " MB/s",
+                corpus.bytes / 1048576.0 / rsync.down_seconds);
+            row(std::string("loopback rsync up ") + corpus.name + " MB/s", corpus.bytes / 1048576.0 / rsync.up_seconds);
+        }
         double plain_mbps[2] = {0, 0};
         for (const e2e::Mode& mode : modes) {
-            if (only_mode && std::strcmp(only_mode, mode.name) != 0)
+            if (!modeWanted(only_mode, mode.name))
                 continue;
             for (bool upload : {true, false}) {
                 if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
                     continue;
                 double mbps = 0;
                 const uint64_t calls_before = ioSyscalls();
-                double cpu_seconds = 0;
-                const bool ok = runLarge(mode, upload, corpus, mbps, cpu_seconds);
+                double cpu_seconds = 0, receiver_cpu_seconds = 0;
+                const bool ok = runLarge(mode, upload, corpus, mbps, cpu_seconds, receiver_cpu_seconds);
+                const std::string key =
+                    std::string("loopback ") + mode.name + (upload ? " up " : " down ") + corpus.name;
+                row(key + " MB/s", ok ? mbps : 0.0);
                 const double mib = corpus.bytes / 1048576.0;
                 const double calls_per_mib = (ioSyscalls() - calls_before) / mib;
                 const double cpu_ms_per_mib = cpu_seconds * 1e3 / mib;
@@ -621,53 +789,74 @@ int main(int argc, char** argv)
                 std::printf("%-8s %-8s %-12s %.0f MiB: %s%.1f MB/s, %.2f x raw socket, %.2f x raw into a file, ",
                             mode.name, upload ? "upload" : "download", corpus.name, mib, ok ? "" : "FAILED ", mbps,
                             raw > 0 ? mbps / raw : 0.0, raw_file > 0 ? mbps / raw_file : 0.0);
-                if (plain_mbps[upload] > 0)
+                if (plain_mbps[upload] > 0) {
                     std::printf("%.2f x plain, ", mbps / plain_mbps[upload]);
-                if (have_rsync)
-                    std::printf("%.2f x rsync daemon, ",
-                                mbps / (mib / (upload ? rsync.up_seconds : rsync.down_seconds)));
+                    row(key + " x plain", mbps / plain_mbps[upload]);
+                }
+                if (have_rsync) {
+                    const double ratio = mbps / (mib / (upload ? rsync.up_seconds : rsync.down_seconds));
+                    std::printf("%.2f x rsync daemon, ", ratio);
+                    row(key + " x rsync", ratio);
+                }
                 if (mode.compressed)
                     std::printf("%.2f x lz4 library, ", lz4_library > 0 ? mbps / lz4_library : 0.0);
                 std::printf("%.0f read/write calls per MiB (socket send/recv not counted), CPU %.2f ms per MiB "
-                            "(both ends)\n",
-                            calls_per_mib, cpu_ms_per_mib);
-                std::fflush(stdout);
+                            "(both ends), %.2f the receiving end's\n",
+                            calls_per_mib, cpu_ms_per_mib, receiver_cpu_seconds * 1e3 / mib);
+                flushRows();
             }
         }
     }
     if (large_only)
         return 0;
-    {
-        e2e::TempDir probe;
-        std::printf("small files under %s (%s)\n", probe.path().c_str(), fileSystemName(probe.path()));
-    }
+    std::printf("small files under %s (%s)\n", root.c_str(), fileSystemName(root));
     RsyncRun rsync_small;
     bool have_rsync_small = false;
-    if (!only_mode || std::strcmp(only_mode, "none") == 0 || std::strcmp(only_mode, "plain") == 0) {
+    if (modeWanted(only_mode, "none") || modeWanted(only_mode, "plain")) {
         const std::string tree = corpus_dir.path() + "/small";
         ::mkdir(tree.c_str(), 0755);
         for (int i = 0; i < small_count; ++i)
             e2e::writeRandomFile(tree + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
         have_rsync_small = runRsyncDaemon(build_dir, tree, 0, 0, rsync_small);
-        if (have_rsync_small)
+        if (have_rsync_small) {
             std::printf("rsync daemon, loopback, %d x 4 KiB: download %.1f files/s, upload %.1f files/s, CPU %.1f / "
-                        "%.1f us per file (both ends)\n",
+                        "%.1f us per file (both ends), %.1f / %.1f the receiving end's\n",
                         small_count, small_count / rsync_small.down_seconds, small_count / rsync_small.up_seconds,
-                        rsync_small.down_cpu * 1e6 / small_count, rsync_small.up_cpu * 1e6 / small_count);
+                        rsync_small.down_cpu * 1e6 / small_count, rsync_small.up_cpu * 1e6 / small_count,
+                        rsync_small.down_receiver_cpu * 1e6 / small_count,
+                        rsync_small.up_receiver_cpu * 1e6 / small_count);
+            row("loopback rsync small down files/s", small_count / rsync_small.down_seconds);
+            row("loopback rsync small up files/s", small_count / rsync_small.up_seconds);
+            row("loopback rsync small down receiver CPU us/file", rsync_small.down_receiver_cpu * 1e6 / small_count);
+            row("loopback rsync small up receiver CPU us/file", rsync_small.up_receiver_cpu * 1e6 / small_count);
+        }
     }
     for (bool upload : {true, false}) {
         if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
             continue;
         double rate = 0;
-        double cpu_us = 0;
-        const bool ok = runSmall(upload, small_count, rate, cpu_us);
+        double cpu_us = 0, receiver_us = 0;
+        const bool ok = runSmall(upload, small_count, rate, cpu_us, receiver_us);
+        const std::string key = std::string("loopback small ") + (upload ? "up" : "down");
+        row(key + " files/s", ok ? rate : 0.0);
         std::printf("plain    %-8s %d x 4 KiB: %s%.1f files/s, %.1f us per file, ", upload ? "upload" : "download",
                     small_count, ok ? "" : "FAILED ", rate, rate > 0 ? 1e6 / rate : 0.0);
-        if (have_rsync_small)
-            std::printf("%.2f x rsync daemon, ",
-                        rate / (small_count / (upload ? rsync_small.up_seconds : rsync_small.down_seconds)));
-        std::printf("CPU %.1f us per file (both ends)\n", cpu_us);
-        std::fflush(stdout);
+        if (have_rsync_small) {
+            const double ratio = rate / (small_count / (upload ? rsync_small.up_seconds : rsync_small.down_seconds));
+            std::printf("%.2f x rsync daemon, ", ratio);
+            row(key + " x rsync", ratio);
+        }
+        std::printf("CPU %.1f us per file (both ends), %.1f the receiving end's", cpu_us, receiver_us);
+        row(key + " receiver CPU us/file", receiver_us);
+        if (have_rsync_small) {
+            const double rsync_us =
+                (upload ? rsync_small.up_receiver_cpu : rsync_small.down_receiver_cpu) * 1e6 / small_count;
+            std::printf(" (%.2f x rsync's)", rsync_us > 0 ? receiver_us / rsync_us : 0.0);
+            if (rsync_us > 0)
+                row(key + " receiver CPU x rsync", receiver_us / rsync_us);
+        }
+        std::printf("\n");
+        flushRows();
     }
     const FileSteps steps = replayReceiverSteps(small_count);
     std::printf("receiver's file steps alone, us per file: temp file %.1f, write %.1f, fsync %.1f, rename %.1f, "

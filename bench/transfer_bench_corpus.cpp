@@ -1,11 +1,18 @@
 #include "transfer_bench_corpus.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -136,18 +143,57 @@ bool runRsyncDaemon(const std::string& build_dir, const std::string& folder, dou
 {
     if (::access("/usr/bin/rsync", X_OK) != 0)
         return false;
-    std::string command = std::string("bash '") + QM_SOURCE_DIR + "/bench/rsync_over_link.sh' '" + build_dir +
-                          "' " + std::to_string(static_cast<long>(rtt_ms)) + " --tree '" + folder + "'";
-    if (rate_mbps > 0)
-        command += " --rate-mbps " + std::to_string(rate_mbps);
-    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
+    const std::string script = std::string(QM_SOURCE_DIR) + "/bench/rsync_over_link.sh";
+    std::vector<std::string> args = {"bash", script, build_dir, std::to_string(static_cast<long>(rtt_ms)), "--tree",
+                                     folder};
+    if (rate_mbps > 0) {
+        args.push_back("--rate-mbps");
+        args.push_back(std::to_string(rate_mbps));
+    }
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
         return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return false;
+    }
+    if (child == 0) {
+        // Ends with this process, however it ends: the script then stops its
+        // daemon and relay and removes its folder.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (::dup2(out[1], STDOUT_FILENO) < 0 || null < 0 || ::dup2(null, STDERR_FILENO) < 0)
+            ::_exit(126);
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(&arg[0]);
+        argv.push_back(nullptr);
+        ::execvp("bash", argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    FILE* pipe = ::fdopen(out[0], "r");
     char line[512];
     bool found = false;
-    while (std::fgets(line, sizeof(line), pipe))
-        if (std::sscanf(line, "seconds down %lf up %lf cpu down %lf up %lf", &run.down_seconds, &run.up_seconds,
-                        &run.down_cpu, &run.up_cpu) == 4)
+    double up_client = 0, down_daemon = 0;
+    while (pipe && std::fgets(line, sizeof(line), pipe))
+        if (std::sscanf(line,
+                        "seconds down %lf up %lf cpu down %lf up %lf client down %lf up %lf daemon down %lf up %lf "
+                        "setup down %lf up %lf",
+                        &run.down_seconds, &run.up_seconds, &run.down_cpu, &run.up_cpu, &run.down_receiver_cpu,
+                        &up_client, &down_daemon, &run.up_receiver_cpu, &run.down_setup_seconds,
+                        &run.up_setup_seconds) == 10)
             found = true;
-    return ::pclose(pipe) == 0 && found;
+    if (pipe)
+        std::fclose(pipe);
+    else
+        ::close(out[0]);
+    int status = 0;
+    pid_t waited;
+    do
+        waited = ::waitpid(child, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    return waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && found;
 }

@@ -17,6 +17,12 @@ std::vector<std::string> writeCompressibleCorpus(const std::string& folder, uint
 struct RsyncRun {
     double down_seconds = 0, up_seconds = 0;
     double down_cpu = 0, up_cpu = 0;  // both rsync ends together
+    // The receiving end alone: the client downloading, the daemon's worker
+    // uploading (each with the processes it forked).
+    double down_receiver_cpu = 0, up_receiver_cpu = 0;
+    // A run with nothing to move: rsync's connection set-up, greeting and
+    // file lists, which the engine's open data connections do not pay.
+    double down_setup_seconds = 0, up_setup_seconds = 0;
 };
 bool runRsyncDaemon(const std::string& build_dir, const std::string& folder, double rtt_ms, double rate_mbps,
                     RsyncRun& run);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -71,15 +72,18 @@ bool printSyscallsPerMiB(const char* self, long size_mib)
 {
     if (size_mib <= 0)
         size_mib = 256;
-    char folder[] = "/tmp/qm-syscalls-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qm-syscalls-XXXXXX";
+    std::vector<char> folder(pattern.begin(), pattern.end());
+    folder.push_back('\0');
+    if (::mkdtemp(folder.data()) == nullptr) {
         std::perror("mkdtemp");
         return false;
     }
     bool all = true;
     for (const char* mode : {"plain", "tls"}) {
         for (const char* direction : {"up", "down"}) {
-            const std::string out = std::string(folder) + "/" + mode + "-" + direction;
+            const std::string out = std::string(folder.data()) + "/" + mode + "-" + direction;
             if (!traceRun(self, mode, direction, size_mib, out)) {
                 std::printf("%-8s %-8s: strace could not run it (is strace installed and allowed to trace?)\n",
                             mode, direction);
@@ -102,6 +106,6 @@ bool printSyscallsPerMiB(const char* self, long size_mib)
             std::fflush(stdout);
         }
     }
-    ::rmdir(folder);
+    ::rmdir(folder.data());
     return all;
 }

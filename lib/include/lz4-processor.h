@@ -1,21 +1,24 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include <lz4frame.h>
 
 // Compresses one direction of a byte stream into a single LZ4 frame, ended
-// only when the connection closes cleanly (End). Input blocks are not copied: Update keeps the caller's pointer until
-// Process has consumed it, and output is handed out from the object's own
-// buffer, valid until the next call.
-// The frame's blocks are independent and it carries no content checksum: a
-// block that does not compress is sent as it is, and what follows does not
-// compress it again for a while, which an LZ4 frame allows only for
-// independent blocks; the checksum, checked only at a frame's end, would
-// cost both ends a pass over every byte, while a connection's frame
-// mostly never ends.
-class LZ4Compressor
-{
+// only when the connection closes cleanly (End). Output is handed out from
+// the object's own buffers, valid until the next call.
+// The frame's blocks are independent and it carries no content checksum:
+// independent blocks can be coded on several threads and sent in order, and
+// a block that does not compress is sent as it is, and what follows does not
+// compress it again for a while; the checksum, checked only at a frame's end,
+// would cost both ends a pass over every byte on one thread, while a
+// connection's frame mostly never ends. A decoder reads such a frame with
+// nothing but the library's frame decoder.
+// Two ways to feed it: Update and Process code one block at a time, in the
+// caller's thread; Submit and Collect keep a few blocks in flight on the
+// process's block threads (LZ4BlockPool), at most BlocksInFlight of them.
+class LZ4Compressor {
 public:
     LZ4Compressor();
     ~LZ4Compressor();
@@ -25,30 +28,60 @@ public:
     // Prepares for input blocks of at most max_input_size bytes and queues the
     // frame header as the first output. 0 or -1.
     int Initialize(size_t max_input_size);
-    // Remembers the next input block (replacing one not yet processed). Always 0.
+    // Remembers the next input block (replacing one not yet processed); it
+    // is not copied. Always 0.
     int Update(const void* buffer, size_t length);
-    // Hands out pending output, else the compressed remembered block, else
-    // null and 0. 0 or -1.
+    // Hands out pending output (the header, then blocks in flight, oldest
+    // first), else the compressed remembered block, else null and 0. 0 or -1.
     int Process(void** buffer, size_t* length);
+
+    // Takes up to max_input_size bytes (copied, or coded at once) as the
+    // next block of the frame: bytes taken, 0 when BlocksInFlight blocks are
+    // in flight already, -1 on failure.
+    long Submit(const void* buffer, size_t length);
+    // Hands out the header if it is still pending, else the oldest block in
+    // flight once it is coded (with wait, waiting for it or coding it here),
+    // else null and 0. 0 or -1.
+    int Collect(void** buffer, size_t* length, bool wait);
+    // The frame header has not been handed out yet.
+    bool HeaderPending() const { return m_outbuf && m_outbuf_len > 0; }
+    // Blocks taken whose output has not been handed out yet.
+    bool HasBlocksInFlight() const { return m_in_flight > 0; }
+    size_t BlocksInFlight() const { return m_slots.size(); }
+
     // Ends the frame: hands out output still pending (the header, if nothing
     // went out yet) followed by the end mark. Every
-    // block must have been processed. Nothing can follow. 0 or -1.
+    // block must have been handed out. Nothing can follow. 0 or -1.
     int End(void** buffer, size_t* length);
 
 private:
+    struct Slot;
+    Slot* slotAt(size_t offset_from_first);
+    long submitBlock(const void* buffer, size_t length, bool may_use_threads);
+
     LZ4F_preferences_t* m_lz4_comp_pref;
     LZ4F_compressionContext_t* m_lz4_comp;
     const void* m_inbuf;
     size_t m_inbuf_size;
+    // The frame header, then the end mark.
     char* m_outbuf;
     size_t m_outbuf_size;
     size_t m_outbuf_len;
     bool m_ended = false;
+    size_t m_max_input = 0;
+    // Blocks in flight: a ring of slots, m_in_flight of them from m_first.
+    // The slot handed out last is free again once the caller calls again,
+    // which is when its output may be overwritten.
+    std::vector<Slot*> m_slots;
+    size_t m_first = 0;
+    size_t m_in_flight = 0;
     // Blocks still to send as they are before trying to compress again, and
     // how many the last block that did not compress earned (doubling while
     // the data stays incompressible).
     unsigned m_store_left = 0;
     unsigned m_store_run = 0;
+    // The block in flight that tries compression again after a run.
+    Slot* m_probe = nullptr;
 };
 
 // Turns received LZ4 frame bytes back into plain bytes, handed out in
@@ -57,8 +90,7 @@ private:
 // Checksums are not verified: a peer's frame that announces a content
 // checksum mostly never reaches its end where it would be checked, and the
 // blocks' own coding still refuses damaged input.
-class LZ4Decompressor
-{
+class LZ4Decompressor {
 public:
     LZ4Decompressor();
     ~LZ4Decompressor();
@@ -73,7 +105,13 @@ public:
     // of decoding the remembered input, else null and 0. When input was
     // consumed without producing output the buffer is non-null with length 0.
     int Process(size_t max_size, void** buffer, size_t* length);
-    // True when no output is pending and no remembered input is left.
+    // Decodes into the caller's room instead of the object's own buffer:
+    // output still pending from Process first, else the remembered input,
+    // straight into dst when the room holds a whole block. Bytes written in
+    // *produced. 0 or -1.
+    int ProcessInto(void* dst, size_t room, size_t* produced);
+    // True when no output is pending, no remembered input is left and the
+    // library holds no decoded bytes that did not fit the last room.
     bool IsBufferEmpty();
     void ProduceOutput(size_t max_size, void** buffer, size_t* length);
 
@@ -85,4 +123,8 @@ private:
     size_t m_outbuf_size;
     size_t m_outbuf_len;
     size_t m_outbuf_offset;
+    // The last decode filled its room: the library may hold more output.
+    bool m_lib_pending = false;
+    // One LZ4F_decompress step into dst; room in, produced out.
+    int decodeStep(void* dst, size_t* room_then_produced);
 };

@@ -1,5 +1,7 @@
 #include "kavelin/bandwidth-calculator.h"
 
+#include <algorithm>
+
 #include "log.h"
 
 namespace {
@@ -108,6 +110,25 @@ uint64_t BandwidthCalculator::getUsTimeWait(void* transfer, uint64_t bytes)
     if (static_cast<int64_t>(expected) > elapsed)
         return static_cast<uint64_t>(static_cast<int64_t>(expected) - elapsed);
     return 0;
+}
+
+uint64_t BandwidthCalculator::getUsReadPause(void* transfer) const
+{
+    const auto it = m_transfer_records.find(transfer);
+    if (it == m_transfer_records.end())
+        return 0;
+    const BandwidthRecord& records = it->second.records;
+    // A few chunks in a row tell a pace; fewer may be the start of a burst.
+    if (records.size() < 4)
+        return 0;
+    const int64_t span_us = toMicroseconds(records.back().time - records.front().time);
+    const uint64_t bytes = records.getBytesSum() - records.front().bytes;
+    if (span_us <= 0 || bytes == 0)
+        return 0;
+    const double pause_us = static_cast<double>(kPauseTargetBytes) * static_cast<double>(span_us) / bytes;
+    if (pause_us < kMinPauseUs)
+        return 0;
+    return static_cast<uint64_t>(std::min<double>(pause_us, kMaxPauseUs));
 }
 
 uint64_t BandwidthCalculator::getCurrentSpeed()

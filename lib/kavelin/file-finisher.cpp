@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "kavelin/thread-name.h"
 #include "log.h"
 
 namespace {
@@ -69,6 +70,7 @@ bool FileFinisher::startThread()
         return false;
     try {
         m_thread = std::thread(&FileFinisher::work, this);
+        kavelin::nameEngineThread(m_thread.native_handle(), "finish");
     } catch (const std::system_error&) {
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] file-finisher(%d): no thread: received files are finished on the service thread\n");

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "kavelin/thread-name.h"
+
 SyncPool::SyncPool(size_t threads) : m_max_threads(threads > 0 ? threads : 1) {}
 
 SyncPool::~SyncPool()
@@ -21,6 +23,7 @@ void SyncPool::startThreads(size_t wanted)
     while (m_threads.size() + 1 < wanted) {
         try {
             m_threads.emplace_back(&SyncPool::serve, this);
+            kavelin::nameEngineThread(m_threads.back().native_handle(), "sync");
         } catch (const std::system_error&) {
             return;  // the threads there are, and the caller, do the work
         }

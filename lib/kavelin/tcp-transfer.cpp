@@ -213,6 +213,7 @@ int TcpTransfer::handleRead()
     } wakeup_end{this};
     adjustBandwidth(BT_READ, BA_RESET);
     uint64_t wait = 0;
+    bool emptied = false;
     for (int pass = 1;; ++pass) {
         const uint64_t received_before = m_read_context.stream.GetTotalReceivedBytes();
         const bool in_file = m_read_context.state == TRANSFER_FILE;
@@ -226,11 +227,17 @@ int TcpTransfer::handleRead()
         wait = 0;
         if (m_bandwidth_registered[BT_READ] && r > 0)
             wait = m_controller->getUsTimeWait(m_peer_id, this, BT_READ, static_cast<uint64_t>(r));
-        if (wait > 0 || !mayReadOn(m_read_context.stream.GetTotalReceivedBytes() > received_before))
+        if (wait > 0)
             break;
+        if (!mayReadOn(m_read_context.stream.GetTotalReceivedBytes() > received_before)) {
+            emptied = true;
+            break;
+        }
         if (pass == kMaxPassesPerWakeup)
             break;
     }
+    if (emptied && wait == 0)
+        wait = readPause();
     controlRead(true, clampWait(wait));
     // Records the TLS layer has read ahead do not make the socket readable:
     // unless a wait for the rate comes back anyway, the loop's next turn
@@ -304,6 +311,17 @@ bool TcpTransfer::mayReadOn(bool pass_took_bytes)
     if (m_helper->getTransferUse() != TRANSFER_USE_PASSIVE)
         return false;
     return pass_took_bytes && !m_read_context.stream.SocketDrained();
+}
+
+uint64_t TcpTransfer::readPause()
+{
+    // Only between two parts of a file: a header or a report is answered
+    // at once, and bytes already here (in the stream, the decompressor or
+    // the TLS layer) would not make the socket readable after the pause.
+    if (!m_bandwidth_registered[BT_READ] || m_helper->getTransferUse() != TRANSFER_USE_PASSIVE ||
+        m_read_context.state != TRANSFER_FILE || hasMoreToRead() || sslHasPending())
+        return 0;
+    return m_controller->getUsReadPause(m_peer_id, this);
 }
 
 bool TcpTransfer::sslHasPending() const

@@ -5,6 +5,7 @@
 #include "channel/channel.h"
 #include "kavelin/transfer-service-impl.h"
 #include "kavelin/transfer-service-ipc.h"
+#include "kavelin/thread-name.h"
 #include "log.h"
 #include "protocol/stream.h"
 
@@ -98,6 +99,8 @@ int TransferService::startService()
                result);
         return result;
     }
+    kavelin::nameEngineThread(m_thread, "svc",
+                              m_impl->getSide() == TRANSFER_SIDE_SERVER ? kavelin::kServerEnd : kavelin::kClientEnd);
     m_thread_started = true;
     return 0;
 }

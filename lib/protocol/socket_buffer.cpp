@@ -139,9 +139,14 @@ int SocketBuffer::flushTls()
     return static_cast<int>(before - std::max(left, 0L));
 }
 
-bool SocketBuffer::hasPendingCompressedOutput() const
+bool SocketBuffer::hasStagedCompressedOutput() const
 {
     return compressor && cbuffer && cbuffer->outbuf_consumed < cbuffer->outbuf_len;
+}
+
+bool SocketBuffer::hasPendingCompressedOutput() const
+{
+    return hasStagedCompressedOutput() || (compressor && compressor->HasBlocksInFlight());
 }
 
 void SocketBuffer::compact()
@@ -162,15 +167,16 @@ void SocketBuffer::compact()
 
 int SocketBuffer::getCompressionResult()
 {
-    void* out = nullptr;
-    size_t out_len = 0;
-    if (decompressor->Process(capacity - size, &out, &out_len) < 0) {
+    if (decompressor->IsBufferEmpty())
+        return 0;
+    // Straight into the free room: no copy through the decompressor's own buffer.
+    size_t produced = 0;
+    if (decompressor->ProcessInto(data + size, capacity - size, &produced) < 0) {
         SB_ERROR(L"decompressor process failed");
         return -1;
     }
-    cbuffer->outbuf = static_cast<char*>(out);
-    cbuffer->outbuf_len = out_len;
-    return out ? 1 : 0;
+    size += produced;
+    return 1;
 }
 
 int SocketBuffer::recvBytes(char* bytes, size_t len)
@@ -279,54 +285,52 @@ int SocketBuffer::lineRecv(size_t max_recv)
         SB_ERROR(L"getCompressionResult failed");
         return ERROR_SYSTEM;
     }
-    if (r == 1) {
-        memcpy(data + size, cbuffer->outbuf, cbuffer->outbuf_len);
-        size += cbuffer->outbuf_len;
+    if (r == 1)
         return 1;
-    }
     int got = recvBytes(cbuffer->inbuf, std::min(n, kCompressedInbufSize));
     if (got <= 0)
         return got;
     decompressor->Update(cbuffer->inbuf, static_cast<size_t>(got));
-    r = getCompressionResult();
-    if (r < 0) {
+    if (getCompressionResult() < 0) {
         SB_ERROR(L"getCompressionResult failed");
         return ERROR_SYSTEM;
-    }
-    if (r == 1 && cbuffer->outbuf_len > 0) {
-        memcpy(data + size, cbuffer->outbuf, cbuffer->outbuf_len);
-        size += cbuffer->outbuf_len;
     }
     return got;
 }
 
-// Compresses the len held bytes at head into the CBuffer and drops them from
-// the ring. 0 or ERROR_SYSTEM.
+// Hands the len held bytes at head to the compressor when it has room for
+// them (dropping them from the ring), and stages its next output, in stream
+// order, in the CBuffer. 0 when output is staged; ERROR_WOULD_BLOCK when the
+// bytes were taken but no output is coded yet: the caller comes back with
+// more, which the block threads code meanwhile; ERROR_SYSTEM on failure.
 int SocketBuffer::compressNext(size_t len)
 {
-    void* out = nullptr;
-    size_t out_len = 0;
-    if (compressor->Process(&out, &out_len) < 0) {
-        SB_ERROR(L"compressor process failed");
-        return ERROR_SYSTEM;
-    }
-    if (!out) {
-        if (len == 0)
-            return 0;
-        compressor->Update(head, len);
-        if (compressor->Process(&out, &out_len) < 0) {
+    bool took = false;
+    // The header leaves alone, before any bytes are taken.
+    if (len > 0 && !compressor->HeaderPending()) {
+        const long taken = compressor->Submit(head, len);
+        if (taken < 0) {
             SB_ERROR(L"compressor process failed");
             return ERROR_SYSTEM;
         }
         // head is not rewound when the ring runs empty: a file window
         // counts the bytes it has sent by head - data.
-        head += len;
-        size -= len;
-        if (!out || out_len == 0) {
-            // Bytes were taken but nothing came out: they would be lost.
-            SB_ERROR(L"compressor process failed");
-            return ERROR_SYSTEM;
-        }
+        head += taken;
+        size -= static_cast<size_t>(taken);
+        took = taken > 0;
+    }
+    void* out = nullptr;
+    size_t out_len = 0;
+    if (compressor->Collect(&out, &out_len, !took) < 0) {
+        SB_ERROR(L"compressor process failed");
+        return ERROR_SYSTEM;
+    }
+    if (!out) {
+        if (took)
+            return ERROR_WOULD_BLOCK;
+        // Something was pending, yet nothing came out.
+        SB_ERROR(L"compressor process failed");
+        return ERROR_SYSTEM;
     }
     cbuffer->outbuf = static_cast<char*>(out);
     cbuffer->outbuf_len = out_len;
@@ -359,7 +363,7 @@ int SocketBuffer::ringSend(size_t max_send)
     const char* out;
     size_t out_len;
     if (compressor) {
-        if (!pending) {
+        if (!hasStagedCompressedOutput()) {
             int r = compressNext(len);
             if (r < 0)
                 return r;

@@ -14,7 +14,9 @@ enum BufferError {
     ERROR_OK = 0,
     ERROR_SYSTEM = -1, // the compressor or decompressor failed
     ERROR_SOCKET = -2, // the socket or TLS call failed; its error says why
-    ERROR_WOULD_BLOCK = -3, // TLS records held for the socket could not leave yet
+    // TLS records held for the socket could not leave yet, or the compressor
+    // took bytes but has no output coded yet
+    ERROR_WOULD_BLOCK = -3,
 };
 
 // Compression staging shared by every buffer of one stream (owned by the stream).
@@ -47,8 +49,9 @@ public:
     size_t left() const { return capacity - size; }
     void setSocket(cross::socket_t s) { sock = s; }
 
-    // Asks the decompressor for output that fits the free room into the
-    // CBuffer: 1 when it handed out a buffer (maybe empty), 0 when none, -1 on failure.
+    // Has the decompressor decode what it holds into the free room: 1 when
+    // it held something (output may still be none), 0 when it held nothing,
+    // -1 on failure.
     int getCompressionResult();
     // Receives at most max_recv bytes (through TLS and the decompressor when
     // set) into the free room. Bytes read from the socket (1 when pending
@@ -85,8 +88,11 @@ public:
     // Drops min(s, size) bytes from the head.
     void discard(size_t s);
 
-    // Compressed bytes wait in the CBuffer for the socket.
+    // Compressed bytes wait in the CBuffer for the socket, or blocks the
+    // compressor took wait to be coded or handed out.
     bool hasPendingCompressedOutput() const;
+    // Compressed bytes wait in the CBuffer for the socket.
+    bool hasStagedCompressedOutput() const;
     // Encrypted records wait in the TLS layer's write BIO for the socket.
     bool hasPendingTlsOutput() const;
 

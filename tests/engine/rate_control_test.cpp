@@ -121,6 +121,41 @@ TEST(BandwidthCalculatorTest, PacedTransfersKeepToTheLimit)
     }
 }
 
+// A receiving connection that emptied its socket pauses long enough for its
+// next wake-up to take about kPauseTargetBytes, judged by the pace of its
+// recent chunks; a fast link, an unknown pace or no record: no pause.
+TEST(BandwidthCalculatorTest, ReadPauseFollowsThePaceOfTheLink)
+{
+    const uint64_t target = BandwidthCalculator::kPauseTargetBytes;
+    struct Case {
+        const char* name;
+        uint64_t chunk;
+        int64_t every_us;
+        int chunks;
+        uint64_t expected_us;
+    } const cases[] = {
+        // 16 KiB every 320 us (51 MB/s): two chunks' time.
+        {"paced link", 16384, 320, 10, target * 320 / 16384},
+        {"loopback", 65536, 40, 10, 0},          // 1.6 GB/s: a timer costs more
+        {"slow link", 1460, 1000, 10, 2000},      // capped: a file's end waits little
+        {"start of a burst", 16384, 320, 3, 0},  // too few chunks to tell a pace
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        BandwidthCalculator calc(0);
+        calc.setClock(clock.clock());
+        calc.adjustBandwidth(&kTransferA, BA_REG);
+        for (int i = 0; i < c.chunks; ++i) {
+            EXPECT_EQ(0u, calc.getUsTimeWait(&kTransferA, c.chunk));
+            clock.advance(microseconds(c.every_us));
+        }
+        EXPECT_EQ(c.expected_us, calc.getUsReadPause(&kTransferA));
+    }
+    BandwidthCalculator calc(0);
+    EXPECT_EQ(0u, calc.getUsReadPause(&kTransferB));
+}
+
 class FakePeer : public RateControlledPeer {
 public:
     explicit FakePeer(uint64_t speed) : output(speed), input(speed) {}

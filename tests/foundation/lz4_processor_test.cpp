@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -48,8 +49,7 @@ std::string bytes(const void* p, size_t n)
 
 // Feeds input to a compressor in blocks whose sizes come from `sizes`
 // (cycled), following the sender's calling order.
-std::string compressAll(LZ4Compressor& c, const std::string& input,
-                        const std::vector<size_t>& sizes)
+std::string compressAll(LZ4Compressor& c, const std::string& input, const std::vector<size_t>& sizes)
 {
     std::string wire;
     size_t pos = 0, turn = 0;
@@ -72,8 +72,8 @@ std::string compressAll(LZ4Compressor& c, const std::string& input,
 
 // Follows the receiver's calling order: drain output in portions of at most
 // max_out, and only then hand in the next received chunk.
-std::string decompressAll(LZ4Decompressor& d, const std::string& wire,
-                          const std::vector<size_t>& chunks, size_t max_out)
+std::string decompressAll(LZ4Decompressor& d, const std::string& wire, const std::vector<size_t>& chunks,
+                          size_t max_out)
 {
     std::string plain;
     size_t pos = 0, turn = 0;
@@ -99,7 +99,80 @@ std::string decompressAll(LZ4Decompressor& d, const std::string& wire,
     return plain;
 }
 
-} // namespace
+// Follows the sending socket buffer's order with blocks in flight: each
+// block of at most `block` bytes is handed in from a scratch buffer that is
+// overwritten at once (the compressor must not keep the pointer); output is
+// taken without waiting while blocks go in, waited for when none fit, and
+// drained at the end.
+std::string compressThreaded(LZ4Compressor& c, const std::string& input, size_t block)
+{
+    std::string wire;
+    std::vector<char> scratch(block);
+    auto collect = [&](bool wait) {
+        void* out = nullptr;
+        size_t len = 0;
+        EXPECT_EQ(0, c.Collect(&out, &len, wait));
+        if (out)
+            wire.append(static_cast<char*>(out), len);
+        return out != nullptr;
+    };
+    for (size_t pos = 0; pos < input.size();) {
+        const size_t n = std::min(block, input.size() - pos);
+        std::memcpy(scratch.data(), input.data() + pos, n);
+        const long taken = c.Submit(scratch.data(), n);
+        std::fill(scratch.begin(), scratch.end(), '#');
+        if (taken < 0) {
+            ADD_FAILURE() << "Submit failed at " << pos;
+            break;
+        }
+        pos += static_cast<size_t>(taken);
+        if (!collect(taken == 0) && taken == 0) {
+            ADD_FAILURE() << "no room and nothing to collect at " << pos;
+            break;
+        }
+    }
+    while (collect(true)) {
+    }
+    EXPECT_FALSE(c.HasBlocksInFlight());
+    return wire;
+}
+
+// The whole wire through the library's own frame decoder with its defaults
+// (every checksum the frame announces verified); the frame must be complete.
+std::string libraryDecode(const std::string& wire, size_t expected_size)
+{
+    LZ4F_dctx* dctx = nullptr;
+    EXPECT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
+    std::string plain(expected_size + 1, '\0');
+    size_t dst_len = plain.size();
+    size_t src_len = wire.size();
+    const size_t r = LZ4F_decompress(dctx, &plain[0], &dst_len, wire.data(), &src_len, nullptr);
+    LZ4F_freeDecompressionContext(dctx);
+    EXPECT_FALSE(LZ4F_isError(r)) << LZ4F_getErrorName(r);
+    EXPECT_EQ(0u, r) << "the frame is not complete";
+    EXPECT_EQ(wire.size(), src_len);
+    plain.resize(dst_len);
+    return plain;
+}
+
+std::string randomBytes(size_t n, uint64_t seed)
+{
+    std::mt19937_64 rng(seed);
+    std::string out(n, '\0');
+    for (char& ch : out)
+        ch = static_cast<char>(rng());
+    return out;
+}
+
+std::string endFrame(LZ4Compressor& c)
+{
+    void* out = nullptr;
+    size_t len = 0;
+    EXPECT_EQ(0, c.End(&out, &len));
+    return bytes(out, len);
+}
+
+}  // namespace
 
 TEST(LZ4Processor, HeaderComesFirstThenTheBlock)
 {
@@ -173,11 +246,11 @@ TEST(LZ4Processor, PendingOutputIsHandedOutInPortionsBeforeMoreInput)
     void* out = nullptr;
     size_t len = 0;
     std::string plain;
-    ASSERT_EQ(0, d.Process(1000, &out, &len)); // header and the first block
+    ASSERT_EQ(0, d.Process(1000, &out, &len));  // header and the first block
     ASSERT_EQ(1000u, len);
     plain += bytes(out, len);
     EXPECT_FALSE(d.IsBufferEmpty());
-    ASSERT_EQ(0, d.Process(1000, &out, &len)); // continues at the offset
+    ASSERT_EQ(0, d.Process(1000, &out, &len));  // continues at the offset
     ASSERT_EQ(1000u, len);
     plain += bytes(out, len);
     plain += decompressAll(d, std::string(), {1}, 777);
@@ -205,8 +278,7 @@ TEST(LZ4Processor, RoundTripAcrossManyBlockBoundaries)
     const std::string input = makeData(2 * 1024 * 1024 + 123, 42);
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
-        const std::string& data =
-            tc.max_out == 1 ? input.substr(0, 300000) : input; // keep byte steps quick
+        const std::string& data = tc.max_out == 1 ? input.substr(0, 300000) : input;  // keep byte steps quick
         LZ4Compressor c;
         ASSERT_EQ(0, c.Initialize(kBlock));
         const std::string wire = compressAll(c, data, tc.blocks);
@@ -242,8 +314,7 @@ TEST(LZ4Processor, InteroperatesWithTheLibraryFrameFormat)
     std::memset(&prefs, 0, sizeof(prefs));
     prefs.frameInfo.contentChecksumFlag = LZ4F_contentChecksumEnabled;
     std::string frame(LZ4F_compressFrameBound(input.size(), &prefs), '\0');
-    size_t frame_len =
-        LZ4F_compressFrame(&frame[0], frame.size(), input.data(), input.size(), &prefs);
+    size_t frame_len = LZ4F_compressFrame(&frame[0], frame.size(), input.data(), input.size(), &prefs);
     ASSERT_FALSE(LZ4F_isError(frame_len));
     frame.resize(frame_len);
     LZ4Decompressor d;
@@ -276,8 +347,8 @@ TEST(LZ4Processor, IncompressibleBlocksGoAsTheyAreAndCompressionResumesAfter)
     const std::string random_wire = compressAll(c, random, {kBlock});
     // Header plus a 4-byte size per block: nothing grew, nothing shrank.
     EXPECT_EQ(kHeaderSize + 40 * (kBlock + 4), random_wire.size());
-    const std::string words_wire = compressAll(c, words.substr(0, 70 * kBlock), {kBlock}) +
-                                   compressAll(c, words.substr(70 * kBlock), {kBlock});
+    const std::string words_wire =
+        compressAll(c, words.substr(0, 70 * kBlock), {kBlock}) + compressAll(c, words.substr(70 * kBlock), {kBlock});
     // The last 30 blocks come after the longest run of stored ones.
     EXPECT_LT(words_wire.size(), 70 * (kBlock + 4) + 30 * kBlock / 10)
         << "compression did not resume after the random bytes";
@@ -288,18 +359,7 @@ TEST(LZ4Processor, IncompressibleBlocksGoAsTheyAreAndCompressionResumesAfter)
     const std::string wire = random_wire + words_wire + text_wire + bytes(out, len);
 
     const std::string input = random + words + text;
-    LZ4F_dctx* dctx = nullptr;
-    ASSERT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
-    std::string plain(input.size(), '\0');
-    size_t dst_len = plain.size();
-    size_t src_len = wire.size();
-    const size_t r = LZ4F_decompress(dctx, &plain[0], &dst_len, wire.data(), &src_len, nullptr);
-    LZ4F_freeDecompressionContext(dctx);
-    ASSERT_FALSE(LZ4F_isError(r)) << LZ4F_getErrorName(r);
-    EXPECT_EQ(0u, r) << "the frame is not complete";
-    EXPECT_EQ(wire.size(), src_len);
-    EXPECT_EQ(input.size(), dst_len);
-    EXPECT_TRUE(plain == input);
+    EXPECT_TRUE(libraryDecode(wire, input.size()) == input);
 
     LZ4Decompressor d;
     ASSERT_EQ(0, d.Initialize(kBlock));
@@ -314,8 +374,12 @@ TEST(LZ4Processor, FailuresReturnMinusOne)
     std::ofstream(dir + "/levels") << "default_component=3\n";
     ASSERT_EQ(0, Logger::Initialize(Logger::FILE_LOGGER, dir + "/ui.log", dir + "/levels", 1));
 
-    // A corrupted block.
-    const std::string input = makeData(kBlock, 9);
+    // A corrupted block (of bytes that compress: a stored block has no
+    // coding that could refuse damage).
+    std::string input;
+    while (input.size() < kBlock)
+        input += "alpha beta gamma delta " + std::to_string(input.size()) + "\n";
+    input.resize(kBlock);
     LZ4Compressor c;
     ASSERT_EQ(0, c.Initialize(kBlock));
     std::string wire = compressAll(c, input, {kBlock});
@@ -338,7 +402,7 @@ TEST(LZ4Processor, FailuresReturnMinusOne)
     // A block larger than the compressor was prepared for.
     LZ4Compressor small;
     ASSERT_EQ(0, small.Initialize(16));
-    ASSERT_EQ(0, small.Process(&out, &len)); // header
+    ASSERT_EQ(0, small.Process(&out, &len));  // header
     small.Update(input.data(), input.size());
     EXPECT_EQ(-1, small.Process(&out, &len));
 
@@ -354,4 +418,179 @@ TEST(LZ4Processor, FailuresReturnMinusOne)
         EXPECT_NE(std::string::npos, lines[i].find(expected[i])) << lines[i];
     }
     EXPECT_NE(std::string::npos, lines[1].find("] [ERROR_frameType_unknown]")) << lines[1];
+}
+
+// Blocks coded on the block threads and handed out in order make one frame
+// that the library's decoder reads back byte for byte, with the header the
+// single-threaded path writes.
+TEST(LZ4Processor, ThreadedFrameDecodesWithTheLibrary)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        size_t block;
+        size_t max_wire = 0;  // 0: any size
+    };
+    const std::string text = makeData(4 * 1024 * 1024 + 17, 21);
+    // Random bytes, then text that compresses well: compression resumes
+    // after the longest run of blocks sent as they are (64).
+    std::string words;
+    while (words.size() < 100 * kBlock)
+        words += "alpha beta gamma delta epsilon ";
+    words.resize(100 * kBlock);
+    const std::string random_then_words = randomBytes(40 * kBlock, 9) + words;
+    std::string mixed;
+    for (int i = 0; i < 12; ++i)
+        mixed += i % 3 == 0 ? randomBytes(kBlock + 1000 * i, i) : makeData(2 * kBlock - 3 * i, i);
+    const std::vector<Case> cases = {
+        {"empty", "", kBlock},
+        {"one byte", "x", kBlock},
+        {"random", randomBytes(3 * 1024 * 1024, 8), kBlock},
+        {"compressible", text, kBlock},
+        {"mixed", mixed, kBlock},
+        {"one block less a byte", text.substr(0, kBlock - 1), kBlock},
+        {"one block", text.substr(0, kBlock), kBlock},
+        {"one block and a byte", text.substr(0, kBlock + 1), kBlock},
+        {"just under the threaded size", text.substr(0, 16383 * 5), 16383},
+        {"at the threaded size", text.substr(0, 16384 * 7 + 1), 16384},
+        {"blocks of 64 KiB and a byte, split", text.substr(0, 10 * (kBlock + 1)), kBlock + 1},
+        {"random then words", random_then_words, kBlock, (40 + 64 + 36 / 4) * kBlock},
+    };
+    LZ4Compressor single;
+    ASSERT_EQ(0, single.Initialize(kBlock));
+    void* out = nullptr;
+    size_t len = 0;
+    ASSERT_EQ(0, single.Process(&out, &len));
+    const std::string header = bytes(out, len);
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        LZ4Compressor c;
+        ASSERT_EQ(0, c.Initialize(kBlock));
+        EXPECT_GE(c.BlocksInFlight(), 2u);
+        std::string wire = compressThreaded(c, tc.input, tc.block);
+        wire += endFrame(c);
+        EXPECT_EQ(header, wire.substr(0, kHeaderSize));
+        if (tc.max_wire > 0) {
+            EXPECT_LT(wire.size(), tc.max_wire);
+        }
+        EXPECT_TRUE(libraryDecode(wire, tc.input.size()) == tc.input);
+        LZ4Decompressor d;
+        ASSERT_EQ(0, d.Initialize(kBlock));
+        EXPECT_TRUE(decompressAll(d, wire, {70001}, kBlock) == tc.input);
+    }
+}
+
+// Many connections at once share the block threads: each frame keeps its
+// blocks in order, and a compressor dropped with blocks in flight waits for
+// them rather than leaving a thread writing into freed slots.
+TEST(LZ4Processor, OrderIsKeptWhenManyStreamsShareTheThreads)
+{
+    const size_t kStreams = 8;
+    std::vector<std::string> inputs(kStreams), wires(kStreams);
+    for (size_t i = 0; i < kStreams; ++i) {
+        // Every block differs from its neighbours, so a swap shows.
+        for (size_t b = 0; b < 48; ++b) {
+            std::string block = "stream " + std::to_string(i) + " block " + std::to_string(b) + " " +
+                                makeData(kBlock, static_cast<uint32_t>(100 * i + b));
+            block.resize(kBlock);
+            inputs[i] += block;
+        }
+    }
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < kStreams; ++i)
+        threads.emplace_back([&, i] {
+            LZ4Compressor c;
+            if (c.Initialize(kBlock) != 0)
+                return;
+            wires[i] = compressThreaded(c, inputs[i], i % 2 ? kBlock : 40000);
+            wires[i] += endFrame(c);
+            LZ4Compressor dropped;
+            if (dropped.Initialize(kBlock) != 0)
+                return;
+            for (size_t at = 0; dropped.Submit(inputs[i].data() + at, kBlock) > 0; at += kBlock) {
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < kStreams; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(libraryDecode(wires[i], inputs[i].size()) == inputs[i]);
+    }
+}
+
+// A frame whose block claims more than the header's 64 KB is refused, and
+// so is a block handed to a compressor that has ended its frame.
+TEST(LZ4Processor, OversizeBlocksAndLateInputAreRefused)
+{
+    LZ4Compressor c;
+    ASSERT_EQ(0, c.Initialize(kBlock));
+    const std::string header = compressThreaded(c, "", kBlock);
+    ASSERT_EQ(kHeaderSize, header.size());
+    for (uint32_t size : {static_cast<uint32_t>(kBlock + 1), 0x80000000u | static_cast<uint32_t>(kBlock + 1)}) {
+        SCOPED_TRACE(size);
+        std::string wire = header;
+        for (int i = 0; i < 4; ++i)
+            wire.push_back(static_cast<char>(size >> (8 * i)));
+        wire += std::string(kBlock + 1, 'a');
+        LZ4Decompressor d;
+        ASSERT_EQ(0, d.Initialize(kBlock));
+        d.Update(wire.data(), wire.size());
+        void* out = nullptr;
+        size_t len = 0;
+        int r = 0;
+        for (int step = 0; step < 4 && r == 0; ++step)
+            r = d.Process(kBlock, &out, &len);
+        EXPECT_EQ(-1, r);
+    }
+
+    const std::string end = endFrame(c);
+    EXPECT_EQ(4u, end.size());
+    EXPECT_EQ(-1, c.Submit("late", 4));
+    void* out = nullptr;
+    size_t len = 0;
+    EXPECT_EQ(-1, c.End(&out, &len));
+}
+
+// A peer may send blocks larger than the receiver's room (here 4 MB blocks
+// into 64 KiB): the library keeps what did not fit, and the decompressor
+// must not report itself empty until all of it is out, whether it hands out
+// its own buffer or decodes into the caller's room.
+TEST(LZ4Processor, BlocksLargerThanTheRoomComeOutWhole)
+{
+    const std::string input = makeData(5 * 1024 * 1024 + 5, 31);
+    LZ4F_preferences_t prefs;
+    std::memset(&prefs, 0, sizeof(prefs));
+    prefs.frameInfo.blockSizeID = LZ4F_max4MB;
+    std::string frame(LZ4F_compressFrameBound(input.size(), &prefs), '\0');
+    const size_t frame_len = LZ4F_compressFrame(&frame[0], frame.size(), input.data(), input.size(), &prefs);
+    ASSERT_FALSE(LZ4F_isError(frame_len));
+    // Without its end mark, as a connection's frame: the last block's bytes
+    // end the input, so nothing but the decompressor's own state says that
+    // more output is waiting.
+    frame.resize(frame_len - 4);
+
+    LZ4Decompressor d;
+    ASSERT_EQ(0, d.Initialize(kBlock));
+    EXPECT_TRUE(decompressAll(d, frame, {frame.size()}, kBlock) == input);
+
+    for (size_t room : {size_t(1000), kBlock, size_t(5 * 1024 * 1024)}) {
+        SCOPED_TRACE(room);
+        LZ4Decompressor into;
+        ASSERT_EQ(0, into.Initialize(kBlock));
+        std::string plain, space(room, '\0');
+        for (size_t pos = 0;;) {
+            size_t produced = 0;
+            ASSERT_EQ(0, into.ProcessInto(&space[0], room, &produced));
+            ASSERT_LE(produced, room);
+            plain.append(space.data(), produced);
+            if (!into.IsBufferEmpty())
+                continue;
+            if (pos == frame.size())
+                break;
+            const size_t n = std::min<size_t>(100000, frame.size() - pos);
+            into.Update(frame.data() + pos, n);
+            pos += n;
+        }
+        EXPECT_TRUE(plain == input);
+    }
 }

@@ -183,8 +183,13 @@ TEST(SocketBuffer, CompressedBytesTheSocketRefusedGoOutFromAnEmptyRing)
     const std::string text = makeContent(65536, 2);
     out.copyFrom(text.data(), text.size());
     ASSERT_EQ(7, out.ringSend(65536));
-    ASSERT_GT(out.ringSend(65536), 0);
+    // A whole block is taken and coded on the block threads: the first call
+    // may find it not yet coded ("would block"); the next waits for it.
+    int first = out.ringSend(65536);
     EXPECT_EQ(0u, out.size);
+    if (first == ERROR_WOULD_BLOCK)
+        first = out.ringSend(65536);
+    ASSERT_GT(first, 0);
     ASSERT_TRUE(out.hasPendingCompressedOutput());
 
     LZ4Decompressor decomp;

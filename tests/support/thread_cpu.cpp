@@ -34,25 +34,39 @@ double statCpuSeconds(const std::string& line)
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The first line of one file of every thread's /proc folder, by thread id.
+std::map<pid_t, std::string> firstLineOfEachThread(const char* file)
+{
+    std::map<pid_t, std::string> lines;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return lines;
+    while (dirent* entry = readdir(tasks)) {
+        const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (tid <= 0)
+            continue;
+        std::ifstream in(std::string("/proc/self/task/") + entry->d_name + "/" + file);
+        std::string line;
+        if (std::getline(in, line))
+            lines[tid] = line;
+    }
+    closedir(tasks);
+    return lines;
+}
+
 } // namespace
 
 std::map<pid_t, double> threadCpuSeconds()
 {
     std::map<pid_t, double> seconds;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-        return seconds;
-    while (dirent* entry = readdir(tasks)) {
-        const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (tid <= 0)
-            continue;
-        std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
-        std::string line;
-        if (std::getline(stat, line))
-            seconds[tid] = statCpuSeconds(line);
-    }
-    closedir(tasks);
+    for (const auto& thread : firstLineOfEachThread("stat"))
+        seconds[thread.first] = statCpuSeconds(thread.second);
     return seconds;
+}
+
+std::map<pid_t, std::string> threadNames()
+{
+    return firstLineOfEachThread("comm");
 }
 
 double busiestThreadCpu(const std::map<pid_t, double>& before, const std::map<pid_t, double>& after)

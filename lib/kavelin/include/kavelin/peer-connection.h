@@ -112,6 +112,9 @@ public:
     bool taskIsBeingReceived(token_t token);
     void adjustBandwidth(void* transfer, BandwidthType type, BandwidthAction action);
     uint64_t getUsTimeWait(void* transfer, BandwidthType type, uint64_t bytes);
+    // The pause of a receiving connection between two parts of a file
+    // (BandwidthCalculator::getUsReadPause).
+    uint64_t getUsReadPause(void* transfer) const { return m_bandwidths[BT_READ].getUsReadPause(transfer); }
 
     // Queues the report (the argument is left null) and wakes the report connection.
     void pushReport(PObject& report);

@@ -95,6 +95,10 @@ private:
     // The receiving role reads on after a pass that took bytes in: more of
     // the file, or the next task behind a finished one.
     bool mayReadOn(bool pass_took_bytes);
+    // Microseconds to leave the emptied socket before reading on, in the
+    // middle of a file on a link slower than the reads: fewer wake-ups, each
+    // taking more.
+    uint64_t readPause();
     bool sslHasPending() const;
     // A timer of its own: the write event is re-armed without a time-out by
     // whoever wakes the connection, which would cancel a deadline kept there.

@@ -100,12 +100,14 @@ public:
     void controlPeerWrite(uint64_t peer_id, bool on, TransferUse use);
     void adjustBandwidth(uint64_t peer_id, void* transfer, BandwidthType type, BandwidthAction action);
     uint64_t getUsTimeWait(uint64_t peer_id, void* transfer, BandwidthType type, uint64_t bytes);
+    uint64_t getUsReadPause(uint64_t peer_id, void* transfer);
     bool taskIsStillRunning(uint64_t peer_id, token_t token);
     bool taskIsBeingSent(uint64_t peer_id, token_t token);
     bool taskIsBeingReceived(uint64_t peer_id, token_t token);
 
     TransferServiceController* getController() { return m_controller; }
     FileFinisher* getFileFinisher() { return m_file_finisher; }
+    TransferSide getSide() const { return m_side; }
     // When the loop ends: what is being finished is announced, and the
     // finisher's thread ends with the service thread.
     void stopFileFinisher();

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The data path's figures against plain and rsync's daemon, as one table of
+# medians: transfer_bench runs each block below once per repetition, the
+# repetitions interleaved (all blocks, then all blocks again), so that a
+# machine busy for a while weighs on every block alike. Builds nothing: it
+# runs the transfer_bench and link_relay of an existing build.
+# Usage: bench/data_path_table.sh [--build DIR] [--reps N] [--quick] [--size MiB] [--tmp DIR] [--cpus LIST]
+#                                 [--keep-logs]
+#   --build DIR: the build folder (default: build/ beside bench/)
+#   --reps N: repetitions (default 3; --quick: 1)
+#   --quick: smaller sizes and one repetition, a check that everything runs
+#   --size MiB: each large corpus on loopback (default 512; the issue's
+#     figures are of 1024, which takes about two minutes more)
+#   --tmp DIR: where transfer_bench keeps its files (default: /dev/shm)
+#   --cpus LIST: run every block under taskset -c LIST
+#   --keep-logs: keep each run's whole output (the folder is printed)
+# Blocks, per repetition:
+#   loopback    large files (plain, TLS, LZ4, TLS+LZ4; random and compressible
+#               corpora; up and down) and small files, each against plain and
+#               rsync's daemon on loopback
+#   paced       a link paced at 50 MB/s (400 Mbit/s), plain and TLS: the CPU of
+#               the receiving end against rsync's receiving process
+#   rtt 10, 40  a delay line of 10 and 40 ms round trip: small files and one
+#               large file in plain and TLS, against rsync's daemon on the same line
+# About 6 minutes on an 8-core machine with 3 repetitions; --quick under 1.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$here/../build
+reps=3
+quick=
+size=
+tmp=
+cpus=
+keep=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=${2:?folder}; shift 2 ;;
+    --reps) reps=${2:?count}; shift 2 ;;
+    --quick) quick=1; shift ;;
+    --size) size=${2:?MiB}; shift 2 ;;
+    --tmp) tmp=${2:?folder}; shift 2 ;;
+    --cpus) cpus=${2:?list}; shift 2 ;;
+    --keep-logs) keep=1; shift ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+done
+bench=$build/bench/transfer_bench
+[ -x "$bench" ] || { echo "no $bench: build the tree first (cmake --build $build --target transfer_bench link_relay)" >&2; exit 2; }
+[ -x "$build/bench/link_relay" ] || { echo "no $build/bench/link_relay: build it first" >&2; exit 2; }
+
+if [ -n "$quick" ]; then
+  [ "$reps" = 3 ] && reps=1
+  large=64; files=1000; paced_size=64; rtt_size=64; rtt_files=500
+else
+  large=512; files=10000; paced_size=256; rtt_size=256; rtt_files=2000
+fi
+[ -n "$size" ] && large=$size
+logs=$(mktemp -d "${TMPDIR:-/tmp}/qm-data-path-XXXXXX")
+cleanup() { [ -n "$keep" ] && echo "logs kept in $logs" >&2 || rm -rf "$logs"; }
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+common=()
+[ -n "$tmp" ] && common+=(--tmp "$tmp")
+runner=()
+[ -n "$cpus" ] && runner=(taskset -c "$cpus")
+
+# name, then transfer_bench's arguments.
+blocks=(
+  "loopback|--size $large --files $files"
+  "paced|--rtt-ms 0 --rate-mbps 400 --size $paced_size --mode plain,tls --large-only"
+  "rtt10|--rtt-ms 10 --size $rtt_size --files $rtt_files --mode plain,tls"
+  "rtt40|--rtt-ms 40 --size $rtt_size --files $rtt_files --mode plain,tls"
+)
+start=$(date +%s)
+failed=0
+for rep in $(seq 1 "$reps"); do
+  for block in "${blocks[@]}"; do
+    name=${block%%|*}
+    read -r -a args <<< "${block#*|}"
+    log=$logs/$name-$rep.txt
+    printf 'run %s/%s %-8s ' "$rep" "$reps" "$name" >&2
+    t0=$(date +%s)
+    if ! "${runner[@]}" "$bench" "${args[@]}" "${common[@]}" > "$log" 2>&1; then
+      failed=1
+      printf 'FAILED (see %s) ' "$log" >&2
+      keep=1
+    fi
+    grep -q FAILED "$log" && { failed=1; keep=1; printf 'a transfer FAILED (see %s) ' "$log" >&2; }
+    echo "$(( $(date +%s) - t0 )) s" >&2
+  done
+done
+fs=$(cat "$logs"/*.txt | grep -m1 '^files under' | sed 's/^files under //' || true)
+
+# One line per work: its rate (or CPU), and its ratios to plain and to
+# rsync's daemon, each the median of the repetitions.
+cat "$logs"/*.txt | awk -F'\t' -v reps="$reps" -v fs="$fs" -v secs="$(( $(date +%s) - start ))" '
+  function median(list,   n, v, i, j, t) {
+    n = split(list, v, " ")
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] + 0 < v[i] + 0) { t = v[i]; v[i] = v[j]; v[j] = t }
+    if (n == 0) return ""
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }
+  function place(key, value,   base, column, unit) {
+    unit = ""
+    if (key ~ / x plain$/) { base = substr(key, 1, length(key) - 8); column = "plain" }
+    else if (key ~ / x rsync$/) { base = substr(key, 1, length(key) - 8); column = "rsync" }
+    else if (key ~ / s\/s$/) { base = substr(key, 1, length(key) - 4); column = "value"; unit = "s/s" }
+    else if (key ~ / ms\/MB$/) { base = substr(key, 1, length(key) - 6); column = "value"; unit = "ms/MB" }
+    else if (key ~ / us\/file$/) { base = substr(key, 1, length(key) - 8); column = "value"; unit = "us/file" }
+    else if (key ~ / MB\/s$/) { base = substr(key, 1, length(key) - 5); column = "value"; unit = "MB/s" }
+    else if (key ~ / files\/s$/) { base = substr(key, 1, length(key) - 8); column = "value"; unit = "files/s" }
+    else { base = key; column = "value" }
+    if (!(base in seen)) { seen[base] = 1; order[++count] = base }
+    if (unit != "") units[base] = unit
+    values[base, column] = values[base, column] " " value
+  }
+  $1 == "row" { place($2, $3) }
+  END {
+    printf "Data path, medians of %d repetition(s), files under %s, %d s in all\n\n", reps, fs, secs
+    printf "| work | median | x plain | x rsync daemon |\n|---|---|---|---|\n"
+    for (i = 1; i <= count; i++) {
+      b = order[i]
+      v = median(values[b, "value"]); p = median(values[b, "plain"]); r = median(values[b, "rsync"])
+      printf "| %s | %s | %s | %s |\n", b, v == "" ? "" : sprintf(v < 10 ? "%.3f %s" : "%.0f %s", v, units[b]),
+        p == "" ? "" : sprintf("%.2f", p), r == "" ? "" : sprintf("%.2f", r)
+    }
+  }'
+exit "$failed"

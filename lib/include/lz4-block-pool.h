@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// One block of an LZ4 frame with independent blocks, coded on its own: the
+// bytes a frame carries for it (a 4-byte little-endian size, high bit set
+// when the block is stored as it is, then the block), so that blocks coded
+// on different threads follow each other in one frame.
+struct LZ4BlockJob {
+    enum State { IDLE, QUEUED, RUNNING, DONE };
+
+    const char* input = nullptr;
+    size_t input_len = 0;
+    // Room for kMaxBlock bytes stored plus its size field, per block of input.
+    char* output = nullptr;
+    size_t output_len = 0;
+    // False: store the input without trying to compress it.
+    bool try_compress = true;
+    // True when every block of the input compressed worth the while.
+    bool compressed = false;
+    // Changed under the pool's lock; read without it by the job's owner,
+    // which then sees the output too.
+    std::atomic<State> state{IDLE};
+};
+
+// Threads that code blocks of LZ4 frames for every compressing connection of
+// the process. Started once, on first use, with a small fixed number of
+// threads; each connection bounds its own blocks in flight, so the queue
+// holds at most that many per connection. Stopped and joined at exit.
+class LZ4BlockPool {
+public:
+    // Largest input of one frame block (the frame header's block size).
+    static constexpr size_t kMaxBlock = 65536;
+    // Output room a job needs for input_len bytes.
+    static size_t outputBound(size_t input_len);
+    // Codes one job on the calling thread (input, output and flag set).
+    static void encode(LZ4BlockJob& job);
+
+    static LZ4BlockPool& instance();
+
+    ~LZ4BlockPool();
+    LZ4BlockPool(const LZ4BlockPool&) = delete;
+    LZ4BlockPool& operator=(const LZ4BlockPool&) = delete;
+
+    size_t threadCount() const { return m_threads.size(); }
+    // Queues a job for the threads.
+    void submit(LZ4BlockJob* job);
+    // Returns once the job is done; a job no thread has taken yet is coded
+    // here rather than waited for.
+    void finish(LZ4BlockJob* job);
+
+private:
+    explicit LZ4BlockPool(size_t threads);
+    void run();
+
+    std::mutex m_lock;
+    std::condition_variable m_queued;  // a job was queued, or stop
+    std::condition_variable m_done;    // a job became DONE
+    std::deque<LZ4BlockJob*> m_queue;  // QUEUED jobs, oldest first
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};

@@ -1,0 +1,156 @@
+#include "lz4-block-pool.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+#include <lz4.h>
+#include <pthread.h>
+
+namespace {
+
+const size_t kSizeField = 4;
+// The size field's flag for a block stored as it is.
+const uint32_t kStoredFlag = 0x80000000u;
+
+// At most this many coding threads, however many cores: the connection's own
+// thread codes too, and a transfer rarely runs alone on the machine.
+const unsigned kMaxThreads = 4;
+
+void putLittleEndian32(char* at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<char>(value >> (8 * i));
+}
+
+// A block compressed to more than this share of its size (31/32) is not
+// worth the receiver's time: it is stored as it is.
+size_t worthwhileLimit(size_t input)
+{
+    return input - input / 32;
+}
+
+// The block coder's state, one per thread that codes (it is reset for each
+// block, so it holds nothing from one block to the next).
+void* coderState()
+{
+    thread_local std::unique_ptr<uint64_t[]> state(new uint64_t[(static_cast<size_t>(LZ4_sizeofState()) + 7) / 8]);
+    return state.get();
+}
+
+}  // namespace
+
+size_t LZ4BlockPool::outputBound(size_t input_len)
+{
+    const size_t blocks = std::max<size_t>(1, (input_len + kMaxBlock - 1) / kMaxBlock);
+    return input_len + blocks * kSizeField;
+}
+
+void LZ4BlockPool::encode(LZ4BlockJob& job)
+{
+    char* out = job.output;
+    bool all_compressed = job.try_compress && job.input_len > 0;
+    for (size_t at = 0; at < job.input_len; at += kMaxBlock) {
+        const size_t n = std::min(kMaxBlock, job.input_len - at);
+        const char* in = job.input + at;
+        int packed = 0;
+        if (job.try_compress) {
+            // Room only up to the worthwhile size: the coder gives up (0) as
+            // soon as the block would not fit, which also ends the attempt on
+            // incompressible bytes early.
+            packed = LZ4_compress_fast_extState(coderState(), in, out + kSizeField, static_cast<int>(n),
+                                                static_cast<int>(worthwhileLimit(n)), 1);
+        }
+        if (packed > 0) {
+            putLittleEndian32(out, static_cast<uint32_t>(packed));
+            out += kSizeField + static_cast<size_t>(packed);
+        } else {
+            all_compressed = false;
+            putLittleEndian32(out, static_cast<uint32_t>(n) | kStoredFlag);
+            std::memcpy(out + kSizeField, in, n);
+            out += kSizeField + n;
+        }
+    }
+    job.output_len = static_cast<size_t>(out - job.output);
+    job.compressed = all_compressed;
+}
+
+LZ4BlockPool& LZ4BlockPool::instance()
+{
+    static LZ4BlockPool pool([] {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return static_cast<size_t>(std::max(1u, std::min(kMaxThreads, cores / 2)));
+    }());
+    return pool;
+}
+
+LZ4BlockPool::LZ4BlockPool(size_t threads)
+{
+    m_threads.reserve(threads);
+    for (size_t i = 0; i < threads; ++i) {
+        try {
+            m_threads.emplace_back([this] { run(); });
+        } catch (const std::system_error&) {
+            break;  // the threads there are do the work; with none, each connection codes its own
+        }
+    }
+}
+
+LZ4BlockPool::~LZ4BlockPool()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stop = true;
+    }
+    m_queued.notify_all();
+    for (std::thread& t : m_threads)
+        t.join();
+}
+
+void LZ4BlockPool::run()
+{
+    pthread_setname_np(pthread_self(), "lz4-block");
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+        m_queued.wait(hold, [this] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty())
+            return;  // stopping, and nothing is left that a connection waits for
+        LZ4BlockJob* job = m_queue.front();
+        m_queue.pop_front();
+        job->state = LZ4BlockJob::RUNNING;
+        hold.unlock();
+        encode(*job);
+        hold.lock();
+        job->state = LZ4BlockJob::DONE;
+        m_done.notify_all();
+    }
+}
+
+void LZ4BlockPool::submit(LZ4BlockJob* job)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        job->state = LZ4BlockJob::QUEUED;
+        m_queue.push_back(job);
+    }
+    m_queued.notify_one();
+}
+
+void LZ4BlockPool::finish(LZ4BlockJob* job)
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (job->state == LZ4BlockJob::QUEUED) {
+        // No thread took it yet: waiting would only add the hand-over.
+        m_queue.erase(std::find(m_queue.begin(), m_queue.end(), job));
+        job->state = LZ4BlockJob::RUNNING;
+        hold.unlock();
+        encode(*job);
+        hold.lock();
+        job->state = LZ4BlockJob::DONE;
+        return;
+    }
+    // A job never queued (coded by its owner) is not waited for.
+    m_done.wait(hold, [job] { return job->state != LZ4BlockJob::QUEUED && job->state != LZ4BlockJob::RUNNING; });
+}
