@@ -106,3 +106,23 @@ void TaskList::renumber()
         order += kOrderGap;
     }
 }
+
+ResumeInfo& FinishedTaskList::add(const ResumeInfo& task)
+{
+    if (!m_taken && m_tasks.size() >= m_never_taken_limit && !m_tasks.empty()) {
+        m_tasks.pop_front();
+        ++m_dropped;
+    }
+    m_tasks.push_back(task);
+    return m_tasks.back();
+}
+
+void FinishedTaskList::takeAll(std::vector<ResumeInfo>& out)
+{
+    m_taken = true;
+    out.clear();
+    out.reserve(m_tasks.size());
+    for (ResumeInfo& task : m_tasks)
+        out.push_back(std::move(task));
+    m_tasks.clear();
+}

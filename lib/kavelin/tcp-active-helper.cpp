@@ -92,6 +92,14 @@ int TcpActiveHelper::handleWrite()
     m_transfer->adjustBandwidth(BT_WRITE, m_write_context.state == TRANSFER_FILE ? BA_REG : BA_UNREG);
     switch (m_write_context.state) {
     case TRANSFER_HEADER: {
+        if (m_cached_info.command == C_PUSH && m_write_header["length"].asUInt64() <= kGatheredPushBytes) {
+            // A small upload's header goes out with its file, in one step,
+            // paced as the file's bytes are.
+            m_write_context.state = TRANSFER_FILE;
+            m_transfer->adjustBandwidth(BT_WRITE, BA_REG);
+            m_header_with_file = true;
+            return writeFile();
+        }
         const int result = writeHeader();
         if (m_write_context.state == TRANSFER_DONE && m_cached_info.command == C_PULL)
             markHandedOver();
@@ -133,14 +141,24 @@ int TcpActiveHelper::writeFile()
 {
     PSocketStream& stream = m_write_context.stream;
     if (!stream.IsTransferring()) {
-        stream.SetSend(m_write_file);
+        if (m_header_with_file) {
+            PObject batch;
+            PObject::array_type& pieces = batch["array"].asArray();
+            pieces.push_back(m_write_header);
+            pieces.push_back(m_write_file);
+            stream.SetBatchSend(batch);
+            m_header_with_file = false;
+        } else {
+            stream.SetSend(m_write_file);
+        }
         // Only the version the header announced may follow it.
         stream.ExpectSendFile(m_cached_info.total, m_cached_info.mtime);
     }
     const uint64_t begin = m_write_header["offset"].asUInt64();
     PSocketStream::ErrorCode r = stream.Send(transferStepSize(m_write_context.max_speed));
     if (r == PSocketStream::ERR_OK) {
-        m_transfer->adjustBandwidth(BT_WRITE, BA_UNREG);
+        // The connection leaves the rate's share once this step's bytes are
+        // counted (TcpTransfer::handleWrite).
         m_write_context.state = TRANSFER_DONE;
         // A push of no bytes only asks the receiver what it holds: nothing
         // it carried may show as progress.

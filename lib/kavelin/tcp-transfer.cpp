@@ -48,6 +48,13 @@ unsigned int clampWait(uint64_t us)
     return us > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(us);
 }
 
+uint64_t steadyUs()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
 uint64_t steadyMs()
 {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -330,9 +337,19 @@ int TcpTransfer::handleWrite()
 {
     if (!m_helper)
         return -1;
-    adjustBandwidth(BT_WRITE, BA_RESET);
     const TransferUse use = m_helper->getTransferUse();
     const bool sends_units = use == TRANSFER_USE_ACTIVE || use == TRANSFER_USE_REPORT;
+    if (m_write_paced_until_us != 0) {
+        // Woken before the rate's wait is over (a task was added or one
+        // finished): the rest of the wait still holds.
+        const uint64_t now = steadyUs();
+        if (use == TRANSFER_USE_ACTIVE && now < m_write_paced_until_us) {
+            controlWrite(true, clampWait(m_write_paced_until_us - now));
+            return 0;
+        }
+        m_write_paced_until_us = 0;
+    }
+    adjustBandwidth(BT_WRITE, BA_RESET);
     int r = 0;
     uint64_t wait = 0;
     for (int pass = 1;; ++pass) {
@@ -347,8 +364,14 @@ int TcpTransfer::handleWrite()
             m_moved_payload = true;
         if (r == 0 || !sends_units)
             break;
-        if (use == TRANSFER_USE_ACTIVE && m_bandwidth_registered[BT_WRITE])
+        if (use == TRANSFER_USE_ACTIVE && m_bandwidth_registered[BT_WRITE]) {
             wait = m_controller->getUsTimeWait(m_peer_id, this, BT_WRITE, static_cast<uint64_t>(r));
+            // The step that ended a file is paid for like the others (a
+            // small file's whole unit may leave in it); only then does the
+            // connection leave the rate's share.
+            if (m_write_context.state == TRANSFER_DONE)
+                adjustBandwidth(BT_WRITE, BA_UNREG);
+        }
         // More while the socket takes every step and no limit asks to wait:
         // the rest of a file, or after a finished unit (a file, a pull
         // header, a batch of reports) the next one, or the finding that
@@ -359,13 +382,16 @@ int TcpTransfer::handleWrite()
             (m_write_context.state == TRANSFER_FILE && m_write_context.stream.GetLastTransferredBytes() == 0))
             break;
     }
-    if (r == 0)
+    if (r == 0) {
         controlWrite(true, 1000000);
-    else if (sends_units)
+    } else if (sends_units) {
+        if (wait > 0 && use == TRANSFER_USE_ACTIVE)
+            m_write_paced_until_us = steadyUs() + wait;
         controlWrite(true, clampWait(wait));
-    else
+    } else {
         // A TLS handshake waiting for the peer resumes from the read event.
         controlWrite(!m_helper->handshakeWaitsForRead(), 0);
+    }
     if (m_helper->isIdle() && m_helper->getTransferUse() != m_expected_use) {
         changeHelper(m_expected_use);
         if (!m_helper)

@@ -183,8 +183,7 @@ void VardoCoreManagerImplDefault::processDoneTask(ResumeInfoIterator position)
     if (position->info.local_state != ResumeInfo::RI_DONE)
         return;
     const uint64_t now_ms = now();
-    m_done_tasks.push_back(position->info);
-    ResumeInfo& done = m_done_tasks.back();
+    ResumeInfo& done = m_done_tasks.add(position->info);
     // Done is the receiver's word that it holds the whole file: a failure
     // met on the way there is over, and all of it is held.
     done.error = ProjectVardo::ERR_OK;
@@ -216,8 +215,7 @@ VardoCoreManagerImplDefault::removeInfo(ResumeInfoIterator position, bool record
     if (task.resume_id != 0)
         m_resume_id_index.erase(task.resume_id);
     if (record) {
-        m_done_tasks.push_back(task);
-        ResumeInfo& failed = m_done_tasks.back();
+        ResumeInfo& failed = m_done_tasks.add(task);
         TaskLifecycle::markRemoved(failed);
         failed.finish_time = now();
     }
@@ -377,8 +375,7 @@ bool VardoCoreManagerImplDefault::adjustPriority(const std::vector<uint64_t>& re
 
 bool VardoCoreManagerImplDefault::consumeDoneTasks(std::vector<ResumeInfo>& infos)
 {
-    infos.clear();
-    infos.swap(m_done_tasks);
+    m_done_tasks.takeAll(infos);
     return true;
 }
 

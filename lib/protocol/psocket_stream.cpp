@@ -2,6 +2,7 @@
 #include "psocket_stream.h"
 #include <sys/stat.h>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <openssl/ssl.h>
@@ -191,8 +192,44 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
     if (r != 0)
         return static_cast<ErrorCode>(r);
 
-    current_buffer->setSocket(socket);
-    int s = current_buffer->ringSend(max_send);
+    // The pieces of an object whose payload ends in the window at hand (a
+    // small file, or the last block of a large one) leave in this one step,
+    // each but the last marked as followed by more, so they share segments
+    // (through TLS: one send of their records). A marked piece is held
+    // until the next send, so a piece is marked only when the budget has
+    // room after it and the next piece is sent at once; a step that ends
+    // after a marked piece all the same lets it go.
+    size_t sent = 0;
+    int s = 0;
+    bool held = false;  // the last bytes sent went as followed by more
+    for (;;) {
+        const size_t budget = max_send - sent;
+        current_buffer->setSocket(socket);
+        current_buffer->more_follows = CanGatherNext(budget);
+        current_buffer->continues_held = held;
+        s = current_buffer->ringSend(budget);
+        if (s <= 0)
+            break;
+        sent += static_cast<size_t>(s);
+        held = current_buffer->sent_as_held;
+        // A piece the socket took only in part leaves the rest for the next
+        // step: the socket is full, and the bytes queued before it go on.
+        if (!held || current_buffer->size > 0)
+            break;
+        r = HandleToBuffer();
+        if (r != 0 || current_buffer->size == 0)
+            break;
+    }
+    if (held) {
+        current_buffer->setSocket(socket);
+        current_buffer->releaseHeld();
+    }
+    if (r != 0) {
+        last_transfer_bytes = sent;
+        return static_cast<ErrorCode>(r);
+    }
+    if (sent > 0)
+        s = sent > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(sent);
     // Done only when the compressed bytes have left as well: the peer needs
     // them to complete the object.
     if (s >= 0 && IsSendComplete()) {
@@ -235,6 +272,15 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
     }
     last_transfer_bytes = 0;
     return result;
+}
+
+bool PSocketStream::CanGatherNext(size_t budget) const
+{
+    if (current_buffer->compressor || func_stack.empty() || current_buffer->size >= budget)
+        return false;
+    if (!binary_buffer)
+        return true;
+    return binary_buffer->capacity == 0 || binary_buffer->isFinalBlock();
 }
 
 bool PSocketStream::IsTransferring()

@@ -147,6 +147,9 @@ private:
     void CloseReceivedFile();
     FileMappingBuffer* MakeWindow(const path_type& path, uint64_t file_size, int mapping_type);
     bool IsSendComplete();
+    // Whether the bytes held for the socket may be followed at once, in the
+    // same step and within budget, by the next piece of the object.
+    bool CanGatherNext(size_t budget) const;
 
     // Encoding steps.
     int HandleObjectType(int object_type);

@@ -1,11 +1,14 @@
 #include "socket_buffer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include "lz4-processor.h"
@@ -210,7 +213,7 @@ int SocketBuffer::recvBytes(char* bytes, size_t len)
     return static_cast<int>(r);
 }
 
-int SocketBuffer::sendBytes(const char* bytes, size_t len)
+int SocketBuffer::sendBytes(const char* bytes, size_t len, bool more)
 {
     len = std::min(len, static_cast<size_t>(INT_MAX));
     if (ssl) {
@@ -231,13 +234,29 @@ int SocketBuffer::sendBytes(const char* bytes, size_t len)
             done += static_cast<size_t>(r);
         }
         // What the socket refuses now stays held; it goes first next time.
-        flushTls();
+        // Records of a piece that more follow at once wait for the last
+        // piece's flush, so the pieces leave in one send.
+        if (!more || done < len)
+            flushTls();
         return static_cast<int>(done);
     }
-    ssize_t r = ::send(sock, bytes, len, MSG_NOSIGNAL);
+    ssize_t r = ::send(sock, bytes, len, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
     if (r < 0)
         return ERROR_SOCKET;
     return static_cast<int>(r);
+}
+
+void SocketBuffer::releaseHeld()
+{
+    if (ssl) {
+        // What the socket refuses now goes first on the next step.
+        flushTls();
+        return;
+    }
+    // Taking the cork off (never put on here) pushes what the socket holds.
+    int off = 0;
+    if (setsockopt(sock, IPPROTO_TCP, TCP_CORK, &off, sizeof(off)) != 0)
+        SB_ERROR(L"cannot release held bytes, errno %d", errno);
 }
 
 int SocketBuffer::lineRecv(size_t max_recv)
@@ -321,7 +340,9 @@ int SocketBuffer::compressNext(size_t len)
 
 int SocketBuffer::ringSend(size_t max_send)
 {
-    if (hasPendingTlsOutput()) {
+    const bool gathering = continues_held;
+    continues_held = false;
+    if (hasPendingTlsOutput() && !gathering) {
         // Records held from the last write leave before anything new.
         int flushed = flushTls();
         if (flushed < 0 || hasPendingTlsOutput())
@@ -360,9 +381,14 @@ int SocketBuffer::ringSend(size_t max_send)
         out_len = len;
     }
 
-    int s = sendBytes(out, out_len);
+    // Only a send that empties the buffer may say more follows: anything
+    // left here goes on the next step, which is not certain to come at once.
+    const bool more = more_follows && !compressor && out_len == size;
+    more_follows = false;
+    int s = sendBytes(out, out_len, more);
     if (s < 0)
         return s;
+    sent_as_held = more && s > 0 && (!ssl || hasPendingTlsOutput());
     if (compressor) {
         cbuffer->outbuf_consumed += static_cast<size_t>(s);
     } else {

@@ -63,6 +63,21 @@ public:
     // a BufferError. Compressed bytes the socket did not take go out first on
     // the next call, even when the buffer has run empty.
     int ringSend(size_t max_send);
+    // The next ringSend that empties the buffer says more bytes follow at
+    // once, so the pieces of one unit share segments: on a plain socket the
+    // kernel is told (MSG_MORE); through TLS the records stay in the write
+    // BIO for the last piece's flush. Cleared by that send; the caller sets
+    // it only when it sends again in the same step.
+    bool more_follows = false;
+    // The last ringSend that sent bytes held them back for more to follow.
+    bool sent_as_held = false;
+    // The next ringSend continues after bytes held back in the same step
+    // (possibly by another buffer of the stream): TLS records held for it
+    // are not flushed first. Cleared by that call.
+    bool continues_held = false;
+    // Lets bytes sent as followed by more leave now: nothing follows them
+    // in this step after all.
+    void releaseHeld();
 
     // Big-endian integer of int_size bytes taken from the head (of more than
     // 8 bytes only the last 8 count); the caller makes sure size >= int_size.
@@ -100,7 +115,7 @@ protected:
     void compact();
 
 private:
-    int sendBytes(const char* bytes, size_t len);
+    int sendBytes(const char* bytes, size_t len, bool more);
     int recvBytes(char* bytes, size_t len);
     int compressNext(size_t len);
     // Sends records the write BIO holds: bytes sent, 0 when none were held,

@@ -26,18 +26,20 @@ using namespace tcp_transfer_test;
 
 const uint64_t kPeer = 5;
 
-// Counts the steps the rate control is told of, and answers every one with
-// the same wait.
+// Counts the steps (and bytes) the rate control is told of, and answers
+// every one with the same wait.
 class PacedController : public TestController {
 public:
     uint64_t getUsTimeWait(uint64_t, void*, BandwidthType, uint64_t bytes) override
     {
         if (bytes > 0)
             ++steps;
+        charged += bytes;
         return wait_us;
     }
     uint64_t wait_us = 0;
     int steps = 0;
+    uint64_t charged = 0;
 };
 
 // Counts the wake-ups of each direction.
@@ -279,3 +281,64 @@ TEST(SendingPasses, SenderWaitsForASlowPeerWithoutSpinning)
 }
 
 }  // namespace
+
+// A small upload leaves as one unit (its header, file object, data and end
+// in one step). The rate is told of every byte of that step, so a limit
+// paces small files as it paces large ones, and a wake-up for new work (a
+// task added, or one finished elsewhere) does not cut the rate's wait short.
+TEST(SendingPasses, SmallUploadIsPacedWholeAndAWakeUpKeepsTheWait)
+{
+    qm_test::TempDir dir("passes");
+    PacedController controller;
+    controller.wait_us = 30000000;
+    VardoCoreManager& store = *controller.getManager();
+    uint64_t seed = 0;
+    for (const char* name : {"first", "second"}) {
+        ASSERT_TRUE(qm_test::writeFile(dir.file(name), patternedContent(4096)));
+        ResumeInfo task;
+        task.peer_id = kPeer;
+        task.command = C_PUSH;
+        task.total = 4096;
+        task.path_from = dir.file(name);
+        task.path_to = std::string("/share/") + name;
+        seed = storeTask(store, task, 0x1234567);
+    }
+
+    Listener listener;
+    const int peer = connectTo(listener.port);
+    std::unique_ptr<CountingTransfer> t(new CountingTransfer(&controller));
+    t->setTransferSide(TRANSFER_SIDE_CLIENT);
+    t->setPeerId(kPeer);
+    t->setTransferSeed(seed);
+    t->setConcurrent(2);
+    t->setActivated(true);
+    t->setExpectedUse(TRANSFER_USE_ACTIVE);
+    ASSERT_EQ(0, t->accept(listener.fd));
+    t->changeHelper(TRANSFER_USE_ACTIVE);
+
+    std::atomic<long> drained{0};
+    std::thread reader([&] {
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::recv(peer, buffer, sizeof(buffer), 0)) > 0)
+            drained += n;
+    });
+    // The first unit leaves in one step, and the rate is told of all of it.
+    ASSERT_TRUE(controller.pumpUntil([&] { return drained.load() > 4096 && controller.steps > 0; }, 10000))
+        << drained.load() << " bytes read, " << controller.steps << " steps paced";
+    const long unit = drained.load();
+    EXPECT_EQ(1, controller.steps);
+    EXPECT_EQ(unit, static_cast<long>(controller.charged));
+
+    // Woken for new work within the wait: the second upload still waits.
+    t->kickWrite();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    ASSERT_TRUE(controller.pumpUntil([&] { return std::chrono::steady_clock::now() > until; }));
+    EXPECT_EQ(unit, drained.load()) << "the wake-up cut the rate's wait short";
+    EXPECT_EQ(1, controller.steps);
+
+    ::shutdown(peer, SHUT_RD);
+    reader.join();
+    EXPECT_FALSE(t->isAborted());
+    ::close(peer);
+}

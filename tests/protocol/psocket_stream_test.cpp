@@ -8,7 +8,11 @@
 #include <vector>
 
 #include <poll.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -144,6 +148,107 @@ TEST(PSocketStreamEncoding, BudgetOfOneSendsOneByteAtATime)
     EXPECT_EQ(1u, link.sender().GetLastTransferredBytes());
     EXPECT_FALSE(link.sender().IsTransferring());
     EXPECT_EQ("42 10 00 01 61 01 01 01 40", hex(drainRaw(link)));
+}
+
+namespace {
+
+// A small upload as the sending role batches it: its header, then the file
+// object whose payload is a 4 KiB file.
+struct SmallUnit {
+    TempDir dir;
+    std::string payload = std::string(4096, 'p');
+    PObject header;
+    PObject file;
+    PObject batch;
+    bool ok = false;
+
+    SmallUnit()
+    {
+        ok = writeFile(dir.file("small"), payload);
+        header["command"] = PObject::integer_type(2);
+        header["path"] = "/remote/small";
+        file["file"]["data"] = binaryOf(dir.file("small"));
+        batch["array"].asArray().push_back(header);
+        batch["array"].asArray().push_back(file);
+    }
+};
+
+// Bytes the sending socket holds that it has not put on the link: on an idle
+// loopback connection only bytes held back as if more followed at once.
+int heldUnsent(int fd)
+{
+    int held = -1;
+    return ioctl(fd, SIOCOUTQNSD, &held) == 0 ? held : -1;
+}
+
+// Waits (bounded) until the socket has bytes to read.
+void waitReadable(int fd)
+{
+    pollfd p = {fd, POLLIN, 0};
+    poll(&p, 1, 1000);
+}
+
+}  // namespace
+
+// The unit leaves whole in one step, and its bytes are those of the two
+// objects sent one after the other.
+TEST(PSocketStreamEncoding, SmallFileUnitLeavesInOneStepWithTheSameBytes)
+{
+    SmallUnit unit;
+    ASSERT_TRUE(unit.ok);
+    const std::string apart = encode(unit.header) + encode(unit.file);
+    EXPECT_EQ("42 10 00 07 63 6f 6d 6d 61 6e 64 01 01 02", hex(apart.substr(0, 14)));
+    EXPECT_EQ(unit.payload + unhex("40 40"), apart.substr(apart.size() - unit.payload.size() - 2));
+
+    Link link(kPlain);
+    ASSERT_TRUE(link.ok()) << link.error();
+    link.sender().SetBatchSend(unit.batch);
+    ASSERT_EQ(PSocketStream::ERR_OK, link.sender().Send(1 << 20));
+    EXPECT_EQ(apart.size(), link.sender().GetLastTransferredBytes());
+    EXPECT_EQ(hex(apart), hex(drainRaw(link)));
+}
+
+// Under a rate limit a step may end anywhere in the unit: at the end of its
+// budget, between pieces, or with nothing but the end tags left. Every byte
+// a step sent reaches the peer without waiting for the next step (none is
+// held back as if more followed at once), each step moves at least one
+// byte, and the bytes are those of the unit sent whole.
+TEST(PSocketStreamEncoding, GatheredUnitUnderASmallBudgetHoldsNothingBack)
+{
+    SmallUnit unit;
+    ASSERT_TRUE(unit.ok);
+    const std::string apart = encode(unit.header) + encode(unit.file);
+    const size_t header_bytes = encode(unit.header).size();
+    const size_t total = apart.size();
+    const size_t budgets[] = {
+        1,     2,    header_bytes, header_bytes + 1, header_bytes + 40, total - 4096, total - 3, total - 2, total - 1,
+        total, 1024, 4096};
+    for (size_t budget : budgets) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
+        Link link(kPlain);
+        ASSERT_TRUE(link.ok()) << link.error();
+        // As the data connections are: no small segment waits for an ACK.
+        int one = 1;
+        ASSERT_EQ(0, setsockopt(link.senderFd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one)));
+        link.sender().SetBatchSend(unit.batch);
+        std::string arrived;
+        int r = PSocketStream::ERR_WOULD_BLOCK;
+        for (size_t step = 0; step <= total && r == PSocketStream::ERR_WOULD_BLOCK; ++step) {
+            r = link.sender().Send(budget);
+            ASSERT_TRUE(r == PSocketStream::ERR_OK || r == PSocketStream::ERR_WOULD_BLOCK) << r;
+            const size_t moved = link.sender().GetLastTransferredBytes();
+            ASSERT_GT(moved, 0u) << "step " << step;
+            ASSERT_LE(moved, budget) << "step " << step;
+            ASSERT_EQ(0, heldUnsent(link.senderFd())) << "step " << step << ": bytes held back";
+            // Taken as they come, as the peer does: a full receiver would
+            // hold the sender back for reasons of its own.
+            char chunk[8192];
+            for (ssize_t n; (n = recv(link.receiverFd(), chunk, sizeof(chunk), MSG_DONTWAIT)) > 0;)
+                arrived.append(chunk, static_cast<size_t>(n));
+        }
+        EXPECT_EQ(PSocketStream::ERR_OK, r);
+        EXPECT_EQ(hex(apart), hex(arrived + drainRaw(link)));
+    }
 }
 
 TEST(PSocketStreamEncoding, RefusesWhatHasNoEncoding)
@@ -353,6 +458,53 @@ TEST_P(PSocketStreamModes, ObjectsAndPayloadsArriveIntact)
         ASSERT_EQ("", transfer(link, out, got, steps));
         EXPECT_EQ(300000u, got["file"].asBinary().offset);
         EXPECT_EQ(sha256Hex(content), sha256OfFile(target));
+    }
+
+    // A small upload's unit, its header and file object sent as one batch
+    // (whose pieces leave gathered), arrives as the two objects.
+    for (size_t step : {size_t(1), size_t(150), size_t(4096), size_t(65536)}) {
+        SCOPED_TRACE("batch step " + std::to_string(step));
+        const std::string small = dir.file("small-src");
+        const std::string small_content = makeContent(4096, 7);
+        ASSERT_TRUE(writeFile(small, small_content));
+        PObject header;
+        header["command"] = PObject::integer_type(2);
+        header["path"] = "/remote/small";
+        PObject file;
+        file["file"]["data"] = binaryOf(small);
+        PObject batch;
+        batch["array"].asArray().push_back(header);
+        batch["array"].asArray().push_back(file);
+        link.sender().SetBatchSend(batch);
+        std::vector<PObject> got;
+        bool sent = false;
+        for (int turn = 0; turn < 100000 && (!sent || got.size() < 2); ++turn) {
+            if (!sent) {
+                const int r = link.sender().Send(step);
+                ASSERT_TRUE(r == PSocketStream::ERR_OK || r == PSocketStream::ERR_WOULD_BLOCK) << r;
+                sent = r == PSocketStream::ERR_OK;
+            }
+            if (!link.receiver().HasMoreObjectToRead()) {
+                const int r = link.receiver().Recv(65536);
+                ASSERT_TRUE(r == PSocketStream::ERR_OK || r == PSocketStream::ERR_WOULD_BLOCK) << r;
+            }
+            PObject object;
+            const int r = link.receiver().GetNextAvailibleReceivedObject(object);
+            ASSERT_TRUE(r == PSocketStream::ERR_OK || r == PSocketStream::ERR_WOULD_BLOCK) << r;
+            if (r == PSocketStream::ERR_OK) {
+                got.push_back(object);
+                // As the receiving role does once it has read the header;
+                // the objects after this unit go nowhere again.
+                link.receiver().SetRecvLocation(got.size() == 1 ? ustring(dir.file("in/small")) : ustring());
+            } else if (sent && !link.receiverHasBuffered())
+                waitReadable(link.receiverFd());
+        }
+        ASSERT_TRUE(sent);
+        ASSERT_EQ(2u, got.size());
+        EXPECT_TRUE(got[0] == header) << got[0].toString();
+        const PObject::binary_type& b = static_cast<const PObject&>(got[1])["file"]["data"].asBinary();
+        EXPECT_EQ(4096u, b.length);
+        EXPECT_EQ(sha256Hex(small_content), sha256OfFile(b.path.c_str_utf8()));
     }
 
     // No template and no location: the payload is read and dropped, and the

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <list>
+#include <vector>
 
 #include "kavelin/resume-info.h"
 
@@ -68,4 +70,32 @@ private:
     void renumber();
 
     std::list<TaskNode> m_tasks;
+};
+
+// Tasks that left the list (done, or removed), oldest first, until their
+// consumer takes them. Adding never moves the tasks already kept. A store
+// whose tasks nobody has ever taken (the server side) keeps only the newest
+// never_taken_limit, so it does not grow with every file; once a consumer
+// has taken them, nothing is dropped between its polls.
+class FinishedTaskList {
+public:
+    static constexpr size_t kNeverTakenLimit = 65536;
+
+    explicit FinishedTaskList(size_t never_taken_limit = kNeverTakenLimit) : m_never_taken_limit(never_taken_limit) {}
+
+    // The kept copy, for the caller to complete.
+    ResumeInfo& add(const ResumeInfo& task);
+    // Replaces out with the tasks kept, oldest first, and empties the list.
+    void takeAll(std::vector<ResumeInfo>& out);
+
+    size_t size() const { return m_tasks.size(); }
+    const ResumeInfo& operator[](size_t index) const { return m_tasks[index]; }
+    // Tasks dropped unread because nobody ever took any.
+    uint64_t dropped() const { return m_dropped; }
+
+private:
+    std::deque<ResumeInfo> m_tasks;
+    size_t m_never_taken_limit;
+    bool m_taken = false;
+    uint64_t m_dropped = 0;
 };

@@ -34,7 +34,13 @@ private:
     // Tells the store a download's request is on the link.
     void markHandedOver();
 
+    // Uploads up to this many bytes send their header and file object as one
+    // batch, so the stream can gather the whole unit into one step.
+    static constexpr uint64_t kGatheredPushBytes = 64 * 1024;
+
     PObject m_write_file;
+    // The next writeFile starts with the header in front of the file object.
+    bool m_header_with_file = false;
     std::deque<token_t> m_processed_tokens;
     // The last push is out and its task waits for the receiver's word: its
     // progress goes on growing with the acknowledgements until then.

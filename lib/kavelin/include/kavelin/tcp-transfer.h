@@ -132,4 +132,7 @@ private:
     uint64_t m_role_started_ms = 0;
     // A file's bytes went through in the working role.
     bool m_moved_payload = false;
+    // Until when (steady clock, us) the rate keeps the sending role waiting:
+    // a wake-up for new or finished tasks does not cut the wait short.
+    uint64_t m_write_paced_until_us = 0;
 };

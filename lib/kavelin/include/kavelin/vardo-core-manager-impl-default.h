@@ -168,7 +168,7 @@ private:
     TaskList m_resume_priority_queue;
     std::unordered_map<uint64_t, ResumeInfoIterator> m_resume_token_index;
     std::unordered_map<uint64_t, ResumeInfoIterator> m_resume_id_index;
-    std::vector<ResumeInfo> m_done_tasks;
+    FinishedTaskList m_done_tasks;
     PObject::array_type m_disconnected_peers;
 
     TaskIndex m_task_index;
