@@ -435,8 +435,7 @@ std::string visible(const ResumeInfo& info)
                        info.temp_path.c_str_utf8() + " mtime " + std::to_string(info.mtime) + " total " +
                        std::to_string(info.total) + " progress " + std::to_string(info.progress) + " error " +
                        std::to_string(info.error) + " states " + std::to_string(info.local_state) + "/" +
-                       std::to_string(info.remote_state) + " action " + std::to_string(info.user_action) +
-                       " fragments";
+                       std::to_string(info.remote_state) + " action " + std::to_string(info.user_action) + " fragments";
     for (const FileFragment& fragment : info.fragments)
         text += " " + std::to_string(fragment.begin) + "-" + std::to_string(fragment.end);
     return text;
@@ -466,14 +465,13 @@ std::vector<std::string> receiptTranscript(VardoCoreManager& manager)
     ResumeInfo next;
     lines.push_back("next: " + std::to_string(manager.getNextWaitingInfo(seed, 2, next)) + " " + visible(next));
     ResumeInfo none = task;
-    lines.push_back("none waiting: " + std::to_string(manager.getNextWaitingInfo(seed, 2, none)) + " " +
-                    visible(none));
+    lines.push_back("none waiting: " + std::to_string(manager.getNextWaitingInfo(seed, 2, none)) + " " + visible(none));
     TokenInfo token_info;
     lines.push_back("token: " + std::to_string(manager.getTokenInfoFromToken(next.token, token_info)) + " " +
                     std::to_string(token_info.peer_id) + " " + std::to_string(token_info.transfer_seed == seed));
     TokenInfo untouched{9, 9, true, true};
-    lines.push_back("unknown token: " + std::to_string(manager.getTokenInfoFromToken(next.token + 1, untouched)) +
-                    " " + std::to_string(untouched.peer_id) + std::to_string(untouched.is_aborted));
+    lines.push_back("unknown token: " + std::to_string(manager.getTokenInfoFromToken(next.token + 1, untouched)) + " " +
+                    std::to_string(untouched.peer_id) + std::to_string(untouched.is_aborted));
 
     ResumeInfo by_token;
     lines.push_back("by token: " + std::to_string(manager.getResumeInfoFromToken(next.token, by_token)) + " " +
@@ -507,7 +505,7 @@ std::vector<std::string> receiptTranscript(VardoCoreManager& manager)
     return lines;
 }
 
-} // namespace
+}  // namespace
 
 // The installed store answers the engine's frequent calls without request
 // maps; what the callers get must be what the maps give.
