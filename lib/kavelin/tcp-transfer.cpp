@@ -197,10 +197,20 @@ int TcpTransfer::accept(cross::socket_t listen_socket)
     return 0;
 }
 
+// Wake-ups without a read pause after one let the link outrun its aim: long
+// enough for the reads' pace to show the link's own again.
+constexpr int kReadPausesHeldOff = 32;
+
 int TcpTransfer::handleRead()
 {
     if (!m_helper)
         return -1;
+    // The pace a pause is judged by comes from reads the pauses themselves
+    // spaced out: a link that brought far more than the aim meanwhile is
+    // faster than that pace, and pausing on would hold it at the pace.
+    if (m_read_paused && socketQueued() >= 4 * BandwidthCalculator::kPauseTargetBytes)
+        m_read_pauses_held_off = kReadPausesHeldOff;
+    m_read_paused = false;
     // Files finished in this wake-up go together to be made durable on
     // every way out of it: the passes read on only while the socket holds
     // bytes the sender has already sent, and the files then share their
@@ -327,10 +337,21 @@ uint64_t TcpTransfer::readPause()
     // file's writer, the passes spent): pausing then would slow an unpaced
     // link, and the pace read from such pauses only slows it further. The
     // few bytes a paced link brings in meanwhile do not count.
-    int queued = 0;
-    if (::ioctl(m_socket, FIONREAD, &queued) != 0 || static_cast<uint64_t>(queued) >= BandwidthCalculator::kPauseTargetBytes)
+    if (m_read_pauses_held_off > 0) {
+        --m_read_pauses_held_off;
         return 0;
-    return m_controller->getUsReadPause(m_peer_id, this);
+    }
+    if (socketQueued() >= BandwidthCalculator::kPauseTargetBytes)
+        return 0;
+    const uint64_t pause = m_controller->getUsReadPause(m_peer_id, this);
+    m_read_paused = pause > 0;
+    return pause;
+}
+
+uint64_t TcpTransfer::socketQueued() const
+{
+    int queued = 0;
+    return ::ioctl(m_socket, FIONREAD, &queued) == 0 && queued > 0 ? static_cast<uint64_t>(queued) : 0;
 }
 
 bool TcpTransfer::sslHasPending() const

@@ -99,6 +99,8 @@ private:
     // middle of a file on a link slower than the reads: fewer wake-ups, each
     // taking more.
     uint64_t readPause();
+    // Bytes waiting in the socket; 0 when the kernel cannot tell.
+    uint64_t socketQueued() const;
     bool sslHasPending() const;
     // A timer of its own: the write event is re-armed without a time-out by
     // whoever wakes the connection, which would cancel a deadline kept there.
@@ -135,4 +137,8 @@ private:
     // Until when (steady clock, us) the rate keeps the sending role waiting:
     // a wake-up for new or finished tasks does not cut the wait short.
     uint64_t m_write_paced_until_us = 0;
+    // The last wake-up ended in a read pause; pauses are held off for this
+    // many wake-ups once one let the socket fill well past its aim.
+    bool m_read_paused = false;
+    int m_read_pauses_held_off = 0;
 };
