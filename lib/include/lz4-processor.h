@@ -53,6 +53,8 @@ public:
     // size field written into `field`. Returns the block's length, or 0 when
     // the next block is to go through Submit and Collect.
     size_t TakeStoredBlock(size_t available, char field[4]);
+    // The next block goes as it is (the data did not compress lately).
+    bool StoresNext() const { return m_store_left > 0; }
     size_t BlocksInFlight() const { return m_slots.size(); }
 
     // Ends the frame: hands out output still pending (the header, if nothing

@@ -354,8 +354,11 @@ int SocketBuffer::recvBlockField(size_t room)
 int SocketBuffer::compressNext(size_t len)
 {
     bool took = false;
-    // The header leaves alone, before any bytes are taken.
-    if (len > 0 && !compressor->HeaderPending()) {
+    // The header leaves alone, before any bytes are taken. A block to go as
+    // it is waits until the blocks in flight are out, then leaves from the
+    // ring itself (plain sockets).
+    const bool store_from_ring = !ssl && compressor->StoresNext();
+    if (len > 0 && !compressor->HeaderPending() && !store_from_ring) {
         const long taken = compressor->Submit(head, len);
         if (taken < 0) {
             SB_ERROR(L"compressor process failed");
