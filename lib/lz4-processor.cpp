@@ -457,6 +457,7 @@ void LZ4Decompressor::consume(size_t n)
         m_inbuf = nullptr;
 }
 
+// 1 when the own buffer grew for the frame's blocks (and moved), else 0 or -1.
 int LZ4Decompressor::takeHeader()
 {
     // The first 5 bytes tell the header's length, the header its frame.
@@ -505,6 +506,8 @@ int LZ4Decompressor::takeHeader()
         }
         m_outbuf = grown;
         m_outbuf_size = m_block_max;
+        m_stage = BLOCK_SIZE;
+        return 1;
     }
     m_stage = BLOCK_SIZE;
     return 0;
@@ -549,12 +552,13 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
     }
     for (;;) {
         switch (m_stage) {
-        case HEADER:
-            if (takeHeader() < 0)
-                return -1;
-            if (m_stage == HEADER)
-                return 0;
+        case HEADER: {
+            const int r = takeHeader();
+            // A grown buffer moved: dst may have been the old one.
+            if (r != 0 || m_stage == HEADER)
+                return r < 0 ? -1 : 0;
             break;
+        }
         case LIBRARY: {
             size_t got = room - *produced;
             if (got == 0)
