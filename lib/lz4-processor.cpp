@@ -540,7 +540,9 @@ int LZ4Decompressor::takeBlockSize()
 void LZ4Decompressor::blockDone()
 {
     m_left = m_block_checksums ? 4 : 0;
-    m_stage = SKIP_TO_BLOCK;
+    // With nothing to skip the next size field is due at once, so a caller
+    // may read it apart (ExpectsStoredBlock).
+    m_stage = m_left > 0 ? SKIP_TO_BLOCK : BLOCK_SIZE;
 }
 
 int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
