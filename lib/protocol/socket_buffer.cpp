@@ -24,9 +24,19 @@ const char* const kComponent = "protocol_buffer_debug";
                       ##__VA_ARGS__)
 
 SocketBuffer::SocketBuffer()
-    : head(nullptr), data(nullptr), size(0), capacity(0), sock(cross::INVALID_SOCKET_VALUE),
-      ssl(nullptr), compressor(nullptr), decompressor(nullptr), cbuffer(nullptr),
-      socket_drained(false), m_ssl_retry_len(0), m_stored_field(), m_stored_field_left(0),
+    : head(nullptr),
+      data(nullptr),
+      size(0),
+      capacity(0),
+      sock(cross::INVALID_SOCKET_VALUE),
+      ssl(nullptr),
+      compressor(nullptr),
+      decompressor(nullptr),
+      cbuffer(nullptr),
+      socket_drained(false),
+      m_ssl_retry_len(0),
+      m_stored_field(),
+      m_stored_field_left(0),
       m_stored_left(0)
 {
 }
@@ -148,8 +158,7 @@ bool SocketBuffer::hasStagedCompressedOutput() const
 
 bool SocketBuffer::hasPendingCompressedOutput() const
 {
-    return hasStagedCompressedOutput() || m_stored_left > 0 ||
-           (compressor && compressor->HasBlocksInFlight());
+    return hasStagedCompressedOutput() || m_stored_left > 0 || (compressor && compressor->HasBlocksInFlight());
 }
 
 void SocketBuffer::compact()

@@ -328,7 +328,7 @@ std::string randomRun(size_t n, uint32_t seed)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 // Runs of random bytes go as stored blocks straight out of the ring and back
 // into it, between compressed ones: through a small socket buffer the stored
@@ -340,8 +340,8 @@ TEST(SocketBuffer, StoredBlocksGoStraightThroughTheRingBothWays)
     std::string text;
     while (text.size() < 3 * 65536)
         text += "alpha beta gamma " + std::to_string(text.size() % 977) + "\n";
-    const std::string input =
-        text + randomRun(6 * 65536 + 10, 1) + text + randomRun(5 * 65536, 2) + text.substr(0, 1000) + randomRun(70000, 5);
+    const std::string input = text + randomRun(6 * 65536 + 10, 1) + text + randomRun(5 * 65536, 2) +
+                              text.substr(0, 1000) + randomRun(70000, 5);
     std::string wire;
     {
         SocketPair pair;
@@ -420,14 +420,14 @@ TEST(SocketBuffer, StoredBlocksGoStraightThroughTheRingBothWays)
 // alone after a stored block.
 TEST(SocketBuffer, OversizeStoredBlockIsRefused)
 {
-    LZ4Compressor comp; // its header: independent blocks of 64 KB
+    LZ4Compressor comp;  // its header: independent blocks of 64 KB
     ASSERT_EQ(0, comp.Initialize(65536));
     void* h = nullptr;
     size_t h_len = 0;
     ASSERT_EQ(0, comp.Process(&h, &h_len));
     const std::string header(static_cast<char*>(h), h_len);
     const std::string small_stored = std::string("\x03\x00\x00\x80", 4) + "abc";
-    const std::string oversize("\x01\x00\x01\x80", 4); // stored, 65537 bytes
+    const std::string oversize("\x01\x00\x01\x80", 4);  // stored, 65537 bytes
     for (bool apart : {false, true}) {
         SCOPED_TRACE(apart);
         SocketPair pair;
