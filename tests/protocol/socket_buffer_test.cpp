@@ -315,6 +315,22 @@ TEST(FileMappingBuffer, MissingFileToSendFails)
 
 namespace {
 
+// The receiving end of a compressed stream: a 64 KiB ring over the socket.
+struct LZ4Receiver {
+    explicit LZ4Receiver(int fd) : inbuf(SocketBuffer::kCompressedInbufSize, '\0'), in(65536)
+    {
+        cbuffer.inbuf = &inbuf[0];
+        EXPECT_EQ(0, decomp.Initialize(65536));
+        in.decompressor = &decomp;
+        in.cbuffer = &cbuffer;
+        in.setSocket(fd);
+    }
+    std::string inbuf;
+    CBuffer cbuffer = {};
+    LZ4Decompressor decomp;
+    MemoryBuffer in;
+};
+
 std::string randomRun(size_t n, uint32_t seed)
 {
     std::string out(n, '\0');
@@ -384,15 +400,9 @@ TEST(SocketBuffer, StoredBlocksGoStraightThroughTheRingBothWays)
     EXPECT_LT(wire.size(), input.size() - text.size() / 2);
 
     SocketPair pair;
-    std::string inbuf(SocketBuffer::kCompressedInbufSize, '\0');
-    CBuffer rcb = {};
-    rcb.inbuf = &inbuf[0];
-    LZ4Decompressor decomp;
-    ASSERT_EQ(0, decomp.Initialize(65536));
-    MemoryBuffer in(65536);
-    in.decompressor = &decomp;
-    in.cbuffer = &rcb;
-    in.setSocket(pair.fd[1]);
+    LZ4Receiver receiver(pair.fd[1]);
+    MemoryBuffer& in = receiver.in;
+    LZ4Decompressor& decomp = receiver.decomp;
     static const size_t chunks[] = {1, 3, 65539, 5, 4099, 2, 70001, 65540, 4};
     static const size_t rooms[] = {65536, 1000, 7, 65536, 65535};
     std::string got;
@@ -431,15 +441,8 @@ TEST(SocketBuffer, OversizeStoredBlockIsRefused)
     for (bool apart : {false, true}) {
         SCOPED_TRACE(apart);
         SocketPair pair;
-        std::string inbuf(SocketBuffer::kCompressedInbufSize, '\0');
-        CBuffer rcb = {};
-        rcb.inbuf = &inbuf[0];
-        LZ4Decompressor decomp;
-        ASSERT_EQ(0, decomp.Initialize(65536));
-        MemoryBuffer in(65536);
-        in.decompressor = &decomp;
-        in.cbuffer = &rcb;
-        in.setSocket(pair.fd[1]);
+        LZ4Receiver receiver(pair.fd[1]);
+        MemoryBuffer& in = receiver.in;
         std::string first = header + small_stored;
         if (!apart)
             first += oversize + std::string(100, 'x');
