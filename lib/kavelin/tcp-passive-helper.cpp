@@ -531,7 +531,7 @@ int TcpPassiveHelper::updatePeeked(bool done)
     }
     const uint64_t begin = m_read_header["offset"].asUInt64();
     const uint64_t position =
-        done ? region.offset : writtenUpTo(m_read_context.stream.GetTransferredBytes(), begin);
+        done ? region.offset : writtenUpTo(m_read_context.stream.GetWrittenBytes(), begin);
     updateResumeInfoProgress(m_read_context, position, begin, position, force);
     return 0;
 }

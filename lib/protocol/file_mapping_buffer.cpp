@@ -13,7 +13,20 @@
 
 namespace {
 const char* const kComponent = "protocol_buffer_debug";
-}
+
+// A region at least this large is written (receiving) or read ahead
+// (sending) by a thread of its own, so the connection's thread only moves
+// (and encrypts or decrypts) the bytes while the file system copies them.
+// Smaller files are read and written inline: a thread per file would cost
+// more than it saves.
+const uint64_t kBackgroundIoMinBytes = 1024 * 1024;
+// Blocks such a thread may hold: enough to ride out a slow read or write,
+// few enough that a stalled disk holds the connection within a megabyte.
+const size_t kBackgroundIoDepth = 16;
+// No hand-over waits longer for that thread: a file system that moves a
+// block no faster fails the file instead of hanging the connection.
+const std::chrono::milliseconds kBackgroundIoWaitLimit(60000);
+} // namespace
 
 #define FMB_LOG(level, tag, fmt, ...)                                                              \
     QM_LOG_KEEP_ERRNO((level), kComponent, tag L" file_mapping_buffer(%d): " fmt L"\n",           \
@@ -78,6 +91,14 @@ int FileMappingBuffer::initialize(uint64_t offset)
         }
     }
 
+    if (offset < file_size && file_size - offset >= kBackgroundIoMinBytes) {
+        const int started = type == MAP_FOR_WRITE ? startBackgroundWrites(offset) : startReadAhead(offset);
+        if (started < 0) {
+            FMB_ERROR(L"Cannot start the file thread of %s", path.c_str_utf8());
+            return -1;
+        }
+    }
+
     if (offset >= file_size) {
         data = head = nullptr;
         size = capacity = 0;
@@ -137,10 +158,54 @@ int FileMappingBuffer::shiftBlock()
     return load();
 }
 
+int FileMappingBuffer::startBackgroundWrites(uint64_t offset)
+{
+    m_writer.reset(new FileBlockWriter(file_handle, static_cast<size_t>(block_size), kBackgroundIoDepth, offset,
+                                       kBackgroundIoWaitLimit));
+    if (m_writer->start() < 0) {
+        const int error = errno;
+        m_writer.reset();
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
+int FileMappingBuffer::startReadAhead(uint64_t offset)
+{
+    const uint64_t first_block = offset - offset % block_size;
+    m_reader.reset(new FileBlockReader(file_handle, static_cast<size_t>(block_size), kBackgroundIoDepth, first_block,
+                                       file_size, kBackgroundIoWaitLimit));
+    if (m_reader->start() < 0) {
+        const int error = errno;
+        m_reader.reset();
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
+int FileMappingBuffer::finishBackgroundWrites()
+{
+    if (!m_writer)
+        return 0;
+    const int r = m_writer->drain();
+    const int error = errno;
+    m_writer.reset();
+    errno = error;
+    return r;
+}
+
 int FileMappingBuffer::finalize()
 {
     int r = unload();
     int saved_errno = errno;
+    // The writer's blocks are in the file (or have failed) before the file
+    // is closed; the first failure is the one reported.
+    if (finishBackgroundWrites() < 0 && r == 0) {
+        r = -1;
+        saved_errno = errno;
+    }
     if (mapping_handle != cross::INVALID_FILE_VALUE) {
         ::close(mapping_handle);
         mapping_handle = cross::INVALID_FILE_VALUE;
@@ -149,6 +214,7 @@ int FileMappingBuffer::finalize()
         cross::close(file_handle);
         file_handle = cross::INVALID_FILE_VALUE;
     }
+    m_reader.reset();
     free(rw_buffer);
     rw_buffer = nullptr;
     data = head = nullptr;
@@ -158,9 +224,14 @@ int FileMappingBuffer::finalize()
 
 int FileMappingBuffer::finalizeKeepingFile(cross::file_type& kept)
 {
-    // The unload writes through the descriptor; only then is it handed over.
-    const int r = unload();
-    const int saved_errno = errno;
+    // The unload writes through the descriptor, and the writer's blocks
+    // reach the file; only then is it handed over.
+    int r = unload();
+    int saved_errno = errno;
+    if (finishBackgroundWrites() < 0 && r == 0) {
+        r = -1;
+        saved_errno = errno;
+    }
     kept = file_handle;
     file_handle = cross::INVALID_FILE_VALUE;
     if (r < 0 && kept != cross::INVALID_FILE_VALUE) {
@@ -177,6 +248,23 @@ int FileMappingBuffer::rw_load()
     uint64_t start = blockStart();
     setWindowCapacity();
     is_rw = true;
+    if (type == MAP_FOR_READ && m_reader) {
+        // The reader has the block already (or brings it): the spent window
+        // goes back to it for a later block.
+        size_t len = 0;
+        rw_buffer = m_reader->next(rw_buffer, len);
+        if (!rw_buffer || len != capacity) {
+            if (rw_buffer)
+                errno = EIO;
+            FMB_ERROR(L"Cannot read from file offset(%llu) size %d code = %d",
+                      static_cast<unsigned long long>(start), static_cast<int>(capacity),
+                      cross::getSystemError());
+            return -1;
+        }
+        size = capacity;
+        data = head = rw_buffer;
+        return 0;
+    }
     if (!rw_buffer) {
         // No window is larger than the file: a small file's window stays a
         // small allocation, whose release does not make the allocator sweep
@@ -219,7 +307,17 @@ int FileMappingBuffer::rw_unload()
     int result = 0;
     // Only the bytes the window really holds are written: a window unloaded
     // before it is full must not put its stale tail into the file.
-    if (type == MAP_FOR_WRITE && size > 0) {
+    if (type == MAP_FOR_WRITE && size > 0 && m_writer) {
+        // The filled buffer goes to the writer, which gives an empty one
+        // back for the next window.
+        rw_buffer = m_writer->submit(rw_buffer, size, blockStart());
+        if (!rw_buffer) {
+            FMB_ERROR(L"Cannot write from file offset(%llu) size %d code = %d",
+                      static_cast<unsigned long long>(blockStart()), static_cast<int>(size),
+                      cross::getSystemError());
+            result = -1;
+        }
+    } else if (type == MAP_FOR_WRITE && size > 0) {
         uint64_t start = blockStart();
         if (seek(start) < 0) {
             FMB_ERROR(L"Cannot Seek on file offset(%llu) code = %d",
@@ -282,6 +380,18 @@ int FileMappingBuffer::mmap_unload()
     int result = ::munmap(data, capacity) == 0 ? 0 : -1;
     data = head = nullptr;
     return result;
+}
+
+uint64_t FileMappingBuffer::writtenUpTo() const
+{
+    if (file_handle == cross::INVALID_FILE_VALUE)
+        return 0;
+    if (m_writer)
+        return m_writer->writtenUpTo();
+    if (m_no_window)
+        return file_size;
+    // Every window before the current one was written when it was unloaded.
+    return blockStart();
 }
 
 bool FileMappingBuffer::isFinalBlock() const

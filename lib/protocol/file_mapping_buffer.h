@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "file_block_reader.h"
+#include "file_block_writer.h"
 #include "socket_buffer.h"
 #include "ustring/ustring.h"
 
@@ -56,6 +59,10 @@ public:
     // Bytes of the file sent (reading) or present (writing) so far, counted
     // from the start of the file; 0 when no file is open.
     uint64_t progress() const;
+    // Receiving: the end of the bytes known to be in the file, which may
+    // trail progress() by the window being filled and the blocks the
+    // writer thread has not written yet.
+    uint64_t writtenUpTo() const;
 
     int read(char* buffer, int len);
     int write(char* buffer, int len);
@@ -77,6 +84,18 @@ public:
 private:
     uint64_t blockStart() const { return block_number * block_size; }
     void setWindowCapacity();
+    // Receiving a large file: its blocks go to a writer thread (see
+    // FileBlockWriter). 0, or -1 with errno.
+    int startBackgroundWrites(uint64_t offset);
+    // Waits for the writer's last blocks and ends it: 0, or -1 with errno.
+    int finishBackgroundWrites();
+
+    // Sending a large file: its blocks are read ahead by a thread of its
+    // own (see FileBlockReader). 0, or -1 with errno.
+    int startReadAhead(uint64_t offset);
+
+    std::unique_ptr<FileBlockWriter> m_writer;
+    std::unique_ptr<FileBlockReader> m_reader;
 
     // initialize found the offset at or past the end: there is no window.
     bool m_no_window;

@@ -103,6 +103,10 @@ public:
     // File bytes sent or received so far, from the start of the file; 0
     // without a window or once it has been finished.
     uint64_t GetTransferredBytes();
+    // Receiving: the end of the file bytes known to be in the file (the
+    // rest may still wait in the window or for the writer thread); 0
+    // without a window.
+    uint64_t GetWrittenBytes() const;
     // Folder and name prefix for a payload without a file, next object only.
     void SetRecvLocation(const path_type& path);
     // The file of the last payload received whole, still open with all its

@@ -88,6 +88,11 @@ PSocketStream::ErrorCode PSocketStream::Recv(size_t max_recv)
     return ERR_OK;
 }
 
+uint64_t PSocketStream::GetWrittenBytes() const
+{
+    return binary_buffer ? binary_buffer->writtenUpTo() : 0;
+}
+
 PSocketStream::ErrorCode PSocketStream::GetNextAvailibleReceivedObject(PObject& object)
 {
     m_file_error = 0;

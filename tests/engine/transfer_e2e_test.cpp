@@ -1,5 +1,7 @@
 // The client engine against the test server's data side on loopback, in
 // every link mode and both directions.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -249,6 +251,33 @@ INSTANTIATE_TEST_SUITE_P(Directions, KilledConnection, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "upload" : "download");
                          });
+
+// A download the file system refuses in the middle (the process's file size
+// limit stands in for a full disk), while the receiving end writes the file
+// on a thread of its own: the task fails with the local reason, and nothing
+// appears under the file's own name.
+TEST(TransferScenario, DownloadRefusedMidFileFailsWithTheLocalReason)
+{
+    Loopback loop(Mode{"tls", true, false}, 3);
+    ASSERT_TRUE(loop.connected());
+    const uint64_t size = 6u * 1024 * 1024;
+    e2e::writeRandomFile(loop.sharePath("capped"), size, 5);
+    struct rlimit saved;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit capped = saved;
+    capped.rlim_cur = 2u * 1024 * 1024;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &capped));
+    const uint64_t id = loop.download({"capped"}).front();
+    const bool failed =
+        loop.waitTask(id, [](const ResumeInfo& i) { return i.local_state == ResumeInfo::RI_ERROR; });
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &saved));
+    ASSERT_TRUE(failed);
+    ResumeInfo info;
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(id, info));
+    EXPECT_EQ(ProjectVardo::ERR_LOCAL_FBIG, info.error);
+    EXPECT_FALSE(e2e::fileExists(loop.localPath("capped")));
+}
 
 TEST(TransferScenario, UploadKeepsToTheRateLimit)
 {

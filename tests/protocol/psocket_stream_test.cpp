@@ -11,8 +11,11 @@
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include "protocol/stream-message.h"
 #include "protocol/stream.h"
@@ -518,6 +521,96 @@ TEST_P(PSocketStreamModes, ObjectsAndPayloadsArriveIntact)
         ASSERT_EQ("", transfer(link, values, next, steps));
         EXPECT_TRUE(next == values);
     }
+}
+
+// Large payloads go through the file threads (a writer on the receiving
+// end, a reader ahead on the sending end). Resumed inside a block, both
+// start mid-file; refused by the file system in the middle, the payload
+// ends with the file's own reason and the file keeps only a prefix.
+TEST_P(PSocketStreamModes, LargePayloadResumedInsideABlockArrivesWhole)
+{
+    Link link(GetParam());
+    ASSERT_TRUE(link.ok()) << link.error();
+    TempDir dir;
+    const Steps steps = {{65536, 250000, 7}, {131072, 65536, 4093}};
+    const std::string content = makeContent(3u << 20, 41);
+    const size_t offset = (1u << 20) + 70000;
+    const std::string source = dir.file("src");
+    const std::string target = dir.file("dst");
+    ASSERT_TRUE(writeFile(source, content));
+    ASSERT_TRUE(writeFile(target, content.substr(0, offset)));
+    PObject out;
+    out["file"] = binaryOf(source, offset);
+    PObject tmpl;
+    tmpl["file"] = binaryOf(target, offset);
+    link.receiver().SetRecv(tmpl);
+    PObject got;
+    ASSERT_EQ("", transfer(link, out, got, steps));
+    EXPECT_EQ(content.size(), got["file"].asBinary().length);
+    EXPECT_EQ(sha256Hex(content), sha256OfFile(target));
+}
+
+TEST_P(PSocketStreamModes, LargePayloadRefusedMidFileSaysWhy)
+{
+    Link link(GetParam());
+    ASSERT_TRUE(link.ok()) << link.error();
+    TempDir dir;
+    const Steps steps = {{65536}, {65536}};
+    const std::string content = makeContent(6u << 20, 42);
+    const std::string source = dir.file("src");
+    ASSERT_TRUE(writeFile(source, content));
+    ASSERT_EQ(0, ::mkdir(dir.file("in").c_str(), 0755));
+    // The process's file size limit stands in for a full disk: the write
+    // that crosses it fails with EFBIG, in the middle of the payload.
+    const rlim_t limit = (2u << 20) + 1000;
+    struct rlimit saved;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit capped = saved;
+    capped.rlim_cur = limit;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &capped));
+    PObject out;
+    out["file"] = binaryOf(source);
+    link.receiver().SetRecvLocation(ustring(dir.file("in/recv")));
+    PObject got;
+    const std::string result = transfer(link, out, got, steps);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &saved));
+    EXPECT_EQ("GetNextAvailibleReceivedObject returned " + std::to_string(PSocketStream::ERR_FBIG), result);
+    EXPECT_EQ(EFBIG, link.receiver().GetLastFileError());
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("in")))
+        files.push_back(entry.path().string());
+    ASSERT_EQ(1u, files.size());
+    const std::string kept = readFile(files[0]);
+    EXPECT_LE(kept.size(), limit);
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_TRUE(kept == content.substr(0, kept.size()));
+}
+
+// A peer that falls silent in the middle of a large payload: the receiver
+// is told "would block" at once, and letting the payload go (as a failed
+// connection does) waits only for the writer's blocks, which leaves every
+// byte received in the file, in order.
+TEST(PSocketStreamPayload, SilentPeerInALargePayloadLeavesWhatCame)
+{
+    TempDir dir;
+    const std::string content = makeContent(4u << 20, 43);
+    const size_t sent = (3u << 19) + 12345;
+    ASSERT_EQ(0, ::mkdir(dir.file("in").c_str(), 0755));
+    Link link(kPlain);
+    ASSERT_TRUE(link.ok()) << link.error();
+    link.receiver().SetRecvLocation(ustring(dir.file("in/recv")));
+    const std::string wire = unhex("30 00 00 00 00 00 40 00 00") + content.substr(0, sent);
+    PObject got;
+    ASSERT_EQ(PSocketStream::ERR_WOULD_BLOCK, receiveRaw(link, wire, got, 65536));
+    EXPECT_EQ(sent, link.receiver().GetTransferredBytes());
+    EXPECT_LE(link.receiver().GetWrittenBytes(), sent);
+    link.receiver().ClearState();
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("in")))
+        files.push_back(entry.path().string());
+    ASSERT_EQ(1u, files.size());
+    EXPECT_TRUE(readFile(files[0]) == content.substr(0, sent));
 }
 
 // Numbered cases whose value prints as the mode's name: the test runner

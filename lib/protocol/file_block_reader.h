@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "file_io_thread.h"
+
+// Reads the blocks of one file that is being sent on a thread of its own,
+// ahead of the sending thread, which then only encrypts and sends. Blocks
+// come in file order: block_bytes each from first_block_start, the last one
+// up to file_end. At most `depth` blocks are read ahead. A read that fails
+// or comes back short (the file shrank) stops the reader; that block and
+// every later one fail with its errno (EIO for a short read). No call waits
+// longer than the wait limit; a reader that is still stuck then is left to
+// finish alone.
+class FileBlockReader {
+public:
+    // How a block is read (pread, or a test's stand-in).
+    using ReadFunction = std::function<ssize_t(int fd, void* buffer, size_t len, off_t offset)>;
+
+    // fd is duplicated: the reader's own descriptor outlives the caller's if
+    // it is left to finish alone.
+    FileBlockReader(int fd, size_t block_bytes, size_t depth, uint64_t first_block_start, uint64_t file_end,
+                    std::chrono::milliseconds wait_limit, ReadFunction read = ReadFunction());
+    ~FileBlockReader();
+    FileBlockReader(const FileBlockReader&) = delete;
+    FileBlockReader& operator=(const FileBlockReader&) = delete;
+
+    // Starts the thread: 0, or -1 with errno.
+    int start();
+    // Hands back a buffer (malloc'd, block_bytes long, or null) and takes
+    // the next block in file order, which is the caller's until handed
+    // back (or freed); len is its length. Null with errno when it failed,
+    // ETIMEDOUT when it did not come within the wait limit, or ERANGE past
+    // the end.
+    char* next(char* spent, size_t& len);
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+    FileIoThread m_thread;
+};

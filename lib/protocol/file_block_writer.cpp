@@ -1,0 +1,216 @@
+#include "file_block_writer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Blocks that follow each other in the file leave in one pwritev: fewer
+// system calls than one per 64 KiB block, and no copy to join them.
+const size_t kMaxBlocksPerWrite = 16;
+
+struct Block {
+    char* data;
+    size_t len;
+    uint64_t offset;
+};
+
+// Writes every byte of the run, resuming after short writes. 0 or an errno.
+int writeRun(const FileBlockWriter::WriteFunction& write, int fd, std::vector<iovec>& iov, uint64_t offset)
+{
+    size_t first = 0;
+    while (first < iov.size()) {
+        const ssize_t r = write(fd, iov.data() + first, static_cast<int>(iov.size() - first),
+                                static_cast<off_t>(offset));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno != 0 ? errno : EIO;
+        }
+        if (r == 0)
+            return EIO;  // a file that takes nothing would never end the run
+        offset += static_cast<uint64_t>(r);
+        size_t left = static_cast<size_t>(r);
+        while (first < iov.size() && left >= iov[first].iov_len) {
+            left -= iov[first].iov_len;
+            ++first;
+        }
+        if (left > 0) {
+            iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
+            iov[first].iov_len -= left;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+struct FileBlockWriter::State : FileIoThreadState {
+    ~State()
+    {
+        for (char* buffer : free_buffers)
+            std::free(buffer);
+        for (const Block& block : queued)
+            std::free(block.data);
+    }
+
+    // The base's lock guards the fields up to the blank line.
+    std::deque<Block> queued;
+    std::vector<char*> free_buffers;
+    size_t buffers_made = 0;  // by the writer; at most depth
+    bool writing = false;     // a run taken from the queue is being written
+    int error = 0;            // errno of the first failed write
+    // Each wake-up costs a system call: the side that waits says so.
+    bool writer_waits = false;
+    bool owner_waits = false;
+    std::atomic<uint64_t> written_up_to{0};  // read without the lock
+
+    size_t block_bytes = 0;
+    size_t depth = 0;
+    WriteFunction write;
+
+    void run() override;
+};
+
+void FileBlockWriter::State::run()
+{
+    std::vector<Block> run;
+    std::vector<iovec> iov;
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+        writer_waits = true;
+        changed.wait(guard, [this] { return !queued.empty() || stop; });
+        writer_waits = false;
+        if (queued.empty())
+            break;  // stopped, and nothing is left to write
+        if (error != 0) {
+            // Nothing behind a failed block may reach the file.
+            for (const Block& block : queued)
+                free_buffers.push_back(block.data);
+            queued.clear();
+            changed.notify_all();
+            continue;
+        }
+        run.clear();
+        iov.clear();
+        run.push_back(queued.front());
+        queued.pop_front();
+        while (!queued.empty() && run.size() < kMaxBlocksPerWrite &&
+               queued.front().offset == run.back().offset + run.back().len) {
+            run.push_back(queued.front());
+            queued.pop_front();
+        }
+        writing = true;
+        guard.unlock();
+
+        for (const Block& block : run)
+            iov.push_back(iovec{block.data, block.len});
+        const int failure = writeRun(write, fd, iov, run.front().offset);
+
+        guard.lock();
+        writing = false;
+        if (failure != 0)
+            error = failure;
+        else
+            written_up_to.store(run.back().offset + run.back().len);
+        for (const Block& block : run)
+            free_buffers.push_back(block.data);
+        if (owner_waits || failure != 0)
+            changed.notify_all();
+    }
+}
+
+FileBlockWriter::FileBlockWriter(int fd, size_t block_bytes, size_t depth, uint64_t written_from,
+                                 std::chrono::milliseconds wait_limit, WriteFunction write)
+    : m_state(std::make_shared<State>())
+{
+    m_state->fd = ::dup(fd);
+    m_state->block_bytes = block_bytes;
+    m_state->depth = std::max<size_t>(depth, 1);
+    m_state->wait_limit = wait_limit;
+    m_state->written_up_to.store(written_from);
+    m_state->write = write ? std::move(write) : WriteFunction([](int f, const iovec* iov, int count, off_t offset) {
+        return ::pwritev(f, iov, count, offset);
+    });
+}
+
+FileBlockWriter::~FileBlockWriter() {}
+
+int FileBlockWriter::start()
+{
+    return m_thread.start(m_state, "fwrite");
+}
+
+char* FileBlockWriter::submit(char* buffer, size_t len, uint64_t offset)
+{
+    State& s = *m_state;
+    std::unique_lock<std::mutex> guard(s.lock);
+    if (s.error == 0)
+        s.queued.push_back(Block{buffer, len, offset});
+    else
+        s.free_buffers.push_back(buffer);
+    // Woken for every block, not for a batch: what the writer has written
+    // is the progress a slow download shows.
+    if (s.writer_waits)
+        s.changed.notify_all();
+    s.owner_waits = true;
+    const bool ready = s.changed.wait_for(guard, s.wait_limit, [&] {
+        return s.error != 0 || !s.free_buffers.empty() || s.buffers_made < s.depth;
+    });
+    s.owner_waits = false;
+    if (s.error != 0) {
+        errno = s.error;
+        return nullptr;
+    }
+    if (!ready) {
+        errno = ETIMEDOUT;
+        return nullptr;
+    }
+    if (!s.free_buffers.empty()) {
+        char* next = s.free_buffers.back();
+        s.free_buffers.pop_back();
+        return next;
+    }
+    char* next = static_cast<char*>(std::malloc(s.block_bytes));
+    if (!next) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    ++s.buffers_made;
+    return next;
+}
+
+int FileBlockWriter::drain()
+{
+    State& s = *m_state;
+    std::unique_lock<std::mutex> guard(s.lock);
+    if (s.writer_waits)
+        s.changed.notify_all();
+    s.owner_waits = true;
+    const bool done = s.changed.wait_for(guard, s.wait_limit, [&] {
+        return s.error != 0 || (s.queued.empty() && !s.writing);
+    });
+    s.owner_waits = false;
+    if (s.error != 0) {
+        errno = s.error;
+        return -1;
+    }
+    if (!done) {
+        errno = ETIMEDOUT;
+        return -1;
+    }
+    return 0;
+}
+
+uint64_t FileBlockWriter::writtenUpTo() const
+{
+    return m_state->written_up_to.load();
+}

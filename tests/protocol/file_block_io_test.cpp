@@ -1,0 +1,281 @@
+// The threads that write a large received file and read ahead a large sent
+// one: order, failures that stop them with their errno, and waits that end.
+#include "file_block_reader.h"
+#include "file_block_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/digest.h"
+#include "support/temp_dir.h"
+#include "support/thread_cpu.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+const size_t kBlock = 65536;
+const milliseconds kLongWait(20000);
+
+// Bytes that differ from block to block and within each, so a block written
+// at the wrong offset or twice shows in the file's digest.
+std::string patterned(size_t size, uint32_t seed)
+{
+    std::string bytes(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    return bytes;
+}
+
+char* blockOf(const std::string& content, size_t index)
+{
+    char* buffer = static_cast<char*>(std::malloc(kBlock));
+    const size_t len = std::min(kBlock, content.size() - index * kBlock);
+    std::memcpy(buffer, content.data() + index * kBlock, len);
+    return buffer;
+}
+
+// Hands the content to a writer block by block, as the receiving window
+// does; returns the errno of the first refused hand-over, 0 if none.
+int submitAll(FileBlockWriter& writer, const std::string& content, uint64_t base = 0)
+{
+    const size_t blocks = (content.size() + kBlock - 1) / kBlock;
+    for (size_t i = 0; i < blocks; ++i) {
+        char* next = writer.submit(blockOf(content, i), std::min(kBlock, content.size() - i * kBlock),
+                                   base + i * kBlock);
+        if (!next)
+            return errno;
+        std::free(next);
+    }
+    return 0;
+}
+
+// A stand-in for pwritev that holds every call until released (never longer
+// than kLongWait), as a stalled file system would. Shared with the writer's
+// thread, which may outlive the test's scope.
+struct StalledDisk {
+    std::mutex lock;
+    std::condition_variable released;
+    bool open = false;
+
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        open = true;
+        released.notify_all();
+    }
+};
+
+FileBlockWriter::WriteFunction writerOn(std::shared_ptr<StalledDisk> disk)
+{
+    return [disk](int fd, const iovec* iov, int count, off_t offset) {
+        std::unique_lock<std::mutex> guard(disk->lock);
+        disk->released.wait_for(guard, kLongWait, [&] { return disk->open; });
+        return ::pwritev(fd, iov, count, offset);
+    };
+}
+
+// Every block the reader hands over, joined; errno tells why it stopped.
+std::string readAll(FileBlockReader& reader)
+{
+    std::string got;
+    char* block = nullptr;
+    size_t len = 0;
+    while ((block = reader.next(block, len)) != nullptr)
+        got.append(block, len);
+    return got;
+}
+
+class FileBlockIo : public ::testing::Test {
+protected:
+    int openFile(const std::string& name, int flags = O_RDWR | O_CREAT | O_TRUNC)
+    {
+        m_path = m_dir.file(name);
+        m_fd = ::open(m_path.c_str(), flags, 0644);
+        return m_fd;
+    }
+    void TearDown() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    qm_test::TempDir m_dir;
+    std::string m_path;
+    int m_fd = -1;
+};
+
+TEST_F(FileBlockIo, WriterPutsEveryBlockInOrder)
+{
+    // 40 blocks and a short last one, written in runs behind a queue of 3;
+    // the second case continues a file that already holds its first bytes.
+    for (const uint64_t base : {uint64_t(0), uint64_t(5 * kBlock)}) {
+        SCOPED_TRACE(base);
+        const std::string content = patterned(40 * kBlock + 1234, static_cast<uint32_t>(base) + 1);
+        const std::string head = patterned(static_cast<size_t>(base), 9);
+        ASSERT_GE(openFile("written"), 0);
+        ASSERT_EQ(static_cast<ssize_t>(head.size()), ::write(m_fd, head.data(), head.size()));
+        {
+            FileBlockWriter writer(m_fd, kBlock, 3, base, kLongWait);
+            ASSERT_EQ(0, writer.start());
+            EXPECT_EQ(base, writer.writtenUpTo());
+            ASSERT_EQ(0, submitAll(writer, content, base));
+            ASSERT_EQ(0, writer.drain());
+            EXPECT_EQ(base + content.size(), writer.writtenUpTo());
+        }
+        EXPECT_EQ(qm_test::sha256Hex(head + content), qm_test::sha256OfFile(m_path));
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+// A disk that fills in the middle of the file: the writer stops there, the
+// file keeps exactly the bytes before, and the owner hears ENOSPC from the
+// next hand-over and from drain, never success.
+TEST_F(FileBlockIo, WriterStopsAtTheFirstFailedWriteWithItsReason)
+{
+    const std::string content = patterned(30 * kBlock, 3);
+    const uint64_t full_at = 7 * kBlock + 100;
+    ASSERT_GE(openFile("full"), 0);
+    std::vector<uint64_t> asked;
+    std::mutex asked_lock;
+    auto fillingDisk = [&](int fd, const iovec* iov, int count, off_t offset) -> ssize_t {
+        {
+            std::lock_guard<std::mutex> guard(asked_lock);
+            asked.push_back(static_cast<uint64_t>(offset));
+        }
+        if (static_cast<uint64_t>(offset) >= full_at) {
+            errno = ENOSPC;
+            return -1;
+        }
+        // As a real disk: what fits before the end is written, short.
+        size_t room = static_cast<size_t>(full_at - static_cast<uint64_t>(offset));
+        std::vector<iovec> fitting;
+        for (int i = 0; i < count && room > 0; ++i) {
+            const size_t len = std::min(room, iov[i].iov_len);
+            fitting.push_back(iovec{iov[i].iov_base, len});
+            room -= len;
+        }
+        return ::pwritev(fd, fitting.data(), static_cast<int>(fitting.size()), offset);
+    };
+    FileBlockWriter writer(m_fd, kBlock, 4, 0, kLongWait, fillingDisk);
+    ASSERT_EQ(0, writer.start());
+    EXPECT_EQ(ENOSPC, submitAll(writer, content));
+    EXPECT_EQ(-1, writer.drain());
+    EXPECT_EQ(ENOSPC, errno);
+    EXPECT_LE(writer.writtenUpTo(), full_at);
+    // Nothing behind the failed block was attempted: no hole, no later data.
+    {
+        std::lock_guard<std::mutex> guard(asked_lock);
+        for (uint64_t offset : asked)
+            EXPECT_LE(offset, full_at);
+    }
+    EXPECT_EQ(qm_test::sha256Hex(content.substr(0, static_cast<size_t>(full_at))),
+              qm_test::sha256OfFile(m_path));
+}
+
+// A file system that takes nothing: the hand-over gives up after the wait
+// limit with ETIMEDOUT instead of holding the connection's thread, and so
+// does drain; the writer, once the disk moves again, ends on its own.
+TEST_F(FileBlockIo, WaitsOnAStalledDiskEnd)
+{
+    ASSERT_GE(openFile("stalled"), 0);
+    auto disk = std::make_shared<StalledDisk>();
+    const std::string content = patterned(8 * kBlock, 4);
+    {
+        FileBlockWriter writer(m_fd, kBlock, 2, 0, milliseconds(200), writerOn(disk));
+        ASSERT_EQ(0, writer.start());
+        EXPECT_EQ(ETIMEDOUT, submitAll(writer, content));
+        EXPECT_EQ(-1, writer.drain());
+        EXPECT_EQ(ETIMEDOUT, errno);
+        disk->release();
+    }
+    auto never = std::make_shared<StalledDisk>();
+    {
+        // Left stalled past the destructor's own bounded wait: the thread
+        // is left to finish alone, with its own descriptor.
+        FileBlockWriter writer(m_fd, kBlock, 2, 0, milliseconds(100), writerOn(never));
+        ASSERT_EQ(0, writer.start());
+        char* next = writer.submit(blockOf(content, 0), kBlock, 0);
+        std::free(next);
+    }
+    never->release();
+}
+
+TEST_F(FileBlockIo, ReaderHandsOverBlocksInOrderFromAnyBlock)
+{
+    const std::string content = patterned(20 * kBlock + 77, 5);
+    ASSERT_GE(openFile("source"), 0);
+    ASSERT_EQ(static_cast<ssize_t>(content.size()), ::write(m_fd, content.data(), content.size()));
+    for (const uint64_t first : {uint64_t(0), uint64_t(3 * kBlock)}) {
+        SCOPED_TRACE(first);
+        FileBlockReader reader(m_fd, kBlock, 4, first, content.size(), kLongWait);
+        ASSERT_EQ(0, reader.start());
+        const std::string got = readAll(reader);
+        EXPECT_EQ(ERANGE, errno);  // past the end, not a failure
+        EXPECT_TRUE(got == content.substr(static_cast<size_t>(first)));
+    }
+}
+
+// The file shrank after its size was taken: the block that cannot be filled
+// fails with EIO, after every whole block before it came through intact.
+TEST_F(FileBlockIo, ReaderFailsAtAFileThatShrank)
+{
+    const std::string content = patterned(10 * kBlock, 6);
+    ASSERT_GE(openFile("shrinking"), 0);
+    ASSERT_EQ(static_cast<ssize_t>(content.size()), ::write(m_fd, content.data(), content.size()));
+    ASSERT_EQ(0, ::ftruncate(m_fd, static_cast<off_t>(6 * kBlock + 10)));
+    FileBlockReader reader(m_fd, kBlock, 3, 0, content.size(), kLongWait);
+    ASSERT_EQ(0, reader.start());
+    const std::string got = readAll(reader);
+    EXPECT_EQ(EIO, errno);
+    EXPECT_TRUE(got == content.substr(0, 6 * kBlock));
+}
+
+} // namespace
+
+namespace {
+
+// Per-thread CPU readings count a file thread with the engine end whose
+// connection started it.
+TEST_F(FileBlockIo, ThreadsCarryTheEndOfTheThreadThatStartsThem)
+{
+    ASSERT_GE(openFile("named"), 0);
+    // More than the reader may hold: it stays, waiting for a buffer back.
+    const std::string content = patterned(8 * kBlock, 7);
+    ASSERT_EQ(static_cast<ssize_t>(content.size()), ::write(m_fd, content.data(), content.size()));
+    std::vector<std::string> names;
+    std::thread service([&] {
+        pthread_setname_np(pthread_self(), "qm-svc-srv");
+        FileBlockWriter writer(m_fd, kBlock, 2, 0, kLongWait);
+        FileBlockReader reader(m_fd, kBlock, 2, 0, content.size(), kLongWait);
+        if (writer.start() == 0 && reader.start() == 0)
+            for (const auto& thread : qm_test::threadNames())
+                names.push_back(thread.second);
+    });
+    service.join();
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "qm-fwrite-srv"));
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "qm-fread-srv"));
+}
+
+} // namespace
