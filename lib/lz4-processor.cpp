@@ -618,14 +618,8 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
                 if (r >= 0)
                     *produced += static_cast<size_t>(r);
             } else if (*produced > 0) {
-                // Decoded on the next call, into a room of its own.
-                if (in_place) {
-                    if (m_block.size() < m_block_max)
-                        m_block.resize(m_block_max);
-                    std::memcpy(m_block.data(), src, m_left);
-                    m_block_len = m_left;
-                    consume(m_left);
-                }
+                // Decoded on the next call, into a room of its own; the
+                // input stays unchanged until it is consumed.
                 return 0;
             } else {
                 r = LZ4_decompress_safe(src, m_outbuf, static_cast<int>(m_left), static_cast<int>(m_block_max));
