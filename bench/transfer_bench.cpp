@@ -297,13 +297,15 @@ bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& 
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = processCpuSeconds();
     const ThreadSnapshot threads_before = takeThreadSnapshot();
+    ThreadWatch watch;
     std::vector<ResumeInfo> done;
     const bool ok =
         loop.waitDone(upload ? loop.upload(corpus.names) : loop.download(corpus.names), done, 3600000);
     mbps = corpus.bytes / 1048576.0 / seconds(start);
-    cpu_seconds = processCpuSeconds() - cpu_start;
+    const ThreadSnapshot threads_after = watch.stop();
+    cpu_seconds = processCpuSeconds() - cpu_start - watch.ownCpuSeconds();
     std::string counted;
-    receiver_cpu_seconds = endCpuSeconds(threads_before, takeThreadSnapshot(), receivingEnd(upload), counted);
+    receiver_cpu_seconds = endCpuSeconds(threads_before, threads_after, receivingEnd(upload), counted);
     bool same = ok && done.size() == corpus.names.size();
     for (const ResumeInfo& info : done)
         same = same && info.local_state == ResumeInfo::RI_DONE;
@@ -403,6 +405,7 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
     const uint64_t turns_before = relay->turns();
     const ThreadSnapshot threads_before = takeThreadSnapshot();
     const auto& cpu_before = threads_before.cpu;
+    ThreadWatch watch;
     const auto start = std::chrono::steady_clock::now();
     const std::vector<uint64_t> ids = upload ? loop.upload(names) : loop.download(names);
     std::vector<ResumeInfo> done;
@@ -415,7 +418,7 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
         },
         3600000);
     run.seconds = seconds(start);
-    const ThreadSnapshot threads_after = takeThreadSnapshot();
+    const ThreadSnapshot threads_after = watch.stop();
     const auto& cpu_after = threads_after.cpu;
     run.receiver_cpu = endCpuSeconds(threads_before, threads_after, receivingEnd(upload), run.receiver_threads);
     for (const auto& thread : cpu_after) {

@@ -4,6 +4,11 @@
 // ("qm-<role>-cli" and "qm-<role>-srv", kavelin/thread-name.h).
 #include <sys/types.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <map>
 #include <string>
 
@@ -17,6 +22,36 @@ ThreadSnapshot takeThreadSnapshot();
 // CPU seconds used between two snapshots by the threads whose names end
 // with "-<end>"; counted gets their names ("qm-svc-cli, qm-finish-cli, 2 x
 // qm-sync-cli"). A thread that started in between counts from zero; one that
-// ended in between is lost (the engine's threads live as long as it).
+// ended in between is lost: take `after` from a ThreadWatch to keep it.
 double endCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,
                      std::string& counted);
+
+// Samples every thread of the process until stop(), so that a thread that
+// ends in between (a file's own reader or writer thread) still counts with
+// what it used up to its last sample, at most one period short. The watch's
+// own thread is left out of every figure it gives.
+class ThreadWatch {
+public:
+    explicit ThreadWatch(std::chrono::milliseconds period = std::chrono::milliseconds(20));
+    ~ThreadWatch();
+    ThreadWatch(const ThreadWatch&) = delete;
+    ThreadWatch& operator=(const ThreadWatch&) = delete;
+
+    // Every thread seen since the watch started, each with its latest
+    // reading; the watch's own thread is not in it.
+    ThreadSnapshot stop();
+    // CPU seconds the watch's own thread used, to take out of process totals.
+    double ownCpuSeconds() const { return m_own_cpu; }
+
+private:
+    void sample();
+
+    std::chrono::milliseconds m_period;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    ThreadSnapshot m_seen;
+    pid_t m_own_tid = 0;
+    double m_own_cpu = 0;
+    std::thread m_thread;
+};

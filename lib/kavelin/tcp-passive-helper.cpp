@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "file-op.h"
 #include "kavelin/file-finisher.h"
@@ -611,7 +612,7 @@ int TcpPassiveHelper::processFile()
         std::vector<FileFragment> held;
         fragments.getFragments(held);
         report["fragments"] = fragmentList(held);
-        m_finished.add(std::string(), [controller, peer_id, report]() mutable {
+        m_finished.add(std::string(), [controller, peer_id, report = std::move(report)]() mutable {
             controller->pushReport(peer_id, report);
         });
         m_cached_info = ResumeInfo();
@@ -627,7 +628,8 @@ int TcpPassiveHelper::processFile()
     const ustring temp = m_cached_info.temp_path;
     const ustring destination = m_cached_info.path_to;
     report["status"] = "done";
-    auto announce = [manager, controller, peer_id, resume_id, report, destination, mtime, timed]() mutable {
+    auto announce = [manager, controller, peer_id, resume_id, report = std::move(report), destination, mtime,
+                     timed]() mutable {
         if (mtime != 0 && !timed)
             FSUTime(destination, mtime, mtime);
         PObject extra;
@@ -660,7 +662,7 @@ int TcpPassiveHelper::processFile()
         report["token"] = static_cast<uint64_t>(token);
         controller->pushReport(peer_id, report);
     };
-    m_finished.addFile(received, temp.c_str_utf8(), destination.c_str_utf8(), announce, failed);
+    m_finished.addFile(received, temp.c_str_utf8(), destination.c_str_utf8(), std::move(announce), std::move(failed));
     m_finished_tokens.push_back(token);
     m_cached_info = ResumeInfo();
     return 0;

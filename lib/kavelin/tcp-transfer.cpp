@@ -1,5 +1,7 @@
 #include "kavelin/tcp-transfer.h"
 
+#include <sys/ioctl.h>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -320,6 +322,13 @@ uint64_t TcpTransfer::readPause()
     // the TLS layer) would not make the socket readable after the pause.
     if (!m_bandwidth_registered[BT_READ] || m_helper->getTransferUse() != TRANSFER_USE_PASSIVE ||
         m_read_context.state != TRANSFER_FILE || hasMoreToRead() || sslHasPending())
+        return 0;
+    // A wake-up can end with much still queued (a block handed to the
+    // file's writer, the passes spent): pausing then would slow an unpaced
+    // link, and the pace read from such pauses only slows it further. The
+    // few bytes a paced link brings in meanwhile do not count.
+    int queued = 0;
+    if (::ioctl(m_socket, FIONREAD, &queued) != 0 || static_cast<uint64_t>(queued) >= BandwidthCalculator::kPauseTargetBytes)
         return 0;
     return m_controller->getUsReadPause(m_peer_id, this);
 }

@@ -1,7 +1,9 @@
 #include "kavelin/vardo-core-manager.h"
 
 #include "kavelin/receipt-leftovers.h"
+#include "kavelin/vardo-core-manager-impl-lock.h"
 
+#include "log.h"
 #include "protocol/pobject.h"
 
 namespace {
@@ -60,6 +62,17 @@ bool lookUpTask(VardoCoreManagerImpl* impl, const PObject& request, ResumeInfo& 
     if (success)
         getResumeInfoFromPObject(response["resume_info"], info);
     return success;
+}
+
+// The store the system installs, for the calls the engine's loop makes for
+// every file: they reach it with their typed values. Other implementations,
+// and a store whose requests are being traced, get request maps.
+VardoCoreManagerImplLock* typedStore(VardoCoreManagerImpl* impl)
+{
+    VardoCoreManagerImplLock* store = dynamic_cast<VardoCoreManagerImplLock*>(impl);
+    if (store && Logger::IsNeedToLog(Logger::L_DEBUG, "vcm_impl_default_debug"))
+        return nullptr;
+    return store;
 }
 
 } // namespace
@@ -158,6 +171,9 @@ bool VardoCoreManager::takeToken(uint64_t transfer_seed, token_t& token)
 
 bool VardoCoreManager::getTokenInfoFromToken(const token_t& token, TokenInfo& info)
 {
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl))
+        return store->withStore(
+            [&](VardoCoreManagerImplDefault& impl) { return impl.getTokenInfoFromToken(token, info); });
     PObject response = call(m_impl, makeRequest("get_token_info_from_token", "token", token));
     const bool success = response["success"].asBool();
     if (success)
@@ -177,6 +193,14 @@ bool VardoCoreManager::hasPendingInfo(uint64_t transfer_seed)
 
 bool VardoCoreManager::getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info)
 {
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl))
+        return store->withStore([&](VardoCoreManagerImplDefault& impl) {
+            ResumeInfo next;
+            if (!impl.getNextWaitingInfo(transfer_seed, concurrent, next))
+                return false;
+            info = std::move(next);
+            return true;
+        });
     PObject request = makeRequest("get_next_waiting_info", "transfer_seed", transfer_seed);
     request["concurrent"] = static_cast<int32_t>(concurrent);
     return lookUpTask(m_impl, request, info);
@@ -195,16 +219,36 @@ bool VardoCoreManager::getPeerLoad(uint64_t peer_id, PeerLoad& load)
 
 bool VardoCoreManager::getResumeInfoFromResumeId(uint64_t resume_id, ResumeInfo& info)
 {
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl))
+        return store->withStore(
+            [&](VardoCoreManagerImplDefault& impl) { return impl.getResumeInfoFromResumeId(resume_id, info); });
     return lookUpTask(m_impl, makeRequest("get_resume_info_from_resume_id", "resume_id", resume_id), info);
 }
 
 bool VardoCoreManager::getResumeInfoFromToken(const token_t& token, ResumeInfo& info)
 {
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl))
+        return store->withStore(
+            [&](VardoCoreManagerImplDefault& impl) { return impl.getResumeInfoFromToken(token, info); });
     return lookUpTask(m_impl, makeRequest("get_resume_info_from_token", "token", token), info);
 }
 
 bool VardoCoreManager::updateInfo(ResumeInfo& info)
 {
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl)) {
+        // The store stamps its times on the record it is given; the caller
+        // gets back only the resume id, as through a request.
+        const uint64_t times[] = {info.update_time, info.last_progress, info.last_update_time,
+                                  info.start_time,  info.finish_time,   info.elapsed_time};
+        store->withStore([&](VardoCoreManagerImplDefault& impl) { return impl.updateInfo(info); });
+        info.update_time = times[0];
+        info.last_progress = times[1];
+        info.last_update_time = times[2];
+        info.start_time = times[3];
+        info.finish_time = times[4];
+        info.elapsed_time = times[5];
+        return true;
+    }
     PObject request = makeRequest("update_info");
     addResumeInfoIntoPObject(info, request["resume_info"]);
     PObject response = call(m_impl, request);
@@ -214,6 +258,10 @@ bool VardoCoreManager::updateInfo(ResumeInfo& info)
 
 bool VardoCoreManager::updatePartialInfo(const PObject& info)
 {
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl)) {
+        store->withStore([&](VardoCoreManagerImplDefault& impl) { return impl.updatePartialInfo(info); });
+        return true;
+    }
     PObject request(info);
     request["action"] = "update_partial_info";
     call(m_impl, request);

@@ -413,3 +413,112 @@ TEST(VardoCoreManager, ConcurrentWritersSchedulersAndReaders)
     }
     EXPECT_EQ(ids.size(), static_cast<size_t>(kTasks));
 }
+
+namespace {
+
+// The store reached only through request maps: what any implementation
+// other than the installed one gets.
+class MapsOnlyImpl : public VardoCoreManagerImpl {
+public:
+    void request(const PObject& request, PObject& response) override { m_store.request(request, response); }
+
+private:
+    VardoCoreManagerImplDefault m_store;
+};
+
+// What a caller can see of a task, without the store's clock readings.
+std::string visible(const ResumeInfo& info)
+{
+    std::string text = std::to_string(info.resume_id) + " token " + std::to_string(info.token) + " peer " +
+                       std::to_string(info.peer_id) + " command " + std::to_string(info.command) + " paths " +
+                       info.path_from.c_str_utf8() + "|" + info.path_to.c_str_utf8() + "|" +
+                       info.temp_path.c_str_utf8() + " mtime " + std::to_string(info.mtime) + " total " +
+                       std::to_string(info.total) + " progress " + std::to_string(info.progress) + " error " +
+                       std::to_string(info.error) + " states " + std::to_string(info.local_state) + "/" +
+                       std::to_string(info.remote_state) + " action " + std::to_string(info.user_action) + " fragments";
+    for (const FileFragment& fragment : info.fragments)
+        text += " " + std::to_string(fragment.begin) + "-" + std::to_string(fragment.end);
+    return text;
+}
+
+// The engine's calls for one received file, and their failures, as a
+// transcript of what the caller gets back.
+std::vector<std::string> receiptTranscript(VardoCoreManager& manager)
+{
+    std::vector<std::string> lines;
+    manager.setPeerSeed(7, 0xABCDEF);
+    uint64_t seed = 0;
+    manager.takeTransferSeed(7, seed);
+    ResumeInfo task;
+    task.peer_id = 7;
+    task.command = C_PULL;
+    task.path_from = ustring("/srv/a.txt");
+    task.path_to = ustring("/home/u/a.txt");
+    task.total = 4096;
+    task.elapsed_time = 5;  // the store keeps its own
+    ResumeInfo added = task;
+    manager.updateInfo(added);
+    task.resume_id = added.resume_id;
+    lines.push_back("added: " + visible(added) + " elapsed " + std::to_string(added.elapsed_time));
+    EXPECT_EQ(visible(added), visible(task));
+
+    ResumeInfo next;
+    lines.push_back("next: " + std::to_string(manager.getNextWaitingInfo(seed, 2, next)) + " " + visible(next));
+    ResumeInfo none = task;
+    lines.push_back("none waiting: " + std::to_string(manager.getNextWaitingInfo(seed, 2, none)) + " " + visible(none));
+    TokenInfo token_info;
+    lines.push_back("token: " + std::to_string(manager.getTokenInfoFromToken(next.token, token_info)) + " " +
+                    std::to_string(token_info.peer_id) + " " + std::to_string(token_info.transfer_seed == seed));
+    TokenInfo untouched{9, 9, true, true};
+    lines.push_back("unknown token: " + std::to_string(manager.getTokenInfoFromToken(next.token + 1, untouched)) + " " +
+                    std::to_string(untouched.peer_id) + std::to_string(untouched.is_aborted));
+
+    ResumeInfo by_token;
+    lines.push_back("by token: " + std::to_string(manager.getResumeInfoFromToken(next.token, by_token)) + " " +
+                    visible(by_token));
+    by_token.local_state = ResumeInfo::RI_RUNNING;
+    by_token.fragments = {{0, 100}};
+    const ResumeInfo sent = by_token;
+    manager.updateInfo(by_token);
+    // Only the resume id comes back: the store's times stay its own.
+    EXPECT_EQ(visible(by_token), visible(sent));
+    EXPECT_EQ(by_token.elapsed_time, sent.elapsed_time);
+    EXPECT_EQ(by_token.update_time, sent.update_time);
+
+    PObject progress;
+    progress["resume_id"] = static_cast<uint64_t>(task.resume_id);
+    progress["progress"] = static_cast<uint64_t>(4096);
+    progress["temp_path"] = std::string("/home/u/a.txt-abcdefgh.vexofm");
+    PObject fragment;
+    fragment["begin"] = static_cast<uint64_t>(0);
+    fragment["end"] = static_cast<uint64_t>(4096);
+    progress["fragments"].asArray().push_back(fragment);
+    lines.push_back("partial: " + std::to_string(manager.updatePartialInfo(progress)));
+    ResumeInfo by_id;
+    lines.push_back("by id: " + std::to_string(manager.getResumeInfoFromResumeId(task.resume_id, by_id)) + " " +
+                    visible(by_id));
+    ResumeInfo kept = task;
+    lines.push_back("unknown id: " + std::to_string(manager.getResumeInfoFromResumeId(999, kept)) + " " +
+                    visible(kept));
+    lines.push_back("unknown token: " + std::to_string(manager.getResumeInfoFromToken(next.token + 1, kept)) + " " +
+                    visible(kept));
+    return lines;
+}
+
+}  // namespace
+
+// The installed store answers the engine's frequent calls without request
+// maps; what the callers get must be what the maps give.
+TEST(VardoCoreManager, TheInstalledStoreAnswersAsItsRequestMapsDo)
+{
+    VardoCoreManager installed(new VardoCoreManagerImplLock());
+    VardoCoreManager maps_only(new MapsOnlyImpl());
+    const std::vector<std::string> typed = receiptTranscript(installed);
+    const std::vector<std::string> mapped = receiptTranscript(maps_only);
+    ASSERT_EQ(typed.size(), mapped.size());
+    for (size_t i = 0; i < typed.size(); ++i)
+        EXPECT_EQ(typed[i], mapped[i]);
+    // A sanity check on the transcript itself: the task was found and ran.
+    EXPECT_NE(typed[1].find("next: 1"), std::string::npos) << typed[1];
+    EXPECT_NE(typed.back().find("unknown token: 0"), std::string::npos);
+}

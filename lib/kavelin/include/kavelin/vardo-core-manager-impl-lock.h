@@ -1,15 +1,12 @@
 #pragma once
 
+#include "kavelin/vardo-core-manager-impl-default.h"
 #include "kavelin/vardo-core-manager-impl.h"
-
-class VardoCoreManagerImplDefault;
-namespace qelt {
-class ThreadMutex;
-}
+#include "lock/mutex.h"
 
 // The implementation the system installs: the task store behind one mutex,
 // held for the whole of each request so that every operation is atomic.
-class VardoCoreManagerImplLock : public VardoCoreManagerImpl {
+class VardoCoreManagerImplLock final : public VardoCoreManagerImpl {
 public:
     VardoCoreManagerImplLock();
     // Deletes the store (and with it the temporary files of listed tasks).
@@ -18,6 +15,15 @@ public:
     VardoCoreManagerImplLock& operator=(const VardoCoreManagerImplLock&) = delete;
 
     void request(const PObject& request, PObject& response) override;
+
+    // Runs call(store) under the same lock, for the front's frequent calls
+    // that have typed values at hand: no request or response map is built.
+    template <class Call>
+    auto withStore(Call call) -> decltype(call(std::declval<VardoCoreManagerImplDefault&>()))
+    {
+        qelt::LockGuard guard(*m_mutex);
+        return call(*m_impl);
+    }
 
 private:
     VardoCoreManagerImplDefault* m_impl;
