@@ -19,12 +19,6 @@ const uint32_t kStoredFlag = 0x80000000u;
 // thread codes too, and a transfer rarely runs alone on the machine.
 const unsigned kMaxThreads = 4;
 
-void putLittleEndian32(char* at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<char>(value >> (8 * i));
-}
-
 // A block compressed to more than this share of its size (31/32) is not
 // worth the receiver's time: it is stored as it is.
 size_t worthwhileLimit(size_t input)
@@ -41,6 +35,13 @@ void* coderState()
 }
 
 }  // namespace
+
+void LZ4BlockPool::putSizeField(char* at, size_t len, bool stored)
+{
+    const uint32_t value = static_cast<uint32_t>(len) | (stored ? kStoredFlag : 0);
+    for (size_t i = 0; i < kSizeField; ++i)
+        at[i] = static_cast<char>(value >> (8 * i));
+}
 
 size_t LZ4BlockPool::outputBound(size_t input_len)
 {
@@ -64,11 +65,11 @@ void LZ4BlockPool::encode(LZ4BlockJob& job)
                                                 static_cast<int>(worthwhileLimit(n)), 1);
         }
         if (packed > 0) {
-            putLittleEndian32(out, static_cast<uint32_t>(packed));
+            putSizeField(out, static_cast<size_t>(packed), false);
             out += kSizeField + static_cast<size_t>(packed);
         } else {
             all_compressed = false;
-            putLittleEndian32(out, static_cast<uint32_t>(n) | kStoredFlag);
+            putSizeField(out, n, true);
             std::memcpy(out + kSizeField, in, n);
             out += kSizeField + n;
         }

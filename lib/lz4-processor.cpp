@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include <lz4.h>
+
 #include "log.h"
 #include "lz4-block-pool.h"
 
@@ -155,9 +157,12 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
     job.output = slot->output.get();
     job.input_len = n;
     // A stored block is only a copy, and a small one is done sooner here
-    // than handed over.
-    const bool threaded =
-        may_use_threads && job.try_compress && n >= kThreadedBlockMin && LZ4BlockPool::instance().threadCount() > 0;
+    // than handed over. While the data does not compress, the block that
+    // tries again is coded here too, so that nothing waits in flight before
+    // the stored blocks behind it, which then leave straight from the
+    // caller's bytes (TakeStoredBlock).
+    const bool threaded = may_use_threads && job.try_compress && m_store_run == 0 && n >= kThreadedBlockMin &&
+                          LZ4BlockPool::instance().threadCount() > 0;
     if (threaded) {
         if (!slot->input)
             slot->input.reset(new (std::nothrow) char[m_max_input]);
@@ -177,6 +182,17 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
         ++m_in_flight;
     }
     return static_cast<long>(n);
+}
+
+size_t LZ4Compressor::TakeStoredBlock(size_t available, char field[4])
+{
+    if (!m_outbuf || m_outbuf_len > 0 || m_ended || m_in_flight > 0 || (m_inbuf && m_inbuf_size > 0) ||
+        m_store_left == 0 || available == 0)
+        return 0;
+    const size_t n = std::min(available, std::min(m_max_input, LZ4BlockPool::kMaxBlock));
+    --m_store_left;
+    LZ4BlockPool::putSizeField(field, n, true);
+    return n;
 }
 
 long LZ4Compressor::Submit(const void* buffer, size_t length)
@@ -325,7 +341,7 @@ int LZ4Decompressor::Update(const void* buffer, size_t length)
 
 bool LZ4Decompressor::IsBufferEmpty()
 {
-    return m_outbuf_len == 0 && m_inbuf_size == 0 && !m_lib_pending;
+    return m_outbuf_len == 0 && m_inbuf_size == 0 && !m_lib_pending && !blockWaits();
 }
 
 void LZ4Decompressor::ProduceOutput(size_t max_size, void** buffer, size_t* length)
@@ -391,12 +407,16 @@ int LZ4Decompressor::Process(size_t max_size, void** buffer, size_t* length)
     }
     *buffer = nullptr;
     *length = 0;
-    if ((!m_inbuf || m_inbuf_size == 0) && !m_lib_pending)
+    if ((!m_inbuf || m_inbuf_size == 0) && !m_lib_pending && !blockWaits())
         return 0;
 
     size_t produced = m_outbuf_size;
-    if (decodeStep(m_outbuf, &produced) < 0)
+    if (m_stage == LIBRARY) {
+        if (decodeStep(m_outbuf, &produced) < 0)
+            return -1;
+    } else if (blockStep(m_outbuf, m_outbuf_size, &produced) < 0) {
         return -1;
+    }
     m_outbuf_len = produced;
     m_outbuf_offset = 0;
     ProduceOutput(max_size, buffer, length);
@@ -412,8 +432,270 @@ int LZ4Decompressor::ProcessInto(void* dst, size_t room, size_t* produced)
         std::memcpy(dst, pending, *produced);
         return 0;
     }
-    if ((!m_inbuf || m_inbuf_size == 0) && !m_lib_pending)
+    if ((!m_inbuf || m_inbuf_size == 0) && !m_lib_pending && !blockWaits())
         return 0;
-    *produced = room;
-    return decodeStep(dst, produced);
+    if (m_stage == LIBRARY) {
+        *produced = room;
+        return decodeStep(dst, produced);
+    }
+    if (blockStep(static_cast<char*>(dst), room, produced) < 0)
+        return -1;
+    if (*produced == 0 && m_outbuf_len > 0) {
+        // A block larger than the room went into the own buffer.
+        void* pending = nullptr;
+        ProduceOutput(room, &pending, produced);
+        std::memcpy(dst, pending, *produced);
+    }
+    return 0;
+}
+
+void LZ4Decompressor::consume(size_t n)
+{
+    m_inbuf = static_cast<const char*>(m_inbuf) + n;
+    m_inbuf_size -= n;
+    if (m_inbuf_size == 0)
+        m_inbuf = nullptr;
+}
+
+// 1 when the own buffer grew for the frame's blocks (and moved), else 0 or -1.
+int LZ4Decompressor::takeHeader()
+{
+    // The first 5 bytes tell the header's length, the header its frame.
+    for (;;) {
+        size_t need = 5;
+        if (m_header_len >= need) {
+            need = LZ4F_headerSize(m_header, m_header_len);
+            if (LZ4F_isError(need)) {
+                LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", static_cast<size_t>(0), LZ4F_getErrorName(need));
+                return -1;
+            }
+        }
+        if (m_header_len == need)
+            break;
+        if (m_inbuf_size == 0)
+            return 0;
+        const size_t n = std::min(need - m_header_len, m_inbuf_size);
+        std::memcpy(m_header + m_header_len, m_inbuf, n);
+        m_header_len += n;
+        consume(n);
+    }
+    LZ4F_frameInfo_t info;
+    std::memset(&info, 0, sizeof(info));
+    size_t used = m_header_len;
+    const size_t r = LZ4F_getFrameInfo(*m_lz4_decomp, &info, m_header, &used);
+    if (LZ4F_isError(r)) {
+        LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", static_cast<size_t>(0), LZ4F_getErrorName(r));
+        return -1;
+    }
+    m_header_len = 0;
+    if (info.frameType != LZ4F_frame || info.blockMode != LZ4F_blockIndependent || info.dictID != 0) {
+        // Linked blocks need the library's history: it reads the rest.
+        m_stage = LIBRARY;
+        return 0;
+    }
+    static const size_t kBlockMax[] = {65536, 262144, 1048576, 4194304};
+    const int id = info.blockSizeID == LZ4F_default ? LZ4F_max64KB : info.blockSizeID;
+    m_block_max = kBlockMax[id - LZ4F_max64KB];
+    m_block_checksums = info.blockChecksumFlag == LZ4F_blockChecksumEnabled;
+    m_content_checksum = info.contentChecksumFlag == LZ4F_contentChecksumEnabled;
+    if (m_outbuf_size < m_block_max) {
+        char* grown = static_cast<char*>(realloc(m_outbuf, m_block_max));
+        if (!grown) {
+            LZ4_LOG_ERROR(L"Failed to allocate output buffer.");
+            return -1;
+        }
+        m_outbuf = grown;
+        m_outbuf_size = m_block_max;
+        m_stage = BLOCK_SIZE;
+        return 1;
+    }
+    m_stage = BLOCK_SIZE;
+    return 0;
+}
+
+int LZ4Decompressor::takeBlockSize()
+{
+    const auto byte = [this](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(m_field[i])); };
+    const uint32_t value = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    m_field_len = 0;
+    if (value == 0) {
+        // The end mark, then the content checksum when announced.
+        m_left = m_content_checksum ? 4 : 0;
+        m_stage = SKIP_TO_FRAME;
+        return 0;
+    }
+    const bool stored = (value & 0x80000000u) != 0;
+    const size_t len = value & 0x7fffffffu;
+    if (len > m_block_max) {
+        LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", len, "block larger than the frame's block size");
+        return -1;
+    }
+    m_left = len;
+    m_block_len = 0;
+    m_last_stored = stored;
+    m_stage = stored ? STORED : COMPRESSED;
+    return 0;
+}
+
+void LZ4Decompressor::blockDone()
+{
+    m_left = m_block_checksums ? 4 : 0;
+    // With nothing to skip the next size field is due at once, so a caller
+    // may read it apart (ExpectsStoredBlock).
+    m_stage = m_left > 0 ? SKIP_TO_BLOCK : BLOCK_SIZE;
+}
+
+int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
+{
+    *produced = 0;
+    if (!m_lz4_decomp || !*m_lz4_decomp || !m_outbuf) {
+        LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", static_cast<size_t>(0), "not initialized");
+        return -1;
+    }
+    for (;;) {
+        switch (m_stage) {
+        case HEADER: {
+            const int r = takeHeader();
+            // A grown buffer moved: dst may have been the old one.
+            if (r != 0 || m_stage == HEADER)
+                return r < 0 ? -1 : 0;
+            break;
+        }
+        case LIBRARY: {
+            size_t got = room - *produced;
+            if (got == 0)
+                return 0;
+            if (decodeStep(dst + *produced, &got) < 0)
+                return -1;
+            *produced += got;
+            return 0;
+        }
+        case BLOCK_SIZE: {
+            if (m_inbuf_size == 0)
+                return 0;
+            const size_t n = std::min(sizeof(m_field) - m_field_len, m_inbuf_size);
+            std::memcpy(m_field + m_field_len, m_inbuf, n);
+            m_field_len += n;
+            consume(n);
+            if (m_field_len == sizeof(m_field) && takeBlockSize() < 0)
+                return -1;
+            break;
+        }
+        case STORED: {
+            if (m_left == 0) {
+                blockDone();
+                break;
+            }
+            const size_t n = std::min(m_left, std::min(m_inbuf_size, room - *produced));
+            if (n == 0)
+                return 0;
+            std::memcpy(dst + *produced, m_inbuf, n);
+            *produced += n;
+            m_left -= n;
+            consume(n);
+            break;
+        }
+        case COMPRESSED: {
+            const char* src;
+            const bool in_place = m_block_len == 0 && m_inbuf_size >= m_left;
+            if (in_place) {
+                src = static_cast<const char*>(m_inbuf);
+            } else {
+                // Split across reads: gathered until whole.
+                if (m_block.size() < m_block_max)
+                    m_block.resize(m_block_max);
+                const size_t n = std::min(m_left - m_block_len, m_inbuf_size);
+                std::memcpy(m_block.data() + m_block_len, m_inbuf, n);
+                m_block_len += n;
+                consume(n);
+                if (m_block_len < m_left)
+                    return 0;
+                src = m_block.data();
+            }
+            int r;
+            if (room - *produced >= m_block_max) {
+                r = LZ4_decompress_safe(src, dst + *produced, static_cast<int>(m_left), static_cast<int>(m_block_max));
+                if (r >= 0)
+                    *produced += static_cast<size_t>(r);
+            } else if (*produced > 0) {
+                // Decoded on the next call, into a room of its own; the
+                // input stays unchanged until it is consumed.
+                return 0;
+            } else {
+                r = LZ4_decompress_safe(src, m_outbuf, static_cast<int>(m_left), static_cast<int>(m_block_max));
+                if (r >= 0) {
+                    m_outbuf_len = static_cast<size_t>(r);
+                    m_outbuf_offset = 0;
+                }
+            }
+            if (r < 0) {
+                LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", m_left, "damaged block");
+                return -1;
+            }
+            if (in_place)
+                consume(m_left);
+            m_block_len = 0;
+            blockDone();
+            if (m_outbuf_len > 0 && dst != m_outbuf)
+                return 0;
+            break;
+        }
+        case SKIP_TO_BLOCK:
+        case SKIP_TO_FRAME: {
+            const size_t n = std::min(m_left, m_inbuf_size);
+            m_left -= n;
+            consume(n);
+            if (m_left > 0)
+                return 0;
+            if (m_stage == SKIP_TO_FRAME) {
+                LZ4F_resetDecompressionContext(*m_lz4_decomp);
+                m_stage = HEADER;
+                if (m_inbuf_size == 0)
+                    return 0;
+            } else {
+                m_stage = BLOCK_SIZE;
+            }
+            break;
+        }
+        }
+    }
+}
+
+size_t LZ4Decompressor::StoredBytesAhead() const
+{
+    return m_stage == STORED && m_inbuf_size == 0 && m_outbuf_len == 0 ? m_left : 0;
+}
+
+void LZ4Decompressor::StoredBytesReceived(size_t n)
+{
+    m_left -= std::min(n, m_left);
+    if (m_left == 0)
+        blockDone();
+}
+
+bool LZ4Decompressor::ExpectsStoredBlock() const
+{
+    return m_stage == BLOCK_SIZE && m_last_stored && m_field_len == 0 && m_inbuf_size == 0 && m_outbuf_len == 0;
+}
+
+int LZ4Decompressor::TakeFieldAndBody(char* input, size_t field_len, char* body, size_t body_len, size_t* kept)
+{
+    *kept = 0;
+    if (field_len < sizeof(m_field)) {
+        Update(input, field_len);
+        return 0;
+    }
+    std::memcpy(m_field, input, sizeof(m_field));
+    if (takeBlockSize() < 0)
+        return -1;
+    if (m_stage == STORED) {
+        *kept = std::min(body_len, m_left);
+        StoredBytesReceived(*kept);
+    }
+    // What is not the stored block's is read like any other input.
+    const size_t rest = body_len - *kept;
+    if (rest > 0)
+        std::memmove(input, body + *kept, rest);
+    Update(input, rest);
+    return 0;
 }

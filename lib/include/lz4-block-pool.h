@@ -37,6 +37,9 @@ class LZ4BlockPool {
 public:
     // Largest input of one frame block (the frame header's block size).
     static constexpr size_t kMaxBlock = 65536;
+    // The 4-byte little-endian size field of a block of len bytes, stored
+    // as it is or compressed to len bytes.
+    static void putSizeField(char* at, size_t len, bool stored);
     // Output room a job needs for input_len bytes.
     static size_t outputBound(size_t input_len);
     // Codes one job on the calling thread (input, output and flag set).

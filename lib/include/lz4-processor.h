@@ -47,6 +47,14 @@ public:
     bool HeaderPending() const { return m_outbuf && m_outbuf_len > 0; }
     // Blocks taken whose output has not been handed out yet.
     bool HasBlocksInFlight() const { return m_in_flight > 0; }
+    // When the next block is one to send as it is, and nothing coded waits
+    // before it: takes it as a block of up to `available` bytes that the
+    // caller sends itself, straight from its own bytes behind the 4-byte
+    // size field written into `field`. Returns the block's length, or 0 when
+    // the next block is to go through Submit and Collect.
+    size_t TakeStoredBlock(size_t available, char field[4]);
+    // The next block goes as it is (the data did not compress lately).
+    bool StoresNext() const { return m_store_left > 0; }
     size_t BlocksInFlight() const { return m_slots.size(); }
 
     // Ends the frame: hands out output still pending (the header, if nothing
@@ -115,6 +123,26 @@ public:
     bool IsBufferEmpty();
     void ProduceOutput(size_t max_size, void** buffer, size_t* length);
 
+    // Receiving a block as it is without a copy. A frame of independent
+    // blocks is read block by block here rather than by the library, so the
+    // caller can read a stored block's bytes straight into its own room:
+    // Bytes of the stored block under way that the caller may read itself
+    // (nothing else held), else 0.
+    size_t StoredBytesAhead() const;
+    // The caller read n of those bytes into its room.
+    void StoredBytesReceived(size_t n);
+    // At a block boundary after a stored block, with nothing held: the next
+    // block is likely stored too, so the caller reads its size field apart
+    // from the bytes behind it.
+    bool ExpectsStoredBlock() const;
+    // The caller read field_len (up to 4) bytes of the size field into the
+    // start of `input` (its receive buffer, of at least the frame's block
+    // size) and body_len bytes behind them into `body`. Of a stored block,
+    // the bytes that belong to it stay in body (*kept); whatever else was
+    // read is moved into `input` and remembered as input. 0 or -1 (a size
+    // beyond the frame's block size).
+    int TakeFieldAndBody(char* input, size_t field_len, char* body, size_t body_len, size_t* kept);
+
 private:
     LZ4F_decompressionContext_t* m_lz4_decomp;
     const void* m_inbuf;
@@ -127,4 +155,29 @@ private:
     bool m_lib_pending = false;
     // One LZ4F_decompress step into dst; room in, produced out.
     int decodeStep(void* dst, size_t* room_then_produced);
+
+    // Reading frames block by block (independent blocks only; any other
+    // frame goes through the library from its header on).
+    enum Stage { HEADER, BLOCK_SIZE, STORED, COMPRESSED, SKIP_TO_BLOCK, SKIP_TO_FRAME, LIBRARY };
+    int blockStep(char* dst, size_t room, size_t* produced);
+    int takeHeader();
+    int takeBlockSize();
+    void blockDone();
+    void consume(size_t n);
+    // A whole compressed block is gathered, waiting for room to decode into.
+    bool blockWaits() const { return m_stage == COMPRESSED && m_left > 0 && m_block_len == m_left; }
+    Stage m_stage = HEADER;
+    char m_header[LZ4F_HEADER_SIZE_MAX];
+    size_t m_header_len = 0;
+    char m_field[4];
+    size_t m_field_len = 0;
+    size_t m_block_max = 0;
+    bool m_block_checksums = false;
+    bool m_content_checksum = false;
+    // Bytes of the block or the skipped field under way still to come.
+    size_t m_left = 0;
+    // A compressed block split across reads, gathered here.
+    std::vector<char> m_block;
+    size_t m_block_len = 0;
+    bool m_last_stored = false;
 };

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include "lz4-processor.h"
 #include "socket_buffer_log.h"
@@ -23,9 +24,20 @@ const char* const kComponent = "protocol_buffer_debug";
                       ##__VA_ARGS__)
 
 SocketBuffer::SocketBuffer()
-    : head(nullptr), data(nullptr), size(0), capacity(0), sock(cross::INVALID_SOCKET_VALUE),
-      ssl(nullptr), compressor(nullptr), decompressor(nullptr), cbuffer(nullptr),
-      socket_drained(false), m_ssl_retry_len(0)
+    : head(nullptr),
+      data(nullptr),
+      size(0),
+      capacity(0),
+      sock(cross::INVALID_SOCKET_VALUE),
+      ssl(nullptr),
+      compressor(nullptr),
+      decompressor(nullptr),
+      cbuffer(nullptr),
+      socket_drained(false),
+      m_ssl_retry_len(0),
+      m_stored_field(),
+      m_stored_field_left(0),
+      m_stored_left(0)
 {
 }
 
@@ -146,7 +158,7 @@ bool SocketBuffer::hasStagedCompressedOutput() const
 
 bool SocketBuffer::hasPendingCompressedOutput() const
 {
-    return hasStagedCompressedOutput() || (compressor && compressor->HasBlocksInFlight());
+    return hasStagedCompressedOutput() || m_stored_left > 0 || (compressor && compressor->HasBlocksInFlight());
 }
 
 void SocketBuffer::compact()
@@ -287,6 +299,17 @@ int SocketBuffer::lineRecv(size_t max_recv)
     }
     if (r == 1)
         return 1;
+    // A block stored as it is goes straight into the ring.
+    if (const size_t ahead = decompressor->StoredBytesAhead()) {
+        int got = recvBytes(data + size, std::min(n, ahead));
+        if (got > 0) {
+            size += static_cast<size_t>(got);
+            decompressor->StoredBytesReceived(static_cast<size_t>(got));
+        }
+        return got;
+    }
+    if (!ssl && decompressor->ExpectsStoredBlock())
+        return recvBlockField(std::min(n, kCompressedInbufSize));
     int got = recvBytes(cbuffer->inbuf, std::min(n, kCompressedInbufSize));
     if (got <= 0)
         return got;
@@ -298,6 +321,40 @@ int SocketBuffer::lineRecv(size_t max_recv)
     return got;
 }
 
+// After a stored block the next one is likely stored too: its size field is
+// read apart, and the bytes behind it into the ring, where they stay when
+// the field says they are that block's.
+int SocketBuffer::recvBlockField(size_t room)
+{
+    iovec parts[2];
+    parts[0].iov_base = cbuffer->inbuf;
+    parts[0].iov_len = 4;
+    parts[1].iov_base = data + size;
+    parts[1].iov_len = room;
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    const ssize_t r = ::recvmsg(sock, &message, 0);
+    if (r < 0)
+        return ERROR_SOCKET;
+    if (r == 0)
+        return 0;
+    const size_t got = static_cast<size_t>(r);
+    socket_drained = got < 4 + room;
+    const size_t field = std::min<size_t>(got, 4);
+    size_t kept = 0;
+    if (decompressor->TakeFieldAndBody(cbuffer->inbuf, field, data + size, got - field, &kept) < 0) {
+        SB_ERROR(L"decompressor refused a block");
+        return ERROR_SYSTEM;
+    }
+    size += kept;
+    if (getCompressionResult() < 0) {
+        SB_ERROR(L"getCompressionResult failed");
+        return ERROR_SYSTEM;
+    }
+    return static_cast<int>(got);
+}
+
 // Hands the len held bytes at head to the compressor when it has room for
 // them (dropping them from the ring), and stages its next output, in stream
 // order, in the CBuffer. 0 when output is staged; ERROR_WOULD_BLOCK when the
@@ -306,8 +363,11 @@ int SocketBuffer::lineRecv(size_t max_recv)
 int SocketBuffer::compressNext(size_t len)
 {
     bool took = false;
-    // The header leaves alone, before any bytes are taken.
-    if (len > 0 && !compressor->HeaderPending()) {
+    // The header leaves alone, before any bytes are taken. A block to go as
+    // it is waits until the blocks in flight are out, then leaves from the
+    // ring itself (plain sockets).
+    const bool store_from_ring = !ssl && compressor->StoresNext();
+    if (len > 0 && !compressor->HeaderPending() && !store_from_ring) {
         const long taken = compressor->Submit(head, len);
         if (taken < 0) {
             SB_ERROR(L"compressor process failed");
@@ -338,6 +398,35 @@ int SocketBuffer::compressNext(size_t len)
     return 0;
 }
 
+int SocketBuffer::sendStoredBlock()
+{
+    iovec parts[2];
+    int count = 0;
+    if (m_stored_field_left > 0) {
+        parts[count].iov_base = m_stored_field + sizeof(m_stored_field) - m_stored_field_left;
+        parts[count].iov_len = m_stored_field_left;
+        ++count;
+    }
+    // The block's bytes stay held in one run from head until they leave.
+    parts[count].iov_base = head;
+    parts[count].iov_len = std::min(m_stored_left, static_cast<size_t>(INT_MAX) - 4);
+    ++count;
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<size_t>(count);
+    const ssize_t r = ::sendmsg(sock, &message, MSG_NOSIGNAL);
+    if (r < 0)
+        return ERROR_SOCKET;
+    size_t left = static_cast<size_t>(r);
+    const size_t of_field = std::min(left, m_stored_field_left);
+    m_stored_field_left -= of_field;
+    left -= of_field;
+    head += left;
+    size -= left;
+    m_stored_left -= left;
+    return static_cast<int>(r);
+}
+
 int SocketBuffer::ringSend(size_t max_send)
 {
     const bool gathering = continues_held;
@@ -359,6 +448,21 @@ int SocketBuffer::ringSend(size_t max_send)
     if (head == data + capacity)
         head = data;
     size_t len = std::min(n, static_cast<size_t>(data + capacity - head));
+
+    // A block the compressor leaves as it is goes out of the ring itself,
+    // not through a copy (on a plain socket: TLS takes one run per write).
+    if (compressor && !ssl && m_stored_left == 0 && !hasStagedCompressedOutput()) {
+        const size_t stored = compressor->TakeStoredBlock(len, m_stored_field);
+        if (stored > 0) {
+            m_stored_left = stored;
+            m_stored_field_left = sizeof(m_stored_field);
+        }
+    }
+    if (m_stored_left > 0) {
+        more_follows = false;
+        sent_as_held = false;
+        return sendStoredBlock();
+    }
 
     const char* out;
     size_t out_len;

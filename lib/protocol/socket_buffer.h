@@ -118,6 +118,10 @@ private:
     int sendBytes(const char* bytes, size_t len, bool more);
     int recvBytes(char* bytes, size_t len);
     int compressNext(size_t len);
+    // Sends the rest of a block the compressor left to go as it is: its
+    // size field, then its bytes straight from the ring, in one call.
+    int sendStoredBlock();
+    int recvBlockField(size_t room);
     // Sends records the write BIO holds: bytes sent, 0 when none were held,
     // ERROR_WOULD_BLOCK when none could leave, ERROR_SOCKET on failure.
     int flushTls();
@@ -125,4 +129,9 @@ private:
     // A TLS write that would block must be retried with at least as many
     // bytes as the attempt that blocked (OpenSSL's retry rule).
     size_t m_ssl_retry_len;
+    // A block going as it is straight from the ring: its size field, how
+    // much of that field has not left yet, and its bytes at head not sent.
+    char m_stored_field[4];
+    size_t m_stored_field_left;
+    size_t m_stored_left;
 };

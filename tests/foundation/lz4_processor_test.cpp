@@ -594,3 +594,66 @@ TEST(LZ4Processor, BlocksLargerThanTheRoomComeOutWhole)
         EXPECT_TRUE(plain == input);
     }
 }
+
+// Frames of independent blocks are read block by block, stored blocks
+// handed straight through; any other frame goes to the library. Frames the
+// library makes with every option a peer may set, two of them back to back
+// (ended, with checksums), random and compressible bytes mixed so blocks are
+// stored and compressed, arriving in awkward pieces and handed out into
+// rooms smaller and larger than a block, come out whole.
+TEST(LZ4Processor, ForeignFramesComeOutWholeBlockByBlock)
+{
+    const std::string input = makeData(70000, 41) + randomBytes(3 * kBlock + 17, 42) + makeData(2 * kBlock, 43);
+    struct Case {
+        const char* name;
+        LZ4F_blockMode_t mode;
+        LZ4F_blockSizeID_t size;
+        bool block_checksums;
+    };
+    const Case cases[] = {
+        {"independent 64 KB, block checksums", LZ4F_blockIndependent, LZ4F_max64KB, true},
+        {"independent 4 MB", LZ4F_blockIndependent, LZ4F_max4MB, false},
+        {"independent 256 KB, block checksums", LZ4F_blockIndependent, LZ4F_max256KB, true},
+        {"linked 64 KB", LZ4F_blockLinked, LZ4F_max64KB, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LZ4F_preferences_t prefs;
+        std::memset(&prefs, 0, sizeof(prefs));
+        prefs.frameInfo.blockMode = c.mode;
+        prefs.frameInfo.blockSizeID = c.size;
+        prefs.frameInfo.contentChecksumFlag = LZ4F_contentChecksumEnabled;
+        prefs.frameInfo.blockChecksumFlag = c.block_checksums ? LZ4F_blockChecksumEnabled : LZ4F_noBlockChecksum;
+        std::string frame(LZ4F_compressFrameBound(input.size(), &prefs), '\0');
+        const size_t frame_len = LZ4F_compressFrame(&frame[0], frame.size(), input.data(), input.size(), &prefs);
+        ASSERT_FALSE(LZ4F_isError(frame_len));
+        frame.resize(frame_len);
+        const std::string wire = frame + frame;
+        const std::string expected = input + input;
+
+        LZ4Decompressor d;
+        ASSERT_EQ(0, d.Initialize(kBlock));
+        EXPECT_TRUE(decompressAll(d, wire, {1, 3, 4099, 65540, 2, 300000}, kBlock) == expected);
+
+        for (size_t room : {size_t(1000), kBlock, size_t(4 * 1024 * 1024 + 1)}) {
+            SCOPED_TRACE(room);
+            LZ4Decompressor into;
+            ASSERT_EQ(0, into.Initialize(kBlock));
+            std::string plain, space(room, '\0');
+            const size_t chunks[] = {5, 65541, 7, 100000};
+            for (size_t pos = 0, turn = 0;;) {
+                size_t produced = 0;
+                ASSERT_EQ(0, into.ProcessInto(&space[0], room, &produced));
+                plain.append(space.data(), produced);
+                if (!into.IsBufferEmpty())
+                    continue;
+                if (pos == wire.size())
+                    break;
+                const size_t n = std::min(chunks[turn++ % 4], wire.size() - pos);
+                into.Update(wire.data() + pos, n);
+                pos += n;
+            }
+            EXPECT_TRUE(plain == expected);
+        }
+    }
+}

@@ -312,3 +312,149 @@ TEST(FileMappingBuffer, MissingFileToSendFails)
     EXPECT_EQ(-1, r.initialize(0));
     EXPECT_EQ(0u, r.progress());
 }
+
+namespace {
+
+// The receiving end of a compressed stream: a 64 KiB ring over the socket.
+struct LZ4Receiver {
+    explicit LZ4Receiver(int fd) : inbuf(SocketBuffer::kCompressedInbufSize, '\0'), in(65536)
+    {
+        cbuffer.inbuf = &inbuf[0];
+        EXPECT_EQ(0, decomp.Initialize(65536));
+        in.decompressor = &decomp;
+        in.cbuffer = &cbuffer;
+        in.setSocket(fd);
+    }
+    std::string inbuf;
+    CBuffer cbuffer = {};
+    LZ4Decompressor decomp;
+    MemoryBuffer in;
+};
+
+std::string randomRun(size_t n, uint32_t seed)
+{
+    std::string out(n, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (char& ch : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        ch = static_cast<char>(x);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Runs of random bytes go as stored blocks straight out of the ring and back
+// into it, between compressed ones: through a small socket buffer the stored
+// blocks leave in pieces (some inside their size field), the wire is one
+// frame the library's own decoder reads, and handed to the receiver in
+// awkward pieces it comes out whole.
+TEST(SocketBuffer, StoredBlocksGoStraightThroughTheRingBothWays)
+{
+    std::string text;
+    while (text.size() < 3 * 65536)
+        text += "alpha beta gamma " + std::to_string(text.size() % 977) + "\n";
+    const std::string input = text + randomRun(6 * 65536 + 10, 1) + text + randomRun(5 * 65536, 2) +
+                              text.substr(0, 1000) + randomRun(70000, 5);
+    std::string wire;
+    {
+        SocketPair pair;
+        int small = 4096;
+        setsockopt(pair.fd[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+        CBuffer cbuffer = {};
+        LZ4Compressor comp;
+        ASSERT_EQ(0, comp.Initialize(65536));
+        MemoryBuffer out(65536);
+        out.compressor = &comp;
+        out.cbuffer = &cbuffer;
+        out.setSocket(pair.fd[0]);
+        size_t pos = 0;
+        for (int step = 0; step < 1000000 && (pos < input.size() || out.size > 0 || out.hasPendingCompressedOutput());
+             ++step) {
+            const size_t n = std::min(out.left(), input.size() - pos);
+            out.copyFrom(input.data() + pos, n);
+            pos += n;
+            const int s = out.ringSend(65536);
+            ASSERT_TRUE(s >= 0 || s == ERROR_WOULD_BLOCK || (s == ERROR_SOCKET && errno == EAGAIN)) << s;
+            wire += pair.readAll();
+        }
+        ASSERT_EQ(input.size(), pos);
+        ASSERT_EQ(0u, out.size);
+        wire += pair.readAll();
+    }
+
+    LZ4F_dctx* dctx = nullptr;
+    ASSERT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
+    std::string plain(input.size() + 1, '\0');
+    size_t dst_len = plain.size();
+    size_t src_len = wire.size();
+    const size_t r = LZ4F_decompress(dctx, &plain[0], &dst_len, wire.data(), &src_len, nullptr);
+    LZ4F_freeDecompressionContext(dctx);
+    ASSERT_FALSE(LZ4F_isError(r)) << LZ4F_getErrorName(r);
+    EXPECT_EQ(wire.size(), src_len);
+    plain.resize(dst_len);
+    EXPECT_TRUE(plain == input);
+    // The text compressed, at least at first; the random runs went stored.
+    EXPECT_LT(wire.size(), input.size() - text.size() / 2);
+
+    SocketPair pair;
+    LZ4Receiver receiver(pair.fd[1]);
+    MemoryBuffer& in = receiver.in;
+    LZ4Decompressor& decomp = receiver.decomp;
+    static const size_t chunks[] = {1, 3, 65539, 5, 4099, 2, 70001, 65540, 4};
+    static const size_t rooms[] = {65536, 1000, 7, 65536, 65535};
+    std::string got;
+    size_t turn = 0;
+    for (size_t pos = 0; pos < wire.size();) {
+        const size_t n = std::min(chunks[turn % 9], wire.size() - pos);
+        ASSERT_EQ(static_cast<ssize_t>(n), send(pair.fd[0], wire.data() + pos, n, 0));
+        pos += n;
+        for (;;) {
+            const int rr = in.lineRecv(rooms[turn++ % 5]);
+            if (rr == ERROR_SOCKET && errno == EAGAIN)
+                break;
+            ASSERT_GT(rr, 0) << "at wire offset " << pos;
+            got.append(in.head, in.size);
+            in.clear();
+        }
+    }
+    EXPECT_TRUE(decomp.IsBufferEmpty());
+    EXPECT_EQ(input.size(), got.size());
+    EXPECT_TRUE(got == input);
+}
+
+// A stored block's size comes from the peer: one beyond the frame's block
+// size is refused, whether its field arrives with the bytes before it or
+// alone after a stored block.
+TEST(SocketBuffer, OversizeStoredBlockIsRefused)
+{
+    LZ4Compressor comp;  // its header: independent blocks of 64 KB
+    ASSERT_EQ(0, comp.Initialize(65536));
+    void* h = nullptr;
+    size_t h_len = 0;
+    ASSERT_EQ(0, comp.Process(&h, &h_len));
+    const std::string header(static_cast<char*>(h), h_len);
+    const std::string small_stored = std::string("\x03\x00\x00\x80", 4) + "abc";
+    const std::string oversize("\x01\x00\x01\x80", 4);  // stored, 65537 bytes
+    for (bool apart : {false, true}) {
+        SCOPED_TRACE(apart);
+        SocketPair pair;
+        LZ4Receiver receiver(pair.fd[1]);
+        MemoryBuffer& in = receiver.in;
+        std::string first = header + small_stored;
+        if (!apart)
+            first += oversize + std::string(100, 'x');
+        ASSERT_EQ(static_cast<ssize_t>(first.size()), send(pair.fd[0], first.data(), first.size(), 0));
+        int r = in.lineRecv(65536);
+        if (apart) {
+            ASSERT_EQ(static_cast<int>(first.size()), r);
+            EXPECT_EQ("abc", std::string(in.head, in.size));
+            const std::string second = oversize + std::string(100, 'x');
+            ASSERT_EQ(static_cast<ssize_t>(second.size()), send(pair.fd[0], second.data(), second.size(), 0));
+            r = in.lineRecv(65536);
+        }
+        EXPECT_EQ(ERROR_SYSTEM, r);
+    }
+}
