@@ -26,6 +26,20 @@ const size_t kBackgroundIoDepth = 16;
 // No hand-over waits longer for that thread: a file system that moves a
 // block no faster fails the file instead of hanging the connection.
 const std::chrono::milliseconds kBackgroundIoWaitLimit(60000);
+
+// Starts a file's reader or writer thread into its slot; on failure the slot
+// is left empty and errno tells why.
+template <typename FileThread>
+int startFileThread(std::unique_ptr<FileThread>& slot, FileThread* thread)
+{
+    slot.reset(thread);
+    if (slot->start() == 0)
+        return 0;
+    const int error = errno;
+    slot.reset();
+    errno = error;
+    return -1;
+}
 } // namespace
 
 #define FMB_LOG(level, tag, fmt, ...)                                                              \
@@ -160,29 +174,16 @@ int FileMappingBuffer::shiftBlock()
 
 int FileMappingBuffer::startBackgroundWrites(uint64_t offset)
 {
-    m_writer.reset(new FileBlockWriter(file_handle, static_cast<size_t>(block_size), kBackgroundIoDepth, offset,
-                                       kBackgroundIoWaitLimit));
-    if (m_writer->start() < 0) {
-        const int error = errno;
-        m_writer.reset();
-        errno = error;
-        return -1;
-    }
-    return 0;
+    return startFileThread(m_writer, new FileBlockWriter(file_handle, static_cast<size_t>(block_size),
+                                                         kBackgroundIoDepth, offset, kBackgroundIoWaitLimit));
 }
 
 int FileMappingBuffer::startReadAhead(uint64_t offset)
 {
     const uint64_t first_block = offset - offset % block_size;
-    m_reader.reset(new FileBlockReader(file_handle, static_cast<size_t>(block_size), kBackgroundIoDepth, first_block,
-                                       file_size, kBackgroundIoWaitLimit));
-    if (m_reader->start() < 0) {
-        const int error = errno;
-        m_reader.reset();
-        errno = error;
-        return -1;
-    }
-    return 0;
+    return startFileThread(m_reader, new FileBlockReader(file_handle, static_cast<size_t>(block_size),
+                                                         kBackgroundIoDepth, first_block, file_size,
+                                                         kBackgroundIoWaitLimit));
 }
 
 int FileMappingBuffer::finishBackgroundWrites()
