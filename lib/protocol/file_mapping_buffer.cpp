@@ -152,6 +152,13 @@ int FileMappingBuffer::initialize(uint64_t offset)
     return 0;
 }
 
+int FileMappingBuffer::readFailed(uint64_t start)
+{
+    FMB_ERROR(L"Cannot read from file offset(%llu) size %d code = %d", static_cast<unsigned long long>(start),
+              static_cast<int>(capacity), cross::getSystemError());
+    return -1;
+}
+
 int FileMappingBuffer::load()
 {
     if (is_always_rw || mmap_load() < 0)
@@ -257,10 +264,7 @@ int FileMappingBuffer::rw_load()
         if (!rw_buffer || len != capacity) {
             if (rw_buffer)
                 errno = EIO;
-            FMB_ERROR(L"Cannot read from file offset(%llu) size %d code = %d",
-                      static_cast<unsigned long long>(start), static_cast<int>(capacity),
-                      cross::getSystemError());
-            return -1;
+            return readFailed(start);
         }
         size = capacity;
         data = head = rw_buffer;
@@ -288,10 +292,7 @@ int FileMappingBuffer::rw_load()
             // The file shrank since its size was taken.
             if (errno == 0)
                 errno = EIO;
-            FMB_ERROR(L"Cannot read from file offset(%llu) size %d code = %d",
-                      static_cast<unsigned long long>(start), static_cast<int>(capacity),
-                      cross::getSystemError());
-            return -1;
+            return readFailed(start);
         }
         size = capacity;
     } else {

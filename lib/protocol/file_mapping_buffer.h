@@ -47,6 +47,8 @@ public:
     // was open or the unload failed, the file then closed).
     int finalizeKeepingFile(cross::file_type& kept);
     int rw_load();
+    // Logs a window that could not be read in whole; -1, errno kept.
+    int readFailed(uint64_t start);
     int rw_unload();
     // The mapped path: used only when is_always_rw is cleared and allocate
     // succeeded, and only for reading (a mapped file being received could
