@@ -57,6 +57,10 @@ TEST(ReadWaitTest, BatchOnlyInTheMiddleOfALargeFileAndDeadlineByThePace)
     ReadWaitFacts small_buffer = midFile(100 * kMiB, 655);
     small_buffer.receive_buffer = 65536;
     cases.push_back({"small buffer: a quarter", small_buffer, 16384, kReadBatchMinDeadlineUs});
+    ReadWaitFacts grown_buffer = midFile(100 * kMiB, 655);
+    grown_buffer.receive_buffer = 4 * kMiB;
+    cases.push_back({"grown buffer: a whole batch", grown_buffer, static_cast<int>(kReadBatchBytes),
+                     kReadBatchMinDeadlineUs});
     small_buffer.receive_buffer = 0;
     cases.push_back({"buffer not known", small_buffer, 1, 0});
     for (const Case& c : cases) {

@@ -36,7 +36,7 @@ struct ReadWait {
 };
 
 // The batch a paced link brings between two wake-ups.
-constexpr uint64_t kReadBatchBytes = 32 * 1024;
+constexpr uint64_t kReadBatchBytes = 64 * 1024;
 // A batch is waited for only while this much of the file is still to come
 // (plain and TLS; a compressed stream needs its payload to be that many
 // times more, as its bytes may shrink that much on the wire), so that a
