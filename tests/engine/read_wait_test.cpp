@@ -35,9 +35,9 @@ TEST(ReadWaitTest, BatchOnlyInTheMiddleOfALargeFileAndDeadlineByThePace)
         uint64_t deadline_us;
     };
     std::vector<Case> cases;
-    // 50 MB/s brings a batch in 655 us: the kernel wakes at the batch, the
-    // deadline only bounds a stop.
-    cases.push_back({"paced link", midFile(100 * kMiB, 655), 32768, kReadBatchMinDeadlineUs});
+    // 50 MB/s brings 64 KiB in 1311 us: the kernel wakes at the batch (a
+    // quarter of a fresh buffer here), the deadline only bounds a stop.
+    cases.push_back({"paced link", midFile(100 * kMiB, 1311), 32768, 2622});
     cases.push_back({"5 MB/s", midFile(100 * kMiB, 6553), 32768, 13106});
     cases.push_back({"slow link: capped", midFile(100 * kMiB, 327680), 32768, kReadBatchMaxDeadlineUs});
     cases.push_back({"pace not known yet", midFile(100 * kMiB, 0), 32768, kReadBatchMinDeadlineUs});
