@@ -344,8 +344,10 @@ ReadWaitFacts TcpTransfer::readWaitFacts(bool took_bytes)
 
 uint64_t TcpTransfer::receiveBuffer()
 {
-    if (m_receive_buffer == 0) {
-        // The kernel grows it as the link asks: each file reads it afresh.
+    // The kernel grows it as the link asks (a larger buffer allows a larger
+    // batch): read afresh for each file and now and then within one.
+    if (m_receive_buffer == 0 || ++m_receive_buffer_age >= kReceiveBufferReadEvery) {
+        m_receive_buffer_age = 0;
         int bytes = 0;
         socklen_t length = sizeof(bytes);
         if (::getsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &bytes, &length) == 0 && bytes > 0)

@@ -99,8 +99,10 @@ private:
     // What decides the wait for the next bytes (planReadWait), after a
     // wake-up that took bytes in (took_bytes) or found none.
     ReadWaitFacts readWaitFacts(bool took_bytes);
-    // The socket's receive buffer, read once per file.
+    // The socket's receive buffer, read once per file and every
+    // kReceiveBufferReadEvery wake-ups within it.
     uint64_t receiveBuffer();
+    static constexpr int kReceiveBufferReadEvery = 64;
     // The socket counts as readable once it holds this many bytes.
     void setReceiveLowWater(int bytes);
     bool sslHasPending() const;
@@ -144,5 +146,6 @@ private:
     // wake-up takes what has come).
     int m_receive_low_water = 1;
     uint64_t m_receive_buffer = 0;
+    int m_receive_buffer_age = 0;
     bool m_low_water_refused = false;
 };
