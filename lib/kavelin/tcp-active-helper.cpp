@@ -146,7 +146,7 @@ int TcpActiveHelper::writeFile()
             PObject::array_type& pieces = batch["array"].asArray();
             pieces.push_back(m_write_header);
             pieces.push_back(m_write_file);
-            stream.SetBatchSend(batch);
+            stream.SetBatchSend(std::move(batch));
             m_header_with_file = false;
         } else {
             stream.SetSend(m_write_file);
