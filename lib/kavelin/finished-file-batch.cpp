@@ -63,18 +63,18 @@ void FinishedFileBatch::flush()
 
 void FinishedFileBatch::commit(const std::vector<FinishedFileBatch*>& batches, FileSync& sync, SyncPool* pool)
 {
-    // Writeback of every file first: a file system with a journal then
-    // commits their blocks together, and each sync after the first finds
-    // its file already on disk.
-    for (const FinishedFileBatch* batch : batches)
-        for (const Entry& entry : batch->m_entries)
-            if (entry.fd >= 0)
-                ::sync_file_range(entry.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     std::vector<Entry*> to_sync;
     for (FinishedFileBatch* batch : batches)
         for (Entry& entry : batch->m_entries)
             if (entry.fd >= 0 || !entry.temp.empty())
                 to_sync.push_back(&entry);
+    // Writeback of every file first: a file system with a journal then
+    // commits their blocks together, and each sync after the first finds
+    // its file already on disk. A lone file's sync starts its own.
+    if (to_sync.size() > 1)
+        for (const Entry* entry : to_sync)
+            if (entry->fd >= 0)
+                ::sync_file_range(entry->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     syncAll(to_sync, sync, pool);
     // Every file's data is on disk before any of them takes its name, and
     // each folder is synced once after all its renames: only then may the

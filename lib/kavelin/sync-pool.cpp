@@ -46,8 +46,12 @@ void SyncPool::runSome()
     while (take(index)) {
         const std::function<void(size_t)>& job = *m_job;
         lock.unlock();
+        const auto start = std::chrono::steady_clock::now();
         job(index);
+        const bool quick = std::chrono::steady_clock::now() - start <= kQuickCall;
         lock.lock();
+        if (!quick)
+            m_saw_slow_call = true;
         if (--m_running == 0 && m_next >= m_count)
             m_finished.notify_all();
     }
@@ -70,23 +74,43 @@ void SyncPool::serve()
 
 void SyncPool::run(size_t count, const std::function<void(size_t)>& job)
 {
-    if (count == 0)
-        return;
-    if (count > 1)
-        startThreads(std::min(count, m_max_threads));
+    size_t first = 0;
+    if (m_calls_are_quick) {
+        // One after another here, until a call waits: the rest then run at
+        // once, so a disk that became slow costs one lone wait.
+        while (first < count) {
+            const auto start = std::chrono::steady_clock::now();
+            job(first++);
+            if (std::chrono::steady_clock::now() - start > kQuickCall) {
+                m_calls_are_quick = false;
+                break;
+            }
+        }
+    }
+    if (first < count)
+        runAtOnce(first, count, job);
+}
+
+void SyncPool::runAtOnce(size_t first, size_t count, const std::function<void(size_t)>& job)
+{
+    const size_t left = count - first;
+    if (left > 1)
+        startThreads(std::min(left, m_max_threads));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_job = &job;
         m_count = count;
-        m_next = 0;
+        m_next = first;
         m_running = 0;
+        m_saw_slow_call = false;
         ++m_generation;
     }
-    if (count > 1)
+    if (left > 1)
         m_work.notify_all();
     runSome();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_finished.wait(lock, [this] { return m_next >= m_count && m_running == 0; });
     // A thread that wakes late finds no index left and goes back to sleep.
     m_job = nullptr;
+    m_calls_are_quick = !m_saw_slow_call;
 }

@@ -101,14 +101,22 @@ const char* TaskLifecycle::stateName(int32_t state)
 
 bool TaskLifecycle::enter(ResumeInfo& info, Step step, const char* why)
 {
-    const bool is_new = info.resume_id == 0;
-    if (!(is_new ? allowsNew(step) || allows(step, info.local_state) : allows(step, info.local_state))) {
-        logMove(info.resume_id, info.local_state, step, target(step), why, true);
+    if (!checkMove(info.resume_id, info.local_state, step, why))
+        return false;
+    info.local_state = target(step);
+    return true;
+}
+
+bool TaskLifecycle::checkMove(uint64_t resume_id, int32_t from, Step step, const char* why)
+{
+    const bool is_new = resume_id == 0;
+    const ResumeInfo::State state = static_cast<ResumeInfo::State>(from);
+    if (!(is_new ? allowsNew(step) || allows(step, state) : allows(step, state))) {
+        logMove(resume_id, from, step, target(step), why, true);
         return false;
     }
-    if (info.local_state != target(step))
-        logMove(info.resume_id, info.local_state, step, target(step), why, false);
-    info.local_state = target(step);
+    if (from != target(step))
+        logMove(resume_id, from, step, target(step), why, false);
     return true;
 }
 
@@ -122,31 +130,46 @@ TaskLifecycle::TaskLifecycle(VardoCoreManager* store) : m_store(store)
 {
 }
 
-bool TaskLifecycle::write(uint64_t resume_id, Step step, int32_t error, PObject& extra, const char* why)
+bool TaskLifecycle::write(uint64_t resume_id, Step step, int32_t error, TaskUpdate& extra, const char* why)
 {
-    ResumeInfo info;
-    if (!m_store || resume_id == 0 || !m_store->getResumeInfoFromResumeId(resume_id, info))
+    if (!m_store || resume_id == 0)
         return false;
-    if (!enter(info, step, why))
-        return false;
-    extra["resume_id"] = static_cast<uint64_t>(resume_id);
-    extra["local_state"] = static_cast<int32_t>(info.local_state);
-    if (error >= 0)
-        extra["error"] = error;
-    return m_store->updatePartialInfo(extra);
+    extra.setResumeId(resume_id);
+    // The table is checked against the stored state, and the step written,
+    // without a copy of the record.
+    struct Move {
+        Step step;
+        int32_t error;
+        const char* why;
+    } move{step, error, why};
+    return m_store->updatePartialInfoIf(extra, [&move](const ResumeInfo& stored, TaskUpdate& update) {
+        if (!checkMove(stored.resume_id, stored.local_state, move.step, move.why))
+            return false;
+        update.setLocalState(target(move.step));
+        if (move.error >= 0)
+            update.setError(move.error);
+        return true;
+    });
 }
 
 bool TaskLifecycle::asked(uint64_t resume_id, const char* why, PObject extra)
 {
-    return write(resume_id, ASKED, -1, extra, why);
+    TaskUpdate update = TaskUpdate::fromPObject(extra);
+    return write(resume_id, ASKED, -1, update, why);
 }
 
 bool TaskLifecycle::resumed(uint64_t resume_id, const char* why, PObject extra)
 {
-    return write(resume_id, RESUMED, -1, extra, why);
+    TaskUpdate update = TaskUpdate::fromPObject(extra);
+    return write(resume_id, RESUMED, -1, update, why);
 }
 
 bool TaskLifecycle::finished(uint64_t resume_id, const char* why, PObject extra)
+{
+    return finished(resume_id, why, TaskUpdate::fromPObject(extra));
+}
+
+bool TaskLifecycle::finished(uint64_t resume_id, const char* why, TaskUpdate extra)
 {
     const bool done = write(resume_id, FINISHED, -1, extra, why);
     if (done)
@@ -156,22 +179,29 @@ bool TaskLifecycle::finished(uint64_t resume_id, const char* why, PObject extra)
 
 bool TaskLifecycle::failed(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, PObject extra)
 {
-    return write(resume_id, FAILED, static_cast<int32_t>(reason), extra, why);
+    TaskUpdate update = TaskUpdate::fromPObject(extra);
+    return write(resume_id, FAILED, static_cast<int32_t>(reason), update, why);
 }
 
 bool TaskLifecycle::paused(uint64_t resume_id, const char* why, PObject extra)
 {
-    return write(resume_id, PAUSED, -1, extra, why);
+    TaskUpdate update = TaskUpdate::fromPObject(extra);
+    return write(resume_id, PAUSED, -1, update, why);
 }
 
 bool TaskLifecycle::progressed(uint64_t resume_id, uint64_t progress, PObject extra)
+{
+    return progressed(resume_id, progress, TaskUpdate::fromPObject(extra));
+}
+
+bool TaskLifecycle::progressed(uint64_t resume_id, uint64_t progress, TaskUpdate extra)
 {
     // Written through without reading the task first: it is the step of
     // every file and every second of a transfer, and it moves no state.
     if (!m_store || resume_id == 0)
         return false;
-    extra["resume_id"] = static_cast<uint64_t>(resume_id);
-    extra["progress"] = progress;
+    extra.setResumeId(resume_id);
+    extra.setProgress(progress);
     return m_store->updatePartialInfo(extra);
 }
 
@@ -191,19 +221,19 @@ bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCo
                static_cast<unsigned long long>(stored.resume_id), why ? why : "its connection broke",
                kMaxStalledFailures, static_cast<unsigned long long>(held),
                static_cast<unsigned long long>(stored.total));
-        PObject extra;
+        TaskUpdate extra;
         // A failed task shows what the receiver holds.
-        extra["progress"] = std::min(held, stored.total);
+        extra.setProgress(std::min(held, stored.total));
         write(stored.resume_id, FAILED, static_cast<int32_t>(giveup), extra, why);
         return true;
     }
     if (!ask_again)
         return false;
-    PObject extra;
+    TaskUpdate extra;
     if (stored.command == C_PUSH)
         // What reached the receiver is unknown until it says: the next push
         // asks it first, and the task shows only what it confirmed.
-        extra["progress"] = std::min(held, stored.total);
+        extra.setProgress(std::min(held, stored.total));
     write(stored.resume_id, LOST_CONNECTION, static_cast<int32_t>(reason), extra, why);
     return false;
 }

@@ -146,7 +146,7 @@ int TcpActiveHelper::writeFile()
             PObject::array_type& pieces = batch["array"].asArray();
             pieces.push_back(m_write_header);
             pieces.push_back(m_write_file);
-            stream.SetBatchSend(batch);
+            stream.SetBatchSend(std::move(batch));
             m_header_with_file = false;
         } else {
             stream.SetSend(m_write_file);
@@ -208,12 +208,12 @@ void TcpActiveHelper::publishSent(uint64_t position, bool force, bool all_sent)
     shown = std::max(shown, m_push_shown);
     m_push_shown = shown;
     m_cached_info.progress = shown;
-    PObject update;
+    TaskUpdate update;
     // Every byte is in the link: the next file may follow at once, while
     // this one still shows only what the receiver is known to hold.
     if (all_sent)
-        update["handed_over"] = static_cast<uint32_t>(1);
-    m_transfer->lifecycle().progressed(m_cached_info.resume_id, shown, update);
+        update.setHandedOver(true);
+    m_transfer->lifecycle().progressed(m_cached_info.resume_id, shown, std::move(update));
     m_write_context.last_update_time = now;
 }
 

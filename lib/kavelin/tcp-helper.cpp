@@ -199,17 +199,10 @@ void TcpHelper::publishProgress(SocketStreamContext& context, bool force)
     const time_t now = time(nullptr);
     if (!force && context.last_update_time == now)
         return;
-    PObject update;
-    update["temp_path"] = std::string(m_cached_info.temp_path.c_str_utf8());
-    PObject& list = update["fragments"];
-    list.asArray();
-    for (const FileFragment& fragment : fragments) {
-        PObject item;
-        item["begin"] = static_cast<uint64_t>(fragment.begin);
-        item["end"] = static_cast<uint64_t>(fragment.end);
-        list.asArray().push_back(std::move(item));
-    }
-    m_transfer->lifecycle().progressed(m_cached_info.resume_id, m_cached_info.progress, update);
+    TaskUpdate update;
+    update.setTempPath(m_cached_info.temp_path.c_str_utf8());
+    update.setFragments(fragments);
+    m_transfer->lifecycle().progressed(m_cached_info.resume_id, m_cached_info.progress, std::move(update));
     context.last_update_time = now;
 }
 

@@ -632,10 +632,10 @@ int TcpPassiveHelper::processFile()
                      timed]() mutable {
         if (mtime != 0 && !timed)
             FSUTime(destination, mtime, mtime);
-        PObject extra;
+        TaskUpdate extra;
         // The temporary name is gone with the rename: nothing to remove.
-        extra["temp_path"] = std::string();
-        TaskLifecycle(manager).finished(resume_id, "its file is in place", extra);
+        extra.setTempPath(std::string());
+        TaskLifecycle(manager).finished(resume_id, "its file is in place", std::move(extra));
         controller->pushReport(peer_id, report);
     };
     // As a failure of the receipt: the task fails, keeps nothing, and the

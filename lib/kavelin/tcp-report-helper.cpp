@@ -53,7 +53,7 @@ int TcpReportHelper::handleWrite()
             m_transfer->controlWrite(false, 0);
             return 0;
         }
-        m_write_context.stream.SetBatchSend(batch);
+        m_write_context.stream.SetBatchSend(std::move(batch));
         m_write_context.state = TRANSFER_HEADER;
     }
     if (m_write_context.state == TRANSFER_HEADER) {

@@ -94,7 +94,7 @@ bool VardoCoreManagerImplDefault::replaceTask(ResumeInfo& info)
     return true;
 }
 
-size_t VardoCoreManagerImplDefault::readFragments(const PObject& list, ResumeInfo& task)
+size_t VardoCoreManagerImplDefault::readFragments(const std::vector<FileFragment>& list, ResumeInfo& task)
 {
     // A list of fragments may be the other end's report of what it holds.
     // A range that is reversed or reaches past the file's size names no
@@ -102,54 +102,42 @@ size_t VardoCoreManagerImplDefault::readFragments(const PObject& list, ResumeInf
     // copied by every listing; such ranges are left out. Leaving a range out
     // only means its bytes are sent again, never that missing bytes pass for
     // transferred ones.
-    const PObject::array_type& elements = list.asArray();
     task.fragments.clear();
-    task.fragments.reserve(std::min(elements.size(), kMaxFragmentsPerTask));
-    for (const PObject& element : elements) {
-        const FileFragment fragment{element["begin"].asUInt64(), element["end"].asUInt64()};
+    task.fragments.reserve(std::min(list.size(), kMaxFragmentsPerTask));
+    for (const FileFragment& fragment : list) {
         if (fragment.begin <= fragment.end && fragment.end <= task.total &&
             task.fragments.size() < kMaxFragmentsPerTask)
             task.fragments.push_back(fragment);
     }
-    return elements.size() - task.fragments.size();
+    return list.size() - task.fragments.size();
 }
 
 bool VardoCoreManagerImplDefault::updatePartialInfo(const PObject& object)
 {
-    if (!object.hasMember("resume_id")) {
+    return updatePartialInfo(TaskUpdate::fromPObject(object));
+}
+
+bool VardoCoreManagerImplDefault::updatePartialInfo(const TaskUpdate& update)
+{
+    if (!update.hasResumeId()) {
         QM_LOG(Logger::L_ERR, "vcm_impl_default_debug",
                L"[ERROR] vardo-core-manager-impl-default-tasks(%d): updatePartialInfo has no resume_id\n");
         return false;
     }
-    ResumeInfoIterator position = findTask(object["resume_id"].asUInt64());
+    ResumeInfoIterator position = findTask(update.resumeId());
     if (position == m_resume_priority_queue.end())
         return false;
     const uint64_t now_ms = now();
     size_t dropped = 0;
-    modifyTask(position, [&object, now_ms, &dropped](ResumeInfo& task) {
+    modifyTask(position, [&update, now_ms, &dropped](ResumeInfo& task) {
         const bool was_running = task.local_state == ResumeInfo::RI_RUNNING;
         task.last_progress = task.progress;
         task.last_update_time = task.update_time;
         task.update_time = now_ms;
         addElapsed(task, was_running, now_ms);
-        if (object.hasMember("peer_id"))
-            task.peer_id = object["peer_id"].asUInt64();
-        if (object.hasMember("total"))
-            task.total = object["total"].asUInt64();
-        if (object.hasMember("temp_path"))
-            task.temp_path = ustring(object["temp_path"].asString());
-        if (object.hasMember("local_state"))
-            task.local_state = static_cast<ResumeInfo::State>(object["local_state"].asInt32());
-        if (object.hasMember("remote_state"))
-            task.remote_state = static_cast<ResumeInfo::State>(object["remote_state"].asInt32());
-        if (object.hasMember("user_action"))
-            task.user_action = static_cast<ResumeInfo::UserAction>(object["user_action"].asInt32());
-        if (object.hasMember("error"))
-            task.error = object["error"].asInt32();
-        if (object.hasMember("progress"))
-            task.progress = object["progress"].asUInt64();
-        if (object.hasMember("fragments"))
-            dropped = readFragments(object["fragments"], task);
+        update.applyFields(task);
+        if (update.hasFragments())
+            dropped = readFragments(update.fragments(), task);
     });
     if (dropped != 0) {
         QM_LOG(Logger::L_WARNING, "vcm_impl_default_debug",
@@ -159,10 +147,16 @@ bool VardoCoreManagerImplDefault::updatePartialInfo(const PObject& object)
                static_cast<unsigned long long>(position->info.total),
                static_cast<unsigned long long>(kMaxFragmentsPerTask));
     }
-    if (object["handed_over"].asUInt64() != 0)
+    if (update.handedOver())
         markHandedOver(position);
     processDoneTask(position);
     return true;
+}
+
+const ResumeInfo* VardoCoreManagerImplDefault::peekTask(uint64_t resume_id) const
+{
+    auto found = m_resume_id_index.find(resume_id);
+    return found == m_resume_id_index.end() ? nullptr : &found->second->info;
 }
 
 void VardoCoreManagerImplDefault::markHandedOver(ResumeInfoIterator position)

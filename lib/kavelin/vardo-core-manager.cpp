@@ -268,6 +268,36 @@ bool VardoCoreManager::updatePartialInfo(const PObject& info)
     return true;
 }
 
+bool VardoCoreManager::updatePartialInfo(const TaskUpdate& update)
+{
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl)) {
+        store->withStore([&update](VardoCoreManagerImplDefault& impl) { return impl.updatePartialInfo(update); });
+        return true;
+    }
+    PObject request = makeRequest("update_partial_info");
+    update.addIntoPObject(request);
+    call(m_impl, request);
+    return true;
+}
+
+bool VardoCoreManager::updatePartialInfoIf(TaskUpdate& update, const UpdateDecision& decide)
+{
+    if (!update.hasResumeId())
+        return false;
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl))
+        return store->withStore([&update, &decide](VardoCoreManagerImplDefault& impl) {
+            const ResumeInfo* stored = impl.peekTask(update.resumeId());
+            if (!stored || !decide(*stored, update))
+                return false;
+            impl.updatePartialInfo(update);
+            return true;
+        });
+    ResumeInfo stored;
+    if (!getResumeInfoFromResumeId(update.resumeId(), stored) || !decide(stored, update))
+        return false;
+    return updatePartialInfo(update);
+}
+
 bool VardoCoreManager::removeInfo(uint64_t resume_id)
 {
     call(m_impl, makeRequest("remove_info", "resume_id", resume_id));

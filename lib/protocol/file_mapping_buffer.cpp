@@ -27,6 +27,46 @@ const size_t kBackgroundIoDepth = 16;
 // block no faster fails the file instead of hanging the connection.
 const std::chrono::milliseconds kBackgroundIoWaitLimit(60000);
 
+// One window per thread outlives its file, so that a stream of small files
+// takes no allocation per file: a window of up to this size is kept for the
+// next file on the same thread.
+const size_t kSpareWindowMax = 256 * 1024;
+
+struct SpareWindow {
+    char* buffer = nullptr;
+    size_t size = 0;
+    ~SpareWindow() { free(buffer); }
+};
+thread_local SpareWindow t_spare_window;
+
+// A window of at least wanted bytes (its real size in size), or null.
+char* takeWindow(size_t wanted, size_t& size)
+{
+    SpareWindow& spare = t_spare_window;
+    if (spare.buffer && spare.size >= wanted) {
+        char* buffer = spare.buffer;
+        size = spare.size;
+        spare.buffer = nullptr;
+        spare.size = 0;
+        return buffer;
+    }
+    size = wanted;
+    return static_cast<char*>(malloc(wanted));
+}
+
+// Keeps the larger of a finished file's window and the spare one.
+void keepWindow(char* buffer, size_t size)
+{
+    SpareWindow& spare = t_spare_window;
+    if (size > kSpareWindowMax || (spare.buffer && spare.size >= size)) {
+        free(buffer);
+        return;
+    }
+    free(spare.buffer);
+    spare.buffer = buffer;
+    spare.size = size;
+}
+
 // Starts a file's reader or writer thread into its slot; on failure the slot
 // is left empty and errno tells why.
 template <typename FileThread>
@@ -223,8 +263,14 @@ int FileMappingBuffer::finalize()
         file_handle = cross::INVALID_FILE_VALUE;
     }
     m_reader.reset();
-    free(rw_buffer);
+    // A window the file threads handed over is theirs to size: only the
+    // one taken here is kept for the next file.
+    if (rw_buffer && rw_buffer == m_own_window)
+        keepWindow(rw_buffer, m_own_window_size);
+    else
+        free(rw_buffer);
     rw_buffer = nullptr;
+    m_own_window = nullptr;
     data = head = nullptr;
     errno = saved_errno;
     return r;
@@ -260,6 +306,7 @@ int FileMappingBuffer::rw_load()
         // The reader has the block already (or brings it): the spent window
         // goes back to it for a later block.
         size_t len = 0;
+        m_own_window = nullptr;
         rw_buffer = m_reader->next(rw_buffer, len);
         if (!rw_buffer || len != capacity) {
             if (rw_buffer)
@@ -271,11 +318,11 @@ int FileMappingBuffer::rw_load()
         return 0;
     }
     if (!rw_buffer) {
-        // No window is larger than the file: a small file's window stays a
-        // small allocation, whose release does not make the allocator sweep
-        // its free lists as a whole block's would, once per file.
+        // No window is larger than the file, and the last file's window is
+        // taken again when it is large enough.
         const size_t window = static_cast<size_t>(std::max<uint64_t>(1, std::min(block_size, file_size)));
-        rw_buffer = static_cast<char*>(malloc(window));
+        rw_buffer = takeWindow(window, m_own_window_size);
+        m_own_window = rw_buffer;
         if (!rw_buffer) {
             errno = ENOMEM;
             FMB_ERROR(L"Cannot allocate a window of %llu bytes", static_cast<unsigned long long>(window));
@@ -312,6 +359,8 @@ int FileMappingBuffer::rw_unload()
     if (type == MAP_FOR_WRITE && size > 0 && m_writer) {
         // The filled buffer goes to the writer, which gives an empty one
         // back for the next window.
+        // The window is the writer's from here.
+        m_own_window = nullptr;
         rw_buffer = m_writer->submit(rw_buffer, size, blockStart());
         if (!rw_buffer) {
             FMB_ERROR(L"Cannot write from file offset(%llu) size %d code = %d",

@@ -99,6 +99,11 @@ private:
     std::unique_ptr<FileBlockWriter> m_writer;
     std::unique_ptr<FileBlockReader> m_reader;
 
+    // The window rw_load took (null when none, or when rw_buffer came from
+    // a file thread), and its size.
+    char* m_own_window = nullptr;
+    size_t m_own_window_size = 0;
+
     // initialize found the offset at or past the end: there is no window.
     bool m_no_window;
 };

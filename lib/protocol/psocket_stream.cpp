@@ -168,8 +168,13 @@ void PSocketStream::SetSend(const PObject& o)
 
 void PSocketStream::SetBatchSend(const PObject& o)
 {
+    SetBatchSend(PObject(o));
+}
+
+void PSocketStream::SetBatchSend(PObject&& o)
+{
     ClearState();
-    current_object = o;
+    current_object = std::move(o);
     current_buffer->clear();
     PObject::array_type& elements = current_object["array"].asArray();
     for (size_t i = elements.size(); i-- > 0;) {

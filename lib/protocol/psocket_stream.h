@@ -72,6 +72,8 @@ public:
     // Starts sending the elements of o["array"] one after another, each a
     // complete value, with no array tags around them.
     void SetBatchSend(const PObject& o);
+    // The same, taking o over instead of copying it.
+    void SetBatchSend(PObject&& o);
     // The file payload of the object being sent goes out only while its file
     // is this version: size bytes, modified at mtime_us (microseconds since
     // the epoch, compared to the millisecond; 0 takes any time). Set after SetSend; the object fails with

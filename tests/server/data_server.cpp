@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -36,9 +38,22 @@ unsigned FreePort()
     return port;
 }
 
+// The path with every link resolved; empty when it cannot be resolved.
+// The kernel names an open file by that path: three calls, where realpath(3)
+// asks after each component of the path in turn.
 std::string RealPath(const std::string& path)
 {
     char buffer[PATH_MAX];
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    char link[32];
+    std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, buffer, sizeof(buffer) - 1);
+    ::close(fd);
+    if (n > 0 && buffer[0] == '/')
+        return std::string(buffer, static_cast<size_t>(n));
+    // No /proc: the library walks the path.
     return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
 }
 

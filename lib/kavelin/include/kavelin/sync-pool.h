@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -11,6 +12,10 @@
 // batch of received files: a disk serves several waiting syncs with one
 // flush of its cache). They start with the first run that wants them and
 // live until the pool is destroyed, so a batch costs no thread creation.
+// Waking them costs more than a call that does not wait (a sync where the
+// file system has nothing to flush): while the last run's calls were all
+// quick, the caller runs them one after another, and hands what is left to
+// the threads as soon as one of them waits.
 // One run at a time: run is called by one thread (the finisher's).
 class SyncPool {
 public:
@@ -22,9 +27,13 @@ public:
     SyncPool& operator=(const SyncPool&) = delete;
 
     // Runs job(i) for every i below count, on the caller and the pool's
-    // threads, and returns when all have run. Without threads (none could
-    // start) the caller runs them all.
+    // threads (the caller's alone while the calls are quick), and returns
+    // when all have run. Without threads (none could start) the caller runs
+    // them all.
     void run(size_t count, const std::function<void(size_t)>& job);
+
+    // A call that returns within this did not wait for a disk.
+    static constexpr std::chrono::microseconds kQuickCall{50};
 
 private:
     void startThreads(size_t wanted);
@@ -32,6 +41,9 @@ private:
     // Takes the next index of the current run; false when none is left.
     bool take(size_t& index);
     void runSome();
+    // Runs job(i) for i from first below count at once, on the caller and
+    // the threads; notes whether every call was quick.
+    void runAtOnce(size_t first, size_t count, const std::function<void(size_t)>& job);
 
     const size_t m_max_threads;
     std::vector<std::thread> m_threads;
@@ -46,4 +58,9 @@ private:
     size_t m_running = 0;
     unsigned long m_generation = 0;
     bool m_stopping = false;
+    // Some call of the current run was not quick (guarded by m_mutex).
+    bool m_saw_slow_call = false;
+    // Every call of the last run was quick: the next one starts on the
+    // caller alone. The caller's own; the first run uses the threads.
+    bool m_calls_are_quick = false;
 };

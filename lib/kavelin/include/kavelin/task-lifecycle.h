@@ -5,6 +5,7 @@
 
 #include "kavelin/error-code.h"
 #include "kavelin/resume-info.h"
+#include "kavelin/task-update.h"
 #include "kavelin/transfer-types.h"
 #include "protocol/pobject.h"
 
@@ -61,6 +62,9 @@ public:
     // removed task's copy): checks, logs and sets local_state; false, and
     // nothing changes, when the table does not allow it.
     static bool enter(ResumeInfo& info, Step step, const char* why);
+    // enter()'s check and log of a move from the state from, without a
+    // record to change.
+    static bool checkMove(uint64_t resume_id, int32_t from, Step step, const char* why);
     // The removed task's copy in the done list: outside the table, as it
     // has left the list.
     static void markRemoved(ResumeInfo& copy);
@@ -86,10 +90,12 @@ public:
     bool asked(uint64_t resume_id, const char* why, PObject extra = PObject());
     bool resumed(uint64_t resume_id, const char* why, PObject extra = PObject());
     bool finished(uint64_t resume_id, const char* why, PObject extra = PObject());
+    bool finished(uint64_t resume_id, const char* why, TaskUpdate extra);
     bool failed(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, PObject extra = PObject());
     bool paused(uint64_t resume_id, const char* why, PObject extra = PObject());
     // Progress (and the holdings in extra) only; the state stays.
     bool progressed(uint64_t resume_id, uint64_t progress, PObject extra = PObject());
+    bool progressed(uint64_t resume_id, uint64_t progress, TaskUpdate extra);
     // A broken or silent connection: the task is counted against its retry
     // budget (held: bytes the receiver holds) and asked again with reason
     // kept as its error, or, once the budget is spent, failed with giveup.
@@ -135,7 +141,7 @@ private:
     // A lost connection of the task, with the bytes the receiver holds now:
     // true (and the count dropped) when the task is to be given up.
     bool retrySpent(uint64_t resume_id, uint64_t held, uint64_t total);
-    bool write(uint64_t resume_id, Step step, int32_t error, PObject& extra, const char* why);
+    bool write(uint64_t resume_id, Step step, int32_t error, TaskUpdate& extra, const char* why);
 
     VardoCoreManager* m_store;
 };

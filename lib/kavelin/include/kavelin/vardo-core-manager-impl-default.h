@@ -12,6 +12,7 @@
 #include "kavelin/resume-info.h"
 #include "kavelin/task-index.h"
 #include "kavelin/task-list.h"
+#include "kavelin/task-update.h"
 #include "kavelin/token-info.h"
 #include "kavelin/vardo-core-manager-impl.h"
 #include "protocol/pobject.h"
@@ -113,6 +114,10 @@ public:
     // a download's request; the task then stops counting against its peer's
     // cap (a download only while it fits the peer's budget of requests out).
     bool updatePartialInfo(const PObject& object);
+    bool updatePartialInfo(const TaskUpdate& update);
+    // The stored task, to be read under the store's lock only; null when
+    // none has that id.
+    const ResumeInfo* peekTask(uint64_t resume_id) const;
     bool getResumeInfoFromResumeId(uint64_t resume_id, ResumeInfo& info) const;
     bool getResumeInfoFromToken(token_t token, ResumeInfo& info) const;
     // The peer's first waiting task in list order, marked running, unless the
@@ -155,7 +160,7 @@ private:
     // Replaces the task's fragments with the well-formed ranges of the list
     // (within the task's size, at most kMaxFragmentsPerTask); returns how
     // many were left out.
-    static size_t readFragments(const PObject& list, ResumeInfo& task);
+    static size_t readFragments(const std::vector<FileFragment>& list, ResumeInfo& task);
 
     uint64_t m_next_resume_id;
     uint64_t m_next_peer_id;

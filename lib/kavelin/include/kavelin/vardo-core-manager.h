@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "kavelin/resume-info.h"
+#include "kavelin/task-update.h"
 #include "kavelin/token-info.h"
 #include "kavelin/vardo-core-manager-impl.h"
 
@@ -52,6 +54,16 @@ public:
     bool updateInfo(ResumeInfo& info);
     // info holds "resume_id" and the fields to change.
     bool updatePartialInfo(const PObject& info);
+    // The same change, typed: the installed store takes it as it is, any
+    // other implementation gets its request map.
+    bool updatePartialInfo(const TaskUpdate& update);
+    // A partial update that depends on the task as stored: decide sees the
+    // stored task (it must not call the store), may add to update, and says
+    // whether to write it. With the installed store both happen under one
+    // lock; any other implementation is asked for the task, then updated.
+    // False when the task is not stored or decide said no.
+    typedef std::function<bool(const ResumeInfo& stored, TaskUpdate& update)> UpdateDecision;
+    bool updatePartialInfoIf(TaskUpdate& update, const UpdateDecision& decide);
     bool removeInfo(uint64_t resume_id);
     bool consumeDoneTasks(std::vector<ResumeInfo>& infos);
     bool adjustPriority(const std::vector<uint64_t>& resume_ids, bool is_increase, bool most);

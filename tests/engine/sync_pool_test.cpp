@@ -1,0 +1,119 @@
+// The finisher's sync pool: every call of a run runs once and the run ends
+// after the last; calls that do not wait stay on the caller's thread (no
+// thread is woken for them), and once a call waits, the rest of the run
+// goes to the threads at once.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "kavelin/sync-pool.h"
+
+namespace {
+
+// What the calls of one run saw.
+struct Calls {
+    std::mutex mutex;
+    std::condition_variable arrival;
+    std::vector<int> runs;  // per index, how often it ran
+    std::set<std::thread::id> threads;
+    int waiting = 0;
+    int waited_alone = 0;
+
+    explicit Calls(size_t count) : runs(count, 0) {}
+
+    void note(size_t index)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++runs[index];
+        threads.insert(std::this_thread::get_id());
+    }
+
+    // A call that waits for a disk, as a sync does: it returns only once a
+    // second such call runs beside it (or, boundedly, alone).
+    void waitForCompany()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++waiting;
+        arrival.notify_all();
+        if (!arrival.wait_for(lock, std::chrono::seconds(10), [this] { return waiting > 1; }))
+            ++waited_alone;
+    }
+};
+
+TEST(SyncPool, QuickCallsStayOnTheCallerAndAWaitingOneSendsTheRestToTheThreads)
+{
+    SyncPool pool(4);
+    const std::thread::id caller = std::this_thread::get_id();
+
+    // The first run knows nothing of its calls: they run at once.
+    {
+        Calls calls(6);
+        pool.run(6, [&calls](size_t i) {
+            calls.note(i);
+            calls.waitForCompany();
+        });
+        EXPECT_EQ(std::vector<int>(6, 1), calls.runs);
+        EXPECT_EQ(0, calls.waited_alone) << "the calls of a run ran one after another";
+        EXPECT_GT(calls.threads.size(), 1u);
+    }
+    // They waited, so the next run starts at once too.
+    {
+        Calls calls(3);
+        pool.run(3, [&calls](size_t i) {
+            calls.note(i);
+            calls.waitForCompany();
+        });
+        EXPECT_EQ(0, calls.waited_alone);
+    }
+    // Quick calls: the first run of them still uses the threads, every later
+    // one stays on the caller. A call preempted past the bound may send a
+    // run to the threads, so only most runs are asked to stay.
+    int runs_on_the_caller = 0;
+    for (int run = 0; run < 20; ++run) {
+        Calls calls(8);
+        pool.run(8, [&calls](size_t i) { calls.note(i); });
+        ASSERT_EQ(std::vector<int>(8, 1), calls.runs) << "run " << run;
+        if (calls.threads == std::set<std::thread::id>{caller})
+            ++runs_on_the_caller;
+    }
+    EXPECT_GE(runs_on_the_caller, 10);
+
+    // The disk turns slow: the caller's first call waits alone, the rest of
+    // the run then runs at once.
+    Calls calls(5);
+    pool.run(5, [&](size_t i) {
+        calls.note(i);
+        if (i == 0) {
+            // A flush that takes its time; nothing here waits on another call.
+            ::usleep(static_cast<useconds_t>(SyncPool::kQuickCall.count() * 20));
+            return;
+        }
+        calls.waitForCompany();
+    });
+    EXPECT_EQ(std::vector<int>(5, 1), calls.runs);
+    EXPECT_EQ(0, calls.waited_alone) << "after a call waited, the rest still ran one after another";
+    EXPECT_GT(calls.threads.size(), 1u);
+}
+
+TEST(SyncPool, EveryIndexRunsOnceWhateverTheRunsSize)
+{
+    SyncPool pool(3);
+    for (size_t count : {0u, 1u, 2u, 3u, 7u, 64u}) {
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            std::vector<std::atomic<int>> runs(count);
+            pool.run(count, [&runs](size_t i) { runs[i].fetch_add(1); });
+            for (size_t i = 0; i < count; ++i)
+                ASSERT_EQ(1, runs[i].load()) << "count " << count << " index " << i;
+        }
+    }
+}
+
+}  // namespace
