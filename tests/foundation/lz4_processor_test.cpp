@@ -657,3 +657,50 @@ TEST(LZ4Processor, ForeignFramesComeOutWholeBlockByBlock)
         }
     }
 }
+
+// The receiving socket buffer hands in whatever room its window has left,
+// which rarely lines up with the blocks: a compressed block is decoded in
+// the decompressor's own buffer and copied out, as much as fits, and the
+// rest comes first on the next call. Rooms smaller than, equal to, between
+// and larger than blocks, with the wire split inside size fields and blocks,
+// give back every byte in order and never a byte beyond the room.
+TEST(LZ4Processor, OwnFramesFillRoomsOfAnySizeInOrder)
+{
+    std::string input;
+    for (int i = 0; i < 6; ++i)
+        input += i % 3 == 2 ? randomBytes(kBlock + 100 * i, 50 + i) : makeData(3 * kBlock - 7 * i, 60 + i);
+    LZ4Compressor c;
+    ASSERT_EQ(0, c.Initialize(kBlock));
+    const std::string wire = compressThreaded(c, input, kBlock);
+
+    const char kGuard = '\x5a';
+    const size_t kGuardLen = 64;
+    const std::vector<size_t> rooms[] = {{1}, {1000}, {kBlock - 1}, {kBlock}, {100000}, {3 * kBlock + 5},
+                                         {kBlock, 7, kBlock - 3, 40000, 1}};
+    for (const std::vector<size_t>& cycle : rooms) {
+        SCOPED_TRACE(cycle.front());
+        LZ4Decompressor d;
+        ASSERT_EQ(0, d.Initialize(kBlock));
+        std::string plain;
+        const size_t chunks[] = {3, 65541, 7, 100000, 262144, 2};
+        size_t pos = 0, turn = 0, next_room = 0;
+        for (int calls = 0; calls < 1000000; ++calls) {
+            const size_t room = cycle[next_room++ % cycle.size()];
+            std::string space(room + kGuardLen, kGuard);
+            size_t produced = 0;
+            ASSERT_EQ(0, d.ProcessInto(&space[0], room, &produced));
+            ASSERT_LE(produced, room);
+            ASSERT_EQ(std::string(kGuardLen, kGuard), space.substr(room)) << "written beyond the room";
+            plain.append(space.data(), produced);
+            if (!d.IsBufferEmpty())
+                continue;
+            if (pos == wire.size())
+                break;
+            const size_t n = std::min(chunks[turn++ % 6], wire.size() - pos);
+            d.Update(wire.data() + pos, n);
+            pos += n;
+        }
+        ASSERT_EQ(input.size(), plain.size());
+        EXPECT_TRUE(plain == input);
+    }
+}
