@@ -186,10 +186,10 @@ TEST(LZ4Processor, HeaderComesFirstThenTheBlock)
     ASSERT_EQ(0, c.Process(&out, &len));
     ASSERT_NE(nullptr, out);
     ASSERT_EQ(kHeaderSize, len);
-    EXPECT_EQ(0x184D2204u, static_cast<uint32_t>(static_cast<unsigned char*>(out)[0]) |
-                               static_cast<uint32_t>(static_cast<unsigned char*>(out)[1]) << 8 |
-                               static_cast<uint32_t>(static_cast<unsigned char*>(out)[2]) << 16 |
-                               static_cast<uint32_t>(static_cast<unsigned char*>(out)[3]) << 24);
+    // Magic number; independent blocks, no checksums, no content size;
+    // 64 KB blocks; the header's checksum. Peers rely on these bytes.
+    const unsigned char kHeader[kHeaderSize] = {0x04, 0x22, 0x4d, 0x18, 0x60, 0x40, 0x82};
+    EXPECT_EQ(bytes(kHeader, kHeaderSize), bytes(out, len));
     std::string wire = bytes(out, len);
 
     ASSERT_EQ(0, c.Process(&out, &len));
