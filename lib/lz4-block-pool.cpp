@@ -39,6 +39,16 @@ void* coderState()
     return state.get();
 }
 
+// Where the coder writes a block before it is copied into the job's output:
+// its many small stores are slow into memory another thread (the sender,
+// sending the last output from there) touched last, and one copy of the
+// result costs less.
+char* coderOutput()
+{
+    thread_local std::unique_ptr<char[]> output(new char[LZ4BlockPool::kMaxBlock]);
+    return output.get();
+}
+
 }  // namespace
 
 void LZ4BlockPool::putSizeField(char* at, size_t len, bool stored)
@@ -66,8 +76,10 @@ void LZ4BlockPool::encode(LZ4BlockJob& job)
             // Room only up to the worthwhile size: the coder gives up (0) as
             // soon as the block would not fit, which also ends the attempt on
             // incompressible bytes early.
-            packed = LZ4_compress_fast_extState(coderState(), in, out + kSizeField, static_cast<int>(n),
+            packed = LZ4_compress_fast_extState(coderState(), in, coderOutput(), static_cast<int>(n),
                                                 static_cast<int>(worthwhileLimit(n)), kAcceleration);
+            if (packed > 0)
+                std::memcpy(out + kSizeField, coderOutput(), static_cast<size_t>(packed));
         }
         if (packed > 0) {
             putSizeField(out, static_cast<size_t>(packed), false);
