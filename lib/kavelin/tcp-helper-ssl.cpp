@@ -24,6 +24,12 @@ const char* const kClientCipherList =
 
 const char* const kServerCipherList = "ECDHE+AESGCM:ECDHE+CHACHA20:ECDHE+AES:!aNULL:!eNULL";
 
+// TLS 1.3 suites, AES-128-GCM first as in the TLS 1.2 lists: it is the
+// cheaper of the two AES suites per byte, and a data connection's socket
+// thread spends much of its time in the cipher. The server follows the
+// client's order, so a peer that prefers another suite still gets it.
+const char* const kTls13Suites = "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
+
 // Room for several full records: reading ahead, one recv brings in what the
 // socket holds, where reading no further than a record needs costs two
 // recv calls per 16 KiB record (its header, then its body).
@@ -85,8 +91,10 @@ int TcpHelper::createSsl()
             SSL_CTX_set_verify(t->sslContext(), SSL_VERIFY_NONE, nullptr);
         }
     }
-    if (t->sslContext())
+    if (t->sslContext()) {
+        SSL_CTX_set_ciphersuites(t->sslContext(), kTls13Suites);
         SSL_CTX_set_default_read_buffer_len(t->sslContext(), kTlsReadBufferBytes);
+    }
     ERR_clear_error();
     if (!t->sslContext()) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): SSL_new failed\n");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -16,6 +17,13 @@ namespace {
 // Blocks that follow each other in the file leave in one pwritev: fewer
 // system calls than one per 64 KiB block, and no copy to join them.
 const size_t kMaxBlocksPerWrite = 16;
+// While blocks keep coming, the writer is woken once this many wait, not for
+// each one (a wake-up is a system call on the receiving thread), and looks
+// for fewer on its own this often, so the progress it reports never lags
+// more than that. Once nothing came for kDozeAfter it sleeps until woken.
+const size_t kWakeAfterBlocks = 4;
+constexpr std::chrono::milliseconds kLookEvery{2};
+constexpr std::chrono::milliseconds kDozeAfter{50};
 
 struct Block {
     char* data;
@@ -69,7 +77,8 @@ struct FileBlockWriter::State : FileIoThreadState {
     bool writing = false;     // a run taken from the queue is being written
     int error = 0;            // errno of the first failed write
     // Each wake-up costs a system call: the side that waits says so.
-    bool writer_waits = false;
+    bool writer_waits = false;  // until woken
+    bool writer_looks = false;  // for a batch, or until kLookEvery has passed
     bool owner_waits = false;
     std::atomic<uint64_t> written_up_to{0};  // read without the lock
 
@@ -84,13 +93,28 @@ void FileBlockWriter::State::run()
 {
     std::vector<Block> run;
     std::vector<iovec> iov;
+    auto last_block = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> guard(lock);
     for (;;) {
-        writer_waits = true;
-        changed.wait(guard, [this] { return !queued.empty() || stop; });
-        writer_waits = false;
-        if (queued.empty())
-            break;  // stopped, and nothing is left to write
+        if (queued.empty() && std::chrono::steady_clock::now() - last_block > kDozeAfter) {
+            writer_waits = true;
+            changed.wait(guard, [this] { return !queued.empty() || stop; });
+            writer_waits = false;
+        } else {
+            writer_looks = true;
+            changed.wait_for(guard, kLookEvery, [this] {
+                // The owner waiting (for a free block, or for the end) wants
+                // what is queued written now.
+                return stop || (!queued.empty() && (queued.size() >= std::min(kWakeAfterBlocks, depth) || owner_waits));
+            });
+            writer_looks = false;
+        }
+        if (queued.empty()) {
+            if (stop)
+                break;  // stopped, and nothing is left to write
+            continue;
+        }
+        last_block = std::chrono::steady_clock::now();
         if (error != 0) {
             // Nothing behind a failed block may reach the file.
             for (const Block& block : queued)
@@ -157,14 +181,12 @@ char* FileBlockWriter::submit(char* buffer, size_t len, uint64_t offset)
         s.queued.push_back(Block{buffer, len, offset});
     else
         s.free_buffers.push_back(buffer);
-    // Woken for every block, not for a batch: what the writer has written
-    // is the progress a slow download shows.
-    if (s.writer_waits)
+    auto has_room = [&] { return s.error != 0 || !s.free_buffers.empty() || s.buffers_made < s.depth; };
+    if (s.writer_waits ||
+        (s.writer_looks && (s.queued.size() >= std::min(kWakeAfterBlocks, s.depth) || !has_room())))
         s.changed.notify_all();
     s.owner_waits = true;
-    const bool ready = s.changed.wait_for(guard, s.wait_limit, [&] {
-        return s.error != 0 || !s.free_buffers.empty() || s.buffers_made < s.depth;
-    });
+    const bool ready = s.changed.wait_for(guard, s.wait_limit, has_room);
     s.owner_waits = false;
     if (s.error != 0) {
         errno = s.error;
@@ -192,7 +214,7 @@ int FileBlockWriter::drain()
 {
     State& s = *m_state;
     std::unique_lock<std::mutex> guard(s.lock);
-    if (s.writer_waits)
+    if (s.writer_waits || s.writer_looks)
         s.changed.notify_all();
     s.owner_waits = true;
     const bool done = s.changed.wait_for(guard, s.wait_limit, [&] {

@@ -365,8 +365,8 @@ int SocketBuffer::compressNext(size_t len)
     bool took = false;
     // The header leaves alone, before any bytes are taken. A block to go as
     // it is waits until the blocks in flight are out, then leaves from the
-    // ring itself (plain sockets).
-    const bool store_from_ring = !ssl && compressor->StoresNext();
+    // ring itself.
+    const bool store_from_ring = compressor->StoresNext();
     if (len > 0 && !compressor->HeaderPending() && !store_from_ring) {
         const long taken = compressor->Submit(head, len);
         if (taken < 0) {
@@ -400,6 +400,8 @@ int SocketBuffer::compressNext(size_t len)
 
 int SocketBuffer::sendStoredBlock()
 {
+    if (ssl)
+        return sendStoredBlockTls();
     iovec parts[2];
     int count = 0;
     if (m_stored_field_left > 0) {
@@ -427,6 +429,37 @@ int SocketBuffer::sendStoredBlock()
     return static_cast<int>(r);
 }
 
+// Through TLS the size field goes as a record of its own, held in the write
+// BIO with the block's records behind it, which are made straight from the
+// ring: the block's bytes are not copied to be sent.
+int SocketBuffer::sendStoredBlockTls()
+{
+    int sent = 0;
+    if (m_stored_field_left > 0) {
+        const int r = sendBytes(m_stored_field + sizeof(m_stored_field) - m_stored_field_left, m_stored_field_left, true);
+        if (r < 0)
+            return r;
+        m_stored_field_left -= static_cast<size_t>(r);
+        sent = r;
+        if (m_stored_field_left > 0) {
+            flushTls();
+            return sent;
+        }
+    }
+    const int r = sendBytes(head, std::min(m_stored_left, static_cast<size_t>(INT_MAX) - 4), false);
+    if (r < 0) {
+        if (sent == 0)
+            return r;
+        // The field's record went in: it leaves now, the block next time.
+        flushTls();
+        return sent;
+    }
+    head += r;
+    size -= static_cast<size_t>(r);
+    m_stored_left -= static_cast<size_t>(r);
+    return sent + r;
+}
+
 int SocketBuffer::ringSend(size_t max_send)
 {
     const bool gathering = continues_held;
@@ -450,8 +483,8 @@ int SocketBuffer::ringSend(size_t max_send)
     size_t len = std::min(n, static_cast<size_t>(data + capacity - head));
 
     // A block the compressor leaves as it is goes out of the ring itself,
-    // not through a copy (on a plain socket: TLS takes one run per write).
-    if (compressor && !ssl && m_stored_left == 0 && !hasStagedCompressedOutput()) {
+    // not through a copy.
+    if (compressor && m_stored_left == 0 && !hasStagedCompressedOutput()) {
         const size_t stored = compressor->TakeStoredBlock(len, m_stored_field);
         if (stored > 0) {
             m_stored_left = stored;

@@ -121,6 +121,7 @@ private:
     // Sends the rest of a block the compressor left to go as it is: its
     // size field, then its bytes straight from the ring, in one call.
     int sendStoredBlock();
+    int sendStoredBlockTls();
     int recvBlockField(size_t room);
     // Sends records the write BIO holds: bytes sent, 0 when none were held,
     // ERROR_WOULD_BLOCK when none could leave, ERROR_SOCKET on failure.

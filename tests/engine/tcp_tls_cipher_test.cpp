@@ -1,5 +1,5 @@
-// The data connections of the engine, both ends, agree on an AES-GCM suite:
-// the cipher the data path's speed is planned for.
+// The data connections of the engine, both ends, agree on AES-128-GCM: the
+// cipher the data path's speed is planned for.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -64,7 +64,8 @@ TEST(DataConnectionTls, BothEndsNegotiateAesGcm)
         }
         ASSERT_TRUE(ready());
         const std::string client_cipher = cipherOf(*client);
-        EXPECT_NE(std::string::npos, client_cipher.find("GCM")) << client_cipher;
+        // TLS 1.3 between our own ends: the cheaper AES suite.
+        EXPECT_EQ("TLS_AES_128_GCM_SHA256", client_cipher);
         EXPECT_EQ(client_cipher, cipherOf(*server));
     }
 }

@@ -149,6 +149,28 @@ TEST_F(FileBlockIo, WriterPutsEveryBlockInOrder)
     }
 }
 
+// Blocks that come alone or in a short burst are not left waiting for a
+// batch: they reach the file without a drain, and the progress shows them.
+TEST_F(FileBlockIo, WriterWritesAShortBurstWithoutADrain)
+{
+    ASSERT_GE(openFile("burst"), 0);
+    const std::string content = patterned(4 * kBlock, 3);
+    FileBlockWriter writer(m_fd, kBlock, 16, 0, kLongWait);
+    ASSERT_EQ(0, writer.start());
+    size_t sent = 0;
+    for (const size_t burst : {size_t(1), size_t(2), size_t(1)}) {
+        SCOPED_TRACE(burst);
+        ASSERT_EQ(0, submitAll(writer, content.substr(sent * kBlock, burst * kBlock), sent * kBlock));
+        sent += burst;
+        const uint64_t end = sent * kBlock;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (writer.writtenUpTo() < end && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_EQ(end, writer.writtenUpTo()) << "blocks held back for a batch that never came";
+    }
+    EXPECT_EQ(qm_test::sha256Hex(content), qm_test::sha256OfFile(m_path));
+}
+
 // A disk that fills in the middle of the file: the writer stops there, the
 // file keeps exactly the bytes before, and the owner hears ENOSPC from the
 // next hand-over and from drain, never success.

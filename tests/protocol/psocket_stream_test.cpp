@@ -550,6 +550,27 @@ TEST_P(PSocketStreamModes, LargePayloadResumedInsideABlockArrivesWhole)
     EXPECT_EQ(sha256Hex(content), sha256OfFile(target));
 }
 
+// Small kernel buffers: the sender meets a full socket again and again, in
+// the middle of records and of blocks sent as they are (their size field
+// included), and every retry must go on where the last attempt stopped.
+TEST_P(PSocketStreamModes, LargePayloadThroughAFullSocketArrivesWhole)
+{
+    Link link(GetParam(), 8192);
+    ASSERT_TRUE(link.ok()) << link.error();
+    TempDir dir;
+    const Steps steps = {{65536, 4093, 250000, 1}, {65536, 7, 131072}};
+    const std::string content = makeContent((2u << 20) + 4321, 43);
+    const std::string source = dir.file("src");
+    ASSERT_TRUE(writeFile(source, content));
+    PObject out;
+    out["file"] = binaryOf(source);
+    link.receiver().SetRecvLocation(ustring(dir.file("recv")));
+    PObject got;
+    ASSERT_EQ("", transfer(link, out, got, steps));
+    EXPECT_EQ(content.size(), got["file"].asBinary().length);
+    EXPECT_EQ(sha256Hex(content), sha256OfFile(got["file"].asBinary().path.c_str_utf8()));
+}
+
 TEST_P(PSocketStreamModes, LargePayloadRefusedMidFileSaysWhy)
 {
     Link link(GetParam());
