@@ -249,8 +249,9 @@ TEST_P(TlsReadPass, EveryWholeRecordArrivesWithoutMoreBytes)
     }
     EXPECT_EQ(plain.size(), reader.out.size());
     EXPECT_TRUE(reader.out == plain) << "the stream came out altered";
-    if (c.pieces == std::vector<size_t>{0} && c.room >= 65536)
+    if (c.pieces == std::vector<size_t>{0} && c.room >= 65536) {
         EXPECT_EQ(0, reader.empty_passes) << "a pass asked the socket again after it was found empty";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,8 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PieceCase>& info) { return std::string(info.param.name); });
 
 // Several records the socket brought in one go come out in one pass, which
-// says the socket is empty; with the start of one more record behind them
-// too, the pass still ends there, the record waiting for the socket.
+// says the socket is empty: with the start of one more record behind them,
+// the pass ends there, the record waiting for the socket.
 TEST(TlsReadPassEnd, PassThatEmptiesTheSocketEndsIt)
 {
     TlsPieces link;
@@ -281,7 +282,9 @@ TEST(TlsReadPassEnd, PassThatEmptiesTheSocketEndsIt)
     EXPECT_EQ(0, reader.empty_passes);
     EXPECT_TRUE(SSL_want_read(link.receiver())) << "the part of a record left must wait for the socket";
 
+    // The rest: the TLS layer asks for exactly the bytes the record lacks,
+    // so whether the socket has more is not known; the record comes out all
+    // the same.
     ASSERT_TRUE(link.put(wire.data() + ends[2] + 100, wire.size() - ends[2] - 100));
     ASSERT_EQ("", reader.catchUp(16384 * 3 + 4000, 2000));
-    EXPECT_TRUE(reader.buffer.socket_drained);
 }
