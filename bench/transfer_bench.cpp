@@ -379,6 +379,8 @@ struct LinkRun {
     double relay_cpu = 0;
     double receiver_cpu = 0;   // the receiving end's threads alone
     std::string receiver_threads;  // which threads those were
+    uint64_t receiver_wakeups = 0;     // of the receiving end's threads
+    uint64_t receiver_svc_wakeups = 0;  // of its engine loop's thread alone
     uint64_t turns = 0;
     uint64_t connections = 0;
 };
@@ -421,6 +423,8 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
     const ThreadSnapshot threads_after = watch.stop();
     const auto& cpu_after = threads_after.cpu;
     run.receiver_cpu = endCpuSeconds(threads_before, threads_after, receivingEnd(upload), run.receiver_threads);
+    run.receiver_wakeups = endWakeups(threads_before, threads_after, receivingEnd(upload));
+    run.receiver_svc_wakeups = endWakeups(threads_before, threads_after, receivingEnd(upload), "svc");
     for (const auto& thread : cpu_after) {
         const auto earlier = cpu_before.find(thread.first);
         const double used = thread.second - (earlier == cpu_before.end() ? 0 : earlier->second);
@@ -465,6 +469,11 @@ void printReceiverCpu(const std::string& key, const LinkRun& run, uint64_t bytes
                         rsync_cpu / rsync_seconds, per_s / (rsync_cpu / rsync_seconds));
             row(key + " receiver CPU x rsync", per_s / (rsync_cpu / rsync_seconds));
         }
+        // Wake-ups: what a paced link costs beyond the bytes themselves.
+        const double mib = bytes / 1048576.0;
+        std::printf("; wake-ups per MiB %.0f (engine loop %.0f)", run.receiver_wakeups / mib,
+                    run.receiver_svc_wakeups / mib);
+        row(key + " receiver wake-ups per MiB", run.receiver_wakeups / mib);
     } else {
         const double per_mb = run.receiver_cpu * 1e3 / (bytes / 1e6);
         std::printf("  receiving end %.3f ms per MB (%s)", per_mb,

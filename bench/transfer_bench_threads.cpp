@@ -1,31 +1,83 @@
 #include "transfer_bench_threads.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "support/thread_cpu.h"
 
+namespace {
+
+// voluntary_ctxt_switches of every thread's status file, by thread id.
+std::map<pid_t, uint64_t> threadWakeups()
+{
+    std::map<pid_t, uint64_t> wakeups;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return wakeups;
+    const std::string key = "voluntary_ctxt_switches:";
+    while (dirent* entry = readdir(tasks)) {
+        const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (tid <= 0)
+            continue;
+        std::ifstream in(std::string("/proc/self/task/") + entry->d_name + "/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.compare(0, key.size(), key) == 0) {
+                wakeups[tid] = std::strtoull(line.c_str() + key.size(), nullptr, 10);
+                break;
+            }
+    }
+    closedir(tasks);
+    return wakeups;
+}
+
+// Whether a thread's name is "qm-<role>-<end>" (any role where role is empty).
+bool ofEnd(const std::string& name, const std::string& end, const std::string& role)
+{
+    const std::string suffix = "-" + end;
+    if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    return role.empty() || name == "qm-" + role + suffix;
+}
+
+} // namespace
+
 ThreadSnapshot takeThreadSnapshot()
 {
     ThreadSnapshot snapshot;
     snapshot.names = qm_test::threadNames();
     snapshot.cpu = qm_test::threadCpuSeconds();
+    snapshot.wakeups = threadWakeups();
     return snapshot;
+}
+
+uint64_t endWakeups(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,
+                    const std::string& role)
+{
+    uint64_t wakeups = 0;
+    for (const auto& thread : after.wakeups) {
+        const auto name = after.names.find(thread.first);
+        if (name == after.names.end() || !ofEnd(name->second, end, role))
+            continue;
+        const auto earlier = before.wakeups.find(thread.first);
+        wakeups += thread.second - (earlier == before.wakeups.end() ? 0 : earlier->second);
+    }
+    return wakeups;
 }
 
 double endCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,
                      std::string& counted)
 {
-    const std::string suffix = "-" + end;
     double seconds = 0;
     std::map<std::string, int> seen;  // name -> threads, for the list
     for (const auto& thread : after.cpu) {
         const auto name = after.names.find(thread.first);
-        if (name == after.names.end() || name->second.size() < suffix.size() ||
-            name->second.compare(name->second.size() - suffix.size(), suffix.size(), suffix) != 0)
+        if (name == after.names.end() || !ofEnd(name->second, end, std::string()))
             continue;
         const auto earlier = before.cpu.find(thread.first);
         seconds += thread.second - (earlier == before.cpu.end() ? 0 : earlier->second);
@@ -68,6 +120,8 @@ void ThreadWatch::sample()
     std::lock_guard<std::mutex> hold(m_lock);
     for (const auto& thread : now.cpu)
         m_seen.cpu[thread.first] = thread.second;
+    for (const auto& thread : now.wakeups)
+        m_seen.wakeups[thread.first] = thread.second;
     for (const auto& name : now.names)
         m_seen.names[name.first] = name.second;
 }
@@ -83,5 +137,6 @@ ThreadSnapshot ThreadWatch::stop()
     sample();
     m_seen.cpu.erase(m_own_tid);
     m_seen.names.erase(m_own_tid);
+    m_seen.wakeups.erase(m_own_tid);
     return m_seen;
 }

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -15,6 +16,8 @@
 struct ThreadSnapshot {
     std::map<pid_t, double> cpu;
     std::map<pid_t, std::string> names;
+    // Voluntary context switches: each is a wait that ended in a wake-up.
+    std::map<pid_t, uint64_t> wakeups;
 };
 
 ThreadSnapshot takeThreadSnapshot();
@@ -25,6 +28,10 @@ ThreadSnapshot takeThreadSnapshot();
 // ended in between is lost: take `after` from a ThreadWatch to keep it.
 double endCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,
                      std::string& counted);
+// Wake-ups between two snapshots of the threads named "qm-<role>-<end>"
+// (role empty: every role of that end).
+uint64_t endWakeups(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,
+                    const std::string& role = std::string());
 
 // Samples every thread of the process until stop(), so that a thread that
 // ends in between (a file's own reader or writer thread) still counts with

@@ -438,15 +438,7 @@ int LZ4Decompressor::ProcessInto(void* dst, size_t room, size_t* produced)
         *produced = room;
         return decodeStep(dst, produced);
     }
-    if (blockStep(static_cast<char*>(dst), room, produced) < 0)
-        return -1;
-    if (*produced == 0 && m_outbuf_len > 0) {
-        // A block larger than the room went into the own buffer.
-        void* pending = nullptr;
-        ProduceOutput(room, &pending, produced);
-        std::memcpy(dst, pending, *produced);
-    }
-    return 0;
+    return blockStep(static_cast<char*>(dst), room, produced) < 0 ? -1 : 0;
 }
 
 void LZ4Decompressor::consume(size_t n)
@@ -612,22 +604,17 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
                     return 0;
                 src = m_block.data();
             }
-            int r;
-            if (room - *produced >= m_block_max) {
-                r = LZ4_decompress_safe(src, dst + *produced, static_cast<int>(m_left), static_cast<int>(m_block_max));
-                if (r >= 0)
-                    *produced += static_cast<size_t>(r);
-            } else if (*produced > 0) {
-                // Decoded on the next call, into a room of its own; the
-                // input stays unchanged until it is consumed.
-                return 0;
-            } else {
-                r = LZ4_decompress_safe(src, m_outbuf, static_cast<int>(m_left), static_cast<int>(m_block_max));
-                if (r >= 0) {
-                    m_outbuf_len = static_cast<size_t>(r);
-                    m_outbuf_offset = 0;
-                }
-            }
+            // Process decodes into the own buffer itself, which then has to
+            // hold the whole block behind what it holds already.
+            const bool own_buffer = dst == m_outbuf;
+            if (own_buffer && room - *produced < m_block_max)
+                return 0;  // decoded on the next call; the input stays until then
+            // Any other room gets a copy of the block decoded in the own
+            // buffer: the decoder's many small stores run at half speed or
+            // less into a window whose memory another thread (the file
+            // writer) touched last, and one copy of the block costs far less.
+            char* into = own_buffer ? dst + *produced : m_outbuf;
+            const int r = LZ4_decompress_safe(src, into, static_cast<int>(m_left), static_cast<int>(m_block_max));
             if (r < 0) {
                 LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", m_left, "damaged block");
                 return -1;
@@ -636,7 +623,19 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
                 consume(m_left);
             m_block_len = 0;
             blockDone();
-            if (m_outbuf_len > 0 && dst != m_outbuf)
+            if (own_buffer) {
+                *produced += static_cast<size_t>(r);
+                break;
+            }
+            m_outbuf_len = static_cast<size_t>(r);
+            m_outbuf_offset = 0;
+            void* out = nullptr;
+            size_t n = 0;
+            ProduceOutput(room - *produced, &out, &n);
+            std::memcpy(dst + *produced, out, n);
+            *produced += n;
+            // What did not fit is handed out first by the next call.
+            if (m_outbuf_len > 0)
                 return 0;
             break;
         }

@@ -113,10 +113,10 @@ public:
     // of decoding the remembered input, else null and 0. When input was
     // consumed without producing output the buffer is non-null with length 0.
     int Process(size_t max_size, void** buffer, size_t* length);
-    // Decodes into the caller's room instead of the object's own buffer:
-    // output still pending from Process first, else the remembered input,
-    // straight into dst when the room holds a whole block. Bytes written in
-    // *produced. 0 or -1.
+    // Fills the caller's room: output still pending first, else the
+    // remembered input decoded (a compressed block by way of the own buffer,
+    // a stored one copied straight), as much as the room takes. Bytes
+    // written in *produced. 0 or -1.
     int ProcessInto(void* dst, size_t room, size_t* produced);
     // True when no output is pending, no remembered input is left and the
     // library holds no decoded bytes that did not fit the last room.

@@ -112,7 +112,7 @@ uint64_t BandwidthCalculator::getUsTimeWait(void* transfer, uint64_t bytes)
     return 0;
 }
 
-uint64_t BandwidthCalculator::getUsReadPause(void* transfer) const
+uint64_t BandwidthCalculator::getUsPerBytes(void* transfer, uint64_t per) const
 {
     const auto it = m_transfer_records.find(transfer);
     if (it == m_transfer_records.end())
@@ -125,10 +125,7 @@ uint64_t BandwidthCalculator::getUsReadPause(void* transfer) const
     const uint64_t bytes = records.getBytesSum() - records.front().bytes;
     if (span_us <= 0 || bytes == 0)
         return 0;
-    const double pause_us = static_cast<double>(kPauseTargetBytes) * static_cast<double>(span_us) / bytes;
-    if (pause_us < kMinPauseUs)
-        return 0;
-    return static_cast<uint64_t>(std::min<double>(pause_us, kMaxPauseUs));
+    return static_cast<uint64_t>(static_cast<double>(per) * static_cast<double>(span_us) / static_cast<double>(bytes));
 }
 
 uint64_t BandwidthCalculator::getCurrentSpeed()

@@ -1,12 +1,11 @@
 #include "kavelin/tcp-transfer.h"
 
-#include <sys/ioctl.h>
-
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -197,20 +196,10 @@ int TcpTransfer::accept(cross::socket_t listen_socket)
     return 0;
 }
 
-// Wake-ups without a read pause after one let the link outrun its aim: long
-// enough for the reads' pace to show the link's own again.
-constexpr int kReadPausesHeldOff = 32;
-
 int TcpTransfer::handleRead()
 {
     if (!m_helper)
         return -1;
-    // The pace a pause is judged by comes from reads the pauses themselves
-    // spaced out: a link that brought far more than the aim meanwhile is
-    // faster than that pace, and pausing on would hold it at the pace.
-    if (m_read_paused && socketQueued() >= 4 * BandwidthCalculator::kPauseTargetBytes)
-        m_read_pauses_held_off = kReadPausesHeldOff;
-    m_read_paused = false;
     // Files finished in this wake-up go together to be made durable on
     // every way out of it: the passes read on only while the socket holds
     // bytes the sender has already sent, and the files then share their
@@ -225,7 +214,7 @@ int TcpTransfer::handleRead()
     } wakeup_end{this};
     adjustBandwidth(BT_READ, BA_RESET);
     uint64_t wait = 0;
-    bool emptied = false;
+    bool took_bytes = false;
     for (int pass = 1;; ++pass) {
         const uint64_t received_before = m_read_context.stream.GetTotalReceivedBytes();
         const bool in_file = m_read_context.state == TRANSFER_FILE;
@@ -234,28 +223,35 @@ int TcpTransfer::handleRead()
             return r;
         if (!m_helper)
             return -1;
-        if (in_file && m_read_context.stream.GetTotalReceivedBytes() > received_before)
+        const bool pass_took_bytes = m_read_context.stream.GetTotalReceivedBytes() > received_before;
+        took_bytes = took_bytes || pass_took_bytes;
+        if (in_file && pass_took_bytes)
             m_moved_payload = true;
         wait = 0;
         if (m_bandwidth_registered[BT_READ] && r > 0)
             wait = m_controller->getUsTimeWait(m_peer_id, this, BT_READ, static_cast<uint64_t>(r));
         if (wait > 0)
             break;
-        if (!mayReadOn(m_read_context.stream.GetTotalReceivedBytes() > received_before)) {
-            emptied = true;
+        if (!mayReadOn(pass_took_bytes))
             break;
-        }
         if (pass == kMaxPassesPerWakeup)
             break;
     }
-    if (emptied && wait == 0)
-        wait = readPause();
-    controlRead(true, clampWait(wait));
+    // In the middle of a large file the socket wakes the loop only once it
+    // holds a batch, or at the batch's deadline.
+    const ReadWait batch = planReadWait(readWaitFacts(took_bytes));
+    setReceiveLowWater(batch.low_water);
     // Records the TLS layer has read ahead do not make the socket readable:
     // unless a wait for the rate comes back anyway, the loop's next turn
     // takes them.
-    if (wait == 0 && sslHasPending())
+    if (wait == 0 && sslHasPending()) {
+        controlRead(true, 0);
         wakeRead();
+    } else if (wait == 0 && batch.deadline_us > 0) {
+        armReadWithDeadline(clampWait(batch.deadline_us));
+    } else {
+        controlRead(true, clampWait(wait));
+    }
     return 0;
 }
 
@@ -325,33 +321,56 @@ bool TcpTransfer::mayReadOn(bool pass_took_bytes)
     return pass_took_bytes && !m_read_context.stream.SocketDrained();
 }
 
-uint64_t TcpTransfer::readPause()
+ReadWaitFacts TcpTransfer::readWaitFacts(bool took_bytes)
 {
-    // Only between two parts of a file: a header or a report is answered
-    // at once, and bytes already here (in the stream, the decompressor or
-    // the TLS layer) would not make the socket readable after the pause.
-    if (!m_bandwidth_registered[BT_READ] || m_helper->getTransferUse() != TRANSFER_USE_PASSIVE ||
-        m_read_context.state != TRANSFER_FILE || hasMoreToRead() || sslHasPending())
-        return 0;
-    // A wake-up can end with much still queued (a block handed to the
-    // file's writer, the passes spent): pausing then would slow an unpaced
-    // link, and the pace read from such pauses only slows it further. The
-    // few bytes a paced link brings in meanwhile do not count.
-    if (m_read_pauses_held_off > 0) {
-        --m_read_pauses_held_off;
-        return 0;
-    }
-    if (socketQueued() >= BandwidthCalculator::kPauseTargetBytes)
-        return 0;
-    const uint64_t pause = m_controller->getUsReadPause(m_peer_id, this);
-    m_read_paused = pause > 0;
-    return pause;
+    ReadWaitFacts facts;
+    // Only between two parts of a file: a header or a report is answered at
+    // once.
+    facts.mid_file = m_bandwidth_registered[BT_READ] && m_helper &&
+                     m_helper->getTransferUse() == TRANSFER_USE_PASSIVE && m_read_context.state == TRANSFER_FILE;
+    if (!facts.mid_file)
+        return facts;
+    facts.took_bytes = took_bytes;
+    // The file's end against what is in it or waits here to go in; the
+    // window's progress is 0 until its payload's length has arrived.
+    const uint64_t end = m_helper->getCachedResumeInfo().total;
+    const uint64_t have = m_read_context.stream.GetTransferredBytes() + m_read_context.stream.GetBufferedBytes();
+    facts.payload_to_come = m_read_context.stream.GetTransferredBytes() > 0 && end > have ? end - have : 0;
+    facts.compressed = m_decompressor != nullptr;
+    facts.receive_buffer = receiveBuffer();
+    facts.us_per_batch = m_controller->getUsPerReadBatch(m_peer_id, this);
+    return facts;
 }
 
-uint64_t TcpTransfer::socketQueued() const
+uint64_t TcpTransfer::receiveBuffer()
 {
-    int queued = 0;
-    return ::ioctl(m_socket, FIONREAD, &queued) == 0 && queued > 0 ? static_cast<uint64_t>(queued) : 0;
+    // The kernel grows it as the link asks (a larger buffer allows a larger
+    // batch): read afresh for each file and now and then within one.
+    if (m_receive_buffer == 0 || ++m_receive_buffer_age >= kReceiveBufferReadEvery) {
+        m_receive_buffer_age = 0;
+        int bytes = 0;
+        socklen_t length = sizeof(bytes);
+        if (::getsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &bytes, &length) == 0 && bytes > 0)
+            m_receive_buffer = static_cast<uint64_t>(bytes);
+    }
+    return m_receive_buffer;
+}
+
+void TcpTransfer::setReceiveLowWater(int bytes)
+{
+    if (bytes == 1)
+        m_receive_buffer = 0;
+    if (bytes == m_receive_low_water || m_low_water_refused)
+        return;
+    if (::setsockopt(m_socket, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof(bytes)) == 0) {
+        m_receive_low_water = bytes;
+        return;
+    }
+    // Without the mark every wake-up takes what has come; the deadline
+    // then only ends a wait the socket's readiness would have ended.
+    m_low_water_refused = true;
+    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): cannot set the receive low-water mark, errno %d\n",
+           errno);
 }
 
 bool TcpTransfer::sslHasPending() const

@@ -42,14 +42,14 @@ void TransferServiceController::adjustBandwidth(uint64_t peer_id, void* transfer
     m_service_impl->adjustBandwidth(peer_id, transfer, type, action);
 }
 
-uint64_t TransferController::getUsReadPause(uint64_t /*peer_id*/, void* /*transfer*/)
+uint64_t TransferController::getUsPerReadBatch(uint64_t /*peer_id*/, void* /*transfer*/)
 {
     return 0;
 }
 
-uint64_t TransferServiceController::getUsReadPause(uint64_t peer_id, void* transfer)
+uint64_t TransferServiceController::getUsPerReadBatch(uint64_t peer_id, void* transfer)
 {
-    return m_service_impl->getUsReadPause(peer_id, transfer);
+    return m_service_impl->getUsPerReadBatch(peer_id, transfer);
 }
 
 uint64_t TransferServiceController::getUsTimeWait(uint64_t peer_id, void* transfer, BandwidthType type,

@@ -468,12 +468,12 @@ void TransferServiceImpl::adjustBandwidth(uint64_t peer_id, void* transfer, Band
     peer->adjustBandwidth(transfer, type, action);
 }
 
-uint64_t TransferServiceImpl::getUsReadPause(uint64_t peer_id, void* transfer)
+uint64_t TransferServiceImpl::getUsPerReadBatch(uint64_t peer_id, void* transfer)
 {
     // Asked only by connections whose peer's calculator has just counted
     // their chunk: an unknown peer needs no second error line.
     PeerConnection* peer = getPeerConnection(peer_id);
-    return peer ? peer->getUsReadPause(transfer) : 0;
+    return peer ? peer->getUsPerReadBatch(transfer) : 0;
 }
 
 uint64_t TransferServiceImpl::getUsTimeWait(uint64_t peer_id, void* transfer, BandwidthType type, uint64_t bytes)

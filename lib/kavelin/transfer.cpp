@@ -108,6 +108,19 @@ void Transfer::controlRead(bool enable, unsigned int us_wait)
     controlDirection(m_read_event, m_read_timer_event, enable, us_wait);
 }
 
+void Transfer::armReadWithDeadline(unsigned int us_deadline)
+{
+    if (!m_read_event || m_abort)
+        return;
+    // The timer's handler arms reading again and runs the handler once; a
+    // readable socket first runs it, whose own arming ends the timer.
+    timeval tv;
+    tv.tv_sec = us_deadline / 1000000;
+    tv.tv_usec = us_deadline % 1000000;
+    event_add(m_read_event, nullptr);
+    event_add(m_read_timer_event, &tv);
+}
+
 void Transfer::controlWrite(bool enable, unsigned int us_wait)
 {
     if (!m_write_event || m_abort)

@@ -181,7 +181,7 @@ int SocketBuffer::getCompressionResult()
 {
     if (decompressor->IsBufferEmpty())
         return 0;
-    // Straight into the free room: no copy through the decompressor's own buffer.
+    // Into the free room; what does not fit waits in the decompressor.
     size_t produced = 0;
     if (decompressor->ProcessInto(data + size, capacity - size, &produced) < 0) {
         SB_ERROR(L"decompressor process failed");

@@ -121,23 +121,21 @@ TEST(BandwidthCalculatorTest, PacedTransfersKeepToTheLimit)
     }
 }
 
-// A receiving connection that emptied its socket pauses long enough for its
-// next wake-up to take about kPauseTargetBytes, judged by the pace of its
-// recent chunks; a fast link, an unknown pace or no record: no pause.
-TEST(BandwidthCalculatorTest, ReadPauseFollowsThePaceOfTheLink)
+// The pace of a connection's recent chunks, as the time they took per
+// given bytes; a few chunks in a row at least, else (and for a connection
+// not registered) not known.
+TEST(BandwidthCalculatorTest, TimePerBytesFollowsThePaceOfRecentChunks)
 {
-    const uint64_t target = BandwidthCalculator::kPauseTargetBytes;
     struct Case {
         const char* name;
         uint64_t chunk;
         int64_t every_us;
         int chunks;
-        uint64_t expected_us;
+        uint64_t expected_us;  // per 32 KiB
     } const cases[] = {
-        // 16 KiB every 320 us (51 MB/s): two chunks' time.
-        {"paced link", 16384, 320, 10, target * 320 / 16384},
-        {"loopback", 65536, 40, 10, 0},          // 1.6 GB/s: a timer costs more
-        {"slow link", 1460, 1000, 10, 2000},      // capped: a file's end waits little
+        {"paced link", 16384, 320, 10, 640},  // 16 KiB every 320 us (51 MB/s)
+        {"loopback", 65536, 40, 10, 20},      // 1.6 GB/s
+        {"slow link", 1460, 1000, 10, 22443},
         {"start of a burst", 16384, 320, 3, 0},  // too few chunks to tell a pace
     };
     for (const Case& c : cases) {
@@ -150,10 +148,10 @@ TEST(BandwidthCalculatorTest, ReadPauseFollowsThePaceOfTheLink)
             EXPECT_EQ(0u, calc.getUsTimeWait(&kTransferA, c.chunk));
             clock.advance(microseconds(c.every_us));
         }
-        EXPECT_EQ(c.expected_us, calc.getUsReadPause(&kTransferA));
+        EXPECT_EQ(c.expected_us, calc.getUsPerBytes(&kTransferA, 32768));
     }
     BandwidthCalculator calc(0);
-    EXPECT_EQ(0u, calc.getUsReadPause(&kTransferB));
+    EXPECT_EQ(0u, calc.getUsPerBytes(&kTransferB, 32768));
 }
 
 class FakePeer : public RateControlledPeer {

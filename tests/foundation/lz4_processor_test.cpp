@@ -99,6 +99,43 @@ std::string decompressAll(LZ4Decompressor& d, const std::string& wire, const std
     return plain;
 }
 
+// Follows the receiving socket buffer's order with ProcessInto: each call
+// gets the next room of `rooms` (cycled), and only once the decompressor is
+// empty is the next chunk of the wire handed in. Fails on a byte written
+// beyond a room.
+std::string decompressInto(LZ4Decompressor& d, const std::string& wire, const std::vector<size_t>& chunks,
+                           const std::vector<size_t>& rooms)
+{
+    const char kGuard = '\x5a';
+    const size_t kGuardLen = 64;
+    const std::string guard(kGuardLen, kGuard);
+    std::string space(*std::max_element(rooms.begin(), rooms.end()) + kGuardLen, '\0');
+    std::string plain;
+    size_t pos = 0, turn = 0, next_room = 0;
+    for (;;) {
+        const size_t room = rooms[next_room++ % rooms.size()];
+        space.replace(room, kGuardLen, guard);
+        size_t produced = 0;
+        if (d.ProcessInto(&space[0], room, &produced) != 0) {
+            ADD_FAILURE() << "ProcessInto failed at wire offset " << pos;
+            break;
+        }
+        if (produced > room || space.compare(room, kGuardLen, guard) != 0) {
+            ADD_FAILURE() << "written beyond a room of " << room << " at wire offset " << pos;
+            break;
+        }
+        plain.append(space.data(), produced);
+        if (!d.IsBufferEmpty())
+            continue;
+        if (pos == wire.size())
+            break;
+        const size_t n = std::min(chunks[turn++ % chunks.size()], wire.size() - pos);
+        d.Update(wire.data() + pos, n);
+        pos += n;
+    }
+    return plain;
+}
+
 // Follows the sending socket buffer's order with blocks in flight: each
 // block of at most `block` bytes is handed in from a scratch buffer that is
 // overwritten at once (the compressor must not keep the pointer); output is
@@ -186,10 +223,10 @@ TEST(LZ4Processor, HeaderComesFirstThenTheBlock)
     ASSERT_EQ(0, c.Process(&out, &len));
     ASSERT_NE(nullptr, out);
     ASSERT_EQ(kHeaderSize, len);
-    EXPECT_EQ(0x184D2204u, static_cast<uint32_t>(static_cast<unsigned char*>(out)[0]) |
-                               static_cast<uint32_t>(static_cast<unsigned char*>(out)[1]) << 8 |
-                               static_cast<uint32_t>(static_cast<unsigned char*>(out)[2]) << 16 |
-                               static_cast<uint32_t>(static_cast<unsigned char*>(out)[3]) << 24);
+    // Magic number; independent blocks, no checksums, no content size;
+    // 64 KB blocks; the header's checksum. Peers rely on these bytes.
+    const unsigned char kHeader[kHeaderSize] = {0x04, 0x22, 0x4d, 0x18, 0x60, 0x40, 0x82};
+    EXPECT_EQ(bytes(kHeader, kHeaderSize), bytes(out, len));
     std::string wire = bytes(out, len);
 
     ASSERT_EQ(0, c.Process(&out, &len));
@@ -577,21 +614,7 @@ TEST(LZ4Processor, BlocksLargerThanTheRoomComeOutWhole)
         SCOPED_TRACE(room);
         LZ4Decompressor into;
         ASSERT_EQ(0, into.Initialize(kBlock));
-        std::string plain, space(room, '\0');
-        for (size_t pos = 0;;) {
-            size_t produced = 0;
-            ASSERT_EQ(0, into.ProcessInto(&space[0], room, &produced));
-            ASSERT_LE(produced, room);
-            plain.append(space.data(), produced);
-            if (!into.IsBufferEmpty())
-                continue;
-            if (pos == frame.size())
-                break;
-            const size_t n = std::min<size_t>(100000, frame.size() - pos);
-            into.Update(frame.data() + pos, n);
-            pos += n;
-        }
-        EXPECT_TRUE(plain == input);
+        EXPECT_TRUE(decompressInto(into, frame, {100000}, {room}) == input);
     }
 }
 
@@ -639,21 +662,45 @@ TEST(LZ4Processor, ForeignFramesComeOutWholeBlockByBlock)
             SCOPED_TRACE(room);
             LZ4Decompressor into;
             ASSERT_EQ(0, into.Initialize(kBlock));
-            std::string plain, space(room, '\0');
-            const size_t chunks[] = {5, 65541, 7, 100000};
-            for (size_t pos = 0, turn = 0;;) {
-                size_t produced = 0;
-                ASSERT_EQ(0, into.ProcessInto(&space[0], room, &produced));
-                plain.append(space.data(), produced);
-                if (!into.IsBufferEmpty())
-                    continue;
-                if (pos == wire.size())
-                    break;
-                const size_t n = std::min(chunks[turn++ % 4], wire.size() - pos);
-                into.Update(wire.data() + pos, n);
-                pos += n;
-            }
-            EXPECT_TRUE(plain == expected);
+            EXPECT_TRUE(decompressInto(into, wire, {5, 65541, 7, 100000}, {room}) == expected);
         }
+    }
+}
+
+// The receiving socket buffer hands in whatever room its window has left,
+// which rarely lines up with the blocks: a compressed block is decoded in
+// the decompressor's own buffer and copied out, as much as fits, and the
+// rest comes first on the next call. Rooms smaller than, equal to, between
+// and larger than blocks, with the wire split inside size fields and blocks,
+// give back every byte in order and never a byte beyond the room.
+TEST(LZ4Processor, OwnFramesFillRoomsOfAnySizeInOrder)
+{
+    // Text that compresses, with runs of random bytes that go stored.
+    std::mt19937 rng(7);
+    static const char* words[] = {"alpha ", "beta ", "gamma\n", "delta-", "0123456789"};
+    std::string input;
+    for (int i = 0; i < 6; ++i) {
+        if (i % 3 == 2) {
+            input += randomBytes(kBlock + 100 * i, 50 + i);
+            continue;
+        }
+        const size_t end = input.size() + 3 * kBlock - 7 * i;
+        while (input.size() < end)
+            input += words[rng() % 5];
+    }
+    LZ4Compressor c;
+    ASSERT_EQ(0, c.Initialize(kBlock));
+    const std::string wire = compressThreaded(c, input, kBlock);
+    ASSERT_LT(wire.size(), input.size() * 3 / 4) << "the text went stored";
+
+    const std::vector<size_t> rooms[] = {{1}, {1000}, {kBlock - 1}, {kBlock}, {100000}, {3 * kBlock + 5},
+                                         {kBlock, 7, kBlock - 3, 40000, 1}};
+    for (const std::vector<size_t>& cycle : rooms) {
+        SCOPED_TRACE(cycle.front());
+        LZ4Decompressor d;
+        ASSERT_EQ(0, d.Initialize(kBlock));
+        const std::string plain = decompressInto(d, wire, {3, 65541, 7, 100000, 262144, 2}, cycle);
+        ASSERT_EQ(input.size(), plain.size());
+        EXPECT_TRUE(plain == input);
     }
 }

@@ -70,19 +70,10 @@ public:
     void adjustBandwidth(void* transfer, BandwidthAction action);
     // Records a chunk of the transfer and returns the microseconds to wait.
     uint64_t getUsTimeWait(void* transfer, uint64_t bytes);
-    // How long a receiving connection that has just emptied its socket in
-    // the middle of a file may leave it before reading again, so that one
-    // wake-up takes about kPauseTargetBytes where the link brings them in
-    // slower than that: its recent chunks tell the link's pace. 0 where the
-    // pause would be shorter than kMinPauseUs (a fast link: a timer would
-    // cost more than it saves), or the pace is not known yet; at most
-    // kMaxPauseUs, so that the end of a file waits little.
-    uint64_t getUsReadPause(void* transfer) const;
-    // A quarter of a socket's first receive buffer (half its first window):
-    // what piles up during a pause never holds the sender back.
-    static constexpr uint64_t kPauseTargetBytes = 32 * 1024;
-    static constexpr int64_t kMinPauseUs = 200;
-    static constexpr int64_t kMaxPauseUs = 2000;
+    // Microseconds the transfer's recent chunks took per `bytes`, at their
+    // pace from the first to the last; 0 while a few chunks do not tell a
+    // pace yet, or the transfer is not registered.
+    uint64_t getUsPerBytes(void* transfer, uint64_t bytes) const;
     // Bytes per second over the recent samples of every data connection.
     uint64_t getCurrentSpeed();
     size_t countRegistered() const { return m_transfer_records.size(); }

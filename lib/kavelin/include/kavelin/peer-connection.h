@@ -10,6 +10,7 @@
 
 #include "kavelin/bandwidth-calculator.h"
 #include "kavelin/rate-controller.h"
+#include "kavelin/read-wait.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/task-watchdog.h"
 #include "kavelin/transfer-types.h"
@@ -112,9 +113,12 @@ public:
     bool taskIsBeingReceived(token_t token);
     void adjustBandwidth(void* transfer, BandwidthType type, BandwidthAction action);
     uint64_t getUsTimeWait(void* transfer, BandwidthType type, uint64_t bytes);
-    // The pause of a receiving connection between two parts of a file
-    // (BandwidthCalculator::getUsReadPause).
-    uint64_t getUsReadPause(void* transfer) const { return m_bandwidths[BT_READ].getUsReadPause(transfer); }
+    // The time a receiving connection's recent chunks took per read batch
+    // (BandwidthCalculator::getUsPerBytes).
+    uint64_t getUsPerReadBatch(void* transfer) const
+    {
+        return m_bandwidths[BT_READ].getUsPerBytes(transfer, kReadBatchBytes);
+    }
 
     // Queues the report (the argument is left null) and wakes the report connection.
     void pushReport(PObject& report);

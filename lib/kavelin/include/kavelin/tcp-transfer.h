@@ -6,6 +6,7 @@
 
 #include "kavelin/bandwidth-calculator.h"
 #include "kavelin/error-code.h"
+#include "kavelin/read-wait.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/tcp-role-view.h"
 #include "kavelin/transfer.h"
@@ -95,12 +96,15 @@ private:
     // The receiving role reads on after a pass that took bytes in: more of
     // the file, or the next task behind a finished one.
     bool mayReadOn(bool pass_took_bytes);
-    // Microseconds to leave the emptied socket before reading on, in the
-    // middle of a file on a link slower than the reads: fewer wake-ups, each
-    // taking more.
-    uint64_t readPause();
-    // Bytes waiting in the socket; 0 when the kernel cannot tell.
-    uint64_t socketQueued() const;
+    // What decides the wait for the next bytes (planReadWait), after a
+    // wake-up that took bytes in (took_bytes) or found none.
+    ReadWaitFacts readWaitFacts(bool took_bytes);
+    // The socket's receive buffer, read once per file and every
+    // kReceiveBufferReadEvery wake-ups within it.
+    uint64_t receiveBuffer();
+    static constexpr int kReceiveBufferReadEvery = 64;
+    // The socket counts as readable once it holds this many bytes.
+    void setReceiveLowWater(int bytes);
     bool sslHasPending() const;
     // A timer of its own: the write event is re-armed without a time-out by
     // whoever wakes the connection, which would cancel a deadline kept there.
@@ -137,8 +141,11 @@ private:
     // Until when (steady clock, us) the rate keeps the sending role waiting:
     // a wake-up for new or finished tasks does not cut the wait short.
     uint64_t m_write_paced_until_us = 0;
-    // The last wake-up ended in a read pause; pauses are held off for this
-    // many wake-ups once one let the socket fill well past its aim.
-    bool m_read_paused = false;
-    int m_read_pauses_held_off = 0;
+    // The socket's low-water mark as set, its receive buffer as read (0: not
+    // yet for this file), and whether the kernel refused a mark (then every
+    // wake-up takes what has come).
+    int m_receive_low_water = 1;
+    uint64_t m_receive_buffer = 0;
+    int m_receive_buffer_age = 0;
+    bool m_low_water_refused = false;
 };

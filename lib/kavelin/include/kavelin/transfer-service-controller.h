@@ -34,10 +34,10 @@ public:
     // Microseconds the data connection must wait after moving bytes.
     virtual uint64_t getUsTimeWait(uint64_t peer_id, void* transfer, BandwidthType type,
                                    uint64_t bytes) = 0;
-    // Microseconds a receiving connection may leave its emptied socket in the
-    // middle of a file, so that its next wake-up takes more at once; 0: read
-    // on as soon as bytes come.
-    virtual uint64_t getUsReadPause(uint64_t peer_id, void* transfer);
+    // Microseconds a receiving connection's recent chunks took per read
+    // batch (kReadBatchBytes): the link's pace, which bounds its wait for
+    // the next batch; 0 while not known.
+    virtual uint64_t getUsPerReadBatch(uint64_t peer_id, void* transfer);
     virtual bool taskIsStillRunning(uint64_t peer_id, token_t token) = 0;
     // Whether a sending connection of the peer is writing that task's header
     // or contents right now.
@@ -69,7 +69,7 @@ public:
                          BandwidthAction action) override;
     uint64_t getUsTimeWait(uint64_t peer_id, void* transfer, BandwidthType type,
                            uint64_t bytes) override;
-    uint64_t getUsReadPause(uint64_t peer_id, void* transfer) override;
+    uint64_t getUsPerReadBatch(uint64_t peer_id, void* transfer) override;
     bool taskIsStillRunning(uint64_t peer_id, token_t token) override;
     bool taskIsBeingSent(uint64_t peer_id, token_t token) override;
     bool taskIsBeingReceived(uint64_t peer_id, token_t token) override;

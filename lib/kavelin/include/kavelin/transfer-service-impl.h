@@ -100,7 +100,7 @@ public:
     void controlPeerWrite(uint64_t peer_id, bool on, TransferUse use);
     void adjustBandwidth(uint64_t peer_id, void* transfer, BandwidthType type, BandwidthAction action);
     uint64_t getUsTimeWait(uint64_t peer_id, void* transfer, BandwidthType type, uint64_t bytes);
-    uint64_t getUsReadPause(uint64_t peer_id, void* transfer);
+    uint64_t getUsPerReadBatch(uint64_t peer_id, void* transfer);
     bool taskIsStillRunning(uint64_t peer_id, token_t token);
     bool taskIsBeingSent(uint64_t peer_id, token_t token);
     bool taskIsBeingReceived(uint64_t peer_id, token_t token);

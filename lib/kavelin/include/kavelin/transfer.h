@@ -85,6 +85,9 @@ public:
     void initEvent();
     // Arms (at once, or after us_wait microseconds) or disarms one direction.
     void controlRead(bool enable, unsigned int us_wait);
+    // Arms reading, and runs the read handler anyway after us_deadline
+    // microseconds if the socket has not become readable by then.
+    void armReadWithDeadline(unsigned int us_deadline);
     void controlWrite(bool enable, unsigned int us_wait);
     // Runs the read handler once more from the loop although the socket may
     // show nothing: bytes wait inside the TLS layer.

@@ -1,0 +1,21 @@
+#include "kavelin/read-wait.h"
+
+#include <algorithm>
+
+ReadWait planReadWait(const ReadWaitFacts& facts)
+{
+    ReadWait wait;
+    const uint64_t min_to_come =
+        facts.compressed ? kReadBatchMinToCome * kReadBatchCompressedFactor : kReadBatchMinToCome;
+    if (!facts.mid_file || !facts.took_bytes || facts.payload_to_come < min_to_come)
+        return wait;
+    // The kernel widens the buffer (and clamps the window to the mark) for
+    // a mark above half of it: a quarter keeps the window as it is.
+    const uint64_t batch = std::min(kReadBatchBytes, facts.receive_buffer / 4);
+    if (batch <= 1)
+        return wait;
+    wait.low_water = static_cast<int>(batch);
+    const uint64_t deadline = facts.us_per_batch > 0 ? 2 * facts.us_per_batch : kReadBatchMinDeadlineUs;
+    wait.deadline_us = std::min(std::max(deadline, kReadBatchMinDeadlineUs), kReadBatchMaxDeadlineUs);
+    return wait;
+}
