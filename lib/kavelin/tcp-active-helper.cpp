@@ -1,8 +1,11 @@
 #include "kavelin/tcp-active-helper.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -26,6 +29,7 @@ TcpActiveHelper::TcpActiveHelper(TcpTransfer* transfer) : TcpHelper(transfer)
 
 TcpActiveHelper::~TcpActiveHelper()
 {
+    closeSource();
 }
 
 int TcpActiveHelper::processHeader()
@@ -119,8 +123,9 @@ bool TcpActiveHelper::takeNextTask(ResumeInfo& next)
     if (!m_transfer->isActivated())
         return false;
     VardoCoreManager* manager = m_transfer->getManager();
+    closeSource();
     while (manager->getNextWaitingInfo(m_transfer->getTransferSeed(), m_transfer->getConcurrent(), next)) {
-        if (next.command != C_PUSH || sourceIsThere(next))
+        if (next.command != C_PUSH || openSource(next))
             return true;
         // A file gone while its upload waited fails that upload alone,
         // before its header: the connection stays in step for the next one.
@@ -131,10 +136,35 @@ bool TcpActiveHelper::takeNextTask(ResumeInfo& next)
     return false;
 }
 
-bool TcpActiveHelper::sourceIsThere(const ResumeInfo& info)
+bool TcpActiveHelper::openSource(const ResumeInfo& info)
 {
-    struct stat st;
-    return ::stat(info.path_from.c_str_utf8(), &st) == 0 && S_ISREG(st.st_mode);
+    closeSource();
+    // Neither through a link (a link is not sent) nor waiting on a pipe.
+    const int fd = ::open(info.path_from.c_str_utf8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
+        // A link or a file this end may not open: looked at by name, and
+        // the send tells what it is.
+        struct stat st;
+        return ::stat(info.path_from.c_str_utf8(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    if (::fstat(fd, &m_source_stat) != 0 || !S_ISREG(m_source_stat.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // A large file is read ahead; a small one is read at once.
+    if (static_cast<uint64_t>(m_source_stat.st_size) > kGatheredPushBytes)
+        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    m_source_fd = fd;
+    return true;
+}
+
+void TcpActiveHelper::closeSource()
+{
+    if (m_source_fd >= 0)
+        ::close(m_source_fd);
+    m_source_fd = -1;
 }
 
 int TcpActiveHelper::writeFile()
@@ -153,6 +183,10 @@ int TcpActiveHelper::writeFile()
         }
         // Only the version the header announced may follow it.
         stream.ExpectSendFile(m_cached_info.total, m_cached_info.mtime);
+        if (m_source_fd >= 0) {
+            stream.OfferSendFile(m_cached_info.path_from, m_source_fd, m_source_stat);
+            m_source_fd = -1;
+        }
     }
     const uint64_t begin = m_write_header["offset"].asUInt64();
     PSocketStream::ErrorCode r = stream.Send(transferStepSize(m_write_context.max_speed));

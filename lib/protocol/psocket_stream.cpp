@@ -45,6 +45,7 @@ PSocketStream::PSocketStream()
 
 PSocketStream::~PSocketStream()
 {
+    DropOfferedFile();
     DeleteWindow();
     CloseReceivedFile();
     delete protocol_buffer;
@@ -123,6 +124,7 @@ void PSocketStream::ClearState()
     key_objects.clear();
     m_drop_left = 0;
     m_expect_file = false;
+    DropOfferedFile();
 }
 
 void PSocketStream::ExpectRecvPayload(uint64_t length)
@@ -136,6 +138,33 @@ void PSocketStream::ExpectSendFile(uint64_t size, uint64_t mtime_us)
     m_expect_file = true;
     m_expect_size = size;
     m_expect_mtime_us = mtime_us;
+}
+
+void PSocketStream::OfferSendFile(const path_type& path, cross::file_type fd, const struct stat& opened)
+{
+    DropOfferedFile();
+    m_offered_fd = fd;
+    m_offered_path = path;
+    m_offered_stat = opened;
+}
+
+void PSocketStream::DropOfferedFile()
+{
+    if (m_offered_fd != cross::INVALID_FILE_VALUE)
+        cross::close(m_offered_fd);
+    m_offered_fd = cross::INVALID_FILE_VALUE;
+}
+
+cross::file_type PSocketStream::TakeOfferedFile(const path_type& path, struct stat& st)
+{
+    if (m_offered_fd == cross::INVALID_FILE_VALUE || !(m_offered_path == path)) {
+        DropOfferedFile();
+        return cross::INVALID_FILE_VALUE;
+    }
+    const cross::file_type fd = m_offered_fd;
+    m_offered_fd = cross::INVALID_FILE_VALUE;
+    st = m_offered_stat;
+    return fd;
 }
 
 namespace {
@@ -508,9 +537,10 @@ int PSocketStream::BinaryLengthToBuffer()
         return -1;
     }
     // The entry itself, as a stat without its resolved path (a link sends
-    // nothing).
+    // nothing); a file the caller opened answers for itself.
     struct stat st;
-    if (::lstat(binary.path.c_str_utf8(), &st) != 0) {
+    const cross::file_type offered = TakeOfferedFile(binary.path, st);
+    if (offered == cross::INVALID_FILE_VALUE && ::lstat(binary.path.c_str_utf8(), &st) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             PSS_ERROR(L"Sending binary type without existence.");
@@ -522,6 +552,7 @@ int PSocketStream::BinaryLengthToBuffer()
         // A file was promised: a link or a device in its place is not sent
         // as an empty file.
         PSS_ERROR(L"Sending binary type that is not a regular file: %s", binary.path.c_str_utf8());
+        cross::close(offered);
         return ERR_CHANGED;
     }
     const uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
@@ -530,6 +561,7 @@ int PSocketStream::BinaryLengthToBuffer()
         PSS_ERROR(L"Sending binary type with offset %llu beyond the file's %llu bytes: %s",
                   static_cast<unsigned long long>(binary.offset),
                   static_cast<unsigned long long>(size), binary.path.c_str_utf8());
+        cross::close(offered);
         return -1;
     }
     // The payload always runs from the offset to the present end of the file.
@@ -537,6 +569,7 @@ int PSocketStream::BinaryLengthToBuffer()
     func_stack.pop_back();
     if (!S_ISREG(st.st_mode)) {
         // Nothing of it is sent: there is no version to keep to.
+        cross::close(offered);
         current_buffer->writeInt(0, kBinaryLengthBytes);
         if (window->initialize(binary.offset) < 0) {
             PSS_ERROR(L"binary buffer initialize failed.");
@@ -545,9 +578,9 @@ int PSocketStream::BinaryLengthToBuffer()
         expected_size = protocol_buffer->capacity;
         return 0;
     }
-    const cross::file_type fd = cross::open(binary.path, "rb");
-    struct stat opened;
-    if (fd == cross::INVALID_FILE_VALUE || fstat(fd, &opened) != 0) {
+    const cross::file_type fd = offered != cross::INVALID_FILE_VALUE ? offered : cross::open(binary.path, "rb");
+    struct stat opened = st;
+    if (fd == cross::INVALID_FILE_VALUE || (fd != offered && fstat(fd, &opened) != 0)) {
         if (fd != cross::INVALID_FILE_VALUE)
             cross::close(fd);
         PSS_ERROR(L"binary buffer initialize failed.");

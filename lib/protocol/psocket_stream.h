@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -80,6 +82,12 @@ public:
     // ERR_CHANGED when the file is another version when it is opened, or
     // has changed by the time its last block has been read.
     void ExpectSendFile(uint64_t size, uint64_t mtime_us);
+    // The payload's file at path, already opened by the caller as a regular
+    // file (fd, taken over) with its stat taken after opening: the payload is
+    // read from it, and that stat is the version kept to, in place of a look
+    // by name and an open here. Set after ExpectSendFile; closed unused when
+    // the object sends another path or is given up.
+    void OfferSendFile(const path_type& path, cross::file_type fd, const struct stat& opened);
     // ERR_OK once the whole object (compressed bytes included) has left,
     // ERR_WOULD_BLOCK while it has not, or a failure.
     ErrorCode Send(size_t max_send);
@@ -217,4 +225,11 @@ private:
     bool m_expect_payload = false;
     uint64_t m_expect_payload_length = 0;
     int64_t m_sent_file_mtime_ns = 0;
+    // The file offered for the next payload (OfferSendFile).
+    cross::file_type m_offered_fd = cross::INVALID_FILE_VALUE;
+    path_type m_offered_path;
+    struct stat m_offered_stat {};
+    // The offered file when it is path's (its stat in st), else none.
+    cross::file_type TakeOfferedFile(const path_type& path, struct stat& st);
+    void DropOfferedFile();
 };

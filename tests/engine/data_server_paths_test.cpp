@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "../server/data_server.h"
@@ -12,7 +13,18 @@
 
 namespace {
 
-TEST(DataServerPaths, LinksInsideTheShareResolveAndNoPathLeavesIt)
+// A kernel without openat2, or a filter that forbids it.
+long NoOpenat2(int, const char*, open_how*, size_t)
+{
+    errno = ENOSYS;
+    return -1;
+}
+
+// Each case runs with the kernel's confined lookup (true) and without it:
+// both ways must draw the share's border in the same place.
+class DataServerPaths : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DataServerPaths, LinksInsideTheShareResolveAndNoPathLeavesIt)
 {
     qm_test::TempDir dir("data-server-paths");
     const std::string share = dir.file("share");
@@ -24,10 +36,18 @@ TEST(DataServerPaths, LinksInsideTheShareResolveAndNoPathLeavesIt)
     ASSERT_TRUE(qm_test::writeFile(outside + "/secret", "s"));
     ASSERT_EQ(0, ::symlink((share + "/sub").c_str(), (share + "/inner").c_str()));
     ASSERT_EQ(0, ::symlink(outside.c_str(), (share + "/out").c_str()));
+    ASSERT_EQ(0, ::symlink("sub", (share + "/rel").c_str()));
+    ASSERT_EQ(0, ::symlink("../outside", (share + "/relout").c_str()));
+    ASSERT_EQ(0, ::symlink((outside + "/secret").c_str(), (share + "/secret-link").c_str()));
+    ASSERT_EQ(0, ::symlink((share + "/sub/a.txt").c_str(), (share + "/a-link").c_str()));
+    // A link to a folder that is not there: a folder made through it would
+    // be outside.
+    ASSERT_EQ(0, ::symlink((outside + "/later").c_str(), (share + "/dangling").c_str()));
     // The share itself reached through a link: its files are its own.
     ASSERT_EQ(0, ::symlink(share.c_str(), dir.file("share-link").c_str()));
 
-    test_server::DataServer server({{"s", share, "rw"}, {"l", dir.file("share-link"), "rw"}, {"r", share, "ro"}});
+    test_server::DataServer server({{"s", share, "rw"}, {"l", dir.file("share-link"), "rw"}, {"r", share, "ro"}},
+                                   GetParam() ? &test_server::ShareRoot::SystemOpenat2 : &NoOpenat2);
     struct Case {
         const char* wire;
         bool writing;
@@ -40,6 +60,15 @@ TEST(DataServerPaths, LinksInsideTheShareResolveAndNoPathLeavesIt)
         {"/s/sub/../../outside/secret", false, false},
         {"/s/..", false, false},             {"/r/sub/a.txt", false, true},    {"/r/sub/new.txt", true, false},
         {"/nope/a.txt", false, false},       {"s/sub/a.txt", false, false},    {"/s", false, false},
+        // Relative links, a file reached through a link, uploads into
+        // folders not made yet, ".." even where it stays inside (refused as
+        // on the control side), and links that lead out or nowhere.
+        {"/s/rel/a.txt", false, true},       {"/s/rel/x/y/z.txt", true, true}, {"/s/a-link", false, true},
+        {"/s/a.txt", false, true},           {"/s/new/x/y.txt", true, true},   {"/s/inner/new/x.txt", true, true},
+        {"/s/sub/../sub/a.txt", false, false}, {"/s/relout/secret", false, false},
+        {"/s/relout/new.txt", true, false},  {"/s/secret-link", false, false},
+        {"/s/dangling/x.txt", true, false},  {"/s/dangling/x/y.txt", true, false},
+        {"/l/out/secret", false, false},
     };
     for (const Case& c : cases) {
         std::string local;
@@ -49,5 +78,10 @@ TEST(DataServerPaths, LinksInsideTheShareResolveAndNoPathLeavesIt)
     ASSERT_TRUE(server.MapPath("/s/sub/a.txt", false, local));
     EXPECT_EQ("a", qm_test::readFile(local));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lookup, DataServerPaths,
+                         ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Openat2" : "ByName");
+                         });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
@@ -748,6 +749,59 @@ TEST(PSocketStreamPayload, PayloadOfAnotherLengthThanAnnouncedIsRefused)
             ++entries;
         }
         EXPECT_EQ(1u, entries) << "a temporary file was made for a refused payload";
+    }
+}
+
+// A file the caller opened is sent from that descriptor and kept to the
+// stat taken when it was opened: a change after opening still fails the
+// payload, a file renamed over the path sends the version opened, whole, and
+// an offer for another path is not used.
+TEST(PSocketStreamPayload, AnOfferedFileIsTheVersionSentAndKeptTo)
+{
+    enum class After { nothing, grown, replaced, other_path };
+    struct Case {
+        const char* name;
+        After after;
+        int result;
+        const char* payload;  // what the wire's payload must be
+    };
+    const Case cases[] = {
+        {"unchanged", After::nothing, PSocketStream::ERR_OK, "version one"},
+        {"grown_after_opening", After::grown, PSocketStream::ERR_CHANGED, nullptr},
+        {"replaced_after_opening", After::replaced, PSocketStream::ERR_OK, "version one"},
+        {"offered_for_another_path", After::other_path, PSocketStream::ERR_OK, "version one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("source");
+        const std::string other = dir.file("other");
+        ASSERT_TRUE(writeFile(path, "version one"));
+        ASSERT_TRUE(writeFile(other, "another file"));
+        const int fd = ::open((c.after == After::other_path ? other : path).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct stat opened;
+        ASSERT_EQ(0, ::fstat(fd, &opened));
+        if (c.after == After::grown) {
+            ASSERT_TRUE(writeFile(path, "version one, and more"));
+        }
+        if (c.after == After::replaced) {
+            ASSERT_TRUE(writeFile(dir.file("new"), "version two!"));
+            ASSERT_EQ(0, ::rename(dir.file("new").c_str(), path.c_str()));
+        }
+        Link link(kPlain);
+        ASSERT_TRUE(link.ok()) << link.error();
+        link.sender().SetSend(binaryOf(path));
+        link.sender().OfferSendFile(ustring(c.after == After::other_path ? other : path), fd, opened);
+        int r = PSocketStream::ERR_WOULD_BLOCK;
+        for (int i = 0; i < 1000 && r == PSocketStream::ERR_WOULD_BLOCK; ++i)
+            r = link.sender().Send(65536);
+        ASSERT_EQ(c.result, r);
+        if (c.payload) {
+            const std::string raw = drainRaw(link);
+            ASSERT_GE(raw.size(), 9u);
+            EXPECT_EQ(c.payload, raw.substr(9));
+        }
     }
 }
 

@@ -6,9 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 #include "kavelin/tcp-helper.h"
@@ -38,38 +35,15 @@ unsigned FreePort()
     return port;
 }
 
-// The path with every link resolved; empty when it cannot be resolved.
-// The kernel names an open file by that path: three calls, where realpath(3)
-// asks after each component of the path in turn.
-std::string RealPath(const std::string& path)
-{
-    char buffer[PATH_MAX];
-    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0)
-        return std::string();
-    char link[32];
-    std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
-    const ssize_t n = ::readlink(link, buffer, sizeof(buffer) - 1);
-    ::close(fd);
-    if (n > 0 && buffer[0] == '/')
-        return std::string(buffer, static_cast<size_t>(n));
-    // No /proc: the library walks the path.
-    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
-}
-
-bool IsInside(const std::string& path, const std::string& root)
-{
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
-}
-
 }  // namespace
 
-DataServer::DataServer(std::vector<ShareConfig> shares)
+DataServer::DataServer(std::vector<ShareConfig> shares, ShareRoot::Openat2 openat2)
     : m_shares(std::move(shares)),
       m_store(new VardoCoreManager(new VardoCoreManagerImplLock)),
       m_service(new TransferService(m_store.get()))
 {
+    for (const ShareConfig& share : m_shares)
+        m_roots.emplace_back(new ShareRoot(share.path, openat2));
 }
 
 DataServer::~DataServer()
@@ -151,13 +125,16 @@ bool DataServer::MapPath(const std::string& wire_path, bool writing, std::string
     size_t slash = wire_path.find('/', 1);
     const std::string share_name = wire_path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
     const std::string rest = slash == std::string::npos ? std::string() : wire_path.substr(slash + 1);
-    const ShareConfig* share = nullptr;
-    for (const ShareConfig& candidate : m_shares)
-        if (candidate.name == share_name)
-            share = &candidate;
-    if (!share || share->priv == "denied" || (writing && share->priv != "rw"))
+    size_t index = m_shares.size();
+    for (size_t i = 0; i < m_shares.size(); ++i)
+        if (m_shares[i].name == share_name)
+            index = i;
+    if (index == m_shares.size())
         return false;
-    const std::string root = RealPath(share->path);
+    const ShareConfig& share = m_shares[index];
+    if (share.priv == "denied" || (writing && share.priv != "rw"))
+        return false;
+    const std::string root = m_roots[index]->Path();
     if (root.empty() || rest.empty())
         return false;
     size_t start = 0;
@@ -170,20 +147,12 @@ bool DataServer::MapPath(const std::string& wire_path, bool writing, std::string
             break;
         start = next + 1;
     }
-    local = root + "/" + rest;
     // The deepest folder that exists must lie inside the share, so a link
-    // cannot lead a write or a read outside it.
-    std::string probe = local;
-    for (;;) {
-        size_t cut = probe.find_last_of('/');
-        if (cut == std::string::npos || cut < root.size())
-            break;
-        probe.resize(cut);
-        std::string real = RealPath(probe);
-        if (!real.empty())
-            return IsInside(real, root);
-    }
-    return false;
+    // cannot lead a write or a read outside it; a file read must itself.
+    if (!m_roots[index]->Holds(rest, !writing))
+        return false;
+    local = root + "/" + rest;
+    return true;
 }
 
 }  // namespace test_server

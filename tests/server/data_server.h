@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server_config.h"
+#include "share_root.h"
 
 class TransferService;
 class VardoCoreManager;
@@ -20,7 +21,8 @@ namespace test_server {
 // "/<share>/<path>" and are confined to the share like the control side's.
 class DataServer {
 public:
-    explicit DataServer(std::vector<ShareConfig> shares);
+    // openat2: the system's, or a test's that fails.
+    explicit DataServer(std::vector<ShareConfig> shares, ShareRoot::Openat2 openat2 = &ShareRoot::SystemOpenat2);
     ~DataServer();
     DataServer(const DataServer&) = delete;
     DataServer& operator=(const DataServer&) = delete;
@@ -41,11 +43,13 @@ public:
     VardoCoreManager& Store() { return *m_store; }
     TransferService& Service() { return *m_service; }
 
-    // The local path of a wire path, or false when it leaves its share.
+    // The local path of a wire path, or false when it leaves its share
+    // (a file read: the file too; a write: the folder it goes into).
     bool MapPath(const std::string& wire_path, bool writing, std::string& local) const;
 
 private:
     std::vector<ShareConfig> m_shares;
+    std::vector<std::unique_ptr<ShareRoot>> m_roots;  // one per share, in the same order
     std::unique_ptr<VardoCoreManager> m_store;
     std::unique_ptr<TransferService> m_service;
     unsigned m_port = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <deque>
 
 #include "kavelin/tcp-helper.h"
@@ -27,7 +29,11 @@ private:
     // The peer's next waiting task whose file can be sent; uploads whose
     // file is gone fail on the way (no such file) without a byte sent.
     bool takeNextTask(ResumeInfo& next);
-    static bool sourceIsThere(const ResumeInfo& info);
+    // Whether an upload's file is there as a regular file. It is opened to
+    // be looked at, and kept open for its send: the one look at it before
+    // its bytes are read (they are checked against it once read).
+    bool openSource(const ResumeInfo& info);
+    void closeSource();
     // Publishes the position reached in the file as the task's progress;
     // all_sent: the last byte is in the link, so the task hands its slot over.
     void publishSent(uint64_t position, bool force, bool all_sent);
@@ -48,4 +54,8 @@ private:
     // The progress shown for the current push so far: it starts at what the
     // receiver confirmed and only grows.
     uint64_t m_push_shown = 0;
+    // The current upload's file, opened by openSource (-1: none, the stream
+    // looks for it by name), with its stat taken once open.
+    int m_source_fd = -1;
+    struct stat m_source_stat {};
 };
