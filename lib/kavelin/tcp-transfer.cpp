@@ -314,8 +314,11 @@ bool TcpTransfer::mayReadOn(bool pass_took_bytes)
     // the next header and file behind a finished one.
     // A pass that took nothing met "would block", from the socket or from a
     // TLS record still missing bytes: the read event brings the rest.
-    // A plain socket that gave less than the room had no more: the read
-    // event says when it has, where asking again would meet "would block".
+    // A socket that gave less than asked had no more (through TLS, with no
+    // whole record left in the TLS layer): the read event says when it has,
+    // with the low-water mark or without, where asking again would meet
+    // "would block". Records read ahead that no event announces are taken
+    // after the loop (sslHasPending).
     if (m_helper->getTransferUse() != TRANSFER_USE_PASSIVE)
         return false;
     return pass_took_bytes && !m_read_context.stream.SocketDrained();

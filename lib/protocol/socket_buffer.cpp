@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 
+#include "bio/ssl_bio.h"
 #include "lz4-processor.h"
 #include "socket_buffer_log.h"
 
@@ -194,35 +195,52 @@ int SocketBuffer::getCompressionResult()
 int SocketBuffer::recvBytes(char* bytes, size_t len)
 {
     len = std::min(len, static_cast<size_t>(INT_MAX));
-    if (ssl) {
-        ERR_clear_error();
-        int r = SSL_read(ssl, bytes, static_cast<int>(len));
-        if (r <= 0) {
-            // A clean close is 0; would-block and real failures are told
-            // apart by the caller through SSL_get_error.
-            return SSL_get_error(ssl, r) == SSL_ERROR_ZERO_RETURN ? 0 : ERROR_SOCKET;
-        }
-        // A read gives one record at most; the records the TLS layer read
-        // ahead fill the rest of the room in the same step. A partial one
-        // asks the socket once, and whatever stops the loop is met again
-        // by the next read.
-        size_t got = static_cast<size_t>(r);
-        while (got < len && SSL_has_pending(ssl) == 1) {
-            r = SSL_read(ssl, bytes + got, static_cast<int>(len - got));
-            if (r <= 0) {
-                ERR_clear_error();
-                break;
-            }
-            got += static_cast<size_t>(r);
-        }
-        return static_cast<int>(got);
-    }
+    if (ssl)
+        return recvTls(bytes, len);
     ssize_t r = ::recv(sock, bytes, len, 0);
     if (r < 0)
         return ERROR_SOCKET;
     // A stream socket that gave less than the room had nothing more then.
     socket_drained = r > 0 && static_cast<size_t>(r) < len;
     return static_cast<int>(r);
+}
+
+int SocketBuffer::recvTls(char* bytes, size_t len)
+{
+    // Within the pass the socket is asked again only until it is found
+    // empty: the records already read ahead are handed out without a recv
+    // that would only meet "would block".
+    BIO* rbio = SSL_get_rbio(ssl);
+    qelt::beginSocketReadPass(rbio);
+    ERR_clear_error();
+    int r = SSL_read(ssl, bytes, static_cast<int>(len));
+    if (r <= 0) {
+        // A clean close is 0; would-block and real failures are told apart
+        // by the caller through SSL_get_error.
+        const int e = SSL_get_error(ssl, r);
+        qelt::endSocketReadPass(rbio);
+        return e == SSL_ERROR_ZERO_RETURN ? 0 : ERROR_SOCKET;
+    }
+    // A read gives one record at most; the records the TLS layer read ahead
+    // fill the rest of the room in the same step.
+    size_t got = static_cast<size_t>(r);
+    bool wants_socket = false;
+    while (got < len && SSL_has_pending(ssl) == 1) {
+        r = SSL_read(ssl, bytes + got, static_cast<int>(len - got));
+        if (r <= 0) {
+            wants_socket = SSL_get_error(ssl, r) == SSL_ERROR_WANT_READ;
+            ERR_clear_error();
+            break;
+        }
+        got += static_cast<size_t>(r);
+    }
+    const bool found_empty = qelt::endSocketReadPass(rbio);
+    // The socket had no more, and the TLS layer holds no whole record: at
+    // most the start of one, which only the socket's next bytes complete,
+    // so the read event says when to go on. A whole record held (the room
+    // ran out first) is taken by the next pass.
+    socket_drained = found_empty && (wants_socket || SSL_has_pending(ssl) == 0);
+    return static_cast<int>(got);
 }
 
 int SocketBuffer::sendBytes(const char* bytes, size_t len, bool more)

@@ -105,9 +105,9 @@ public:
     LZ4Compressor* compressor;
     LZ4Decompressor* decompressor;
     CBuffer* cbuffer;
-    // The last read of a plain socket returned less than it asked for: the
-    // socket held no more then, and asking again now would only meet
-    // "would block".
+    // The last read found the socket empty (a plain recv returned less than
+    // it asked for; through TLS, the socket BIO's did, and the TLS layer
+    // holds no whole record): asking again now would only meet "would block".
     bool socket_drained;
 
 protected:
@@ -117,6 +117,7 @@ protected:
 private:
     int sendBytes(const char* bytes, size_t len, bool more);
     int recvBytes(char* bytes, size_t len);
+    int recvTls(char* bytes, size_t len);
     int compressNext(size_t len);
     // Sends the rest of a block the compressor left to go as it is: its
     // size field, then its bytes straight from the ring, in one call.

@@ -91,7 +91,13 @@ struct Coalescer {
     std::vector<char> bytes;
     size_t start = 0;  // first byte not yet sent
     size_t end = 0;    // one past the last byte held
+    bool read_pass = false;   // reads belong to a pass (beginSocketReadPass)
+    bool found_empty = false; // a read of the pass emptied the socket
 };
+
+// Private controls of the coalescing BIO; others answer 0 to them.
+const int kCtrlBeginReadPass = 0x5100;
+const int kCtrlEndReadPass = 0x5101;
 
 Coalescer* coalescerOf(BIO* bio)
 {
@@ -144,11 +150,21 @@ int coalescingWrite(BIO* bio, const char* data, int len)
 int coalescingRead(BIO* bio, char* data, int len)
 {
     BIO_clear_retry_flags(bio);
-    ssize_t r = ::recv(coalescerOf(bio)->fd, data, static_cast<size_t>(len), 0);
-    if (r < 0 && isRetryable(errno))
+    Coalescer& c = *coalescerOf(bio);
+    if (c.read_pass && c.found_empty) {
         BIO_set_retry_read(bio);
+        return -1;
+    }
+    ssize_t r = ::recv(c.fd, data, static_cast<size_t>(len), 0);
+    if (r < 0 && isRetryable(errno)) {
+        BIO_set_retry_read(bio);
+        c.found_empty = c.read_pass && errno != EINTR;
+    }
     if (r == 0 && len > 0)
         BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
+    // A stream socket that gave less than asked had no more at that moment.
+    if (r > 0 && r < len)
+        c.found_empty = c.read_pass;
     return static_cast<int>(r);
 }
 
@@ -167,6 +183,16 @@ long coalescingCtrl(BIO* bio, int cmd, long, void* ptr)
         if (ptr)
             *static_cast<int*>(ptr) = c.fd;
         return c.fd;
+    case kCtrlBeginReadPass:
+        c.read_pass = true;
+        c.found_empty = false;
+        return 1;
+    case kCtrlEndReadPass: {
+        const bool found_empty = c.read_pass && c.found_empty;
+        c.read_pass = false;
+        c.found_empty = false;
+        return found_empty ? 1 : 0;
+    }
     default:
         return 0;
     }
@@ -202,6 +228,17 @@ BIO_METHOD* socketMethod(SocketBioEof eof)
 }
 
 } // namespace
+
+void beginSocketReadPass(BIO* bio)
+{
+    if (bio)
+        BIO_ctrl(bio, kCtrlBeginReadPass, 0, nullptr);
+}
+
+bool endSocketReadPass(BIO* bio)
+{
+    return bio && BIO_ctrl(bio, kCtrlEndReadPass, 0, nullptr) == 1;
+}
 
 BIO* newSocketBio(int fd, SocketBioEof eof)
 {

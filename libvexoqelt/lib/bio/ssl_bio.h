@@ -26,4 +26,14 @@ BIO* newSocketBio(int fd, SocketBioEof eof = SocketBioEof::Silent);
 // writes must flush, and must not count its bytes as gone before that.
 BIO* newCoalescingSocketBio(int fd, size_t capacity);
 
+// A read pass over a coalescing socket BIO: once one of its recv calls came
+// back shorter than asked or would block (the socket held no more then), its
+// later reads answer "retry" without asking the socket, which would only
+// meet "would block". Whoever opens a pass waits for the socket's read event
+// after it. endSocketReadPass closes it (reads ask the socket again) and
+// tells whether the socket was found empty. On any other BIO both do nothing
+// and the socket is never said to be empty.
+void beginSocketReadPass(BIO* bio);
+bool endSocketReadPass(BIO* bio);
+
 } // namespace qelt

@@ -1,0 +1,290 @@
+// A receiving TLS stream read as the engine reads it: passes until the
+// socket is found empty, records read ahead taken without a read event, and
+// otherwise a wait for the socket. Its bytes arrive in pieces of every size;
+// after each piece every record it completed must come out without more
+// bytes from the peer, and a pass that found the socket empty ends without
+// asking it again.
+#include "memory_buffer.h"
+#include "socket_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bio/ssl_bio.h"
+#include "psocket_stream_harness.h"
+#include "support/certificates.h"
+#include "support/loopback.h"
+
+namespace {
+
+using sockstream_test::makeContent;
+
+// A TCP pair whose receiving end is set up as a data connection's: the
+// coalescing socket BIO, a 256 KiB read buffer and read-ahead after the
+// handshake. The sending end's records are caught in memory, so that the
+// test decides how they reach the socket.
+class TlsPieces {
+public:
+    TlsPieces()
+    {
+        qm_test::TcpPair pair;
+        std::swap(m_fd[0], pair.client);
+        std::swap(m_fd[1], pair.server);
+        for (int fd : m_fd)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        m_ctx[0] = SSL_CTX_new(TLS_client_method());
+        m_ctx[1] = SSL_CTX_new(TLS_server_method());
+        const qm_test::Credentials server = qm_test::makeServerCert("localhost", {}, nullptr);
+        if (SSL_CTX_use_certificate(m_ctx[1], server.cert) != 1 || SSL_CTX_use_PrivateKey(m_ctx[1], server.key) != 1)
+            return;
+        SSL_CTX_set_default_read_buffer_len(m_ctx[1], 256 * 1024);
+        m_tx = SSL_new(m_ctx[0]);
+        m_rx = SSL_new(m_ctx[1]);
+        SSL_set_fd(m_tx, m_fd[0]);
+        BIO* bio = qelt::newCoalescingSocketBio(m_fd[1], 128 * 1024);
+        SSL_set_bio(m_rx, bio, bio);
+        SSL_set_connect_state(m_tx);
+        SSL_set_accept_state(m_rx);
+        if (!handshake())
+            return;
+        SSL_set_read_ahead(m_rx, 1);
+        SSL_set0_wbio(m_tx, BIO_new(BIO_s_mem()));
+        m_ok = true;
+    }
+    ~TlsPieces()
+    {
+        SSL_free(m_tx);
+        SSL_free(m_rx);
+        SSL_CTX_free(m_ctx[0]);
+        SSL_CTX_free(m_ctx[1]);
+        for (int fd : m_fd)
+            ::close(fd);
+    }
+
+    bool ok() const { return m_ok; }
+    SSL* receiver() { return m_rx; }
+    int receiverFd() const { return m_fd[1]; }
+
+    // The records of one write each, as they would go on the wire; the ends
+    // of the records in `ends`.
+    std::string seal(const std::vector<std::string>& writes, std::vector<size_t>& ends)
+    {
+        std::string wire;
+        BIO* out = SSL_get_wbio(m_tx);
+        for (const std::string& w : writes) {
+            if (SSL_write(m_tx, w.data(), static_cast<int>(w.size())) != static_cast<int>(w.size()))
+                return std::string();
+            char* bytes = nullptr;
+            const long n = BIO_get_mem_data(out, &bytes);
+            wire.append(bytes, static_cast<size_t>(n));
+            ends.push_back(wire.size());
+            (void)BIO_reset(out);
+        }
+        return wire;
+    }
+
+    bool put(const char* bytes, size_t len)
+    {
+        while (len > 0) {
+            const ssize_t n = ::send(m_fd[0], bytes, len, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            bytes += n;
+            len -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    bool handshake()
+    {
+        SSL* ends[2] = {m_tx, m_rx};
+        bool done[2] = {false, false};
+        for (int round = 0; round < 200 && !(done[0] && done[1]); ++round) {
+            for (int i = 0; i < 2; ++i) {
+                if (done[i])
+                    continue;
+                const int r = SSL_do_handshake(ends[i]);
+                if (r == 1) {
+                    done[i] = true;
+                    continue;
+                }
+                const int e = SSL_get_error(ends[i], r);
+                if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE)
+                    return false;
+            }
+            if (!(done[0] && done[1])) {
+                pollfd fds[2] = {{m_fd[0], POLLIN, 0}, {m_fd[1], POLLIN, 0}};
+                ::poll(fds, 2, 100);
+            }
+        }
+        return done[0] && done[1];
+    }
+
+    bool m_ok = false;
+    int m_fd[2] = {-1, -1};
+    SSL_CTX* m_ctx[2] = {nullptr, nullptr};
+    SSL* m_tx = nullptr;
+    SSL* m_rx = nullptr;
+};
+
+// Reads as a receiving connection does, into a ring of `room` bytes.
+struct EngineReader {
+    EngineReader(SSL* ssl, int fd, size_t room) : buffer(room), ssl(ssl), fd(fd)
+    {
+        buffer.setSocket(fd);
+        buffer.ssl = ssl;
+    }
+
+    // One wake-up: passes while they take bytes and the socket was not found
+    // empty. False on a failure.
+    bool wakeUp()
+    {
+        for (;;) {
+            const int r = buffer.lineRecv(buffer.capacity);
+            if (r <= 0) {
+                if (r == ERROR_SOCKET && SSL_get_error(ssl, r) == SSL_ERROR_WANT_READ) {
+                    ++empty_passes;
+                    return true;
+                }
+                return false;
+            }
+            out.append(buffer.head, buffer.size);
+            buffer.clear();
+            if (buffer.socket_drained)
+                return true;
+        }
+    }
+
+    // Wake-ups until `want` bytes are out: at once while the TLS layer
+    // holds records no read event announces, else when the socket is
+    // readable within wait_ms. "" or why it stopped short.
+    std::string catchUp(size_t want, int wait_ms)
+    {
+        while (out.size() < want) {
+            const bool held = SSL_has_pending(ssl) == 1 && !SSL_want_read(ssl);
+            if (!held) {
+                pollfd p = {fd, POLLIN, 0};
+                if (::poll(&p, 1, wait_ms) <= 0)
+                    return "waited for the socket with " + std::to_string(want - out.size()) +
+                           " bytes of records it had already brought";
+            }
+            if (!wakeUp())
+                return "read failed";
+        }
+        return "";
+    }
+
+    MemoryBuffer buffer;
+    SSL* ssl;
+    int fd;
+    std::string out;
+    int empty_passes = 0;
+};
+
+struct PieceCase {
+    const char* name;
+    // Sizes of the pieces the wire goes in, cycled; 0: one record a piece.
+    std::vector<size_t> pieces;
+    size_t room;
+};
+
+void PrintTo(const PieceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TlsReadPass : public testing::TestWithParam<PieceCase> {};
+
+} // namespace
+
+// Records of full and odd lengths reach the socket in pieces; after each
+// piece, every record whole on the wire comes out with no more bytes sent,
+// and the stream arrives whole and in order.
+TEST_P(TlsReadPass, EveryWholeRecordArrivesWithoutMoreBytes)
+{
+    const PieceCase& c = GetParam();
+    TlsPieces link;
+    ASSERT_TRUE(link.ok());
+    const std::vector<size_t> sizes = {16384, 1, 700, 16384, 5000, 16383, 16384, 16384, 3, 9000};
+    std::vector<std::string> writes;
+    std::string plain;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        writes.push_back(makeContent(sizes[i], static_cast<uint32_t>(i + 1)));
+        plain += writes.back();
+    }
+    std::vector<size_t> ends;
+    const std::string wire = link.seal(writes, ends);
+    ASSERT_EQ(sizes.size(), ends.size());
+
+    EngineReader reader(link.receiver(), link.receiverFd(), c.room);
+    size_t sent = 0;
+    size_t turn = 0;
+    size_t next_record = 0;
+    while (sent < wire.size()) {
+        size_t piece = c.pieces[turn++ % c.pieces.size()];
+        if (piece == 0)
+            piece = ends[next_record] - sent;
+        piece = std::min(piece, wire.size() - sent);
+        ASSERT_TRUE(link.put(wire.data() + sent, piece));
+        sent += piece;
+        while (next_record < ends.size() && ends[next_record] <= sent)
+            ++next_record;
+        size_t want = 0;
+        for (size_t i = 0; i < next_record; ++i)
+            want += sizes[i];
+        const std::string why = reader.catchUp(want, 2000);
+        ASSERT_EQ("", why) << "after " << sent << " of " << wire.size() << " wire bytes";
+    }
+    EXPECT_EQ(plain.size(), reader.out.size());
+    EXPECT_TRUE(reader.out == plain) << "the stream came out altered";
+    if (c.pieces == std::vector<size_t>{0} && c.room >= 65536) {
+        EXPECT_EQ(0, reader.empty_passes) << "a pass asked the socket again after it was found empty";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, TlsReadPass,
+    testing::Values(PieceCase{"byte_at_a_time", {1}, 65536}, PieceCase{"whole_records", {0}, 65536},
+                    PieceCase{"whole_records_small_room", {0}, 1000},
+                    PieceCase{"odd_pieces", {7, 16411, 1, 3000, 40000, 5}, 65536},
+                    PieceCase{"odd_pieces_small_room", {7, 16411, 1, 3000, 40000, 5}, 777},
+                    PieceCase{"all_at_once", {1 << 20}, 65536}, PieceCase{"all_at_once_small_room", {1 << 20}, 4096}),
+    [](const testing::TestParamInfo<PieceCase>& info) { return std::string(info.param.name); });
+
+// Several records the socket brought in one go come out in one pass, which
+// says the socket is empty: with the start of one more record behind them,
+// the pass ends there, the record waiting for the socket.
+TEST(TlsReadPassEnd, PassThatEmptiesTheSocketEndsIt)
+{
+    TlsPieces link;
+    ASSERT_TRUE(link.ok());
+    std::vector<size_t> ends;
+    const std::string wire =
+        link.seal({makeContent(16384, 1), makeContent(16384, 2), makeContent(4000, 3), makeContent(16384, 4)}, ends);
+    ASSERT_EQ(4u, ends.size());
+    EngineReader reader(link.receiver(), link.receiverFd(), 256 * 1024);
+
+    ASSERT_TRUE(link.put(wire.data(), ends[2] + 100));
+    ASSERT_EQ("", reader.catchUp(16384 * 2 + 4000, 2000));
+    EXPECT_TRUE(reader.buffer.socket_drained);
+    EXPECT_EQ(0, reader.empty_passes);
+    EXPECT_TRUE(SSL_want_read(link.receiver())) << "the part of a record left must wait for the socket";
+
+    // The rest: the TLS layer asks for exactly the bytes the record lacks,
+    // so whether the socket has more is not known; the record comes out all
+    // the same.
+    ASSERT_TRUE(link.put(wire.data() + ends[2] + 100, wire.size() - ends[2] - 100));
+    ASSERT_EQ("", reader.catchUp(16384 * 3 + 4000, 2000));
+}
