@@ -60,6 +60,24 @@ public:
     int writes = 0;
 };
 
+// A client connection that sends the store's waiting uploads of `seed`,
+// accepted on `listener` and ready for its first pass.
+std::unique_ptr<CountingTransfer> activeClientTransfer(TestController& controller, uint64_t seed, int concurrent,
+                                                       const Listener& listener)
+{
+    std::unique_ptr<CountingTransfer> t(new CountingTransfer(&controller));
+    t->setTransferSide(TRANSFER_SIDE_CLIENT);
+    t->setPeerId(kPeer);
+    t->setTransferSeed(seed);
+    t->setConcurrent(concurrent);
+    t->setActivated(true);
+    t->setExpectedUse(TRANSFER_USE_ACTIVE);
+    if (t->accept(listener.fd) != 0)
+        return nullptr;
+    t->changeHelper(TRANSFER_USE_ACTIVE);
+    return t;
+}
+
 std::string patternedContent(size_t size)
 {
     std::string content(size, '\0');
@@ -224,15 +242,8 @@ TEST(SendingPasses, SenderWaitsForASlowPeerWithoutSpinning)
 
     Listener listener;
     const int peer = connectTo(listener.port);
-    std::unique_ptr<CountingTransfer> t(new CountingTransfer(&controller));
-    t->setTransferSide(TRANSFER_SIDE_CLIENT);
-    t->setPeerId(kPeer);
-    t->setTransferSeed(seed);
-    t->setConcurrent(1);
-    t->setActivated(true);
-    t->setExpectedUse(TRANSFER_USE_ACTIVE);
-    ASSERT_EQ(0, t->accept(listener.fd));
-    t->changeHelper(TRANSFER_USE_ACTIVE);
+    std::unique_ptr<CountingTransfer> t = activeClientTransfer(controller, seed, 1, listener);
+    ASSERT_TRUE(t);
 
     // Until the socket is full: no write wake-up for a while.
     using Clock = std::chrono::steady_clock;
@@ -306,15 +317,8 @@ TEST(SendingPasses, SmallUploadIsPacedWholeAndAWakeUpKeepsTheWait)
 
     Listener listener;
     const int peer = connectTo(listener.port);
-    std::unique_ptr<CountingTransfer> t(new CountingTransfer(&controller));
-    t->setTransferSide(TRANSFER_SIDE_CLIENT);
-    t->setPeerId(kPeer);
-    t->setTransferSeed(seed);
-    t->setConcurrent(2);
-    t->setActivated(true);
-    t->setExpectedUse(TRANSFER_USE_ACTIVE);
-    ASSERT_EQ(0, t->accept(listener.fd));
-    t->changeHelper(TRANSFER_USE_ACTIVE);
+    std::unique_ptr<CountingTransfer> t = activeClientTransfer(controller, seed, 2, listener);
+    ASSERT_TRUE(t);
 
     std::atomic<long> drained{0};
     std::thread reader([&] {

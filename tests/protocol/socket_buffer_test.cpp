@@ -45,6 +45,24 @@ struct SocketPair {
     int fd[2];
 };
 
+// A ring of 64 KiB that codes what it sends, on a socket that takes 4 KiB
+// at a time, so that sends are refused part way through a block.
+struct CompressingSender {
+    explicit CompressingSender(int fd)
+    {
+        int small = 4096;
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+        initialized = comp.Initialize(65536);
+        out.compressor = &comp;
+        out.cbuffer = &cbuffer;
+        out.setSocket(fd);
+    }
+    CBuffer cbuffer = {};
+    LZ4Compressor comp;
+    MemoryBuffer out{65536};
+    int initialized = -1;
+};
+
 // A ring of 8 bytes whose head sits at offset 6, holding "abcde" wrapped.
 void makeWrapped(MemoryBuffer& b)
 {
@@ -171,15 +189,9 @@ TEST(SocketBuffer, CompressedPathsThroughTheStaging)
 TEST(SocketBuffer, CompressedBytesTheSocketRefusedGoOutFromAnEmptyRing)
 {
     SocketPair pair;
-    int small = 4096;
-    setsockopt(pair.fd[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
-    CBuffer cbuffer = {};
-    LZ4Compressor comp;
-    ASSERT_EQ(0, comp.Initialize(65536));
-    MemoryBuffer out(65536);
-    out.compressor = &comp;
-    out.cbuffer = &cbuffer;
-    out.setSocket(pair.fd[0]);
+    CompressingSender sender(pair.fd[0]);
+    ASSERT_EQ(0, sender.initialized);
+    MemoryBuffer& out = sender.out;
     const std::string text = makeContent(65536, 2);
     out.copyFrom(text.data(), text.size());
     ASSERT_EQ(7, out.ringSend(65536));
@@ -361,15 +373,9 @@ TEST(SocketBuffer, StoredBlocksGoStraightThroughTheRingBothWays)
     std::string wire;
     {
         SocketPair pair;
-        int small = 4096;
-        setsockopt(pair.fd[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
-        CBuffer cbuffer = {};
-        LZ4Compressor comp;
-        ASSERT_EQ(0, comp.Initialize(65536));
-        MemoryBuffer out(65536);
-        out.compressor = &comp;
-        out.cbuffer = &cbuffer;
-        out.setSocket(pair.fd[0]);
+        CompressingSender sender(pair.fd[0]);
+        ASSERT_EQ(0, sender.initialized);
+        MemoryBuffer& out = sender.out;
         size_t pos = 0;
         for (int step = 0; step < 1000000 && (pos < input.size() || out.size > 0 || out.hasPendingCompressedOutput());
              ++step) {
