@@ -4,10 +4,9 @@
 // goes to the threads at once.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -17,6 +16,21 @@
 #include "kavelin/sync-pool.h"
 
 namespace {
+
+// The test's clock: it stands still but for calls that wait, which move it
+// on by far more than a quick call may take, so that what counts as quick
+// does not hang on how loaded the machine is.
+std::atomic<int64_t> g_fake_us{0};
+
+SyncPool::Clock::time_point fakeNow()
+{
+    return SyncPool::Clock::time_point(std::chrono::microseconds(g_fake_us.load()));
+}
+
+void passSlowCallTime()
+{
+    g_fake_us.fetch_add(SyncPool::kQuickCall.count() * 20);
+}
 
 // What the calls of one run saw.
 struct Calls {
@@ -45,12 +59,13 @@ struct Calls {
         arrival.notify_all();
         if (!arrival.wait_for(lock, std::chrono::seconds(10), [this] { return waiting > 1; }))
             ++waited_alone;
+        passSlowCallTime();
     }
 };
 
 TEST(SyncPool, QuickCallsStayOnTheCallerAndAWaitingOneSendsTheRestToTheThreads)
 {
-    SyncPool pool(4);
+    SyncPool pool(4, &fakeNow);
     const std::thread::id caller = std::this_thread::get_id();
 
     // The first run knows nothing of its calls: they run at once.
@@ -74,17 +89,15 @@ TEST(SyncPool, QuickCallsStayOnTheCallerAndAWaitingOneSendsTheRestToTheThreads)
         EXPECT_EQ(0, calls.waited_alone);
     }
     // Quick calls: the first run of them still uses the threads, every later
-    // one stays on the caller. A call preempted past the bound may send a
-    // run to the threads, so only most runs are asked to stay.
-    int runs_on_the_caller = 0;
+    // one stays on the caller.
     for (int run = 0; run < 20; ++run) {
         Calls calls(8);
         pool.run(8, [&calls](size_t i) { calls.note(i); });
         ASSERT_EQ(std::vector<int>(8, 1), calls.runs) << "run " << run;
-        if (calls.threads == std::set<std::thread::id>{caller})
-            ++runs_on_the_caller;
+        if (run > 0) {
+            EXPECT_EQ(std::set<std::thread::id>{caller}, calls.threads) << "run " << run;
+        }
     }
-    EXPECT_GE(runs_on_the_caller, 10);
 
     // The disk turns slow: the caller's first call waits alone, the rest of
     // the run then runs at once.
@@ -93,7 +106,7 @@ TEST(SyncPool, QuickCallsStayOnTheCallerAndAWaitingOneSendsTheRestToTheThreads)
         calls.note(i);
         if (i == 0) {
             // A flush that takes its time; nothing here waits on another call.
-            ::usleep(static_cast<useconds_t>(SyncPool::kQuickCall.count() * 20));
+            passSlowCallTime();
             return;
         }
         calls.waitForCompany();

@@ -19,8 +19,13 @@
 // One run at a time: run is called by one thread (the finisher's).
 class SyncPool {
 public:
+    using Clock = std::chrono::steady_clock;
+    // What a call's time is read from: the steady clock, or a test's own,
+    // so that a test's calls are quick or slow whatever the machine's load.
+    using Now = Clock::time_point (*)();
+
     // At most threads calls at once, the caller's included.
-    explicit SyncPool(size_t threads);
+    explicit SyncPool(size_t threads, Now now = &Clock::now);
     // Ends and joins the threads.
     ~SyncPool();
     SyncPool(const SyncPool&) = delete;
@@ -46,6 +51,7 @@ private:
     void runAtOnce(size_t first, size_t count, const std::function<void(size_t)>& job);
 
     const size_t m_max_threads;
+    const Now m_now;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_work;
