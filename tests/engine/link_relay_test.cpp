@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/loopback.h"
 #include "support/link_relay.h"
@@ -54,6 +59,71 @@ int readError(int fd)
     char byte;
     const ssize_t n = read(fd, &byte, 1);
     return n == 0 ? 0 : n < 0 ? errno : -1;
+}
+
+// The stream the long tests send: byte i of it is streamByte(i), with a
+// period no chunk size divides, so that a chunk lost, doubled or moved shows.
+char streamByte(uint64_t i)
+{
+    const uint64_t period = 1000003;
+    const uint64_t x = (i % period) * 2654435761ull;
+    return static_cast<char>(x >> 16);
+}
+
+// No read or write on fd waits more than 20 s: a relay that stops moving
+// fails the test instead of hanging it.
+void boundWaits(int fd)
+{
+    timeval limit{20, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+}
+
+// Sends `size` bytes of the stream from `from` on a thread of its own, then
+// ends its side.
+std::thread sendStream(int from, uint64_t size)
+{
+    return std::thread([from, size] {
+        std::vector<char> block(256 * 1024);
+        for (uint64_t sent = 0; sent < size;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(block.size(), size - sent));
+            for (size_t i = 0; i < n; ++i)
+                block[i] = streamByte(sent + i);
+            const ssize_t put = send(from, block.data(), n, MSG_NOSIGNAL);
+            if (put <= 0)
+                return;  // the relay cut the link: what came through is checked
+            sent += static_cast<uint64_t>(put);
+        }
+        shutdown(from, SHUT_WR);
+    });
+}
+
+// What one end received of the stream: how many bytes, how many of them
+// were not the stream's own at their place, and how far the arrivals ran
+// ahead of a pace (bytes more than `bytes_per_s` allows since `start`).
+struct Received {
+    uint64_t bytes = 0;
+    uint64_t wrong = 0;
+    double most_ahead = 0;
+    int error = 0;  // of the read that ended it: 0 for an orderly end
+};
+
+Received receiveStream(int fd, uint64_t bytes_per_s, std::chrono::steady_clock::time_point start)
+{
+    Received got;
+    std::vector<char> block(1024 * 1024);
+    for (;;) {
+        const ssize_t n = recv(fd, block.data(), block.size(), 0);
+        if (n <= 0) {
+            got.error = n == 0 ? 0 : errno;
+            return got;
+        }
+        for (ssize_t i = 0; i < n; ++i)
+            got.wrong += block[static_cast<size_t>(i)] != streamByte(got.bytes + static_cast<uint64_t>(i)) ? 1 : 0;
+        got.bytes += static_cast<uint64_t>(n);
+        if (bytes_per_s != 0)
+            got.most_ahead = std::max(got.most_ahead, got.bytes - bytes_per_s * secondsSince(start));
+    }
 }
 
 TEST(LinkRelay, DelaysEachTurnAndCountsIt)
@@ -121,6 +191,145 @@ TEST(LinkRelay, PacesBulkToItsRate)
     // takes milliseconds. Only the lower bound is firm.
     EXPECT_GE(seconds, 0.45);
     EXPECT_EQ(size, relay.forwarded(LinkRelay::kToClient));
+}
+
+// A paced line never runs ahead of its pace, at a slow pace (16 KiB chunks
+// copied through the relay) as at 10 Gbit/s (chunks of a slice, spliced):
+// whenever bytes arrive, they are at most what the pace allows since the
+// first was sent, plus the relay's one slice of catching up and a chunk.
+// Every byte arrives, in its place. How close to the pace the line comes is
+// the bench's to say (bench/link_relay --measure), not a test's.
+TEST(LinkRelay, PacedBytesNeverRunAheadOfThePace)
+{
+    struct Row {
+        const char* name;
+        uint64_t bytes_per_s;
+        uint64_t size;
+    };
+    const Row rows[] = {
+        {"400 Mbit/s", 50000000, 12 * 1024 * 1024},
+        {"1 Gbit/s", 125000000, 32 * 1024 * 1024},
+        {"10 Gbit/s", 1250000000, 256 * 1024 * 1024},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        qm_test::Listener target;
+        LinkRelay::Options options;
+        options.bytes_per_s = row.bytes_per_s;
+        LinkRelay relay(static_cast<unsigned>(target.port()), options);
+        const int client = qm_test::connectLoopback(static_cast<int>(relay.port()));
+        ASSERT_GE(client, 0);
+        const int server = target.accept();
+        ASSERT_GE(server, 0);
+        boundWaits(client);
+        boundWaits(server);
+
+        const auto start = std::chrono::steady_clock::now();
+        std::thread writer = sendStream(client, row.size);
+        const Received got = receiveStream(server, row.bytes_per_s, start);
+        writer.join();
+        close(client);
+        close(server);
+        EXPECT_EQ(0, got.error);
+        EXPECT_EQ(row.size, got.bytes);
+        EXPECT_EQ(0u, got.wrong);
+        // One slice of 200 us and one chunk of at most a slice, or 16 KiB.
+        const double allowance = row.bytes_per_s * 400e-6 + 16384;
+        EXPECT_LE(got.most_ahead, allowance);
+        EXPECT_EQ(row.size, relay.forwarded(LinkRelay::kToServer));
+    }
+}
+
+// The delay holds from a LAN's 0.1 ms each way to a WAN's, with a pace and
+// without one: no round trip is shorter than the two delays.
+TEST(LinkRelay, EveryRoundTripTakesItsDelay)
+{
+    struct Row {
+        const char* name;
+        unsigned one_way_ms;
+        unsigned one_way_us;
+        uint64_t bytes_per_s;
+    };
+    const Row rows[] = {
+        {"LAN", 0, 100, 0},
+        {"LAN at 10 Gbit/s", 0, 100, 1250000000},
+        {"WAN at 400 Mbit/s", 15, 0, 50000000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        qm_test::Listener target;
+        LinkRelay::Options options;
+        options.one_way_delay_ms = row.one_way_ms;
+        options.one_way_delay_us = row.one_way_us;
+        options.bytes_per_s = row.bytes_per_s;
+        LinkRelay relay(static_cast<unsigned>(target.port()), options);
+        const int client = qm_test::connectLoopback(static_cast<int>(relay.port()));
+        ASSERT_GE(client, 0);
+        const int server = target.accept();
+        ASSERT_GE(server, 0);
+        boundWaits(client);
+        boundWaits(server);
+        const double asked = 2 * (row.one_way_ms * 1e-3 + row.one_way_us * 1e-6);
+        double shortest = 1e9;
+        for (int i = 0; i < 20; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_TRUE(qm_test::sendAll(client, "ping"));
+            ASSERT_EQ("ping", readSome(server, 4));
+            ASSERT_TRUE(qm_test::sendAll(server, "pong"));
+            ASSERT_EQ("pong", readSome(client, 4));
+            shortest = std::min(shortest, secondsSince(start));
+        }
+        EXPECT_GE(shortest, asked);
+        close(client);
+        close(server);
+    }
+}
+
+// A cut in the middle of a fast stream: the receiving end gets exactly the
+// bytes before the threshold, in their place, then a reset; so does a
+// spliced line, a paced one and one with a delay, whose bytes wait in
+// different queues.
+TEST(LinkRelay, CutMidStreamDeliversExactlyTheBytesBeforeIt)
+{
+    struct Row {
+        const char* name;
+        uint64_t bytes_per_s;
+        unsigned one_way_delay_ms;
+    };
+    const Row rows[] = {
+        {"not paced", 0, 0},
+        {"10 Gbit/s", 1250000000, 0},
+        {"400 Mbit/s", 50000000, 0},
+        {"not paced with a delay", 0, 5},
+    };
+    const uint64_t threshold = 5 * 1024 * 1024 + 12345;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        qm_test::Listener target;
+        LinkRelay::Options options;
+        options.bytes_per_s = row.bytes_per_s;
+        options.one_way_delay_ms = row.one_way_delay_ms;
+        options.reset_min = options.reset_max = threshold;
+        options.reset_counted = LinkRelay::kToServer;
+        LinkRelay relay(static_cast<unsigned>(target.port()), options);
+        const int client = qm_test::connectLoopback(static_cast<int>(relay.port()));
+        ASSERT_GE(client, 0);
+        const int server = target.accept();
+        ASSERT_GE(server, 0);
+        boundWaits(client);
+        boundWaits(server);
+
+        std::thread writer = sendStream(client, 4 * threshold);
+        const Received got = receiveStream(server, 0, std::chrono::steady_clock::now());
+        writer.join();
+        close(client);
+        close(server);
+        EXPECT_EQ(threshold, got.bytes);
+        EXPECT_EQ(0u, got.wrong);
+        EXPECT_EQ(ECONNRESET, got.error);
+        EXPECT_EQ(1u, relay.resets());
+        EXPECT_EQ(threshold, relay.forwarded(LinkRelay::kToServer));
+    }
 }
 
 // A threshold on the bytes the target sends: the connecting end gets exactly

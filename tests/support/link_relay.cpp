@@ -1,9 +1,13 @@
 #include "support/link_relay.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,17 +24,41 @@ namespace {
 // Kernel buffers of the relay's own sockets: small, so that what waits for
 // the slow line waits in the relay's queue (where the pacing sees it), and
 // what a reset loses in flight is what a real link would lose, not
-// megabytes of loopback buffer.
+// megabytes of loopback buffer. A fast line gets two chunks' worth.
 const int kSocketBuffer = 128 * 1024;
-// Queue of a direction when the line is not paced and has no delay.
-const uint64_t kFastQueue = 256 * 1024;
+// Chunks of a line that is not paced: large, as every chunk costs a read, a
+// send and a wake-up whatever its size.
+const unsigned kFastChunk = 256 * 1024;
+// A paced line takes a chunk per slice of its time at most, so that a fast
+// pace costs a wake-up per slice rather than per 16 KiB; a slow one keeps
+// the chunk asked for.
+const uint64_t kPaceSliceUs = 200;
+const unsigned kLargestChunk = 1024 * 1024;
+// A paced line of chunks this large or more moves its bytes by splice(2)
+// when it has no delay; at a slower pace, splicing costs this thread more
+// per wake-up than the copies it saves.
+const size_t kSpliceChunk = 64 * 1024;
+// Queue of a direction when the line is not paced and has no delay, in chunks.
+const uint64_t kFastQueueChunks = 4;
 // Queue of an unpaced line with a delay: what a fast link keeps in flight.
 const uint64_t kDelayQueue = 32ull * 1024 * 1024;
+
+size_t chunkFor(const LinkRelay::Options& options)
+{
+    const uint64_t asked = std::max(1u, options.chunk);
+    if (options.bytes_per_s == 0)
+        return std::max<uint64_t>(asked, kFastChunk);
+    const uint64_t slice = options.bytes_per_s * kPaceSliceUs / 1000000;
+    // Whole pages: the kernel copies those fastest.
+    const uint64_t pages = (slice + 4095) / 4096 * 4096;
+    return static_cast<size_t>(std::max<uint64_t>(asked, std::min<uint64_t>(pages, kLargestChunk)));
+}
 
 }  // namespace
 
 struct LinkRelay::Chunk {
-    std::vector<char> bytes;
+    std::unique_ptr<char[]> bytes;  // m_chunk bytes, not cleared
+    size_t size = 0;
     size_t offset = 0;
     uint64_t due_us = 0;
 };
@@ -40,6 +68,23 @@ struct LinkRelay::Pipe {
     uint64_t queued = 0;
     bool source_ended = false;  // the sending end closed its side
     bool passed_on = false;     // and that end was passed on
+    // Without a delay, the bytes wait in a kernel pipe and move by splice(2),
+    // never copied into the relay; the chunks then hold sizes and times only.
+    int kernel[2] = {-1, -1};
+    uint64_t kernel_room = 0;
+    // The kernel pipe refused more while holding bytes: it counts pages, not
+    // bytes, so it may fill before kernel_room. Read again once some left.
+    bool kernel_full = false;
+
+    Pipe() = default;
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    ~Pipe()
+    {
+        for (int fd : kernel)
+            if (fd >= 0)
+                close(fd);
+    }
 };
 
 struct LinkRelay::Link {
@@ -60,7 +105,12 @@ struct LinkRelay::Link {
 };
 
 LinkRelay::LinkRelay(unsigned target_port, const Options& options)
-    : m_target_port(target_port), m_options(options), m_random_state(options.seed * 2654435761ull + 1)
+    : m_target_port(target_port),
+      m_options(options),
+      m_delay_us(options.one_way_delay_ms * 1000ull + options.one_way_delay_us),
+      m_chunk(chunkFor(options)),
+      m_splice(m_delay_us == 0 && (options.bytes_per_s == 0 || m_chunk >= kSpliceChunk)),
+      m_random_state(options.seed * 2654435761ull + 1)
 {
     m_forwarded[0] = 0;
     m_forwarded[1] = 0;
@@ -69,7 +119,7 @@ LinkRelay::LinkRelay(unsigned target_port, const Options& options)
         return;
     int one = 1;
     setsockopt(m_listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    setSocketBuffers(m_listen_fd, kSocketBuffer);
+    setSocketBuffers(m_listen_fd, socketBuffer());
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -110,11 +160,31 @@ std::vector<LinkRelay::LinkStats> LinkRelay::links() const
 
 uint64_t LinkRelay::pipeCapacity() const
 {
-    const uint64_t chunk = std::max(1u, m_options.chunk);
     if (m_options.bytes_per_s == 0)
-        return m_options.one_way_delay_ms == 0 ? kFastQueue : kDelayQueue;
+        return m_delay_us == 0 ? kFastQueueChunks * m_chunk : kDelayQueue;
     // What is on the wire during the delay, and a few chunks waiting for it.
-    return m_options.bytes_per_s * m_options.one_way_delay_ms / 1000 + 4 * chunk;
+    return m_options.bytes_per_s * m_delay_us / 1000000 + 4 * m_chunk;
+}
+
+int LinkRelay::socketBuffer() const
+{
+    return static_cast<int>(std::max<size_t>(kSocketBuffer, 2 * m_chunk));
+}
+
+std::unique_ptr<char[]> LinkRelay::takeBuffer()
+{
+    if (m_spare.empty())
+        return std::unique_ptr<char[]>(new char[m_chunk]);
+    std::unique_ptr<char[]> buffer = std::move(m_spare.back());
+    m_spare.pop_back();
+    return buffer;
+}
+
+void LinkRelay::giveBack(std::unique_ptr<char[]> buffer)
+{
+    // A few for the next reads; the rest of a long queue goes back to the heap.
+    if (m_spare.size() < 64)
+        m_spare.push_back(std::move(buffer));
 }
 
 bool LinkRelay::counts(unsigned direction) const
@@ -178,7 +248,7 @@ void LinkRelay::acceptAll(uint64_t now_us)
         }
         const int server = socket(AF_INET, SOCK_STREAM, 0);
         if (server >= 0)
-            setSocketBuffers(server, kSocketBuffer);
+            setSocketBuffers(server, socketBuffer());
         sockaddr_in target{};
         target.sin_family = AF_INET;
         target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -255,22 +325,72 @@ void LinkRelay::resetAtThreshold(Link& link, uint64_t now_us)
 bool LinkRelay::mayRead(const Link& link, unsigned direction) const
 {
     const Pipe& pipe = link.pipe[direction];
-    if (pipe.source_ended || pipe.queued >= pipeCapacity())
+    if (pipe.source_ended || pipe.kernel_full || pipe.queued >= pipeCapacity() ||
+        (pipe.kernel[1] >= 0 && pipe.queued >= pipe.kernel_room))
         return false;
     return link.threshold == 0 || !counts(direction) || link.counted < link.threshold;
+}
+
+bool LinkRelay::openKernelPipe(Pipe& pipe) const
+{
+    if (pipe.kernel[0] >= 0)
+        return true;
+    if (!m_splice || pipe2(pipe.kernel, O_NONBLOCK | O_CLOEXEC) != 0)
+        return false;
+    // As much as the queue holds, where the system lets a pipe grow so far.
+    const uint64_t want = std::min<uint64_t>(pipeCapacity(), kLargestChunk);
+    const int size = fcntl(pipe.kernel[1], F_SETPIPE_SZ, static_cast<int>(want));
+    const int held = size > 0 ? size : fcntl(pipe.kernel[1], F_GETPIPE_SZ);
+    pipe.kernel_room = held > 0 ? static_cast<uint64_t>(held) : 65536;
+    return true;
+}
+
+ssize_t LinkRelay::takeFromSocket(Link& link, unsigned direction, size_t want, Chunk& chunk)
+{
+    Pipe& pipe = link.pipe[direction];
+    if (!m_silent.load() && openKernelPipe(pipe)) {
+        want = static_cast<size_t>(std::min<uint64_t>(want, pipe.kernel_room - pipe.queued));
+        const ssize_t n =
+            splice(link.source(direction), nullptr, pipe.kernel[1], nullptr, want, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        // A would-block may be the pipe's, not the socket's: reading on would
+        // spin while poll says the socket has bytes.
+        if (n < 0 && wouldBlock(errno) && pipe.queued > 0)
+            pipe.kernel_full = true;
+        return n;
+    }
+    chunk.bytes = takeBuffer();
+    const ssize_t n = read(link.source(direction), chunk.bytes.get(), want);
+    if (n <= 0)
+        giveBack(std::move(chunk.bytes));
+    return n;
+}
+
+ssize_t LinkRelay::putToSocket(Link& link, unsigned direction, Chunk& chunk)
+{
+    Pipe& pipe = link.pipe[direction];
+    const size_t left = chunk.size - chunk.offset;
+    if (!chunk.bytes) {
+        const ssize_t n = splice(pipe.kernel[0], nullptr, link.sink(direction), nullptr, left,
+                                 SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (n > 0)
+            pipe.kernel_full = false;
+        if (n < 0 && errno == EPIPE)
+            errno = ECONNRESET;  // the receiving end is gone, as send says it
+        return n;
+    }
+    return send(link.sink(direction), chunk.bytes.get() + chunk.offset, left, MSG_NOSIGNAL);
 }
 
 void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
 {
     Pipe& pipe = link.pipe[direction];
     while (mayRead(link, direction)) {
-        size_t want = std::max(1u, m_options.chunk);
+        size_t want = m_chunk;
         // Never past the threshold: the reset comes at its byte.
         if (link.threshold != 0 && counts(direction))
             want = static_cast<size_t>(std::min<uint64_t>(want, link.threshold - link.counted));
         Chunk chunk;
-        chunk.bytes.resize(want);
-        const ssize_t n = read(link.source(direction), chunk.bytes.data(), chunk.bytes.size());
+        const ssize_t n = takeFromSocket(link, direction, want, chunk);
         if (n < 0) {
             if (!wouldBlock(errno))
                 endLink(link, static_cast<int>(direction), true, now_us);
@@ -283,7 +403,7 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
                 m_stats[link.stats].first_end = static_cast<int>(direction);
             return;
         }
-        chunk.bytes.resize(static_cast<size_t>(n));
+        chunk.size = static_cast<size_t>(n);
         m_forwarded[direction] += static_cast<uint64_t>(n);
         if (counts(direction))
             link.counted += static_cast<uint64_t>(n);
@@ -300,16 +420,26 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
             if (turn)
                 ++stats.turns;
         }
-        if (m_silent.load())
+        if (m_silent.load() && chunk.bytes) {
+            giveBack(std::move(chunk.bytes));
             continue;  // taken and thrown away: the other end hears nothing more
+        }
         uint64_t sent_us = now_us;
         if (m_options.bytes_per_s != 0) {
-            // The line sends one chunk after the other at its rate.
-            const uint64_t start = std::max(now_us, m_line_free_us[direction]);
-            m_line_free_us[direction] = start + static_cast<uint64_t>(n) * 1000000 / m_options.bytes_per_s;
-            sent_us = m_line_free_us[direction];
+            // The line sends one chunk after the other at its rate, kept in
+            // nanoseconds so that small chunks on a fast line add up. A line
+            // that stood idle up to a slice, while this thread woke late or
+            // its queue waited on a socket, makes up for it (a token bucket
+            // of one slice), so that the pace holds on the average; but no
+            // chunk leaves before it came.
+            const uint64_t now_ns = now_us * 1000;
+            const uint64_t slice_ns = kPaceSliceUs * 1000;
+            uint64_t& line_free_ns = m_line_free_ns[direction];
+            const uint64_t start = std::max(now_ns > slice_ns ? now_ns - slice_ns : 0, line_free_ns);
+            line_free_ns = start + static_cast<uint64_t>(n) * 1000000000ull / m_options.bytes_per_s;
+            sent_us = std::max(now_us, (line_free_ns + 999) / 1000);
         }
-        chunk.due_us = sent_us + m_options.one_way_delay_ms * 1000ull;
+        chunk.due_us = sent_us + m_delay_us;
         pipe.queued += static_cast<uint64_t>(n);
         pipe.chunks.push_back(std::move(chunk));
     }
@@ -320,8 +450,7 @@ void LinkRelay::deliver(Link& link, unsigned direction, uint64_t now_us)
     Pipe& pipe = link.pipe[direction];
     while (!pipe.chunks.empty() && pipe.chunks.front().due_us <= now_us) {
         Chunk& chunk = pipe.chunks.front();
-        const ssize_t n = send(link.sink(direction), chunk.bytes.data() + chunk.offset,
-                               chunk.bytes.size() - chunk.offset, MSG_NOSIGNAL);
+        const ssize_t n = putToSocket(link, direction, chunk);
         if (n < 0) {
             // The receiving end is gone: the sending end learns it as a reset.
             if (!wouldBlock(errno))
@@ -330,8 +459,9 @@ void LinkRelay::deliver(Link& link, unsigned direction, uint64_t now_us)
         }
         chunk.offset += static_cast<size_t>(n);
         pipe.queued -= static_cast<uint64_t>(n);
-        if (chunk.offset < chunk.bytes.size())
+        if (chunk.offset < chunk.size)
             return;
+        giveBack(std::move(chunk.bytes));
         pipe.chunks.pop_front();
     }
     if (pipe.chunks.empty() && pipe.source_ended && !pipe.passed_on) {
@@ -345,6 +475,15 @@ void LinkRelay::deliver(Link& link, unsigned direction, uint64_t now_us)
 void LinkRelay::run()
 {
     m_thread_id = static_cast<pid_t>(gettid());
+    // Waits end when a chunk is due, not up to 50 us later: at 10 Gbit/s
+    // that slack is a quarter of a slice the line would stand idle.
+    prctl(PR_SET_TIMERSLACK, 1ul, 0ul, 0ul, 0ul);
+    // splice(2) into a socket whose reader is gone raises SIGPIPE, which
+    // send(2) is told not to; here it stays pending on this thread.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     std::vector<pollfd> fds;
     for (;;) {
         uint64_t now = steadyNowUs();

@@ -10,7 +10,11 @@
 //  - outage: every link is reset, and new connections are reset once their
 //    first bytes are in;
 //  - silence: what either end sends is read and thrown away.
-// One thread serves all connections with poll(). It counts connections,
+// One thread serves all connections with poll(). A paced line takes its
+// bytes in chunks of a slice of its time (200 us), so that a fast pace
+// (10 Gbit/s) costs a wake-up per slice, not per 16 KiB; an unpaced or fast
+// line without a delay moves them by splice(2) through a kernel pipe,
+// without copying them. It counts connections,
 // resets and the chunks and turns of each connection, so a test or a
 // benchmark can say how many round trips a transfer cost.
 
@@ -19,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,9 +40,12 @@ public:
     struct Options {
         // Bytes per second forwarded in each direction; 0: not limited.
         uint64_t bytes_per_s = 0;
-        // Time from reading a chunk to delivering it, in each direction.
+        // Time from reading a chunk to delivering it, in each direction:
+        // the sum of both (a LAN's 0.1 ms needs the second).
         unsigned one_way_delay_ms = 0;
-        // Largest chunk taken from a socket at once.
+        unsigned one_way_delay_us = 0;
+        // Largest chunk taken from a socket at once on a paced line whose
+        // slice of time is less; an unpaced line takes 256 KiB.
         unsigned chunk = 16 * 1024;
         // Bytes after which a connection is reset, counted in the direction
         // `reset_counted` names (-1: both); each connection draws its own
@@ -114,6 +122,12 @@ private:
     void refuseInOutage(int client);
     bool mayRead(const Link& link, unsigned direction) const;
     void readInto(Link& link, unsigned direction, uint64_t now_us);
+    // A fast line without a delay queues in a kernel pipe; false: in the relay.
+    bool openKernelPipe(Pipe& pipe) const;
+    // One read from a direction's socket into its queue, and one write of a
+    // chunk from the queue: read(2) and send(2), or splice(2).
+    ssize_t takeFromSocket(Link& link, unsigned direction, size_t want, Chunk& chunk);
+    ssize_t putToSocket(Link& link, unsigned direction, Chunk& chunk);
     void deliver(Link& link, unsigned direction, uint64_t now_us);
     // Resets the link once its threshold's bytes are delivered.
     void resetAtThreshold(Link& link, uint64_t now_us);
@@ -121,11 +135,20 @@ private:
     // first_end: a Direction, or -1 when the relay itself ends the link.
     void endLink(Link& link, int first_end, bool reset, uint64_t now_us);
     uint64_t pipeCapacity() const;
+    int socketBuffer() const;
+    std::unique_ptr<char[]> takeBuffer();
+    void giveBack(std::unique_ptr<char[]> buffer);
     bool counts(unsigned direction) const;
     uint64_t drawThreshold();
 
     const unsigned m_target_port;
     const Options m_options;
+    const uint64_t m_delay_us;
+    const size_t m_chunk;
+    // No delay and a fast line: bytes wait in kernel pipes (see Pipe).
+    const bool m_splice;
+    // Chunks' buffers delivered and kept for the next reads.
+    std::vector<std::unique_ptr<char[]>> m_spare;
     int m_listen_fd = -1;
     int m_wake[2] = {-1, -1};
     unsigned m_port = 0;
@@ -133,7 +156,7 @@ private:
     std::vector<Link*> m_links;
     uint64_t m_random_state;
     // When the paced line of each direction is next free.
-    uint64_t m_line_free_us[2] = {0, 0};
+    uint64_t m_line_free_ns[2] = {0, 0};
     int m_last_direction = -1;
     std::atomic<uint64_t> m_forwarded[2];
     std::atomic<uint64_t> m_turns{0};
