@@ -5,7 +5,7 @@
 # machine busy for a while weighs on every block alike. Builds nothing: it
 # runs the transfer_bench and link_relay of an existing build.
 # Usage: bench/data_path_table.sh [--build DIR] [--reps N] [--quick] [--size MiB] [--tmp DIR] [--cpus LIST]
-#                                 [--keep-logs]
+#                                 [--keep-logs] [--blocks NAMES]
 #   --build DIR: the build folder (default: build/ beside bench/)
 #   --reps N: repetitions (default 3; --quick: 1)
 #   --quick: smaller sizes and one repetition, a check that everything runs
@@ -14,6 +14,7 @@
 #   --tmp DIR: where transfer_bench keeps its files (default: /dev/shm)
 #   --cpus LIST: run every block under taskset -c LIST
 #   --keep-logs: keep each run's whole output (the folder is printed)
+#   --blocks NAMES: only the blocks named (comma-separated, e.g. 10gbe,10gbe-text)
 # Blocks, per repetition:
 #   loopback    large files (plain, TLS, LZ4, TLS+LZ4; random and compressible
 #               corpora; up and down) and small files, each against plain and
@@ -22,7 +23,11 @@
 #               the receiving end against rsync's receiving process
 #   rtt 10, 40  a delay line of 10 and 40 ms round trip: small files and one
 #               large file in plain and TLS, against rsync's daemon on the same line
-# About 6 minutes on an 8-core machine with 3 repetitions; --quick under 1.
+#   10 GbE      a LAN: a link paced at 10 Gbit/s with a round trip of 0.2 ms;
+#               one large file in plain, TLS and LZ4, random (10gbe) and
+#               compressible (10gbe-text), against plain and against rsync's
+#               daemon moving the same files over the same link
+# About 8 minutes on an 8-core machine with 3 repetitions; --quick under 2.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../build
@@ -32,6 +37,7 @@ size=
 tmp=
 cpus=
 keep=
+only=
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=${2:?folder}; shift 2 ;;
@@ -41,6 +47,7 @@ while [ $# -gt 0 ]; do
     --tmp) tmp=${2:?folder}; shift 2 ;;
     --cpus) cpus=${2:?list}; shift 2 ;;
     --keep-logs) keep=1; shift ;;
+    --blocks) only=${2:?names}; shift 2 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -72,7 +79,17 @@ blocks=(
   "paced|--rtt-ms 0 --rate-mbps 400 --size $paced_size --mode plain,tls --large-only"
   "rtt10|--rtt-ms 10 --size $rtt_size --files $rtt_files --mode plain,tls"
   "rtt40|--rtt-ms 40 --size $rtt_size --files $rtt_files --mode plain,tls"
+  "10gbe|--rtt-ms 0.2 --rate-mbps 10000 --size $large --mode plain,tls,lz4 --large-only"
+  "10gbe-text|--rtt-ms 0.2 --rate-mbps 10000 --size $large --mode plain,tls,lz4 --large-only --corpus compressible"
 )
+if [ -n "$only" ]; then
+  chosen=()
+  for block in "${blocks[@]}"; do
+    case ",$only," in *",${block%%|*},"*) chosen+=("$block") ;; esac
+  done
+  [ ${#chosen[@]} -gt 0 ] || { echo "no block named in --blocks $only" >&2; exit 2; }
+  blocks=("${chosen[@]}")
+fi
 start=$(date +%s)
 failed=0
 for rep in $(seq 1 "$reps"); do

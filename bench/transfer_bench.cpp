@@ -493,13 +493,14 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
                    const char* only_mode, const char* only_corpus, bool large_only, const std::string& build_dir)
 {
     qm_test::LinkRelay::Options options;
-    options.one_way_delay_ms = static_cast<unsigned>(rtt_ms / 2);
+    // Half the round trip each way, to the microsecond (a LAN's is 0.2 ms).
+    options.one_way_delay_us = static_cast<unsigned>(rtt_ms * 1000 / 2 + 0.5);
     options.bytes_per_s = static_cast<uint64_t>(rate_mbps * 1e6 / 8);
     if (rate_mbps > 0)
-        std::printf("link: RTT %.0f ms (%u ms each way), paced to %.1f MB/s (%.0f Mbit/s) each way\n", rtt_ms,
-                    options.one_way_delay_ms, rate_mbps / 8, rate_mbps);
+        std::printf("link: RTT %g ms (%g ms each way), paced to %.1f MB/s (%.0f Mbit/s) each way\n", rtt_ms,
+                    options.one_way_delay_us / 1e3, rate_mbps / 8, rate_mbps);
     else
-        std::printf("link: RTT %.0f ms (%u ms each way), not paced\n", rtt_ms, options.one_way_delay_ms);
+        std::printf("link: RTT %g ms (%g ms each way), not paced\n", rtt_ms, options.one_way_delay_us / 1e3);
     // The rows' keys name the link.
     char link_key[64];
     if (g_engine_limit_kBps > 0) {
@@ -507,12 +508,12 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
         ::setenv("RSYNC_OPTIONS", ("--bwlimit=" + std::to_string(g_engine_limit_kBps)).c_str(), 1);
         std::printf("limited by both ends' own rate control to %llu KiB/s each way\n",
                     static_cast<unsigned long long>(g_engine_limit_kBps));
-        std::snprintf(link_key, sizeof(link_key), "limited %.0f MB/s rtt %.0f", g_engine_limit_kBps * 1024 / 1e6,
+        std::snprintf(link_key, sizeof(link_key), "limited %.0f MB/s rtt %g", g_engine_limit_kBps * 1024 / 1e6,
                       rtt_ms);
     } else if (rate_mbps > 0)
-        std::snprintf(link_key, sizeof(link_key), "paced %.0f MB/s rtt %.0f", rate_mbps / 8, rtt_ms);
+        std::snprintf(link_key, sizeof(link_key), "paced %.0f MB/s rtt %g", rate_mbps / 8, rtt_ms);
     else
-        std::snprintf(link_key, sizeof(link_key), "rtt %.0f", rtt_ms);
+        std::snprintf(link_key, sizeof(link_key), "rtt %g", rtt_ms);
     const e2e::Mode plain = {"plain", false, false};
     bool all_ok = true;
     if (!large_only) {
@@ -551,30 +552,6 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
             flushRows();
         }
     }
-    // rsync's daemon over the same relay moving the same random file: its
-    // rate, and the CPU of its two ends against the engines' two ends.
-    e2e::TempDir rsync_dir;
-    e2e::writeRandomFile(rsync_dir.path() + "/large", large, 1);
-    RsyncRun rsync;
-    const bool have_rsync = runRsyncDaemon(build_dir, rsync_dir.path(), rtt_ms, rate_mbps, rsync);
-    if (have_rsync) {
-        std::printf("rsync daemon %llu MiB: download %.1f MB/s (CPU %.3f s per s both ends, %.3f the client's), "
-                    "upload %.1f MB/s (CPU %.3f s per s both ends, %.3f the daemon's worker's)\n",
-                    static_cast<unsigned long long>(large >> 20), large / 1e6 / rsync.down_seconds,
-                    rsync.down_cpu / rsync.down_seconds, rsync.down_receiver_cpu / rsync.down_seconds,
-                    large / 1e6 / rsync.up_seconds, rsync.up_cpu / rsync.up_seconds,
-                    rsync.up_receiver_cpu / rsync.up_seconds);
-        for (bool upload : {true, false}) {
-            const std::string key = std::string(link_key) + " rsync " + (upload ? "up" : "down");
-            row(key + " MB/s", large / 1e6 / (upload ? rsync.up_seconds : rsync.down_seconds));
-            if (rate_mbps > 0 || g_engine_limit_kBps > 0)
-                row(key + " receiver CPU s/s", upload ? rsync.up_receiver_cpu / rsync.up_seconds
-                                                      : rsync.down_receiver_cpu / rsync.down_seconds);
-            else
-                row(key + " receiver CPU ms/MB",
-                    (upload ? rsync.up_receiver_cpu : rsync.down_receiver_cpu) * 1e3 / (large / 1e6));
-        }
-    }
     // Random bytes in plain and TLS (any mode with --mode); the compressible
     // corpus (--corpus compressible) in every mode, where a link slower than
     // the compressor shows what LZ4 gains.
@@ -590,6 +567,32 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
             if (::stat((corpus_dir.path() + "/" + name).c_str(), &st) == 0)
                 corpus_bytes += static_cast<uint64_t>(st.st_size);
         }
+    } else {
+        e2e::writeRandomFile(corpus_dir.path() + "/large", large, 1);
+    }
+    // rsync's daemon over the same relay moving the same files (uncompressed,
+    // as it is run without -z): its rate, and the CPU of its two ends against
+    // the engines' two ends.
+    RsyncRun rsync;
+    const bool have_rsync = runRsyncDaemon(build_dir, corpus_dir.path(), rtt_ms, rate_mbps, rsync);
+    if (have_rsync) {
+        std::printf("rsync daemon %llu MiB%s: download %.1f MB/s (CPU %.3f s per s both ends, %.3f the client's), "
+                    "upload %.1f MB/s (CPU %.3f s per s both ends, %.3f the daemon's worker's)\n",
+                    static_cast<unsigned long long>(corpus_bytes >> 20), compressible ? " compressible" : "",
+                    corpus_bytes / 1e6 / rsync.down_seconds, rsync.down_cpu / rsync.down_seconds,
+                    rsync.down_receiver_cpu / rsync.down_seconds, corpus_bytes / 1e6 / rsync.up_seconds,
+                    rsync.up_cpu / rsync.up_seconds, rsync.up_receiver_cpu / rsync.up_seconds);
+        for (bool upload : {true, false}) {
+            const std::string key = std::string(link_key) + " rsync " + (upload ? "up" : "down") +
+                                    (compressible ? " compressible" : "");
+            row(key + " MB/s", corpus_bytes / 1e6 / (upload ? rsync.up_seconds : rsync.down_seconds));
+            if (rate_mbps > 0 || g_engine_limit_kBps > 0)
+                row(key + " receiver CPU s/s", upload ? rsync.up_receiver_cpu / rsync.up_seconds
+                                                      : rsync.down_receiver_cpu / rsync.down_seconds);
+            else
+                row(key + " receiver CPU ms/MB",
+                    (upload ? rsync.up_receiver_cpu : rsync.down_receiver_cpu) * 1e3 / (corpus_bytes / 1e6));
+        }
     }
     const e2e::Mode modes[] = {
         {"plain", false, false}, {"tls", true, false}, {"lz4", false, true}, {"tls+lz4", true, true}};
@@ -601,10 +604,6 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
             if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
                 continue;
             const LinkRun run = runThroughRelay(mode, upload, options, [&](e2e::Loopback& loop, bool up) {
-                if (!compressible) {
-                    e2e::writeRandomFile(up ? loop.localPath("large") : loop.sharePath("large"), large, 1);
-                    return corpus_names;
-                }
                 for (const std::string& name : corpus_names) {
                     const std::string target = up ? loop.localPath(name) : loop.sharePath(name);
                     ::mkdir(target.substr(0, target.find_last_of('/')).c_str(), 0755);
@@ -627,7 +626,7 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
                 std::printf(", %.2f x plain", plain_seconds[upload] / run.seconds);
                 row(key + " x plain", plain_seconds[upload] / run.seconds);
             }
-            if (have_rsync && !compressible) {
+            if (have_rsync) {
                 const double rsync_seconds = upload ? rsync.up_seconds : rsync.down_seconds;
                 const double setup = upload ? rsync.up_setup_seconds : rsync.down_setup_seconds;
                 std::printf(", %.2f x rsync daemon's rate (%.2f x without its %.0f ms of set-up), %.2f x its CPU per "
@@ -639,7 +638,7 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
             }
             std::printf("\n");
             printReceiverCpu(key, run, corpus_bytes, rate_mbps > 0 || g_engine_limit_kBps > 0, upload,
-                             have_rsync && !compressible, rsync, large);
+                             have_rsync, rsync, corpus_bytes);
             flushRows();
         }
     }

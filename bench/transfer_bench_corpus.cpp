@@ -144,8 +144,9 @@ bool runRsyncDaemon(const std::string& build_dir, const std::string& folder, dou
     if (::access("/usr/bin/rsync", X_OK) != 0)
         return false;
     const std::string script = std::string(QM_SOURCE_DIR) + "/bench/rsync_over_link.sh";
-    std::vector<std::string> args = {"bash", script, build_dir, std::to_string(static_cast<long>(rtt_ms)), "--tree",
-                                     folder};
+    char rtt[32];
+    std::snprintf(rtt, sizeof(rtt), "%g", rtt_ms);  // a LAN's 0.2 ms stays 0.2
+    std::vector<std::string> args = {"bash", script, build_dir, rtt, "--tree", folder};
     if (rate_mbps > 0) {
         args.push_back("--rate-mbps");
         args.push_back(std::to_string(rate_mbps));

@@ -108,15 +108,18 @@ struct Received {
     int error = 0;  // of the read that ended it: 0 for an orderly end
 };
 
-Received receiveStream(int fd, uint64_t bytes_per_s, std::chrono::steady_clock::time_point start)
+// Reads until the stream ends or, with `until`, until that many bytes are
+// in; `got` goes on from what an earlier call received.
+void receiveStream(int fd, uint64_t bytes_per_s, std::chrono::steady_clock::time_point start, Received& got,
+                   uint64_t until = UINT64_MAX)
 {
-    Received got;
     std::vector<char> block(1024 * 1024);
-    for (;;) {
-        const ssize_t n = recv(fd, block.data(), block.size(), 0);
+    while (got.bytes < until) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), until - got.bytes));
+        const ssize_t n = recv(fd, block.data(), want, 0);
         if (n <= 0) {
             got.error = n == 0 ? 0 : errno;
-            return got;
+            return;
         }
         for (ssize_t i = 0; i < n; ++i)
             got.wrong += block[static_cast<size_t>(i)] != streamByte(got.bytes + static_cast<uint64_t>(i)) ? 1 : 0;
@@ -124,6 +127,13 @@ Received receiveStream(int fd, uint64_t bytes_per_s, std::chrono::steady_clock::
         if (bytes_per_s != 0)
             got.most_ahead = std::max(got.most_ahead, got.bytes - bytes_per_s * secondsSince(start));
     }
+}
+
+Received receiveStream(int fd, uint64_t bytes_per_s, std::chrono::steady_clock::time_point start)
+{
+    Received got;
+    receiveStream(fd, bytes_per_s, start, got);
+    return got;
 }
 
 TEST(LinkRelay, DelaysEachTurnAndCountsIt)
@@ -286,9 +296,9 @@ TEST(LinkRelay, EveryRoundTripTakesItsDelay)
 }
 
 // A cut in the middle of a fast stream: the receiving end gets exactly the
-// bytes before the threshold, in their place, then a reset; so does a
-// spliced line, a paced one and one with a delay, whose bytes wait in
-// different queues.
+// bytes before the threshold, in their place, then a reset, even when it
+// reads them only after the relay took them all; on a spliced line, a paced
+// one and one with a delay, whose bytes wait in different queues.
 TEST(LinkRelay, CutMidStreamDeliversExactlyTheBytesBeforeIt)
 {
     struct Row {
@@ -303,24 +313,34 @@ TEST(LinkRelay, CutMidStreamDeliversExactlyTheBytesBeforeIt)
         {"not paced with a delay", 0, 5},
     };
     const uint64_t threshold = 5 * 1024 * 1024 + 12345;
+    // Bytes before the threshold the reader takes only once the relay has
+    // taken the threshold's: more than the reader's small window holds, less
+    // than that and the relay's queue and socket hold together.
+    const uint64_t late = 192 * 1024;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        qm_test::Listener target;
+        int target_port = 0;
+        const int listener = qm_test::listenLoopback(target_port, 16, 64 * 1024);
+        ASSERT_GE(listener, 0);
         LinkRelay::Options options;
         options.bytes_per_s = row.bytes_per_s;
         options.one_way_delay_ms = row.one_way_delay_ms;
         options.reset_min = options.reset_max = threshold;
         options.reset_counted = LinkRelay::kToServer;
-        LinkRelay relay(static_cast<unsigned>(target.port()), options);
+        LinkRelay relay(static_cast<unsigned>(target_port), options);
         const int client = qm_test::connectLoopback(static_cast<int>(relay.port()));
         ASSERT_GE(client, 0);
-        const int server = target.accept();
+        const int server = ::accept(listener, nullptr, nullptr);
+        close(listener);
         ASSERT_GE(server, 0);
         boundWaits(client);
         boundWaits(server);
 
         std::thread writer = sendStream(client, 4 * threshold);
-        const Received got = receiveStream(server, 0, std::chrono::steady_clock::now());
+        Received got;
+        receiveStream(server, 0, std::chrono::steady_clock::now(), got, threshold - late);
+        EXPECT_TRUE(qm_test::waitUntil([&] { return relay.forwarded(LinkRelay::kToServer) == threshold; }, 20000));
+        receiveStream(server, 0, std::chrono::steady_clock::now(), got);
         writer.join();
         close(client);
         close(server);

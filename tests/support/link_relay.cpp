@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,6 +42,8 @@ const unsigned kLargestChunk = 1024 * 1024;
 const size_t kSpliceChunk = 64 * 1024;
 // Queue of a direction when the line is not paced and has no delay, in chunks.
 const uint64_t kFastQueueChunks = 4;
+// How soon a reset waiting for a socket's unsent bytes looks again.
+const uint64_t kResetLookUs = 500;
 // Queue of an unpaced line with a delay: what a fast link keeps in flight.
 const uint64_t kDelayQueue = 32ull * 1024 * 1024;
 
@@ -99,6 +103,9 @@ struct LinkRelay::Link {
     // Set once the connecting end is reset and the target's end waits for
     // this time, nothing moving on it.
     uint64_t target_reset_at_us = 0;
+    // At its threshold, with bytes before it still in a socket's send
+    // queue: the reset waits for them, looked at again shortly.
+    bool reset_waits = false;
     // The socket a direction reads from and the one it writes to.
     int source(unsigned direction) const { return fd[direction]; }
     int sink(unsigned direction) const { return fd[1 - direction]; }
@@ -315,10 +322,21 @@ void LinkRelay::resetAtThreshold(Link& link, uint64_t now_us)
     if (link.over || link.target_reset_at_us != 0 || link.threshold == 0 || link.counted < link.threshold)
         return;
     // The reset comes once the threshold's byte is delivered, and takes
-    // whatever is still on its way the other way.
-    for (unsigned d = 0; d < 2; ++d)
-        if (counts(d) && !link.pipe[d].chunks.empty())
+    // whatever is still on its way the other way. Delivered means in the
+    // receiving end's socket: a reset throws away what the relay's socket has
+    // not sent yet (a slow reader's window is full), so it waits for that too.
+    link.reset_waits = false;
+    for (unsigned d = 0; d < 2; ++d) {
+        if (!counts(d))
+            continue;
+        if (!link.pipe[d].chunks.empty())
             return;
+        int unsent = 0;
+        if (ioctl(link.sink(d), SIOCOUTQNSD, &unsent) == 0 && unsent > 0) {
+            link.reset_waits = true;
+            return;
+        }
+    }
     resetLink(link, now_us);
 }
 
@@ -502,6 +520,8 @@ void LinkRelay::run()
                 fds.push_back({-1, 0, 0});
                 continue;
             }
+            if (link->reset_waits)
+                next_due = std::min(next_due, now + kResetLookUs);
             short events[2] = {0, 0};
             for (unsigned d = 0; d < 2; ++d) {
                 const Pipe& pipe = link->pipe[d];
