@@ -3,7 +3,8 @@
 # transfer_bench --rtt-ms: the yardstick for many small files over a link,
 # and with --tree for whatever folder transfer_bench hands it.
 # Usage: bench/rsync_over_link.sh BUILD_DIR RTT_MS [FILES] [--tree DIR] [--rate-mbps M]
-#   RTT_MS 0 without --rate-mbps connects straight to the daemon (loopback).
+#   RTT_MS 0 without --rate-mbps connects straight to the daemon (loopback);
+#   it may be a fraction (0.2: a LAN).
 #   --tree DIR: DIR's files instead of FILES x 4 KiB of random bytes; the
 #   last line is then "seconds down S up S cpu down C up C client down C up C
 #   daemon down C up C": the CPU seconds of both rsync ends (client and the

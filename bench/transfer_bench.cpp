@@ -33,7 +33,8 @@
 // rsync's receiving process (its client downloading, its daemon's worker
 // uploading); --rtt-ms 0 --rate-mbps 400 is a link paced at 50 MB/s.
 // Latency mode: --rtt-ms N [--rate-mbps M] runs the data connections through
-// a relay that delays each chunk N/2 ms each way and paces each direction to
+// a relay that delays each chunk N/2 ms (N may be a fraction: 0.2 for a LAN)
+// each way and paces each direction to
 // M Mbit/s (0 or absent: not paced), then prints for plain small files (up
 // and down; --files, default 2,000) and one large file per mode (--size,
 // default 64 MiB): files/s or MB/s, the CPU of the two engines together and
@@ -43,8 +44,9 @@
 // --large-only leaves out the small files; --limit-mbps M has the engines
 // (and rsync, by --bwlimit) keep to M Mbit/s themselves, the client's limits
 // on the peer both ways, instead of (or beside) the link's pace.
-// rsync's daemon moves the same random file over the same link where rsync
-// is installed: its rate and the CPU of its two ends against the engines'. QM_BENCH_LINKS=1 also
+// rsync's daemon moves the same files (the random file or the compressible
+// corpus) over the same link where rsync is installed: its rate and the CPU
+// of its two ends against the engines'. QM_BENCH_LINKS=1 also
 // prints what each connection carried.
 #include <arpa/inet.h>
 #include <netinet/in.h>
