@@ -42,8 +42,12 @@ const unsigned kLargestChunk = 1024 * 1024;
 const size_t kSpliceChunk = 64 * 1024;
 // Queue of a direction when the line is not paced and has no delay, in chunks.
 const uint64_t kFastQueueChunks = 4;
-// How soon a reset waiting for a socket's unsent bytes looks again.
+// How soon a reset waiting for a socket's unsent bytes looks again, and how
+// long it waits for them at most.
 const uint64_t kResetLookUs = 500;
+const uint64_t kResetWaitLimitUs = 2000000;
+// Buffers kept for the next chunks, in bytes.
+const size_t kSpareBytes = 8 * 1024 * 1024;
 // Queue of an unpaced line with a delay: what a fast link keeps in flight.
 const uint64_t kDelayQueue = 32ull * 1024 * 1024;
 
@@ -104,8 +108,9 @@ struct LinkRelay::Link {
     // this time, nothing moving on it.
     uint64_t target_reset_at_us = 0;
     // At its threshold, with bytes before it still in a socket's send
-    // queue: the reset waits for them, looked at again shortly.
-    bool reset_waits = false;
+    // queue: the reset waits for them, looked at again shortly, since then
+    // (0: not waiting).
+    uint64_t reset_waits_since_us = 0;
     // The socket a direction reads from and the one it writes to.
     int source(unsigned direction) const { return fd[direction]; }
     int sink(unsigned direction) const { return fd[1 - direction]; }
@@ -189,8 +194,8 @@ std::unique_ptr<char[]> LinkRelay::takeBuffer()
 
 void LinkRelay::giveBack(std::unique_ptr<char[]> buffer)
 {
-    // A few for the next reads; the rest of a long queue goes back to the heap.
-    if (m_spare.size() < 64)
+    // Some for the next reads; the rest of a long queue goes back to the heap.
+    if (m_spare.size() < std::max<size_t>(4, kSpareBytes / m_chunk))
         m_spare.push_back(std::move(buffer));
 }
 
@@ -325,7 +330,7 @@ void LinkRelay::resetAtThreshold(Link& link, uint64_t now_us)
     // whatever is still on its way the other way. Delivered means in the
     // receiving end's socket: a reset throws away what the relay's socket has
     // not sent yet (a slow reader's window is full), so it waits for that too.
-    link.reset_waits = false;
+    // A reader that never takes them does not hold the reset off for long.
     for (unsigned d = 0; d < 2; ++d) {
         if (!counts(d))
             continue;
@@ -333,10 +338,13 @@ void LinkRelay::resetAtThreshold(Link& link, uint64_t now_us)
             return;
         int unsent = 0;
         if (ioctl(link.sink(d), SIOCOUTQNSD, &unsent) == 0 && unsent > 0) {
-            link.reset_waits = true;
-            return;
+            if (link.reset_waits_since_us == 0)
+                link.reset_waits_since_us = now_us;
+            if (now_us - link.reset_waits_since_us < kResetWaitLimitUs)
+                return;
         }
     }
+    link.reset_waits_since_us = 0;
     resetLink(link, now_us);
 }
 
@@ -520,7 +528,7 @@ void LinkRelay::run()
                 fds.push_back({-1, 0, 0});
                 continue;
             }
-            if (link->reset_waits)
+            if (link->reset_waits_since_us != 0)
                 next_due = std::min(next_due, now + kResetLookUs);
             short events[2] = {0, 0};
             for (unsigned d = 0; d < 2; ++d) {
