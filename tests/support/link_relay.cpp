@@ -501,6 +501,7 @@ void LinkRelay::deliver(Link& link, unsigned direction, uint64_t now_us)
 void LinkRelay::run()
 {
     m_thread_id = static_cast<pid_t>(gettid());
+    pthread_setname_np(pthread_self(), "qm-relay");  // apart in profiles
     // Waits end when a chunk is due, not up to 50 us later: at 10 Gbit/s
     // that slack is a quarter of a slice the line would stand idle.
     prctl(PR_SET_TIMERSLACK, 1ul, 0ul, 0ul, 0ul);
