@@ -304,13 +304,14 @@ TEST(LinkRelay, CutMidStreamDeliversExactlyTheBytesBeforeIt)
     struct Row {
         const char* name;
         uint64_t bytes_per_s;
-        unsigned one_way_delay_ms;
+        unsigned one_way_delay_us;
     };
     const Row rows[] = {
         {"not paced", 0, 0},
         {"10 Gbit/s", 1250000000, 0},
+        {"10 Gbit/s with a LAN's delay", 1250000000, 100},
         {"400 Mbit/s", 50000000, 0},
-        {"not paced with a delay", 0, 5},
+        {"not paced with a delay", 0, 5000},
     };
     const uint64_t threshold = 5 * 1024 * 1024 + 12345;
     // Bytes before the threshold the reader takes only once the relay has
@@ -324,7 +325,7 @@ TEST(LinkRelay, CutMidStreamDeliversExactlyTheBytesBeforeIt)
         ASSERT_GE(listener, 0);
         LinkRelay::Options options;
         options.bytes_per_s = row.bytes_per_s;
-        options.one_way_delay_ms = row.one_way_delay_ms;
+        options.one_way_delay_us = row.one_way_delay_us;
         options.reset_min = options.reset_max = threshold;
         options.reset_counted = LinkRelay::kToServer;
         LinkRelay relay(static_cast<unsigned>(target_port), options);

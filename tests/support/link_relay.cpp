@@ -37,8 +37,9 @@ const unsigned kFastChunk = 256 * 1024;
 const uint64_t kPaceSliceUs = 200;
 const unsigned kLargestChunk = 1024 * 1024;
 // A paced line of chunks this large or more moves its bytes by splice(2)
-// when it has no delay; at a slower pace, splicing costs this thread more
-// per wake-up than the copies it saves.
+// when what is on the wire during its delay takes at most half a kernel
+// pipe (a LAN's, not a WAN's); at a slower pace, splicing costs this thread
+// more per wake-up than the copies it saves.
 const size_t kSpliceChunk = 64 * 1024;
 // Queue of a direction when the line is not paced and has no delay, in chunks.
 const uint64_t kFastQueueChunks = 4;
@@ -76,8 +77,9 @@ struct LinkRelay::Pipe {
     uint64_t queued = 0;
     bool source_ended = false;  // the sending end closed its side
     bool passed_on = false;     // and that end was passed on
-    // Without a delay, the bytes wait in a kernel pipe and move by splice(2),
-    // never copied into the relay; the chunks then hold sizes and times only.
+    // On a fast line with no delay or a short one, the bytes wait in a kernel
+    // pipe and move by splice(2), never copied into the relay; the chunks
+    // then hold sizes and times only, in the same order.
     int kernel[2] = {-1, -1};
     uint64_t kernel_room = 0;
     // The kernel pipe refused more while holding bytes: it counts pages, not
@@ -121,7 +123,9 @@ LinkRelay::LinkRelay(unsigned target_port, const Options& options)
       m_options(options),
       m_delay_us(options.one_way_delay_ms * 1000ull + options.one_way_delay_us),
       m_chunk(chunkFor(options)),
-      m_splice(m_delay_us == 0 && (options.bytes_per_s == 0 || m_chunk >= kSpliceChunk)),
+      m_splice(options.bytes_per_s == 0
+                   ? m_delay_us == 0
+                   : m_chunk >= kSpliceChunk && options.bytes_per_s * m_delay_us / 1000000 <= kLargestChunk / 2),
       m_random_state(options.seed * 2654435761ull + 1)
 {
     m_forwarded[0] = 0;

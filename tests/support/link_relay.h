@@ -12,9 +12,9 @@
 //  - silence: what either end sends is read and thrown away.
 // One thread serves all connections with poll(). A paced line takes its
 // bytes in chunks of a slice of its time (200 us), so that a fast pace
-// (10 Gbit/s) costs a wake-up per slice, not per 16 KiB; an unpaced or fast
-// line without a delay moves them by splice(2) through a kernel pipe,
-// without copying them. It counts connections,
+// (10 Gbit/s) costs a wake-up per slice, not per 16 KiB; an unpaced line
+// without a delay, or a fast one with at most a LAN's, moves them by
+// splice(2) through a kernel pipe, without copying them. It counts connections,
 // resets and the chunks and turns of each connection, so a test or a
 // benchmark can say how many round trips a transfer cost.
 
@@ -122,7 +122,7 @@ private:
     void refuseInOutage(int client);
     bool mayRead(const Link& link, unsigned direction) const;
     void readInto(Link& link, unsigned direction, uint64_t now_us);
-    // A fast line without a delay queues in a kernel pipe; false: in the relay.
+    // A fast line queues in a kernel pipe (m_splice); false: in the relay.
     bool openKernelPipe(Pipe& pipe) const;
     // One read from a direction's socket into its queue, and one write of a
     // chunk from the queue: read(2) and send(2), or splice(2).
@@ -145,7 +145,7 @@ private:
     const Options m_options;
     const uint64_t m_delay_us;
     const size_t m_chunk;
-    // No delay and a fast line: bytes wait in kernel pipes (see Pipe).
+    // A fast line with no delay or a LAN's: bytes wait in kernel pipes (see Pipe).
     const bool m_splice;
     // Chunks' buffers delivered and kept for the next reads.
     std::vector<std::unique_ptr<char[]>> m_spare;
