@@ -100,6 +100,11 @@ public:
     void clear();
 
 protected:
+    // Runs before the socket is closed (abort, clear): a thread of the
+    // connection that reads it must stop first. Not called by ~Transfer
+    // (a derived class stops its threads in its own destructor).
+    virtual void beforeSocketClose() {}
+
     uint64_t m_peer_id;
     uint64_t m_transfer_seed;
     std::string m_username;
