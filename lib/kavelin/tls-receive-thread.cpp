@@ -1,13 +1,30 @@
 #include "kavelin/tls-receive-thread.h"
 
+#include <atomic>
+
 #include <event2/event.h>
 
 #include "bio/ssl_bio.h"
 #include "kavelin/thread-name.h"
 
+namespace {
+
+std::atomic<bool> g_any_pace{false};
+
+} // namespace
+
+void setReceiveThreadOnAnyPace(bool on)
+{
+    g_any_pace = on;
+}
+
 bool wantsReceiveThread(const ReceiveThreadFacts& facts)
 {
-    if (!facts.tls || !facts.mid_file || facts.rate_wait || facts.us_per_batch == 0)
+    if (!facts.tls || !facts.mid_file || facts.rate_wait)
+        return false;
+    if (g_any_pace)
+        return facts.payload_to_come >= (facts.engaged ? kReceiveThreadKeepToCome : kReceiveThreadMinToCome);
+    if (facts.us_per_batch == 0)
         return false;
     if (facts.engaged)
         return facts.payload_to_come >= kReceiveThreadKeepToCome && facts.us_per_batch <= kReceiveThreadKeepUsPerBatch;

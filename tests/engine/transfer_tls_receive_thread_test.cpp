@@ -39,6 +39,7 @@ struct Row {
     Mode mode;
     bool upload;
     unsigned delay_ms;   // one way
+    uint64_t rate;       // bytes per second; 0: full speed
     uint64_t reset_min;  // 0: no resets
     uint64_t reset_max;
 };
@@ -49,13 +50,22 @@ void PrintTo(const Row& row, std::ostream* os)
 }
 
 const Row kRows[] = {
-    {"tls_download", kTls, false, 0, 0, 0},
-    {"tls_upload", kTls, true, 0, 0, 0},
-    {"tls_lz4_download", kTlsLz4, false, 0, 0, 0},
-    {"tls_lz4_upload", kTlsLz4, true, 0, 0, 0},
-    {"tls_download_delayed", kTls, false, 2, 0, 0},
-    {"tls_download_reset", kTls, false, 0, 14 * kMiB, 30 * kMiB},
-    {"tls_upload_reset", kTls, true, 0, 14 * kMiB, 30 * kMiB},
+    {"tls_download", kTls, false, 0, 0, 0, 0},
+    {"tls_upload", kTls, true, 0, 0, 0, 0},
+    {"tls_lz4_download", kTlsLz4, false, 0, 0, 0, 0},
+    {"tls_lz4_upload", kTlsLz4, true, 0, 0, 0, 0},
+    {"tls_download_paced_delayed", kTls, false, 2, 40 * kMiB, 0, 0},
+    {"tls_upload_paced_delayed", kTls, true, 2, 40 * kMiB, 0, 0},
+    {"tls_download_reset", kTls, false, 0, 0, 14 * kMiB, 30 * kMiB},
+    {"tls_upload_reset", kTls, true, 0, 0, 14 * kMiB, 30 * kMiB},
+    {"tls_lz4_download_paced_reset", kTlsLz4, false, 1, 60 * kMiB, 14 * kMiB, 30 * kMiB},
+};
+
+// The thread engages on links of any pace: a paced link, or one a loaded
+// machine slows, would otherwise keep the loop's own reads.
+struct AnyPace {
+    AnyPace() { setReceiveThreadOnAnyPace(true); }
+    ~AnyPace() { setReceiveThreadOnAnyPace(false); }
 };
 
 class TlsReceiveThreadFiles : public testing::TestWithParam<Row> {};
@@ -64,8 +74,10 @@ class TlsReceiveThreadFiles : public testing::TestWithParam<Row> {};
 TEST_P(TlsReceiveThreadFiles, EveryFileArrivesWholeWithTheThreadEngaged)
 {
     const Row row = GetParam();
+    AnyPace any_pace;
     LinkRelay::Options options;
     options.one_way_delay_ms = row.delay_ms;
+    options.bytes_per_s = row.rate;
     options.chunk = 256 * 1024;
     options.reset_min = row.reset_min;
     options.reset_max = row.reset_max;
@@ -139,6 +151,7 @@ double clientCpu(const std::map<pid_t, double>& before, const std::map<pid_t, do
 // whole.
 TEST(TlsReceiveThreadSilence, SilentPeerCostsNoCpuAndACutLinkResumes)
 {
+    AnyPace any_pace;
     LinkRelay::Options options;
     options.chunk = 256 * 1024;
     e2e::RelayedLoopback relayed(kTls, options);

@@ -148,16 +148,20 @@ void SocketReader::clearWake()
         drain(m_wake_fd);
 }
 
-size_t SocketReader::takeLocked(char* data, size_t len)
+size_t SocketReader::take(std::unique_lock<std::mutex>& lock, char* data, size_t len)
 {
-    size_t got = 0;
-    while (got < len && m_held > 0) {
-        const size_t piece = std::min({len - got, m_held, m_ring.size() - m_head});
-        std::memcpy(data + got, m_ring.data() + m_head, piece);
-        got += piece;
-        m_held -= piece;
-        m_head = (m_head + piece) % m_ring.size();
-    }
+    // Only the owner takes bytes, and the thread writes only outside the
+    // held part: the copy runs without the lock, which the thread's next
+    // recv would otherwise wait for.
+    const size_t head = m_head;
+    const size_t got = std::min(len, m_held);
+    lock.unlock();
+    const size_t first = std::min(got, m_ring.size() - head);
+    std::memcpy(data, m_ring.data() + head, first);
+    std::memcpy(data + first, m_ring.data(), got - first);
+    lock.lock();
+    m_held -= got;
+    m_head = (head + got) % m_ring.size();
     return got;
 }
 
@@ -177,7 +181,7 @@ long SocketReader::read(char* data, size_t len)
         return static_cast<long>(::recv(m_fd, data, len, 0));
     }
     if (m_held > 0) {
-        const size_t got = takeLocked(data, len);
+        const size_t got = take(lock, data, len);
         // Short: the thread is to say when it has more.
         if (m_held == 0 && m_active)
             m_owner_waits = true;

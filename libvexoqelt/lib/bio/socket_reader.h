@@ -72,8 +72,9 @@ public:
 
 private:
     void run();
-    // Copies up to len bytes out of the ring; the caller holds m_lock.
-    size_t takeLocked(char* data, size_t len);
+    // Moves up to len held bytes out of the ring; lock holds m_lock on
+    // entry and on return.
+    size_t take(std::unique_lock<std::mutex>& lock, char* data, size_t len);
     void wakeOwnerLocked();
     // Waits (bounded) for the socket to become readable or the stop.
     void waitReadable();

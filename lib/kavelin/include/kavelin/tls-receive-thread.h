@@ -40,6 +40,9 @@ constexpr uint64_t kReceiveThreadMaxUsPerBatch = 200;
 constexpr uint64_t kReceiveThreadKeepUsPerBatch = 400;
 
 bool wantsReceiveThread(const ReceiveThreadFacts& facts);
+// For tests that need the thread on a link of any pace (paced, delayed, or
+// slowed by a loaded machine): the pace no longer decides, the rest does.
+void setReceiveThreadOnAnyPace(bool on);
 
 // A receiving TLS connection's socket reader thread and the loop's event on
 // its wake descriptor. Engaged, the thread receives the ciphertext into its
