@@ -100,8 +100,8 @@ public:
     void clear();
 
 protected:
-    // Runs before the socket is closed (abort, clear): a thread of the
-    // connection that reads it must stop first. Not called by ~Transfer
+    // Runs in abort() before the socket is closed: a thread of the
+    // connection that reads it must stop first. ~Transfer does not call it
     // (a derived class stops its threads in its own destructor).
     virtual void beforeSocketClose() {}
 
