@@ -396,7 +396,7 @@ bool TcpTransfer::steerReceiveThread(const ReadWaitFacts& facts, bool rate_wait)
     want.tls = m_ssl && m_encrypted;
     want.mid_file = facts.mid_file;
     want.payload_to_come = facts.payload_to_come;
-    want.us_per_batch = facts.us_per_batch;
+    want.us_per_batch = facts.us_per_batch > 0 ? facts.us_per_batch : ownUsPerBatch(facts.mid_file);
     want.rate_wait = rate_wait;
     want.engaged = m_receive_thread && m_receive_thread->engaged();
     if (!wantsReceiveThread(want)) {
@@ -410,6 +410,28 @@ bool TcpTransfer::steerReceiveThread(const ReadWaitFacts& facts, bool rate_wait)
         m_receive_thread.reset(
             new TlsReceiveThread(m_controller->getEventBase(), m_socket, event_handle_read_wake, this));
     return m_receive_thread->engage(SSL_get_rbio(m_ssl));
+}
+
+uint64_t TcpTransfer::ownUsPerBatch(bool mid_file)
+{
+    // Without the peer's rate calculator (an accepting end may have none)
+    // the pace is the connection's own: over each MiB of the file or more.
+    const uint64_t now = steadyUs();
+    const uint64_t received = m_read_context.stream.GetTotalReceivedBytes();
+    if (!mid_file || m_pace_since_us == 0 || received < m_pace_since_bytes) {
+        m_pace_since_us = now;
+        m_pace_since_bytes = received;
+        if (!mid_file)
+            m_own_us_per_batch = 0;
+        return m_own_us_per_batch;
+    }
+    const uint64_t bytes = received - m_pace_since_bytes;
+    if (bytes < kOwnPaceBytes)
+        return m_own_us_per_batch;
+    m_own_us_per_batch = std::max<uint64_t>((now - m_pace_since_us) * kReadBatchBytes / bytes, 1);
+    m_pace_since_us = now;
+    m_pace_since_bytes = received;
+    return m_own_us_per_batch;
 }
 
 void TcpTransfer::stopReceiveThread()
