@@ -284,7 +284,7 @@ bool linkOrCopy(const std::string& from, const std::string& to)
 }
 
 bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& mbps, double& cpu_seconds,
-              double& receiver_cpu_seconds)
+              double& receiver_cpu_seconds, double loop_cpu_seconds[2])
 {
     e2e::Loopback loop(mode, 3);
     if (!loop.connected())
@@ -308,6 +308,8 @@ bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& 
     cpu_seconds = processCpuSeconds() - cpu_start - watch.ownCpuSeconds();
     std::string counted;
     receiver_cpu_seconds = endCpuSeconds(threads_before, threads_after, receivingEnd(upload), counted);
+    loop_cpu_seconds[0] = roleCpuSeconds(threads_before, threads_after, receivingEnd(upload), "svc");
+    loop_cpu_seconds[1] = roleCpuSeconds(threads_before, threads_after, receivingEnd(!upload), "svc");
     bool same = ok && done.size() == corpus.names.size();
     for (const ResumeInfo& info : done)
         same = same && info.local_state == ResumeInfo::RI_DONE;
@@ -790,7 +792,9 @@ int main(int argc, char** argv)
                 double mbps = 0;
                 const uint64_t calls_before = ioSyscalls();
                 double cpu_seconds = 0, receiver_cpu_seconds = 0;
-                const bool ok = runLarge(mode, upload, corpus, mbps, cpu_seconds, receiver_cpu_seconds);
+                double loop_cpu_seconds[2] = {0, 0};
+                const bool ok =
+                    runLarge(mode, upload, corpus, mbps, cpu_seconds, receiver_cpu_seconds, loop_cpu_seconds);
                 const std::string key =
                     std::string("loopback ") + mode.name + (upload ? " up " : " down ") + corpus.name;
                 row(key + " MB/s", ok ? mbps : 0.0);
@@ -814,8 +818,10 @@ int main(int argc, char** argv)
                 if (mode.compressed)
                     std::printf("%.2f x lz4 library, ", lz4_library > 0 ? mbps / lz4_library : 0.0);
                 std::printf("%.0f read/write calls per MiB (socket send/recv not counted), CPU %.2f ms per MiB "
-                            "(both ends), %.2f the receiving end's\n",
-                            calls_per_mib, cpu_ms_per_mib, receiver_cpu_seconds * 1e3 / mib);
+                            "(both ends), %.2f the receiving end's; loop threads %.2f / %.2f ms per MiB "
+                            "(receiving / sending)\n",
+                            calls_per_mib, cpu_ms_per_mib, receiver_cpu_seconds * 1e3 / mib,
+                            loop_cpu_seconds[0] * 1e3 / mib, loop_cpu_seconds[1] * 1e3 / mib);
                 flushRows();
             }
         }

@@ -92,6 +92,20 @@ double endCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after, 
     return seconds;
 }
 
+double roleCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,
+                      const std::string& role)
+{
+    double seconds = 0;
+    for (const auto& thread : after.cpu) {
+        const auto name = after.names.find(thread.first);
+        if (name == after.names.end() || !ofEnd(name->second, end, role))
+            continue;
+        const auto earlier = before.cpu.find(thread.first);
+        seconds += thread.second - (earlier == before.cpu.end() ? 0 : earlier->second);
+    }
+    return seconds;
+}
+
 ThreadWatch::ThreadWatch(std::chrono::milliseconds period) : m_period(period), m_seen(takeThreadSnapshot())
 {
     m_thread = std::thread([this] {

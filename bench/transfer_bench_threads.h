@@ -28,6 +28,11 @@ ThreadSnapshot takeThreadSnapshot();
 // ended in between is lost: take `after` from a ThreadWatch to keep it.
 double endCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,
                      std::string& counted);
+// CPU seconds used between two snapshots by the thread(s) named
+// "qm-<role>-<end>": the engine loop ("svc") of one end is the thread that
+// sets the pace of a large transfer.
+double roleCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,
+                      const std::string& role);
 // Wake-ups between two snapshots of the threads named "qm-<role>-<end>"
 // (role empty: every role of that end).
 uint64_t endWakeups(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,

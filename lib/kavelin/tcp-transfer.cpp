@@ -91,6 +91,9 @@ void TcpTransfer::setClock(Clock clock)
 
 TcpTransfer::~TcpTransfer()
 {
+    // Before the TLS session and the socket go: the thread reads the one
+    // and the session's BIO reads its ring.
+    stopReceiveThread();
     if (!m_abort)
         endCompressedStream();
     releaseHandshakeDeadline();
@@ -237,14 +240,25 @@ int TcpTransfer::handleRead()
         if (pass == kMaxPassesPerWakeup)
             break;
     }
+    const ReadWaitFacts facts = readWaitFacts(took_bytes);
+    if (steerReceiveThread(facts, wait > 0)) {
+        // The thread reads the socket: its wake event, not the socket's,
+        // says when there is more. What its ring or the TLS layer holds
+        // already is taken in the loop's next turn.
+        setReceiveLowWater(1);
+        controlRead(false, 0);
+        if (m_receive_thread->awaitInput() || sslHasPending())
+            wakeRead();
+        return 0;
+    }
     // In the middle of a large file the socket wakes the loop only once it
     // holds a batch, or at the batch's deadline.
-    const ReadWait batch = planReadWait(readWaitFacts(took_bytes));
+    const ReadWait batch = planReadWait(facts);
     setReceiveLowWater(batch.low_water);
-    // Records the TLS layer has read ahead do not make the socket readable:
-    // unless a wait for the rate comes back anyway, the loop's next turn
-    // takes them.
-    if (wait == 0 && sslHasPending()) {
+    // Records the TLS layer has read ahead, and what the receive thread's
+    // ring still holds, do not make the socket readable: unless a wait for
+    // the rate comes back anyway, the loop's next turn takes them.
+    if (wait == 0 && (sslHasPending() || (m_receive_thread && m_receive_thread->holdsInput()))) {
         controlRead(true, 0);
         wakeRead();
     } else if (wait == 0 && batch.deadline_us > 0) {
@@ -374,6 +388,75 @@ void TcpTransfer::setReceiveLowWater(int bytes)
     m_low_water_refused = true;
     QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): cannot set the receive low-water mark, errno %d\n",
            errno);
+}
+
+bool TcpTransfer::steerReceiveThread(const ReadWaitFacts& facts, bool rate_wait)
+{
+    ReceiveThreadFacts want;
+    want.tls = m_ssl && m_encrypted;
+    want.mid_file = facts.mid_file;
+    want.payload_to_come = facts.payload_to_come;
+    want.us_per_batch = facts.us_per_batch > 0 ? facts.us_per_batch : ownUsPerBatch(facts.mid_file);
+    want.rate_wait = rate_wait;
+    want.engaged = m_receive_thread && m_receive_thread->engaged();
+    if (!wantsReceiveThread(want)) {
+        if (want.engaged)
+            m_receive_thread->disengage();
+        return false;
+    }
+    if (want.engaged)
+        return true;
+    if (!m_receive_thread)
+        m_receive_thread.reset(
+            new TlsReceiveThread(m_controller->getEventBase(), m_socket, event_handle_read_wake, this));
+    return m_receive_thread->engage(SSL_get_rbio(m_ssl));
+}
+
+uint64_t TcpTransfer::ownUsPerBatch(bool mid_file)
+{
+    // Without the peer's rate calculator (an accepting end may have none)
+    // the pace is the connection's own: over each MiB of the file or more.
+    const uint64_t now = steadyUs();
+    const uint64_t received = m_read_context.stream.GetTotalReceivedBytes();
+    if (!mid_file || m_pace_since_us == 0 || received < m_pace_since_bytes) {
+        m_pace_since_us = now;
+        m_pace_since_bytes = received;
+        if (!mid_file)
+            m_own_us_per_batch = 0;
+        return m_own_us_per_batch;
+    }
+    const uint64_t bytes = received - m_pace_since_bytes;
+    if (bytes < kOwnPaceBytes)
+        return m_own_us_per_batch;
+    m_own_us_per_batch = std::max<uint64_t>((now - m_pace_since_us) * kReadBatchBytes / bytes, 1);
+    m_pace_since_us = now;
+    m_pace_since_bytes = received;
+    return m_own_us_per_batch;
+}
+
+void TcpTransfer::stopReceiveThread()
+{
+    if (!m_receive_thread)
+        return;
+    m_receive_thread->detach(m_ssl ? SSL_get_rbio(m_ssl) : nullptr);
+    m_receive_thread.reset();
+}
+
+void TcpTransfer::beforeSocketClose()
+{
+    stopReceiveThread();
+}
+
+void TcpTransfer::event_handle_read_wake(void* arg)
+{
+    TcpTransfer* transfer = static_cast<TcpTransfer*>(arg);
+    if (transfer->isAborted())
+        return;
+    if (transfer->handleRead() < 0) {
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): abort %llu directly\n",
+               static_cast<unsigned long long>(transfer->m_transfer_seed));
+        transfer->abort();
+    }
 }
 
 bool TcpTransfer::sslHasPending() const

@@ -56,6 +56,7 @@ Transfer::~Transfer()
 void Transfer::abort()
 {
     m_abort = true;
+    beforeSocketClose();
     clear();
 }
 

@@ -1,5 +1,7 @@
 #include "bio/ssl_bio.h"
 
+#include "bio/socket_reader.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -93,11 +95,13 @@ struct Coalescer {
     size_t end = 0;    // one past the last byte held
     bool read_pass = false;   // reads belong to a pass (beginSocketReadPass)
     bool found_empty = false; // a read of the pass emptied the socket
+    SocketReader* reader = nullptr; // reads go through it (attachSocketReader)
 };
 
 // Private controls of the coalescing BIO; others answer 0 to them.
 const int kCtrlBeginReadPass = 0x5100;
 const int kCtrlEndReadPass = 0x5101;
+const int kCtrlAttachReader = 0x5102;
 
 Coalescer* coalescerOf(BIO* bio)
 {
@@ -155,7 +159,10 @@ int coalescingRead(BIO* bio, char* data, int len)
         BIO_set_retry_read(bio);
         return -1;
     }
-    ssize_t r = ::recv(c.fd, data, static_cast<size_t>(len), 0);
+    // The reader answers as the socket would, its thread's bytes first: an
+    // empty ring is "would block" and ends the pass as an empty socket does.
+    ssize_t r = c.reader ? c.reader->read(data, static_cast<size_t>(len))
+                         : ::recv(c.fd, data, static_cast<size_t>(len), 0);
     if (r < 0 && isRetryable(errno)) {
         BIO_set_retry_read(bio);
         c.found_empty = c.read_pass && errno != EINTR;
@@ -186,6 +193,9 @@ long coalescingCtrl(BIO* bio, int cmd, long, void* ptr)
     case kCtrlBeginReadPass:
         c.read_pass = true;
         c.found_empty = false;
+        return 1;
+    case kCtrlAttachReader:
+        c.reader = static_cast<SocketReader*>(ptr);
         return 1;
     case kCtrlEndReadPass: {
         const bool found_empty = c.read_pass && c.found_empty;
@@ -238,6 +248,11 @@ void beginSocketReadPass(BIO* bio)
 bool endSocketReadPass(BIO* bio)
 {
     return bio && BIO_ctrl(bio, kCtrlEndReadPass, 0, nullptr) == 1;
+}
+
+bool attachSocketReader(BIO* bio, SocketReader* reader)
+{
+    return bio && BIO_ctrl(bio, kCtrlAttachReader, 0, reader) == 1;
 }
 
 BIO* newSocketBio(int fd, SocketBioEof eof)

@@ -6,6 +6,8 @@
 
 namespace qelt {
 
+class SocketReader;
+
 // Whether the BIO answers BIO_CTRL_EOF as the stock socket BIO does (OpenSSL
 // then fails a read cut without close_notify with SSL_ERROR_SSL, "unexpected
 // eof") or stays silent (the cut shows as SSL_ERROR_SYSCALL with an empty
@@ -35,5 +37,10 @@ BIO* newCoalescingSocketBio(int fd, size_t capacity);
 // and the socket is never said to be empty.
 void beginSocketReadPass(BIO* bio);
 bool endSocketReadPass(BIO* bio);
+
+// Reads of a coalescing socket BIO go through reader (null: the socket
+// again), which hands out its thread's bytes before the socket's. The
+// reader must outlive the BIO or be detached first. False on any other BIO.
+bool attachSocketReader(BIO* bio, SocketReader* reader);
 
 } // namespace qelt

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "kavelin/bandwidth-calculator.h"
@@ -9,6 +10,7 @@
 #include "kavelin/read-wait.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/tcp-role-view.h"
+#include "kavelin/tls-receive-thread.h"
 #include "kavelin/transfer.h"
 
 typedef struct ssl_ctx_st SSL_CTX;
@@ -106,6 +108,17 @@ private:
     // The socket counts as readable once it holds this many bytes.
     void setReceiveLowWater(int bytes);
     bool sslHasPending() const;
+    // Engages or disengages the receive thread after a wake-up; true while
+    // it reads the socket (the loop then waits for its wake event).
+    bool steerReceiveThread(const ReadWaitFacts& facts, bool rate_wait);
+    // The time a read batch took lately by this connection's own count
+    // (0: not known yet), for an end without the peer's rate calculator.
+    uint64_t ownUsPerBatch(bool mid_file);
+    static constexpr uint64_t kOwnPaceBytes = 1024 * 1024;
+    // Joins the thread and points the TLS reads back at the socket.
+    void stopReceiveThread();
+    void beforeSocketClose() override;
+    static void event_handle_read_wake(void* arg);
     // A timer of its own: the write event is re-armed without a time-out by
     // whoever wakes the connection, which would cancel a deadline kept there.
     void armHandshakeDeadline();
@@ -148,4 +161,11 @@ private:
     uint64_t m_receive_buffer = 0;
     int m_receive_buffer_age = 0;
     bool m_low_water_refused = false;
+    // Where ownUsPerBatch's count began (steady us, bytes received), and
+    // what it found last.
+    uint64_t m_pace_since_us = 0;
+    uint64_t m_pace_since_bytes = 0;
+    uint64_t m_own_us_per_batch = 0;
+    // Reads the socket beside the loop in the middle of a large TLS file.
+    std::unique_ptr<TlsReceiveThread> m_receive_thread;
 };

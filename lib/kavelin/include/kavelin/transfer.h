@@ -100,6 +100,11 @@ public:
     void clear();
 
 protected:
+    // Runs in abort() before the socket is closed: a thread of the
+    // connection that reads it must stop first. ~Transfer does not call it
+    // (a derived class stops its threads in its own destructor).
+    virtual void beforeSocketClose() {}
+
     uint64_t m_peer_id;
     uint64_t m_transfer_seed;
     std::string m_username;
