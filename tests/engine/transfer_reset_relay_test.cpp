@@ -26,6 +26,7 @@ namespace {
 const uint64_t kMiB = 1024 * 1024;
 
 const Mode kPlain = {"plain", false, false};
+const Mode kTls = {"tls", true, false};
 const Mode kTlsLz4 = {"tls_lz4", true, true};
 
 struct Row {
@@ -47,6 +48,9 @@ const Row kRows[] = {
     {"plain_download_full", kPlain, false, 1 * kMiB, 4 * kMiB, 0},
     {"tls_lz4_upload_full", kTlsLz4, true, 1 * kMiB, 4 * kMiB, 0},
     {"tls_lz4_download_full", kTlsLz4, false, 1 * kMiB, 4 * kMiB, 0},
+    // Long enough between resets for the TLS sender thread to engage.
+    {"tls_upload_full", kTls, true, 3 * kMiB, 8 * kMiB, 0},
+    {"tls_download_full", kTls, false, 3 * kMiB, 8 * kMiB, 0},
     {"plain_upload_slowed", kPlain, true, 1 * kMiB, 3 * kMiB, 6 * kMiB},
     {"plain_download_slowed", kPlain, false, 1 * kMiB, 3 * kMiB, 6 * kMiB},
     {"tls_lz4_upload_slowed", kTlsLz4, true, 1 * kMiB, 3 * kMiB, 6 * kMiB},
