@@ -232,7 +232,10 @@ bool SocketSender::sendQueued(std::unique_lock<std::mutex>& lock)
         freed = true;
     }
     if (freed) {
-        if (m_loop_waits) {
+        // A waiting loop is woken once half the buffers are free (or all
+        // its bytes have left): one wake-up per freed buffer would cost it
+        // more than the sends it no longer makes.
+        if (m_loop_waits && (m_free.size() * 2 >= m_buffers.size() || m_queue.empty())) {
             m_loop_waits = false;
             wakeLoop();
         }

@@ -32,8 +32,8 @@ public:
 
     // False when the thread or its wake descriptor could not be made.
     bool isRunning() const { return m_running; }
-    // Becomes readable when a buffer frees after wakeLoopWhenFreed, or on a
-    // send error; drainWake empties it.
+    // Becomes readable as wakeLoopWhenFreed asked, or on a send error;
+    // drainWake empties it.
     int wakeFd() const { return m_wake_fd; }
     void drainWake();
 
@@ -52,8 +52,9 @@ public:
     // The errno of the first failed send, 0 while none failed.
     int error() const;
 
-    // Asks the thread to write wakeFd once it frees a buffer (or fails);
-    // false when it holds nothing, so that nothing will come.
+    // Asks the thread to write wakeFd once half the buffers are free, or
+    // all it held has left, or a send failed; false when it holds nothing,
+    // so that nothing will come.
     bool wakeLoopWhenFreed();
 
     // Waits until every byte handed over was sent, at most timeout_ms; true

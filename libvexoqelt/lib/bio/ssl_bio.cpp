@@ -114,8 +114,9 @@ const int kCtrlDrainSenderWake = 0x5113;
 const int kCtrlEndSender = 0x5114;       // num: ms to finish sending first
 const int kCtrlBacklog = 0x5115;         // what the loop holds, plus one
 
-// The sender thread's buffers: a few, each the size of one gather.
-const size_t kSenderBuffers = 3;
+// The sender thread's buffers, each the size of one gather: a waiting
+// writer is woken when half of them are free.
+const size_t kSenderBuffers = 6;
 
 Coalescer* coalescerOf(BIO* bio)
 {
