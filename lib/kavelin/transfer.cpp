@@ -156,7 +156,6 @@ void Transfer::clear()
         }
     }
     if (m_socket != cross::INVALID_SOCKET_VALUE) {
-        beforeSocketClose();
         ::close(m_socket);
         m_socket = cross::INVALID_SOCKET_VALUE;
     }

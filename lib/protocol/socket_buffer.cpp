@@ -138,24 +138,17 @@ bool SocketBuffer::hasPendingTlsOutput() const
     return ssl && BIO_wpending(SSL_get_wbio(ssl)) > 0;
 }
 
-bool SocketBuffer::hasTlsBacklog() const
-{
-    return ssl && qelt::socketBioBacklog(SSL_get_wbio(ssl)) > 0;
-}
-
 int SocketBuffer::flushTls()
 {
-    // Counted in what this thread hands on: records a sender thread of the
-    // BIO has already are on their way (the flush reports its failure).
     BIO* wbio = SSL_get_wbio(ssl);
-    if (BIO_wpending(wbio) <= 0)
+    const long before = BIO_wpending(wbio);
+    if (before <= 0)
         return 0;
-    const long before = qelt::socketBioBacklog(wbio);
     if (BIO_flush(wbio) <= 0 && !BIO_should_retry(wbio))
         return ERROR_SOCKET;
-    const long left = qelt::socketBioBacklog(wbio);
+    const long left = BIO_wpending(wbio);
     if (left == before)
-        return before > 0 ? ERROR_WOULD_BLOCK : 0;
+        return ERROR_WOULD_BLOCK;
     return static_cast<int>(before - std::max(left, 0L));
 }
 
@@ -490,14 +483,12 @@ int SocketBuffer::ringSend(size_t max_send)
     const bool gathering = continues_held;
     continues_held = false;
     if (hasPendingTlsOutput() && !gathering) {
-        // Records held from the last write leave before anything new; those
-        // a sender thread holds are on their way, and only when nothing
-        // else is to be sent does the step wait for them.
+        // Records held from the last write leave before anything new.
         int flushed = flushTls();
-        if (flushed < 0 || hasTlsBacklog())
+        if (flushed < 0 || hasPendingTlsOutput())
             return flushed;
         if (size == 0 && !hasPendingCompressedOutput())
-            return flushed > 0 || !hasPendingTlsOutput() ? flushed : ERROR_WOULD_BLOCK;
+            return flushed;
     }
     bool pending = hasPendingCompressedOutput();
     size_t n = std::min(size, max_send);
@@ -552,7 +543,7 @@ int SocketBuffer::ringSend(size_t max_send)
     int s = sendBytes(out, out_len, more);
     if (s < 0)
         return s;
-    sent_as_held = more && s > 0 && (!ssl || hasTlsBacklog());
+    sent_as_held = more && s > 0 && (!ssl || hasPendingTlsOutput());
     if (compressor) {
         cbuffer->outbuf_consumed += static_cast<size_t>(s);
     } else {

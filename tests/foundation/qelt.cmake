@@ -28,6 +28,3 @@ qm_add_test(qelt_ssl_socket_test LABEL foundation
 qm_add_test(qelt_coalescing_bio_test LABEL foundation
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/qelt_coalescing_bio_test.cpp
   LIBS qelt)
-qm_add_test(qelt_socket_sender_test LABEL foundation
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/qelt_socket_sender_test.cpp
-  LIBS qelt qm_test_support)

@@ -98,9 +98,6 @@ public:
     void kickWrite();
     // Releases the transfer seed, the events and the socket; may run twice.
     void clear();
-    // Runs in clear before the socket closes: whatever still uses the
-    // descriptor on another thread lets go of it first.
-    virtual void beforeSocketClose() {}
 
 protected:
     uint64_t m_peer_id;
