@@ -26,6 +26,7 @@ namespace {
 const uint64_t kMiB = 1024 * 1024;
 
 const Mode kPlain = {"plain", false, false};
+const Mode kTls = {"tls", true, false};
 const Mode kTlsLz4 = {"tls_lz4", true, true};
 
 struct Row {
@@ -47,6 +48,10 @@ const Row kRows[] = {
     {"plain_download_full", kPlain, false, 1 * kMiB, 4 * kMiB, 0},
     {"tls_lz4_upload_full", kTlsLz4, true, 1 * kMiB, 4 * kMiB, 0},
     {"tls_lz4_download_full", kTlsLz4, false, 1 * kMiB, 4 * kMiB, 0},
+    // TLS alone, with several megabytes between resets: many gathers of
+    // records are in flight when a link breaks.
+    {"tls_upload_full", kTls, true, 3 * kMiB, 8 * kMiB, 0},
+    {"tls_download_full", kTls, false, 3 * kMiB, 8 * kMiB, 0},
     {"plain_upload_slowed", kPlain, true, 1 * kMiB, 3 * kMiB, 6 * kMiB},
     {"plain_download_slowed", kPlain, false, 1 * kMiB, 3 * kMiB, 6 * kMiB},
     {"tls_lz4_upload_slowed", kTlsLz4, true, 1 * kMiB, 3 * kMiB, 6 * kMiB},
