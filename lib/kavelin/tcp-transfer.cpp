@@ -94,6 +94,9 @@ TcpTransfer::~TcpTransfer()
     // Before the TLS session and the socket go: the thread reads the one
     // and the session's BIO reads its ring.
     stopReceiveThread();
+    // The sender thread's bytes leave before the stream's end mark, which
+    // then goes from this thread.
+    endSocketSender(m_abort ? 0 : kSenderFinishMs);
     if (!m_abort)
         endCompressedStream();
     releaseHandshakeDeadline();
@@ -444,7 +447,10 @@ void TcpTransfer::stopReceiveThread()
 
 void TcpTransfer::beforeSocketClose()
 {
+    // The threads read and send on the descriptor about to close (and be
+    // reused).
     stopReceiveThread();
+    endSocketSender(0);
 }
 
 void TcpTransfer::event_handle_read_wake(void* arg)
@@ -487,16 +493,20 @@ int TcpTransfer::handleWrite()
     adjustBandwidth(BT_WRITE, BA_RESET);
     int r = 0;
     uint64_t wait = 0;
+    uint64_t wake_bytes = 0;
     for (int pass = 1;; ++pass) {
         const bool in_file = use == TRANSFER_USE_ACTIVE && m_write_context.state == TRANSFER_FILE;
+        steerSocketSender();
         r = m_helper->handleWrite();
         if (r < 0) {
             handleError();
             m_failed = true;
             return r;
         }
-        if (in_file && m_write_context.stream.GetLastTransferredBytes() > 0)
+        if (in_file && m_write_context.stream.GetLastTransferredBytes() > 0) {
             m_moved_payload = true;
+            wake_bytes += m_write_context.stream.GetLastTransferredBytes();
+        }
         if (r == 0 || !sends_units)
             break;
         if (use == TRANSFER_USE_ACTIVE && m_bandwidth_registered[BT_WRITE]) {
@@ -517,12 +527,18 @@ int TcpTransfer::handleWrite()
             (m_write_context.state == TRANSFER_FILE && m_write_context.stream.GetLastTransferredBytes() == 0))
             break;
     }
+    m_last_write_wake_bytes = wake_bytes;
     if (r == 0) {
         controlWrite(true, 1000000);
     } else if (sends_units) {
         if (wait > 0 && use == TRANSFER_USE_ACTIVE)
             m_write_paced_until_us = steadyUs() + wait;
-        controlWrite(true, clampWait(wait));
+        // Waiting for the sender thread: its wake event stands in for the
+        // socket's, which would fire at once on a writable socket.
+        if (wait == 0 && waitsForSocketSender())
+            controlWrite(false, 0);
+        else
+            controlWrite(true, clampWait(wait));
     } else {
         // A TLS handshake waiting for the peer resumes from the read event.
         controlWrite(!m_helper->handshakeWaitsForRead(), 0);

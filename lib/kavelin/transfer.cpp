@@ -56,7 +56,6 @@ Transfer::~Transfer()
 void Transfer::abort()
 {
     m_abort = true;
-    beforeSocketClose();
     clear();
 }
 
@@ -157,6 +156,7 @@ void Transfer::clear()
         }
     }
     if (m_socket != cross::INVALID_SOCKET_VALUE) {
+        beforeSocketClose();
         ::close(m_socket);
         m_socket = cross::INVALID_SOCKET_VALUE;
     }

@@ -125,6 +125,7 @@ void PSocketStream::ClearState()
     m_drop_left = 0;
     m_expect_file = false;
     DropOfferedFile();
+    m_send_open = false;
 }
 
 void PSocketStream::ExpectRecvPayload(uint64_t length)
@@ -193,6 +194,7 @@ void PSocketStream::SetSend(const PObject& o)
     object_stack.push_back(&current_object);
     func_stack.push_back(&PSocketStream::ObjectToBuffer);
     expected_size = 1;
+    m_send_open = true;
 }
 
 void PSocketStream::SetBatchSend(const PObject& o)
@@ -211,6 +213,7 @@ void PSocketStream::SetBatchSend(PObject&& o)
         func_stack.push_back(&PSocketStream::ObjectToBuffer);
     }
     expected_size = 1;
+    m_send_open = true;
 }
 
 bool PSocketStream::IsSendComplete()
@@ -225,6 +228,13 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
     int r = HandleToBuffer();
     if (r != 0)
         return static_cast<ErrorCode>(r);
+    // The last bytes left from a sender thread since the last step: the
+    // object is done, with nothing for this step to move.
+    if (m_send_open && IsSendComplete()) {
+        last_transfer_bytes = 0;
+        m_send_open = false;
+        return ERR_OK;
+    }
 
     // The pieces of an object whose payload ends in the window at hand (a
     // small file, or the last block of a large one) leave in this one step,
@@ -270,6 +280,7 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
         PSS_LOG(Logger::L_INFO, L"[INFO]", L"<< stream send (%d): %s", socket,
                 current_object.toPrettyString());
         last_transfer_bytes = static_cast<size_t>(s);
+        m_send_open = false;
         return ERR_OK;
     }
     if (s > 0) {
@@ -319,7 +330,7 @@ bool PSocketStream::CanGatherNext(size_t budget) const
 
 bool PSocketStream::IsTransferring()
 {
-    return !func_stack.empty() || current_buffer->size > 0 ||
+    return m_send_open || !func_stack.empty() || current_buffer->size > 0 ||
            current_buffer->hasPendingCompressedOutput() || current_buffer->hasPendingTlsOutput();
 }
 

@@ -232,4 +232,8 @@ private:
     // The offered file when it is path's (its stat in st), else none.
     cross::file_type TakeOfferedFile(const path_type& path, struct stat& st);
     void DropOfferedFile();
+    // A send was set and has not yet come back done: its last bytes may
+    // leave from a sender thread of the TLS layer, between two steps, and
+    // only the step that sees them gone ends the object.
+    bool m_send_open = false;
 };

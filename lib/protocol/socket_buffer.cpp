@@ -138,17 +138,24 @@ bool SocketBuffer::hasPendingTlsOutput() const
     return ssl && BIO_wpending(SSL_get_wbio(ssl)) > 0;
 }
 
+bool SocketBuffer::hasTlsBacklog() const
+{
+    return ssl && qelt::socketBioBacklog(SSL_get_wbio(ssl)) > 0;
+}
+
 int SocketBuffer::flushTls()
 {
+    // Counted in what this thread hands on: records a sender thread of the
+    // BIO has already are on their way (the flush reports its failure).
     BIO* wbio = SSL_get_wbio(ssl);
-    const long before = BIO_wpending(wbio);
-    if (before <= 0)
+    if (BIO_wpending(wbio) <= 0)
         return 0;
+    const long before = qelt::socketBioBacklog(wbio);
     if (BIO_flush(wbio) <= 0 && !BIO_should_retry(wbio))
         return ERROR_SOCKET;
-    const long left = BIO_wpending(wbio);
+    const long left = qelt::socketBioBacklog(wbio);
     if (left == before)
-        return ERROR_WOULD_BLOCK;
+        return before > 0 ? ERROR_WOULD_BLOCK : 0;
     return static_cast<int>(before - std::max(left, 0L));
 }
 
@@ -483,12 +490,14 @@ int SocketBuffer::ringSend(size_t max_send)
     const bool gathering = continues_held;
     continues_held = false;
     if (hasPendingTlsOutput() && !gathering) {
-        // Records held from the last write leave before anything new.
+        // Records held from the last write leave before anything new; those
+        // a sender thread holds are on their way, and only when nothing
+        // else is to be sent does the step wait for them.
         int flushed = flushTls();
-        if (flushed < 0 || hasPendingTlsOutput())
+        if (flushed < 0 || hasTlsBacklog())
             return flushed;
         if (size == 0 && !hasPendingCompressedOutput())
-            return flushed;
+            return flushed > 0 || !hasPendingTlsOutput() ? flushed : ERROR_WOULD_BLOCK;
     }
     bool pending = hasPendingCompressedOutput();
     size_t n = std::min(size, max_send);
@@ -543,7 +552,7 @@ int SocketBuffer::ringSend(size_t max_send)
     int s = sendBytes(out, out_len, more);
     if (s < 0)
         return s;
-    sent_as_held = more && s > 0 && (!ssl || hasPendingTlsOutput());
+    sent_as_held = more && s > 0 && (!ssl || hasTlsBacklog());
     if (compressor) {
         cbuffer->outbuf_consumed += static_cast<size_t>(s);
     } else {

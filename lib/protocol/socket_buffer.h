@@ -95,6 +95,9 @@ public:
     bool hasStagedCompressedOutput() const;
     // Encrypted records wait in the TLS layer's write BIO for the socket.
     bool hasPendingTlsOutput() const;
+    // TLS records this thread must still hand on: those of hasPendingTlsOutput
+    // without what a sender thread of the BIO holds.
+    bool hasTlsBacklog() const;
 
     char* head;
     char* data;

@@ -48,8 +48,7 @@ const Row kRows[] = {
     {"plain_download_full", kPlain, false, 1 * kMiB, 4 * kMiB, 0},
     {"tls_lz4_upload_full", kTlsLz4, true, 1 * kMiB, 4 * kMiB, 0},
     {"tls_lz4_download_full", kTlsLz4, false, 1 * kMiB, 4 * kMiB, 0},
-    // TLS alone, with several megabytes between resets: many gathers of
-    // records are in flight when a link breaks.
+    // Long enough between resets for the TLS sender thread to engage.
     {"tls_upload_full", kTls, true, 3 * kMiB, 8 * kMiB, 0},
     {"tls_download_full", kTls, false, 3 * kMiB, 8 * kMiB, 0},
     {"plain_upload_slowed", kPlain, true, 1 * kMiB, 3 * kMiB, 6 * kMiB},

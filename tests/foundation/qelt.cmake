@@ -31,3 +31,6 @@ qm_add_test(qelt_coalescing_bio_test LABEL foundation
 qm_add_test(qelt_socket_reader_test LABEL foundation
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/qelt_socket_reader_test.cpp
   LIBS qelt qelt_test_support)
+qm_add_test(qelt_socket_sender_test LABEL foundation
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/qelt_socket_sender_test.cpp
+  LIBS qelt qm_test_support)

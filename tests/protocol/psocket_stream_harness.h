@@ -49,6 +49,7 @@ public:
     int receiverFd() const { return m_fd[1]; }
     LZ4Decompressor* decompressor() { return m_decomp.get(); }
     SSL* receiverSsl() { return m_ssl[1]; }
+    SSL* senderSsl() { return m_ssl[0]; }
 
     // The receiver has bytes to hand over although the socket may be quiet
     // (TLS record bytes or decompressed output held inside).

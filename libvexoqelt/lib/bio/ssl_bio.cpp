@@ -1,13 +1,17 @@
 #include "bio/ssl_bio.h"
 
-#include "bio/socket_reader.h"
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 #include <sys/socket.h>
+
+#include "bio/socket_reader.h"
+#include "bio/socket_sender.h"
 
 namespace qelt {
 
@@ -96,22 +100,123 @@ struct Coalescer {
     bool read_pass = false;   // reads belong to a pass (beginSocketReadPass)
     bool found_empty = false; // a read of the pass emptied the socket
     SocketReader* reader = nullptr; // reads go through it (attachSocketReader)
+    // Made at the first engagement, kept until the BIO ends; while engaged,
+    // records go to its buffers instead of bytes.
+    std::unique_ptr<SocketSender> sender;
+    bool engaged = false;
 };
 
 // Private controls of the coalescing BIO; others answer 0 to them.
 const int kCtrlBeginReadPass = 0x5100;
 const int kCtrlEndReadPass = 0x5101;
 const int kCtrlAttachReader = 0x5102;
+const int kCtrlEngageSender = 0x5110;    // num: on; ptr: the thread's name
+const int kCtrlSenderWakeFd = 0x5111;
+const int kCtrlWaitForSender = 0x5112;
+const int kCtrlDrainSenderWake = 0x5113;
+const int kCtrlEndSender = 0x5114;       // num: ms to finish sending first
+const int kCtrlBacklog = 0x5115;         // what the loop holds, plus one
+
+// The sender thread's buffers, each the size of one gather: a waiting
+// writer is woken when half of them are free.
+const size_t kSenderBuffers = 6;
 
 Coalescer* coalescerOf(BIO* bio)
 {
     return static_cast<Coalescer*>(BIO_get_data(bio));
 }
 
+// A sender thread's failure is reported with its errno; bytes it still
+// holds go before any the loop sends itself. 0 when the loop may send, else
+// -1 (a retry while the thread holds bytes).
+int senderFirst(BIO* bio, Coalescer& c)
+{
+    if (!c.sender)
+        return 0;
+    if (const int e = c.sender->error()) {
+        errno = e;
+        return -1;
+    }
+    if (c.sender->filling() > 0 || c.sender->held() > 0) {
+        BIO_set_retry_write(bio);
+        return -1;
+    }
+    return 0;
+}
+
+// Engaged: records go into the sender's buffers, a full one leaves at
+// once. With every buffer held, a retry: the loop waits for the sender's
+// wake descriptor, not for the socket.
+int senderWrite(BIO* bio, Coalescer& c, const char* data, size_t n)
+{
+    if (const int e = c.sender->error()) {
+        errno = e;
+        return -1;
+    }
+    size_t room = 0;
+    char* at = c.sender->fillRoom(&room);
+    if (!at) {
+        BIO_set_retry_write(bio);
+        return -1;
+    }
+    const size_t taken = std::min(n, room);
+    std::memcpy(at, data, taken);
+    c.sender->filled(taken);
+    if (taken == room)
+        c.sender->submit();
+    return static_cast<int>(taken);
+}
+
+// Engaged: what is being filled goes to the thread; 1 once the thread has
+// sent everything, else a retry (its bytes still wait).
+int senderFlush(BIO* bio, Coalescer& c)
+{
+    c.sender->submit();
+    if (const int e = c.sender->error()) {
+        errno = e;
+        return -1;
+    }
+    if (c.sender->held() > 0) {
+        BIO_set_retry_write(bio);
+        return -1;
+    }
+    return 1;
+}
+
+long engageSender(Coalescer& c, bool on, const std::string* name)
+{
+    if (!on) {
+        // What is being filled leaves behind what the thread holds; the
+        // loop's own sends wait until the thread has sent it all.
+        if (c.sender)
+            c.sender->submit();
+        c.engaged = false;
+        return 0;
+    }
+    if (c.engaged)
+        return 1;
+    // Records the loop holds leave first, from the loop.
+    if (c.start < c.end)
+        return 0;
+    if (!c.sender) {
+        c.sender.reset(new SocketSender(c.fd, kSenderBuffers, c.bytes.size(), name ? *name : std::string()));
+        if (!c.sender->isRunning()) {
+            c.sender.reset();
+            return 0;
+        }
+    }
+    if (c.sender->error())
+        return 0;
+    c.engaged = true;
+    return 1;
+}
+
 // Sends what is held until it is gone or the socket would block. 1 when
 // nothing is left, else -1 (a retry when the socket would block).
 int sendHeld(BIO* bio, Coalescer& c)
 {
+    if (senderFirst(bio, c) < 0)
+        return -1;
     while (c.start < c.end) {
         ssize_t r = ::send(c.fd, c.bytes.data() + c.start, c.end - c.start, MSG_NOSIGNAL);
         if (r < 0) {
@@ -130,6 +235,8 @@ int coalescingWrite(BIO* bio, const char* data, int len)
     BIO_clear_retry_flags(bio);
     Coalescer& c = *coalescerOf(bio);
     const size_t n = static_cast<size_t>(len);
+    if (c.engaged)
+        return senderWrite(bio, c, data, n);
     if (c.end + n > c.bytes.size() && c.start > 0 && c.end - c.start + n <= c.bytes.size()) {
         std::memmove(c.bytes.data(), c.bytes.data() + c.start, c.end - c.start);
         c.end -= c.start;
@@ -175,15 +282,36 @@ int coalescingRead(BIO* bio, char* data, int len)
     return static_cast<int>(r);
 }
 
-long coalescingCtrl(BIO* bio, int cmd, long, void* ptr)
+long coalescingCtrl(BIO* bio, int cmd, long num, void* ptr)
 {
     Coalescer& c = *coalescerOf(bio);
     switch (cmd) {
     case BIO_CTRL_FLUSH:
         BIO_clear_retry_flags(bio);
-        return sendHeld(bio, c);
+        return c.engaged ? senderFlush(bio, c) : sendHeld(bio, c);
     case BIO_CTRL_WPENDING:
-        return static_cast<long>(c.end - c.start);
+        // Bytes with the sender thread wait as much as the loop's own.
+        return static_cast<long>(c.end - c.start + (c.sender ? c.sender->filling() + c.sender->held() : 0));
+    case kCtrlBacklog:
+        return static_cast<long>(c.end - c.start + (c.sender ? c.sender->filling() : 0)) + 1;
+    case kCtrlEngageSender:
+        return engageSender(c, num != 0, static_cast<const std::string*>(ptr));
+    case kCtrlSenderWakeFd:
+        return c.sender ? c.sender->wakeFd() : -1;
+    case kCtrlWaitForSender:
+        return c.sender && c.sender->wakeLoopWhenFreed() ? 1 : 0;
+    case kCtrlDrainSenderWake:
+        if (c.sender)
+            c.sender->drainWake();
+        return 1;
+    case kCtrlEndSender: {
+        if (!c.sender)
+            return 1;
+        const bool all_sent = num > 0 && c.sender->finish(static_cast<unsigned int>(num));
+        c.sender.reset();
+        c.engaged = false;
+        return all_sent ? 1 : 0;
+    }
     case BIO_CTRL_EOF:
         return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0;
     case BIO_C_GET_FD:
@@ -215,11 +343,21 @@ int coalescingDestroy(BIO* bio)
     return 1;
 }
 
+int coalescingType()
+{
+    static const int type = BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR;
+    return type;
+}
+
+bool isCoalescing(BIO* bio)
+{
+    return bio && BIO_method_type(bio) == coalescingType();
+}
+
 BIO_METHOD* coalescingMethod()
 {
     static BIO_METHOD* m = [] {
-        BIO_METHOD* method =
-            BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "qelt coalescing socket");
+        BIO_METHOD* method = BIO_meth_new(coalescingType(), "qelt coalescing socket");
         BIO_meth_set_write(method, coalescingWrite);
         BIO_meth_set_read(method, coalescingRead);
         BIO_meth_set_ctrl(method, coalescingCtrl);
@@ -253,6 +391,44 @@ bool endSocketReadPass(BIO* bio)
 bool attachSocketReader(BIO* bio, SocketReader* reader)
 {
     return bio && BIO_ctrl(bio, kCtrlAttachReader, 0, reader) == 1;
+}
+
+bool engageSocketBioSender(BIO* bio, bool on, const std::string& thread_name)
+{
+    return isCoalescing(bio) && BIO_ctrl(bio, kCtrlEngageSender, on ? 1 : 0, const_cast<std::string*>(&thread_name)) == 1;
+}
+
+int socketBioSenderWakeFd(BIO* bio)
+{
+    if (!isCoalescing(bio))
+        return -1;
+    return static_cast<int>(BIO_ctrl(bio, kCtrlSenderWakeFd, 0, nullptr));
+}
+
+bool waitForSocketBioSender(BIO* bio)
+{
+    return isCoalescing(bio) && BIO_ctrl(bio, kCtrlWaitForSender, 0, nullptr) == 1;
+}
+
+void drainSocketBioSenderWake(BIO* bio)
+{
+    if (isCoalescing(bio))
+        BIO_ctrl(bio, kCtrlDrainSenderWake, 0, nullptr);
+}
+
+bool endSocketBioSender(BIO* bio, unsigned int finish_ms)
+{
+    if (!isCoalescing(bio))
+        return true;
+    const long ms = static_cast<long>(std::min(finish_ms, 0x7FFFFFFFu));
+    return BIO_ctrl(bio, kCtrlEndSender, ms, nullptr) != 0;
+}
+
+long socketBioBacklog(BIO* bio)
+{
+    if (!isCoalescing(bio))
+        return bio ? static_cast<long>(BIO_wpending(bio)) : 0;
+    return BIO_ctrl(bio, kCtrlBacklog, 0, nullptr) - 1;
 }
 
 BIO* newSocketBio(int fd, SocketBioEof eof)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include <openssl/bio.h>
 
@@ -42,5 +43,32 @@ bool endSocketReadPass(BIO* bio);
 // again), which hands out its thread's bytes before the socket's. The
 // reader must outlive the BIO or be detached first. False on any other BIO.
 bool attachSocketReader(BIO* bio, SocketReader* reader);
+// A sender thread behind a coalescing socket BIO (SocketSender): while
+// engaged, gathered records go to the thread's buffers and the thread sends
+// them, so that the thread writing TLS records does not run the socket's
+// system calls. A write meeting every buffer held is a retry; the writer
+// then asks waitForSocketBioSender and, if true, waits for the wake
+// descriptor (socketBioSenderWakeFd) to become readable rather than for the
+// socket. BIO_wpending counts the thread's bytes and BIO_flush hands the
+// gathered records over and answers 1 only once the thread has sent
+// everything; a failed send is reported by the next write or flush with
+// its errno. Disengaged, the BIO sends on the caller's thread again once
+// the thread's bytes have left. Only ciphertext crosses; the TLS state
+// stays with the caller. Any other BIO answers false, -1 or does nothing.
+//
+// Engages (made at the first call with on) or disengages; true while
+// engaged. Records the BIO holds itself must have left first.
+bool engageSocketBioSender(BIO* bio, bool on, const std::string& thread_name);
+int socketBioSenderWakeFd(BIO* bio);
+// The sender holds bytes and will make the wake descriptor readable once a
+// buffer frees or a send fails.
+bool waitForSocketBioSender(BIO* bio);
+void drainSocketBioSenderWake(BIO* bio);
+// Ends the thread, first sending what it holds for at most finish_ms (0:
+// drop it); true when nothing was dropped.
+bool endSocketBioSender(BIO* bio, unsigned int finish_ms);
+// What the caller's thread must still hand on (flush): the BIO's own bytes,
+// without those a sender thread already has. BIO_wpending on any other BIO.
+long socketBioBacklog(BIO* bio);
 
 } // namespace qelt

@@ -74,6 +74,15 @@ public:
     // connection. A role already working counts its time from now on.
     typedef std::function<uint64_t()> Clock;
     void setClock(Clock clock);
+    // A sending connection hands its TLS records to a sender thread once the
+    // link took this much in one wake-up and this much of the file is left.
+    static constexpr uint64_t kSenderFastWakeBytes = 512 * 1024;
+    static constexpr uint64_t kSenderMinFileLeft = 4 * 1024 * 1024;
+    // A clean close waits this long at most for the thread's bytes to leave.
+    static constexpr unsigned int kSenderFinishMs = 2000;
+
+protected:
+    void beforeSocketClose() override;
 
 private:
     friend class TcpRoleView;
@@ -117,7 +126,6 @@ private:
     static constexpr uint64_t kOwnPaceBytes = 1024 * 1024;
     // Joins the thread and points the TLS reads back at the socket.
     void stopReceiveThread();
-    void beforeSocketClose() override;
     static void event_handle_read_wake(void* arg);
     // A timer of its own: the write event is re-armed without a time-out by
     // whoever wakes the connection, which would cancel a deadline kept there.
@@ -128,6 +136,16 @@ private:
     // of the sending direction, so the peer and any capture see a complete
     // stream. Best effort: the socket is about to close.
     void endCompressedStream();
+    // The sending direction's sender thread (tcp-transfer-sender.cpp): engaged
+    // in the middle of a large file on a fast link, with a wake event of its
+    // own that stands in for the socket's write event while the loop waits for
+    // the thread; ended (after sending what it holds for at most finish_ms)
+    // before the socket closes.
+    bool wantsSocketSender();
+    void steerSocketSender();
+    bool waitsForSocketSender();
+    void endSocketSender(unsigned int finish_ms);
+    static void event_handle_sender_wake(int fd, short events, void* arg);
 
     // Reached by the roles through TcpRoleView only; the handshake roles set
     // up TLS and compression on them.
@@ -168,4 +186,9 @@ private:
     uint64_t m_own_us_per_batch = 0;
     // Reads the socket beside the loop in the middle of a large TLS file.
     std::unique_ptr<TlsReceiveThread> m_receive_thread;
+    // The sender thread is engaged; its wake event; what the last write
+    // wake-up moved of a file.
+    bool m_sender_engaged = false;
+    event* m_sender_wake_event = nullptr;
+    uint64_t m_last_write_wake_bytes = 0;
 };

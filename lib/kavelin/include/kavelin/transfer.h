@@ -100,9 +100,10 @@ public:
     void clear();
 
 protected:
-    // Runs in abort() before the socket is closed: a thread of the
-    // connection that reads it must stop first. ~Transfer does not call it
-    // (a derived class stops its threads in its own destructor).
+    // Runs in clear before the socket closes: a thread of the connection
+    // that reads or sends on the descriptor lets go of it first. From
+    // ~Transfer only the base's runs (a derived class stops its threads in
+    // its own destructor).
     virtual void beforeSocketClose() {}
 
     uint64_t m_peer_id;
