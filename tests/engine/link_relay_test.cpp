@@ -397,11 +397,20 @@ TEST(LinkRelay, SilenceSwallowsAndAnOutageResets)
     const int server = target.accept();
     ASSERT_GE(server, 0);
 
+    // Bytes before the silence pass (through the kernel pipe on this
+    // unpaced line), and the link outlives the silence.
+    ASSERT_TRUE(qm_test::sendAll(client, "heard"));
+    ASSERT_TRUE(readable(server));
+    EXPECT_EQ("heard", readSome(server, 5));
     relay.setSilent(true);
     ASSERT_TRUE(qm_test::sendAll(client, "lost"));
-    ASSERT_TRUE(qm_test::waitUntil([&] { return relay.forwarded(LinkRelay::kToServer) == 4; }, 5000));
+    ASSERT_TRUE(qm_test::waitUntil([&] { return relay.forwarded(LinkRelay::kToServer) == 9; }, 5000));
     EXPECT_FALSE(readable(server, 50));
     relay.setSilent(false);
+    ASSERT_TRUE(qm_test::sendAll(client, "back"));
+    ASSERT_TRUE(readable(server));
+    EXPECT_EQ("back", readSome(server, 4));
+    EXPECT_EQ(0u, relay.resets());
 
     relay.setOutage(true);
     ASSERT_TRUE(readable(client));

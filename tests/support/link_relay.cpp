@@ -199,6 +199,9 @@ std::unique_ptr<char[]> LinkRelay::takeBuffer()
 void LinkRelay::giveBack(std::unique_ptr<char[]> buffer)
 {
     // Some for the next reads; the rest of a long queue goes back to the heap.
+    // A chunk that went through the kernel pipe has no buffer to give.
+    if (!buffer)
+        return;
     if (m_spare.size() < std::max<size_t>(4, kSpareBytes / m_chunk))
         m_spare.push_back(std::move(buffer));
 }
