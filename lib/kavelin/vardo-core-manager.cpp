@@ -233,6 +233,22 @@ bool VardoCoreManager::getResumeInfoFromToken(const token_t& token, ResumeInfo& 
     return lookUpTask(m_impl, makeRequest("get_resume_info_from_token", "token", token), info);
 }
 
+bool VardoCoreManager::lookAtTaskOfToken(const token_t& token, const std::function<void(const ResumeInfo&)>& look)
+{
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl))
+        return store->withStore([&](VardoCoreManagerImplDefault& impl) {
+            const ResumeInfo* task = impl.findTaskOfToken(token);
+            if (task)
+                look(*task);
+            return task != nullptr;
+        });
+    ResumeInfo info;
+    if (!getResumeInfoFromToken(token, info))
+        return false;
+    look(info);
+    return true;
+}
+
 bool VardoCoreManager::updateInfo(ResumeInfo& info)
 {
     if (VardoCoreManagerImplLock* store = typedStore(m_impl)) {
