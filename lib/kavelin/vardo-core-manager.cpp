@@ -334,6 +334,10 @@ void readTasks(const PObject& forms, std::vector<ResumeInfo>& infos)
 
 bool VardoCoreManager::consumeDoneTasks(std::vector<ResumeInfo>& infos)
 {
+    // Polled while files finish: as a request, every done task would become
+    // a map and back while the store is locked against the connections.
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl))
+        return store->withStore([&](VardoCoreManagerImplDefault& impl) { return impl.consumeDoneTasks(infos); });
     PObject response = call(m_impl, makeRequest("consume_done_tasks"));
     readTasks(response["done_tasks"], infos);
     return true;
