@@ -392,9 +392,12 @@ int PSocketStream::AdjustBufferCapacity()
 
 int PSocketStream::HandleToBuffer()
 {
+    // Asked once per pass: a header alone takes some forty steps.
+    const bool trace = Logger::IsNeedToLog(Logger::L_DEBUG, "socket_stream_debug");
     while (!func_stack.empty() && current_buffer->left() >= expected_size) {
-        PSS_LOG(Logger::L_DEBUG, L"[DEBUG]", L"encode step, expected %zu, room %zu",
-                expected_size, current_buffer->left());
+        if (trace)
+            PSS_LOG(Logger::L_DEBUG, L"[DEBUG]", L"encode step, expected %zu, room %zu",
+                    expected_size, current_buffer->left());
         int r = (this->*func_stack.back())();
         if (r < 0)
             return r;
