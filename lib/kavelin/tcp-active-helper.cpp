@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "kavelin/fragment-manager.h"
 #include "kavelin/task-lifecycle.h"
@@ -58,6 +59,8 @@ void TcpActiveHelper::makeWriteObjects(const ResumeInfo& info)
     // not wrap even if it did.
     const uint64_t offset = ask ? info.total : std::min(holes.front().begin, info.total);
     const uint64_t length = info.total - offset;
+    m_write_offset = offset;
+    m_write_length = length;
 
     m_write_header.clear();
     m_write_header["token"] = static_cast<uint64_t>(info.token);
@@ -82,7 +85,7 @@ int TcpActiveHelper::handleWrite()
     if (m_write_context.state == TRANSFER_DONE) {
         ResumeInfo next;
         if (takeNextTask(next)) {
-            m_cached_info = next;
+            m_cached_info = std::move(next);
             m_acked_watch = false;
             m_push_shown = std::min(FragmentManager(next.total, next.fragments).getProgress(), next.total);
             makeWriteObjects(m_cached_info);
@@ -96,7 +99,7 @@ int TcpActiveHelper::handleWrite()
     m_transfer->adjustBandwidth(BT_WRITE, m_write_context.state == TRANSFER_FILE ? BA_REG : BA_UNREG);
     switch (m_write_context.state) {
     case TRANSFER_HEADER: {
-        if (m_cached_info.command == C_PUSH && m_write_header["length"].asUInt64() <= kGatheredPushBytes) {
+        if (m_cached_info.command == C_PUSH && m_write_length <= kGatheredPushBytes) {
             // A small upload's header goes out with its file, in one step,
             // paced as the file's bytes are.
             m_write_context.state = TRANSFER_FILE;
@@ -174,12 +177,17 @@ int TcpActiveHelper::writeFile()
         if (m_header_with_file) {
             PObject batch;
             PObject::array_type& pieces = batch["array"].asArray();
-            pieces.push_back(m_write_header);
-            pieces.push_back(m_write_file);
+            // Both are built again for the next task: the stream takes them.
+            pieces.reserve(2);
+            pieces.push_back(std::move(m_write_header));
+            pieces.push_back(std::move(m_write_file));
             stream.SetBatchSend(std::move(batch));
+            m_write_header.clear();
+            m_write_file.clear();
             m_header_with_file = false;
         } else {
-            stream.SetSend(m_write_file);
+            stream.SetSend(std::move(m_write_file));
+            m_write_file.clear();
         }
         // Only the version the header announced may follow it.
         stream.ExpectSendFile(m_cached_info.total, m_cached_info.mtime);
@@ -188,7 +196,7 @@ int TcpActiveHelper::writeFile()
             m_source_fd = -1;
         }
     }
-    const uint64_t begin = m_write_header["offset"].asUInt64();
+    const uint64_t begin = m_write_offset;
     PSocketStream::ErrorCode r = stream.Send(transferStepSize(m_write_context.max_speed));
     if (r == PSocketStream::ERR_OK) {
         // The connection leaves the rate's share once this step's bytes are
@@ -196,12 +204,12 @@ int TcpActiveHelper::writeFile()
         m_write_context.state = TRANSFER_DONE;
         // A push of no bytes only asks the receiver what it holds: nothing
         // it carried may show as progress.
-        const bool asks = m_write_header["length"].asUInt64() == 0;
+        const bool asks = m_write_length == 0;
         publishSent(asks ? m_push_shown : m_cached_info.total, true, true);
         m_acked_watch = !asks && m_cached_info.progress < m_cached_info.total;
     } else {
         const uint64_t position = stream.GetTransferredBytes();
-        if (position >= begin && m_write_header["length"].asUInt64() > 0)
+        if (position >= begin && m_write_length > 0)
             publishSent(position, false, false);
         if (r != PSocketStream::ERR_WOULD_BLOCK)
             return failStream(L"stream send failed", stream, r);
@@ -215,10 +223,7 @@ int TcpActiveHelper::writeFile()
 void TcpActiveHelper::markHandedOver()
 {
     // The request is on its way: the next task need not wait for the file.
-    PObject update;
-    update["resume_id"] = static_cast<uint64_t>(m_cached_info.resume_id);
-    update["handed_over"] = static_cast<uint32_t>(1);
-    m_transfer->getManager()->updatePartialInfo(update);
+    m_transfer->getManager()->updatePartialInfo(TaskUpdate(m_cached_info.resume_id).setHandedOver(true));
 }
 
 void TcpActiveHelper::publishSent(uint64_t position, bool force, bool all_sent)
@@ -251,6 +256,16 @@ void TcpActiveHelper::publishSent(uint64_t position, bool force, bool all_sent)
     m_write_context.last_update_time = now;
 }
 
+bool TcpActiveHelper::isTokenRunning(token_t token)
+{
+    // Called on every pass of the connection: the task is looked at where
+    // it is stored, not copied.
+    bool running = false;
+    m_transfer->getManager()->lookAtTaskOfToken(
+        token, [&](const ResumeInfo& info) { running = info.local_state == ResumeInfo::RI_RUNNING; });
+    return running && !m_transfer->getController()->taskIsStillRunning(m_transfer->getPeerId(), token);
+}
+
 bool TcpActiveHelper::isTokenRunning(token_t token, ResumeInfo& info)
 {
     if (!m_transfer->getManager()->getResumeInfoFromToken(token, info))
@@ -263,13 +278,15 @@ bool TcpActiveHelper::isTokenRunning(token_t token, ResumeInfo& info)
 bool TcpActiveHelper::isIdle()
 {
     if (m_acked_watch && m_write_context.state == TRANSFER_DONE) {
-        ResumeInfo info;
         // Only while the task still waits on this push: once it lost its
         // connection (asked again, its progress back to the receiver's word)
         // another push speaks for it.
-        m_acked_watch = m_transfer->getManager()->getResumeInfoFromToken(m_cached_info.token, info) &&
-                        info.local_state == ResumeInfo::RI_RUNNING && info.error != ProjectVardo::ERR_IO &&
-                        info.progress >= m_push_shown;
+        bool waits = false;
+        m_transfer->getManager()->lookAtTaskOfToken(m_cached_info.token, [&](const ResumeInfo& info) {
+            waits = info.local_state == ResumeInfo::RI_RUNNING && info.error != ProjectVardo::ERR_IO &&
+                    info.progress >= m_push_shown;
+        });
+        m_acked_watch = waits;
         if (m_acked_watch) {
             publishSent(m_cached_info.total, false, false);
             m_acked_watch = m_cached_info.progress < m_cached_info.total;
@@ -277,8 +294,7 @@ bool TcpActiveHelper::isIdle()
     }
     while (!m_processed_tokens.empty()) {
         const token_t token = m_processed_tokens.front();
-        ResumeInfo info;
-        if (isTokenRunning(token, info))
+        if (isTokenRunning(token))
             return false;
         if (token == m_cached_info.token)
             break;

@@ -1,6 +1,7 @@
 #include "kavelin/tcp-helper.h"
 
 #include <mutex>
+#include <utility>
 
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-transfer.h"
@@ -112,15 +113,20 @@ int TcpHelper::readHeader()
 int TcpHelper::writeHeader()
 {
     PSocketStream& stream = m_write_context.stream;
-    if (!stream.IsTransferring())
-        stream.SetSend(m_write_header);
+    if (!stream.IsTransferring()) {
+        // The header is built again for every task: the stream takes it
+        // rather than a copy.
+        const PObject& header = m_write_header;  // read without adding a member
+        m_header_then_file = header["command"].asUInt64() == C_PUSH;
+        stream.SetSend(std::move(m_write_header));
+        m_write_header.clear();
+    }
     PSocketStream::ErrorCode r = stream.Send(transferStepSize(m_write_context.max_speed));
     if (r == PSocketStream::ERR_WOULD_BLOCK)
         return progressOf(stream);
     if (r != PSocketStream::ERR_OK)
         return failStream(L"stream send failed", stream, r);
-    m_write_context.state =
-        m_write_header["command"].asUInt64() == C_PUSH ? TRANSFER_FILE : TRANSFER_DONE;
+    m_write_context.state = m_header_then_file ? TRANSFER_FILE : TRANSFER_DONE;
     return progressOf(stream);
 }
 

@@ -625,8 +625,11 @@ int TcpPassiveHelper::processFile()
     // once the file has its name); a failed time does not fail the task.
     const uint64_t mtime = m_cached_info.mtime;
     const bool timed = received >= 0 && mtime != 0 && FSUTimeFd(received, mtime) == 0;
-    const ustring temp = m_cached_info.temp_path;
-    const ustring destination = m_cached_info.path_to;
+    // The task's record is cleared below: its names move into the hand-over.
+    const std::string temp_name = m_cached_info.temp_path.c_str_utf8();
+    const std::string destination_name = m_cached_info.path_to.c_str_utf8();
+    ustring temp = std::move(m_cached_info.temp_path);
+    ustring destination = std::move(m_cached_info.path_to);
     report["status"] = "done";
     auto announce = [manager, controller, peer_id, resume_id, report = std::move(report), destination, mtime,
                      timed]() mutable {
@@ -640,7 +643,8 @@ int TcpPassiveHelper::processFile()
     };
     // As a failure of the receipt: the task fails, keeps nothing, and the
     // other end hears of the error.
-    auto failed = [manager, controller, peer_id, resume_id, token, temp, destination](int error, bool in_rename) {
+    auto failed = [manager, controller, peer_id, resume_id, token, temp = std::move(temp),
+                   destination = std::move(destination)](int error, bool in_rename) {
         if (in_rename)
             QM_LOG(Logger::L_ERR, kComponent,
                    L"[ERROR] tcp-passive-helper(%d): Failed to rename from temp (%s) to target (%s): %s (%d)\n",
@@ -662,7 +666,7 @@ int TcpPassiveHelper::processFile()
         report["token"] = static_cast<uint64_t>(token);
         controller->pushReport(peer_id, report);
     };
-    m_finished.addFile(received, temp.c_str_utf8(), destination.c_str_utf8(), std::move(announce), std::move(failed));
+    m_finished.addFile(received, temp_name, destination_name, std::move(announce), std::move(failed));
     m_finished_tokens.push_back(token);
     m_cached_info = ResumeInfo();
     return 0;

@@ -235,6 +235,12 @@ bool VardoCoreManagerImplDefault::getResumeInfoFromToken(token_t token, ResumeIn
     return true;
 }
 
+const ResumeInfo* VardoCoreManagerImplDefault::findTaskOfToken(token_t token) const
+{
+    auto found = m_resume_token_index.find(token);
+    return found == m_resume_token_index.end() ? nullptr : &found->second->info;
+}
+
 bool VardoCoreManagerImplDefault::getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info)
 {
     TransferSeedInfo& transfer = m_transfer_seed_infos[transfer_seed];

@@ -233,6 +233,22 @@ bool VardoCoreManager::getResumeInfoFromToken(const token_t& token, ResumeInfo& 
     return lookUpTask(m_impl, makeRequest("get_resume_info_from_token", "token", token), info);
 }
 
+bool VardoCoreManager::lookAtTaskOfToken(const token_t& token, const std::function<void(const ResumeInfo&)>& look)
+{
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl))
+        return store->withStore([&](VardoCoreManagerImplDefault& impl) {
+            const ResumeInfo* task = impl.findTaskOfToken(token);
+            if (task)
+                look(*task);
+            return task != nullptr;
+        });
+    ResumeInfo info;
+    if (!getResumeInfoFromToken(token, info))
+        return false;
+    look(info);
+    return true;
+}
+
 bool VardoCoreManager::updateInfo(ResumeInfo& info)
 {
     if (VardoCoreManagerImplLock* store = typedStore(m_impl)) {
@@ -318,6 +334,10 @@ void readTasks(const PObject& forms, std::vector<ResumeInfo>& infos)
 
 bool VardoCoreManager::consumeDoneTasks(std::vector<ResumeInfo>& infos)
 {
+    // Polled while files finish: as a request, every done task would become
+    // a map and back while the store is locked against the connections.
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl))
+        return store->withStore([&](VardoCoreManagerImplDefault& impl) { return impl.consumeDoneTasks(infos); });
     PObject response = call(m_impl, makeRequest("consume_done_tasks"));
     readTasks(response["done_tasks"], infos);
     return true;

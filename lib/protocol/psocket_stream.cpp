@@ -121,7 +121,7 @@ void PSocketStream::ClearState()
     current_buffer = protocol_buffer;
     object_stack.clear();
     func_stack.clear();
-    key_objects.clear();
+    key_stack.clear();
     m_drop_left = 0;
     m_expect_file = false;
     DropOfferedFile();
@@ -188,8 +188,13 @@ bool PSocketStream::SendFileChanged()
 
 void PSocketStream::SetSend(const PObject& o)
 {
+    SetSend(PObject(o));
+}
+
+void PSocketStream::SetSend(PObject&& o)
+{
     ClearState();
-    current_object = o;
+    current_object = std::move(o);
     current_buffer->clear();
     object_stack.push_back(&current_object);
     func_stack.push_back(&PSocketStream::ObjectToBuffer);
@@ -398,9 +403,12 @@ int PSocketStream::AdjustBufferCapacity()
 
 int PSocketStream::HandleToBuffer()
 {
+    // Asked once per pass: a header alone takes some forty steps.
+    const bool trace = Logger::IsNeedToLog(Logger::L_DEBUG, "socket_stream_debug");
     while (!func_stack.empty() && current_buffer->left() >= expected_size) {
-        PSS_LOG(Logger::L_DEBUG, L"[DEBUG]", L"encode step, expected %zu, room %zu",
-                expected_size, current_buffer->left());
+        if (trace)
+            PSS_LOG(Logger::L_DEBUG, L"[DEBUG]", L"encode step, expected %zu, room %zu",
+                    expected_size, current_buffer->left());
         int r = (this->*func_stack.back())();
         if (r < 0)
             return r;
@@ -491,13 +499,9 @@ int PSocketStream::StringLengthToBuffer()
 
 int PSocketStream::StringToBuffer()
 {
-    PObject* source = object_stack.back();
-    const PObject::string_type& text = source->asStringRef();
+    const PObject::string_type& text = object_stack.back()->asStringRef();
     current_buffer->copyFrom(text.data(), text.size());
-    bool is_key = !key_objects.empty() && source == &key_objects.back();
     EndObject();
-    if (is_key)
-        key_objects.pop_back();
     return 0;
 }
 
@@ -520,15 +524,49 @@ int PSocketStream::MapToBuffer()
     func_stack.push_back(&PSocketStream::TagEndToBuffer);
     PObject::map_type& members = object_stack.back()->asMap();
     // Pushed last key first, so the members go out in key order, each key
-    // before its value. The key strings live in key_objects (a list: their
-    // addresses stay fixed while they sit on the stack).
+    // before its value. A key is written from the map's own node, which
+    // stays put while the object is sent: no copy of it is made.
     for (PObject::map_type::reverse_iterator it = members.rbegin(); it != members.rend(); ++it) {
         object_stack.push_back(&it->second);
         func_stack.push_back(&PSocketStream::ObjectToBuffer);
-        key_objects.push_back(PObject(it->first));
-        object_stack.push_back(&key_objects.back());
-        func_stack.push_back(&PSocketStream::ObjectToBuffer);
+        key_stack.push_back(&it->first);
+        func_stack.push_back(&PSocketStream::KeyToBuffer);
     }
+    expected_size = 1;
+    return 0;
+}
+
+// A key goes out as a string value does: tag, length, bytes.
+int PSocketStream::KeyToBuffer()
+{
+    const size_t length = key_stack.back()->size();
+    if (length > kMaxStringBytes) {
+        PSS_ERROR(L"string of %zu bytes is too long to send", length);
+        return -1;
+    }
+    current_buffer->writeInt(TAG_STRING, kTagBytes);
+    func_stack.back() = &PSocketStream::KeyLengthToBuffer;
+    expected_size = kStringLengthBytes;
+    return 0;
+}
+
+int PSocketStream::KeyLengthToBuffer()
+{
+    const size_t length = key_stack.back()->size();
+    current_buffer->writeInt(length, kStringLengthBytes);
+    expected_size = length;
+    if (AdjustBufferCapacity() < 0)
+        return -1;
+    func_stack.back() = &PSocketStream::KeyBytesToBuffer;
+    return 0;
+}
+
+int PSocketStream::KeyBytesToBuffer()
+{
+    const PObject::string_type& key = *key_stack.back();
+    current_buffer->copyFrom(key.data(), key.size());
+    key_stack.pop_back();
+    func_stack.pop_back();
     expected_size = 1;
     return 0;
 }

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <string>
 #include <vector>
 
@@ -71,6 +70,7 @@ public:
 
     // Starts sending a copy of o.
     void SetSend(const PObject& o);
+    void SetSend(PObject&& o);
     // Starts sending the elements of o["array"] one after another, each a
     // complete value, with no array tags around them.
     void SetBatchSend(const PObject& o);
@@ -170,6 +170,9 @@ private:
     int StringToBuffer();
     int ArrayToBuffer();
     int MapToBuffer();
+    int KeyToBuffer();
+    int KeyLengthToBuffer();
+    int KeyBytesToBuffer();
     int TagEndToBuffer();
     int BinaryLengthToBuffer();
     int BinaryToBuffer();
@@ -199,7 +202,8 @@ private:
     std::vector<PObject*> object_stack;
     std::vector<HandleFunction> func_stack;
     PObject current_object;
-    std::list<PObject> key_objects;
+    // The keys of the maps being sent, innermost last.
+    std::vector<const PObject::string_type*> key_stack;
     size_t expected_size;
     size_t last_transfer_bytes;
     int m_file_error = 0;

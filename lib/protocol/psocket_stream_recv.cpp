@@ -118,6 +118,8 @@ int PSocketStream::HandleFromBuffer()
 {
     if (func_stack.empty())
         return -1;
+    // Asked once per pass: a header alone takes some forty steps.
+    const bool trace = Logger::IsNeedToLog(Logger::L_DEBUG, "socket_stream_debug");
     while (!func_stack.empty() && current_buffer->size >= expected_size) {
         HandleFunction step = func_stack.back();
         if (step != &PSocketStream::BufferToBinary && step != &PSocketStream::BufferDrop) {
@@ -128,8 +130,9 @@ int PSocketStream::HandleFromBuffer()
                 return -1;
             }
         }
-        PSS_LOG(Logger::L_DEBUG, L"[DEBUG]", L"decode %s, expected %zu, size %zu",
-                HandleFunctionToString(step), expected_size, current_buffer->size);
+        if (trace)
+            PSS_LOG(Logger::L_DEBUG, L"[DEBUG]", L"decode %s, expected %zu, size %zu",
+                    HandleFunctionToString(step), expected_size, current_buffer->size);
         int r = (this->*step)();
         if (r < 0)
             return r;

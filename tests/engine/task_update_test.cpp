@@ -3,7 +3,8 @@
 // of the same fields reaches the store too. All three roads must leave the
 // task list and the done list alike, for every field, for updates the
 // store refuses or trims, and for the lifecycle's steps of a batch in which
-// one task fails.
+// one task fails. So must what is read of the store by token and taken of
+// its done list.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -226,6 +227,62 @@ TEST(TaskUpdate, LifecycleStepsOfABatchWithAFailureAgreeOnEveryRoad)
     EXPECT_EQ(ResumeInfo::RI_WAITING, queue[0]["local_state"].asInt32());
     EXPECT_EQ(ProjectVardo::ERR_IO, queue[0]["error"].asInt32());
     EXPECT_EQ(ResumeInfo::RI_PAUSED, queue[1]["local_state"].asInt32());
+}
+
+// What a poller takes of the done list, and what a connection sees when it
+// looks at a task by its token, are the same whether the store is reached
+// directly or through request maps; a look at an unknown token sees nothing.
+TEST(TaskUpdate, DoneTasksAndALookByTokenAgreeOnEveryRoad)
+{
+    struct Seen {
+        std::vector<PObject> done;
+        std::vector<PObject> done_again;
+        std::vector<std::string> looks;
+    };
+    auto run = [](VardoCoreManager& manager) {
+        Seen seen;
+        const std::vector<uint64_t> ids = fourRunningTasks(manager);
+        TaskLifecycle(&manager).finished(ids[2], "test");
+        TaskLifecycle(&manager).finished(ids[0], "test");
+        std::vector<ResumeInfo> done;
+        manager.consumeDoneTasks(done);
+        for (const ResumeInfo& info : done) {
+            seen.done.emplace_back();
+            addResumeInfoIntoPObject(info, seen.done.back());
+        }
+        done.push_back(ResumeInfo());  // replaced, not added to
+        manager.consumeDoneTasks(done);
+        for (const ResumeInfo& info : done) {
+            seen.done_again.emplace_back();
+            addResumeInfoIntoPObject(info, seen.done_again.back());
+        }
+        ResumeInfo running;
+        EXPECT_TRUE(manager.getResumeInfoFromResumeId(ids[1], running));
+        for (token_t token : {running.token, token_t(0x5eed)}) {
+            std::string look = "none";
+            const bool found = manager.lookAtTaskOfToken(token, [&look](const ResumeInfo& info) {
+                look = info.path_to.c_str_utf8() + std::string(" ") + std::to_string(info.local_state) + " " +
+                       std::to_string(info.progress);
+            });
+            seen.looks.push_back(std::to_string(found) + " " + look);
+        }
+        return seen;
+    };
+    VardoCoreManager typed(installedStore());
+    MapsOnlyImpl* maps_impl = new MapsOnlyImpl();
+    VardoCoreManager maps(maps_impl);
+    const Seen by_type = run(typed);
+    const Seen by_maps = run(maps);
+
+    ASSERT_EQ(2u, by_type.done.size());
+    EXPECT_EQ("/home/u/f2", by_type.done[0]["path_to"].asString());
+    EXPECT_EQ("/home/u/f0", by_type.done[1]["path_to"].asString());
+    EXPECT_EQ(by_maps.done, by_type.done);
+    EXPECT_TRUE(by_type.done_again.empty());
+    EXPECT_TRUE(by_maps.done_again.empty());
+    const std::vector<std::string> looks = {"1 /home/u/f1 " + std::to_string(ResumeInfo::RI_RUNNING) + " 0", "0 none"};
+    EXPECT_EQ(looks, by_type.looks);
+    EXPECT_EQ(looks, by_maps.looks);
 }
 
 TEST(TaskUpdate, TheMapFormReadsBackTheSameFields)

@@ -133,6 +133,59 @@ TEST(PSocketStreamEncoding, WireBytesOfEachKind)
     EXPECT_EQ("", hex(encode(no_array, true)));
 }
 
+// Map keys are written straight from the map: the bytes are those of the
+// blocking codec (which knows nothing of this stream), whether the object is
+// copied, moved or taken in small pieces, for nested maps, an empty key
+// and a key of the longest length the field carries, and the peer reads the
+// same object back.
+TEST(PSocketStreamEncoding, MapKeysGoOutAsTheBlockingCodecWritesThem)
+{
+    PObject header;
+    header["token"] = PObject::integer_type(0x1122334455667788ull);
+    header["command"] = PObject::integer_type(2);
+    header["path"] = "/remote/a folder/file name that is longer than a short string";
+    header["from_path"] = "/local/file";
+    header["ea_size"] = PObject::integer_type(0);
+    PObject nested;
+    nested["outer"]["inner"]["x"] = "y";
+    nested["outer"]["after"] = PObject::integer_type(7);
+    nested[""] = "empty key";
+    PObject longest_key;
+    longest_key[std::string(65535, 'k')] = "v";
+
+    // The longest key goes in pieces a loopback socket holds whole; a byte
+    // at a time it would fill the socket with tiny segments.
+    struct Case {
+        const char* name;
+        PObject value;
+        size_t budget;
+    };
+    const std::vector<Case> cases = {
+        {"header", header, 1}, {"nested maps", nested, 1}, {"key of 65535 bytes", longest_key, 4096}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PStream codec;
+        std::string expected;
+        ASSERT_EQ(PStream::ERR_OK, PStreamEncode(codec, c.value, expected));
+        EXPECT_EQ(hex(expected), hex(encode(c.value)));
+
+        Link link(kPlain);
+        ASSERT_TRUE(link.ok()) << link.error();
+        link.sender().SetSend(PObject(c.value));
+        int r = PSocketStream::ERR_WOULD_BLOCK;
+        for (size_t i = 0; i <= expected.size() && r == PSocketStream::ERR_WOULD_BLOCK; ++i)
+            r = link.sender().Send(c.budget);
+        EXPECT_EQ(PSocketStream::ERR_OK, r);
+        EXPECT_EQ(hex(expected), hex(drainRaw(link)));
+
+        Link round(kPlain);
+        ASSERT_TRUE(round.ok()) << round.error();
+        PObject in;
+        EXPECT_EQ("", transfer(round, c.value, in, Steps{{3, 65536}, {5, 65536}}));
+        EXPECT_EQ(c.value.toString(), in.toString());
+    }
+}
+
 TEST(PSocketStreamEncoding, BudgetOfOneSendsOneByteAtATime)
 {
     Link link(kPlain);

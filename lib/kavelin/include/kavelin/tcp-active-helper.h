@@ -24,6 +24,7 @@ public:
     void makeWriteObjects(const ResumeInfo& info);
     int writeFile();
     bool isTokenRunning(token_t token, ResumeInfo& info);
+    bool isTokenRunning(token_t token);
 
 private:
     // The peer's next waiting task whose file can be sent; uploads whose
@@ -45,6 +46,9 @@ private:
     static constexpr uint64_t kGatheredPushBytes = 64 * 1024;
 
     PObject m_write_file;
+    // The region the current task's header announces.
+    uint64_t m_write_offset = 0;
+    uint64_t m_write_length = 0;
     // The next writeFile starts with the header in front of the file object.
     bool m_header_with_file = false;
     std::deque<token_t> m_processed_tokens;

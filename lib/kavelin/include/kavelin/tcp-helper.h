@@ -96,6 +96,8 @@ protected:
     TransferUse m_type;
     PObject m_read_header;
     PObject m_write_header;
+    // Whether the header being sent is followed by its file (a push).
+    bool m_header_then_file = false;
     SocketStreamContext& m_read_context;
     SocketStreamContext& m_write_context;
     ResumeInfo m_cached_info;

@@ -120,6 +120,8 @@ public:
     const ResumeInfo* peekTask(uint64_t resume_id) const;
     bool getResumeInfoFromResumeId(uint64_t resume_id, ResumeInfo& info) const;
     bool getResumeInfoFromToken(token_t token, ResumeInfo& info) const;
+    // The stored task of the token, or null; valid until the store changes.
+    const ResumeInfo* findTaskOfToken(token_t token) const;
     // The peer's first waiting task in list order, marked running, unless the
     // peer already runs `concurrent` unfinished tasks (no cap when <= 0).
     bool getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info);

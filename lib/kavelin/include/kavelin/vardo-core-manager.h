@@ -50,6 +50,11 @@ public:
     bool getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos);
     bool getResumeInfoFromResumeId(uint64_t resume_id, ResumeInfo& info);
     bool getResumeInfoFromToken(const token_t& token, ResumeInfo& info);
+    // Lets look see the token's task where it is stored, without a copy of
+    // its paths and fragments (with the installed store; any other
+    // implementation is asked for a copy). look must not call the store.
+    // False when no task holds the token.
+    bool lookAtTaskOfToken(const token_t& token, const std::function<void(const ResumeInfo&)>& look);
     // Always copies the stored resume id back into info (a new task's id).
     bool updateInfo(ResumeInfo& info);
     // info holds "resume_id" and the fields to change.
