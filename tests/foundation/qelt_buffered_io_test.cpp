@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -306,6 +307,10 @@ TEST(QeltBufferedIO, RecvfileFallsBackToCopyingWhenTheFileCannotBeMapped)
     bool ok = r == -1 && stream.error() == BufferedIOBase::error_fbig && stream.isErrorFileTooBig();
     ::shutdown(sv[0], SHUT_RDWR);
     peer.join();
+    // _exit runs no destructor: the folder this child made (the threadsafe
+    // style runs the test again in it) would stay behind in /tmp.
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ignored);
     _exit(ok ? 0 : 3);
 }
 
