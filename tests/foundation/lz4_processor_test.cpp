@@ -704,3 +704,160 @@ TEST(LZ4Processor, OwnFramesFillRoomsOfAnySizeInOrder)
         EXPECT_TRUE(plain == input);
     }
 }
+
+namespace {
+
+// Follows the receiving socket buffer with blocks decoded ahead: each chunk
+// of the wire is handed in, rooms of `rooms` (cycled) are filled until the
+// decompressor holds nothing but blocks on the threads, then the next chunk
+// is read; with no chunk left, the blocks are waited for. Counts the times
+// blocks were under way on the threads alone. -1 in *failed_at (else the
+// output's length there) when a call failed.
+std::string decompressAhead(LZ4Decompressor& d, const std::string& wire, size_t chunk,
+                            const std::vector<size_t>& rooms, size_t* ahead_seen, long* failed_at)
+{
+    std::string space(*std::max_element(rooms.begin(), rooms.end()), '\0');
+    std::string plain;
+    size_t pos = 0, next_room = 0;
+    *ahead_seen = 0;
+    *failed_at = -1;
+    for (;;) {
+        const size_t room = rooms[next_room++ % rooms.size()];
+        size_t produced = 0;
+        int r = 0;
+        if (d.DecodesAheadOnly()) {
+            ++*ahead_seen;
+            if (pos < wire.size()) {
+                const size_t n = std::min(chunk, wire.size() - pos);
+                d.Update(wire.data() + pos, n);
+                pos += n;
+            } else {
+                r = d.FinishDecodingAhead(&space[0], room, &produced);
+            }
+        }
+        if (r == 0 && produced == 0)
+            r = d.ProcessInto(&space[0], room, &produced);
+        if (r != 0) {
+            *failed_at = static_cast<long>(plain.size());
+            return plain;
+        }
+        EXPECT_LE(produced, room);
+        plain.append(space.data(), produced);
+        if (!d.IsBufferEmpty())
+            continue;
+        if (pos == wire.size())
+            return plain;
+        const size_t n = std::min(chunk, wire.size() - pos);
+        d.Update(wire.data() + pos, n);
+        pos += n;
+    }
+}
+
+// Text, incompressible runs that go stored, and text again, so a frame has
+// many compressed blocks with stored ones among them.
+std::string mixedInput()
+{
+    std::mt19937 rng(11);
+    static const char* words[] = {"alpha ", "beta ", "gamma\n", "delta-", "0123456789", "epsilon "};
+    std::string input;
+    for (int i = 0; i < 12; ++i) {
+        if (i % 4 == 3) {
+            input += randomBytes(2 * kBlock + 1000 * i, 60 + i);
+            continue;
+        }
+        const size_t end = input.size() + 9 * kBlock + 311 * i;
+        while (input.size() < end)
+            input += words[rng() % 6];
+    }
+    return input;
+}
+
+}  // namespace
+
+// A receiver behind its socket hands whole compressed blocks to the block
+// threads and keeps reading: the bytes still come out in frame order, the
+// same as the library's own frame decoder gives, into rooms of odd sizes,
+// with stored blocks among them and a second frame behind the first.
+TEST(LZ4Processor, BlocksDecodedAheadComeOutAsTheLibraryDecodesThem)
+{
+    const std::string input = mixedInput();
+    LZ4Compressor c;
+    ASSERT_EQ(0, c.Initialize(kBlock));
+    std::string frame = compressThreaded(c, input, kBlock);
+    frame += endFrame(c);
+    ASSERT_LT(frame.size(), input.size() * 3 / 4) << "the text went stored";
+    const std::string wire = frame + frame;
+    const std::string expected = libraryDecode(frame, input.size());
+    ASSERT_TRUE(expected == input);
+
+    struct Case {
+        const char* name;
+        size_t chunk;
+        std::vector<size_t> rooms;
+    };
+    const Case cases[] = {
+        {"a socket's reads, rooms of one window", 65536, {1 << 20}},
+        {"large reads, odd rooms", 300007, {1, 777, kBlock - 1, kBlock + 1, 200001}},
+        {"reads split inside blocks, small rooms", 40961, {4093, 3}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        LZ4Decompressor d;
+        ASSERT_EQ(0, d.Initialize(kBlock));
+        size_t ahead = 0;
+        long failed_at = 0;
+        const std::string plain = decompressAhead(d, wire, k.chunk, k.rooms, &ahead, &failed_at);
+        EXPECT_EQ(-1, failed_at);
+        ASSERT_EQ(expected.size() * 2, plain.size());
+        EXPECT_TRUE(plain == expected + expected);
+        EXPECT_GT(ahead, 0u) << "no block was decoded on the threads";
+    }
+}
+
+// A damaged compressed block fails the call that reaches it, whether it was
+// decoded ahead or here, and everything before it came out first, intact.
+// A decompressor destroyed with blocks still on the threads waits for them.
+TEST(LZ4Processor, DamagedBlockIsRefusedOnEveryPath)
+{
+    const std::string input = mixedInput();
+    LZ4Compressor c;
+    ASSERT_EQ(0, c.Initialize(kBlock));
+    std::string wire = compressThreaded(c, input, kBlock);
+
+    // The sixth compressed block, filled with 0xff: its first token runs
+    // past the block's end.
+    size_t at = kHeaderSize, compressed_seen = 0, plain_before = 0;
+    for (;;) {
+        ASSERT_LT(at + 4, wire.size());
+        uint32_t field = 0;
+        std::memcpy(&field, wire.data() + at, 4);
+        const size_t len = field & 0x7fffffffu;
+        if ((field & 0x80000000u) == 0 && ++compressed_seen == 6) {
+            std::memset(&wire[at + 4], 0xff, len);
+            break;
+        }
+        plain_before += (field & 0x80000000u) ? len : kBlock;
+        at += 4 + len;
+    }
+
+    for (size_t chunk : {size_t(4096), size_t(300000)}) {
+        SCOPED_TRACE(chunk);
+        LZ4Decompressor d;
+        ASSERT_EQ(0, d.Initialize(kBlock));
+        size_t ahead = 0;
+        long failed_at = 0;
+        const std::string plain = decompressAhead(d, wire, chunk, {kBlock}, &ahead, &failed_at);
+        EXPECT_EQ(static_cast<long>(plain_before), failed_at);
+        EXPECT_TRUE(plain == input.substr(0, plain.size()));
+    }
+
+    // Torn down while blocks are on the threads.
+    for (int round = 0; round < 20; ++round) {
+        LZ4Decompressor d;
+        ASSERT_EQ(0, d.Initialize(kBlock));
+        d.Update(wire.data(), std::min(wire.size(), size_t(400000)));
+        std::string room(1000, '\0');
+        size_t produced = 0;
+        ASSERT_EQ(0, d.ProcessInto(&room[0], room.size(), &produced));
+    }
+}
