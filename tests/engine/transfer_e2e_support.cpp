@@ -128,6 +128,32 @@ void writeRandomFile(const std::string& path, uint64_t size, uint32_t seed)
     }
 }
 
+void writeTextFile(const std::string& path, uint64_t size, uint32_t seed)
+{
+    static const char* const words[] = {"the ", "transfer ", "of ", "block ", "2026-12-12 ", "INFO ", "path=/srv/",
+                                        "size=", "\n", "done ", "queue ", "0x7f3a "};
+    std::mt19937 random(seed);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string chunk;
+    uint64_t left = size;
+    while (left > 0) {
+        chunk.clear();
+        if (random() % 8 == 0) {
+            chunk.resize(70000 + random() % 70000);
+            for (char& ch : chunk)
+                ch = static_cast<char>(random());
+        } else {
+            while (chunk.size() < 256 * 1024) {
+                chunk += words[random() % 12];
+                chunk += std::to_string(random() % 1000);
+            }
+        }
+        const uint64_t n = std::min<uint64_t>(left, chunk.size());
+        out.write(chunk.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+}
+
 std::string sha256File(const std::string& path)
 {
     const std::string hex = qm_test::sha256OfFile(path);

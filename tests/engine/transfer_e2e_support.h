@@ -49,6 +49,9 @@ struct Mode {
 std::string certificateSignature(const std::string& chain_path);
 void writeFile(const std::string& path, const std::string& bytes);
 void writeRandomFile(const std::string& path, uint64_t size, uint32_t seed);
+// Text that LZ4 compresses to about a third, with a run of random bytes
+// every few hundred KiB, so a frame carries compressed and stored blocks.
+void writeTextFile(const std::string& path, uint64_t size, uint32_t seed);
 std::string sha256File(const std::string& path);
 uint64_t fileMtimeUs(const std::string& path);
 void setFileMtimeUs(const std::string& path, uint64_t mtime_us);

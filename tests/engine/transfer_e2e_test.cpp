@@ -141,6 +141,41 @@ TEST_P(TransferTable, FilesArriveWholeWithTheirTimes)
 
 INSTANTIATE_TEST_SUITE_P(Modes, TransferTable, testing::ValuesIn(allCases()), caseName);
 
+// Large compressible files at full speed: the receiver falls behind its
+// socket and decodes blocks on the block threads, which must hand every byte
+// out in order, across files and into the next header, both ways.
+class CompressibleFiles : public testing::TestWithParam<Case> {};
+
+TEST_P(CompressibleFiles, ArriveWholeBothWays)
+{
+    const Case c = GetParam();
+    Loopback loop(c.mode, 4);
+    ASSERT_TRUE(loop.connected());
+    auto sourceOf = [&](const std::string& name) { return c.upload ? loop.localPath(name) : loop.sharePath(name); };
+    auto targetOf = [&](const std::string& name) { return c.upload ? loop.sharePath(name) : loop.localPath(name); };
+    const std::map<std::string, uint64_t> files = {
+        {"text-a.log", 48u * 1024 * 1024 + 13}, {"text-b.log", 9u * 1024 * 1024}, {"text-c.log", 70001}};
+    std::vector<std::string> names;
+    uint32_t seed = 5;
+    for (const auto& file : files) {
+        e2e::writeTextFile(sourceOf(file.first), file.second, seed++);
+        names.push_back(file.first);
+    }
+    std::vector<uint64_t> ids = c.upload ? loop.upload(names) : loop.download(names);
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(ids, done));
+    ASSERT_EQ(ids.size(), done.size());
+    for (const ResumeInfo& info : done)
+        EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_from.c_str_utf8() << " error " << info.error;
+    for (const std::string& name : names)
+        EXPECT_EQ(e2e::sha256File(sourceOf(name)), e2e::sha256File(targetOf(name))) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CompressibleFiles,
+                         testing::Values(Case{kModes[2], true}, Case{kModes[2], false}, Case{kModes[3], true},
+                                         Case{kModes[3], false}),
+                         caseName);
+
 }  // namespace
 
 namespace {

@@ -28,6 +28,7 @@ const uint64_t kMiB = 1024 * 1024;
 const Mode kPlain = {"plain", false, false};
 const Mode kTls = {"tls", true, false};
 const Mode kTlsLz4 = {"tls_lz4", true, true};
+const Mode kLz4 = {"lz4", false, true};
 
 struct Row {
     const char* name;
@@ -36,6 +37,7 @@ struct Row {
     uint64_t reset_min;
     uint64_t reset_max;
     uint64_t rate;  // bytes per second; 0: full speed
+    bool text = false;  // the large file compressible text, not random bytes
 };
 
 void PrintTo(const Row& row, std::ostream* os)
@@ -55,6 +57,10 @@ const Row kRows[] = {
     {"plain_download_slowed", kPlain, false, 1 * kMiB, 3 * kMiB, 6 * kMiB},
     {"tls_lz4_upload_slowed", kTlsLz4, true, 1 * kMiB, 3 * kMiB, 6 * kMiB},
     {"tls_lz4_download_slowed", kTlsLz4, false, 1 * kMiB, 3 * kMiB, 6 * kMiB},
+    // Compressed blocks under way on the block threads when the link breaks.
+    {"lz4_text_upload_full", kLz4, true, 1 * kMiB, 4 * kMiB, 0, true},
+    {"lz4_text_download_full", kLz4, false, 1 * kMiB, 4 * kMiB, 0, true},
+    {"tls_lz4_text_download_full", kTlsLz4, false, 1 * kMiB, 4 * kMiB, 0, true},
 };
 
 // One file of some tens of megabytes and a folder of a few hundred small
@@ -114,9 +120,16 @@ TEST_P(ResetRelayTable, EveryFileArrivesWholeAndResumesFromTheReceiver)
     uint64_t data = 0;
     uint32_t seed = 100;
     for (const auto& file : files) {
-        e2e::writeRandomFile(sourceOf(file.first), file.second, seed++);
+        // Text compresses to about a third: three times the bytes see as
+        // many resets.
+        const bool text = row.text && file.second > kMiB;
+        const uint64_t size = text ? 3 * file.second : file.second;
+        if (text)
+            e2e::writeTextFile(sourceOf(file.first), size, seed++);
+        else
+            e2e::writeRandomFile(sourceOf(file.first), size, seed++);
         names.push_back(file.first);
-        data += file.second;
+        data += size;
     }
 
     const std::vector<uint64_t> ids = row.upload ? loop.upload(names) : loop.download(names);
