@@ -727,14 +727,10 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
                 // Split across reads: gathered until whole.
                 if (m_block.size() < m_block_max)
                     m_block.resize(m_block_max);
-                // A whole block waiting for room comes back here with no
-                // input at all.
                 const size_t n = std::min(m_left - m_block_len, m_inbuf_size);
-                if (n > 0) {
-                    std::memcpy(m_block.data() + m_block_len, m_inbuf, n);
-                    m_block_len += n;
-                    consume(n);
-                }
+                std::memcpy(m_block.data() + m_block_len, m_inbuf, n);
+                m_block_len += n;
+                consume(n);
                 if (m_block_len < m_left)
                     return 0;
                 src = m_block.data();

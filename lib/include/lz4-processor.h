@@ -130,8 +130,6 @@ public:
     // must not wait for it). Bytes written in *produced. 0 or -1 (a damaged
     // block).
     int FinishDecodingAhead(void* dst, size_t room, size_t* produced);
-    // Blocks on the block threads or decoded there and not all handed out.
-    size_t BlocksAhead() const { return m_ahead; }
     void ProduceOutput(size_t max_size, void** buffer, size_t* length);
 
     // Receiving a block as it is without a copy. A frame of independent

@@ -710,9 +710,9 @@ namespace {
 // Follows the receiving socket buffer with blocks decoded ahead: each chunk
 // of the wire is handed in, rooms of `rooms` (cycled) are filled until the
 // decompressor holds nothing but blocks on the threads, then the next chunk
-// is read; with no chunk left, the blocks are waited for. Gives the most
-// blocks that were ahead at once. -1 in *failed_at (else the output's length
-// there) when a call failed.
+// is read; with no chunk left, the blocks are waited for. Counts the times
+// blocks were under way on the threads alone. -1 in *failed_at (else the
+// output's length there) when a call failed.
 std::string decompressAhead(LZ4Decompressor& d, const std::string& wire, size_t chunk,
                             const std::vector<size_t>& rooms, size_t* ahead_seen, long* failed_at)
 {
@@ -725,8 +725,8 @@ std::string decompressAhead(LZ4Decompressor& d, const std::string& wire, size_t 
         const size_t room = rooms[next_room++ % rooms.size()];
         size_t produced = 0;
         int r = 0;
-        *ahead_seen = std::max(*ahead_seen, d.BlocksAhead());
         if (d.DecodesAheadOnly()) {
+            ++*ahead_seen;
             if (pos < wire.size()) {
                 const size_t n = std::min(chunk, wire.size() - pos);
                 d.Update(wire.data() + pos, n);
