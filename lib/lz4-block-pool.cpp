@@ -95,14 +95,6 @@ void LZ4BlockPool::encode(LZ4BlockJob& job)
     job.compressed = all_compressed;
 }
 
-void LZ4BlockPool::decode(LZ4BlockJob& job)
-{
-    const int r = LZ4_decompress_safe(job.input, job.output, static_cast<int>(job.input_len),
-                                      static_cast<int>(job.output_room));
-    job.damaged = r < 0;
-    job.output_len = r < 0 ? 0 : static_cast<size_t>(r);
-}
-
 LZ4BlockPool& LZ4BlockPool::instance()
 {
     static LZ4BlockPool pool([] {
@@ -147,7 +139,7 @@ void LZ4BlockPool::run()
         m_queue.pop_front();
         job->state = LZ4BlockJob::RUNNING;
         hold.unlock();
-        work(*job);
+        encode(*job);
         hold.lock();
         job->state = LZ4BlockJob::DONE;
         m_done.notify_all();
@@ -172,7 +164,7 @@ void LZ4BlockPool::finish(LZ4BlockJob* job)
         m_queue.erase(std::find(m_queue.begin(), m_queue.end(), job));
         job->state = LZ4BlockJob::RUNNING;
         hold.unlock();
-        work(*job);
+        encode(*job);
         hold.lock();
         job->state = LZ4BlockJob::DONE;
         return;

@@ -1,7 +1,6 @@
 #include "lz4-processor.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -31,16 +30,6 @@ const size_t kThreadedBlockMin = 16384;
 // Blocks in flight beyond the block threads: the caller's thread codes one
 // while the threads code theirs, and one more waits, coded, for the socket.
 const size_t kExtraBlocksInFlight = 2;
-
-// A received compressed block is decoded on the block threads when the input
-// behind it holds at least this much more: the loop thread is behind the
-// socket (a receive brought several blocks), and the hand-over pays. A
-// connection that keeps up (a paced link, headers, small files) decodes its
-// blocks itself, as a hand-over per block would only add wake-ups.
-const size_t kDecodeAheadBehind = 16384;
-// Frames of larger blocks (a foreign peer's) are decoded on the loop thread:
-// the slots would hold megabytes per connection.
-const size_t kDecodeAheadMaxBlock = 262144;
 
 }  // namespace
 
@@ -302,14 +291,6 @@ int LZ4Compressor::End(void** buffer, size_t* length)
     return 0;
 }
 
-struct LZ4Decompressor::DecodeSlot {
-    LZ4BlockJob job;
-    std::unique_ptr<char[]> input;
-    std::unique_ptr<char[]> output;
-    size_t room = 0;    // of input and output each
-    size_t handed = 0;  // of the decoded bytes, handed out already
-};
-
 LZ4Decompressor::LZ4Decompressor()
     : m_lz4_decomp(nullptr),
       m_inbuf(nullptr),
@@ -323,11 +304,6 @@ LZ4Decompressor::LZ4Decompressor()
 
 LZ4Decompressor::~LZ4Decompressor()
 {
-    // The threads may still be decoding into a slot.
-    for (size_t i = 0; i < m_ahead; ++i)
-        LZ4BlockPool::instance().finish(&aheadAt(i)->job);
-    for (DecodeSlot* slot : m_slots)
-        delete slot;
     free(m_outbuf);
     if (m_lz4_decomp) {
         if (*m_lz4_decomp)
@@ -365,98 +341,7 @@ int LZ4Decompressor::Update(const void* buffer, size_t length)
 
 bool LZ4Decompressor::IsBufferEmpty()
 {
-    return m_outbuf_len == 0 && m_inbuf_size == 0 && !m_lib_pending && !blockWaits() && m_ahead == 0;
-}
-
-bool LZ4Decompressor::DecodesAheadOnly() const
-{
-    return m_ahead > 0 && !LZ4BlockPool::done(aheadAt(0)->job) && m_outbuf_len == 0 && m_inbuf_size == 0 &&
-           !m_lib_pending && !blockWaits();
-}
-
-int LZ4Decompressor::FinishDecodingAhead(void* dst, size_t room, size_t* produced)
-{
-    *produced = 0;
-    if (m_ahead == 0)
-        return 0;
-    return handOutAhead(static_cast<char*>(dst), room, produced, m_ahead - 1);
-}
-
-LZ4Decompressor::DecodeSlot* LZ4Decompressor::aheadAt(size_t offset_from_first) const
-{
-    return m_slots[(m_ahead_first + offset_from_first) % m_slots.size()];
-}
-
-// Hands out decoded blocks, oldest first, while they are done and the room
-// lasts; waits for the oldest while more than wait_until are in flight.
-int LZ4Decompressor::handOutAhead(char* dst, size_t room, size_t* produced, size_t wait_until)
-{
-    while (m_ahead > 0) {
-        DecodeSlot* slot = aheadAt(0);
-        LZ4BlockJob& job = slot->job;
-        if (!LZ4BlockPool::done(job)) {
-            if (m_ahead <= wait_until)
-                return 0;
-            LZ4BlockPool::instance().finish(&job);
-        }
-        if (job.damaged) {
-            // The bytes before it go out first; the next call fails.
-            if (*produced > 0)
-                return 0;
-            LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", job.input_len, "damaged block");
-            return -1;
-        }
-        const size_t n = std::min(room - *produced, job.output_len - slot->handed);
-        std::memcpy(dst + *produced, slot->output.get() + slot->handed, n);
-        *produced += n;
-        slot->handed += n;
-        if (slot->handed < job.output_len)
-            return 0;  // the room is full
-        job.state = LZ4BlockJob::IDLE;
-        m_ahead_first = (m_ahead_first + 1) % m_slots.size();
-        --m_ahead;
-    }
-    return 0;
-}
-
-// 1 when the whole block at src (m_left bytes) went to the block threads, 0
-// when it is to be decoded here, -1 on failure. A free slot is the caller's
-// to make.
-int LZ4Decompressor::decodeAhead(const char* src, bool behind)
-{
-    LZ4BlockPool& pool = LZ4BlockPool::instance();
-    if (m_ahead == 0 && (!behind || m_block_max > kDecodeAheadMaxBlock || pool.threadCount() == 0))
-        return 0;
-    if (m_slots.empty())
-        m_slots.assign(pool.threadCount() + kExtraBlocksInFlight, nullptr);
-    DecodeSlot*& slot = m_slots[(m_ahead_first + m_ahead) % m_slots.size()];
-    if (!slot || slot->room < m_block_max) {
-        std::unique_ptr<DecodeSlot> made(new (std::nothrow) DecodeSlot());
-        if (made) {
-            made->input.reset(new (std::nothrow) char[m_block_max]);
-            made->output.reset(new (std::nothrow) char[m_block_max]);
-            made->room = m_block_max;
-        }
-        if (!made || !made->input || !made->output) {
-            LZ4_LOG_ERROR(L"Failed to allocate output buffer.");
-            return -1;
-        }
-        delete slot;
-        slot = made.release();
-    }
-    std::memcpy(slot->input.get(), src, m_left);
-    LZ4BlockJob& job = slot->job;
-    job.decode = true;
-    job.input = slot->input.get();
-    job.input_len = m_left;
-    job.output = slot->output.get();
-    job.output_room = m_block_max;
-    job.output_len = 0;
-    job.damaged = false;
-    slot->handed = 0;
-    ++m_ahead;
-    pool.submit(&job);
-    return 1;
+    return m_outbuf_len == 0 && m_inbuf_size == 0 && !m_lib_pending && !blockWaits();
 }
 
 void LZ4Decompressor::ProduceOutput(size_t max_size, void** buffer, size_t* length)
@@ -522,7 +407,7 @@ int LZ4Decompressor::Process(size_t max_size, void** buffer, size_t* length)
     }
     *buffer = nullptr;
     *length = 0;
-    if ((!m_inbuf || m_inbuf_size == 0) && !m_lib_pending && !blockWaits() && m_ahead == 0)
+    if ((!m_inbuf || m_inbuf_size == 0) && !m_lib_pending && !blockWaits())
         return 0;
 
     size_t produced = m_outbuf_size;
@@ -547,7 +432,7 @@ int LZ4Decompressor::ProcessInto(void* dst, size_t room, size_t* produced)
         std::memcpy(dst, pending, *produced);
         return 0;
     }
-    if ((!m_inbuf || m_inbuf_size == 0) && !m_lib_pending && !blockWaits() && m_ahead == 0)
+    if ((!m_inbuf || m_inbuf_size == 0) && !m_lib_pending && !blockWaits())
         return 0;
     if (m_stage == LIBRARY) {
         *produced = room;
@@ -660,9 +545,6 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
         return -1;
     }
     for (;;) {
-        // Blocks decoded ahead come out first, as soon as they are done.
-        if (m_ahead > 0 && handOutAhead(dst, room, produced, SIZE_MAX) < 0)
-            return -1;
         switch (m_stage) {
         case HEADER: {
             const int r = takeHeader();
@@ -672,12 +554,6 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
             break;
         }
         case LIBRARY: {
-            if (m_ahead > 0) {
-                if (handOutAhead(dst, room, produced, 0) < 0)
-                    return -1;
-                if (m_ahead > 0)
-                    return 0;
-            }
             size_t got = room - *produced;
             if (got == 0)
                 return 0;
@@ -698,13 +574,6 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
             break;
         }
         case STORED: {
-            // Its bytes follow those of the blocks decoded ahead.
-            if (m_ahead > 0) {
-                if (handOutAhead(dst, room, produced, 0) < 0)
-                    return -1;
-                if (m_ahead > 0)
-                    return 0;
-            }
             if (m_left == 0) {
                 blockDone();
                 break;
@@ -734,24 +603,6 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
                 if (m_block_len < m_left)
                     return 0;
                 src = m_block.data();
-            }
-            if (m_ahead > 0 && m_ahead == m_slots.size()) {
-                // Every slot busy: the oldest makes room once handed out.
-                if (handOutAhead(dst, room, produced, m_ahead - 1) < 0)
-                    return -1;
-                if (m_ahead == m_slots.size())
-                    return 0;  // the room is full; the block stays as it is
-            }
-            const size_t behind = in_place ? m_inbuf_size - m_left : m_inbuf_size;
-            const int ahead = decodeAhead(src, dst != m_outbuf && behind >= kDecodeAheadBehind);
-            if (ahead < 0)
-                return -1;
-            if (ahead > 0) {
-                if (in_place)
-                    consume(m_left);
-                m_block_len = 0;
-                blockDone();
-                break;
             }
             // Process decodes into the own buffer itself, which then has to
             // hold the whole block behind what it holds already.
@@ -811,7 +662,7 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
 
 size_t LZ4Decompressor::StoredBytesAhead() const
 {
-    return m_stage == STORED && m_inbuf_size == 0 && m_outbuf_len == 0 && m_ahead == 0 ? m_left : 0;
+    return m_stage == STORED && m_inbuf_size == 0 && m_outbuf_len == 0 ? m_left : 0;
 }
 
 void LZ4Decompressor::StoredBytesReceived(size_t n)
@@ -823,8 +674,7 @@ void LZ4Decompressor::StoredBytesReceived(size_t n)
 
 bool LZ4Decompressor::ExpectsStoredBlock() const
 {
-    return m_stage == BLOCK_SIZE && m_last_stored && m_field_len == 0 && m_inbuf_size == 0 && m_outbuf_len == 0 &&
-           m_ahead == 0;
+    return m_stage == BLOCK_SIZE && m_last_stored && m_field_len == 0 && m_inbuf_size == 0 && m_outbuf_len == 0;
 }
 
 int LZ4Decompressor::TakeFieldAndBody(char* input, size_t field_len, char* body, size_t body_len, size_t* kept)

@@ -24,18 +24,12 @@ struct LZ4BlockJob {
     bool try_compress = true;
     // True when every block of the input compressed worth the while.
     bool compressed = false;
-    // Decode instead: input is one compressed block of a frame with
-    // independent blocks, output has output_room bytes; output_len is what
-    // it decoded to, or damaged is set.
-    bool decode = false;
-    size_t output_room = 0;
-    bool damaged = false;
     // Changed under the pool's lock; read without it by the job's owner,
     // which then sees the output too.
     std::atomic<State> state{IDLE};
 };
 
-// Threads that code (and decode) blocks of LZ4 frames for every connection of
+// Threads that code blocks of LZ4 frames for every compressing connection of
 // the process. Started once, on first use, with a small fixed number of
 // threads; each connection bounds its own blocks in flight, so the queue
 // holds at most that many per connection. Stopped and joined at exit.
@@ -50,8 +44,6 @@ public:
     static size_t outputBound(size_t input_len);
     // Codes one job on the calling thread (input, output and flag set).
     static void encode(LZ4BlockJob& job);
-    // Decodes one block job on the calling thread.
-    static void decode(LZ4BlockJob& job);
 
     static LZ4BlockPool& instance();
 
@@ -65,13 +57,10 @@ public:
     // Returns once the job is done; a job no thread has taken yet is coded
     // here rather than waited for.
     void finish(LZ4BlockJob* job);
-    // Whether the job is done, without waiting.
-    static bool done(const LZ4BlockJob& job) { return job.state.load(std::memory_order_acquire) == LZ4BlockJob::DONE; }
 
 private:
     explicit LZ4BlockPool(size_t threads);
     void run();
-    static void work(LZ4BlockJob& job) { job.decode ? decode(job) : encode(job); }
 
     std::mutex m_lock;
     std::condition_variable m_queued;  // a job was queued, or stop

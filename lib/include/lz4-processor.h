@@ -118,18 +118,9 @@ public:
     // a stored one copied straight), as much as the room takes. Bytes
     // written in *produced. 0 or -1.
     int ProcessInto(void* dst, size_t room, size_t* produced);
-    // True when no output is pending, no remembered input is left, the
-    // library holds no decoded bytes that did not fit the last room and no
-    // block is being decoded ahead.
+    // True when no output is pending, no remembered input is left and the
+    // library holds no decoded bytes that did not fit the last room.
     bool IsBufferEmpty();
-    // Nothing is held but blocks decoded ahead on the block threads, none
-    // of them done: more input may be read meanwhile.
-    bool DecodesAheadOnly() const;
-    // Waits for the oldest block decoded ahead and hands out, in order,
-    // what is decoded into the room (when input is not coming: the blocks
-    // must not wait for it). Bytes written in *produced. 0 or -1 (a damaged
-    // block).
-    int FinishDecodingAhead(void* dst, size_t room, size_t* produced);
     void ProduceOutput(size_t max_size, void** buffer, size_t* length);
 
     // Receiving a block as it is without a copy. A frame of independent
@@ -153,7 +144,6 @@ public:
     int TakeFieldAndBody(char* input, size_t field_len, char* body, size_t body_len, size_t* kept);
 
 private:
-    struct DecodeSlot;
     LZ4F_decompressionContext_t* m_lz4_decomp;
     const void* m_inbuf;
     size_t m_inbuf_size;
@@ -190,15 +180,4 @@ private:
     std::vector<char> m_block;
     size_t m_block_len = 0;
     bool m_last_stored = false;
-
-    // Compressed blocks decoded ahead on the block threads, when the input
-    // holds more than the block under way (the loop thread is behind): a
-    // ring of slots, m_ahead of them from m_ahead_first, handed out in frame
-    // order. Any block that is not compressed waits until they are out.
-    int decodeAhead(const char* src, bool behind);
-    int handOutAhead(char* dst, size_t room, size_t* produced, size_t wait_until);
-    DecodeSlot* aheadAt(size_t offset_from_first) const;
-    std::vector<DecodeSlot*> m_slots;
-    size_t m_ahead_first = 0;
-    size_t m_ahead = 0;
 };

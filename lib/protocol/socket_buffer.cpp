@@ -316,16 +316,12 @@ int SocketBuffer::lineRecv(size_t max_recv)
     }
 
     // The decompressor's remembered input lives in cbuffer->inbuf, so the
-    // socket is read only once everything it holds has been handed out,
-    // save blocks it decodes ahead on the block threads.
-    const size_t before = size;
+    // socket is read only once everything it holds has been handed out.
     int r = getCompressionResult();
     if (r < 0) {
         SB_ERROR(L"getCompressionResult failed");
         return ERROR_SYSTEM;
     }
-    if (r == 1 && decompressor->DecodesAheadOnly())
-        return recvBehindDecoding(max_recv, size > before);
     if (r == 1)
         return 1;
     // A block stored as it is goes straight into the ring.
@@ -348,36 +344,6 @@ int SocketBuffer::lineRecv(size_t max_recv)
         return ERROR_SYSTEM;
     }
     return got;
-}
-
-// More input is read while blocks are decoded ahead. When none comes (the
-// socket would block, closed or failed), the oldest block is waited for and
-// handed out instead, unless bytes came out already: decoded bytes never
-// wait on the socket. A close or a failure is met again by the next read,
-// once every decoded byte is out.
-int SocketBuffer::recvBehindDecoding(size_t max_recv, bool delivered)
-{
-    const size_t n = std::min(std::min(capacity - size, max_recv), kCompressedInbufSize);
-    if (n > 0) {
-        const int got = recvBytes(cbuffer->inbuf, n);
-        if (got > 0) {
-            decompressor->Update(cbuffer->inbuf, static_cast<size_t>(got));
-            if (getCompressionResult() < 0) {
-                SB_ERROR(L"getCompressionResult failed");
-                return ERROR_SYSTEM;
-            }
-            return got;
-        }
-    }
-    if (!delivered) {
-        size_t produced = 0;
-        if (decompressor->FinishDecodingAhead(data + size, capacity - size, &produced) < 0) {
-            SB_ERROR(L"decompressor refused a block");
-            return ERROR_SYSTEM;
-        }
-        size += produced;
-    }
-    return 1;
 }
 
 // After a stored block the next one is likely stored too: its size field is

@@ -127,7 +127,6 @@ private:
     int sendStoredBlock();
     int sendStoredBlockTls();
     int recvBlockField(size_t room);
-    int recvBehindDecoding(size_t max_recv, bool delivered);
     // Sends records the write BIO holds: bytes sent, 0 when none were held,
     // ERROR_WOULD_BLOCK when none could leave, ERROR_SOCKET on failure.
     int flushTls();
