@@ -141,9 +141,10 @@ TEST_P(TransferTable, FilesArriveWholeWithTheirTimes)
 
 INSTANTIATE_TEST_SUITE_P(Modes, TransferTable, testing::ValuesIn(allCases()), caseName);
 
-// Large compressible files at full speed: the receiver falls behind its
-// socket and decodes blocks on the block threads, which must hand every byte
-// out in order, across files and into the next header, both ways.
+// Large compressible files at full speed: compressed blocks coded on the
+// block threads, read split across receives and decoded into the file's
+// window, every byte in order, across files and into the next header, both
+// ways. (Random files go as stored blocks and never reach the decoder.)
 class CompressibleFiles : public testing::TestWithParam<Case> {};
 
 TEST_P(CompressibleFiles, ArriveWholeBothWays)

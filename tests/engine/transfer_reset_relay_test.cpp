@@ -57,7 +57,7 @@ const Row kRows[] = {
     {"plain_download_slowed", kPlain, false, 1 * kMiB, 3 * kMiB, 6 * kMiB},
     {"tls_lz4_upload_slowed", kTlsLz4, true, 1 * kMiB, 3 * kMiB, 6 * kMiB},
     {"tls_lz4_download_slowed", kTlsLz4, false, 1 * kMiB, 3 * kMiB, 6 * kMiB},
-    // Compressed blocks under way on the block threads when the link breaks.
+    // Text: the link breaks inside compressed blocks, not only stored ones.
     {"lz4_text_upload_full", kLz4, true, 1 * kMiB, 4 * kMiB, 0, true},
     {"lz4_text_download_full", kLz4, false, 1 * kMiB, 4 * kMiB, 0, true},
     {"tls_lz4_text_download_full", kTlsLz4, false, 1 * kMiB, 4 * kMiB, 0, true},
