@@ -402,9 +402,18 @@ bool TcpTransfer::steerReceiveThread(const ReadWaitFacts& facts, bool rate_wait)
     want.us_per_batch = facts.us_per_batch > 0 ? facts.us_per_batch : ownUsPerBatch(facts.mid_file);
     want.rate_wait = rate_wait;
     want.engaged = m_receive_thread && m_receive_thread->engaged();
+    if (want.engaged && want.us_per_batch > kReceiveThreadKeepUsPerBatch) {
+        const uint64_t now = steadyUs();
+        if (m_receive_slow_since_us == 0 || now < m_receive_slow_since_us)
+            m_receive_slow_since_us = now;
+        want.slow_for_us = now - m_receive_slow_since_us;
+    } else {
+        m_receive_slow_since_us = 0;
+    }
     if (!wantsReceiveThread(want)) {
         if (want.engaged)
             m_receive_thread->disengage();
+        m_receive_slow_since_us = 0;
         return false;
     }
     if (want.engaged)

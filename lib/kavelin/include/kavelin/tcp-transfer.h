@@ -184,8 +184,11 @@ private:
     uint64_t m_pace_since_us = 0;
     uint64_t m_pace_since_bytes = 0;
     uint64_t m_own_us_per_batch = 0;
-    // Reads the socket beside the loop in the middle of a large TLS file.
+    // Reads the socket beside the loop in the middle of a large TLS file;
+    // since when (steady us) its pace has been slower than it keeps for
+    // (0: it is not).
     std::unique_ptr<TlsReceiveThread> m_receive_thread;
+    uint64_t m_receive_slow_since_us = 0;
     // The sender thread is engaged; its wake event; what the last write
     // wake-up moved of a file.
     bool m_sender_engaged = false;
