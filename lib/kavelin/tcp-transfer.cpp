@@ -402,9 +402,19 @@ bool TcpTransfer::steerReceiveThread(const ReadWaitFacts& facts, bool rate_wait)
     want.us_per_batch = facts.us_per_batch > 0 ? facts.us_per_batch : ownUsPerBatch(facts.mid_file);
     want.rate_wait = rate_wait;
     want.engaged = m_receive_thread && m_receive_thread->engaged();
+    if (want.engaged && want.us_per_batch > kReceiveThreadKeepUsPerBatch) {
+        const uint64_t now = steadyUs();
+        if (m_receive_slow_since_us == 0 || now < m_receive_slow_since_us)
+            m_receive_slow_since_us = now;
+        want.slow_for_us = now - m_receive_slow_since_us;
+    } else {
+        m_receive_slow_since_us = 0;
+    }
     if (!wantsReceiveThread(want)) {
         if (want.engaged)
             m_receive_thread->disengage();
+        m_receive_slow_since_us = 0;
+        readAheadFromSocket(true);
         return false;
     }
     if (want.engaged)
@@ -412,7 +422,25 @@ bool TcpTransfer::steerReceiveThread(const ReadWaitFacts& facts, bool rate_wait)
     if (!m_receive_thread)
         m_receive_thread.reset(
             new TlsReceiveThread(m_controller->getEventBase(), m_socket, event_handle_read_wake, this));
-    return m_receive_thread->engage(SSL_get_rbio(m_ssl));
+    const bool engaged = m_receive_thread->engage(SSL_get_rbio(m_ssl));
+    readAheadFromSocket(!engaged);
+    return engaged;
+}
+
+void TcpTransfer::readAheadFromSocket(bool on)
+{
+    // Reading ahead saves recv calls on the socket, but the TLS layer then
+    // moves what it read beyond each record to the front of its buffer
+    // before the next one, as much again as the record's own bytes. From
+    // the receive thread's ring a read costs no system call: the layer
+    // takes each record's header and body as they are.
+    // Only ever turned off here, with the thread engaged mid-file: before
+    // the stream layers are attached (the handshake) it stays as it is.
+    if (on == !m_ring_reads_exact)
+        return;
+    if (m_ssl)
+        SSL_set_read_ahead(m_ssl, on ? 1 : 0);
+    m_ring_reads_exact = !on;
 }
 
 uint64_t TcpTransfer::ownUsPerBatch(bool mid_file)
@@ -443,6 +471,7 @@ void TcpTransfer::stopReceiveThread()
         return;
     m_receive_thread->detach(m_ssl ? SSL_get_rbio(m_ssl) : nullptr);
     m_receive_thread.reset();
+    readAheadFromSocket(true);
 }
 
 void TcpTransfer::beforeSocketClose()

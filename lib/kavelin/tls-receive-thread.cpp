@@ -27,7 +27,8 @@ bool wantsReceiveThread(const ReceiveThreadFacts& facts)
     if (facts.us_per_batch == 0)
         return false;
     if (facts.engaged)
-        return facts.payload_to_come >= kReceiveThreadKeepToCome && facts.us_per_batch <= kReceiveThreadKeepUsPerBatch;
+        return facts.payload_to_come >= kReceiveThreadKeepToCome &&
+               (facts.us_per_batch <= kReceiveThreadKeepUsPerBatch || facts.slow_for_us < kReceiveThreadSlowSpellUs);
     return facts.payload_to_come >= kReceiveThreadMinToCome && facts.us_per_batch <= kReceiveThreadMaxUsPerBatch;
 }
 

@@ -228,11 +228,13 @@ int SocketBuffer::recvTls(char* bytes, size_t len)
         qelt::endSocketReadPass(rbio);
         return e == SSL_ERROR_ZERO_RETURN ? 0 : ERROR_SOCKET;
     }
-    // A read gives one record at most; the records the TLS layer read ahead
-    // fill the rest of the room in the same step.
+    // A read gives one record at most; the records the TLS layer read ahead,
+    // or, where it reads no further ahead, those a receive thread's ring
+    // holds, fill the rest of the room in the same step.
     size_t got = static_cast<size_t>(r);
     bool wants_socket = false;
-    while (got < len && SSL_has_pending(ssl) == 1) {
+    const bool exact_reads = SSL_get_read_ahead(ssl) == 0;
+    while (got < len && (SSL_has_pending(ssl) == 1 || (exact_reads && qelt::socketReaderHoldsInput(rbio)))) {
         r = SSL_read(ssl, bytes + got, static_cast<int>(len - got));
         if (r <= 0) {
             wants_socket = SSL_get_error(ssl, r) == SSL_ERROR_WANT_READ;

@@ -203,7 +203,8 @@ TEST(TlsReceiveThreadSilence, SilentPeerCostsNoCpuAndACutLinkResumes)
 }
 
 // When the thread reads the socket: a fast link in the middle of a large
-// TLS file, never a paced link, a file's end, a rate's wait or plain bytes.
+// TLS file, never a paced link, a file's end, a rate's wait or plain bytes;
+// once engaged, a pause shorter than a few round trips does not stop it.
 TEST(TlsReceiveThreadDecision, OnlyAFastLinkInTheMiddleOfALargeTlsFile)
 {
     struct Case {
@@ -211,7 +212,8 @@ TEST(TlsReceiveThreadDecision, OnlyAFastLinkInTheMiddleOfALargeTlsFile)
         ReceiveThreadFacts facts;
         bool wanted;
     };
-    auto facts = [](bool tls, bool mid_file, uint64_t to_come, uint64_t us, bool rate_wait, bool engaged) {
+    auto facts = [](bool tls, bool mid_file, uint64_t to_come, uint64_t us, bool rate_wait, bool engaged,
+                    uint64_t slow_for_us = 0) {
         ReceiveThreadFacts f;
         f.tls = tls;
         f.mid_file = mid_file;
@@ -219,6 +221,7 @@ TEST(TlsReceiveThreadDecision, OnlyAFastLinkInTheMiddleOfALargeTlsFile)
         f.us_per_batch = us;
         f.rate_wait = rate_wait;
         f.engaged = engaged;
+        f.slow_for_us = slow_for_us;
         return f;
     };
     const Case cases[] = {
@@ -231,7 +234,13 @@ TEST(TlsReceiveThreadDecision, OnlyAFastLinkInTheMiddleOfALargeTlsFile)
         {"rate limit waits", facts(true, true, 100 * kMiB, 50, true, false), false},
         {"near the line, not engaged", facts(true, true, 100 * kMiB, 300, false, false), false},
         {"near the line, engaged", facts(true, true, 100 * kMiB, 300, false, true), true},
-        {"slowed to 50 MB/s, engaged", facts(true, true, 100 * kMiB, 1300, false, true), false},
+        {"slowed to 50 MB/s for a while, engaged", facts(true, true, 100 * kMiB, 1300, false, true, 150000), false},
+        {"slowed just now, engaged", facts(true, true, 100 * kMiB, 1300, false, true, 0), true},
+        {"a round trip's pause, engaged", facts(true, true, 100 * kMiB, 700, false, true, 45000), true},
+        {"slow for the whole spell, engaged", facts(true, true, 100 * kMiB, 700, false, true, 100000), false},
+        {"a pause, but a rate waits", facts(true, true, 100 * kMiB, 700, true, true, 1000), false},
+        {"a pause near the file's end", facts(true, true, 1 * kMiB, 700, false, true, 1000), false},
+        {"a pause, not engaged", facts(true, true, 100 * kMiB, 700, false, false, 1000), false},
         {"file's end near, engaged", facts(true, true, 4 * kMiB, 50, false, true), true},
         {"file's end, engaged", facts(true, true, 1 * kMiB, 50, false, true), false},
         {"file over, engaged", facts(true, false, 0, 50, false, true), false},

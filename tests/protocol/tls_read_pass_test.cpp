@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bio/socket_reader.h"
 #include "bio/ssl_bio.h"
 #include "psocket_stream_harness.h"
 #include "support/certificates.h"
@@ -287,4 +289,53 @@ TEST(TlsReadPassEnd, PassThatEmptiesTheSocketEndsIt)
     // the same.
     ASSERT_TRUE(link.put(wire.data() + ends[2] + 100, wire.size() - ends[2] - 100));
     ASSERT_EQ("", reader.catchUp(16384 * 3 + 4000, 2000));
+}
+
+// Records a receive thread's ring holds come out in one step, whether the
+// TLS layer reads ahead (from the socket) or not (from the ring, where it
+// takes each record as it is): a step per record would cost the loop a pass
+// and a turn for every 16 KiB.
+TEST(TlsReadPassRing, OneStepTakesEveryRecordTheRingHolds)
+{
+    for (const bool read_ahead : {false, true}) {
+        SCOPED_TRACE(read_ahead ? "read-ahead" : "no read-ahead");
+        TlsPieces link;
+        ASSERT_TRUE(link.ok());
+        std::vector<std::string> writes;
+        std::string plain;
+        for (uint32_t i = 0; i < 12; ++i) {
+            writes.push_back(makeContent(i == 5 ? 777 : 16384, i + 1));
+            plain += writes.back();
+        }
+        std::vector<size_t> ends;
+        const std::string wire = link.seal(writes, ends);
+        ASSERT_FALSE(wire.empty());
+
+        BIO* rbio = SSL_get_rbio(link.receiver());
+        qelt::SocketReader ring(link.receiverFd(), 1 << 20);
+        ASSERT_TRUE(qelt::attachSocketReader(rbio, &ring));
+        ASSERT_TRUE(ring.start());
+        ASSERT_TRUE(link.put(wire.data(), wire.size()));
+        // The thread has taken all once the socket is empty; stopped, it
+        // leaves its bytes in the ring.
+        int unread = 1;
+        for (int i = 0; i < 2000 && unread > 0; ++i) {
+            pollfd p = {ring.wakeFd(), POLLIN, 0};
+            ::poll(&p, 1, 1);
+            if (::ioctl(link.receiverFd(), FIONREAD, &unread) != 0)
+                break;
+        }
+        ring.stop();
+        ASSERT_EQ(0, unread) << "the thread left bytes in the socket";
+        ASSERT_TRUE(ring.holdsInput());
+        SSL_set_read_ahead(link.receiver(), read_ahead ? 1 : 0);
+
+        EngineReader reader(link.receiver(), link.receiverFd(), 512 * 1024);
+        const int r = reader.buffer.lineRecv(reader.buffer.capacity);
+        EXPECT_EQ(static_cast<int>(plain.size()), r);
+        ASSERT_GT(r, 0);
+        EXPECT_TRUE(std::string(reader.buffer.head, reader.buffer.size) == plain) << "the stream came out altered";
+        EXPECT_FALSE(ring.holdsInput());
+        qelt::attachSocketReader(rbio, nullptr);
+    }
 }

@@ -110,6 +110,7 @@ struct Coalescer {
 const int kCtrlBeginReadPass = 0x5100;
 const int kCtrlEndReadPass = 0x5101;
 const int kCtrlAttachReader = 0x5102;
+const int kCtrlReaderHoldsInput = 0x5103;
 const int kCtrlEngageSender = 0x5110;    // num: on; ptr: the thread's name
 const int kCtrlSenderWakeFd = 0x5111;
 const int kCtrlWaitForSender = 0x5112;
@@ -325,6 +326,8 @@ long coalescingCtrl(BIO* bio, int cmd, long num, void* ptr)
     case kCtrlAttachReader:
         c.reader = static_cast<SocketReader*>(ptr);
         return 1;
+    case kCtrlReaderHoldsInput:
+        return c.reader && c.reader->holdsInput() ? 1 : 0;
     case kCtrlEndReadPass: {
         const bool found_empty = c.read_pass && c.found_empty;
         c.read_pass = false;
@@ -391,6 +394,11 @@ bool endSocketReadPass(BIO* bio)
 bool attachSocketReader(BIO* bio, SocketReader* reader)
 {
     return bio && BIO_ctrl(bio, kCtrlAttachReader, 0, reader) == 1;
+}
+
+bool socketReaderHoldsInput(BIO* bio)
+{
+    return bio && BIO_ctrl(bio, kCtrlReaderHoldsInput, 0, nullptr) == 1;
 }
 
 bool engageSocketBioSender(BIO* bio, bool on, const std::string& thread_name)

@@ -43,6 +43,9 @@ bool endSocketReadPass(BIO* bio);
 // again), which hands out its thread's bytes before the socket's. The
 // reader must outlive the BIO or be detached first. False on any other BIO.
 bool attachSocketReader(BIO* bio, SocketReader* reader);
+// The attached reader holds bytes, or the end or failure behind them, that
+// a read would hand out without the socket. False without a reader.
+bool socketReaderHoldsInput(BIO* bio);
 // A sender thread behind a coalescing socket BIO (SocketSender): while
 // engaged, gathered records go to the thread's buffers and the thread sends
 // them, so that the thread writing TLS records does not run the socket's

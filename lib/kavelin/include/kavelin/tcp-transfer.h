@@ -126,6 +126,9 @@ private:
     static constexpr uint64_t kOwnPaceBytes = 1024 * 1024;
     // Joins the thread and points the TLS reads back at the socket.
     void stopReceiveThread();
+    // The TLS layer reads ahead of the record it needs: from the socket
+    // only, not from the receive thread's ring.
+    void readAheadFromSocket(bool on);
     static void event_handle_read_wake(void* arg);
     // A timer of its own: the write event is re-armed without a time-out by
     // whoever wakes the connection, which would cancel a deadline kept there.
@@ -184,8 +187,14 @@ private:
     uint64_t m_pace_since_us = 0;
     uint64_t m_pace_since_bytes = 0;
     uint64_t m_own_us_per_batch = 0;
-    // Reads the socket beside the loop in the middle of a large TLS file.
+    // Reads the socket beside the loop in the middle of a large TLS file;
+    // since when (steady us) its pace has been slower than it keeps for
+    // (0: it is not).
     std::unique_ptr<TlsReceiveThread> m_receive_thread;
+    uint64_t m_receive_slow_since_us = 0;
+    // The TLS layer's read-ahead is off while the thread reads
+    // (readAheadFromSocket).
+    bool m_ring_reads_exact = false;
     // The sender thread is engaged; its wake event; what the last write
     // wake-up moved of a file.
     bool m_sender_engaged = false;

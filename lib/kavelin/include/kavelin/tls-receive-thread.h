@@ -24,6 +24,9 @@ struct ReceiveThreadFacts {
     bool rate_wait = false;
     // The thread reads the socket now.
     bool engaged = false;
+    // Engaged: how long the pace has been slower than the keeping limit
+    // without a break (0: it is not).
+    uint64_t slow_for_us = 0;
 };
 
 // The thread pays only where the loop's own recv calls hold the cipher
@@ -38,6 +41,12 @@ constexpr uint64_t kReceiveThreadKeepToCome = 2 * 1024 * 1024;
 // 160 MB/s to stay engaged.
 constexpr uint64_t kReceiveThreadMaxUsPerBatch = 200;
 constexpr uint64_t kReceiveThreadKeepUsPerBatch = 400;
+// Over a long round trip the pace comes in bursts: a window's worth, then a
+// pause while acknowledgements travel. One slow batch is such a pause; a
+// link that stays slow for a few round trips has really slowed down (a rate, a
+// congested path). Stopping and starting the thread at every pause costs a
+// join, a thread and the loop's own reads meanwhile.
+constexpr uint64_t kReceiveThreadSlowSpellUs = 100000;
 
 bool wantsReceiveThread(const ReceiveThreadFacts& facts);
 // For tests that need the thread on a link of any pace (paced, delayed, or
