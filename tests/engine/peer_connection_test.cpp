@@ -87,7 +87,8 @@ protected:
     }
 
     // The sending connection takes the next waiting task and writes its
-    // header (a download's request) whole.
+    // header whole; downloads' requests go together, as many as the cap
+    // lets run at once.
     static void sendNext(TcpTransfer* sending)
     {
         ASSERT_GT(sending->getHelper()->handleWrite(), 0);
@@ -315,11 +316,11 @@ TEST_F(PeerConnectionTest, AnotherSendingConnectionOnlyWhenWaitingTasksCanStart)
         bool opens;
     };
     const std::vector<Case> cases = {
-        {"requests out, the cap leaves room", kAwaiting, 0, 5, 10, false},
+        {"requests out, the cap leaves room", kAwaiting, 0, 15, 10, false},
         {"writing one task, tasks wait under the cap", kWritingOne, 1, 2, 3, true},
         {"writing one task, the cap is reached", kWritingOne, 3, 2, 3, false},
         {"writing one task, nothing waits", kWritingOne, 1, 0, 3, false},
-        {"writing another task at each tick", kWritingAnotherEachTick, 0, 5, 10, false},
+        {"writing another task at each tick", kWritingAnotherEachTick, 0, 70, 10, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,8 +346,7 @@ TEST_F(PeerConnectionTest, AnotherSendingConnectionOnlyWhenWaitingTasksCanStart)
             sending->roleView()->writeContext().state = TRANSFER_HEADER;
         };
         if (c.sending == kAwaiting) {
-            for (int i = 0; i < 3; ++i)
-                sendNext(sending);
+            sendNext(sending);
             ASSERT_FALSE(sending->isIdle()) << "the requested files are awaited";
         } else if (c.sending == kWritingOne) {
             makeBusy(sending);
