@@ -41,8 +41,17 @@ FinishedFileBatch::~FinishedFileBatch()
     flush();
 }
 
+void FinishedFileBatch::reserveOnce()
+{
+    // A batch is handed on whole and the next one starts empty: one block
+    // for a wake-up's files instead of growing entry by entry.
+    if (m_entries.capacity() == 0)
+        m_entries.reserve(kEntriesReserved);
+}
+
 void FinishedFileBatch::add(const std::string& folder, std::function<void()> announce)
 {
+    reserveOnce();
     m_entries.push_back(
         Entry{-1, std::string(), std::string(), folder, std::move(announce), Failure(), 0, false, 0, false});
 }
@@ -50,6 +59,7 @@ void FinishedFileBatch::add(const std::string& folder, std::function<void()> ann
 void FinishedFileBatch::addFile(int fd, const std::string& temp, const std::string& destination,
                                 std::function<void()> announce, Failure failed, uint64_t mtime)
 {
+    reserveOnce();
     m_entries.push_back(Entry{fd, temp, destination, parentFolder(destination), std::move(announce), std::move(failed),
                               0, false, mtime, false});
 }

@@ -72,6 +72,9 @@ void TcpActiveHelper::makeWriteObjects(const ResumeInfo& info)
     m_write_header["path"] = std::string(info.path_to.c_str_utf8());
     m_write_header["from_path"] = std::string(info.path_from.c_str_utf8());
 
+    // A download's request is its header alone: no file object to build.
+    if (info.command != C_PUSH)
+        return;
     PObject::binary_type region;
     region.offset = offset;
     region.length = length;

@@ -74,6 +74,9 @@ private:
         uint64_t mtime;
         bool timed;
     };
+    // Entries a batch makes room for at its first: a wake-up's files.
+    static constexpr size_t kEntriesReserved = 16;
+    void reserveOnce();
     // Syncs and closes each entry's file, noting its error.
     static void syncAll(const std::vector<Entry*>& entries, FileSync& sync, SyncPool* pool);
 
