@@ -5,6 +5,9 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include "file-op.h"
+#include "ustring/ustring.h"
+
 int FileSync::openForSync(const std::string& path)
 {
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -30,6 +33,16 @@ void FileSync::syncFolder(const std::string& folder)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+int FileSync::setTime(int fd, uint64_t mtime)
+{
+    return FSUTimeFd(fd, mtime);
+}
+
+int FileSync::setTimeOf(const std::string& path, uint64_t mtime)
+{
+    return FSUTime(ustring(path), mtime, mtime);
 }
 
 FileSync& FileSync::system()

@@ -41,16 +41,27 @@ FinishedFileBatch::~FinishedFileBatch()
     flush();
 }
 
+void FinishedFileBatch::reserveOnce()
+{
+    // A batch is handed on whole and the next one starts empty: one block
+    // for a wake-up's files instead of growing entry by entry.
+    if (m_entries.capacity() == 0)
+        m_entries.reserve(kEntriesReserved);
+}
+
 void FinishedFileBatch::add(const std::string& folder, std::function<void()> announce)
 {
-    m_entries.push_back(Entry{-1, std::string(), std::string(), folder, std::move(announce), Failure(), 0, false});
+    reserveOnce();
+    m_entries.push_back(
+        Entry{-1, std::string(), std::string(), folder, std::move(announce), Failure(), 0, false, 0, false});
 }
 
 void FinishedFileBatch::addFile(int fd, const std::string& temp, const std::string& destination,
-                                std::function<void()> announce, Failure failed)
+                                std::function<void()> announce, Failure failed, uint64_t mtime)
 {
-    m_entries.push_back(
-        Entry{fd, temp, destination, parentFolder(destination), std::move(announce), std::move(failed), 0, false});
+    reserveOnce();
+    m_entries.push_back(Entry{fd, temp, destination, parentFolder(destination), std::move(announce), std::move(failed),
+                              0, false, mtime, false});
 }
 
 void FinishedFileBatch::flush()
@@ -85,6 +96,10 @@ void FinishedFileBatch::commit(const std::vector<FinishedFileBatch*>& batches, F
             if (entry.error == 0 && !entry.temp.empty()) {
                 entry.error = sync.rename(entry.temp, entry.destination);
                 entry.in_rename = entry.error != 0;
+                // Its descriptor refused the time (or it had none): set by
+                // name, as it now is, before its folder's sync.
+                if (entry.error == 0 && entry.mtime != 0 && !entry.timed)
+                    entry.timed = sync.setTimeOf(entry.destination, entry.mtime) == 0;
             }
             // Renamed: a second commit must not rename again.
             entry.temp.clear();
@@ -110,6 +125,10 @@ void FinishedFileBatch::syncAll(const std::vector<Entry*>& entries, FileSync& sy
             entry.error = errno == ENOENT ? 0 : errno;
             return;
         }
+        // Set here, off the receiving thread, and before the sync so that
+        // the time reaches the disk with the data.
+        if (entry.mtime != 0)
+            entry.timed = sync.setTime(entry.fd, entry.mtime) == 0;
         entry.error = sync.syncAndClose(entry.fd);
         entry.fd = -1;
     };

@@ -72,6 +72,9 @@ void TcpActiveHelper::makeWriteObjects(const ResumeInfo& info)
     m_write_header["path"] = std::string(info.path_to.c_str_utf8());
     m_write_header["from_path"] = std::string(info.path_from.c_str_utf8());
 
+    // A download's request is its header alone: no file object to build.
+    if (info.command != C_PUSH)
+        return;
     PObject::binary_type region;
     region.offset = offset;
     region.length = length;
@@ -85,12 +88,16 @@ int TcpActiveHelper::handleWrite()
     if (m_write_context.state == TRANSFER_DONE) {
         ResumeInfo next;
         if (takeNextTask(next)) {
+            // What the receiver confirmed, read before the record moves.
+            m_push_shown = std::min(FragmentManager(next.total, next.fragments).getProgress(), next.total);
             m_cached_info = std::move(next);
             m_acked_watch = false;
-            m_push_shown = std::min(FragmentManager(next.total, next.fragments).getProgress(), next.total);
             makeWriteObjects(m_cached_info);
             m_processed_tokens.push_back(m_cached_info.token);
             m_write_context.state = TRANSFER_HEADER;
+            m_pulls_in_header.clear();
+            if (m_cached_info.command == C_PULL)
+                gatherPulls();
         } else {
             m_transfer->controlWrite(false, 0);
             return 0;
@@ -107,7 +114,18 @@ int TcpActiveHelper::handleWrite()
             m_header_with_file = true;
             return writeFile();
         }
-        const int result = writeHeader();
+        PSocketStream& stream = m_write_context.stream;
+        if (m_pulls_batched && !stream.IsTransferring()) {
+            m_header_then_file = false;
+            stream.SetBatchSend(std::move(m_write_batch));
+            m_write_batch.clear();
+            m_pulls_batched = false;
+        }
+        int result = writeHeader();
+        // A batch of requests may wrap in the stream's ring: its rest goes
+        // at once while the socket takes it, not on another wake-up.
+        for (int step = 1; step < kMaxHeaderSteps && m_write_context.state == TRANSFER_HEADER && result > 1; ++step)
+            result = writeHeader();
         if (m_write_context.state == TRANSFER_DONE && m_cached_info.command == C_PULL)
             markHandedOver();
         return result;
@@ -121,8 +139,44 @@ int TcpActiveHelper::handleWrite()
     }
 }
 
+void TcpActiveHelper::gatherPulls()
+{
+    // Requests for files are headers only: the ones waiting now go out in
+    // one send, the same bytes as one by one, instead of a send (and a
+    // segment for the peer to take in) each.
+    m_pulls_in_header.push_back(m_cached_info.resume_id);
+    ResumeInfo next;
+    while (m_pulls_in_header.size() < kMaxPullsPerSend && takeNextTask(next)) {
+        m_processed_tokens.push_back(next.token);
+        if (next.command != C_PULL) {
+            // Started already (an upload's file is open): it is the next
+            // unit, sent once these requests are out.
+            m_taken_ahead = std::move(next);
+            m_has_taken_ahead = true;
+            break;
+        }
+        if (!m_pulls_batched) {
+            m_write_batch.clear();
+            m_write_batch["array"].asArray().push_back(std::move(m_write_header));
+            m_write_header.clear();
+            m_pulls_batched = true;
+        }
+        makeWriteObjects(next);
+        m_write_batch["array"].asArray().push_back(std::move(m_write_header));
+        m_write_header.clear();
+        m_pulls_in_header.push_back(next.resume_id);
+    }
+}
+
 bool TcpActiveHelper::takeNextTask(ResumeInfo& next)
 {
+    if (m_has_taken_ahead) {
+        // Its source, if any, is open already: nothing is closed here.
+        next = std::move(m_taken_ahead);
+        m_taken_ahead = ResumeInfo();
+        m_has_taken_ahead = false;
+        return true;
+    }
     if (!m_transfer->isActivated())
         return false;
     VardoCoreManager* manager = m_transfer->getManager();
@@ -222,8 +276,10 @@ int TcpActiveHelper::writeFile()
 
 void TcpActiveHelper::markHandedOver()
 {
-    // The request is on its way: the next task need not wait for the file.
-    m_transfer->getManager()->updatePartialInfo(TaskUpdate(m_cached_info.resume_id).setHandedOver(true));
+    // The requests are on their way: the next tasks need not wait for the files.
+    for (uint64_t resume_id : m_pulls_in_header)
+        m_transfer->getManager()->updatePartialInfo(TaskUpdate(resume_id).setHandedOver(true));
+    m_pulls_in_header.clear();
 }
 
 void TcpActiveHelper::publishSent(uint64_t position, bool force, bool all_sent)
@@ -300,7 +356,8 @@ bool TcpActiveHelper::isIdle()
             break;
         m_processed_tokens.pop_front();
     }
-    return m_write_context.state == TRANSFER_DONE;
+    // A task taken ahead is started and waits for this connection.
+    return m_write_context.state == TRANSFER_DONE && !m_has_taken_ahead;
 }
 
 int TcpActiveHelper::preAbort()

@@ -620,21 +620,17 @@ int TcpPassiveHelper::processFile()
     }
 
     // The file is synced and moved to its name with the others finished in
-    // this wake-up. Its time is set through the descriptor the stream wrote
-    // with, so that it reaches the disk with the data (without one, by name
-    // once the file has its name); a failed time does not fail the task.
+    // this wake-up. Its time is set by the batch, off this thread, just
+    // before the sync (by name after the rename where the descriptor refuses
+    // it); a failed time does not fail the task.
     const uint64_t mtime = m_cached_info.mtime;
-    const bool timed = received >= 0 && mtime != 0 && FSUTimeFd(received, mtime) == 0;
     // The task's record is cleared below: its names move into the hand-over.
     const std::string temp_name = m_cached_info.temp_path.c_str_utf8();
     const std::string destination_name = m_cached_info.path_to.c_str_utf8();
     ustring temp = std::move(m_cached_info.temp_path);
     ustring destination = std::move(m_cached_info.path_to);
     report["status"] = "done";
-    auto announce = [manager, controller, peer_id, resume_id, report = std::move(report), destination, mtime,
-                     timed]() mutable {
-        if (mtime != 0 && !timed)
-            FSUTime(destination, mtime, mtime);
+    auto announce = [manager, controller, peer_id, resume_id, report = std::move(report)]() mutable {
         TaskUpdate extra;
         // The temporary name is gone with the rename: nothing to remove.
         extra.setTempPath(std::string());
@@ -666,7 +662,7 @@ int TcpPassiveHelper::processFile()
         report["token"] = static_cast<uint64_t>(token);
         controller->pushReport(peer_id, report);
     };
-    m_finished.addFile(received, temp_name, destination_name, std::move(announce), std::move(failed));
+    m_finished.addFile(received, temp_name, destination_name, std::move(announce), std::move(failed), mtime);
     m_finished_tokens.push_back(token);
     m_cached_info = ResumeInfo();
     return 0;

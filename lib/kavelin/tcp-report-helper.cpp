@@ -36,23 +36,27 @@ int TcpReportHelper::handleWrite()
 {
     if (m_write_context.state == TRANSFER_DONE) {
         m_in_flight.clear();
+        TransferController* controller = m_transfer->getController();
+        const uint64_t peer_id = m_transfer->getPeerId();
+        // Nothing is allocated for a wake-up that finds no report (each
+        // batch ends with one). The items are not reserved for a full batch
+        // either: a block that large makes the allocator consolidate its
+        // freed small chunks on every call.
+        PObject report;
+        if (!controller->popReport(peer_id, report)) {
+            m_transfer->controlWrite(false, 0);
+            return 0;
+        }
         PObject batch;
         PObject::array_type& items = batch["array"].asArray();
-        items.reserve(kMaxBatch);
-        PObject report;
-        while (items.size() < kMaxBatch &&
-               m_transfer->getController()->popReport(m_transfer->getPeerId(), report)) {
+        do {
             m_in_flight.push_back(report);
             PObject item;
             item["command"] = static_cast<uint32_t>(C_REPORT);
             item["report"].swap(report);
             items.push_back(std::move(item));
             report.clear();
-        }
-        if (items.empty()) {
-            m_transfer->controlWrite(false, 0);
-            return 0;
-        }
+        } while (items.size() < kMaxBatch && controller->popReport(peer_id, report));
         m_write_context.stream.SetBatchSend(std::move(batch));
         m_write_context.state = TRANSFER_HEADER;
     }

@@ -15,7 +15,11 @@
 
 namespace {
 
-const size_t kProtocolBufferSize = 1024;
+// Room for several small files with their headers: a receiver takes them in
+// one read (the payloads are copied on into their windows) instead of a
+// read for each header and another for each payload, and a batch of
+// requests leaves in one send.
+const size_t kProtocolBufferSize = 16 * 1024;
 
 using namespace wire_format;
 

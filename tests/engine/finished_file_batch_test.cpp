@@ -1,15 +1,20 @@
 // Files finished in one wake-up: none takes its name before its data is
 // synced, a file that cannot be synced or renamed fails alone (and keeps
-// its temporary name), and the announcements follow in the order added.
+// its temporary name), the announcements follow in the order added, and
+// each file takes its time with its data.
 #include <gtest/gtest.h>
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
 
+#include "kavelin/file-sync.h"
 #include "kavelin/finished-file-batch.h"
 #include "support/temp_dir.h"
 
@@ -71,6 +76,89 @@ TEST(FinishedFileBatch, AFileThatCannotBeSyncedOrRenamedFailsAloneTheOthersAreIn
     EXPECT_NE(0, ::access(dir.file("good0.tmp").c_str(), F_OK));
     // The batch closed every descriptor it was given, the pipe's among them.
     EXPECT_EQ(-1, ::fcntl(pipe_fds[0], F_GETFD));
+}
+
+}  // namespace
+
+namespace {
+
+// The real calls, each noted with the file's name; the descriptor of the file
+// named refused will not take a time.
+class TimeRecordingSync : public FileSync {
+public:
+    explicit TimeRecordingSync(std::string refused) : m_refused(std::move(refused)) {}
+    int setTime(int fd, uint64_t mtime) override
+    {
+        const std::string name = nameOf(fd);
+        events.push_back("time by fd " + name);
+        return name == m_refused ? -1 : FileSync::setTime(fd, mtime);
+    }
+    int setTimeOf(const std::string& path, uint64_t mtime) override
+    {
+        events.push_back("time by name " + baseName(path));
+        return FileSync::setTimeOf(path, mtime);
+    }
+    int syncAndClose(int fd) override
+    {
+        events.push_back("sync " + nameOf(fd));
+        return FileSync::syncAndClose(fd);
+    }
+    int rename(const std::string& from, const std::string& to) override
+    {
+        events.push_back("rename " + baseName(to));
+        return FileSync::rename(from, to);
+    }
+    std::vector<std::string> events;
+
+private:
+    static std::string baseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+    static std::string nameOf(int fd)
+    {
+        char link[64], target[4096];
+        std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+        const ssize_t n = ::readlink(link, target, sizeof(target) - 1);
+        return n > 0 ? baseName(std::string(target, static_cast<size_t>(n))) : "?";
+    }
+    std::string m_refused;
+};
+
+// A received file's time is set through the descriptor it is synced with,
+// before the sync (so it reaches the disk with the data), whether the batch
+// was given the descriptor or opens the file by name; where the descriptor
+// refuses, the time is set by name once the file has it.
+TEST(FinishedFileBatch, EachFileTakesItsTimeBeforeItsSyncOrByNameAfterItsRename)
+{
+    qm_test::TempDir dir("finished-batch-time");
+    const uint64_t mtime_us = 1500000000ull * 1000000 + 250000;
+    const std::vector<std::string> names = {"given", "opened", "refused", "untimed"};
+    TimeRecordingSync sync("refused.tmp");
+    FinishedFileBatch batch;
+    for (const std::string& name : names) {
+        ASSERT_TRUE(qm_test::writeFile(dir.file(name + ".tmp"), "data of " + name));
+        const int fd = name == "opened" ? -1 : openForBatch(dir.file(name + ".tmp"));
+        batch.addFile(fd, dir.file(name + ".tmp"), dir.file(name), [] {}, [](int, bool) {},
+                      name == "untimed" ? 0 : mtime_us);
+    }
+    FinishedFileBatch::commit({&batch}, sync, nullptr);
+    batch.announce();
+
+    const std::vector<std::string> expected = {
+        "time by fd given.tmp",   "sync given.tmp",   "time by fd opened.tmp", "sync opened.tmp",
+        "time by fd refused.tmp", "sync refused.tmp", "sync untimed.tmp",      "rename given",
+        "rename opened",          "rename refused",   "time by name refused",  "rename untimed"};
+    EXPECT_EQ(expected, sync.events);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        struct stat st;
+        ASSERT_EQ(0, ::stat(dir.file(name).c_str(), &st));
+        EXPECT_EQ("data of " + name, qm_test::readFile(dir.file(name)));
+        if (name == "untimed") {
+            EXPECT_NE(1500000000, st.st_mtim.tv_sec);
+        } else {
+            EXPECT_EQ(1500000000, st.st_mtim.tv_sec);
+            EXPECT_EQ(250000000, st.st_mtim.tv_nsec);
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/transfer-service-impl.h"
+#include "psocket_stream.h"
 
 namespace {
 
@@ -87,7 +90,8 @@ protected:
     }
 
     // The sending connection takes the next waiting task and writes its
-    // header (a download's request) whole.
+    // header whole; downloads' requests go together, as many as the cap
+    // lets run at once.
     static void sendNext(TcpTransfer* sending)
     {
         ASSERT_GT(sending->getHelper()->handleWrite(), 0);
@@ -315,11 +319,11 @@ TEST_F(PeerConnectionTest, AnotherSendingConnectionOnlyWhenWaitingTasksCanStart)
         bool opens;
     };
     const std::vector<Case> cases = {
-        {"requests out, the cap leaves room", kAwaiting, 0, 5, 10, false},
+        {"requests out, the cap leaves room", kAwaiting, 0, 15, 10, false},
         {"writing one task, tasks wait under the cap", kWritingOne, 1, 2, 3, true},
         {"writing one task, the cap is reached", kWritingOne, 3, 2, 3, false},
         {"writing one task, nothing waits", kWritingOne, 1, 0, 3, false},
-        {"writing another task at each tick", kWritingAnotherEachTick, 0, 5, 10, false},
+        {"writing another task at each tick", kWritingAnotherEachTick, 0, 70, 10, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,8 +349,7 @@ TEST_F(PeerConnectionTest, AnotherSendingConnectionOnlyWhenWaitingTasksCanStart)
             sending->roleView()->writeContext().state = TRANSFER_HEADER;
         };
         if (c.sending == kAwaiting) {
-            for (int i = 0; i < 3; ++i)
-                sendNext(sending);
+            sendNext(sending);
             ASSERT_FALSE(sending->isIdle()) << "the requested files are awaited";
         } else if (c.sending == kWritingOne) {
             makeBusy(sending);
@@ -639,6 +642,81 @@ TEST_F(PeerConnectionTest, CallsForAnUnknownPeerChangeNothing)
     impl.debugTransferService(dump);
     EXPECT_TRUE(dump["05. peer_connection_table"].asArray().empty());
     EXPECT_TRUE(dump["04. wild_transfers"].asArray().empty());
+}
+
+// Download requests that wait together leave in one step, the objects the
+// far end would read from them one by one, each handed over at once; an
+// upload taken among them is the next unit, then the requests behind it.
+TEST_F(PeerConnectionTest, WaitingDownloadRequestsLeaveTogetherAnUploadAmongThemNext)
+{
+    PeerConnection& peer = addPeer();
+    TcpTransfer* sending = fake(TRANSFER_USE_ACTIVE, TRANSFER_USE_ACTIVE);
+    peer.addTcpTransfer(sending);
+    char source[] = "/tmp/qm-pull-batch-XXXXXX";
+    const int source_fd = ::mkstemp(source);
+    ASSERT_GE(source_fd, 0);
+    const std::string contents(4096, 'u');
+    const bool written = ::write(source_fd, contents.data(), contents.size()) == 4096;
+    ::close(source_fd);
+    struct Unlink {
+        const char* path;
+        ~Unlink() { ::unlink(path); }
+    } unlink_source{source};
+    ASSERT_TRUE(written);
+
+    addTasks(C_PULL, ResumeInfo::RI_WAITING, 3);
+    ResumeInfo upload;
+    upload.peer_id = kPeer;
+    upload.command = C_PUSH;
+    upload.local_state = ResumeInfo::RI_WAITING;
+    upload.total = contents.size();
+    upload.path_from = source;
+    upload.path_to = "/srv/up";
+    manager.updateInfo(upload);
+    addTasks(C_PULL, ResumeInfo::RI_WAITING, 2);
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+    connectToServer(sending, fds[0]);
+    cross::socket_t far_socket = static_cast<cross::socket_t>(fds[1]);
+    PSocketStream far;
+    far.SetSocket(far_socket);
+
+    // Each step: the objects it put on the link (every byte there is read).
+    auto step = [&] {
+        std::vector<PObject> objects;
+        EXPECT_GT(sending->getHelper()->handleWrite(), 0);
+        EXPECT_EQ(TRANSFER_DONE, sending->roleView()->writeContext().state);
+        for (int reads = 0; reads < 64; ++reads) {
+            PObject object;
+            if (far.GetNextAvailibleReceivedObject(object) == PSocketStream::ERR_OK) {
+                objects.push_back(object);
+                continue;
+            }
+            pollfd p = {fds[1], POLLIN, 0};
+            if (::poll(&p, 1, 0) != 1 || far.Recv(65536) != PSocketStream::ERR_OK)
+                break;
+        }
+        return objects;
+    };
+    auto pathsOf = [](const std::vector<PObject>& objects) {
+        std::vector<std::string> paths;
+        for (const PObject& object : objects)
+            paths.push_back(object.hasMember("path") ? object["path"].asString() : std::string("(file)"));
+        return paths;
+    };
+
+    EXPECT_EQ((std::vector<std::string>{"/tmp/f0", "/tmp/f1", "/tmp/f2"}), pathsOf(step()));
+    PeerLoad load;
+    ASSERT_TRUE(manager.getPeerLoad(kPeer, load));
+    EXPECT_EQ(3u, load.running_pulls);
+    EXPECT_EQ(1u, load.running_incomplete) << "the requests are handed over; the upload holds its slot";
+    EXPECT_FALSE(sending->isIdle()) << "the upload taken waits for this connection";
+
+    EXPECT_EQ((std::vector<std::string>{"/srv/up", "(file)"}), pathsOf(step()));
+    EXPECT_EQ((std::vector<std::string>{"/tmp/f3", "/tmp/f4"}), pathsOf(step()));
+    EXPECT_EQ(0, sending->getHelper()->handleWrite()) << "nothing waits";
+    ::close(fds[1]);
+    impl.removePeerConnection(kPeer);
 }
 
 } // namespace

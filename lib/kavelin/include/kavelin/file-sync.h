@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The file system calls that make a received file durable under its name,
@@ -17,6 +18,11 @@ public:
     virtual int rename(const std::string& from, const std::string& to);
     // Makes the renames in folder durable.
     virtual void syncFolder(const std::string& folder);
+    // Sets the modification time (microseconds since 1970) through fd,
+    // before its sync, so that it reaches the disk with the data: 0, or -1.
+    virtual int setTime(int fd, uint64_t mtime);
+    // The same by name, for a file whose descriptor refused it: 0, or -1.
+    virtual int setTimeOf(const std::string& path, uint64_t mtime);
 
     // The real calls; shared, stateless.
     static FileSync& system();

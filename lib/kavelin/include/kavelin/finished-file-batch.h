@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,9 +38,11 @@ public:
     // A received file: fd (owned by the batch from here; -1: the file is
     // opened by name when it is synced, and a file that is not there is
     // reported by its rename) is synced, temp is renamed over destination,
-    // the folder synced, then announce runs.
+    // the folder synced, then announce runs. A non-zero mtime (microseconds
+    // since 1970) is set through the descriptor just before its sync, or,
+    // where that fails, by name after the rename; a failed time fails nothing.
     void addFile(int fd, const std::string& temp, const std::string& destination, std::function<void()> announce,
-                 Failure failed);
+                 Failure failed, uint64_t mtime = 0);
     bool empty() const { return m_entries.empty(); }
     // Syncs and renames the files, syncs the folders, then runs the
     // announcements; the batch is empty after.
@@ -68,7 +71,12 @@ private:
         Failure failed;
         int error;
         bool in_rename;
+        uint64_t mtime;
+        bool timed;
     };
+    // Entries a batch makes room for at its first: a wake-up's files.
+    static constexpr size_t kEntriesReserved = 16;
+    void reserveOnce();
     // Syncs and closes each entry's file, noting its error.
     static void syncAll(const std::vector<Entry*>& entries, FileSync& sync, SyncPool* pool);
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <deque>
+#include <vector>
 
 #include "kavelin/tcp-helper.h"
 
@@ -38,12 +39,19 @@ private:
     // Publishes the position reached in the file as the task's progress;
     // all_sent: the last byte is in the link, so the task hands its slot over.
     void publishSent(uint64_t position, bool force, bool all_sent);
-    // Tells the store a download's request is on the link.
+    // Tells the store the downloads' requests in the header are on the link.
     void markHandedOver();
+    // After a download's request: the other requests waiting now join it in
+    // one batch; an upload taken meanwhile is kept for the next unit.
+    void gatherPulls();
 
     // Uploads up to this many bytes send their header and file object as one
     // batch, so the stream can gather the whole unit into one step.
     static constexpr uint64_t kGatheredPushBytes = 64 * 1024;
+    // Download requests sent in one batch at most (a few KiB of headers).
+    static constexpr size_t kMaxPullsPerSend = 32;
+    // Steps one header or batch of requests may take in one call.
+    static constexpr int kMaxHeaderSteps = 4;
 
     PObject m_write_file;
     // The region the current task's header announces.
@@ -62,4 +70,12 @@ private:
     // looks for it by name), with its stat taken once open.
     int m_source_fd = -1;
     struct stat m_source_stat {};
+    // The downloads whose requests the header being sent carries.
+    std::vector<uint64_t> m_pulls_in_header;
+    // More than one request: they go as this batch instead of m_write_header.
+    PObject m_write_batch;
+    bool m_pulls_batched = false;
+    // A task taken while gathering requests that is none: the next unit.
+    ResumeInfo m_taken_ahead;
+    bool m_has_taken_ahead = false;
 };
