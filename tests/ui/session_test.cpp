@@ -832,9 +832,13 @@ TEST(LostServerRun, PaneShowsTheLossAtOnceIdleAndDuringADownload)
             },
             kWaitMs))
             << "the fly-in never covered the button";
+        // Held where it is: on a busy machine the animation could otherwise
+        // end before the click, which would then prove nothing.
+        central->flyInAnimation()->pause();
         screenshot(main, prefix + "fly_in_over_button");
         QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {}, button_area.center());
-        EXPECT_EQ(central->flyInAnimation()->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(central->flyInAnimation()->state(), QAbstractAnimation::Paused);
+        central->flyInAnimation()->resume();
         ASSERT_TRUE(QTest::qWaitFor([&] { return central->queuePage() && central->queuePage()->isVisible(); }, 5000))
             << "the click on the Task Manager button went to the fly-in picture";
         QueuePage* tasks = nullptr;
