@@ -11,7 +11,8 @@ ReadWait planReadWait(const ReadWaitFacts& facts)
         return wait;
     // The kernel widens the buffer (and clamps the window to the mark) for
     // a mark above half of it: a quarter keeps the window as it is.
-    const uint64_t batch = std::min(kReadBatchMaxBytes, facts.receive_buffer / 4);
+    const uint64_t largest = facts.us_per_batch >= kReadBatchLargeMinUs ? kReadBatchMaxBytes : kReadBatchBytes;
+    const uint64_t batch = std::min(largest, facts.receive_buffer / 4);
     if (batch <= 1)
         return wait;
     wait.low_water = static_cast<int>(batch);

@@ -72,6 +72,17 @@ TEST(ReadWaitTest, BatchOnlyInTheMiddleOfALargeFileAndDeadlineByThePace)
     grown_buffer.us_per_batch = ~uint64_t(0);
     cases.push_back({"pace beyond any count: capped, no overflow", grown_buffer, static_cast<int>(kReadBatchMaxBytes),
                      kReadBatchMaxDeadlineUs});
+    // A fast link, or one whose pace is not known yet, keeps the smaller
+    // batch: a large mark there holds the sender back.
+    grown_buffer.us_per_batch = 60;
+    cases.push_back({"grown buffer, 1 GB/s: the pace unit", grown_buffer, static_cast<int>(kReadBatchBytes),
+                     kReadBatchMinDeadlineUs});
+    grown_buffer.us_per_batch = kReadBatchLargeMinUs - 1;
+    cases.push_back({"grown buffer, just faster than the large batch's pace", grown_buffer,
+                     static_cast<int>(kReadBatchBytes), kReadBatchMinDeadlineUs});
+    grown_buffer.us_per_batch = 0;
+    cases.push_back({"grown buffer, pace not known", grown_buffer, static_cast<int>(kReadBatchBytes),
+                     kReadBatchMinDeadlineUs});
     small_buffer.receive_buffer = 0;
     cases.push_back({"buffer not known", small_buffer, 1, 0});
     for (const Case& c : cases) {

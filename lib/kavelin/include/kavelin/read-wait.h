@@ -39,8 +39,12 @@ struct ReadWait {
 constexpr uint64_t kReadBatchBytes = 64 * 1024;
 // The batch a paced link brings between two wake-ups, where the receive
 // buffer is four times that: each wake-up costs its own switch of threads
-// and system calls, whatever it brings.
+// and system calls, whatever it brings. Only where kReadBatchBytes took
+// kReadBatchLargeMinUs or more (a link of 130 MB/s or slower): on a faster
+// one a mark that large held the sender back (loopback uploads fell from
+// 1,100 to 700 MB/s), and its wake-ups cost little per byte anyway.
 constexpr uint64_t kReadBatchMaxBytes = 256 * 1024;
+constexpr uint64_t kReadBatchLargeMinUs = 500;
 // A batch is waited for only while this much of the file is still to come
 // (plain and TLS; a compressed stream needs its payload to be that many
 // times more, as its bytes may shrink that much on the wire), so that a
