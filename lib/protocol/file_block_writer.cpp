@@ -20,9 +20,12 @@ const size_t kMaxBlocksPerWrite = 16;
 // While blocks keep coming, the writer is woken once this many wait, not for
 // each one (a wake-up is a system call on the receiving thread), and looks
 // for fewer on its own this often, so the progress it reports never lags
-// more than that. Once nothing came for kDozeAfter it sleeps until woken.
+// more than that. The look is longer than a batch takes over a paced link
+// (5 ms at 50 MB/s), so that there the batch wakes the writer, not the clock
+// with a block or two. Once nothing came for kDozeAfter it sleeps until
+// woken.
 const size_t kWakeAfterBlocks = 4;
-constexpr std::chrono::milliseconds kLookEvery{2};
+constexpr std::chrono::milliseconds kLookEvery{20};
 constexpr std::chrono::milliseconds kDozeAfter{50};
 
 struct Block {

@@ -57,9 +57,31 @@ TEST(ReadWaitTest, BatchOnlyInTheMiddleOfALargeFileAndDeadlineByThePace)
     ReadWaitFacts small_buffer = midFile(100 * kMiB, 655);
     small_buffer.receive_buffer = 65536;
     cases.push_back({"small buffer: a quarter", small_buffer, 16384, kReadBatchMinDeadlineUs});
-    ReadWaitFacts grown_buffer = midFile(100 * kMiB, 655);
+    // A grown buffer takes a larger batch, and the deadline grows with it:
+    // twice the batch's own time, not the pace unit's.
+    ReadWaitFacts grown_buffer = midFile(100 * kMiB, 1311);
     grown_buffer.receive_buffer = 4 * kMiB;
-    cases.push_back({"grown buffer: a whole batch", grown_buffer, static_cast<int>(kReadBatchBytes),
+    cases.push_back({"grown buffer, 50 MB/s: the largest batch", grown_buffer, static_cast<int>(kReadBatchMaxBytes),
+                     2 * 1311 * (kReadBatchMaxBytes / kReadBatchBytes)});
+    grown_buffer.receive_buffer = 512 * 1024;
+    cases.push_back({"buffer of 512 KiB: a quarter", grown_buffer, 131072, 2 * 1311 * 2});
+    grown_buffer.receive_buffer = 4 * kMiB;
+    grown_buffer.us_per_batch = 5000;
+    cases.push_back({"grown buffer, slower link: capped", grown_buffer, static_cast<int>(kReadBatchMaxBytes),
+                     kReadBatchMaxDeadlineUs});
+    grown_buffer.us_per_batch = ~uint64_t(0);
+    cases.push_back({"pace beyond any count: capped, no overflow", grown_buffer, static_cast<int>(kReadBatchMaxBytes),
+                     kReadBatchMaxDeadlineUs});
+    // A fast link, or one whose pace is not known yet, keeps the smaller
+    // batch: a large mark there holds the sender back.
+    grown_buffer.us_per_batch = 60;
+    cases.push_back({"grown buffer, 1 GB/s: the pace unit", grown_buffer, static_cast<int>(kReadBatchBytes),
+                     kReadBatchMinDeadlineUs});
+    grown_buffer.us_per_batch = kReadBatchLargeMinUs - 1;
+    cases.push_back({"grown buffer, just faster than the large batch's pace", grown_buffer,
+                     static_cast<int>(kReadBatchBytes), kReadBatchMinDeadlineUs});
+    grown_buffer.us_per_batch = 0;
+    cases.push_back({"grown buffer, pace not known", grown_buffer, static_cast<int>(kReadBatchBytes),
                      kReadBatchMinDeadlineUs});
     small_buffer.receive_buffer = 0;
     cases.push_back({"buffer not known", small_buffer, 1, 0});
@@ -93,6 +115,8 @@ TEST(ReadWaitTest, NoLinkIsHeldByTheWaitAndAPacedOneWakesPerBatch)
     } const cases[] = {
         {"link faster than a batch's deadline", {{1000.0, 200000}}, 6 * kMiB, 32768},
         {"paced link, 50 MB/s", {{50.0, 400000}}, kFirstBuffer, 0.9 * 32768},
+        {"paced link, 50 MB/s, grown buffer", {{50.0, 400000}}, 4 * kMiB, 0.9 * kReadBatchMaxBytes},
+        {"link that stops short of a batch", {{50.0, 100000}, {0.0, 200000}}, 4 * kMiB, 0},
         {"link that speeds up after a slow start", {{2.0, 100000}, {600.0, 300000}}, kFirstBuffer, 16384},
         {"socket that fills within a batch's time", {{600.0, 200000}}, 40000, 0.9 * 40000 / 4},
     };
@@ -145,6 +169,11 @@ TEST(ReadWaitTest, NoLinkIsHeldByTheWaitAndAPacedOneWakesPerBatch)
         EXPECT_GE(taken + queued, 0.98 * offered);
         EXPECT_LE(held_us, t / 100);
         EXPECT_GE(taken / wakeups, c.min_bytes_per_wakeup);
+        // A sender that went silent left nothing waiting in the socket for
+        // a batch that will not come.
+        if (c.phases.back().bytes_per_us == 0) {
+            EXPECT_EQ(0, queued);
+        }
     }
 }
 

@@ -23,7 +23,7 @@ struct ReadWaitFacts {
     bool compressed = false;
     // The socket's receive buffer (SO_RCVBUF; 0: not known).
     uint64_t receive_buffer = 0;
-    // Microseconds the link took lately to bring kBatchBytes (0: not known).
+    // Microseconds the link took lately to bring kReadBatchBytes (0: not known).
     uint64_t us_per_batch = 0;
 };
 
@@ -35,16 +35,25 @@ struct ReadWait {
     uint64_t deadline_us = 0;
 };
 
-// The batch a paced link brings between two wake-ups.
+// The unit the link's pace is told in (us_per_batch).
 constexpr uint64_t kReadBatchBytes = 64 * 1024;
+// The batch a paced link brings between two wake-ups, where the receive
+// buffer is four times that: each wake-up costs its own switch of threads
+// and system calls, whatever it brings. Only where kReadBatchBytes took
+// kReadBatchLargeMinUs or more (a link of 130 MB/s or slower): on a faster
+// one a mark that large held the sender back (loopback uploads fell from
+// 1,100 to 700 MB/s), and its wake-ups cost little per byte anyway.
+constexpr uint64_t kReadBatchMaxBytes = 256 * 1024;
+constexpr uint64_t kReadBatchLargeMinUs = 500;
 // A batch is waited for only while this much of the file is still to come
 // (plain and TLS; a compressed stream needs its payload to be that many
 // times more, as its bytes may shrink that much on the wire), so that a
 // file's end and small files never wait for bytes that will not come.
 constexpr uint64_t kReadBatchMinToCome = 1024 * 1024;
 constexpr uint64_t kReadBatchCompressedFactor = 16;
-// The deadline: twice the batch's time at the link's recent pace, within
-// these bounds; the lower one where the pace is not known yet.
+// The deadline: twice the time of a batch (kReadBatchBytes at least) at the
+// link's recent pace, within these bounds; the lower one where the pace is
+// not known yet.
 constexpr uint64_t kReadBatchMinDeadlineUs = 2000;
 constexpr uint64_t kReadBatchMaxDeadlineUs = 20000;
 
