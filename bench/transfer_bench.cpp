@@ -10,7 +10,7 @@
 // Usage: transfer_bench [--quick] [--size MiB] [--files N] [--mode NAME] [--direction up|down]
 //                       [--corpus random|compressible]
 //                       [--log LEVEL] [--syscalls] [--large-only] [--rtt-ms N [--rate-mbps M]]
-//                       [--tmp DIR]
+//                       [--tmp DIR] [--sender-cpus LIST --receiver-cpus LIST [--relay-cpus LIST]]
 //   Large transfers run over two corpora of --size bytes: random bytes, and
 //   prose, a log and an SQLite database (compressible); each line gives its
 //   ratio to the raw socket, to plain on the same corpus and direction, and
@@ -44,6 +44,17 @@
 // --large-only leaves out the small files; --limit-mbps M has the engines
 // (and rsync, by --bwlimit) keep to M Mbit/s themselves, the client's limits
 // on the peer both ways, instead of (or beside) the link's pace.
+// Two machines on one: --sender-cpus LIST --receiver-cpus LIST (as taskset
+// takes them: "4-5", "4,6") pin every thread of the sending end (uploading:
+// the client's "qm-*-cli"; downloading: the test server's "qm-*-srv") and
+// the block coders ("lz4-block") to the first, the receiving end's to the
+// second; --relay-cpus LIST the relay and every other thread (the bench's
+// own). A thread started by a pinned one inherits its cores; the others
+// are pinned by name within 5 ms of their start (transfer_bench_pinning.h).
+// The block coders are started on the sender's cores, so their number
+// follows them as it would on a machine of that many cores. Each large run
+// then also prints each end's CPU per MiB, the coders counted with the
+// sender, and which threads ran where.
 // rsync's daemon moves the same files (the random file or the compressible
 // corpus) over the same link where rsync is installed: its rate and the CPU
 // of its two ends against the engines'. QM_BENCH_LINKS=1 also
@@ -75,7 +86,9 @@
 #include "support/link_relay.h"
 #include "support/thread_cpu.h"
 #include "log.h"
+#include "lz4-block-pool.h"
 #include "transfer_bench_corpus.h"
+#include "transfer_bench_pinning.h"
 #include "transfer_bench_scratch.h"
 #include "transfer_bench_syscalls.h"
 #include "transfer_bench_threads.h"
@@ -111,6 +124,37 @@ void flushRows()
 const char* receivingEnd(bool upload)
 {
     return upload ? "srv" : "cli";
+}
+
+// Gives the ends their own cores, with --sender-cpus and --receiver-cpus.
+EndPinner* g_pinner = nullptr;
+
+// CPU seconds of each end between two snapshots: the sender's with the
+// block coders, which only a compressing end uses.
+struct EndsCpu {
+    double sending = 0;
+    double receiving = 0;
+    double coders = 0;
+};
+
+EndsCpu endsCpu(const ThreadSnapshot& before, const ThreadSnapshot& after, bool upload)
+{
+    EndsCpu cpu;
+    std::string counted;
+    cpu.coders = namedCpuSeconds(before, after, "lz4-block");
+    cpu.sending = endCpuSeconds(before, after, receivingEnd(!upload), counted) + cpu.coders;
+    cpu.receiving = endCpuSeconds(before, after, receivingEnd(upload), counted);
+    return cpu;
+}
+
+void printEndsCpu(const std::string& key, const EndsCpu& cpu, double mib)
+{
+    std::printf("  ends' CPU per MiB: sending %.2f ms (block coders %.2f of it), receiving %.2f ms\n",
+                cpu.sending * 1e3 / mib, cpu.coders * 1e3 / mib, cpu.receiving * 1e3 / mib);
+    row(key + " sender CPU ms/MiB", cpu.sending * 1e3 / mib);
+    row(key + " receiver CPU ms/MiB", cpu.receiving * 1e3 / mib);
+    if (g_pinner)
+        std::printf("  pinned (%s): %s\n", g_pinner->describe().c_str(), g_pinner->pinnedSummary().c_str());
 }
 
 // Read-like plus write-like system calls of the whole process so far.
@@ -284,11 +328,13 @@ bool linkOrCopy(const std::string& from, const std::string& to)
 }
 
 bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& mbps, double& cpu_seconds,
-              double& receiver_cpu_seconds, double loop_cpu_seconds[2])
+              double& receiver_cpu_seconds, double loop_cpu_seconds[2], EndsCpu& ends)
 {
     e2e::Loopback loop(mode, 3);
     if (!loop.connected())
         return false;
+    if (g_pinner)
+        g_pinner->setDirection(upload);
     const std::string parent = corpus.folder.substr(0, corpus.folder.find_last_of('/'));
     for (const std::string& name : corpus.names) {
         const std::string source = upload ? loop.localPath(name) : loop.sharePath(name);
@@ -310,6 +356,7 @@ bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& 
     receiver_cpu_seconds = endCpuSeconds(threads_before, threads_after, receivingEnd(upload), counted);
     loop_cpu_seconds[0] = roleCpuSeconds(threads_before, threads_after, receivingEnd(upload), "svc");
     loop_cpu_seconds[1] = roleCpuSeconds(threads_before, threads_after, receivingEnd(!upload), "svc");
+    ends = endsCpu(threads_before, threads_after, upload);
     bool same = ok && done.size() == corpus.names.size();
     for (const ResumeInfo& info : done)
         same = same && info.local_state == ResumeInfo::RI_DONE;
@@ -387,6 +434,7 @@ struct LinkRun {
     uint64_t receiver_svc_wakeups = 0;  // of its engine loop's thread alone
     uint64_t turns = 0;
     uint64_t connections = 0;
+    EndsCpu ends;
 };
 
 // Runs the transfer of names (made by fill) through a pacing relay.
@@ -407,6 +455,8 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
                        route);
     if (!loop.connected() || !relay)
         return run;
+    if (g_pinner)
+        g_pinner->setDirection(upload);
     const std::vector<std::string> names = fill(loop, upload);
     const uint64_t turns_before = relay->turns();
     const ThreadSnapshot threads_before = takeThreadSnapshot();
@@ -429,6 +479,7 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
     run.receiver_cpu = endCpuSeconds(threads_before, threads_after, receivingEnd(upload), run.receiver_threads);
     run.receiver_wakeups = endWakeups(threads_before, threads_after, receivingEnd(upload));
     run.receiver_svc_wakeups = endWakeups(threads_before, threads_after, receivingEnd(upload), "svc");
+    run.ends = endsCpu(threads_before, threads_after, upload);
     for (const auto& thread : cpu_after) {
         const auto earlier = cpu_before.find(thread.first);
         const double used = thread.second - (earlier == cpu_before.end() ? 0 : earlier->second);
@@ -643,6 +694,7 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
             std::printf("\n");
             printReceiverCpu(key, run, corpus_bytes, rate_mbps > 0 || g_engine_limit_kBps > 0, upload,
                              have_rsync, rsync, corpus_bytes);
+            printEndsCpu(key, run.ends, corpus_bytes / 1048576.0);
             flushRows();
         }
     }
@@ -661,6 +713,18 @@ std::string buildDirOf(const std::string& fallback)
 
 }  // namespace
 
+const char kUsage[] =
+    "Usage: transfer_bench [--quick] [--size MiB] [--files N] [--mode plain,tls,lz4,tls+lz4|none]\n"
+    "                      [--direction up|down] [--corpus random|compressible] [--large-only]\n"
+    "                      [--rtt-ms N [--rate-mbps M]] [--limit-mbps M] [--syscalls] [--log LEVEL] [--tmp DIR]\n"
+    "                      [--sender-cpus LIST --receiver-cpus LIST [--relay-cpus LIST]]\n"
+    "  --sender-cpus, --receiver-cpus: each end on its own cores, as on two machines: every thread of the\n"
+    "    sending end (uploading the client, downloading the server) and the LZ4 block coders on the first\n"
+    "    list, the receiving end's on the second, pinned per thread by name; the block coders are started\n"
+    "    on the sender's cores and sized from them. --relay-cpus: the link relay and the bench's own threads.\n"
+    "    Each large run then prints each end's CPU per MiB and which threads ran on which cores.\n"
+    "  The head of bench/transfer_bench.cpp says what every figure means.\n";
+
 int main(int argc, char** argv)
 {
     bool quick = false;
@@ -675,6 +739,8 @@ int main(int argc, char** argv)
     double rtt_ms = -1;
     double rate_mbps = 0;
     std::string tmp_base;
+    CoreSet end_cores[3];  // sender, receiver, relay
+    bool cores_given[3] = {false, false, false};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             quick = true;
@@ -702,10 +768,35 @@ int main(int argc, char** argv)
             g_engine_limit_kBps = static_cast<uint64_t>(std::atof(argv[++i]) * 1e6 / 8 / 1024);
         else if (std::strcmp(argv[i], "--tmp") == 0 && i + 1 < argc)
             tmp_base = argv[++i];
-        else {
+        else if ((std::strcmp(argv[i], "--sender-cpus") == 0 || std::strcmp(argv[i], "--receiver-cpus") == 0 ||
+                  std::strcmp(argv[i], "--relay-cpus") == 0) &&
+                 i + 1 < argc) {
+            const int which = argv[i][2] == 's' ? 0 : argv[i][4] == 'c' ? 1 : 2;
+            if (!parseCoreList(argv[i + 1], end_cores[which])) {
+                std::fprintf(stderr, "transfer_bench: not a list of cores for %s: %s\n", argv[i], argv[i + 1]);
+                return 2;
+            }
+            cores_given[which] = true;
+            ++i;
+        } else if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("%s", kUsage);
+            return 0;
+        } else {
             std::fprintf(stderr, "transfer_bench: unknown argument %s (see the head of transfer_bench.cpp)\n", argv[i]);
             return 2;
         }
+    }
+    if (cores_given[0] != cores_given[1] || (cores_given[2] && !cores_given[0])) {
+        std::fprintf(stderr, "transfer_bench: --sender-cpus and --receiver-cpus go together (--relay-cpus with them)\n");
+        return 2;
+    }
+    std::unique_ptr<EndPinner> pinner;
+    if (cores_given[0]) {
+        pinner.reset(new EndPinner(end_cores[0], end_cores[1], end_cores[2]));
+        g_pinner = pinner.get();
+        g_pinner->onSenderCores([] { LZ4BlockPool::instance(); });
+        std::printf("ends on their own cores: %s; %zu block coders\n", g_pinner->describe().c_str(),
+                    LZ4BlockPool::instance().threadCount());
     }
     // Everything the run writes (the engines' folders, the corpora, rsync's
     // folders) lives under one folder, removed however the run ends.
@@ -793,8 +884,9 @@ int main(int argc, char** argv)
                 const uint64_t calls_before = ioSyscalls();
                 double cpu_seconds = 0, receiver_cpu_seconds = 0;
                 double loop_cpu_seconds[2] = {0, 0};
+                EndsCpu ends;
                 const bool ok =
-                    runLarge(mode, upload, corpus, mbps, cpu_seconds, receiver_cpu_seconds, loop_cpu_seconds);
+                    runLarge(mode, upload, corpus, mbps, cpu_seconds, receiver_cpu_seconds, loop_cpu_seconds, ends);
                 const std::string key =
                     std::string("loopback ") + mode.name + (upload ? " up " : " down ") + corpus.name;
                 row(key + " MB/s", ok ? mbps : 0.0);
@@ -822,6 +914,7 @@ int main(int argc, char** argv)
                             "(receiving / sending)\n",
                             calls_per_mib, cpu_ms_per_mib, receiver_cpu_seconds * 1e3 / mib,
                             loop_cpu_seconds[0] * 1e3 / mib, loop_cpu_seconds[1] * 1e3 / mib);
+                printEndsCpu(key, ends, mib);
                 flushRows();
             }
         }

@@ -106,6 +106,19 @@ double roleCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after,
     return seconds;
 }
 
+double namedCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& name)
+{
+    double seconds = 0;
+    for (const auto& thread : after.cpu) {
+        const auto named = after.names.find(thread.first);
+        if (named == after.names.end() || named->second != name)
+            continue;
+        const auto earlier = before.cpu.find(thread.first);
+        seconds += thread.second - (earlier == before.cpu.end() ? 0 : earlier->second);
+    }
+    return seconds;
+}
+
 ThreadWatch::ThreadWatch(std::chrono::milliseconds period) : m_period(period), m_seen(takeThreadSnapshot())
 {
     m_thread = std::thread([this] {

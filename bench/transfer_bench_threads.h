@@ -33,6 +33,9 @@ double endCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after, 
 // sets the pace of a large transfer.
 double roleCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,
                       const std::string& role);
+// CPU seconds used between two snapshots by the threads named exactly name
+// ("lz4-block": the block coders, which serve whichever end compresses).
+double namedCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& name);
 // Wake-ups between two snapshots of the threads named "qm-<role>-<end>"
 // (role empty: every role of that end).
 uint64_t endWakeups(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,

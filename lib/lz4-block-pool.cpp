@@ -1,6 +1,7 @@
 #include "lz4-block-pool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include <lz4.h>
 #include <pthread.h>
+#include <sched.h>
 
 namespace {
 
@@ -95,12 +97,37 @@ void LZ4BlockPool::encode(LZ4BlockJob& job)
     job.compressed = all_compressed;
 }
 
+size_t LZ4BlockPool::threadsForCores(unsigned cores)
+{
+    return static_cast<size_t>(std::max(1u, std::min(kMaxThreads, cores / 2)));
+}
+
+unsigned LZ4BlockPool::usableCores()
+{
+    // The cores this thread may run on, as taskset, cgroup cpusets and
+    // containers restrict them, not the machine's: threads beyond them only
+    // take turns with the connection's own. A mask wider than the set's
+    // fixed size is read in a set sized for it.
+    for (size_t cpus = CPU_SETSIZE; cpus <= (1u << 16); cpus *= 2) {
+        const size_t bytes = CPU_ALLOC_SIZE(cpus);
+        cpu_set_t* set = CPU_ALLOC(cpus);
+        if (!set)
+            break;
+        CPU_ZERO_S(bytes, set);
+        const int r = sched_getaffinity(0, bytes, set);
+        const int count = r == 0 ? CPU_COUNT_S(bytes, set) : 0;
+        CPU_FREE(set);
+        if (r == 0)
+            return static_cast<unsigned>(std::max(1, count));
+        if (errno != EINVAL)
+            break;
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 LZ4BlockPool& LZ4BlockPool::instance()
 {
-    static LZ4BlockPool pool([] {
-        const unsigned cores = std::thread::hardware_concurrency();
-        return static_cast<size_t>(std::max(1u, std::min(kMaxThreads, cores / 2)));
-    }());
+    static LZ4BlockPool pool(threadsForCores(usableCores()));
     return pool;
 }
 

@@ -30,9 +30,10 @@ struct LZ4BlockJob {
 };
 
 // Threads that code blocks of LZ4 frames for every compressing connection of
-// the process. Started once, on first use, with a small fixed number of
-// threads; each connection bounds its own blocks in flight, so the queue
-// holds at most that many per connection. Stopped and joined at exit.
+// the process. Started once, on first use, with a small number of threads
+// sized from the cores the first user may run on; each connection bounds its
+// own blocks in flight, so the queue holds at most that many per connection.
+// Stopped and joined at exit.
 class LZ4BlockPool {
 public:
     // Largest input of one frame block (the frame header's block size).
@@ -44,6 +45,11 @@ public:
     static size_t outputBound(size_t input_len);
     // Codes one job on the calling thread (input, output and flag set).
     static void encode(LZ4BlockJob& job);
+
+    // The threads a pool started now gets: half the cores the calling
+    // thread may run on (its affinity mask), 1 to 4.
+    static size_t threadsForCores(unsigned cores);
+    static unsigned usableCores();
 
     static LZ4BlockPool& instance();
 
