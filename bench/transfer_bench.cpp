@@ -790,14 +790,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "transfer_bench: --sender-cpus and --receiver-cpus go together (--relay-cpus with them)\n");
         return 2;
     }
-    std::unique_ptr<EndPinner> pinner;
-    if (cores_given[0]) {
-        pinner.reset(new EndPinner(end_cores[0], end_cores[1], end_cores[2]));
-        g_pinner = pinner.get();
-        g_pinner->onSenderCores([] { LZ4BlockPool::instance(); });
-        std::printf("ends on their own cores: %s; %zu block coders\n", g_pinner->describe().c_str(),
-                    LZ4BlockPool::instance().threadCount());
-    }
     // Everything the run writes (the engines' folders, the corpora, rsync's
     // folders) lives under one folder, removed however the run ends.
     const std::string root = makeScratchRoot(tmp_base);
@@ -807,6 +799,16 @@ int main(int argc, char** argv)
     if (!large_only || rtt_ms >= 0)
         std::printf("files under %s (%s)\n", root.c_str(), fileSystemName(root));
     removeRootWhenDone(root);
+    // Threads started before the fork above would not exist in the process
+    // that runs the transfers.
+    std::unique_ptr<EndPinner> pinner;
+    if (cores_given[0]) {
+        pinner.reset(new EndPinner(end_cores[0], end_cores[1], end_cores[2]));
+        g_pinner = pinner.get();
+        g_pinner->onSenderCores([] { LZ4BlockPool::instance(); });
+        std::printf("ends on their own cores: %s; %zu block coders\n", g_pinner->describe().c_str(),
+                    LZ4BlockPool::instance().threadCount());
+    }
     if (rtt_ms >= 0)
         return runLatencyMode(rtt_ms, rate_mbps, files > 0 ? files : 2000,
                               size_mib > 0 ? static_cast<uint64_t>(size_mib) << 20 : 64ull << 20, direction,

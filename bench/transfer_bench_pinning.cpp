@@ -76,6 +76,7 @@ void EndPinner::setDirection(bool upload)
     std::lock_guard<std::mutex> hold(m_lock);
     m_upload = upload;
     m_pinned.clear();
+    m_seen.clear();
     pinAll();
 }
 
@@ -103,7 +104,6 @@ void EndPinner::pinAll()
     // A thread id the kernel gives again belongs to a new thread.
     for (auto given = m_pinned.begin(); given != m_pinned.end();)
         given = names.count(given->first) ? std::next(given) : m_pinned.erase(given);
-    m_names = names;
     for (const auto& thread : names) {
         if (thread.first == m_own)
             continue;
@@ -112,8 +112,10 @@ void EndPinner::pinAll()
         if (!cores || (given != m_pinned.end() && given->second == cores))
             continue;
         // A thread that ended in between is no failure.
-        if (sched_setaffinity(thread.first, sizeof(cores->set), &cores->set) == 0)
+        if (sched_setaffinity(thread.first, sizeof(cores->set), &cores->set) == 0) {
             m_pinned[thread.first] = cores;
+            m_seen[thread.first] = {thread.second, cores->text};
+        }
     }
 }
 
@@ -121,10 +123,8 @@ std::string EndPinner::pinnedSummary()
 {
     std::lock_guard<std::mutex> hold(m_lock);
     std::map<std::string, std::map<std::string, int>> by_cores;  // cores -> name -> threads
-    for (const auto& given : m_pinned) {
-        const auto name = m_names.find(given.first);
-        ++by_cores[given.second->text][name == m_names.end() ? "?" : name->second];
-    }
+    for (const auto& seen : m_seen)
+        ++by_cores[seen.second.second][seen.second.first];
     std::string text;
     for (const auto& cores : by_cores) {
         text += text.empty() ? "" : "; ";

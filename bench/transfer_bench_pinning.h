@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 struct CoreSet {
     cpu_set_t set;
@@ -54,7 +55,8 @@ public:
     }
     // "sender 4-5 (client uploading), receiver 6-7, relay 3", for the log.
     std::string describe() const;
-    // Which threads are on which cores now: "4-5: qm-svc-cli, 2 x lz4-block; ...".
+    // Which threads were pinned where since the direction was set:
+    // "4-5: 2 x lz4-block qm-svc-cli; 6-7: ...".
     std::string pinnedSummary();
 
 private:
@@ -68,7 +70,8 @@ private:
     bool m_stop = false;
     bool m_upload = true;
     std::map<pid_t, const CoreSet*> m_pinned;  // what each thread was given
-    std::map<pid_t, std::string> m_names;       // as last seen
+    // Every thread pinned since the direction was set: its name and cores.
+    std::map<pid_t, std::pair<std::string, std::string>> m_seen;
     pid_t m_own = 0;
     std::thread m_thread;
 };
