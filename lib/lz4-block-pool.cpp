@@ -183,6 +183,20 @@ void LZ4BlockPool::submit(LZ4BlockJob* job)
     m_queued.notify_one();
 }
 
+bool LZ4BlockPool::runIfQueued(LZ4BlockJob* job)
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (job->state != LZ4BlockJob::QUEUED)
+        return false;
+    m_queue.erase(std::find(m_queue.begin(), m_queue.end(), job));
+    job->state = LZ4BlockJob::RUNNING;
+    hold.unlock();
+    encode(*job);
+    hold.lock();
+    job->state = LZ4BlockJob::DONE;
+    return true;
+}
+
 void LZ4BlockPool::finish(LZ4BlockJob* job)
 {
     std::unique_lock<std::mutex> hold(m_lock);

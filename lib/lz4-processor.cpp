@@ -217,7 +217,14 @@ int LZ4Compressor::Collect(void** buffer, size_t* length, bool wait)
     if (job.state != LZ4BlockJob::DONE) {
         if (!wait)
             return 0;
-        LZ4BlockPool::instance().finish(&job);
+        // While a thread codes the oldest block, this thread codes the
+        // newest of its own still queued (the threads take the oldest
+        // first) rather than wait idle: with as many threads as cores, the
+        // sender's own thread is a coder too.
+        LZ4BlockPool& pool = LZ4BlockPool::instance();
+        for (size_t i = m_in_flight; i > 1 && job.state != LZ4BlockJob::DONE; --i)
+            pool.runIfQueued(&slotAt(i - 1)->job);
+        pool.finish(&job);
     }
     // Blocks are judged in frame order, so a run of stored blocks follows
     // the last block tried.

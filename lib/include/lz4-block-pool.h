@@ -63,6 +63,8 @@ public:
     // Returns once the job is done; a job no thread has taken yet is coded
     // here rather than waited for.
     void finish(LZ4BlockJob* job);
+    // Codes the job here if no thread has taken it yet; false otherwise.
+    bool runIfQueued(LZ4BlockJob* job);
 
 private:
     explicit LZ4BlockPool(size_t threads);
