@@ -31,17 +31,6 @@ const size_t kThreadedBlockMin = 16384;
 // while the threads code theirs, and one more waits, coded, for the socket.
 const size_t kExtraBlocksInFlight = 2;
 
-// Acceleration, between the default (the best ratio for its speed) and a
-// ceiling that still compresses text, logs and databases to two thirds while
-// coding about 1.7 x as fast: where the coders, not the link, set the pace
-// (a fast LAN, a sender with few cores), the faster coder moves more.
-const int kFastestAcceleration = 32;
-// Blocks the caller waited on per judgement, and how many of them found the
-// coders behind to go faster, or few enough to go back towards the ratio.
-const unsigned kPaceWindow = 32;
-const unsigned kBehindToSpeedUp = 24;
-const unsigned kBehindToSlowDown = 4;
-
 }  // namespace
 
 // Every failure line of this file: level, component and source prefix.
@@ -61,8 +50,7 @@ LZ4Compressor::LZ4Compressor()
       m_inbuf_size(0),
       m_outbuf(nullptr),
       m_outbuf_size(0),
-      m_outbuf_len(0),
-      m_acceleration(LZ4BlockPool::kDefaultAcceleration)
+      m_outbuf_len(0)
 {
 }
 
@@ -168,7 +156,6 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
     }
     job.output = slot->output.get();
     job.input_len = n;
-    job.acceleration = m_acceleration;
     // A stored block is only a copy, and a small one is done sooner here
     // than handed over. While the data does not compress, the block that
     // tries again is coded here too, so that nothing waits in flight before
@@ -227,8 +214,6 @@ int LZ4Compressor::Collect(void** buffer, size_t* length, bool wait)
         return 0;
     Slot* slot = slotAt(0);
     LZ4BlockJob& job = slot->job;
-    if (wait)
-        notePace(job.state != LZ4BlockJob::DONE);
     if (job.state != LZ4BlockJob::DONE) {
         if (!wait)
             return 0;
@@ -259,19 +244,6 @@ int LZ4Compressor::Collect(void** buffer, size_t* length, bool wait)
     m_first = (m_first + 1) % m_slots.size();
     --m_in_flight;
     return 0;
-}
-
-void LZ4Compressor::notePace(bool coders_behind)
-{
-    m_behind += coders_behind ? 1 : 0;
-    if (++m_paced < kPaceWindow)
-        return;
-    if (m_behind >= kBehindToSpeedUp)
-        m_acceleration = std::min(2 * m_acceleration, kFastestAcceleration);
-    else if (m_behind <= kBehindToSlowDown)
-        m_acceleration = std::max(m_acceleration / 2, LZ4BlockPool::kDefaultAcceleration);
-    m_paced = 0;
-    m_behind = 0;
 }
 
 int LZ4Compressor::Process(void** buffer, size_t* length)

@@ -22,9 +22,6 @@ struct LZ4BlockJob {
     size_t output_len = 0;
     // False: store the input without trying to compress it.
     bool try_compress = true;
-    // The coder's acceleration (no part of the frame: any decoder reads the
-    // blocks whatever it is); 0: the pool's default.
-    int acceleration = 0;
     // True when every block of the input compressed worth the while.
     bool compressed = false;
     // Changed under the pool's lock; read without it by the job's owner,
@@ -39,9 +36,6 @@ struct LZ4BlockJob {
 // Stopped and joined at exit.
 class LZ4BlockPool {
 public:
-    // The coder's acceleration unless a job asks for another: 2 codes text,
-    // logs and databases 7-11 % faster than 1 for under 1 % more bytes.
-    static constexpr int kDefaultAcceleration = 2;
     // Largest input of one frame block (the frame header's block size).
     static constexpr size_t kMaxBlock = 65536;
     // The 4-byte little-endian size field of a block of len bytes, stored

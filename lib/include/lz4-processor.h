@@ -90,17 +90,6 @@ private:
     unsigned m_store_run = 0;
     // The block in flight that tries compression again after a run.
     Slot* m_probe = nullptr;
-    // The coders' acceleration, raised while the sender waits for its
-    // coders and lowered while coded blocks wait for the socket instead;
-    // counted over windows of blocks the caller had to have.
-    void notePace(bool coders_behind);
-    int m_acceleration;
-    unsigned m_paced = 0;
-    unsigned m_behind = 0;
-
-public:
-    // The acceleration the next blocks are coded with.
-    int Acceleration() const { return m_acceleration; }
 };
 
 // Turns received LZ4 frame bytes back into plain bytes, handed out in

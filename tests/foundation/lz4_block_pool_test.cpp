@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <lz4.h>
 #include <sched.h>
-
-#include <cstring>
-#include <random>
 
 #include <string>
 #include <thread>
@@ -86,56 +82,4 @@ TEST(LZ4BlockPoolSizing, FollowsTheAffinityMask)
         ++checked;
     }
     EXPECT_GT(checked, 0u);
-}
-
-// A sender that waits for its coders raises the job's acceleration: each
-// level must still give blocks any decoder reads back, and must be the one
-// used (the fastest packs text less tightly than the default).
-TEST(LZ4BlockPoolCoding, EveryAccelerationDecodesBack)
-{
-    std::mt19937 rng(7);
-    static const char* words[] = {"select ", "from ", "where ", "2026-12-12 ", "INFO ", "request ", "\n"};
-    std::string text;
-    while (text.size() < 3 * LZ4BlockPool::kMaxBlock + 100)
-        text += words[rng() % 7] + std::to_string(rng() % 1000);
-    text.resize(3 * LZ4BlockPool::kMaxBlock + 100);
-    size_t default_size = 0;
-    for (const int level : {0, 2, 8, 32}) {
-        SCOPED_TRACE(level);
-        std::vector<char> out(LZ4BlockPool::outputBound(text.size()));
-        LZ4BlockJob job;
-        job.input = text.data();
-        job.input_len = text.size();
-        job.output = out.data();
-        job.acceleration = level;
-        LZ4BlockPool::encode(job);
-        // Each block: a 4-byte little-endian size, then the coded bytes, or
-        // the bytes as they are where the flag is set (the short last block
-        // may not pay).
-        std::string back;
-        for (size_t at = 0; at < job.output_len;) {
-            uint32_t len = 0;
-            std::memcpy(&len, out.data() + at, 4);
-            if (len & 0x80000000u) {
-                len &= 0x7fffffffu;
-                back.append(out.data() + at + 4, len);
-                at += 4 + len;
-                continue;
-            }
-            std::vector<char> plain(LZ4BlockPool::kMaxBlock);
-            const int n = LZ4_decompress_safe(out.data() + at + 4, plain.data(), static_cast<int>(len),
-                                              static_cast<int>(plain.size()));
-            ASSERT_GT(n, 0);
-            back.append(plain.data(), static_cast<size_t>(n));
-            at += 4 + len;
-        }
-        EXPECT_TRUE(back == text);
-        if (level == 0) {
-            default_size = job.output_len;
-        } else if (level == LZ4BlockPool::kDefaultAcceleration) {
-            EXPECT_EQ(default_size, job.output_len);
-        } else if (level == 32) {
-            EXPECT_GT(job.output_len, default_size);
-        }
-    }
 }
