@@ -199,17 +199,10 @@ bool LZ4BlockPool::runIfQueued(LZ4BlockJob* job)
 
 void LZ4BlockPool::finish(LZ4BlockJob* job)
 {
-    std::unique_lock<std::mutex> hold(m_lock);
-    if (job->state == LZ4BlockJob::QUEUED) {
-        // No thread took it yet: waiting would only add the hand-over.
-        m_queue.erase(std::find(m_queue.begin(), m_queue.end(), job));
-        job->state = LZ4BlockJob::RUNNING;
-        hold.unlock();
-        encode(*job);
-        hold.lock();
-        job->state = LZ4BlockJob::DONE;
+    // No thread took it yet: waiting would only add the hand-over.
+    if (runIfQueued(job))
         return;
-    }
+    std::unique_lock<std::mutex> hold(m_lock);
     // A job never queued (coded by its owner) is not waited for.
     m_done.wait(hold, [job] { return job->state != LZ4BlockJob::QUEUED && job->state != LZ4BlockJob::RUNNING; });
 }
