@@ -296,7 +296,10 @@ int coalescingRead(BIO* bio, char* data, int len)
 {
     BIO_clear_retry_flags(bio);
     Coalescer& c = *coalescerOf(bio);
-    if (c.stage && len > 0 && (c.stage->held() > 0 || !c.reader))
+    // A receive thread that ran once stays attached: once it has stopped
+    // and its ring is empty, the socket is the stage's again, or every
+    // record after a fast spell would be moved as before.
+    if (c.stage && len > 0 && (c.stage->held() > 0 || !c.reader || !c.reader->owns()))
         return stagedRead(bio, c, data, len);
     if (c.read_pass && c.found_empty) {
         BIO_set_retry_read(bio);
