@@ -298,8 +298,10 @@ int coalescingRead(BIO* bio, char* data, int len)
     Coalescer& c = *coalescerOf(bio);
     // A receive thread that ran once stays attached: once it has stopped
     // and its ring is empty, the socket is the stage's again, or every
-    // record after a fast spell would be moved as before.
-    if (c.stage && len > 0 && (c.stage->held() > 0 || !c.reader || !c.reader->owns()))
+    // record after a fast spell would be moved as before. While it runs
+    // its ring is read without asking (the ring's lock is the thread's).
+    if (c.stage && len > 0 &&
+        (c.stage->held() > 0 || !c.reader || (!c.reader->started() && !c.reader->holdsInput())))
         return stagedRead(bio, c, data, len);
     if (c.read_pass && c.found_empty) {
         BIO_set_retry_read(bio);
