@@ -7,11 +7,12 @@
 #   it may be a fraction (0.2: a LAN).
 #   --tree DIR: DIR's files instead of FILES x 4 KiB of random bytes; the
 #   last line is then "seconds down S up S cpu down C up C client down C up C
-#   daemon down C up C": the CPU seconds of both rsync ends (client and the
+#   daemon down C up C setup down S up S setup receiver cpu down C up C": the CPU seconds of both rsync ends (client and the
 #   daemon's worker) together, then of the client and of the daemon's worker
-#   (with the processes each forked) apart, and the seconds of a run with
-#   nothing to move (set-up). The receiving end is the client downloading
-#   and the daemon's worker uploading.
+#   (with the processes each forked) apart, the seconds of a run with
+#   nothing to move (set-up), and that run's CPU of the receiving end. The
+#   receiving end is the client downloading and the daemon's worker
+#   uploading.
 # RSYNC_OPTIONS adds options to both runs (e.g. --fsync, to sync every file
 # before its rename as the engine does).
 # Needs rsync (scripts/setup installs it).
@@ -93,10 +94,11 @@ if [ -n "$tree" ]; then
   # and the file lists, round trips that the engine's open connections do
   # not pay again for each transfer.
   mkdir -p "$work/empty" "$work/share/empty"
-  read -r setup_down _ < <(timed "rsync://127.0.0.1:$relay/share/empty/" "$work/down/empty/")
-  read -r setup_up _ < <(timed "$work/empty/" "rsync://127.0.0.1:$relay/share/empty-up/")
+  read -r setup_down _ setup_down_client _ < <(timed "rsync://127.0.0.1:$relay/share/empty/" "$work/down/empty/")
+  read -r setup_up _ _ setup_up_daemon < <(timed "$work/empty/" "rsync://127.0.0.1:$relay/share/empty-up/")
   echo "seconds down $down up $up cpu down $down_cpu up $up_cpu client down $down_client up $up_client" \
-    "daemon down $down_daemon up $up_daemon setup down $setup_down up $setup_up"
+    "daemon down $down_daemon up $up_daemon setup down $setup_down up $setup_up" \
+    "setup receiver cpu down $setup_down_client up $setup_up_daemon"
 else
   echo "rsync daemon${RSYNC_OPTIONS:+ $RSYNC_OPTIONS}, RTT $rtt ms, $files x 4 KiB: download $(rate_of "$down"), upload $(rate_of "$up")"
 fi

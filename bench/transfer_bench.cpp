@@ -506,6 +506,23 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
     return run;
 }
 
+// rsync's receiving end per second over the transfer alone: its run less a
+// run with nothing to move (process start, greeting, file lists), in CPU
+// and in seconds, as the engine's is measured on connections already open.
+// The whole run's figure divides the set-up's CPU and mostly idle seconds
+// in as well (about 0.1-0.2 s of a 1.4 s run at 50 MB/s). 0 when the set-up
+// is not known or not smaller than the run.
+double rsyncTransferCpuPerSecond(const RsyncRun& rsync, bool upload)
+{
+    const double cpu = upload ? rsync.up_receiver_cpu : rsync.down_receiver_cpu;
+    const double seconds = upload ? rsync.up_seconds : rsync.down_seconds;
+    const double setup_cpu = upload ? rsync.up_setup_receiver_cpu : rsync.down_setup_receiver_cpu;
+    const double setup_seconds = upload ? rsync.up_setup_seconds : rsync.down_setup_seconds;
+    if (setup_seconds <= 0 || setup_seconds >= seconds || setup_cpu >= cpu)
+        return 0;
+    return (cpu - setup_cpu) / (seconds - setup_seconds);
+}
+
 // The CPU of the receiving end against rsync's receiving end moving the
 // same bytes over the same link: per second where the link or a limit sets
 // one pace for both (paced), else per byte moved.
@@ -520,9 +537,14 @@ void printReceiverCpu(const std::string& key, const LinkRun& run, uint64_t bytes
                     run.receiver_threads.empty() ? "no named thread" : run.receiver_threads.c_str());
         row(key + " receiver CPU s/s", per_s);
         if (have_rsync && rsync_cpu > 0) {
-            std::printf("; rsync's %s %.3f s per s: %.2f x rsync's", upload ? "daemon (worker)" : "client",
-                        rsync_cpu / rsync_seconds, per_s / (rsync_cpu / rsync_seconds));
-            row(key + " receiver CPU x rsync", per_s / (rsync_cpu / rsync_seconds));
+            const double whole = rsync_cpu / rsync_seconds;
+            const double transfer = rsyncTransferCpuPerSecond(rsync, upload);
+            const double like = transfer > 0 ? transfer : whole;
+            std::printf("; rsync's %s %.3f s per s over its transfer (%.3f over its whole run): %.2f x rsync's "
+                        "(%.2f x its whole run)",
+                        upload ? "daemon (worker)" : "client", like, whole, per_s / like, per_s / whole);
+            row(key + " receiver CPU x rsync", per_s / like);
+            row(key + " receiver CPU against rsync's whole run x rsync", per_s / whole);
         }
         // Wake-ups: what a paced link costs beyond the bytes themselves.
         const double mib = bytes / 1048576.0;
@@ -641,10 +663,14 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
             const std::string key = std::string(link_key) + " rsync " + (upload ? "up" : "down") +
                                     (compressible ? " compressible" : "");
             row(key + " MB/s", corpus_bytes / 1e6 / (upload ? rsync.up_seconds : rsync.down_seconds));
-            if (rate_mbps > 0 || g_engine_limit_kBps > 0)
-                row(key + " receiver CPU s/s", upload ? rsync.up_receiver_cpu / rsync.up_seconds
-                                                      : rsync.down_receiver_cpu / rsync.down_seconds);
-            else
+            if (rate_mbps > 0 || g_engine_limit_kBps > 0) {
+                const double whole = upload ? rsync.up_receiver_cpu / rsync.up_seconds
+                                            : rsync.down_receiver_cpu / rsync.down_seconds;
+                const double transfer = rsyncTransferCpuPerSecond(rsync, upload);
+                row(key + " receiver CPU s/s", transfer > 0 ? transfer : whole);
+                row(key + " receiver CPU whole run s/s", whole);
+                row(key + " receiver set-up CPU s", upload ? rsync.up_setup_receiver_cpu : rsync.down_setup_receiver_cpu);
+            } else
                 row(key + " receiver CPU ms/MB",
                     (upload ? rsync.up_receiver_cpu : rsync.down_receiver_cpu) * 1e3 / (corpus_bytes / 1e6));
         }

@@ -182,10 +182,10 @@ bool runRsyncDaemon(const std::string& build_dir, const std::string& folder, dou
     while (pipe && std::fgets(line, sizeof(line), pipe))
         if (std::sscanf(line,
                         "seconds down %lf up %lf cpu down %lf up %lf client down %lf up %lf daemon down %lf up %lf "
-                        "setup down %lf up %lf",
+                        "setup down %lf up %lf setup receiver cpu down %lf up %lf",
                         &run.down_seconds, &run.up_seconds, &run.down_cpu, &run.up_cpu, &run.down_receiver_cpu,
                         &up_client, &down_daemon, &run.up_receiver_cpu, &run.down_setup_seconds,
-                        &run.up_setup_seconds) == 10)
+                        &run.up_setup_seconds, &run.down_setup_receiver_cpu, &run.up_setup_receiver_cpu) >= 10)
             found = true;
     if (pipe)
         std::fclose(pipe);

@@ -23,6 +23,11 @@ struct RsyncRun {
     // A run with nothing to move: rsync's connection set-up, greeting and
     // file lists, which the engine's open data connections do not pay.
     double down_setup_seconds = 0, up_setup_seconds = 0;
+    // That run's CPU of the receiving end (process start, greeting, file
+    // lists): with the set-up's seconds taken out of the run's, what is
+    // left is the CPU of moving the bytes over the time they took, as the
+    // engine's receiving end is measured.
+    double down_setup_receiver_cpu = 0, up_setup_receiver_cpu = 0;
 };
 bool runRsyncDaemon(const std::string& build_dir, const std::string& folder, double rtt_ms, double rate_mbps,
                     RsyncRun& run);

@@ -206,8 +206,13 @@ int TcpHelper::attachStreamLayers()
         // Only now that the handshake is over: the engine then looks for
         // records held inside the TLS layer after each read, since the
         // socket no longer signals them.
-        if (m_transfer->ssl())
+        // The socket is read in large reads as by reading ahead, and TLS
+        // takes them a record at a time (it moves what it holds beyond a
+        // record before each one).
+        if (m_transfer->ssl()) {
             SSL_set_read_ahead(m_transfer->ssl(), 1);
+            qelt::stageSocketBioReads(SSL_get_rbio(m_transfer->ssl()), kTlsReadBufferBytes);
+        }
         m_read_context.stream.SetSsl(m_transfer->ssl());
         m_write_context.stream.SetSsl(m_transfer->ssl());
     }

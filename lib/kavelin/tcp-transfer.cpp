@@ -499,8 +499,12 @@ bool TcpTransfer::sslHasPending() const
     // SSL_has_pending also counts a partial record, which only the socket
     // can complete (waking for it would spin until its rest arrives): when
     // the last read stopped for want of the socket's bytes, what is held
-    // is such a part.
-    return m_ssl && SSL_has_pending(m_ssl) == 1 && !SSL_want_read(m_ssl);
+    // is such a part. Bytes the BIO staged for TLS are handed out before
+    // the socket is asked again, so TLS has not met "would block" behind
+    // them: the next pass takes them.
+    if (!m_ssl)
+        return false;
+    return (SSL_has_pending(m_ssl) == 1 && !SSL_want_read(m_ssl)) || BIO_pending(SSL_get_rbio(m_ssl)) > 0;
 }
 
 int TcpTransfer::handleWrite()

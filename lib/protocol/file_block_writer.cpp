@@ -185,18 +185,37 @@ char* FileBlockWriter::submit(char* buffer, size_t len, uint64_t offset)
     else
         s.free_buffers.push_back(buffer);
     auto has_room = [&] { return s.error != 0 || !s.free_buffers.empty() || s.buffers_made < s.depth; };
-    if (s.writer_waits ||
-        (s.writer_looks && (s.queued.size() >= std::min(kWakeAfterBlocks, s.depth) || !has_room())))
+    const bool wake = s.writer_waits ||
+                      (s.writer_looks && (s.queued.size() >= std::min(kWakeAfterBlocks, s.depth) || !has_room()));
+    if (has_room()) {
+        // The usual case: a buffer is free at once. The writer is woken
+        // once the lock is let go: woken under it, it would find the lock
+        // taken and sleep again until the unlock, a second system call here
+        // and a second switch there for every batch.
+        char* next = takeFreeBuffer(s);
+        const int error = errno;
+        guard.unlock();
+        if (wake)
+            s.changed.notify_all();
+        errno = error;
+        return next;
+    }
+    if (wake)
         s.changed.notify_all();
     s.owner_waits = true;
     const bool ready = s.changed.wait_for(guard, s.wait_limit, has_room);
     s.owner_waits = false;
-    if (s.error != 0) {
-        errno = s.error;
+    if (!ready && s.error == 0) {
+        errno = ETIMEDOUT;
         return nullptr;
     }
-    if (!ready) {
-        errno = ETIMEDOUT;
+    return takeFreeBuffer(s);
+}
+
+char* FileBlockWriter::takeFreeBuffer(State& s)
+{
+    if (s.error != 0) {
+        errno = s.error;
         return nullptr;
     }
     if (!s.free_buffers.empty()) {

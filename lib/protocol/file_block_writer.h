@@ -50,6 +50,9 @@ public:
 
 private:
     struct State;
+    // With the lock held and room known: a free or new buffer, or null
+    // with errno (the failed write's error, ENOMEM).
+    static char* takeFreeBuffer(State& s);
     std::shared_ptr<State> m_state;
     FileIoThread m_thread;
 };

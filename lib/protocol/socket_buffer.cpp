@@ -212,6 +212,16 @@ int SocketBuffer::recvBytes(char* bytes, size_t len)
     return static_cast<int>(r);
 }
 
+namespace {
+
+// Records held inside TLS, or read from the socket and staged for it.
+bool tlsHoldsInput(SSL* ssl)
+{
+    return SSL_has_pending(ssl) == 1 || BIO_pending(SSL_get_rbio(ssl)) > 0;
+}
+
+} // namespace
+
 int SocketBuffer::recvTls(char* bytes, size_t len)
 {
     // Within the pass the socket is asked again only until it is found
@@ -234,7 +244,7 @@ int SocketBuffer::recvTls(char* bytes, size_t len)
     size_t got = static_cast<size_t>(r);
     bool wants_socket = false;
     const bool exact_reads = SSL_get_read_ahead(ssl) == 0;
-    while (got < len && (SSL_has_pending(ssl) == 1 || (exact_reads && qelt::socketReaderHoldsInput(rbio)))) {
+    while (got < len && (tlsHoldsInput(ssl) || (exact_reads && qelt::socketReaderHoldsInput(rbio)))) {
         r = SSL_read(ssl, bytes + got, static_cast<int>(len - got));
         if (r <= 0) {
             wants_socket = SSL_get_error(ssl, r) == SSL_ERROR_WANT_READ;
@@ -248,7 +258,7 @@ int SocketBuffer::recvTls(char* bytes, size_t len)
     // most the start of one, which only the socket's next bytes complete,
     // so the read event says when to go on. A whole record held (the room
     // ran out first) is taken by the next pass.
-    socket_drained = found_empty && (wants_socket || SSL_has_pending(ssl) == 0);
+    socket_drained = found_empty && (wants_socket || !tlsHoldsInput(ssl));
     return static_cast<int>(got);
 }
 

@@ -34,3 +34,6 @@ qm_add_test(qelt_socket_reader_test LABEL foundation
 qm_add_test(qelt_socket_sender_test LABEL foundation
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/qelt_socket_sender_test.cpp
   LIBS qelt qm_test_support)
+qm_add_test(qelt_tls_record_stage_test LABEL foundation
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/qelt_tls_record_stage_test.cpp
+  LIBS qelt)

@@ -178,41 +178,56 @@ INSTANTIATE_TEST_SUITE_P(Ends, SocketReaderEnd, testing::Values(EndRow{"close", 
 // The owner starts and stops the thread at random points while the stream
 // flows: what the ring holds when the thread stops is read before the
 // socket, and a restarted thread appends behind it. Eight megabytes arrive
-// in order, and the end behind them.
+// in order, and the end behind them. With reads staged for TLS, the stage
+// takes the socket back each time the thread has stopped and its ring is
+// empty (else every record after a fast spell is moved as before), and
+// what it holds goes before a restarted thread's bytes.
 TEST(SocketReader, StartedAndStoppedAtRandomTheBytesStayInOrder)
 {
-    qm_test::TcpPair pair;
-    setNonBlocking(pair.server);
-    const std::string sent = pattern(8 * 1024 * 1024 + 13, 9);
-    qelt::SocketReader reader(pair.server, 256 * 1024);
-    BioPtr bio(qelt::newCoalescingSocketBio(pair.server, 4096));
-    ASSERT_TRUE(qelt::attachSocketReader(bio.get(), &reader));
+    for (const bool staged : {false, true}) {
+        SCOPED_TRACE(staged ? "staged" : "straight from the socket");
+        qm_test::TcpPair pair;
+        setNonBlocking(pair.server);
+        const std::string sent = pattern(8 * 1024 * 1024 + 13, 9);
+        qelt::SocketReader reader(pair.server, 256 * 1024);
+        BioPtr bio(qelt::newCoalescingSocketBio(pair.server, 4096));
+        if (staged) {
+            ASSERT_TRUE(qelt::stageSocketBioReads(bio.get(), 256 * 1024));
+        }
+        ASSERT_TRUE(qelt::attachSocketReader(bio.get(), &reader));
 
-    std::mt19937 random(3);
-    size_t next_toggle = 0;
-    int starts = 0;
-    std::string got;
-    Outcome outcome;
-    {
-        const int client = pair.client;
-        Writer writer(client, sent, [client] { ::shutdown(client, SHUT_WR); });
-        outcome = readUntilEnd(bio.get(), reader, pair.server, got, 17, [&](size_t have) {
-            if (have < next_toggle)
-                return;
-            next_toggle = have + random() % (512 * 1024);
-            if (reader.started()) {
-                reader.stop();
-            } else if (reader.start()) {
-                ++starts;
-            }
-        });
+        std::mt19937 random(3);
+        size_t next_toggle = 0;
+        int starts = 0;
+        int staged_while_stopped = 0;
+        std::string got;
+        Outcome outcome;
+        {
+            const int client = pair.client;
+            Writer writer(client, sent, [client] { ::shutdown(client, SHUT_WR); });
+            outcome = readUntilEnd(bio.get(), reader, pair.server, got, 17, [&](size_t have) {
+                if (!reader.started() && BIO_pending(bio.get()) > 0)
+                    ++staged_while_stopped;
+                if (have < next_toggle)
+                    return;
+                next_toggle = have + random() % (512 * 1024);
+                if (reader.started()) {
+                    reader.stop();
+                } else if (reader.start()) {
+                    ++starts;
+                }
+            });
+        }
+        ASSERT_FALSE(outcome.timed_out) << got.size() << " bytes read";
+        EXPECT_EQ(0, outcome.r);
+        ASSERT_EQ(sent.size(), got.size());
+        EXPECT_TRUE(sent == got) << "bytes differ";
+        EXPECT_GE(starts, 5);
+        if (staged) {
+            EXPECT_GT(staged_while_stopped, 0) << "the stage never read the socket after the thread stopped";
+        }
+        reader.stop();
     }
-    ASSERT_FALSE(outcome.timed_out) << got.size() << " bytes read";
-    EXPECT_EQ(0, outcome.r);
-    ASSERT_EQ(sent.size(), got.size());
-    EXPECT_TRUE(sent == got) << "bytes differ";
-    EXPECT_GE(starts, 5);
-    reader.stop();
 }
 
 // A silent peer: the thread waits in poll and a stop ends it at once, the

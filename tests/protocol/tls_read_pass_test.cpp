@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bio/socket_reader.h"
@@ -34,11 +35,12 @@ using sockstream_test::makeContent;
 
 // A TCP pair whose receiving end is set up as a data connection's: the
 // coalescing socket BIO, a 256 KiB read buffer and read-ahead after the
-// handshake. The sending end's records are caught in memory, so that the
-// test decides how they reach the socket.
+// handshake, and with staged the BIO's reads staged for TLS a record at a
+// time. The sending end's records are caught in memory, so that the test
+// decides how they reach the socket.
 class TlsPieces {
 public:
-    TlsPieces()
+    explicit TlsPieces(bool staged = false)
     {
         qm_test::TcpPair pair;
         std::swap(m_fd[0], pair.client);
@@ -61,6 +63,8 @@ public:
         if (!handshake())
             return;
         SSL_set_read_ahead(m_rx, 1);
+        if (staged && !qelt::stageSocketBioReads(SSL_get_rbio(m_rx), 256 * 1024))
+            return;
         SSL_set0_wbio(m_tx, BIO_new(BIO_s_mem()));
         m_ok = true;
     }
@@ -170,12 +174,14 @@ struct EngineReader {
     }
 
     // Wake-ups until `want` bytes are out: at once while the TLS layer
-    // holds records no read event announces, else when the socket is
-    // readable within wait_ms. "" or why it stopped short.
+    // holds records, or the BIO bytes staged for it, that no read event
+    // announces, else when the socket is readable within wait_ms. "" or
+    // why it stopped short.
     std::string catchUp(size_t want, int wait_ms)
     {
         while (out.size() < want) {
-            const bool held = SSL_has_pending(ssl) == 1 && !SSL_want_read(ssl);
+            const bool held =
+                (SSL_has_pending(ssl) == 1 && !SSL_want_read(ssl)) || BIO_pending(SSL_get_rbio(ssl)) > 0;
             if (!held) {
                 pollfd p = {fd, POLLIN, 0};
                 if (::poll(&p, 1, wait_ms) <= 0)
@@ -207,7 +213,8 @@ void PrintTo(const PieceCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class TlsReadPass : public testing::TestWithParam<PieceCase> {};
+// Each case with the socket read straight into TLS, and staged.
+class TlsReadPass : public testing::TestWithParam<std::tuple<PieceCase, bool>> {};
 
 } // namespace
 
@@ -216,8 +223,8 @@ class TlsReadPass : public testing::TestWithParam<PieceCase> {};
 // and the stream arrives whole and in order.
 TEST_P(TlsReadPass, EveryWholeRecordArrivesWithoutMoreBytes)
 {
-    const PieceCase& c = GetParam();
-    TlsPieces link;
+    const PieceCase& c = std::get<0>(GetParam());
+    TlsPieces link(std::get<1>(GetParam()));
     ASSERT_TRUE(link.ok());
     const std::vector<size_t> sizes = {16384, 1, 700, 16384, 5000, 16383, 16384, 16384, 3, 9000};
     std::vector<std::string> writes;
@@ -258,37 +265,44 @@ TEST_P(TlsReadPass, EveryWholeRecordArrivesWithoutMoreBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Pieces, TlsReadPass,
-    testing::Values(PieceCase{"byte_at_a_time", {1}, 65536}, PieceCase{"whole_records", {0}, 65536},
-                    PieceCase{"whole_records_small_room", {0}, 1000},
-                    PieceCase{"odd_pieces", {7, 16411, 1, 3000, 40000, 5}, 65536},
-                    PieceCase{"odd_pieces_small_room", {7, 16411, 1, 3000, 40000, 5}, 777},
-                    PieceCase{"all_at_once", {1 << 20}, 65536}, PieceCase{"all_at_once_small_room", {1 << 20}, 4096}),
-    [](const testing::TestParamInfo<PieceCase>& info) { return std::string(info.param.name); });
+    testing::Combine(testing::Values(PieceCase{"byte_at_a_time", {1}, 65536}, PieceCase{"whole_records", {0}, 65536},
+                                     PieceCase{"whole_records_small_room", {0}, 1000},
+                                     PieceCase{"odd_pieces", {7, 16411, 1, 3000, 40000, 5}, 65536},
+                                     PieceCase{"odd_pieces_small_room", {7, 16411, 1, 3000, 40000, 5}, 777},
+                                     PieceCase{"all_at_once", {1 << 20}, 65536},
+                                     PieceCase{"all_at_once_small_room", {1 << 20}, 4096}),
+                     testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<PieceCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_staged" : "");
+    });
 
 // Several records the socket brought in one go come out in one pass, which
 // says the socket is empty: with the start of one more record behind them,
 // the pass ends there, the record waiting for the socket.
 TEST(TlsReadPassEnd, PassThatEmptiesTheSocketEndsIt)
 {
-    TlsPieces link;
-    ASSERT_TRUE(link.ok());
-    std::vector<size_t> ends;
-    const std::string wire =
-        link.seal({makeContent(16384, 1), makeContent(16384, 2), makeContent(4000, 3), makeContent(16384, 4)}, ends);
-    ASSERT_EQ(4u, ends.size());
-    EngineReader reader(link.receiver(), link.receiverFd(), 256 * 1024);
+    for (const bool staged : {false, true}) {
+        SCOPED_TRACE(staged ? "staged" : "read straight into TLS");
+        TlsPieces link(staged);
+        ASSERT_TRUE(link.ok());
+        std::vector<size_t> ends;
+        const std::string wire =
+            link.seal({makeContent(16384, 1), makeContent(16384, 2), makeContent(4000, 3), makeContent(16384, 4)}, ends);
+        ASSERT_EQ(4u, ends.size());
+        EngineReader reader(link.receiver(), link.receiverFd(), 256 * 1024);
 
-    ASSERT_TRUE(link.put(wire.data(), ends[2] + 100));
-    ASSERT_EQ("", reader.catchUp(16384 * 2 + 4000, 2000));
-    EXPECT_TRUE(reader.buffer.socket_drained);
-    EXPECT_EQ(0, reader.empty_passes);
-    EXPECT_TRUE(SSL_want_read(link.receiver())) << "the part of a record left must wait for the socket";
+        ASSERT_TRUE(link.put(wire.data(), ends[2] + 100));
+        ASSERT_EQ("", reader.catchUp(16384 * 2 + 4000, 2000));
+        EXPECT_TRUE(reader.buffer.socket_drained);
+        EXPECT_EQ(0, reader.empty_passes);
+        EXPECT_TRUE(SSL_want_read(link.receiver())) << "the part of a record left must wait for the socket";
 
-    // The rest: the TLS layer asks for exactly the bytes the record lacks,
-    // so whether the socket has more is not known; the record comes out all
-    // the same.
-    ASSERT_TRUE(link.put(wire.data() + ends[2] + 100, wire.size() - ends[2] - 100));
-    ASSERT_EQ("", reader.catchUp(16384 * 3 + 4000, 2000));
+        // The rest: the TLS layer asks for exactly the bytes the record lacks,
+        // so whether the socket has more is not known; the record comes out all
+        // the same.
+        ASSERT_TRUE(link.put(wire.data() + ends[2] + 100, wire.size() - ends[2] - 100));
+        ASSERT_EQ("", reader.catchUp(16384 * 3 + 4000, 2000));
+    }
 }
 
 // Records a receive thread's ring holds come out in one step, whether the

@@ -12,6 +12,7 @@
 
 #include "bio/socket_reader.h"
 #include "bio/socket_sender.h"
+#include "bio/tls_record_stage.h"
 
 namespace qelt {
 
@@ -104,6 +105,8 @@ struct Coalescer {
     // records go to its buffers instead of bytes.
     std::unique_ptr<SocketSender> sender;
     bool engaged = false;
+    // Reads of the socket go through it (stageSocketBioReads).
+    std::unique_ptr<TlsRecordStage> stage;
 };
 
 // Private controls of the coalescing BIO; others answer 0 to them.
@@ -117,6 +120,7 @@ const int kCtrlWaitForSender = 0x5112;
 const int kCtrlDrainSenderWake = 0x5113;
 const int kCtrlEndSender = 0x5114;       // num: ms to finish sending first
 const int kCtrlBacklog = 0x5115;         // what the loop holds, plus one
+const int kCtrlStageReads = 0x5120;      // num: the stage's bytes
 
 // The sender thread's buffers, each the size of one gather: a waiting
 // writer is woken when half of them are free.
@@ -259,10 +263,46 @@ int coalescingWrite(BIO* bio, const char* data, int len)
     return len;
 }
 
+// Staged: what the stage holds goes first, a record at a time; an empty
+// stage is filled by one read of the socket, which answers as below. The
+// receive thread's ring is read as it is: its reads cost no system call.
+int stagedRead(BIO* bio, Coalescer& c, char* data, int len)
+{
+    if (c.stage->held() == 0) {
+        if (c.read_pass && c.found_empty) {
+            BIO_set_retry_read(bio);
+            return -1;
+        }
+        size_t room = 0;
+        char* at = c.stage->room(&room);
+        const ssize_t r = ::recv(c.fd, at, room, 0);
+        if (r <= 0) {
+            if (r < 0 && isRetryable(errno)) {
+                BIO_set_retry_read(bio);
+                c.found_empty = c.read_pass && errno != EINTR;
+            }
+            if (r == 0)
+                BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
+            return static_cast<int>(r);
+        }
+        if (static_cast<size_t>(r) < room)
+            c.found_empty = c.read_pass;
+        c.stage->filled(static_cast<size_t>(r));
+    }
+    return static_cast<int>(c.stage->handOut(data, static_cast<size_t>(len)));
+}
+
 int coalescingRead(BIO* bio, char* data, int len)
 {
     BIO_clear_retry_flags(bio);
     Coalescer& c = *coalescerOf(bio);
+    // A receive thread that ran once stays attached: once it has stopped
+    // and its ring is empty, the socket is the stage's again, or every
+    // record after a fast spell would be moved as before. While it runs
+    // its ring is read without asking (the ring's lock is the thread's).
+    if (c.stage && len > 0 &&
+        (c.stage->held() > 0 || !c.reader || (!c.reader->started() && !c.reader->holdsInput())))
+        return stagedRead(bio, c, data, len);
     if (c.read_pass && c.found_empty) {
         BIO_set_retry_read(bio);
         return -1;
@@ -315,6 +355,13 @@ long coalescingCtrl(BIO* bio, int cmd, long num, void* ptr)
     }
     case BIO_CTRL_EOF:
         return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0;
+    case BIO_CTRL_PENDING:
+        // Read from the socket, not yet taken by TLS.
+        return c.stage ? static_cast<long>(c.stage->held()) : 0;
+    case kCtrlStageReads:
+        if (!c.stage && num > 0)
+            c.stage.reset(new TlsRecordStage(static_cast<size_t>(num)));
+        return 1;
     case BIO_C_GET_FD:
         if (ptr)
             *static_cast<int*>(ptr) = c.fd;
@@ -389,6 +436,12 @@ void beginSocketReadPass(BIO* bio)
 bool endSocketReadPass(BIO* bio)
 {
     return bio && BIO_ctrl(bio, kCtrlEndReadPass, 0, nullptr) == 1;
+}
+
+bool stageSocketBioReads(BIO* bio, size_t capacity)
+{
+    return isCoalescing(bio) && capacity > 0 &&
+           BIO_ctrl(bio, kCtrlStageReads, static_cast<long>(std::min<size_t>(capacity, 0x7FFFFFFF)), nullptr) == 1;
 }
 
 bool attachSocketReader(BIO* bio, SocketReader* reader)

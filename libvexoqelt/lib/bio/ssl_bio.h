@@ -39,6 +39,15 @@ BIO* newCoalescingSocketBio(int fd, size_t capacity);
 void beginSocketReadPass(BIO* bio);
 bool endSocketReadPass(BIO* bio);
 
+// From now on a coalescing socket BIO reads the socket in reads of up to
+// capacity bytes and hands them to TLS a record at a time (TlsRecordStage),
+// as many system calls as reading ahead costs and none of its moves.
+// BIO_pending tells what it holds that TLS has not taken: whoever looks for
+// records held inside TLS (SSL_has_pending) must look there too. Only for a
+// connection that speaks nothing but TLS from then on: the stage takes in
+// whatever comes. False on any other BIO.
+bool stageSocketBioReads(BIO* bio, size_t capacity);
+
 // Reads of a coalescing socket BIO go through reader (null: the socket
 // again), which hands out its thread's bytes before the socket's. The
 // reader must outlive the BIO or be detached first. False on any other BIO.
