@@ -1,6 +1,7 @@
 #include "kavelin/vardo-core-manager.h"
 
 #include "kavelin/receipt-leftovers.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 
 #include "log.h"
@@ -406,7 +407,16 @@ bool VardoCoreManager::getDisconnectedPeers(std::vector<uint64_t>& peer_ids)
 
 bool VardoCoreManager::resumeAllInfoByPeerId(const uint64_t& peer_id)
 {
-    call(m_impl, makeRequest("resume_all_info_by_peer_id", "peer_id", peer_id));
+    PObject request = makeRequest("resume_all_info_by_peer_id", "peer_id", peer_id);
+    // A task that spent its retries carries the same error as one cut off
+    // with its peer, but it waits for the user, peer back or not.
+    PObject& keep = request["keep"];
+    keep.asArray();
+    for (uint64_t resume_id : TaskLifecycle(this).givenUpTasks()) {
+        keep.asArray().emplace_back();
+        setUInt(keep.asArray().back(), resume_id);
+    }
+    call(m_impl, request);
     return true;
 }
 
