@@ -85,6 +85,15 @@ std::vector<uint64_t> TaskLifecycle::givenUpTasks() const
     return ids;
 }
 
+void TaskLifecycle::forgetStore(const VardoCoreManager* store)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    const void* key = store;
+    auto it = g_counts.lower_bound({key, 0});
+    while (it != g_counts.end() && it->first.first == key)
+        it = g_counts.erase(it);
+}
+
 void TaskLifecycle::forgetGivenUp(uint64_t resume_id)
 {
     std::lock_guard<std::mutex> guard(g_lock);

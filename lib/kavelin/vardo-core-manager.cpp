@@ -87,6 +87,8 @@ VardoCoreManager::~VardoCoreManager()
     delete m_impl;
     // A later store at the same address starts with nothing listed.
     ReceiptLeftovers::forgetStore(this);
+    // Nor with another store's give-ups and retry counts.
+    TaskLifecycle::forgetStore(this);
 }
 
 bool VardoCoreManager::getNextPeerId(uint64_t& peer_id)

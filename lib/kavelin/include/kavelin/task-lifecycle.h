@@ -142,6 +142,8 @@ public:
     bool isGivenUp(uint64_t resume_id) const;
     // The resume ids of this store's given-up tasks.
     std::vector<uint64_t> givenUpTasks() const;
+    // Every count of a store that goes.
+    static void forgetStore(const VardoCoreManager* store);
 
 private:
     // A lost connection of the task, with the bytes the receiver holds now:
