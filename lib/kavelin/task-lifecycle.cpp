@@ -29,7 +29,8 @@ struct Row {
 
 // The allowed moves. Done and removed tasks have left the list and take no
 // step; a paused task waits for the user; a failed one is started again
-// only by the user, a fresh start or its receipt resuming.
+// only by the user, a fresh start or its receipt resuming, and one that
+// spent its retries only by the user (see isGivenUp).
 const Row kTable[TaskLifecycle::STEP_COUNT] = {
     {TaskLifecycle::ASKED, "asked", W | R | E, true, ResumeInfo::RI_WAITING},
     {TaskLifecycle::RESUMED, "resumed", W | P | E, false, ResumeInfo::RI_WAITING},
@@ -67,6 +68,13 @@ void logMove(uint64_t resume_id, int32_t from, TaskLifecycle::Step step, ResumeI
                               : L"[INFO] task-lifecycle(%d): task %llu: %s => %s (%s: %s)\n";
     QM_LOG(level, kComponent, format, static_cast<unsigned long long>(resume_id), TaskLifecycle::stateName(from),
            TaskLifecycle::stateName(to), TaskLifecycle::stepName(step), why ? why : "");
+}
+
+void logGivenUpStays(uint64_t resume_id, TaskLifecycle::Step step, const char* why)
+{
+    QM_LOG(Logger::L_WARNING, kComponent,
+           L"[WARNING] task-lifecycle(%d): task %llu: %s refused: it gave up and waits for the user (%s)\n",
+           static_cast<unsigned long long>(resume_id), TaskLifecycle::stepName(step), why ? why : "");
 }
 
 } // namespace
@@ -141,8 +149,13 @@ bool TaskLifecycle::write(uint64_t resume_id, Step step, int32_t error, TaskUpda
         Step step;
         int32_t error;
         const char* why;
-    } move{step, error, why};
-    return m_store->updatePartialInfoIf(extra, [&move](const ResumeInfo& stored, TaskUpdate& update) {
+        bool given_up;
+    } move{step, error, why, revives(step) && isGivenUp(resume_id)};
+    const bool moved = m_store->updatePartialInfoIf(extra, [&move](const ResumeInfo& stored, TaskUpdate& update) {
+        if (move.given_up && stored.local_state == ResumeInfo::RI_ERROR) {
+            logGivenUpStays(stored.resume_id, move.step, move.why);
+            return false;
+        }
         if (!checkMove(stored.resume_id, stored.local_state, move.step, move.why))
             return false;
         update.setLocalState(target(move.step));
@@ -150,6 +163,9 @@ bool TaskLifecycle::write(uint64_t resume_id, Step step, int32_t error, TaskUpda
             update.setError(move.error);
         return true;
     });
+    if (moved && step == RESUMED)
+        forgetGivenUp(resume_id);
+    return moved;
 }
 
 bool TaskLifecycle::asked(uint64_t resume_id, const char* why, PObject extra)
@@ -248,9 +264,15 @@ bool TaskLifecycle::store(ResumeInfo& info, Step step, const char* why)
         ResumeInfo stored;
         if (m_store->getResumeInfoFromResumeId(info.resume_id, stored)) {
             info.local_state = stored.local_state;
-            if (!enter(info, step, why))
+            if (revives(step) && stored.local_state == ResumeInfo::RI_ERROR && isGivenUp(info.resume_id)) {
+                logGivenUpStays(info.resume_id, step, why);
                 return false;
-            return m_store->updateInfo(info);
+            }
+            if (!enter(info, step, why) || !m_store->updateInfo(info))
+                return false;
+            if (step == RESUMED)
+                forgetGivenUp(info.resume_id);
+            return true;
         }
     }
     const uint64_t id = info.resume_id;

@@ -216,7 +216,12 @@ int TcpPassiveHelper::makeResumeInfo(ResumeInfo& info)
     const token_t token = m_read_header["token"].asUInt64();
     ResumeInfo stored;
     if (m_transfer->getManager()->getResumeInfoFromToken(token, stored)) {
-        if (stored.local_state == ResumeInfo::RI_PAUSED) {
+        // A download that gave up waits for the user like a paused one: a
+        // push of a pull that was out when it gave up must not start it
+        // again. Its temporary file and holdings stay for that start.
+        const bool given_up = isClientSide() && stored.local_state == ResumeInfo::RI_ERROR &&
+                              m_transfer->lifecycle().isGivenUp(stored.resume_id);
+        if (stored.local_state == ResumeInfo::RI_PAUSED || given_up) {
             // The token alone goes back, so the other end learns of the pause.
             m_cached_info = ResumeInfo();
             m_cached_info.token = token;

@@ -728,9 +728,7 @@ TransferUse TcpTransfer::getTransferUse() const
 
 bool TcpTransfer::hasProvenLink() const
 {
-    if (m_moved_payload)
-        return true;
-    return m_role_started_ms != 0 && m_clock() >= m_role_started_ms + kProvenAfterMs;
+    return m_moved_payload || m_role_started_ms != 0;
 }
 
 bool TcpTransfer::isIdle()

@@ -379,11 +379,13 @@ bool VardoCoreManagerImplDefault::consumeDoneTasks(std::vector<ResumeInfo>& info
     return true;
 }
 
-bool VardoCoreManagerImplDefault::resumeAllInfoByPeerId(uint64_t peer_id)
+bool VardoCoreManagerImplDefault::resumeAllInfoByPeerId(uint64_t peer_id, const std::vector<uint64_t>& keep)
 {
     for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
         const ResumeInfo& task = node->info;
         if (task.error != ProjectVardo::ERR_CONNECTION_LOST || task.local_state == ResumeInfo::RI_PAUSED)
+            continue;
+        if (std::find(keep.begin(), keep.end(), task.resume_id) != keep.end())
             continue;
         modifyTask(m_resume_id_index.at(task.resume_id),
                    [](ResumeInfo& changed) { TaskLifecycle::enter(changed, TaskLifecycle::ASKED, "its peer is back"); });

@@ -1,6 +1,7 @@
 #include "kavelin/vardo-core-manager.h"
 
 #include "kavelin/receipt-leftovers.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 
 #include "log.h"
@@ -86,6 +87,8 @@ VardoCoreManager::~VardoCoreManager()
     delete m_impl;
     // A later store at the same address starts with nothing listed.
     ReceiptLeftovers::forgetStore(this);
+    // Nor with another store's give-ups and retry counts.
+    TaskLifecycle::forgetStore(this);
 }
 
 bool VardoCoreManager::getNextPeerId(uint64_t& peer_id)
@@ -406,7 +409,19 @@ bool VardoCoreManager::getDisconnectedPeers(std::vector<uint64_t>& peer_ids)
 
 bool VardoCoreManager::resumeAllInfoByPeerId(const uint64_t& peer_id)
 {
-    call(m_impl, makeRequest("resume_all_info_by_peer_id", "peer_id", peer_id));
+    PObject request = makeRequest("resume_all_info_by_peer_id", "peer_id", peer_id);
+    // A task that spent its retries carries the same error as one cut off
+    // with its peer, but it waits for the user, peer back or not. Without
+    // such tasks the request is the plain one.
+    const std::vector<uint64_t> given_up = TaskLifecycle(this).givenUpTasks();
+    if (!given_up.empty()) {
+        PObject::array_type& keep = request["keep"].asArray();
+        for (uint64_t resume_id : given_up) {
+            keep.emplace_back();
+            setUInt(keep.back(), resume_id);
+        }
+    }
+    call(m_impl, request);
     return true;
 }
 

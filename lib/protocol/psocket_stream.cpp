@@ -15,11 +15,11 @@
 
 namespace {
 
-// A header's worth. A larger one (16 KiB, several small files per read)
-// saves reads, but over a link that breaks every few KiB a download then
-// gave up as if no data connection had ever worked, not as one that broke,
-// and did not stay given up: kept small until that is mended.
-const size_t kProtocolBufferSize = 1024;
+// Room for several small files with their headers: a receiver takes them in
+// one read (the payloads are copied on into their windows) instead of a
+// read for each header and another for each payload, and a batch of
+// requests leaves in one send.
+const size_t kProtocolBufferSize = 16 * 1024;
 
 using namespace wire_format;
 

@@ -33,7 +33,7 @@ namespace {
 
 const uint64_t kPeer = 5;
 
-enum class Fault { ResetAtOnce, CloseAfterRequest, ResetAfterRequest, Stall, OldTlsOnly };
+enum class Fault { ResetAtOnce, CloseAfterRequest, ResetAfterRequest, Stall, OldTlsOnly, ResetAfterSetUp };
 
 struct Row {
     const char* name;
@@ -88,6 +88,10 @@ private:
             if (fd < 0)
                 continue;
             ++m_accepted;
+            // A connection the client opened and left at the test's end
+            // must not hold the server.
+            timeval wait{2, 0};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
             serve(fd);
         }
     }
@@ -113,6 +117,17 @@ private:
         case Fault::Stall:
             m_held.push_back(fd);  // says nothing, closes at the end
             return;
+        case Fault::ResetAfterSetUp: {
+            // The set-up completes (answer, then the client's activation),
+            // and the link breaks at once.
+            PObject answer;
+            answer["encrypted"] = false;
+            PObject activation;
+            if (tcp_transfer_test::writeObject(fd, answer))
+                tcp_transfer_test::readObject(fd, activation);
+            closeWithReset(fd);
+            return;
+        }
         case Fault::OldTlsOnly: {
             PObject answer;
             answer["encrypted"] = true;
@@ -161,11 +176,11 @@ protected:
         return *peer;
     }
 
-    uint64_t addTask()
+    uint64_t addTask(Command command = C_PUSH)
     {
         ResumeInfo task;
         task.peer_id = kPeer;
-        task.command = C_PUSH;
+        task.command = command;
         task.local_state = ResumeInfo::RI_WAITING;
         task.total = 1000;
         task.path_from = "/tmp/from";
@@ -245,8 +260,31 @@ TEST_P(PeerConnectRetry, BacksOffAndFailsTheWaitingTaskWhenTheBudgetIsSpent)
     EXPECT_LE(server.accepted() - before, 3 * (60 / static_cast<int>(PeerConnection::kMaxBackoffSeconds) + 1));
 }
 
-// A connection that works (here one past its handshake that stays up long
-// enough to count) ends the backoff: the next attempt goes at once.
+// Connections that complete their set-up and then break at once are broken
+// connections, not failed attempts to connect: nothing backs off, and the
+// waiting download does not spend its retries as if no connection worked.
+// (One read of a receiving connection may take a header, data and the break
+// together; the break still comes after a set-up that worked.)
+TEST_F(PeerConnectRetry, ABreakJustAfterTheSetUpIsABrokenConnection)
+{
+    FaultyServer server(Fault::ResetAfterSetUp, dir.file("chain.pem"), dir.file("key.pem"));
+    PeerConnection& peer = addPeer(server.port(), false);
+    const uint64_t id = addTask(C_PULL);
+    // More ticks than the rounds and waits that spend a task's budget on
+    // failed attempts.
+    for (int i = 0; i < 40; ++i) {
+        tick(peer);
+        peer.adjustTransfers();  // takes in the round's ends
+        ASSERT_EQ(0u, peer.connectBackoffLeft()) << "tick " << i << ", " << server.accepted() << " connections";
+        const ResumeInfo now = task(id);
+        ASSERT_FALSE(now.local_state == ResumeInfo::RI_ERROR && now.error == ProjectVardo::ERR_CONNECTION_LOST)
+            << "given up as if no connection worked at tick " << i;
+    }
+    EXPECT_GE(server.accepted(), 40);
+}
+
+// A connection that works (here one past its set-up) ends the backoff: the
+// next attempt goes at once.
 TEST_F(PeerConnectRetry, AWorkingLinkEndsTheBackoff)
 {
     FaultyServer server(Fault::ResetAtOnce, dir.file("chain.pem"), dir.file("key.pem"));
@@ -262,10 +300,7 @@ TEST_F(PeerConnectRetry, AWorkingLinkEndsTheBackoff)
     working->setExpectedUse(TRANSFER_USE_REPORT);
     working->changeHelper(TRANSFER_USE_REPORT);
     peer.addTcpTransfer(working);
-    // The connection reads the peer's clock: its role has now worked long
-    // enough once the peer's time moves on, without a wait.
-    ASSERT_FALSE(working->hasProvenLink());
-    now += (TcpTransfer::kProvenAfterMs + 999) / 1000;
+    // In its role, the connection is past its set-up: it has worked.
     ASSERT_TRUE(working->hasProvenLink());
     peer.adjustTransfers();
     EXPECT_EQ(0u, peer.connectBackoffLeft());

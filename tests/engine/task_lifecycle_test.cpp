@@ -170,6 +170,41 @@ TEST_F(TaskLifecycleSteps, LostConnectionsSpendTheRetryBudgetThenFail)
     EXPECT_EQ(0u, task(id).progress);
 }
 
+// A task that spent its retries stays failed whatever would start it again
+// without the user: its peer cut off and back (the store's resume of the
+// peer's lost tasks), a push of a pull that was out when it gave up, a word
+// of the other end asking for it or restarting it. Only the user's start
+// takes it out, and a task merely cut off with its peer still comes back.
+TEST_F(TaskLifecycleSteps, AGiveUpStaysUntilTheUserStartsTheTask)
+{
+    const uint64_t given_up = add(C_PULL, ResumeInfo::RI_RUNNING, 3000000);
+    const uint64_t cut_off = add(C_PULL, ResumeInfo::RI_WAITING, 3000000);
+    int breaks = 0;
+    while (!lifecycle.lostConnection(task(given_up), ProjectVardo::ERR_CONNECTION_LOST,
+                                     ProjectVardo::ERR_CONNECTION_LOST, "no data connection worked", false))
+        ASSERT_LT(++breaks, 100) << "never given up";
+    ASSERT_EQ(ResumeInfo::RI_ERROR, task(given_up).local_state);
+
+    // The peer goes and comes back: both carry the lost connection's error.
+    store.updateDisconnectedInfo(1);
+    ASSERT_EQ(ProjectVardo::ERR_CONNECTION_LOST, task(given_up).error);
+    store.resumeAllInfoByPeerId(1);
+    EXPECT_EQ(ResumeInfo::RI_ERROR, task(given_up).local_state) << "revived by its peer's return";
+    EXPECT_EQ(ResumeInfo::RI_WAITING, task(cut_off).local_state) << "a task merely cut off comes back";
+
+    EXPECT_FALSE(lifecycle.asked(given_up, "the other end asked for it again"));
+    ResumeInfo receipt = task(given_up);
+    EXPECT_FALSE(lifecycle.store(receipt, TaskLifecycle::STARTED, "its receipt began"));
+    ResumeInfo afresh = task(given_up);
+    EXPECT_FALSE(lifecycle.store(afresh, TaskLifecycle::RESET, "the other end refused its token"));
+    EXPECT_EQ(ResumeInfo::RI_ERROR, task(given_up).local_state);
+
+    ASSERT_TRUE(lifecycle.resumed(given_up, "started by the user"));
+    EXPECT_EQ(ResumeInfo::RI_WAITING, task(given_up).local_state);
+    ResumeInfo started = task(given_up);
+    EXPECT_TRUE(lifecycle.store(started, TaskLifecycle::STARTED, "its receipt began"));
+}
+
 // The counts that decide whether a task may start again: each allows its
 // limit, then says give up once and starts over; they are kept apart per
 // task and per store, and forgetting a task drops all of them.

@@ -188,6 +188,12 @@ TEST_P(ResetRelayGiveUp, TaskFailsWithAConnectionError)
     EXPECT_FALSE(loop.waitTask(
         id, [](const ResumeInfo& i) { return i.local_state != ResumeInfo::RI_ERROR; }, 3000));
     EXPECT_LE(relay->resets(), resets + 1);
+    // Nor does its peer's cut-off and return (a site's reconnect), which
+    // brings back the tasks that were merely cut off.
+    loop.client().updateDisconnectedInfo(loop.peerId());
+    loop.client().resumeAllInfoByPeerId(loop.peerId());
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(id, info));
+    EXPECT_EQ(ResumeInfo::RI_ERROR, info.local_state) << "error " << info.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, ResetRelayGiveUp, testing::Bool(),

@@ -136,11 +136,24 @@ public:
     bool tokenRefused(uint64_t resume_id);
     // The task finished or left the store.
     void forgetCounts(uint64_t resume_id);
+    // The task spent its retries (lostConnection gave it up): it stays
+    // failed, whoever asks for it again, starts its receipt or its peer
+    // comes back, until the user starts it (resumed).
+    bool isGivenUp(uint64_t resume_id) const;
+    // The resume ids of this store's given-up tasks.
+    std::vector<uint64_t> givenUpTasks() const;
+    // Every count of a store that goes.
+    static void forgetStore(const VardoCoreManager* store);
 
 private:
     // A lost connection of the task, with the bytes the receiver holds now:
     // true (and the count dropped) when the task is to be given up.
     bool retrySpent(uint64_t resume_id, uint64_t held, uint64_t total);
+    void forgetGivenUp(uint64_t resume_id);
+    // A step that would take a given-up task out of its failure without
+    // the user: asked for again, its receipt begun, or started afresh on a
+    // word of the other end.
+    static bool revives(Step step) { return step == ASKED || step == STARTED || step == RESET; }
     bool write(uint64_t resume_id, Step step, int32_t error, TaskUpdate& extra, const char* why);
 
     VardoCoreManager* m_store;

@@ -65,11 +65,12 @@ public:
     TcpHelper* getHelper() { return m_helper; }
     // What the roles (and tests standing in for them) reach of the connection.
     TcpRoleView* roleView() { return &m_role_view; }
-    // The link works: past its handshake, the connection moved a file's
-    // bytes or stayed up in its role for kProvenAfterMs. A connection that
-    // ends short of that counts as a failed attempt to connect.
+    // The link works: the connection finished its set-up with the other end
+    // (it took its working role) or moved a file's bytes. A break after that
+    // is a broken connection, however soon it comes: one read may take a
+    // header, data and the break together. A connection that ends short of
+    // its set-up counts as a failed attempt to connect.
     bool hasProvenLink() const;
-    static constexpr unsigned int kProvenAfterMs = 2000;
     // Milliseconds of a steady clock: the peer's, once it owns the
     // connection. A role already working counts its time from now on.
     typedef std::function<uint64_t()> Clock;

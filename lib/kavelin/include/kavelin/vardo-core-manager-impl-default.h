@@ -136,7 +136,8 @@ public:
     ResumeInfoIterator removeInfo(ResumeInfoIterator position, bool record);
     void processDoneTask(ResumeInfoIterator position);
     bool consumeDoneTasks(std::vector<ResumeInfo>& infos);
-    bool resumeAllInfoByPeerId(uint64_t peer_id);
+    // Tasks of keep (given up: they wait for the user) stay as they are.
+    bool resumeAllInfoByPeerId(uint64_t peer_id, const std::vector<uint64_t>& keep = std::vector<uint64_t>());
     bool debugVCM(PObject& out) const;
 
 private:
