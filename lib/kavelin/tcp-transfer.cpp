@@ -667,8 +667,10 @@ void TcpTransfer::changeHelper(TransferUse use)
     m_helper = nullptr;
     if (use != TRANSFER_USE_CLIENT_INIT && use != TRANSFER_USE_SERVER_INIT) {
         releaseHandshakeDeadline();
-        if (m_role_started_ms == 0)
+        if (m_role_started_ms == 0) {
             m_role_started_ms = std::max<uint64_t>(m_clock(), 1);
+            m_received_at_role_start = m_read_context.stream.GetTotalReceivedBytes();
+        }
     }
     switch (use) {
     case TRANSFER_USE_CLIENT_INIT:
@@ -728,7 +730,12 @@ TransferUse TcpTransfer::getTransferUse() const
 
 bool TcpTransfer::hasProvenLink() const
 {
-    return m_moved_payload || m_role_started_ms != 0;
+    if (m_moved_payload)
+        return true;
+    if (m_role_started_ms == 0)
+        return false;
+    return m_read_context.stream.GetTotalReceivedBytes() > m_received_at_role_start ||
+           m_clock() >= m_role_started_ms + kProvenAfterMs;
 }
 
 bool TcpTransfer::isIdle()

@@ -33,7 +33,15 @@ namespace {
 
 const uint64_t kPeer = 5;
 
-enum class Fault { ResetAtOnce, CloseAfterRequest, ResetAfterRequest, Stall, OldTlsOnly, ResetAfterSetUp };
+enum class Fault {
+    ResetAtOnce,
+    CloseAfterRequest,
+    ResetAfterRequest,
+    Stall,
+    OldTlsOnly,
+    ResetAfterSetUp,
+    CloseInAHeader
+};
 
 struct Row {
     const char* name;
@@ -96,6 +104,20 @@ private:
         }
     }
 
+    static void sendFirstByteOfAnObject(int fd)
+    {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
+            return;
+        PObject header;
+        header["command"] = "push";
+        char first = 0;
+        if (tcp_transfer_test::writeObject(pair[0], header) && ::read(pair[1], &first, 1) == 1)
+            (void)!::send(fd, &first, 1, MSG_NOSIGNAL);
+        ::close(pair[0]);
+        ::close(pair[1]);
+    }
+
     void serve(int fd)
     {
         if (m_fault == Fault::ResetAtOnce) {
@@ -117,14 +139,21 @@ private:
         case Fault::Stall:
             m_held.push_back(fd);  // says nothing, closes at the end
             return;
-        case Fault::ResetAfterSetUp: {
+        case Fault::ResetAfterSetUp:
+        case Fault::CloseInAHeader: {
             // The set-up completes (answer, then the client's activation),
-            // and the link breaks at once.
+            // and the link breaks: unheard, or after the first byte of a
+            // header (closed, not reset: a reset would throw away the byte
+            // unread).
             PObject answer;
             answer["encrypted"] = false;
             PObject activation;
-            if (tcp_transfer_test::writeObject(fd, answer))
-                tcp_transfer_test::readObject(fd, activation);
+            if (tcp_transfer_test::writeObject(fd, answer) && tcp_transfer_test::readObject(fd, activation) &&
+                m_fault == Fault::CloseInAHeader) {
+                sendFirstByteOfAnObject(fd);
+                ::close(fd);
+                return;
+            }
             closeWithReset(fd);
             return;
         }
@@ -260,14 +289,15 @@ TEST_P(PeerConnectRetry, BacksOffAndFailsTheWaitingTaskWhenTheBudgetIsSpent)
     EXPECT_LE(server.accepted() - before, 3 * (60 / static_cast<int>(PeerConnection::kMaxBackoffSeconds) + 1));
 }
 
-// Connections that complete their set-up and then break at once are broken
-// connections, not failed attempts to connect: nothing backs off, and the
-// waiting download does not spend its retries as if no connection worked.
-// (One read of a receiving connection may take a header, data and the break
-// together; the break still comes after a set-up that worked.)
+// Connections that complete their set-up, start to speak and then break at
+// once are broken connections, not failed attempts to connect: nothing backs
+// off, and the waiting download does not spend its retries as if no
+// connection worked. (One read of a receiving connection may take a header,
+// data and the break together; the break still comes after a link that
+// worked.)
 TEST_F(PeerConnectRetry, ABreakJustAfterTheSetUpIsABrokenConnection)
 {
-    FaultyServer server(Fault::ResetAfterSetUp, dir.file("chain.pem"), dir.file("key.pem"));
+    FaultyServer server(Fault::CloseInAHeader, dir.file("chain.pem"), dir.file("key.pem"));
     PeerConnection& peer = addPeer(server.port(), false);
     const uint64_t id = addTask(C_PULL);
     // More ticks than the rounds and waits that spend a task's budget on
@@ -283,8 +313,22 @@ TEST_F(PeerConnectRetry, ABreakJustAfterTheSetUpIsABrokenConnection)
     EXPECT_GE(server.accepted(), 40);
 }
 
-// A connection that works (here one past its set-up) ends the backoff: the
-// next attempt goes at once.
+// A peer that completes every set-up and drops the connection unheard has
+// not shown a working link: the attempts back off.
+TEST_F(PeerConnectRetry, ADropAfterTheSetUpUnheardBacksOff)
+{
+    FaultyServer server(Fault::ResetAfterSetUp, dir.file("chain.pem"), dir.file("key.pem"));
+    PeerConnection& peer = addPeer(server.port(), false);
+    addTask(C_PULL);
+    for (int i = 0; i < 3 && peer.connectBackoffLeft() == 0; ++i) {
+        tick(peer);
+        peer.adjustTransfers();  // takes in the round's ends
+    }
+    EXPECT_GT(peer.connectBackoffLeft(), 0u) << server.accepted() << " connections";
+}
+
+// A connection that works (here one past its handshake that stays up long
+// enough to count) ends the backoff: the next attempt goes at once.
 TEST_F(PeerConnectRetry, AWorkingLinkEndsTheBackoff)
 {
     FaultyServer server(Fault::ResetAtOnce, dir.file("chain.pem"), dir.file("key.pem"));
@@ -300,7 +344,10 @@ TEST_F(PeerConnectRetry, AWorkingLinkEndsTheBackoff)
     working->setExpectedUse(TRANSFER_USE_REPORT);
     working->changeHelper(TRANSFER_USE_REPORT);
     peer.addTcpTransfer(working);
-    // In its role, the connection is past its set-up: it has worked.
+    // The connection reads the peer's clock: its role has now worked long
+    // enough once the peer's time moves on, without a wait.
+    ASSERT_FALSE(working->hasProvenLink());
+    now += (TcpTransfer::kProvenAfterMs + 999) / 1000;
     ASSERT_TRUE(working->hasProvenLink());
     peer.adjustTransfers();
     EXPECT_EQ(0u, peer.connectBackoffLeft());

@@ -65,12 +65,15 @@ public:
     TcpHelper* getHelper() { return m_helper; }
     // What the roles (and tests standing in for them) reach of the connection.
     TcpRoleView* roleView() { return &m_role_view; }
-    // The link works: the connection finished its set-up with the other end
-    // (it took its working role) or moved a file's bytes. A break after that
-    // is a broken connection, however soon it comes: one read may take a
-    // header, data and the break together. A connection that ends short of
-    // its set-up counts as a failed attempt to connect.
+    // The link works: past its set-up, the connection moved a file's bytes,
+    // received anything from the other end, or stayed up in its role for
+    // kProvenAfterMs. A break after that is a broken connection, however
+    // soon it comes (one read may take a header, data and the break
+    // together). A connection that ends short of it counts as a failed
+    // attempt to connect, so a peer that completes the set-up and drops
+    // every connection unheard still meets the backoff.
     bool hasProvenLink() const;
+    static constexpr unsigned int kProvenAfterMs = 2000;
     // Milliseconds of a steady clock: the peer's, once it owns the
     // connection. A role already working counts its time from now on.
     typedef std::function<uint64_t()> Clock;
@@ -173,6 +176,8 @@ private:
     uint64_t m_role_started_ms = 0;
     // A file's bytes went through in the working role.
     bool m_moved_payload = false;
+    // The bytes received when the working role began.
+    uint64_t m_received_at_role_start = 0;
     // Until when (steady clock, us) the rate keeps the sending role waiting:
     // a wake-up for new or finished tasks does not cut the wait short.
     uint64_t m_write_paced_until_us = 0;
