@@ -217,12 +217,14 @@ int LZ4Compressor::Collect(void** buffer, size_t* length, bool wait)
     if (job.state != LZ4BlockJob::DONE) {
         if (!wait)
             return 0;
-        // While a thread codes the oldest block, this thread codes the
-        // newest of its own still queued (the threads take the oldest
-        // first) rather than wait idle: with as many threads as cores, the
-        // sender's own thread is a coder too.
+        // With a single block thread, this thread codes the newest of its
+        // own blocks still queued (the thread takes the oldest first)
+        // rather than wait idle. With more, it does not: its own work
+        // (reading the file, sending) is what the blocks then wait for, and
+        // coding here slowed a sender of 4 and 6 cores by 2-15 %.
         LZ4BlockPool& pool = LZ4BlockPool::instance();
-        for (size_t i = m_in_flight; i > 1 && job.state != LZ4BlockJob::DONE; --i)
+        const bool code_here = pool.threadCount() < 2;
+        for (size_t i = m_in_flight; code_here && i > 1 && job.state != LZ4BlockJob::DONE; --i)
             pool.runIfQueued(&slotAt(i - 1)->job);
         pool.finish(&job);
     }
