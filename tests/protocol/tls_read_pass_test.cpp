@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -100,6 +101,13 @@ public:
         return wire;
     }
 
+    // Bytes put that the receiving socket has not yet taken in: over TCP a
+    // put may leave them in the sending socket's queue, behind the window.
+    int unsent() const
+    {
+        int queued = 0;
+        return ::ioctl(m_fd[0], SIOCOUTQ, &queued) == 0 ? queued : -1;
+    }
     bool put(const char* bytes, size_t len)
     {
         while (len > 0) {
@@ -330,17 +338,21 @@ TEST(TlsReadPassRing, OneStepTakesEveryRecordTheRingHolds)
         ASSERT_TRUE(qelt::attachSocketReader(rbio, &ring));
         ASSERT_TRUE(ring.start());
         ASSERT_TRUE(link.put(wire.data(), wire.size()));
-        // The thread has taken all once the socket is empty; stopped, it
-        // leaves its bytes in the ring.
+        // The thread has taken all once the receiving socket is empty and
+        // the sending one has nothing left to deliver; stopped, it leaves
+        // its bytes in the ring.
         int unread = 1;
-        for (int i = 0; i < 2000 && unread > 0; ++i) {
+        int unsent = 1;
+        for (int i = 0; i < 5000 && (unread > 0 || unsent != 0); ++i) {
             pollfd p = {ring.wakeFd(), POLLIN, 0};
             ::poll(&p, 1, 1);
+            unsent = link.unsent();
             if (::ioctl(link.receiverFd(), FIONREAD, &unread) != 0)
                 break;
         }
         ring.stop();
         ASSERT_EQ(0, unread) << "the thread left bytes in the socket";
+        ASSERT_EQ(0, unsent) << "bytes never reached the receiving socket";
         ASSERT_TRUE(ring.holdsInput());
         SSL_set_read_ahead(link.receiver(), read_ahead ? 1 : 0);
 
