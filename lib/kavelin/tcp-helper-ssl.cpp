@@ -1,107 +1,48 @@
 // TLS and LZ4 set-up of a data connection, shared by the handshake roles.
 #include "kavelin/tcp-helper.h"
 
-#include <mutex>
-
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
-#include "channel/channel.h"
+#include "kavelin/data-tls-contexts.h"
 #include "kavelin/tcp-role-view.h"
 #include "log.h"
 #include "lz4-processor.h"
-#include "bio/ssl_socket.h"
 #include "bio/ssl_bio.h"
 
 namespace {
 
 const char* const kComponent = "default_component";
 
-const char* const kClientCipherList =
-    "AES128-GCM-SHA256:AES128-SHA256:AES128-SHA:AES256-GCM-SHA384:AES256-SHA256:AES256-SHA:"
-    "ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-SHA256:ECDHE-RSA-AES128-SHA:"
-    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-SHA384:ECDHE-RSA-AES256-SHA:RC4-MD5";
-
-const char* const kServerCipherList = "ECDHE+AESGCM:ECDHE+CHACHA20:ECDHE+AES:!aNULL:!eNULL";
-
-// TLS 1.3 suites, AES-128-GCM first as in the TLS 1.2 lists: it is the
-// cheaper of the two AES suites per byte, and a data connection's socket
-// thread spends much of its time in the cipher. The server follows the
-// client's order, so a peer that prefers another suite still gets it.
-const char* const kTls13Suites = "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
-
-// Room for several full records: reading ahead, one recv brings in what the
-// socket holds, where reading no further than a record needs costs two
-// recv calls per 16 KiB record (its header, then its body).
-const long kTlsReadBufferBytes = 256 * 1024;
-
 // Encrypted records gathered for one send (several full records).
 const size_t kTlsWriteGatherBytes = 128 * 1024;
-
-std::mutex g_cert_lock;
-std::string g_server_key_path =
-    "/usr/local/etc/certificate/QuillmarFileManager/QuillmarFileManager/privkey.pem";
-std::string g_server_chain_path =
-    "/usr/local/etc/certificate/QuillmarFileManager/QuillmarFileManager/fullchain.pem";
 
 } // namespace
 
 void TcpHelper::setServerCertificatePaths(const std::string& key_path, const std::string& chain_path)
 {
-    std::lock_guard<std::mutex> guard(g_cert_lock);
-    g_server_key_path = key_path;
-    g_server_chain_path = chain_path;
+    DataTlsContexts::setServerCertificatePaths(key_path, chain_path);
 }
 
 int TcpHelper::createSsl()
 {
     TcpRoleView* t = m_transfer;
     const bool server = t->getTransferSide() == TRANSFER_SIDE_SERVER;
-    if (server) {
-        std::string key_path;
-        std::string chain_path;
-        {
-            std::lock_guard<std::mutex> guard(g_cert_lock);
-            key_path = g_server_key_path;
-            chain_path = g_server_chain_path;
-        }
-        t->sslContext() = SSL_CTX_new(TLS_server_method());
-        if (t->sslContext() && !qelt::requireModernTls(t->sslContext())) {
-            SSL_CTX_free(t->sslContext());
-            t->sslContext() = nullptr;
-        }
-        if (t->sslContext()) {
-            // TLS 1.2 only with forward secrecy; TLS 1.3 suites always have it.
-            SSL_CTX_set_cipher_list(t->sslContext(), kServerCipherList);
-            SSL_CTX_use_PrivateKey_file(t->sslContext(), key_path.c_str(), SSL_FILETYPE_PEM);
-            SSL_CTX_use_certificate_chain_file(t->sslContext(), chain_path.c_str());
-        }
-    } else {
-        t->sslContext() = SSL_CTX_new(TLS_client_method());
-        if (t->sslContext() && !qelt::requireModernTls(t->sslContext())) {
-            SSL_CTX_free(t->sslContext());
-            t->sslContext() = nullptr;
-        }
-        if (t->sslContext()) {
-            SSL_CTX_set_cipher_list(t->sslContext(), kClientCipherList);
-            const std::string ca_path = Channel::GetVerifyCAPath();
-            if (!ca_path.empty())
-                SSL_CTX_load_verify_locations(t->sslContext(), ca_path.c_str(), nullptr);
-            // The certificate is judged by its pinned signature, not by a CA.
-            SSL_CTX_set_verify(t->sslContext(), SSL_VERIFY_NONE, nullptr);
-        }
-    }
-    if (t->sslContext()) {
-        SSL_CTX_set_ciphersuites(t->sslContext(), kTls13Suites);
-        SSL_CTX_set_default_read_buffer_len(t->sslContext(), kTlsReadBufferBytes);
-    }
-    ERR_clear_error();
-    if (!t->sslContext()) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): SSL_new failed\n");
+    // The end's shared context; the connection holds a reference of its own
+    // and frees it with its session.
+    std::string why;
+    SSL_CTX* ctx = server ? DataTlsContexts::acquireServer(why) : DataTlsContexts::acquireClient(why);
+    if (!ctx) {
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): no TLS context for the data connection: %s\n",
+               why);
         return -1;
     }
-    t->ssl() = SSL_new(t->sslContext());
+    if (!why.empty())
+        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] tcp-helper(%d): %s\n", why);
+    t->sslContext() = ctx;
+    t->ssl() = SSL_new(ctx);
     if (!t->ssl()) {
+        ERR_clear_error();
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): SSL_new failed\n");
         return -1;
     }
@@ -211,7 +152,7 @@ int TcpHelper::attachStreamLayers()
         // record before each one).
         if (m_transfer->ssl()) {
             SSL_set_read_ahead(m_transfer->ssl(), 1);
-            qelt::stageSocketBioReads(SSL_get_rbio(m_transfer->ssl()), kTlsReadBufferBytes);
+            qelt::stageSocketBioReads(SSL_get_rbio(m_transfer->ssl()), DataTlsContexts::kReadBufferBytes);
         }
         m_read_context.stream.SetSsl(m_transfer->ssl());
         m_write_context.stream.SetSsl(m_transfer->ssl());
