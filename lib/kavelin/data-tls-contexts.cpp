@@ -30,7 +30,9 @@ const char* const kTls13Suites = "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:
 
 // What a context was built from, as far as a stat tells: a file replaced
 // (renamed over: new inode) or rewritten in place (size, mtime) or made
-// unreadable (ctime) gives another stamp.
+// unreadable (ctime) gives another stamp. File times are as fine as the
+// kernel's clock tick, so a rewrite of the same size within a tick of the
+// build goes unseen; renewals replace their files.
 struct FileStamp {
     int error = 0;  // errno of a failed stat
     dev_t dev = 0;

@@ -16,7 +16,7 @@ typedef struct ssl_ctx_st SSL_CTX;
 class DataTlsContexts {
 public:
     // Room for several full records per read (see the TLS read pass).
-    static const long kReadBufferBytes = 256 * 1024;
+    static constexpr long kReadBufferBytes = 256 * 1024;
 
     // The server end's private key and certificate chain (PEM files).
     static void setServerCertificatePaths(const std::string& key_path, const std::string& chain_path);

@@ -59,6 +59,8 @@ public:
 
     int readHeader();
     int writeHeader();
+    // The connection's TLS session on its end's shared context; -1 when the
+    // context cannot be had (logged with the file and OpenSSL's reason).
     int createSsl();
     // 0 done, 1 in progress, -1 failed.
     int doSslHandshake();
@@ -74,6 +76,8 @@ public:
     void publishProgress(SocketStreamContext& context, bool force);
 
     // The server side's TLS key and chain; the defaults are the installed paths.
+    // They are read once for all data connections, and again when the paths
+    // change or a file at them is replaced or rewritten.
     static void setServerCertificatePaths(const std::string& key_path, const std::string& chain_path);
     // Installed by a process that runs the server side (process-wide).
     static void setServerPathMapper(PathMapper mapper);
