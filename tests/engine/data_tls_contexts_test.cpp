@@ -18,6 +18,7 @@
 
 #include <event2/event.h>
 
+#include "channel/channel.h"
 #include "data_server.h"
 #include "engine/tcp_transfer_test_support.h"
 #include "kavelin/error-code.h"
@@ -187,6 +188,17 @@ TEST(DataTlsContext, EachEndSharesOneContextUntilTheCertificateChanges)
     LinkedPair moved(other.signature);
     ASSERT_TRUE(moved.settle());
     EXPECT_TRUE(moved.ready()) << "the certificate at the new paths was not served";
+
+    // The client end's follows its CA file.
+    const std::string ca_path = Channel::GetVerifyCAPath();
+    Channel::SetVerifyCAPath(other.chain);
+    LinkedPair new_ca(other.signature);
+    const bool settled = new_ca.settle();
+    Channel::SetVerifyCAPath(ca_path);
+    ASSERT_TRUE(settled);
+    EXPECT_TRUE(new_ca.ready());
+    EXPECT_NE(moved.clientContext(), new_ca.clientContext());
+    EXPECT_EQ(moved.serverContext(), new_ca.serverContext());
 }
 
 struct BadFiles {
