@@ -16,7 +16,10 @@ size_t bodyLength(const unsigned char* header)
 
 } // namespace
 
-TlsRecordStage::TlsRecordStage(size_t capacity) : m_bytes(std::max<size_t>(capacity, 1)) {}
+TlsRecordStage::TlsRecordStage(size_t capacity)
+    : m_bytes(new char[std::max<size_t>(capacity, 1)]), m_capacity(std::max<size_t>(capacity, 1))
+{
+}
 
 char* TlsRecordStage::room(size_t* n)
 {
@@ -25,13 +28,13 @@ char* TlsRecordStage::room(size_t* n)
         return nullptr;
     }
     m_start = m_end = 0;
-    *n = m_bytes.size();
-    return m_bytes.data();
+    *n = m_capacity;
+    return m_bytes.get();
 }
 
 void TlsRecordStage::filled(size_t n)
 {
-    m_end = std::min(m_end + n, m_bytes.size());
+    m_end = std::min(m_end + n, m_capacity);
 }
 
 size_t TlsRecordStage::toRecordEnd() const
@@ -43,15 +46,15 @@ size_t TlsRecordStage::toRecordEnd() const
         return held();
     unsigned char header[kHeaderBytes];
     std::memcpy(header, m_header, m_header_have);
-    std::memcpy(header + m_header_have, m_bytes.data() + m_start, need);
+    std::memcpy(header + m_header_have, m_bytes.get() + m_start, need);
     return need + bodyLength(header);
 }
 
 size_t TlsRecordStage::handOut(char* out, size_t len)
 {
     const size_t n = std::min({len, held(), toRecordEnd()});
-    std::memcpy(out, m_bytes.data() + m_start, n);
-    follow(reinterpret_cast<const unsigned char*>(m_bytes.data() + m_start), n);
+    std::memcpy(out, m_bytes.get() + m_start, n);
+    follow(reinterpret_cast<const unsigned char*>(m_bytes.get() + m_start), n);
     m_start += n;
     return n;
 }

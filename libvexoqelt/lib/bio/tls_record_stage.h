@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 namespace qelt {
 
@@ -35,7 +35,10 @@ private:
     // Follows the record boundaries over bytes handed out.
     void follow(const unsigned char* bytes, size_t n);
 
-    std::vector<char> m_bytes;
+    // Not zero-filled: a connection touches only the pages its reads fill,
+    // and most of a short one's never are.
+    std::unique_ptr<char[]> m_bytes;
+    size_t m_capacity;
     size_t m_start = 0;
     size_t m_end = 0;
     // The header of the next record as far as handed out, and what is left
