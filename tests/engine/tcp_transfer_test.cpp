@@ -367,17 +367,21 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
         uint64_t held_end;   // the temporary file already holds [0, held_end)
         uint64_t offset;     // the pushed region: [offset, 1000)
         uint64_t command;
-        bool paused;
+        ResumeInfo::State state;  // the task's state when the push comes
         bool done;           // renamed and reported "done"
         bool lost;           // the temporary file is gone with its folder
+        bool given_up = false;
     };
+    const ResumeInfo::State kRunning = ResumeInfo::RI_RUNNING;
     const Row rows[] = {
-        {"whole file", 0, 0, C_PUSH, false, true, false},
-        {"resumed after the held bytes", 600, 600, C_PUSH, false, true, false},
-        {"region past a hole", 400, 600, C_PUSH, false, false, false},
-        {"temporary file lost", 600, 600, C_PUSH, false, false, true},
-        {"paused task", 0, 0, C_PUSH, true, false, false},
-        {"not a file header", 0, 0, C_REPORT, false, false, false},
+        {"whole file", 0, 0, C_PUSH, kRunning, true, false},
+        {"resumed after the held bytes", 600, 600, C_PUSH, kRunning, true, false},
+        {"region past a hole", 400, 600, C_PUSH, kRunning, false, false},
+        {"temporary file lost", 600, 600, C_PUSH, kRunning, false, true},
+        {"paused task", 0, 0, C_PUSH, ResumeInfo::RI_PAUSED, false, false},
+        // A push of a pull that was out when the download gave up.
+        {"given-up task", 600, 600, C_PUSH, ResumeInfo::RI_ERROR, false, false, true},
+        {"not a file header", 0, 0, C_REPORT, kRunning, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -405,8 +409,9 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
                 std::filesystem::remove_all(dir.file("sub dir"));
         }
         ResumeInfo running = nextRunning(store, storeTask(store, task, 0x1234567));
-        if (row.paused) {
-            running.local_state = ResumeInfo::RI_PAUSED;
+        if (row.state != kRunning) {
+            running.local_state = row.state;
+            running.given_up = row.given_up;
             store.updateInfo(running);
         }
 
@@ -443,17 +448,23 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
         const PObject report = controller.reports.front();
         EXPECT_EQ(running.token, report["token"].asUInt64());
         EXPECT_FALSE(qm_test::readFile("/elsewhere/not-the-destination").size());
-        if (row.paused) {
+        if (row.state != kRunning) {
             EXPECT_EQ(static_cast<uint64_t>(ProjectVardo::ERR_JOB_PAUSED), report["error_code"].asUInt64());
             // The connection stays for the next header; the refused file's
-            // bytes were dropped, not written anywhere.
+            // bytes were dropped, not written anywhere, and what the task
+            // holds stays for the user's start.
             ASSERT_TRUE(controller.pumpUntil([&] { return !t->hasMoreToRead(); }));
             EXPECT_FALSE(t->isAborted());
-            EXPECT_EQ(1u, std::distance(std::filesystem::directory_iterator(dir.path()),
-                                        std::filesystem::directory_iterator()));
+            EXPECT_FALSE(std::filesystem::exists(destination));
+            if (row.held_end > 0)
+                EXPECT_EQ(content.substr(0, row.held_end), qm_test::readFile(task.temp_path.c_str_utf8()));
+            else
+                EXPECT_EQ(1u, std::distance(std::filesystem::directory_iterator(dir.path()),
+                                            std::filesystem::directory_iterator()));
             ResumeInfo info;
             ASSERT_TRUE(store.getResumeInfoFromResumeId(task.resume_id, info));
-            EXPECT_EQ(ResumeInfo::RI_PAUSED, info.local_state);
+            EXPECT_EQ(row.state, info.local_state);
+            EXPECT_EQ(row.given_up, info.given_up);
         } else if (row.done) {
             EXPECT_EQ("done", report["status"].asString());
             EXPECT_EQ(content, qm_test::readFile(destination));
