@@ -105,7 +105,7 @@ public:
     bool progressed(uint64_t resume_id, uint64_t progress, TaskUpdate extra);
     // A broken or silent connection: the task is counted against its retry
     // budget (held: bytes the receiver holds) and asked again with reason
-    // kept as its error, or, once the budget is spent, failed with giveup.
+    // kept as its error, or, once the budget is spent, given up with giveup.
     // Without ask_again a task that keeps budget is left as it is (it waits
     // for a connection that never worked). True when it was given up.
     bool lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCode reason, ProjectVardo::ErrorCode giveup,
