@@ -497,6 +497,68 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
     }
 }
 
+// The server asks again for one of our uploads: a waiting or failed one is
+// asked for again and sent; a paused one, or one that gave up, waits for
+// the user, and the server hears it is paused instead of waiting for it.
+TEST(TcpPassiveRole, AServersRequestForAnUploadRestartsOnlyWhatMayRun)
+{
+    const uint64_t kPeer = 5;
+    const struct {
+        const char* name;
+        ResumeInfo::State state;
+        bool given_up;
+        bool paused_answer;
+        ResumeInfo::State after;
+    } rows[] = {
+        {"failed", ResumeInfo::RI_ERROR, false, false, ResumeInfo::RI_WAITING},
+        {"paused", ResumeInfo::RI_PAUSED, false, true, ResumeInfo::RI_PAUSED},
+        {"given up", ResumeInfo::RI_ERROR, true, true, ResumeInfo::RI_ERROR},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestController controller;
+        VardoCoreManager& store = *controller.getManager();
+        ResumeInfo task;
+        task.peer_id = kPeer;
+        task.command = C_PUSH;
+        task.total = 1000;
+        task.path_from = "/nowhere/source";
+        task.path_to = "/share/source";
+        ResumeInfo running = nextRunning(store, storeTask(store, task, 0x1234567));
+        running.local_state = row.state;
+        running.given_up = row.given_up;
+        store.updateInfo(running);
+
+        Listener listener;
+        const int peer = connectTo(listener.port);
+        std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, kPeer, listener.fd);
+        ASSERT_TRUE(t);
+        PObject header;
+        header["token"] = static_cast<uint64_t>(running.token);
+        header["command"] = static_cast<uint64_t>(C_PULL);
+        header["path"] = "/share/source";
+        header["from_path"] = "/nowhere/source";
+        ASSERT_TRUE(writeObject(peer, header));
+        ResumeInfo info;
+        ASSERT_TRUE(controller.pumpUntil([&] {
+            return !controller.reports.empty() ||
+                   (store.getResumeInfoFromResumeId(task.resume_id, info) && info.local_state != row.state);
+        }));
+        ASSERT_TRUE(store.getResumeInfoFromResumeId(task.resume_id, info));
+        EXPECT_EQ(row.after, info.local_state);
+        EXPECT_EQ(row.given_up, info.given_up);
+        if (row.paused_answer) {
+            ASSERT_EQ(1u, controller.reports.size());
+            EXPECT_EQ(running.token, controller.reports.front()["token"].asUInt64());
+            EXPECT_EQ(static_cast<uint64_t>(ProjectVardo::ERR_JOB_PAUSED),
+                      controller.reports.front()["error_code"].asUInt64());
+        } else {
+            EXPECT_TRUE(controller.reports.empty());
+        }
+        ::close(peer);
+    }
+}
+
 TEST(TransferLimits, StepSizeNeverTruncates)
 {
     struct Row {
