@@ -34,7 +34,7 @@ ResumeInfo::ResumeInfo()
     : token(0), resume_id(0), peer_id(0), command(static_cast<Command>(0)), is_udp(false),
       mtime(0), total(0), progress(0), update_time(0), last_progress(0), last_update_time(0),
       error(ProjectVardo::ERR_OK), local_state(RI_WAITING), remote_state(RI_WAITING),
-      user_action(UA_NONE), start_time(0), finish_time(0), elapsed_time(0)
+      user_action(UA_NONE), start_time(0), finish_time(0), elapsed_time(0), given_up(false)
 {
 }
 
@@ -52,6 +52,11 @@ void addResumeInfoIntoPObject(const ResumeInfo& info, PObject& object)
     setUInt(put("elapsed_time"), info.elapsed_time);
     setInt32(put("error"), info.error);
     setUInt(put("finish_time"), info.finish_time);
+    // Only a given-up task carries the key: every other record keeps the
+    // form its readers have always seen, and a form without it reads as
+    // not given up.
+    if (info.given_up)
+        put("given_up") = true;
     PObject::array_type& fragments = put("fragments").asArray();
     fragments.resize(info.fragments.size());
     for (size_t i = 0; i < info.fragments.size(); ++i) {
@@ -103,6 +108,7 @@ void getResumeInfoFromPObject(const PObject& object, ResumeInfo& info)
     read.start_time = object["start_time"].asUInt64();
     read.finish_time = object["finish_time"].asUInt64();
     read.elapsed_time = object["elapsed_time"].asUInt64();
+    read.given_up = object["given_up"].asBool();
     const PObject& fragments = object["fragments"];
     if (fragments.isArray()) {
         const PObject::array_type& elements = fragments.asArray();

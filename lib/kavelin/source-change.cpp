@@ -40,6 +40,20 @@ bool SourceChange::restartOrFail(VardoCoreManager* manager, uint64_t resume_id)
     ResumeInfo info;
     if (resume_id == 0 || !manager->getResumeInfoFromResumeId(resume_id, info))
         return false;
+    if (TaskLifecycle::isGivenUp(info)) {
+        // It waits for the user and is not started again; what a download
+        // holds is of two versions all the same, and goes.
+        if (info.command == C_PULL && holdsData(info)) {
+            dropHeld(info);
+            PObject update;
+            update["resume_id"] = static_cast<uint64_t>(resume_id);
+            update["progress"] = static_cast<uint64_t>(0);
+            update["temp_path"] = std::string();
+            update["fragments"].asArray();
+            manager->updatePartialInfo(update);
+        }
+        return false;
+    }
     if (!TaskLifecycle(manager).sourceChanged(resume_id)) {
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] source-change(%d): task %llu failed: the file changed while it was being sent, again\n",
@@ -55,7 +69,7 @@ bool SourceChange::restartOrFail(VardoCoreManager* manager, uint64_t resume_id)
             update["temp_path"] = std::string();
             update["fragments"].asArray();
         }
-        TaskLifecycle(manager).failed(resume_id, ProjectVardo::ERR_SOURCE_CHANGED, "its file changed again", update);
+        TaskLifecycle(manager).gaveUp(resume_id, ProjectVardo::ERR_SOURCE_CHANGED, "its file changed again", update);
         return false;
     }
     QM_LOG(Logger::L_INFO, kComponent,

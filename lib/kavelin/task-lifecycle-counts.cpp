@@ -3,7 +3,6 @@
 #include <map>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 #include "kavelin/task-lifecycle.h"
 
@@ -14,13 +13,8 @@ struct TaskCounts {
     int stalled = 0;    // lost connections in a row without progress
     int source_changes = 0;
     int token_resets = 0;
-    // Spent its retries: failed until the user starts it again.
-    bool given_up = false;
 
-    bool empty() const
-    {
-        return held == 0 && stalled == 0 && source_changes == 0 && token_resets == 0 && !given_up;
-    }
+    bool empty() const { return held == 0 && stalled == 0 && source_changes == 0 && token_resets == 0; }
 };
 
 typedef std::map<std::pair<const void*, uint64_t>, TaskCounts> CountMap;
@@ -64,25 +58,8 @@ bool TaskLifecycle::retrySpent(uint64_t resume_id, uint64_t held, uint64_t total
         return false;
     counts.stalled = 0;
     counts.held = 0;
-    counts.given_up = true;
+    dropIfEmpty(found);
     return true;
-}
-
-bool TaskLifecycle::isGivenUp(uint64_t resume_id) const
-{
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto found = g_counts.find({m_store, resume_id});
-    return found != g_counts.end() && found->second.given_up;
-}
-
-std::vector<uint64_t> TaskLifecycle::givenUpTasks() const
-{
-    std::vector<uint64_t> ids;
-    std::lock_guard<std::mutex> guard(g_lock);
-    for (auto it = g_counts.lower_bound({m_store, 0}); it != g_counts.end() && it->first.first == m_store; ++it)
-        if (it->second.given_up)
-            ids.push_back(it->first.second);
-    return ids;
 }
 
 void TaskLifecycle::forgetStore(const VardoCoreManager* store)
@@ -92,16 +69,6 @@ void TaskLifecycle::forgetStore(const VardoCoreManager* store)
     auto it = g_counts.lower_bound({key, 0});
     while (it != g_counts.end() && it->first.first == key)
         it = g_counts.erase(it);
-}
-
-void TaskLifecycle::forgetGivenUp(uint64_t resume_id)
-{
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto found = g_counts.find({m_store, resume_id});
-    if (found == g_counts.end())
-        return;
-    found->second.given_up = false;
-    dropIfEmpty(found);
 }
 
 bool TaskLifecycle::sourceChanged(uint64_t resume_id)

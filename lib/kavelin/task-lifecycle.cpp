@@ -149,10 +149,9 @@ bool TaskLifecycle::write(uint64_t resume_id, Step step, int32_t error, TaskUpda
         Step step;
         int32_t error;
         const char* why;
-        bool given_up;
-    } move{step, error, why, revives(step) && isGivenUp(resume_id)};
-    const bool moved = m_store->updatePartialInfoIf(extra, [&move](const ResumeInfo& stored, TaskUpdate& update) {
-        if (move.given_up && stored.local_state == ResumeInfo::RI_ERROR) {
+    } move{step, error, why};
+    return m_store->updatePartialInfoIf(extra, [&move](const ResumeInfo& stored, TaskUpdate& update) {
+        if (revives(move.step) && isGivenUp(stored)) {
             logGivenUpStays(stored.resume_id, move.step, move.why);
             return false;
         }
@@ -161,11 +160,11 @@ bool TaskLifecycle::write(uint64_t resume_id, Step step, int32_t error, TaskUpda
         update.setLocalState(target(move.step));
         if (move.error >= 0)
             update.setError(move.error);
+        // Only the user's start ends a give-up.
+        if (move.step == RESUMED && stored.given_up)
+            update.setGivenUp(false);
         return true;
     });
-    if (moved && step == RESUMED)
-        forgetGivenUp(resume_id);
-    return moved;
 }
 
 bool TaskLifecycle::asked(uint64_t resume_id, const char* why, PObject extra)
@@ -197,6 +196,26 @@ bool TaskLifecycle::failed(uint64_t resume_id, ProjectVardo::ErrorCode reason, c
 {
     TaskUpdate update = TaskUpdate::fromPObject(extra);
     return write(resume_id, FAILED, static_cast<int32_t>(reason), update, why);
+}
+
+bool TaskLifecycle::gaveUp(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, PObject extra)
+{
+    TaskUpdate update = TaskUpdate::fromPObject(extra);
+    update.setGivenUp(true);
+    return write(resume_id, FAILED, static_cast<int32_t>(reason), update, why);
+}
+
+bool TaskLifecycle::startedWithoutPeer(uint64_t resume_id, const char* why, PObject extra)
+{
+    TaskUpdate update = TaskUpdate::fromPObject(extra);
+    update.setGivenUp(false);
+    return write(resume_id, FAILED, static_cast<int32_t>(ProjectVardo::ERR_CONNECTION_LOST), update, why);
+}
+
+bool TaskLifecycle::isGivenUp(uint64_t resume_id) const
+{
+    ResumeInfo stored;
+    return m_store && resume_id != 0 && m_store->getResumeInfoFromResumeId(resume_id, stored) && isGivenUp(stored);
 }
 
 bool TaskLifecycle::paused(uint64_t resume_id, const char* why, PObject extra)
@@ -240,6 +259,7 @@ bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCo
         TaskUpdate extra;
         // A failed task shows what the receiver holds.
         extra.setProgress(std::min(held, stored.total));
+        extra.setGivenUp(true);
         write(stored.resume_id, FAILED, static_cast<int32_t>(giveup), extra, why);
         return true;
     }
@@ -264,15 +284,14 @@ bool TaskLifecycle::store(ResumeInfo& info, Step step, const char* why)
         ResumeInfo stored;
         if (m_store->getResumeInfoFromResumeId(info.resume_id, stored)) {
             info.local_state = stored.local_state;
-            if (revives(step) && stored.local_state == ResumeInfo::RI_ERROR && isGivenUp(info.resume_id)) {
+            if (revives(step) && isGivenUp(stored)) {
                 logGivenUpStays(info.resume_id, step, why);
                 return false;
             }
-            if (!enter(info, step, why) || !m_store->updateInfo(info))
-                return false;
-            if (step == RESUMED)
-                forgetGivenUp(info.resume_id);
-            return true;
+            // A caller's copy taken before the give-up does not end it;
+            // only the user's start does.
+            info.given_up = step == RESUMED ? false : stored.given_up;
+            return enter(info, step, why) && m_store->updateInfo(info);
         }
     }
     const uint64_t id = info.resume_id;

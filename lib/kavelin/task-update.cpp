@@ -64,6 +64,8 @@ TaskUpdate TaskUpdate::fromPObject(const PObject& object)
     // Only a non-zero "handed_over" hands over; zero or absent changes nothing.
     if (object.hasMember("handed_over"))
         update.setHandedOver(object["handed_over"].asUInt64() != 0);
+    if (object.hasMember("given_up"))
+        update.setGivenUp(object["given_up"].asBool());
     return update;
 }
 
@@ -99,6 +101,8 @@ void TaskUpdate::addIntoPObject(PObject& object) const
     }
     if (m_set & HANDED_OVER)
         setUInt(object["handed_over"], m_handed_over ? 1 : 0);
+    if (m_set & GIVEN_UP)
+        object["given_up"] = m_given_up;
 }
 
 void TaskUpdate::applyFields(ResumeInfo& task) const
@@ -119,4 +123,6 @@ void TaskUpdate::applyFields(ResumeInfo& task) const
         task.error = m_error;
     if (m_set & PROGRESS)
         task.progress = m_progress;
+    if (m_set & GIVEN_UP)
+        task.given_up = m_given_up;
 }

@@ -219,8 +219,7 @@ int TcpPassiveHelper::makeResumeInfo(ResumeInfo& info)
         // A download that gave up waits for the user like a paused one: a
         // push of a pull that was out when it gave up must not start it
         // again. Its temporary file and holdings stay for that start.
-        const bool given_up = isClientSide() && stored.local_state == ResumeInfo::RI_ERROR &&
-                              m_transfer->lifecycle().isGivenUp(stored.resume_id);
+        const bool given_up = isClientSide() && TaskLifecycle::isGivenUp(stored);
         if (stored.local_state == ResumeInfo::RI_PAUSED || given_up) {
             // The token alone goes back, so the other end learns of the pause.
             m_cached_info = ResumeInfo();
@@ -472,7 +471,9 @@ int TcpPassiveHelper::resumeOwnUpload()
     if (!m_transfer->getManager()->getResumeInfoFromToken(token, stored) || stored.command != C_PUSH ||
         stored.peer_id != m_transfer->getPeerId())
         return refuse(ProjectVardo::ERR_NO_PERM, L"this end sends only its own uploads");
-    if (stored.local_state == ResumeInfo::RI_PAUSED) {
+    // An upload that gave up waits for the user as a paused one does, and
+    // the other end hears so rather than waiting for it.
+    if (stored.local_state == ResumeInfo::RI_PAUSED || TaskLifecycle::isGivenUp(stored)) {
         m_cached_info = ResumeInfo();
         m_cached_info.token = token;
         m_error_code = ProjectVardo::ERR_JOB_PAUSED;

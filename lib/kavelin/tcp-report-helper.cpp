@@ -243,7 +243,7 @@ void TcpReportHelper::sourceChanged(const ResumeInfo& info)
         // against what is held; the change still counts.
         TaskLifecycle lifecycle(manager);
         if (!lifecycle.sourceChanged(info.resume_id))
-            lifecycle.failed(info.resume_id, ProjectVardo::ERR_SOURCE_CHANGED,
+            lifecycle.gaveUp(info.resume_id, ProjectVardo::ERR_SOURCE_CHANGED,
                              "its file changed while it was sent, again");
         return;
     }
@@ -254,6 +254,10 @@ void TcpReportHelper::sourceChanged(const ResumeInfo& info)
 void TcpReportHelper::resetTask(ResumeInfo& info, uint64_t code)
 {
     VardoCoreManager* manager = m_transfer->getManager();
+    // A task that gave up waits for the user: a later refusal neither
+    // counts nor restarts it.
+    if (TaskLifecycle::isGivenUp(info))
+        return;
     // A push that broke on its way leaves the other end without the token
     // (the connection's unused tokens go with it): the question that
     // follows is refused, and the task starts afresh. That is no refusal of
@@ -265,7 +269,7 @@ void TcpReportHelper::resetTask(ResumeInfo& info, uint64_t code)
                static_cast<unsigned long long>(info.resume_id), kMaxTokenResets + 1);
         PObject extra;
         extra["remote_state"] = static_cast<int32_t>(ResumeInfo::RI_ERROR);
-        TaskLifecycle(manager).failed(info.resume_id, static_cast<ProjectVardo::ErrorCode>(code),
+        TaskLifecycle(manager).gaveUp(info.resume_id, static_cast<ProjectVardo::ErrorCode>(code),
                                       "the other end keeps refusing it", extra);
         return;
     }

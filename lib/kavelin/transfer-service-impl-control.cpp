@@ -171,8 +171,7 @@ void TransferServiceImpl::handleUpdateTaskStatus(uint64_t resume_id)
         bool moved = false;
         if (info.local_state != ResumeInfo::RI_RUNNING) {
             if (!peer) {
-                moved = lifecycle.failed(resume_id, ProjectVardo::ERR_CONNECTION_LOST, "started without its peer",
-                                         update);
+                moved = lifecycle.startedWithoutPeer(resume_id, "started without its peer", update);
             } else {
                 update["remote_state"] = static_cast<int32_t>(ResumeInfo::RI_WAITING);
                 update["error"] = static_cast<int32_t>(ProjectVardo::ERR_OK);

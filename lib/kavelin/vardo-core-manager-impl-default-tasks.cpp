@@ -379,13 +379,12 @@ bool VardoCoreManagerImplDefault::consumeDoneTasks(std::vector<ResumeInfo>& info
     return true;
 }
 
-bool VardoCoreManagerImplDefault::resumeAllInfoByPeerId(uint64_t peer_id, const std::vector<uint64_t>& keep)
+bool VardoCoreManagerImplDefault::resumeAllInfoByPeerId(uint64_t peer_id)
 {
     for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
         const ResumeInfo& task = node->info;
-        if (task.error != ProjectVardo::ERR_CONNECTION_LOST || task.local_state == ResumeInfo::RI_PAUSED)
-            continue;
-        if (std::find(keep.begin(), keep.end(), task.resume_id) != keep.end())
+        if (task.error != ProjectVardo::ERR_CONNECTION_LOST || task.local_state == ResumeInfo::RI_PAUSED ||
+            task.given_up)
             continue;
         modifyTask(m_resume_id_index.at(task.resume_id),
                    [](ResumeInfo& changed) { TaskLifecycle::enter(changed, TaskLifecycle::ASKED, "its peer is back"); });

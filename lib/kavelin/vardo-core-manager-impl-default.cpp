@@ -224,10 +224,7 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         response["peer_ids"] = m_disconnected_peers;
         response["success"] = true;
     } else if (action == "resume_all_info_by_peer_id") {
-        std::vector<uint64_t> keep;
-        for (const PObject& id : request["keep"].asArray())
-            keep.push_back(id.asUInt64());
-        resumeAllInfoByPeerId(request["peer_id"].asUInt64(), keep);
+        resumeAllInfoByPeerId(request["peer_id"].asUInt64());
         response["success"] = true;
     } else if (action == "debug_vcm") {
         debugVCM(response);

@@ -409,19 +409,7 @@ bool VardoCoreManager::getDisconnectedPeers(std::vector<uint64_t>& peer_ids)
 
 bool VardoCoreManager::resumeAllInfoByPeerId(const uint64_t& peer_id)
 {
-    PObject request = makeRequest("resume_all_info_by_peer_id", "peer_id", peer_id);
-    // A task that spent its retries carries the same error as one cut off
-    // with its peer, but it waits for the user, peer back or not. Without
-    // such tasks the request is the plain one.
-    const std::vector<uint64_t> given_up = TaskLifecycle(this).givenUpTasks();
-    if (!given_up.empty()) {
-        PObject::array_type& keep = request["keep"].asArray();
-        for (uint64_t resume_id : given_up) {
-            keep.emplace_back();
-            setUInt(keep.back(), resume_id);
-        }
-    }
-    call(m_impl, request);
+    call(m_impl, makeRequest("resume_all_info_by_peer_id", "peer_id", peer_id));
     return true;
 }
 

@@ -35,6 +35,7 @@ void expectSameTask(const ResumeInfo& a, const ResumeInfo& b)
     EXPECT_EQ(a.finish_time, b.finish_time);
     EXPECT_EQ(a.elapsed_time, b.elapsed_time);
     EXPECT_EQ(a.fragments, b.fragments);
+    EXPECT_EQ(a.given_up, b.given_up);
 }
 
 ResumeInfo fullTask()
@@ -81,6 +82,13 @@ TEST(ResumeInfoForm, RecordsRoundTrip)
         {"every field set", fullTask()},
         {"defaults", [] { ResumeInfo t; t.command = C_PUSH; return t; }()},
         {"negative error", negative_error},
+        {"given up",
+         [] {
+             ResumeInfo t = fullTask();
+             t.local_state = ResumeInfo::RI_ERROR;
+             t.given_up = true;
+             return t;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,6 +112,24 @@ TEST(ResumeInfoForm, WritingReplacesTheObjectWhole)
     addResumeInfoIntoPObject(fullTask(), form);
     EXPECT_FALSE(form.hasMember("stale"));
     EXPECT_EQ(form.asMap().size(), 22u);
+}
+
+// Only a given-up task's form carries "given_up": every other form is the
+// one its readers have always seen, and a form without the key (written
+// before there was one) reads as not given up.
+TEST(ResumeInfoForm, OnlyAGiveUpAddsItsKey)
+{
+    ResumeInfo given_up = fullTask();
+    given_up.given_up = true;
+    PObject form;
+    addResumeInfoIntoPObject(given_up, form);
+    EXPECT_EQ(form.asMap().size(), 23u);
+    EXPECT_EQ(form["given_up"].asInteger(), 1);
+
+    form.asMap().erase("given_up");
+    ResumeInfo back;
+    getResumeInfoFromPObject(form, back);
+    EXPECT_FALSE(back.given_up);
 }
 
 TEST(ResumeInfoForm, ReadingToleratesMissingAndMistypedKeys)

@@ -2,12 +2,14 @@
 // through an in-memory store, and the watchdog that turns a task moving no
 // byte into a lost connection, on a hand-driven clock. No sockets.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "kavelin/error-code.h"
+#include "kavelin/source-change.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/task-watchdog.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
@@ -170,39 +172,90 @@ TEST_F(TaskLifecycleSteps, LostConnectionsSpendTheRetryBudgetThenFail)
     EXPECT_EQ(0u, task(id).progress);
 }
 
-// A task that spent its retries stays failed whatever would start it again
-// without the user: its peer cut off and back (the store's resume of the
-// peer's lost tasks), a push of a pull that was out when it gave up, a word
-// of the other end asking for it or restarting it. Only the user's start
-// takes it out, and a task merely cut off with its peer still comes back.
+// A task that spent a retry budget stays failed whatever would start it
+// again without the user: its peer cut off and back (the store's resume of
+// the peer's lost tasks), a push of a pull that was out when it gave up, a
+// word of the other end asking for it or restarting it. It holds in a later
+// run too, which has the store's records but none of this run's counts.
+// Only the user's start takes it out, and a task merely cut off with its
+// peer still comes back.
 TEST_F(TaskLifecycleSteps, AGiveUpStaysUntilTheUserStartsTheTask)
 {
-    const uint64_t given_up = add(C_PULL, ResumeInfo::RI_RUNNING, 3000000);
-    const uint64_t cut_off = add(C_PULL, ResumeInfo::RI_WAITING, 3000000);
-    int breaks = 0;
-    while (!lifecycle.lostConnection(task(given_up), ProjectVardo::ERR_CONNECTION_LOST,
-                                     ProjectVardo::ERR_CONNECTION_LOST, "no data connection worked", false))
-        ASSERT_LT(++breaks, 100) << "never given up";
-    ASSERT_EQ(ResumeInfo::RI_ERROR, task(given_up).local_state);
+    const struct {
+        const char* name;
+        std::function<bool(uint64_t)> spendOnce;  // true once given up
+        int32_t error;
+    } kCauses[] = {
+        {"no data connection worked",
+         [this](uint64_t id) {
+             return lifecycle.lostConnection(task(id), ProjectVardo::ERR_CONNECTION_LOST,
+                                             ProjectVardo::ERR_CONNECTION_LOST, "no data connection worked", false);
+         },
+         ProjectVardo::ERR_CONNECTION_LOST},
+        {"its source kept changing", [this](uint64_t id) { return !SourceChange::restartOrFail(&store, id); },
+         ProjectVardo::ERR_SOURCE_CHANGED},
+    };
+    for (const auto& cause : kCauses) {
+        for (const bool later_run : {false, true}) {
+            SCOPED_TRACE(std::string(cause.name) + (later_run ? ", a later run" : ", the same run"));
+            const uint64_t given_up = add(C_PULL, ResumeInfo::RI_RUNNING, 3000000);
+            const uint64_t cut_off = add(C_PULL, ResumeInfo::RI_WAITING, 3000000);
+            int spent = 0;
+            while (!cause.spendOnce(given_up))
+                ASSERT_LT(++spent, 100) << "never given up";
+            ASSERT_EQ(ResumeInfo::RI_ERROR, task(given_up).local_state);
+            EXPECT_EQ(cause.error, task(given_up).error);
+            EXPECT_TRUE(task(given_up).given_up);
+            EXPECT_FALSE(task(cut_off).given_up);
+            if (later_run)
+                TaskLifecycle::forgetStore(&store);
 
-    // The peer goes and comes back: both carry the lost connection's error.
-    store.updateDisconnectedInfo(1);
-    ASSERT_EQ(ProjectVardo::ERR_CONNECTION_LOST, task(given_up).error);
+            // The peer goes and comes back: both carry the lost connection's error.
+            store.updateDisconnectedInfo(1);
+            ASSERT_EQ(ProjectVardo::ERR_CONNECTION_LOST, task(given_up).error);
+            store.resumeAllInfoByPeerId(1);
+            EXPECT_EQ(ResumeInfo::RI_ERROR, task(given_up).local_state) << "revived by its peer's return";
+            EXPECT_EQ(ResumeInfo::RI_WAITING, task(cut_off).local_state) << "a task merely cut off comes back";
+
+            EXPECT_FALSE(lifecycle.asked(given_up, "the other end asked for it again"));
+            ResumeInfo receipt = task(given_up);
+            EXPECT_FALSE(lifecycle.store(receipt, TaskLifecycle::STARTED, "its receipt began"));
+            ResumeInfo afresh = task(given_up);
+            EXPECT_FALSE(lifecycle.store(afresh, TaskLifecycle::RESET, "the other end refused its token"));
+            EXPECT_FALSE(SourceChange::restartOrFail(&store, given_up));
+            EXPECT_EQ(ResumeInfo::RI_ERROR, task(given_up).local_state);
+            EXPECT_TRUE(lifecycle.isGivenUp(given_up));
+
+            // A copy taken before the give-up, written back, does not end it.
+            ResumeInfo stale = task(given_up);
+            stale.given_up = false;
+            ASSERT_TRUE(lifecycle.store(stale, TaskLifecycle::FAILED, "late failure of its connection"));
+            EXPECT_TRUE(task(given_up).given_up);
+
+            ASSERT_TRUE(lifecycle.resumed(given_up, "started by the user"));
+            EXPECT_EQ(ResumeInfo::RI_WAITING, task(given_up).local_state);
+            EXPECT_FALSE(task(given_up).given_up);
+            ResumeInfo started = task(given_up);
+            EXPECT_TRUE(lifecycle.store(started, TaskLifecycle::STARTED, "its receipt began"));
+            store.removeInfo(given_up);
+            store.removeInfo(cut_off);
+        }
+    }
+}
+
+// The user's start while the peer has no connection fails the task with a
+// lost connection so that the peer's return brings it back: given up
+// before or not, it comes back.
+TEST_F(TaskLifecycleSteps, AStartWithoutThePeerEndsAGiveUp)
+{
+    const uint64_t id = add(C_PUSH, ResumeInfo::RI_RUNNING);
+    ASSERT_TRUE(lifecycle.gaveUp(id, ProjectVardo::ERR_INVALID_TOKEN, "the other end keeps refusing it"));
+    ASSERT_TRUE(task(id).given_up);
+    ASSERT_TRUE(lifecycle.startedWithoutPeer(id, "started without its peer"));
+    EXPECT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);
+    EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, task(id).error);
     store.resumeAllInfoByPeerId(1);
-    EXPECT_EQ(ResumeInfo::RI_ERROR, task(given_up).local_state) << "revived by its peer's return";
-    EXPECT_EQ(ResumeInfo::RI_WAITING, task(cut_off).local_state) << "a task merely cut off comes back";
-
-    EXPECT_FALSE(lifecycle.asked(given_up, "the other end asked for it again"));
-    ResumeInfo receipt = task(given_up);
-    EXPECT_FALSE(lifecycle.store(receipt, TaskLifecycle::STARTED, "its receipt began"));
-    ResumeInfo afresh = task(given_up);
-    EXPECT_FALSE(lifecycle.store(afresh, TaskLifecycle::RESET, "the other end refused its token"));
-    EXPECT_EQ(ResumeInfo::RI_ERROR, task(given_up).local_state);
-
-    ASSERT_TRUE(lifecycle.resumed(given_up, "started by the user"));
-    EXPECT_EQ(ResumeInfo::RI_WAITING, task(given_up).local_state);
-    ResumeInfo started = task(given_up);
-    EXPECT_TRUE(lifecycle.store(started, TaskLifecycle::STARTED, "its receipt began"));
+    EXPECT_EQ(ResumeInfo::RI_WAITING, task(id).local_state);
 }
 
 // The counts that decide whether a task may start again: each allows its

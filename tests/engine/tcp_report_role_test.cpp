@@ -22,6 +22,8 @@
 
 #include <event2/event.h>
 
+#include "kavelin/error-code.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-helper.h"
 #include "kavelin/tcp-passive-helper.h"
 #include "kavelin/tcp-report-helper.h"
@@ -298,6 +300,88 @@ TEST(TcpReportRole, RefusedTokenRestartsATaskOnlyAFewTimes)
     EXPECT_EQ(ResumeInfo::RI_ERROR, last.local_state);
     EXPECT_EQ(ProjectVardo::ERR_INVALID_TOKEN + (TcpReportHelper::kMaxTokenResets % 2),
               last.error);
+}
+
+// A task that spent a restart budget on the other end's words stays failed
+// when the next such word comes and when its peer is cut off and comes
+// back, in this run and in a later one that kept the store's records but
+// none of the counts.
+TEST(TcpReportRole, AGivenUpTaskStaysFailedPastTheNextWordAndAReconnect)
+{
+    const struct {
+        const char* name;
+        ProjectVardo::ErrorCode code;
+        int limit;
+    } kBudgets[] = {
+        {"refused token", ProjectVardo::ERR_INVALID_TOKEN, TcpReportHelper::kMaxTokenResets},
+        {"source changed", ProjectVardo::ERR_SOURCE_CHANGED, TaskLifecycle::kMaxSourceRestarts},
+    };
+    for (const auto& budget : kBudgets) {
+        for (const bool later_run : {false, true}) {
+            SCOPED_TRACE(std::string(budget.name) + (later_run ? ", a later run" : ", the same run"));
+            TestController controller;
+            VardoCoreManager& store = *controller.getManager();
+            ReportLink link(controller);
+            // The client decides what a changed source means.
+            link.transfer->setTransferSide(TRANSFER_SIDE_CLIENT);
+            auto addTask = [&](token_t token) {
+                ResumeInfo task;
+                task.peer_id = 1;
+                task.command = C_PUSH;
+                task.total = 10;
+                task.token = token;
+                task.local_state = ResumeInfo::RI_RUNNING;
+                task.path_from = "/nonexistent";
+                store.updateInfo(task);
+                return task.resume_id;
+            };
+            // The word, then a marker task's end: once the marker has left
+            // the list, the word has been taken in.
+            token_t marker = 5000;
+            auto say = [&](token_t token) {
+                const uint64_t marker_id = addTask(++marker);
+                PObject word;
+                word["command"] = static_cast<uint32_t>(C_REPORT);
+                word["report"]["token"] = token;
+                word["report"]["error_code"] = static_cast<uint32_t>(budget.code);
+                PObject done;
+                done["command"] = static_cast<uint32_t>(C_REPORT);
+                done["report"]["token"] = marker;
+                done["report"]["status"] = "done";
+                ASSERT_TRUE(writeObject(link.peer, word) && writeObject(link.peer, done));
+                ASSERT_TRUE(controller.pumpUntil([&] {
+                    ResumeInfo info;
+                    return !store.getResumeInfoFromResumeId(marker_id, info);
+                }));
+            };
+            const uint64_t id = addTask(0);
+            ResumeInfo task;
+            for (int round = 0; round <= budget.limit; ++round) {
+                ASSERT_TRUE(store.getResumeInfoFromResumeId(id, task));
+                ASSERT_NE(ResumeInfo::RI_ERROR, task.local_state) << "given up at round " << round;
+                task.token = 1000 + static_cast<token_t>(round);
+                task.local_state = ResumeInfo::RI_RUNNING;
+                store.updateInfo(task);
+                say(task.token);
+            }
+            ASSERT_TRUE(store.getResumeInfoFromResumeId(id, task));
+            ASSERT_EQ(ResumeInfo::RI_ERROR, task.local_state);
+            EXPECT_EQ(budget.code, task.error);
+            EXPECT_TRUE(task.given_up);
+            if (later_run)
+                TaskLifecycle::forgetStore(&store);
+
+            say(task.token);
+            ResumeInfo after;
+            ASSERT_TRUE(store.getResumeInfoFromResumeId(id, after));
+            EXPECT_EQ(ResumeInfo::RI_ERROR, after.local_state) << "restarted by the next word";
+            EXPECT_EQ(budget.code, after.error);
+            store.updateDisconnectedInfo(1);
+            store.resumeAllInfoByPeerId(1);
+            ASSERT_TRUE(store.getResumeInfoFromResumeId(id, after));
+            EXPECT_EQ(ResumeInfo::RI_ERROR, after.local_state) << "revived by its peer's return";
+        }
+    }
 }
 
 TEST(TcpReportRole, FragmentsOutsideTheFileAreNotTrusted)

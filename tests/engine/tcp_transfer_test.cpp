@@ -367,17 +367,21 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
         uint64_t held_end;   // the temporary file already holds [0, held_end)
         uint64_t offset;     // the pushed region: [offset, 1000)
         uint64_t command;
-        bool paused;
+        ResumeInfo::State state;  // the task's state when the push comes
         bool done;           // renamed and reported "done"
         bool lost;           // the temporary file is gone with its folder
+        bool given_up = false;
     };
+    const ResumeInfo::State kRunning = ResumeInfo::RI_RUNNING;
     const Row rows[] = {
-        {"whole file", 0, 0, C_PUSH, false, true, false},
-        {"resumed after the held bytes", 600, 600, C_PUSH, false, true, false},
-        {"region past a hole", 400, 600, C_PUSH, false, false, false},
-        {"temporary file lost", 600, 600, C_PUSH, false, false, true},
-        {"paused task", 0, 0, C_PUSH, true, false, false},
-        {"not a file header", 0, 0, C_REPORT, false, false, false},
+        {"whole file", 0, 0, C_PUSH, kRunning, true, false},
+        {"resumed after the held bytes", 600, 600, C_PUSH, kRunning, true, false},
+        {"region past a hole", 400, 600, C_PUSH, kRunning, false, false},
+        {"temporary file lost", 600, 600, C_PUSH, kRunning, false, true},
+        {"paused task", 0, 0, C_PUSH, ResumeInfo::RI_PAUSED, false, false},
+        // A push of a pull that was out when the download gave up.
+        {"given-up task", 600, 600, C_PUSH, ResumeInfo::RI_ERROR, false, false, true},
+        {"not a file header", 0, 0, C_REPORT, kRunning, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -405,8 +409,9 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
                 std::filesystem::remove_all(dir.file("sub dir"));
         }
         ResumeInfo running = nextRunning(store, storeTask(store, task, 0x1234567));
-        if (row.paused) {
-            running.local_state = ResumeInfo::RI_PAUSED;
+        if (row.state != kRunning) {
+            running.local_state = row.state;
+            running.given_up = row.given_up;
             store.updateInfo(running);
         }
 
@@ -443,17 +448,23 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
         const PObject report = controller.reports.front();
         EXPECT_EQ(running.token, report["token"].asUInt64());
         EXPECT_FALSE(qm_test::readFile("/elsewhere/not-the-destination").size());
-        if (row.paused) {
+        if (row.state != kRunning) {
             EXPECT_EQ(static_cast<uint64_t>(ProjectVardo::ERR_JOB_PAUSED), report["error_code"].asUInt64());
             // The connection stays for the next header; the refused file's
-            // bytes were dropped, not written anywhere.
+            // bytes were dropped, not written anywhere, and what the task
+            // holds stays for the user's start.
             ASSERT_TRUE(controller.pumpUntil([&] { return !t->hasMoreToRead(); }));
             EXPECT_FALSE(t->isAborted());
-            EXPECT_EQ(1u, std::distance(std::filesystem::directory_iterator(dir.path()),
-                                        std::filesystem::directory_iterator()));
+            EXPECT_FALSE(std::filesystem::exists(destination));
+            if (row.held_end > 0)
+                EXPECT_EQ(content.substr(0, row.held_end), qm_test::readFile(task.temp_path.c_str_utf8()));
+            else
+                EXPECT_EQ(1u, std::distance(std::filesystem::directory_iterator(dir.path()),
+                                            std::filesystem::directory_iterator()));
             ResumeInfo info;
             ASSERT_TRUE(store.getResumeInfoFromResumeId(task.resume_id, info));
-            EXPECT_EQ(ResumeInfo::RI_PAUSED, info.local_state);
+            EXPECT_EQ(row.state, info.local_state);
+            EXPECT_EQ(row.given_up, info.given_up);
         } else if (row.done) {
             EXPECT_EQ("done", report["status"].asString());
             EXPECT_EQ(content, qm_test::readFile(destination));
@@ -481,6 +492,68 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
             ASSERT_EQ(1000u, held_bytes.size());
             EXPECT_EQ(content.substr(600), held_bytes.substr(600));
             EXPECT_EQ(content.substr(0, row.lost ? 0 : row.held_end), held_bytes.substr(0, row.lost ? 0 : row.held_end));
+        }
+        ::close(peer);
+    }
+}
+
+// The server asks again for one of our uploads: a waiting or failed one is
+// asked for again and sent; a paused one, or one that gave up, waits for
+// the user, and the server hears it is paused instead of waiting for it.
+TEST(TcpPassiveRole, AServersRequestForAnUploadRestartsOnlyWhatMayRun)
+{
+    const uint64_t kPeer = 5;
+    const struct {
+        const char* name;
+        ResumeInfo::State state;
+        bool given_up;
+        bool paused_answer;
+        ResumeInfo::State after;
+    } rows[] = {
+        {"failed", ResumeInfo::RI_ERROR, false, false, ResumeInfo::RI_WAITING},
+        {"paused", ResumeInfo::RI_PAUSED, false, true, ResumeInfo::RI_PAUSED},
+        {"given up", ResumeInfo::RI_ERROR, true, true, ResumeInfo::RI_ERROR},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestController controller;
+        VardoCoreManager& store = *controller.getManager();
+        ResumeInfo task;
+        task.peer_id = kPeer;
+        task.command = C_PUSH;
+        task.total = 1000;
+        task.path_from = "/nowhere/source";
+        task.path_to = "/share/source";
+        ResumeInfo running = nextRunning(store, storeTask(store, task, 0x1234567));
+        running.local_state = row.state;
+        running.given_up = row.given_up;
+        store.updateInfo(running);
+
+        Listener listener;
+        const int peer = connectTo(listener.port);
+        std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, kPeer, listener.fd);
+        ASSERT_TRUE(t);
+        PObject header;
+        header["token"] = static_cast<uint64_t>(running.token);
+        header["command"] = static_cast<uint64_t>(C_PULL);
+        header["path"] = "/share/source";
+        header["from_path"] = "/nowhere/source";
+        ASSERT_TRUE(writeObject(peer, header));
+        ResumeInfo info;
+        ASSERT_TRUE(controller.pumpUntil([&] {
+            return !controller.reports.empty() ||
+                   (store.getResumeInfoFromResumeId(task.resume_id, info) && info.local_state != row.state);
+        }));
+        ASSERT_TRUE(store.getResumeInfoFromResumeId(task.resume_id, info));
+        EXPECT_EQ(row.after, info.local_state);
+        EXPECT_EQ(row.given_up, info.given_up);
+        if (row.paused_answer) {
+            ASSERT_EQ(1u, controller.reports.size());
+            EXPECT_EQ(running.token, controller.reports.front()["token"].asUInt64());
+            EXPECT_EQ(static_cast<uint64_t>(ProjectVardo::ERR_JOB_PAUSED),
+                      controller.reports.front()["error_code"].asUInt64());
+        } else {
+            EXPECT_TRUE(controller.reports.empty());
         }
         ::close(peer);
     }

@@ -20,6 +20,8 @@
 #include "control_server.h"
 #include "data_server.h"
 #include "file-op.h"
+#include "kavelin/receipt-leftovers.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "protocol/pobject.h"
 #include "protocol/proto-ui.h"
@@ -196,6 +198,7 @@ std::vector<std::string> listFolder(const std::string& path)
 
 Loopback::Loopback(Mode mode, int concurrent, uint64_t max_upload, uint64_t max_download,
                    const std::string& pinned_signature, SeedSource seed_source, const PortRoute& route)
+    : m_mode(mode), m_concurrent(concurrent), m_max_upload(max_upload), m_max_download(max_download)
 {
     m_share = m_dir.path() + "/share";
     m_local = m_dir.path() + "/local";
@@ -230,13 +233,35 @@ Loopback::Loopback(Mode mode, int concurrent, uint64_t max_upload, uint64_t max_
     }
     m_client_store->getNextPeerId(m_peer_id);
     m_client_store->setPeerSeed(m_peer_id, m_seed);
-    const unsigned port = route ? route(m_server->Port()) : m_server->Port();
-    m_client_service->addPeer(m_peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(port));
+    m_port = route ? route(m_server->Port()) : m_server->Port();
+    m_signature = pinned_signature.empty() ? server_signature : pinned_signature;
+    m_client_service->addPeer(m_peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(m_port));
     m_client_service->setPeer(m_peer_id, concurrent, max_upload, max_download, 0, 0, mode.encrypted,
-                              mode.compressed,
-                              pinned_signature.empty() ? server_signature.c_str() : pinned_signature.c_str());
+                              mode.compressed, m_signature.c_str());
     if (pinned_signature.empty())
         waitReady(30000);
+}
+
+void Loopback::stopClient()
+{
+    if (m_client_service)
+        m_client_service->stopService();
+    m_client_service.reset();
+    m_connected = false;
+}
+
+bool Loopback::startClient(int timeout_ms)
+{
+    stopClient();
+    TaskLifecycle::forgetStore(m_client_store.get());
+    ReceiptLeftovers::forgetStore(m_client_store.get());
+    m_client_service.reset(new TransferService(m_client_store.get()));
+    if (m_client_service->init(TRANSFER_SIDE_CLIENT, 0) != 0 || m_client_service->startService() != 0)
+        return false;
+    m_client_service->addPeer(m_peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(m_port));
+    m_client_service->setPeer(m_peer_id, m_concurrent, m_max_upload, m_max_download, 0, 0, m_mode.encrypted,
+                              m_mode.compressed, m_signature.c_str());
+    return waitReady(timeout_ms);
 }
 
 bool Loopback::logIn(uint64_t& seed, std::string& signature)

@@ -117,6 +117,14 @@ public:
     void pause(uint64_t resume_id);
     void resume(uint64_t resume_id);
 
+    // The client's run ends: its engine stops and goes; the task store stays.
+    void stopClient();
+    // A later run of the client over the same task store: a new engine,
+    // and none of what the process kept beside the store (counts of
+    // retries, folders listed), as in a new process. The peer is added
+    // again as before; false when its data connections did not become ready.
+    bool startClient(int timeout_ms);
+
 private:
     // Starts the control side beside the data side and logs in; false on failure.
     bool logIn(uint64_t& seed, std::string& signature);
@@ -133,6 +141,13 @@ private:
     uint64_t m_peer_id = 0;
     uint64_t m_server_peer_id = 0;
     uint64_t m_seed = 0;
+    // The peer's settings, for a later run.
+    Mode m_mode;
+    int m_concurrent = 0;
+    uint64_t m_max_upload = 0;
+    uint64_t m_max_download = 0;
+    std::string m_signature;
+    unsigned m_port = 0;
     bool m_connected = false;
     bool m_listed_download_sizes = true;
     std::vector<ResumeInfo> m_done;

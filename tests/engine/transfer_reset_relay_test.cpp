@@ -201,6 +201,75 @@ INSTANTIATE_TEST_SUITE_P(Directions, ResetRelayGiveUp, testing::Bool(),
                              return std::string(info.param ? "upload" : "download");
                          });
 
+// A download that holds part of its file gives up once no data connection
+// to its peer works; the client's run ends with its peer cut off, and a
+// later run over the same task store reconnects the peer and resumes what
+// was cut off. The download that gave up stays failed with its temporary
+// file untouched, while one that was only cut off arrives whole; the
+// user's start then finishes the first from what it holds.
+TEST(GiveUpAcrossARestart, AGivenUpDownloadStaysFailedAndOneCutOffComesBack)
+{
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * kMiB;
+    e2e::RelayedLoopback relayed(kPlain, options);
+    Loopback& loop = *relayed.loop;
+    LinkRelay& relay = *relayed.relay;
+    ASSERT_TRUE(loop.connected());
+    const uint64_t size = 12 * kMiB;
+    e2e::writeRandomFile(loop.sharePath("held.bin"), size, 61);
+    e2e::writeRandomFile(loop.sharePath("cut.bin"), kMiB + 4321, 62);
+    const uint64_t held = loop.download({"held.bin"}).front();
+    ASSERT_TRUE(loop.waitTask(
+        held, [](const ResumeInfo& i) { return i.progress >= kMiB && !i.temp_path.empty(); }, 30000))
+        << pendingTasks(loop, {held});
+    relay.setOutage(true);
+    ASSERT_TRUE(loop.waitTask(
+        held, [](const ResumeInfo& i) { return i.local_state == ResumeInfo::RI_ERROR; }, 90000))
+        << pendingTasks(loop, {held});
+    // Queued while no connection works: it waits, its budget untouched.
+    const uint64_t cut = loop.download({"cut.bin"}).front();
+    const std::vector<uint64_t> ids = {held, cut};
+
+    // The run ends, and its site's disconnect leaves the peer's tasks cut off.
+    loop.stopClient();
+    loop.client().updateDisconnectedInfo(loop.peerId());
+    ResumeInfo given_up;
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(held, given_up));
+    ASSERT_TRUE(given_up.given_up) << pendingTasks(loop, ids);
+    const std::string temp = given_up.temp_path.c_str_utf8();
+    const std::string temp_digest = e2e::sha256File(temp);
+    ASSERT_NE("missing", temp_digest);
+
+    relay.setOutage(false);
+    ASSERT_TRUE(loop.startClient(30000));
+    // The site's reconnect.
+    loop.client().resumeAllInfoByPeerId(loop.peerId());
+    loop.clientService().notifyNew(loop.peerId());
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone({cut}, done, 60000)) << pendingTasks(loop, ids);
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state);
+    EXPECT_EQ(e2e::sha256File(loop.sharePath("cut.bin")), e2e::sha256File(loop.localPath("cut.bin")));
+
+    // Ahead of it in the list, the given-up download would have gone first.
+    ResumeInfo after;
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(held, after));
+    EXPECT_EQ(ResumeInfo::RI_ERROR, after.local_state) << pendingTasks(loop, ids);
+    EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, after.error);
+    EXPECT_EQ(given_up.fragments, after.fragments);
+    EXPECT_EQ(temp, after.temp_path.c_str_utf8());
+    EXPECT_EQ(temp_digest, e2e::sha256File(temp));
+    EXPECT_FALSE(e2e::fileExists(loop.localPath("held.bin")));
+
+    const uint64_t sent_before = relay.forwarded(LinkRelay::kToClient);
+    loop.resume(held);
+    ASSERT_TRUE(loop.waitDone({held}, done, 60000)) << pendingTasks(loop, ids);
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+    EXPECT_EQ(e2e::sha256File(loop.sharePath("held.bin")), e2e::sha256File(loop.localPath("held.bin")));
+    EXPECT_LT(relay.forwarded(LinkRelay::kToClient) - sent_before, size - kMiB / 2) << "not resumed from its holdings";
+}
+
 // The client learns of a broken download first and asks for the file again
 // while the server's end of the link still looks alive: the server takes the
 // pull for a new push on that same dead link, its push breaks before a byte

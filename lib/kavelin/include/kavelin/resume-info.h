@@ -73,6 +73,12 @@ struct ResumeInfo {
     uint64_t finish_time;       // milliseconds since 1970
     uint64_t elapsed_time;      // milliseconds
     std::vector<FileFragment> fragments;
+    // The task spent a retry budget (connections lost without progress,
+    // changes of its source, refusals of its token) and waits failed for
+    // the user's start. Kept in the record, not beside it: a task given up
+    // with a lost connection looks like one cut off with its peer once the
+    // peer goes, as both then carry ERR_CONNECTION_LOST.
+    bool given_up;
 };
 
 // Which tasks a listing returns: a page [offset, offset + limit) of the

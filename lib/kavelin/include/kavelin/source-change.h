@@ -13,9 +13,9 @@ class VardoCoreManager;
 class SourceChange {
 public:
     // Client side, for a task whose source changed: starts it again from
-    // the beginning (true) or ends it failed with ERR_SOURCE_CHANGED (false).
+    // the beginning (true) or gives it up with ERR_SOURCE_CHANGED (false).
     // A download forgets what it holds; an upload takes its source's present
-    // size and time.
+    // size and time. A task given up already stays as it is (false).
     static bool restartOrFail(VardoCoreManager* manager, uint64_t resume_id);
 
     // Whether a receiver holds anything of the task (a temporary file or

@@ -92,13 +92,20 @@ public:
     bool finished(uint64_t resume_id, const char* why, PObject extra = PObject());
     bool finished(uint64_t resume_id, const char* why, TaskUpdate extra);
     bool failed(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, PObject extra = PObject());
+    // Failed once a retry budget is spent: the task is marked given up in
+    // its record and waits for the user (see isGivenUp).
+    bool gaveUp(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, PObject extra = PObject());
+    // The user started a task whose peer has no connection: failed with a
+    // lost connection, so that the peer's return brings it back, given up
+    // before or not.
+    bool startedWithoutPeer(uint64_t resume_id, const char* why, PObject extra = PObject());
     bool paused(uint64_t resume_id, const char* why, PObject extra = PObject());
     // Progress (and the holdings in extra) only; the state stays.
     bool progressed(uint64_t resume_id, uint64_t progress, PObject extra = PObject());
     bool progressed(uint64_t resume_id, uint64_t progress, TaskUpdate extra);
     // A broken or silent connection: the task is counted against its retry
     // budget (held: bytes the receiver holds) and asked again with reason
-    // kept as its error, or, once the budget is spent, failed with giveup.
+    // kept as its error, or, once the budget is spent, given up with giveup.
     // Without ask_again a task that keeps budget is left as it is (it waits
     // for a connection that never worked). True when it was given up.
     bool lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCode reason, ProjectVardo::ErrorCode giveup,
@@ -129,19 +136,23 @@ public:
     // resume id for the whole process (a client and a test server may run
     // in one) and dropped when the task finishes or leaves the store.
     // A change of the task's source: true while it may start again, false
-    // (and the count dropped) once it is to fail.
+    // (and the count dropped) once it is to fail (gaveUp).
     bool sourceChanged(uint64_t resume_id);
     // The other end refused the task's token: true while the task may start
-    // afresh, false (and the count dropped) once it is to fail.
+    // afresh, false (and the count dropped) once it is to fail (gaveUp).
     bool tokenRefused(uint64_t resume_id);
     // The task finished or left the store.
     void forgetCounts(uint64_t resume_id);
-    // The task spent its retries (lostConnection gave it up): it stays
-    // failed, whoever asks for it again, starts its receipt or its peer
-    // comes back, until the user starts it (resumed).
+    // The task spent a retry budget (lost connections, source changes or
+    // refused tokens) and is failed: it stays so, whoever asks for it
+    // again, starts its receipt or restarts it, and when its peer comes
+    // back, until the user starts it (resumed). Read from the record, so it
+    // holds in a later run of the process as well.
+    static bool isGivenUp(const ResumeInfo& info)
+    {
+        return info.given_up && info.local_state == ResumeInfo::RI_ERROR;
+    }
     bool isGivenUp(uint64_t resume_id) const;
-    // The resume ids of this store's given-up tasks.
-    std::vector<uint64_t> givenUpTasks() const;
     // Every count of a store that goes.
     static void forgetStore(const VardoCoreManager* store);
 
@@ -149,7 +160,6 @@ private:
     // A lost connection of the task, with the bytes the receiver holds now:
     // true (and the count dropped) when the task is to be given up.
     bool retrySpent(uint64_t resume_id, uint64_t held, uint64_t total);
-    void forgetGivenUp(uint64_t resume_id);
     // A step that would take a given-up task out of its failure without
     // the user: asked for again, its receipt begun, or started afresh on a
     // word of the other end.

@@ -38,6 +38,8 @@ public:
     TaskUpdate& setFragments(std::vector<FileFragment> value);
     // This end's part of the running task is on the link (see the store).
     TaskUpdate& setHandedOver(bool value) { return set(HANDED_OVER, m_handed_over, value); }
+    // The task spent a retry budget (see ResumeInfo::given_up).
+    TaskUpdate& setGivenUp(bool value) { return set(GIVEN_UP, m_given_up, value); }
 
     // Changes the set fields of task (not its times, nor its fragments,
     // which the store checks against the task first) in the order the store
@@ -59,6 +61,7 @@ private:
         PROGRESS = 1u << 7,
         FRAGMENTS = 1u << 8,
         HANDED_OVER = 1u << 9,
+        GIVEN_UP = 1u << 10,
     };
     template <typename T> TaskUpdate& set(Field field, T& slot, T value)
     {
@@ -80,4 +83,5 @@ private:
     uint64_t m_progress = 0;
     std::vector<FileFragment> m_fragments;
     bool m_handed_over = false;
+    bool m_given_up = false;
 };

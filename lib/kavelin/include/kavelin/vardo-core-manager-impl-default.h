@@ -136,8 +136,9 @@ public:
     ResumeInfoIterator removeInfo(ResumeInfoIterator position, bool record);
     void processDoneTask(ResumeInfoIterator position);
     bool consumeDoneTasks(std::vector<ResumeInfo>& infos);
-    // Tasks of keep (given up: they wait for the user) stay as they are.
-    bool resumeAllInfoByPeerId(uint64_t peer_id, const std::vector<uint64_t>& keep = std::vector<uint64_t>());
+    // The peer's tasks cut off with it wait again; a given-up task carries
+    // the same error but waits for the user, peer back or not.
+    bool resumeAllInfoByPeerId(uint64_t peer_id);
     bool debugVCM(PObject& out) const;
 
 private:
