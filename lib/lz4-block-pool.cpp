@@ -17,8 +17,8 @@ const size_t kSizeField = 4;
 // The size field's flag for a block stored as it is.
 const uint32_t kStoredFlag = 0x80000000u;
 
-// At most this many coding threads, however many cores: the connection's own
-// thread codes too, and a transfer rarely runs alone on the machine.
+// At most this many coding threads, however many cores: a transfer rarely
+// runs alone on the machine.
 const unsigned kMaxThreads = 4;
 
 // The block coder's acceleration: 2 codes text, logs and databases 7-11 %
@@ -99,7 +99,7 @@ void LZ4BlockPool::encode(LZ4BlockJob& job)
 
 size_t LZ4BlockPool::threadsForCores(unsigned cores)
 {
-    return static_cast<size_t>(std::max(1u, std::min(kMaxThreads, cores / 2)));
+    return static_cast<size_t>(std::max(1u, std::min(kMaxThreads, cores > 1 ? cores - 1 : 1u)));
 }
 
 unsigned LZ4BlockPool::usableCores()
@@ -159,7 +159,9 @@ void LZ4BlockPool::run()
     pthread_setname_np(pthread_self(), "lz4-block");
     std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
+        ++m_idle;
         m_queued.wait(hold, [this] { return m_stop || !m_queue.empty(); });
+        --m_idle;
         if (m_queue.empty())
             return;  // stopping, and nothing is left that a connection waits for
         LZ4BlockJob* job = m_queue.front();
@@ -199,10 +201,17 @@ bool LZ4BlockPool::runIfQueued(LZ4BlockJob* job)
 
 void LZ4BlockPool::finish(LZ4BlockJob* job)
 {
-    // No thread took it yet: waiting would only add the hand-over.
-    if (runIfQueued(job))
-        return;
     std::unique_lock<std::mutex> hold(m_lock);
+    // No thread took it yet, and none is free to (every one is coding):
+    // waiting would only add the hand-over. A thread woken for it takes it
+    // as soon as this one could; coding it here instead kept the sending
+    // thread from handing out more work, and the threads then ran dry.
+    if (job->state == LZ4BlockJob::QUEUED && m_idle == 0) {
+        hold.unlock();
+        if (runIfQueued(job))
+            return;
+        hold.lock();
+    }
     // A job never queued (coded by its owner) is not waited for.
     m_done.wait(hold, [job] { return job->state != LZ4BlockJob::QUEUED && job->state != LZ4BlockJob::RUNNING; });
 }

@@ -41,6 +41,8 @@ struct LZ4Compressor::Slot {
     LZ4BlockJob job;
     std::unique_ptr<char[]> input;  // a copy of a block coded by the threads
     std::unique_ptr<char[]> output;
+    // Set while the block is coded from the caller's bytes in place.
+    std::function<void()> release_input;
 };
 
 LZ4Compressor::LZ4Compressor()
@@ -56,9 +58,12 @@ LZ4Compressor::LZ4Compressor()
 
 LZ4Compressor::~LZ4Compressor()
 {
-    // The threads may still be coding a block into a slot.
-    for (size_t i = 0; i < m_in_flight; ++i)
+    // The threads may still be coding a block into a slot, or from bytes
+    // lent to it.
+    for (size_t i = 0; i < m_in_flight; ++i) {
         LZ4BlockPool::instance().finish(&slotAt(i)->job);
+        releaseInput(slotAt(i));
+    }
     for (Slot* slot : m_slots)
         delete slot;
     free(m_outbuf);
@@ -121,7 +126,16 @@ int LZ4Compressor::Update(const void* buffer, size_t length)
     return 0;
 }
 
-long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_threads)
+void LZ4Compressor::releaseInput(Slot* slot)
+{
+    if (!slot->release_input)
+        return;
+    std::function<void()> release = std::move(slot->release_input);
+    slot->release_input = nullptr;
+    release();
+}
+
+long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_threads, const Lend& lend)
 {
     if (!m_outbuf || m_slots.empty() || m_ended) {
         LZ4_LOG_ERROR(L"LZ4F_compressUpdate failed %d", -1);
@@ -164,14 +178,22 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
     const bool threaded = may_use_threads && job.try_compress && m_store_run == 0 && n >= kThreadedBlockMin &&
                           LZ4BlockPool::instance().threadCount() > 0;
     if (threaded) {
-        if (!slot->input)
-            slot->input.reset(new (std::nothrow) char[m_max_input]);
-        if (!slot->input) {
-            LZ4_LOG_ERROR(L"Failed to allocate output buffer.");
-            return -1;
+        // The caller's bytes are coded where they are when it can leave
+        // them there; the copy would cost the sending thread its time.
+        if (lend && n == length)
+            slot->release_input = lend();
+        if (slot->release_input) {
+            job.input = static_cast<const char*>(buffer);
+        } else {
+            if (!slot->input)
+                slot->input.reset(new (std::nothrow) char[m_max_input]);
+            if (!slot->input) {
+                LZ4_LOG_ERROR(L"Failed to allocate output buffer.");
+                return -1;
+            }
+            std::memcpy(slot->input.get(), buffer, n);
+            job.input = slot->input.get();
         }
-        std::memcpy(slot->input.get(), buffer, n);
-        job.input = slot->input.get();
         ++m_in_flight;
         LZ4BlockPool::instance().submit(&job);
     } else {
@@ -195,9 +217,9 @@ size_t LZ4Compressor::TakeStoredBlock(size_t available, char field[4])
     return n;
 }
 
-long LZ4Compressor::Submit(const void* buffer, size_t length)
+long LZ4Compressor::Submit(const void* buffer, size_t length, const Lend& lend)
 {
-    return submitBlock(buffer, length, true);
+    return submitBlock(buffer, length, true, lend);
 }
 
 int LZ4Compressor::Collect(void** buffer, size_t* length, bool wait)
@@ -241,6 +263,7 @@ int LZ4Compressor::Collect(void** buffer, size_t* length, bool wait)
         }
     }
     job.state = LZ4BlockJob::IDLE;
+    releaseInput(slot);
     *buffer = slot->output.get();
     *length = job.output_len;
     m_first = (m_first + 1) % m_slots.size();
@@ -262,7 +285,7 @@ int LZ4Compressor::Process(void** buffer, size_t* length)
             LZ4_LOG_ERROR(L"LZ4F_compressUpdate failed %d", -1);
             return -1;
         }
-        if (submitBlock(m_inbuf, m_inbuf_size, false) <= 0) {
+        if (submitBlock(m_inbuf, m_inbuf_size, false, Lend()) <= 0) {
             *buffer = nullptr;
             *length = 0;
             return -1;

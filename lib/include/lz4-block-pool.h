@@ -46,8 +46,10 @@ public:
     // Codes one job on the calling thread (input, output and flag set).
     static void encode(LZ4BlockJob& job);
 
-    // The threads a pool started now gets: half the cores the calling
-    // thread may run on (its affinity mask), 1 to 4.
+    // The threads a pool started now gets: one less than the cores the
+    // calling thread may run on (its affinity mask), 1 to 4. The one left
+    // is the sending thread's, which codes a block only when every thread
+    // is busy (or beside a single one).
     static size_t threadsForCores(unsigned cores);
     static unsigned usableCores();
 
@@ -61,7 +63,7 @@ public:
     // Queues a job for the threads.
     void submit(LZ4BlockJob* job);
     // Returns once the job is done; a job no thread has taken yet is coded
-    // here rather than waited for.
+    // here rather than waited for when every thread is busy.
     void finish(LZ4BlockJob* job);
     // Codes the job here if no thread has taken it yet; false otherwise.
     bool runIfQueued(LZ4BlockJob* job);
@@ -75,5 +77,6 @@ private:
     std::condition_variable m_done;    // a job became DONE
     std::deque<LZ4BlockJob*> m_queue;  // QUEUED jobs, oldest first
     bool m_stop = false;
+    size_t m_idle = 0;                 // threads waiting for a job (or woken for one)
     std::vector<std::thread> m_threads;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include <lz4frame.h>
@@ -38,7 +39,13 @@ public:
     // Takes up to max_input_size bytes (copied, or coded at once) as the
     // next block of the frame: bytes taken, 0 when BlocksInFlight blocks are
     // in flight already, -1 on failure.
-    long Submit(const void* buffer, size_t length);
+    // With lend, a block of all `length` bytes that goes to the block
+    // threads is coded where it is, not copied, when lend() gives a
+    // function (else it is copied): the bytes stay unchanged until the
+    // block is handed out (or this object is gone), and the function is
+    // then called once to release them.
+    using Lend = std::function<std::function<void()>()>;
+    long Submit(const void* buffer, size_t length, const Lend& lend = Lend());
     // Hands out the header if it is still pending, else the oldest block in
     // flight once it is coded (with wait, waiting for it or coding it here),
     // else null and 0. 0 or -1.
@@ -65,7 +72,9 @@ public:
 private:
     struct Slot;
     Slot* slotAt(size_t offset_from_first);
-    long submitBlock(const void* buffer, size_t length, bool may_use_threads);
+    long submitBlock(const void* buffer, size_t length, bool may_use_threads, const Lend& lend);
+    // Releases the bytes a slot's block was coded from in place, if any.
+    static void releaseInput(Slot* slot);
 
     LZ4F_preferences_t* m_lz4_comp_pref;
     LZ4F_compressionContext_t* m_lz4_comp;

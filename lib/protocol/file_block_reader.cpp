@@ -124,17 +124,37 @@ int FileBlockReader::start()
     return m_thread.start(m_state, "fread");
 }
 
+namespace {
+
+// A waiting reader is woken once a few buffers are free, not for each (a
+// wake-up is a system call on each side), and at once when nothing is left
+// ready for the sending thread.
+template <typename S>
+void wakeReaderIfDue(S& s)
+{
+    if (s.reader_waits && (s.free_buffers.size() >= std::max<size_t>(1, s.depth / 4) || s.ready.empty()))
+        s.changed.notify_all();
+}
+
+} // namespace
+
+std::function<void(char*)> FileBlockReader::giveBack() const
+{
+    std::shared_ptr<State> state = m_state;
+    return [state](char* buffer) {
+        std::lock_guard<std::mutex> guard(state->lock);
+        state->free_buffers.push_back(buffer);
+        wakeReaderIfDue(*state);
+    };
+}
+
 char* FileBlockReader::next(char* spent, size_t& len)
 {
     State& s = *m_state;
     std::unique_lock<std::mutex> guard(s.lock);
     if (spent)
         s.free_buffers.push_back(spent);
-    // A waiting reader is woken once a few buffers are free, not for each
-    // (a wake-up is a system call on each side), and at once when nothing
-    // is left ready for this call.
-    if (s.reader_waits && (s.free_buffers.size() >= std::max<size_t>(1, s.depth / 4) || s.ready.empty()))
-        s.changed.notify_all();
+    wakeReaderIfDue(s);
     s.consumer_waits = true;
     const bool ready =
         s.changed.wait_for(guard, s.wait_limit, [&] { return !s.ready.empty() || s.ended; });

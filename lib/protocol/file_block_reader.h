@@ -39,6 +39,10 @@ public:
     // ETIMEDOUT when it did not come within the wait limit, or ERANGE past
     // the end.
     char* next(char* spent, size_t& len);
+    // For a block whose buffer the caller passes on (to be coded on another
+    // thread) instead of handing it back through next(): takes the buffer
+    // back from any thread, also once this reader is gone (it is freed then).
+    std::function<void(char*)> giveBack() const;
 
 private:
     struct State;

@@ -192,6 +192,18 @@ int FileMappingBuffer::initialize(uint64_t offset)
     return 0;
 }
 
+std::function<void()> FileMappingBuffer::lendHeldBytes()
+{
+    if (type != MAP_FOR_READ || !m_reader || !is_rw || !rw_buffer || rw_buffer != data)
+        return std::function<void()>();
+    // data and head still count what was sent (progress); the window reads
+    // nothing there any more, as every byte it held is taken.
+    char* lent = rw_buffer;
+    rw_buffer = nullptr;
+    std::function<void(char*)> give_back = m_reader->giveBack();
+    return [give_back, lent] { give_back(lent); };
+}
+
 int FileMappingBuffer::readFailed(uint64_t start)
 {
     FMB_ERROR(L"Cannot read from file offset(%llu) size %d code = %d", static_cast<unsigned long long>(start),

@@ -36,6 +36,10 @@ public:
     // hold at least offset bytes. An offset at or past file_size loads no
     // window (capacity 0).
     int initialize(uint64_t offset);
+    // A window the reader thread filled is lent whole: the next window is
+    // then read into another buffer, and this one goes back to the reader
+    // only when released.
+    std::function<void()> lendHeldBytes() override;
     int load();
     int unload();
     // Writes back or drops the current window and loads the next block.

@@ -261,6 +261,18 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
         current_buffer->more_follows = CanGatherNext(budget);
         current_buffer->continues_held = held;
         s = current_buffer->ringSend(budget);
+        if (s == ERROR_WOULD_BLOCK && current_buffer->fed_compressor) {
+            // The compressor took bytes it has no output for yet: the next
+            // ones go to it while the block threads code, so the step ends
+            // with a block sent (waiting for the oldest once every slot is
+            // taken), not with a wake-up per block taken.
+            r = HandleToBuffer();
+            if (r != 0)
+                break;
+            if (current_buffer->size > 0 || current_buffer->hasPendingCompressedOutput())
+                continue;
+            break;
+        }
         if (s <= 0)
             break;
         sent += static_cast<size_t>(s);

@@ -50,6 +50,11 @@ int SocketBuffer::reserve(size_t)
     return -1;
 }
 
+std::function<void()> SocketBuffer::lendHeldBytes()
+{
+    return std::function<void()>();
+}
+
 void SocketBuffer::copyFrom(const char* source, size_t len)
 {
     if (len == 0)
@@ -405,7 +410,10 @@ int SocketBuffer::compressNext(size_t len)
     // ring itself.
     const bool store_from_ring = compressor->StoresNext();
     if (len > 0 && !compressor->HeaderPending() && !store_from_ring) {
-        const long taken = compressor->Submit(head, len);
+        // Bytes that are all the ring holds need not be copied for the block
+        // threads when the ring can leave them where they are until coded.
+        const long taken = len == size ? compressor->Submit(head, len, [this] { return lendHeldBytes(); })
+                                       : compressor->Submit(head, len);
         if (taken < 0) {
             SB_ERROR(L"compressor process failed");
             return ERROR_SYSTEM;
@@ -423,8 +431,10 @@ int SocketBuffer::compressNext(size_t len)
         return ERROR_SYSTEM;
     }
     if (!out) {
-        if (took)
+        if (took) {
+            fed_compressor = true;
             return ERROR_WOULD_BLOCK;
+        }
         // Something was pending, yet nothing came out.
         SB_ERROR(L"compressor process failed");
         return ERROR_SYSTEM;
@@ -501,6 +511,7 @@ int SocketBuffer::ringSend(size_t max_send)
 {
     const bool gathering = continues_held;
     continues_held = false;
+    fed_compressor = false;
     if (hasPendingTlsOutput() && !gathering) {
         // Records held from the last write leave before anything new; those
         // a sender thread holds are on their way, and only when nothing

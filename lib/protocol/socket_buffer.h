@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "file-op-ex.h"
 
@@ -41,6 +42,12 @@ public:
 
     // Grows the block; the base class cannot and returns -1.
     virtual int reserve(size_t new_capacity);
+    // Lends the memory of every byte held (taken from the ring by the
+    // caller next) to a block thread that codes them in place: nothing is
+    // written there again until the returned function is called, from any
+    // thread. Empty when this ring cannot lend (the base class): the bytes
+    // are copied then.
+    virtual std::function<void()> lendHeldBytes();
 
     // Appends len bytes at the tail; the caller makes sure len <= left().
     void copyFrom(const char* source, size_t len);
@@ -71,6 +78,10 @@ public:
     bool more_follows = false;
     // The last ringSend that sent bytes held them back for more to follow.
     bool sent_as_held = false;
+    // The last ringSend gave the compressor bytes it has no output for yet
+    // (ERROR_WOULD_BLOCK): the caller may give it the next ones at once,
+    // which the block threads code meanwhile.
+    bool fed_compressor = false;
     // The next ringSend continues after bytes held back in the same step
     // (possibly by another buffer of the stream): TLS records held for it
     // are not flushed first. Cleared by that call.

@@ -66,8 +66,8 @@ TEST(LZ4BlockPoolSizing, FollowsTheAffinityMask)
     };
     const Row rows[] = {
         {"one core", 1, false, 1},          {"two cores", 2, false, 1},
-        {"three cores", 3, false, 1},       {"four cores", 4, false, 2},
-        {"four cores, not a range", 4, true, 2}, {"six cores", 6, false, 3},
+        {"three cores", 3, false, 2},       {"four cores", 4, false, 3},
+        {"four cores, not a range", 4, true, 3}, {"six cores", 6, false, 4},
         {"eight cores", 8, false, 4},       {"twelve cores", 12, false, 4},
     };
     size_t checked = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -199,6 +200,16 @@ std::string randomBytes(size_t n, uint64_t seed)
     for (char& ch : out)
         ch = static_cast<char>(rng());
     return out;
+}
+
+// One block of words that compresses well, different for each n.
+std::string wordsBlock(size_t n)
+{
+    std::string block;
+    while (block.size() < kBlock)
+        block += "block " + std::to_string(n) + " alpha beta gamma " + std::to_string(block.size()) + "\n";
+    block.resize(kBlock);
+    return block;
 }
 
 std::string endFrame(LZ4Compressor& c)
@@ -553,6 +564,102 @@ TEST(LZ4Processor, OrderIsKeptWhenManyStreamsShareTheThreads)
         SCOPED_TRACE(i);
         EXPECT_TRUE(libraryDecode(wires[i], inputs[i].size()) == inputs[i]);
     }
+}
+
+// Blocks the caller lends are coded where they are: each is released once,
+// only after its block is handed out (the caller then writes over it, as a
+// ring reuses its memory, so a block released early would decode wrong);
+// a block taken in part, or whose lender declines, is copied; a compressor
+// dropped with lent blocks in flight releases them once they are coded.
+TEST(LZ4Processor, LentBlocksStayUntilHandedOutAndAreReleasedOnce)
+{
+    struct Case {
+        const char* name;
+        size_t length;  // handed in per Submit; the compressor takes at most kBlock
+        bool lender_declines;
+        bool lends;  // whether the blocks are lent
+    };
+    const Case cases[] = {
+        {"whole blocks", kBlock, false, true},
+        {"blocks larger than one frame block", kBlock + 100, false, false},
+        {"lender declines", kBlock, true, false},
+    };
+    const size_t kBlocks = 24;
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        std::vector<std::string> ring(kBlocks);
+        std::string input;
+        for (size_t b = 0; b < kBlocks; ++b) {
+            ring[b] = wordsBlock(b);
+            ring[b].resize(tc.length, '.');
+            input += ring[b].substr(0, std::min(tc.length, kBlock));
+        }
+        std::vector<int> lent(kBlocks, 0), released(kBlocks, 0);
+        LZ4Compressor c;
+        ASSERT_EQ(0, c.Initialize(kBlock));
+        std::string wire;
+        size_t collected = 0;
+        auto collect = [&](bool wait) {
+            void* out = nullptr;
+            size_t len = 0;
+            EXPECT_EQ(0, c.Collect(&out, &len, wait));
+            if (!out)
+                return false;
+            wire.append(static_cast<char*>(out), len);
+            if (wire.size() > len)  // not the header
+                ++collected;
+            return true;
+        };
+        for (size_t b = 0; b < kBlocks;) {
+            const long taken = c.Submit(ring[b].data(), ring[b].size(), [&, b] {
+                ++lent[b];
+                if (tc.lender_declines)
+                    return std::function<void()>();
+                return std::function<void()>([&, b] {
+                    // At the latest while the Collect that hands it out runs.
+                    EXPECT_LE(b, collected) << "block " << b << " released before it was handed out";
+                    ++released[b];
+                    std::fill(ring[b].begin(), ring[b].end(), '#');
+                });
+            });
+            ASSERT_GE(taken, 0);
+            if (taken > 0) {
+                if (!lent[b] || tc.lender_declines)
+                    std::fill(ring[b].begin(), ring[b].end(), '#');  // copied: the caller may reuse it
+                ++b;
+            }
+            collect(taken == 0);
+        }
+        while (collect(true)) {
+        }
+        wire += endFrame(c);
+        EXPECT_TRUE(libraryDecode(wire, input.size()) == input);
+        for (size_t b = 0; b < kBlocks; ++b) {
+            SCOPED_TRACE(b);
+            EXPECT_EQ(tc.lends || tc.lender_declines ? 1 : 0, lent[b]);
+            EXPECT_EQ(tc.lends ? 1 : 0, released[b]);
+        }
+    }
+
+    std::vector<std::string> ring(8, wordsBlock(99));
+    int taken = 0;
+    int released = 0;
+    {
+        LZ4Compressor dropped;
+        ASSERT_EQ(0, dropped.Initialize(kBlock));
+        for (size_t b = 0; b < ring.size(); ++b) {
+            const long n = dropped.Submit(ring[b].data(), kBlock, [&, b] {
+                return std::function<void()>([&, b] {
+                    ++released;
+                    std::fill(ring[b].begin(), ring[b].end(), '#');
+                });
+            });
+            taken += n > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(0, released);
+    }
+    EXPECT_GT(taken, 0);
+    EXPECT_EQ(taken, released);
 }
 
 // A frame whose block claims more than the header's 64 KB is refused, and

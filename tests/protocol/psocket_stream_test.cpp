@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <lz4frame.h>
 #include <poll.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
@@ -17,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "protocol/stream-message.h"
 #include "protocol/stream.h"
@@ -889,6 +892,103 @@ TEST(PSocketStreamCompression, SendIsDoneOnlyWhenCompressedBytesHaveLeft)
     PObject got;
     ASSERT_EQ("", transfer(link, binaryOf(dir.file("src")), got, Steps{{65536}, {65536}}));
     EXPECT_EQ(sha256Hex(content), sha256OfFile(got.asBinary().path.c_str_utf8()));
+}
+
+namespace {
+
+// Log lines that compress well, so each block goes to the block threads.
+std::string logText(size_t size)
+{
+    std::string text;
+    for (size_t line = 0; text.size() < size; ++line)
+        text += "2026-12-13 01:50:" + std::to_string(line % 60) + " worker " + std::to_string(line % 7) +
+                " moved block " + std::to_string(line) + " of the queue\n";
+    text.resize(size);
+    return text;
+}
+
+// An LZ4 frame that may lack its end, decoded by the library.
+std::string decodeFrame(const std::string& wire, size_t most)
+{
+    LZ4F_dctx* dctx = nullptr;
+    EXPECT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
+    std::string plain(most, '\0');
+    size_t dst_len = plain.size();
+    size_t src_len = wire.size();
+    const size_t r = LZ4F_decompress(dctx, &plain[0], &dst_len, wire.data(), &src_len, nullptr);
+    LZ4F_freeDecompressionContext(dctx);
+    EXPECT_FALSE(LZ4F_isError(r)) << LZ4F_getErrorName(r);
+    plain.resize(dst_len);
+    return plain;
+}
+
+} // namespace
+
+// A file large enough to be read ahead is coded from the read-ahead's own
+// blocks, several taken per step: whatever the step's budget (whole
+// windows, windows in parts, more than a window), it arrives whole.
+TEST(PSocketStreamCompression, ReadAheadBlocksCodedInPlaceArriveWhole)
+{
+    TempDir dir;
+    const std::string content = logText(3 * 1024 * 1024 + 12345);
+    ASSERT_TRUE(writeFile(dir.file("src"), content));
+    for (const LinkMode& mode : allLinkModes()) {
+        if (!mode.lz4)
+            continue;
+        for (size_t budget : {size_t{65536}, size_t{50000}, size_t{1} << 20}) {
+            SCOPED_TRACE(std::string(mode.name) + ", budget " + std::to_string(budget));
+            Link link(mode);
+            ASSERT_TRUE(link.ok()) << link.error();
+            const std::string dst = dir.file("dst-" + std::string(mode.name) + std::to_string(budget));
+            link.receiver().SetRecvLocation(ustring(dst));
+            PObject got;
+            ASSERT_EQ("", transfer(link, binaryOf(dir.file("src")), got, Steps{{budget}, {65536}}));
+            EXPECT_EQ(sha256Hex(content), sha256OfFile(got.asBinary().path.c_str_utf8()));
+        }
+    }
+}
+
+// A file that shrinks while it is sent fails the payload as changed at the
+// first block it no longer fills, though later blocks were being coded:
+// what left before is the file's own bytes in order, and nothing beyond.
+TEST(PSocketStreamCompression, AFileThatShrinksFailsWhereItEndsInOrder)
+{
+    const LinkMode lz4 = {"lz4", false, true};
+    Link link(lz4, 8192);
+    ASSERT_TRUE(link.ok()) << link.error();
+    TempDir dir;
+    const std::string src = dir.file("src");
+    const std::string content = logText(4 * 1024 * 1024);
+    ASSERT_TRUE(writeFile(src, content));
+    const uint64_t kCut = 2 * 1024 * 1024 + 100;
+    link.sender().SetSend(binaryOf(src));
+    std::string wire;
+    char chunk[65536];
+    auto pull = [&] {
+        ssize_t n;
+        while ((n = recv(link.receiverFd(), chunk, sizeof(chunk), MSG_DONTWAIT)) > 0)
+            wire.append(chunk, static_cast<size_t>(n));
+    };
+    bool cut = false;
+    int r = PSocketStream::ERR_WOULD_BLOCK;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (r == PSocketStream::ERR_WOULD_BLOCK && std::chrono::steady_clock::now() < deadline) {
+        r = link.sender().Send(65536);
+        pull();
+        if (!cut && link.sender().GetTransferredBytes() >= 256 * 1024) {
+            ASSERT_EQ(0, ::truncate(src.c_str(), static_cast<off_t>(kCut)));
+            cut = true;
+        }
+    }
+    ASSERT_TRUE(cut) << "the payload was sent before the file could shrink";
+    EXPECT_EQ(PSocketStream::ERR_CHANGED, r) << "the sender did not finish within 60 s";
+    wire += drainRaw(link);
+    const std::string plain = decodeFrame(wire, content.size() + 64);
+    ASSERT_GT(plain.size(), 9u);
+    const std::string payload = plain.substr(9);
+    EXPECT_GE(payload.size(), 65536u);
+    EXPECT_LE(payload.size(), kCut);
+    EXPECT_TRUE(payload == content.substr(0, payload.size())) << "bytes other than the file's own were sent";
 }
 
 // The blocking codec, the command port's frame scanner and the data
