@@ -247,7 +247,7 @@ void engineDecode(benchmark::State& state)
             at += n;
             while (!decomp.IsBufferEmpty() && window) {
                 size_t produced = 0;
-                if (decomp.ProcessInto(window + filled, kBlock - filled, &produced) != 0) {
+                if (decomp.ProcessInto(window + filled, kBlock - filled, &produced, writer_thread) != 0) {
                     state.SkipWithError("decompress failed");
                     break;
                 }

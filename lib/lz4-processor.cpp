@@ -1,11 +1,16 @@
 #include "lz4-processor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include <lz4.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "log.h"
 #include "lz4-block-pool.h"
@@ -30,6 +35,44 @@ const size_t kThreadedBlockMin = 16384;
 // Blocks in flight beyond the block threads: the caller's thread codes one
 // while the threads code theirs, and one more waits, coded, for the socket.
 const size_t kExtraBlocksInFlight = 2;
+
+// Copies below this go through the cache: too short to gain from bypassing it.
+const size_t kStreamCopyMin = 4096;
+
+// Copies a decoded block into a room that another thread reads next (a file
+// window handed to its writer). Cached stores would first take each line
+// back from the core that read it last; streaming stores do not, and the
+// decoding thread is the receiver's limit.
+void copyPastCache(char* dst, const char* src, size_t n)
+{
+#ifdef __SSE2__
+    if (n >= kStreamCopyMin) {
+        const size_t head = (16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15;
+        std::memcpy(dst, src, head);
+        dst += head;
+        src += head;
+        n -= head;
+        const size_t body = n & ~static_cast<size_t>(63);
+        for (size_t i = 0; i < body; i += 64) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 32));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 48));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), a);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 32), c);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 48), d);
+        }
+        // Streaming stores are weakly ordered: fenced before the room is
+        // handed over.
+        _mm_sfence();
+        dst += body;
+        src += body;
+        n -= body;
+    }
+#endif
+    std::memcpy(dst, src, n);
+}
 
 }  // namespace
 
@@ -455,13 +498,14 @@ int LZ4Decompressor::Process(size_t max_size, void** buffer, size_t* length)
     return 0;
 }
 
-int LZ4Decompressor::ProcessInto(void* dst, size_t room, size_t* produced)
+int LZ4Decompressor::ProcessInto(void* dst, size_t room, size_t* produced, bool room_leaves_thread)
 {
     *produced = 0;
+    m_room_leaves_thread = room_leaves_thread;
     if (m_outbuf && m_outbuf_len > 0) {
         void* pending = nullptr;
         ProduceOutput(room, &pending, produced);
-        std::memcpy(dst, pending, *produced);
+        copyOut(static_cast<char*>(dst), static_cast<const char*>(pending), *produced);
         return 0;
     }
     if ((!m_inbuf || m_inbuf_size == 0) && !m_lib_pending && !blockWaits())
@@ -471,6 +515,14 @@ int LZ4Decompressor::ProcessInto(void* dst, size_t room, size_t* produced)
         return decodeStep(dst, produced);
     }
     return blockStep(static_cast<char*>(dst), room, produced) < 0 ? -1 : 0;
+}
+
+void LZ4Decompressor::copyOut(char* dst, const char* src, size_t n) const
+{
+    if (m_room_leaves_thread)
+        copyPastCache(dst, src, n);
+    else
+        std::memcpy(dst, src, n);
 }
 
 void LZ4Decompressor::consume(size_t n)
@@ -664,7 +716,7 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
             void* out = nullptr;
             size_t n = 0;
             ProduceOutput(room - *produced, &out, &n);
-            std::memcpy(dst + *produced, out, n);
+            copyOut(dst + *produced, static_cast<const char*>(out), n);
             *produced += n;
             // What did not fit is handed out first by the next call.
             if (m_outbuf_len > 0)

@@ -125,8 +125,10 @@ public:
     // Fills the caller's room: output still pending first, else the
     // remembered input decoded (a compressed block by way of the own buffer,
     // a stored one copied straight), as much as the room takes. Bytes
-    // written in *produced. 0 or -1.
-    int ProcessInto(void* dst, size_t room, size_t* produced);
+    // written in *produced. 0 or -1. room_leaves_thread: the room is read
+    // next by another thread, so decoded bytes are copied there past this
+    // core's cache.
+    int ProcessInto(void* dst, size_t room, size_t* produced, bool room_leaves_thread = false);
     // True when no output is pending, no remembered input is left and the
     // library holds no decoded bytes that did not fit the last room.
     bool IsBufferEmpty();
@@ -173,6 +175,10 @@ private:
     int takeBlockSize();
     void blockDone();
     void consume(size_t n);
+    // Copies decoded bytes out into the caller's room, past the cache when
+    // the room goes to another thread (set by each ProcessInto).
+    void copyOut(char* dst, const char* src, size_t n) const;
+    bool m_room_leaves_thread = false;
     // A whole compressed block is gathered, waiting for room to decode into.
     bool blockWaits() const { return m_stage == COMPRESSED && m_left > 0 && m_block_len == m_left; }
     Stage m_stage = HEADER;

@@ -196,7 +196,7 @@ int SocketBuffer::getCompressionResult()
         return 0;
     // Into the free room; what does not fit waits in the decompressor.
     size_t produced = 0;
-    if (decompressor->ProcessInto(data + size, capacity - size, &produced) < 0) {
+    if (decompressor->ProcessInto(data + size, capacity - size, &produced, handsBytesToAnotherThread()) < 0) {
         SB_ERROR(L"decompressor process failed");
         return -1;
     }

@@ -48,6 +48,9 @@ public:
     // thread. Empty when this ring cannot lend (the base class): the bytes
     // are copied then.
     virtual std::function<void()> lendHeldBytes();
+    // True when the bytes put here are next read by another thread (a file
+    // window handed to its writer), not by the thread that puts them.
+    virtual bool handsBytesToAnotherThread() const { return false; }
 
     // Appends len bytes at the tail; the caller makes sure len <= left().
     void copyFrom(const char* source, size_t len);

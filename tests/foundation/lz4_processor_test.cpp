@@ -103,29 +103,31 @@ std::string decompressAll(LZ4Decompressor& d, const std::string& wire, const std
 // Follows the receiving socket buffer's order with ProcessInto: each call
 // gets the next room of `rooms` (cycled), and only once the decompressor is
 // empty is the next chunk of the wire handed in. Fails on a byte written
-// beyond a room.
+// beyond a room. leaves_thread: rooms handed to another thread, starting
+// off a 16-byte boundary.
 std::string decompressInto(LZ4Decompressor& d, const std::string& wire, const std::vector<size_t>& chunks,
-                           const std::vector<size_t>& rooms)
+                           const std::vector<size_t>& rooms, bool leaves_thread = false)
 {
+    const size_t shift = leaves_thread ? 3 : 0;
     const char kGuard = '\x5a';
     const size_t kGuardLen = 64;
     const std::string guard(kGuardLen, kGuard);
-    std::string space(*std::max_element(rooms.begin(), rooms.end()) + kGuardLen, '\0');
+    std::string space(shift + *std::max_element(rooms.begin(), rooms.end()) + kGuardLen, '\0');
     std::string plain;
     size_t pos = 0, turn = 0, next_room = 0;
     for (;;) {
         const size_t room = rooms[next_room++ % rooms.size()];
-        space.replace(room, kGuardLen, guard);
+        space.replace(shift + room, kGuardLen, guard);
         size_t produced = 0;
-        if (d.ProcessInto(&space[0], room, &produced) != 0) {
+        if (d.ProcessInto(&space[shift], room, &produced, leaves_thread) != 0) {
             ADD_FAILURE() << "ProcessInto failed at wire offset " << pos;
             break;
         }
-        if (produced > room || space.compare(room, kGuardLen, guard) != 0) {
+        if (produced > room || space.compare(shift + room, kGuardLen, guard) != 0) {
             ADD_FAILURE() << "written beyond a room of " << room << " at wire offset " << pos;
             break;
         }
-        plain.append(space.data(), produced);
+        plain.append(space.data() + shift, produced);
         if (!d.IsBufferEmpty())
             continue;
         if (pos == wire.size())
@@ -779,7 +781,8 @@ TEST(LZ4Processor, ForeignFramesComeOutWholeBlockByBlock)
 // the decompressor's own buffer and copied out, as much as fits, and the
 // rest comes first on the next call. Rooms smaller than, equal to, between
 // and larger than blocks, with the wire split inside size fields and blocks,
-// give back every byte in order and never a byte beyond the room.
+// give back every byte in order and never a byte beyond the room, whether
+// the copy goes through the cache or past it (rooms another thread reads).
 TEST(LZ4Processor, OwnFramesFillRoomsOfAnySizeInOrder)
 {
     // Text that compresses, with runs of random bytes that go stored.
@@ -802,12 +805,15 @@ TEST(LZ4Processor, OwnFramesFillRoomsOfAnySizeInOrder)
 
     const std::vector<size_t> rooms[] = {{1}, {1000}, {kBlock - 1}, {kBlock}, {100000}, {3 * kBlock + 5},
                                          {kBlock, 7, kBlock - 3, 40000, 1}};
-    for (const std::vector<size_t>& cycle : rooms) {
-        SCOPED_TRACE(cycle.front());
-        LZ4Decompressor d;
-        ASSERT_EQ(0, d.Initialize(kBlock));
-        const std::string plain = decompressInto(d, wire, {3, 65541, 7, 100000, 262144, 2}, cycle);
-        ASSERT_EQ(input.size(), plain.size());
-        EXPECT_TRUE(plain == input);
+    for (const bool leaves_thread : {false, true}) {
+        for (const std::vector<size_t>& cycle : rooms) {
+            SCOPED_TRACE(::testing::Message() << "room " << cycle.front() << " leaves thread " << leaves_thread);
+            LZ4Decompressor d;
+            ASSERT_EQ(0, d.Initialize(kBlock));
+            const std::string plain =
+                decompressInto(d, wire, {3, 65541, 7, 100000, 262144, 2}, cycle, leaves_thread);
+            ASSERT_EQ(input.size(), plain.size());
+            EXPECT_TRUE(plain == input);
+        }
     }
 }
