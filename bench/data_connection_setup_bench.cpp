@@ -5,7 +5,6 @@
 // Rows: plain; TLS with no CA file on the client; TLS with the system's CA
 // bundle as the client's CA file, as the client runs (it points every
 // channel at the system's authorities).
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -14,15 +13,10 @@
 #include <benchmark/benchmark.h>
 #include <event2/event.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include "channel/channel.h"
+#include "engine/tcp_transfer_test_support.h"
 #include "kavelin/tcp-helper.h"
 #include "kavelin/tcp-transfer.h"
-#include "kavelin/transfer-service-controller.h"
-#include "kavelin/vardo-core-manager-impl-lock.h"
-#include "kavelin/vardo-core-manager.h"
 #include "support/certificates.h"
 #include "support/temp_dir.h"
 
@@ -32,45 +26,11 @@ const uint64_t kPeer = 5;
 const uint64_t kSeed = 0x5EED;
 const char* const kSystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
 
-class Controller : public TransferController {
-public:
-    Controller() : m_manager(new VardoCoreManagerImplLock), m_base(event_base_new())
-    {
-        m_manager.setPeerSeed(kPeer, kSeed);
-    }
-    ~Controller() override { event_base_free(m_base); }
-    VardoCoreManager* getManager() override { return &m_manager; }
-    event_base* getEventBase() override { return m_base; }
-    void pushReport(uint64_t, PObject&) override {}
-    bool popReport(uint64_t, PObject&) override { return false; }
-    bool setSocketPeerId(cross::socket_t, uint64_t) override { return true; }
-    void controlPeerWrite(uint64_t, bool, TransferUse) override {}
-    void adjustBandwidth(uint64_t, void*, BandwidthType, BandwidthAction) override {}
-    uint64_t getUsTimeWait(uint64_t, void*, BandwidthType, uint64_t) override { return 0; }
-    bool taskIsStillRunning(uint64_t, token_t) override { return false; }
-    bool taskIsBeingSent(uint64_t, token_t) override { return false; }
-
-private:
-    VardoCoreManager m_manager;
-    event_base* m_base;
-};
-
-int listenOnLoopback(int& port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 64) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        return -1;
-    port = ntohs(addr.sin_port);
-    return fd;
-}
+using tcp_transfer_test::Listener;
+using tcp_transfer_test::TestController;
 
 // One connection both ways to ready; false when it failed or took over 5 s.
-bool setUpOne(Controller& client_side, Controller& server_side, int listen_fd, int port, bool encrypted,
+bool setUpOne(TestController& client_side, TestController& server_side, int listen_fd, int port, bool encrypted,
               const std::string& signature)
 {
     std::unique_ptr<TcpTransfer> client(new TcpTransfer(&client_side));
@@ -106,21 +66,23 @@ void BM_DataConnectionSetUp(benchmark::State& state)
     TcpHelper::setServerCertificatePaths(dir.file("key.pem"), dir.file("chain.pem"));
     Channel::SetVerifyCAPath(row == 2 ? kSystemCaBundle : "");
     const std::string signature = qm_test::signatureText(cert.cert);
-    Controller client_side;
-    Controller server_side;
-    int port = 0;
-    const int listen_fd = listenOnLoopback(port);
-    if (listen_fd < 0) {
+    TestController client_side;
+    TestController server_side;
+    client_side.getManager()->setPeerSeed(kPeer, kSeed);
+    server_side.getManager()->setPeerSeed(kPeer, kSeed);
+    Listener listener;
+    if (listener.fd < 0) {
         state.SkipWithError("no listener");
         return;
     }
+    const int listen_fd = listener.fd;
+    const int port = listener.port;
     for (auto _ : state) {
         if (!setUpOne(client_side, server_side, listen_fd, port, encrypted, signature)) {
             state.SkipWithError("a connection did not come up");
             break;
         }
     }
-    ::close(listen_fd);
     state.SetLabel(row == 0 ? "plain" : row == 1 ? "tls, no CA file" : "tls, system CA bundle");
 }
 
