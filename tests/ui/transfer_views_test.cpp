@@ -206,6 +206,21 @@ void TransferViewsTest::statusCell_data()
     QTest::newRow("error disconnected")
         << makeInfo(1, R::UA_NONE, R::RI_ERROR, ProjectVardo::ERR_CONNECTION_LOST) << false
         << "Failed: Disconnected from the server. Please login again." << "error" << "";
+    // A task the engine gave up on says so after its reason, and how to try
+    // again; the flag speaks only while the task stays failed.
+    const QString again = " Retries stopped. Start the transfer to try again.";
+    ResumeInfo given_up = makeInfo(1, R::UA_NONE, R::RI_ERROR, ProjectVardo::ERR_CONNECTION_LOST);
+    given_up.given_up = true;
+    QTest::newRow("given up, disconnected")
+        << given_up << false << "Failed: Disconnected from the server. Please login again." + again << "error" << "";
+    given_up.error = ProjectVardo::ERR_SOURCE_CHANGED;
+    QTest::newRow("given up, source changed")
+        << given_up << false << "Failed: The file changed while it was being sent." + again << "error" << "";
+    given_up.user_action = R::UA_START;
+    QTest::newRow("given up, start asked") << given_up << false << "Waiting" << "" << "";
+    given_up.user_action = R::UA_NONE;
+    given_up.local_state = R::RI_PAUSED;
+    QTest::newRow("given up, then paused") << given_up << false << "Paused" << "paused" << "";
     // A task that ended failed says so, as an error does.
     QTest::newRow("failed no permission") << makeInfo(1, R::UA_NONE, R::RI_FAILED, ProjectVardo::ERR_NO_PERM)
                                           << false << "Failed: You don't have enough privilege." << "error" << "";

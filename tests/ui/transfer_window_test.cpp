@@ -8,22 +8,31 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QTranslator>
 #include <QtTest>
 
 #include "action-bar.h"
+#include "client-core-manager.h"
 #include "full-queue.h"
 #include "global-connecter.h"
 #include "image_manager.h"
 #include "kavelin/error-code.h"
+#include "kavelin/task-lifecycle.h"
+#include "kavelin/transfer-service.h"
+#include "kavelin/vardo-core-manager.h"
+#include "progress-status-widget.h"
 #include "queue-page.h"
 #include "simple-queue.h"
+#include "str_table.h"
+#include "task-entry.h"
 #include "top-tool-bar.h"
 #include "transfer-button.h"
 #include "transfer_test_support.h"
 #include "ui_path_manager.h"
 #include "vexo_icon_button.h"
 #include "vexo_paging_bar.h"
+#include "vexo_table_widget.h"
 #include "vexoqelt_test_support.h"
 
 using namespace transfertest;
@@ -63,6 +72,60 @@ int colouredPixels(const QImage& image)
     return count;
 }
 
+// Two downloads of one server, both failed with a lost connection: the
+// first given up by the engine once its retries were spent, the second only
+// cut off as its server went away. Each its own row, in that order.
+struct LostPair {
+    uint64_t given_up = 0;
+    uint64_t cut_off = 0;
+};
+
+LostPair addGivenUpAndCutOff(uint64_t peer)
+{
+    LostPair pair;
+    pair.given_up = addTasks(1, peer, C_PULL, "given-up")[0];
+    pair.cut_off = addTasks(1, peer, C_PULL, "cut-off")[0];
+    VardoCoreManager* store = ClientCoreManager::getCoreManager();
+    for (uint64_t id : {pair.given_up, pair.cut_off})
+        setTaskState(id, ResumeInfo::RI_RUNNING, ResumeInfo::UA_NONE);
+    TaskLifecycle(store).gaveUp(pair.given_up, ProjectVardo::ERR_CONNECTION_LOST, "its retries are spent");
+    store->updateDisconnectedInfo(peer);
+    return pair;
+}
+
+ProgressStatusWidget* simpleStatus(QueuePage& page, int row)
+{
+    TaskEntry* entry = page.simpleQueue()->entryAt(row);
+    return entry ? entry->progressStatus() : nullptr;
+}
+
+ProgressStatusWidget* fullStatus(QueuePage& page, int row)
+{
+    return qobject_cast<ProgressStatusWidget*>(
+        page.fullQueue()->table()->getTable()->cellWidget(row, FullQueue::COL_STATUS));
+}
+
+ResumeInfo stored(uint64_t id)
+{
+    ResumeInfo info;
+    ClientCoreManager::getCoreManager()->getResumeInfoFromResumeId(id, info);
+    return info;
+}
+
+// The row shows what fits, cut with an ellipsis, and shown whole; its tip
+// the whole sentence.
+void checkStatusCell(ProgressStatusWidget* cell, const QString& whole, const QString& shown = QString())
+{
+    QVERIFY(cell);
+    QCOMPARE(cell->message(), whole);
+    QCOMPARE(cell->statusLabel()->toolTip(), whole);
+    QCOMPARE(cell->statusLabel()->property("status").toString(), QStringLiteral("error"));
+    QLabel* label = cell->statusLabel();
+    QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(label->text()));
+    QVERIFY(label->text() == whole || label->text().contains(QChar(0x2026)));
+    QVERIFY2(label->text().contains(shown), qPrintable(label->text()));
+}
+
 }  // namespace
 
 class TransferWindowTest : public QObject {
@@ -82,6 +145,9 @@ private slots:
     void footerFitsEveryLanguage_data();
     void footerFitsEveryLanguage();
     void startAndPauseDifferEnabledFromDisabled();
+    void givenUpRowInEveryLanguage_data();
+    void givenUpRowInEveryLanguage();
+    void givenUpRowSaysSoUntilStarted();
 };
 
 void TransferWindowTest::initTestCase()
@@ -354,6 +420,113 @@ void TransferWindowTest::startAndPauseDifferEnabledFromDisabled()
     vexotest::saveScreenshot(&page, QStringLiteral("task_manager_start_enabled"));
     QCOMPARE(grey, 0);
     QVERIFY(coloured > 20);
+}
+
+void TransferWindowTest::givenUpRowInEveryLanguage_data()
+{
+    footerFitsEveryLanguage_data();
+}
+
+// A given-up task and one only cut off fail with the same error; the
+// given-up row adds, in the language's own words, that the engine stopped
+// retrying and that starting the task tries again. The rows elide, the tips
+// hold the whole sentence, in both views, at 100 % and 150 %.
+void TransferWindowTest::givenUpRowInEveryLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(double, scale);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/") + language + QStringLiteral(".qm")));
+    QCoreApplication::installTranslator(&translator);
+    vexotest::initLibrary(scale);
+    addGivenUpAndCutOff(7);
+    QueuePage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    const QString cut_off = ProgressStatusWidget::getErrorString(ProjectVardo::ERR_CONNECTION_LOST);
+    const QString added = StrTable::LoadStr(StrTable::status_given_up).remove(QStringLiteral("%1")).trimmed();
+    QVERIFY(!added.isEmpty());
+    if (language != QLatin1String("enu"))
+        QVERIFY2(added != QLatin1String("Retries stopped. Start the transfer to try again."), "not translated");
+    const QString given_up = simpleStatus(page, 0) ? simpleStatus(page, 0)->message() : QString();
+    QVERIFY2(given_up.startsWith(cut_off) && given_up.endsWith(added), qPrintable(given_up));
+    checkStatusCell(simpleStatus(page, 0), given_up, added.left(6));
+    checkStatusCell(simpleStatus(page, 1), cut_off);
+    const bool shown =
+        language == QLatin1String("enu") || language == QLatin1String("deu") || language == QLatin1String("rus");
+    const QString suffix = QStringLiteral("%1_%2").arg(language).arg(scale * 100);
+    if (shown) {
+        vexotest::saveScreenshot(&page, QStringLiteral("task_manager_given_up_") + suffix);
+        // The tip of the given-up row, as the pointer resting on it shows it.
+        QLabel* label = simpleStatus(page, 0)->statusLabel();
+        QToolTip::showText(label->mapToGlobal(label->rect().center()), label->toolTip(), label);
+        QWidget* tip = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                tip = widget;
+        QVERIFY2(tip, "no tool tip shown");
+        vexotest::saveScreenshot(tip, QStringLiteral("task_manager_given_up_tip_") + suffix);
+        QToolTip::hideText();
+    }
+
+    QTest::mouseClick(page.topToolBar()->windowButton(), Qt::LeftButton);
+    QVERIFY(page.topToolBar()->isFullMode());
+    checkStatusCell(fullStatus(page, 0), given_up, added.left(6));
+    checkStatusCell(fullStatus(page, 1), cut_off);
+    if (shown) {
+        QTRY_VERIFY(page.fullQueue()->pagingBar()->footerLabels().value(0) &&
+                    page.fullQueue()->pagingBar()->footerLabels()[0]->isVisible());
+        vexotest::saveScreenshot(&page, QStringLiteral("task_manager_full_given_up_") + suffix);
+    }
+    QCoreApplication::removeTranslator(&translator);
+}
+
+// The given-up task stays failed when its server comes back, while the one
+// only cut off resumes; Start is offered for it, and once the engine took
+// the start the row no longer says it gave up, and the task comes back
+// with its server like any other.
+void TransferWindowTest::givenUpRowSaysSoUntilStarted()
+{
+    TransferService* engine = ClientCoreManager::getTransferService();
+    QCOMPARE(engine->init(TRANSFER_SIDE_CLIENT, 0), 0);
+    QCOMPARE(engine->startService(), 0);
+    struct StopEngine {
+        ~StopEngine() { ClientCoreManager::getTransferService()->stopService(); }
+    } stop_engine;
+
+    const uint64_t peer = 7;
+    const LostPair tasks = addGivenUpAndCutOff(peer);
+    QVERIFY(stored(tasks.given_up).given_up);
+    QCOMPARE(stored(tasks.cut_off).error, stored(tasks.given_up).error);
+    QueuePage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const QString lost = QStringLiteral("Failed: Disconnected from the server. Please login again.");
+    const QString given_up = lost + QStringLiteral(" Retries stopped. Start the transfer to try again.");
+    checkStatusCell(simpleStatus(page, 0), given_up, QStringLiteral("Retries stopped."));
+    checkStatusCell(simpleStatus(page, 1), lost);
+
+    VardoCoreManager* store = ClientCoreManager::getCoreManager();
+    store->resumeAllInfoByPeerId(peer);
+    page.simpleQueue()->reloadTasks();
+    QCOMPARE(simpleStatus(page, 1)->message(), StrTable::LoadStr(StrTable::status_waiting));
+    checkStatusCell(simpleStatus(page, 0), given_up, QStringLiteral("Retries stopped."));
+
+    VexoIconButton* start = page.topToolBar()->actionBar()->button(ActionBar::BA_START);
+    page.simpleQueue()->listWidget()->item(0)->setSelected(true);
+    QVERIFY(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
+    // Without a connection to its server the engine leaves the task failed
+    // as one cut off: no longer given up, it comes back with the server.
+    QTRY_COMPARE_WITH_TIMEOUT(stored(tasks.given_up).user_action, ResumeInfo::UA_NONE, 10000);
+    QVERIFY(!stored(tasks.given_up).given_up);
+    QTRY_COMPARE_WITH_TIMEOUT(simpleStatus(page, 0)->message(), lost, 5000);  // the window's next refresh
+    checkStatusCell(simpleStatus(page, 0), lost);
+    store->resumeAllInfoByPeerId(peer);
+    page.simpleQueue()->reloadTasks();
+    QCOMPARE(stored(tasks.given_up).local_state, ResumeInfo::RI_WAITING);
+    QCOMPARE(simpleStatus(page, 0)->message(), StrTable::LoadStr(StrTable::status_waiting));
 }
 
 QTEST_MAIN(TransferWindowTest)

@@ -318,6 +318,10 @@ void fill()
     // A file's type by its extension: the word order and case of the language.
     set(file_of_type, "file_of_type", QT_TRANSLATE_NOOP("global", "%1 File"));
     set(log_filter_move, "log_filter_move", QT_TRANSLATE_NOOP("global", "Move"));
+    // A failed task the engine no longer retries (%1: the failure); unlike
+    // one only cut off, it does not come back with its server.
+    set(status_given_up, "status_given_up",
+        QT_TRANSLATE_NOOP("global", "%1 Retries stopped. Start the transfer to try again."));
 }
 
 }  // namespace

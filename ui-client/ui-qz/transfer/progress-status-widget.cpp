@@ -8,6 +8,7 @@
 
 #include "dpi_info.h"
 #include "kavelin/error-code.h"
+#include "kavelin/task-lifecycle.h"
 #include "queue-rules.h"
 #include "str_table.h"
 #include "style_manager.h"
@@ -71,7 +72,7 @@ void ProgressStatusWidget::setStyleProperty(QWidget* widget, const char* name, c
 void ProgressStatusWidget::setTaskInfo(const ResumeInfo& info)
 {
     if (!m_has_task || info.resume_id != m_resume_id) {
-        m_msg.clear();
+        setMessage(QString());
         m_resume_id = info.resume_id;
         m_has_task = true;
     }
@@ -93,26 +94,29 @@ void ProgressStatusWidget::setTaskInfo(const ResumeInfo& info)
     QString status;
     switch (info.user_action) {
     case ResumeInfo::UA_START:
-        m_msg = StrTable::LoadStr(StrTable::status_waiting);
+        setMessage(StrTable::LoadStr(StrTable::status_waiting));
         break;
     case ResumeInfo::UA_PAUSE:
-        m_msg = StrTable::LoadStr(StrTable::status_paused);
+        setMessage(StrTable::LoadStr(StrTable::status_paused));
         status = QStringLiteral("paused");
         break;
     case ResumeInfo::UA_NONE:
         switch (info.local_state) {
         case ResumeInfo::RI_PAUSED:
-            m_msg = StrTable::LoadStr(StrTable::status_paused);
+            setMessage(StrTable::LoadStr(StrTable::status_paused));
             status = QStringLiteral("paused");
             break;
         case ResumeInfo::RI_WAITING:
         case ResumeInfo::RI_UDP_PENDING:
-            m_msg = StrTable::LoadStr(StrTable::status_waiting);
+            setMessage(StrTable::LoadStr(StrTable::status_waiting));
             break;
         // A task that ended failed says so as an error does.
         case ResumeInfo::RI_ERROR:
         case ResumeInfo::RI_FAILED:
-            m_msg = getErrorString(info.error);
+            if (TaskLifecycle::isGivenUp(info))
+                setMessage(getGivenUpString(info.error), getErrorString(info.error));
+            else
+                setMessage(getErrorString(info.error));
             status = QStringLiteral("error");
             break;
         default:
@@ -122,7 +126,7 @@ void ProgressStatusWidget::setTaskInfo(const ResumeInfo& info)
     default:
         break;
     }
-    m_status->setText(m_status->fontMetrics().elidedText(m_msg, Qt::ElideRight, m_status->width()));
+    m_status->setText(rowText());
     setStyleProperty(m_status, "status", status);
     m_status->setToolTip(m_msg);
 }
@@ -161,8 +165,39 @@ QString ProgressStatusWidget::getErrorString(int error)
     return message.isEmpty() ? failed : failed + QStringLiteral(": ") + message;
 }
 
+void ProgressStatusWidget::setMessage(const QString& message, const QString& given_up_reason)
+{
+    m_msg = message;
+    m_given_up_reason = given_up_reason;
+}
+
+QString ProgressStatusWidget::rowText() const
+{
+    const QFontMetrics metrics = m_status->fontMetrics();
+    const int width = m_status->width();
+    if (m_given_up_reason.isEmpty() || metrics.horizontalAdvance(m_msg) <= width)
+        return metrics.elidedText(m_msg, Qt::ElideRight, width);
+    // Cut at the end, a given-up row would read as one only cut off: its
+    // reason gives way first (down to a third of the row, enough to tell
+    // which failure), so that the words saying the retries stopped show.
+    const QString pattern = StrTable::LoadStr(StrTable::status_given_up);
+    const int at = pattern.indexOf(QLatin1String("%1"));
+    if (at < 0)
+        return metrics.elidedText(m_msg, Qt::ElideRight, width);
+    const QString before = pattern.left(at);
+    const QString after = pattern.mid(at + 2);
+    const int room = qMax(width / 3, width - metrics.horizontalAdvance(before + after));
+    const QString reason = metrics.elidedText(m_given_up_reason, Qt::ElideRight, room);
+    return metrics.elidedText(before + reason + after, Qt::ElideRight, width);
+}
+
+QString ProgressStatusWidget::getGivenUpString(int error)
+{
+    return StrTable::LoadStr(StrTable::status_given_up).arg(getErrorString(error));
+}
+
 void ProgressStatusWidget::resizeEvent(QResizeEvent* event)
 {
     QStackedWidget::resizeEvent(event);
-    m_status->setText(m_status->fontMetrics().elidedText(m_msg, Qt::ElideRight, m_status->width()));
+    m_status->setText(rowText());
 }

@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>移动</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1已停止自动重试。请重新开始传输。</translation>
+        </message>
     </context>
 </TS>

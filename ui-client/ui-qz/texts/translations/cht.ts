@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>移動</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1已停止自動重試。請重新開始傳輸。</translation>
+        </message>
     </context>
 </TS>

@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>Přesunout</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1 Opakované pokusy byly zastaveny. Spusťte přenos znovu.</translation>
+        </message>
     </context>
 </TS>

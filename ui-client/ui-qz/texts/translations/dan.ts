@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>Flyt</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1 Der forsøges ikke længere. Start overførslen for at prøve igen.</translation>
+        </message>
     </context>
 </TS>

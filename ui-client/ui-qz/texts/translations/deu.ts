@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>Verschieben</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1 Keine weiteren Versuche. Starten Sie die Übertragung erneut.</translation>
+        </message>
     </context>
 </TS>

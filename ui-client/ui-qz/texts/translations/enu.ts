@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation type="unfinished"/>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation type="unfinished"/>
+        </message>
     </context>
 </TS>

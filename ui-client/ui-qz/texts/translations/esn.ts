@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>Mover</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1 Se han detenido los reintentos. Inicie la transferencia para volver a intentarlo.</translation>
+        </message>
     </context>
 </TS>

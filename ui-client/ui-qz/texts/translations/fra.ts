@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>Déplacer</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1 Nouvelles tentatives arrêtées. Démarrez le transfert pour réessayer.</translation>
+        </message>
     </context>
 </TS>

@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>Áthelyezés</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1 Az újrapróbálkozás leállt. Indítsa el újra az átvitelt.</translation>
+        </message>
     </context>
 </TS>

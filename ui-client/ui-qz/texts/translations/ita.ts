@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>Sposta</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1 I tentativi sono stati interrotti. Avviare il trasferimento per riprovare.</translation>
+        </message>
     </context>
 </TS>

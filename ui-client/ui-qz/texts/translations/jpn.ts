@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>移動</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1再試行を停止しました。もう一度試すには転送を開始してください。</translation>
+        </message>
     </context>
 </TS>

@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>이동</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1 재시도가 중지되었습니다. 다시 시도하려면 전송을 시작하십시오.</translation>
+        </message>
     </context>
 </TS>

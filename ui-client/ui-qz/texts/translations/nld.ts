@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>Verplaatsen</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1 Nieuwe pogingen gestopt. Start de overdracht om het opnieuw te proberen.</translation>
+        </message>
     </context>
 </TS>

@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>Flytt</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1 Nye forsøk er stoppet. Start overføringen for å prøve igjen.</translation>
+        </message>
     </context>
 </TS>

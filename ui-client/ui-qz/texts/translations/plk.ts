@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>Przenieś</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1 Ponawianie prób zostało zatrzymane. Uruchom transfer, aby spróbować ponownie.</translation>
+        </message>
     </context>
 </TS>

@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>Mover</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1 As novas tentativas foram interrompidas. Inicie a transferência para tentar novamente.</translation>
+        </message>
     </context>
 </TS>

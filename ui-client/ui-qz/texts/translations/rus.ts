@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>Перемещение</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1 Повторные попытки прекращены. Запустите передачу, чтобы повторить.</translation>
+        </message>
     </context>
 </TS>

@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>Flytta</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1 Inga fler försök görs. Starta överföringen för att försöka igen.</translation>
+        </message>
     </context>
 </TS>

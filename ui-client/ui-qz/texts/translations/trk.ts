@@ -906,5 +906,9 @@
             <source>Move</source>
             <translation>Taşı</translation>
         </message>
+        <message>
+            <source>%1 Retries stopped. Start the transfer to try again.</source>
+            <translation>%1 Yeniden denemeler durduruldu. Tekrar denemek için aktarımı başlatın.</translation>
+        </message>
     </context>
 </TS>
