@@ -125,6 +125,7 @@ private slots:
     void simpleSelectionByRows();
     void fullPagesAndShrinkingQueue();
     void fullColumnsByDirection();
+    void fullHeaderTitlesFit_data();
     void fullHeaderTitlesFit();
     void fullSpeedAndRemainingCells();
     void hostileNamesShowLiterally();
@@ -398,21 +399,40 @@ void TransferViewsTest::fullPagesAndShrinkingQueue()
     QCOMPARE(page2.last(), QString("p149.bin"));
 }
 
-// Every title of a fixed column shows whole ("Time Remaining" was cut).
+// Every title of a fixed column shows whole ("Time Remaining" was cut, and
+// at 150 % again: the sections draw in the style sheet's font, not the
+// header widget's).
+void TransferViewsTest::fullHeaderTitlesFit_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("150 %") << 1.5;
+}
+
 void TransferViewsTest::fullHeaderTitlesFit()
 {
+    QFETCH(double, scale);
+    vexotest::initLibrary(scale);
+    struct ScaleBack {
+        ~ScaleBack() { vexotest::initLibrary(1.0); }
+    } scale_back;
     FullQueue view;
-    view.resize(900, 400);
+    view.resize(static_cast<int>(900 * scale), static_cast<int>(400 * scale));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QHeaderView* header = view.table()->getHeader();
-    const QFontMetrics metrics(header->font());
+    // The sections' own font and left padding, as the style sheet gives
+    // them at scale 1 (12 px, 6 px).
+    QFont font = header->font();
+    font.setPixelSize(qRound(12 * scale));
+    const QFontMetrics metrics(font);
+    const int padding = qRound(6 * scale);
     // The last column takes the spare width and the user may resize it.
     for (int column = 0; column < FullQueue::COL_REMOTE_PATH; ++column) {
         const QString title = view.table()->getTable()->horizontalHeaderItem(column)->text();
-        QVERIFY2(header->sectionSize(column) >= metrics.horizontalAdvance(title) + 6, qPrintable(title));
+        QVERIFY2(header->sectionSize(column) >= metrics.horizontalAdvance(title) + padding + 2, qPrintable(title));
     }
-    QVERIFY(vexotest::saveScreenshot(&view, "transfer_full_header"));
+    QVERIFY(vexotest::saveScreenshot(&view, QStringLiteral("transfer_full_header_%1").arg(scale * 100)));
 }
 
 void TransferViewsTest::fullColumnsByDirection()

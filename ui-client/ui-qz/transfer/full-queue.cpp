@@ -27,7 +27,8 @@
 namespace {
 
 const int kFooterWidth = 120;
-// The header's left padding (full_queue_table_header) and room on the right.
+// The header's left padding (full_queue_table_header) and room on the
+// right, at scale 1.
 const int kHeaderPadding = 6 + 8;
 
 void setCell(QTableWidgetItem* item, const QString& text)
@@ -69,11 +70,14 @@ void FullQueue::initialize()
     m_table->getHeader()->setStyleSheet(getStyleSheet("full_queue_table_header", false));
     // A fixed column is never narrower than its title in the header's own
     // font ("Time Remaining" was cut; a translation may be longer still).
+    // The style sheet gives the header the sections' font, so that it is
+    // the one measured here, and both scale with the display.
     QHeaderView* header = m_table->getHeader();
     header->ensurePolished();
+    const int padding = static_cast<int>(kHeaderPadding * DPIinfo::getInstance()->getDPI() + 0.5);
     for (int column = 0; column < COL_REMOTE_PATH; ++column) {
         const QString title = m_table->getTable()->horizontalHeaderItem(column)->text();
-        const int needed = header->fontMetrics().horizontalAdvance(title) + kHeaderPadding;
+        const int needed = header->fontMetrics().horizontalAdvance(title) + padding;
         if (needed > m_table->baseColumnWidth(column))
             m_table->setBaseColumnWidth(column, needed);
     }
