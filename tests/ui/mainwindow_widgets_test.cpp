@@ -52,6 +52,8 @@ private slots:
     void tabButtonBoldMayElide();
     void tabButtonDisconnected();
     void tabButtonSizesAtScale();
+    void tabButtonDrawsOnlyItsOwnFrame_data();
+    void tabButtonDrawsOnlyItsOwnFrame();
     void tabShare_data();
     void tabShare();
     void rowSizesAtScale();
@@ -180,6 +182,36 @@ void MainWindowWidgetsTest::tabButtonDisconnected()
     QCOMPARE(clicked.count(), 0);
     QTest::mouseClick(&tab, Qt::LeftButton, {}, tab.nameLabel()->geometry().center());
     QCOMPARE(clicked.count(), 1);
+}
+
+// The tab's borders are its own: the icon, the gap and the name inside it
+// draw none (a line stood between the lock and the name of every tab, and
+// the lock of an unselected tab sat in a box).
+void MainWindowWidgetsTest::tabButtonDrawsOnlyItsOwnFrame_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("selected") << true;
+    QTest::newRow("not selected") << false;
+}
+
+void MainWindowWidgetsTest::tabButtonDrawsOnlyItsOwnFrame()
+{
+    QFETCH(bool, selected);
+    TabButton tab(true);
+    tab.setName(QStringLiteral("site"));
+    tab.setSelected(selected);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    const QImage shot = tab.grab().toImage();
+    QVERIFY(vexotest::saveScreenshot(&tab, selected ? "tab_button_selected" : "tab_button_not_selected"));
+    auto* row = static_cast<QBoxLayout*>(tab.layout());
+    const QRect gap = row->itemAt(2)->widget()->geometry();
+    const int y = tab.height() / 2;
+    // Every pixel of the gap between the lock and the name in the tab's
+    // own colour, as its empty left margin shows it.
+    const QColor background = shot.pixelColor(2, y);
+    for (int x = gap.left(); x <= gap.right(); ++x)
+        QCOMPARE(shot.pixelColor(x, y), background);
 }
 
 void MainWindowWidgetsTest::tabButtonSizesAtScale()
