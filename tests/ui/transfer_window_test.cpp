@@ -126,6 +126,17 @@ void checkStatusCell(ProgressStatusWidget* cell, const QString& whole, const QSt
     QVERIFY2(label->text().contains(shown), qPrintable(label->text()));
 }
 
+// What follows runs in a language (until the translator goes) and at a
+// display scale.
+bool useLanguageAtScale(QTranslator& translator, const QString& language, double scale)
+{
+    if (!translator.load(QStringLiteral(":/") + language + QStringLiteral(".qm")))
+        return false;
+    QCoreApplication::installTranslator(&translator);
+    vexotest::initLibrary(scale);
+    return true;
+}
+
 }  // namespace
 
 class TransferWindowTest : public QObject {
@@ -374,9 +385,7 @@ void TransferWindowTest::footerFitsEveryLanguage()
     QFETCH(QString, language);
     QFETCH(double, scale);
     QTranslator translator;
-    QVERIFY(translator.load(QStringLiteral(":/") + language + QStringLiteral(".qm")));
-    QCoreApplication::installTranslator(&translator);
-    vexotest::initLibrary(scale);
+    QVERIFY(useLanguageAtScale(translator, language, scale));
     addTasks(3, 7, C_PULL);
     QueuePage page;
     page.show();
@@ -436,9 +445,7 @@ void TransferWindowTest::givenUpRowInEveryLanguage()
     QFETCH(QString, language);
     QFETCH(double, scale);
     QTranslator translator;
-    QVERIFY(translator.load(QStringLiteral(":/") + language + QStringLiteral(".qm")));
-    QCoreApplication::installTranslator(&translator);
-    vexotest::initLibrary(scale);
+    QVERIFY(useLanguageAtScale(translator, language, scale));
     addGivenUpAndCutOff(7);
     QueuePage page;
     page.show();
