@@ -173,6 +173,38 @@ private slots:
         QCOMPARE(bar.firstButton()->width(), int(24 * scale));
         vexotest::initLibrary(1.0);
     }
+
+    // A shown footer whose figures change keeps its cells: it does not
+    // blink, and a cell it gains is visible at once, before the event loop
+    // turns (new labels used to wait for it, and each update made new ones).
+    void footerUpdatesInPlace()
+    {
+        VexoPagingModel model(100);
+        VexoPagingBar bar(&model);
+        bar.resize(800, 40);
+        bar.setFooterInfos({{QStringLiteral("0 item(s)"), 120, QString()}});
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QLabel* items = bar.footerLabels().value(0);
+        QVERIFY(items && items->isVisible());
+        bar.setFooterInfos({{QStringLiteral("2 item(s)"), 120, QString()},
+                            {QStringLiteral("Download 1 KB/s"), 120, QStringLiteral("Download 0.888 MB/s")}});
+        QCOMPARE(bar.footerLabels().size(), 2);
+        QCOMPARE(bar.footerLabels()[0], items);
+        QCOMPARE(items->text(), QStringLiteral("2 item(s)"));
+        QVERIFY(bar.footerLabels()[1]->isVisible());
+        QLabel* speed = bar.footerLabels()[1];
+        const int speed_width = speed->width();
+        bar.setFooterInfos({{QStringLiteral("2 item(s)"), 120, QString()},
+                            {QStringLiteral("Download 2 KB/s"), 120, QStringLiteral("Download 0.888 MB/s")}});
+        QCOMPARE(bar.footerLabels()[1], speed);
+        QCOMPARE(speed->width(), speed_width);
+        // Back to one plain cell: no fixed width is left over from before.
+        bar.setFooterText(QStringLiteral("a longer footer text than one hundred and twenty pixels hold"));
+        QCOMPARE(bar.footerLabels().size(), 1);
+        QCOMPARE(bar.footerLabels()[0], items);
+        QCOMPARE(items->maximumWidth(), QWIDGETSIZE_MAX);
+    }
 };
 
 QTEST_MAIN(PagingTest)

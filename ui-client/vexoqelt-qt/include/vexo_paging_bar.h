@@ -75,7 +75,8 @@ signals:
 private:
     void choosePage(int page);
     void refreshButtons();
-    void clearFooter();
+    const QList<QLabel*>& footerCells(int count);
+    void fitFooter();
 
     VexoPagingModel* m_model;
     int m_item_count = 0;

@@ -172,29 +172,39 @@ void VexoPagingBar::refreshButtons()
     m_last->setEnabled(now < count);
 }
 
-void VexoPagingBar::clearFooter()
+// The footer's cells, as many as wanted. Those already there keep their
+// place and only change text, so the footer does not blink each time a
+// figure changes; a new cell shows at once, not on the event loop's next
+// turn as a widget added to a shown layout otherwise does.
+const QList<QLabel*>& VexoPagingBar::footerCells(int count)
 {
-    for (QLabel* label : qAsConst(m_footer_labels))
-        delete label;
-    m_footer_labels.clear();
+    while (m_footer_labels.size() > count)
+        delete m_footer_labels.takeLast();
+    while (m_footer_labels.size() < count) {
+        auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        m_footer_layout->addWidget(label);
+        label->show();
+        m_footer_labels.append(label);
+    }
+    return m_footer_labels;
 }
 
 void VexoPagingBar::setFooterText(const QString& text)
 {
-    clearFooter();
-    auto* label = new QLabel(this);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = footerCells(1).first();
     label->setText(text);
-    m_footer_layout->addWidget(label);
-    m_footer_labels.append(label);
+    label->setMinimumWidth(0);
+    label->setMaximumWidth(QWIDGETSIZE_MAX);
+    fitFooter();
 }
 
 void VexoPagingBar::setFooterInfos(const std::vector<PagingFooterInfo>& infos)
 {
-    clearFooter();
-    for (const PagingFooterInfo& info : infos) {
-        auto* label = new QLabel(this);
-        label->setTextFormat(Qt::PlainText);
+    const QList<QLabel*>& cells = footerCells(static_cast<int>(infos.size()));
+    for (size_t i = 0; i < infos.size(); ++i) {
+        const PagingFooterInfo& info = infos[i];
+        QLabel* label = cells[static_cast<int>(i)];
         label->setText(info.text);
         int width = info.width > 0 ? vexo::scaled(info.width) : 0;
         if (!info.widest.isEmpty()) {
@@ -204,11 +214,22 @@ void VexoPagingBar::setFooterInfos(const std::vector<PagingFooterInfo>& infos)
             width = std::max({width, metrics.horizontalAdvance(info.widest) + margins,
                               metrics.horizontalAdvance(info.text) + margins});
         }
-        if (width > 0)
+        if (width > 0) {
             label->setFixedWidth(width);
-        m_footer_layout->addWidget(label);
-        m_footer_labels.append(label);
+        } else {
+            label->setMinimumWidth(0);
+            label->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
     }
+    fitFooter();
+}
+
+// The cells take their new widths now, not on the event loop's next turn:
+// until then a cell that grew would show its new text cut.
+void VexoPagingBar::fitFooter()
+{
+    if (layout())
+        layout()->activate();
 }
 
 void VexoPagingBar::setRefreshButtonHidden(bool hidden)
