@@ -15,11 +15,6 @@
 
 namespace {
 
-const char* const kClientCipherList =
-    "AES128-GCM-SHA256:AES128-SHA256:AES128-SHA:AES256-GCM-SHA384:AES256-SHA256:AES256-SHA:"
-    "ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-SHA256:ECDHE-RSA-AES128-SHA:"
-    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-SHA384:ECDHE-RSA-AES256-SHA:RC4-MD5";
-
 const char* const kServerCipherList = "ECDHE+AESGCM:ECDHE+CHACHA20:ECDHE+AES:!aNULL:!eNULL";
 
 // TLS 1.3 suites, AES-128-GCM first as in the TLS 1.2 lists: it is the
@@ -160,7 +155,7 @@ SSL_CTX* buildServer(const std::string& key_path, const std::string& chain_path,
 
 SSL_CTX* buildClient(const std::string& ca_path, std::string& why)
 {
-    SSL_CTX* ctx = newContext(TLS_client_method(), kClientCipherList, why);
+    SSL_CTX* ctx = newContext(TLS_client_method(), qelt::kClientCipherList, why);
     if (!ctx)
         return nullptr;
     // The certificate is judged by its pinned signature, not by a CA, so a

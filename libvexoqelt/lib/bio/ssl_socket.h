@@ -16,6 +16,10 @@ namespace qelt {
 // allow downgrades. Every context we make, client or server, goes through
 // this. False when OpenSSL refuses the setting.
 bool requireModernTls(SSL_CTX* ctx);
+// The client's TLS 1.2 cipher list, most preferred first, for every client
+// context (channels and data connections); entries this OpenSSL lacks are
+// skipped.
+extern const char* const kClientCipherList;
 
 // A TLS stream over an already connected Socket. Writes are gathered into
 // records of up to 16 KiB and go out when full or on flush(), as with the
