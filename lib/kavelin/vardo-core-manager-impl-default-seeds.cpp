@@ -285,6 +285,27 @@ bool VardoCoreManagerImplDefault::abortUnknownToken(token_t token)
     return true;
 }
 
+bool VardoCoreManagerImplDefault::spendRefusedToken(token_t token)
+{
+    if (m_resume_token_index.count(token) != 0)
+        return false;
+    auto entry = m_token_table.find(token);
+    if (entry == m_token_table.end())
+        return false;
+    auto transfer = m_transfer_seed_infos.find(entry->second.transfer_seed);
+    if (transfer == m_transfer_seed_infos.end())
+        return false;
+    std::list<uint64_t>& spare = transfer->second.tokens;
+    auto position = std::find(spare.begin(), spare.end(), token);
+    if (position == spare.end())
+        return false;
+    // The token stays known, as a consumed one does: the other end's task
+    // may name it again when its user starts it once more.
+    spare.erase(position);
+    generateNewTokenForTransfer(transfer->first);
+    return true;
+}
+
 void VardoCoreManagerImplDefault::removePeerTokens(uint64_t peer_id)
 {
     m_peer_seed_infos.erase(peer_id);

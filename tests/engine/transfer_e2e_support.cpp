@@ -203,13 +203,11 @@ Loopback::Loopback(Mode mode, int concurrent, uint64_t max_upload, uint64_t max_
     m_share = m_dir.path() + "/share";
     m_local = m_dir.path() + "/local";
     mkdir(m_share.c_str(), 0755);
+    mkdir((m_dir.path() + "/ro").c_str(), 0755);
     mkdir(m_local.c_str(), 0755);
     m_tls.reset(new TlsFiles(m_dir.path()));
 
-    test_server::ShareConfig share;
-    share.name = "share";
-    share.path = m_share;
-    m_server.reset(new test_server::DataServer({share}));
+    m_server.reset(new test_server::DataServer(shares()));
     std::string error;
     if (m_server->Start(0, m_tls->key_path, m_tls->chain_path, error) != 0)
         return;
@@ -264,6 +262,18 @@ bool Loopback::startClient(int timeout_ms)
     return waitReady(timeout_ms);
 }
 
+std::vector<test_server::ShareConfig> Loopback::shares() const
+{
+    test_server::ShareConfig share;
+    share.name = "share";
+    share.path = m_share;
+    test_server::ShareConfig read_only;
+    read_only.name = "ro";
+    read_only.path = m_dir.path() + "/ro";
+    read_only.priv = "ro";
+    return {share, read_only};
+}
+
 bool Loopback::logIn(uint64_t& seed, std::string& signature)
 {
     test_server::ServerConfig config;
@@ -271,10 +281,7 @@ bool Loopback::logIn(uint64_t& seed, std::string& signature)
     config.cert_path = m_tls->chain_path;
     config.key_path = m_tls->key_path;
     config.accounts = {{"alice", "pw", ""}};
-    test_server::ShareConfig share;
-    share.name = "share";
-    share.path = m_share;
-    config.shares = {share};
+    config.shares = shares();
     test_server::DataServer* data = m_server.get();
     config.on_session_seed = [data](uint64_t issued) { data->AddSession(issued); };
     m_control.reset(new test_server::ControlServer(config));
@@ -334,7 +341,7 @@ Loopback::~Loopback()
         m_server->Stop();
 }
 
-std::vector<uint64_t> Loopback::upload(const std::vector<std::string>& names)
+std::vector<uint64_t> Loopback::upload(const std::vector<std::string>& names, const std::string& share)
 {
     std::vector<ResumeInfo> tasks;
     std::vector<uint64_t> ids;
@@ -343,7 +350,7 @@ std::vector<uint64_t> Loopback::upload(const std::vector<std::string>& names)
         task.peer_id = m_peer_id;
         task.command = C_PUSH;
         task.path_from = localPath(name);
-        task.path_to = "/share/" + name;
+        task.path_to = "/" + share + "/" + name;
         struct stat st;
         if (stat(localPath(name).c_str(), &st) == 0)
             task.total = static_cast<uint64_t>(st.st_size);

@@ -15,6 +15,7 @@
 namespace test_server {
 class ControlServer;
 class DataServer;
+struct ShareConfig;
 }
 
 namespace e2e {
@@ -69,8 +70,8 @@ enum class SeedSource {
 // port, for example.
 typedef std::function<unsigned(unsigned server_port)> PortRoute;
 
-// The server (one share "share" over <root>/share) and a client engine
-// connected to it as one peer.
+// The server (a share "share" over <root>/share, and a read-only share "ro"
+// over <root>/ro) and a client engine connected to it as one peer.
 class Loopback {
 public:
     // An empty signature pins the server's own certificate: with a login, the
@@ -101,8 +102,9 @@ public:
     // Sockets of the client's live data connections opened for that use.
     std::vector<int> dataSockets(int expected_use);
 
-    // Queues one task per name and wakes the engine; returns their resume ids.
-    std::vector<uint64_t> upload(const std::vector<std::string>& names);
+    // Queues one task per name (into the share named) and wakes the engine;
+    // returns their resume ids.
+    std::vector<uint64_t> upload(const std::vector<std::string>& names, const std::string& share = "share");
     // Downloads carry the size the server lists, as the client's do, unless
     // listedDownloadSizes(false) makes them of unknown size.
     std::vector<uint64_t> download(const std::vector<std::string>& names);
@@ -126,6 +128,7 @@ public:
     bool startClient(int timeout_ms);
 
 private:
+    std::vector<test_server::ShareConfig> shares() const;
     // Starts the control side beside the data side and logs in; false on failure.
     bool logIn(uint64_t& seed, std::string& signature);
 
