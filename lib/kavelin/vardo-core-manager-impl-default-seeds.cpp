@@ -323,6 +323,17 @@ void VardoCoreManagerImplDefault::removePeerTokens(uint64_t peer_id)
     }
 }
 
+void VardoCoreManagerImplDefault::cutOff(ResumeInfo& task, const char* why)
+{
+    // Only a task the loss cut off fails as disconnected, and only such a
+    // task is resumed when the peer is back: one that had failed keeps its
+    // own reason, and a paused one waits for its user.
+    if (task.local_state != ResumeInfo::RI_WAITING && task.local_state != ResumeInfo::RI_RUNNING)
+        return;
+    TaskLifecycle::enter(task, TaskLifecycle::FAILED, why);
+    task.error = ProjectVardo::ERR_CONNECTION_LOST;
+}
+
 bool VardoCoreManagerImplDefault::removePeer(uint64_t peer_id)
 {
     removePeerTokens(peer_id);
@@ -343,15 +354,13 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id)
         if (position->info.token != 0)
             unindexToken(position->info.token, position, false);
         modifyTask(position, [](ResumeInfo& task) {
-            if (task.local_state == ResumeInfo::RI_WAITING || task.local_state == ResumeInfo::RI_RUNNING)
-                TaskLifecycle::enter(task, TaskLifecycle::FAILED, "its peer was reset");
+            cutOff(task, "its peer was reset");
             task.token = 0;
             task.progress = 0;
             task.update_time = 0;
             task.last_progress = 0;
             task.last_update_time = 0;
             task.elapsed_time = 0;
-            task.error = ProjectVardo::ERR_CONNECTION_LOST;
             task.fragments.clear();
         });
     }
@@ -364,11 +373,8 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id)
 bool VardoCoreManagerImplDefault::updateDisconnectedInfo(uint64_t peer_id)
 {
     for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
-        modifyTask(m_resume_id_index.at(node->info.resume_id), [](ResumeInfo& task) {
-            if (task.local_state == ResumeInfo::RI_WAITING || task.local_state == ResumeInfo::RI_RUNNING)
-                TaskLifecycle::enter(task, TaskLifecycle::FAILED, "its peer is disconnected");
-            task.error = ProjectVardo::ERR_CONNECTION_LOST;
-        });
+        modifyTask(m_resume_id_index.at(node->info.resume_id),
+                   [](ResumeInfo& task) { cutOff(task, "its peer is disconnected"); });
     }
     return true;
 }

@@ -166,6 +166,8 @@ private:
     void addTask(ResumeInfo& info);
     bool replaceTask(ResumeInfo& info);
     static void addElapsed(ResumeInfo& task, bool was_running, uint64_t now_ms);
+    // A waiting or running task of a peer that went: failed as disconnected.
+    static void cutOff(ResumeInfo& task, const char* why);
     // Replaces the task's fragments with the well-formed ranges of the list
     // (within the task's size, at most kMaxFragmentsPerTask); returns how
     // many were left out.
