@@ -231,7 +231,8 @@ Loopback::Loopback(Mode mode, int concurrent, uint64_t max_upload, uint64_t max_
     }
     m_client_store->getNextPeerId(m_peer_id);
     m_client_store->setPeerSeed(m_peer_id, m_seed);
-    m_port = route ? route(m_server->Port()) : m_server->Port();
+    m_server_port = m_server->Port();
+    m_port = route ? route(m_server_port) : m_server_port;
     m_signature = pinned_signature.empty() ? server_signature : pinned_signature;
     m_client_service->addPeer(m_peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(m_port));
     m_client_service->setPeer(m_peer_id, concurrent, max_upload, max_download, 0, 0, mode.encrypted,
@@ -272,6 +273,32 @@ std::vector<test_server::ShareConfig> Loopback::shares() const
     read_only.path = m_dir.path() + "/ro";
     read_only.priv = "ro";
     return {share, read_only};
+}
+
+bool Loopback::restartServer(int down_ms, int timeout_ms)
+{
+    // The old run goes first: it clears the server's path mapping on its way.
+    m_server.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(down_ms));
+    m_server.reset(new test_server::DataServer(shares()));
+    std::string error;
+    if (m_server->Start(m_server_port, m_tls->key_path, m_tls->chain_path, error) != 0)
+        return false;
+    // The site was lost: the engine drops the peer's connections and cuts
+    // its tasks off; the login that follows finds the old seed refused.
+    m_client_service->removePeer(m_peer_id, false);
+    m_client_store->resetPeer(m_peer_id);
+    std::random_device device;
+    m_seed = (static_cast<uint64_t>(device()) << 32) | device() | 1;
+    m_server_peer_id = m_server->AddSession(m_seed);
+    m_client_store->setPeerSeed(m_peer_id, m_seed);
+    m_client_service->addPeer(m_peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(m_port));
+    m_client_service->setPeer(m_peer_id, m_concurrent, m_max_upload, m_max_download, 0, 0, m_mode.encrypted,
+                              m_mode.compressed, m_signature.c_str());
+    const bool ready = waitReady(timeout_ms);
+    m_client_store->resumeAllInfoByPeerId(m_peer_id);
+    m_client_service->notifyNew(m_peer_id);
+    return ready;
 }
 
 bool Loopback::logIn(uint64_t& seed, std::string& signature)

@@ -119,6 +119,14 @@ public:
     void pause(uint64_t resume_id);
     void resume(uint64_t resume_id);
 
+    // The server's run ends (its sessions and tasks go with it) and, after
+    // down_ms, a new run listens on the same port; the client logs in again
+    // as the application does after a lost site: its tasks cut off, the
+    // peer reset for the new session seed, its data connections made anew
+    // and the cut-off tasks resumed. False when the new run did not start
+    // or the data connections did not become ready.
+    bool restartServer(int down_ms, int timeout_ms);
+
     // The client's run ends: its engine stops and goes; the task store stays.
     void stopClient();
     // A later run of the client over the same task store: a new engine,
@@ -151,6 +159,7 @@ private:
     uint64_t m_max_download = 0;
     std::string m_signature;
     unsigned m_port = 0;
+    unsigned m_server_port = 0;
     bool m_connected = false;
     bool m_listed_download_sizes = true;
     std::vector<ResumeInfo> m_done;
