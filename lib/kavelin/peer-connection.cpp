@@ -707,9 +707,15 @@ void PeerConnection::debugPeerConnection(PObject& out)
         transfers.asArray().push_back(item);
     }
     out["20. m_tcp_transfers"] = transfers;
+    // Tokens are credentials of the server's transfers: the dump, which
+    // leaves the engine, shows what each report says without them.
     PObject reports;
     reports.asArray();
-    for (const PObject& report : m_report_queue)
-        reports.asArray().push_back(report);
+    for (const PObject& report : m_report_queue) {
+        PObject shown = report;
+        if (shown.isMap())
+            shown.asMap().erase("token");
+        reports.asArray().push_back(shown);
+    }
     out["21. report_queue"] = reports;
 }

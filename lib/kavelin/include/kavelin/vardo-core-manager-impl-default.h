@@ -5,6 +5,7 @@
 #include <list>
 #include <map>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -133,6 +134,10 @@ public:
     bool hasPendingInfo(uint64_t transfer_seed) const;
     void getPeerLoad(uint64_t peer_id, PeerLoad& load) const;
     void getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const;
+    // Every task of the peer, in list order (appended).
+    void getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const;
+    // Whether a listed task names path as its temporary file.
+    bool holdsTempPath(const std::string& path) const;
     // Appends the filter's page; total and speeds cover every passing task.
     bool getInfos(const ResumeFilter& filter, std::vector<ResumeInfo>& infos, int& total,
                   uint64_t& total_download_speed, uint64_t& total_upload_speed) const;
