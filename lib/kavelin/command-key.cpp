@@ -11,17 +11,20 @@
 
 namespace {
 
+// Both live until the process ends, never destroyed: an engine that is a
+// static of its own withdraws its key from its destructor, which may run
+// after the other statics are gone.
 std::mutex& publishedLock()
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* lock = new std::mutex;
+    return *lock;
 }
 
 // Keys of this process's engines by their control port; under publishedLock.
 std::map<int, CommandKey>& published()
 {
-    static std::map<int, CommandKey> keys;
-    return keys;
+    static auto* keys = new std::map<int, CommandKey>;
+    return *keys;
 }
 
 } // namespace
