@@ -131,7 +131,7 @@ TEST_F(TransferServiceTest, RemovePeerTellsTheTaskStore)
             EXPECT_EQ(ResumeInfo::RI_ERROR, engine.task(waiting).local_state);
             EXPECT_EQ(ResumeInfo::RI_PAUSED, engine.task(paused).local_state);
             EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, engine.task(waiting).error);
-            EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, engine.task(paused).error);
+            EXPECT_EQ(ProjectVardo::ERR_OK, engine.task(paused).error) << "a paused task was not cut off";
             engine.manager.removePeer(kPeer);
             engine.manager.consumeDoneTasks(done);
         }
