@@ -138,6 +138,8 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
             addTokenInfoIntoPObject(info, response["token_info"]);
     } else if (action == "abort_unknown_token") {
         response["success"] = abortUnknownToken(request["token"].asUInt64());
+    } else if (action == "spend_refused_token") {
+        response["success"] = spendRefusedToken(request["token"].asUInt64());
     } else if (action == "has_pending_info") {
         response["success"] = hasPendingInfo(request["transfer_seed"].asUInt64());
     } else if (action == "get_next_waiting_info") {

@@ -189,6 +189,11 @@ bool VardoCoreManager::abortUnknownToken(const token_t& token)
     return succeeded(m_impl, makeRequest("abort_unknown_token", "token", token));
 }
 
+bool VardoCoreManager::spendRefusedToken(const token_t& token)
+{
+    return succeeded(m_impl, makeRequest("spend_refused_token", "token", token));
+}
+
 bool VardoCoreManager::hasPendingInfo(uint64_t transfer_seed)
 {
     return succeeded(m_impl, makeRequest("has_pending_info", "transfer_seed", transfer_seed));

@@ -43,6 +43,9 @@ public:
     bool takeToken(uint64_t transfer_seed, token_t& token);
     bool getTokenInfoFromToken(const token_t& token, TokenInfo& info);
     bool abortUnknownToken(const token_t& token);
+    // A transfer refused before a task held its token spends the token (see
+    // the store).
+    bool spendRefusedToken(const token_t& token);
     bool hasPendingInfo(uint64_t transfer_seed);
     bool getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info);
     // The peer's task counts, without copying its tasks.
