@@ -27,6 +27,7 @@
 #include "kavelin/tcp-passive-helper.h"
 #include "kavelin/tcp-report-helper.h"
 #include "kavelin/tcp-server-init-helper.h"
+#include "kavelin/task-update.h"
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
@@ -37,6 +38,15 @@
 #include "support/temp_dir.h"
 
 namespace {
+
+// Puts a stored task in the state (and give-up mark) of info, as the
+// lifecycle's steps would have left it.
+void setState(VardoCoreManager& store, const ResumeInfo& info)
+{
+    TaskUpdate state(info.resume_id);
+    state.setLocalState(info.local_state).setGivenUp(info.given_up);
+    store.updatePartialInfo(state);
+}
 
 using namespace tcp_transfer_test;
 
@@ -412,7 +422,7 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
         if (row.state != kRunning) {
             running.local_state = row.state;
             running.given_up = row.given_up;
-            store.updateInfo(running);
+            setState(store, running);
         }
 
         Listener listener;
@@ -527,7 +537,7 @@ TEST(TcpPassiveRole, AServersRequestForAnUploadRestartsOnlyWhatMayRun)
         ResumeInfo running = nextRunning(store, storeTask(store, task, 0x1234567));
         running.local_state = row.state;
         running.given_up = row.given_up;
-        store.updateInfo(running);
+        setState(store, running);
 
         Listener listener;
         const int peer = connectTo(listener.port);
