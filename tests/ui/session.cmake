@@ -21,7 +21,8 @@ function(session_add_test name)
   target_compile_definitions(${name} PRIVATE
     QM_TEST_ARTIFACTS_DIR="${PROJECT_BINARY_DIR}/test-artifacts"
     QM_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs"
-    QM_DEMO_SHARE_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/make-demo-share")
+    QM_DEMO_SHARE_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/make-demo-share"
+    QM_DEMO_ACCOUNT_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/demo-account")
   if(QM_XVFB_RUN)
     add_test(NAME ui.${name} COMMAND ${QM_XVFB_RUN} -a -s "-screen 0 1400x1000x24" $<TARGET_FILE:${name}>)
     set(platform xcb)
