@@ -11,12 +11,12 @@
 
 namespace {
 
-// Both live until the process ends, never destroyed: an engine that is a
-// static of its own withdraws its key from its destructor, which may run
-// after the other statics are gone.
+// Both live as long as the process: an engine held in a static (the
+// client's) withdraws its key during exit, after function statics made
+// later than it are gone, and would erase from a destroyed map.
 std::mutex& publishedLock()
 {
-    static std::mutex* lock = new std::mutex;
+    static auto* lock = new std::mutex;
     return *lock;
 }
 
