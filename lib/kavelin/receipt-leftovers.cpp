@@ -7,7 +7,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -63,19 +62,10 @@ std::map<const void*, std::map<std::string, std::vector<std::string>>> g_listed;
 // Removes the files of names (in folder) that no task of the store holds.
 void removeUnheld(VardoCoreManager* manager, const std::string& folder, const std::vector<std::string>& names)
 {
-    std::set<std::string> held;
-    std::vector<ResumeInfo> infos;
-    int total = 0;
-    uint64_t down = 0, up = 0;
-    if (!manager->getInfos(ResumeFilter(), infos, total, down, up))
-        return;
-    for (const ResumeInfo& info : infos)
-        if (!info.temp_path.empty())
-            held.insert(info.temp_path.c_str_utf8());
     const std::string base = folder == "/" ? "/" : folder + "/";
     for (const std::string& name : names) {
         const std::string path = base + name;
-        if (held.count(path) != 0)
+        if (manager->holdsTempPath(path))
             continue;
         if (::unlink(path.c_str()) == 0)
             QM_LOG(Logger::L_INFO, kComponent, L"[INFO] receipt-leftovers(%d): removed %s, left by an earlier run\n",

@@ -303,13 +303,7 @@ bool TaskLifecycle::store(ResumeInfo& info, Step step, const char* why)
 
 bool TaskLifecycle::tasksOfPeer(VardoCoreManager* store, uint64_t peer_id, std::vector<ResumeInfo>& infos)
 {
-    ResumeFilter filter;
-    filter.check_peer_id = true;
-    filter.peer_ids.push_back(peer_id);
-    int total = 0;
-    uint64_t download_speed = 0;
-    uint64_t upload_speed = 0;
-    return store->getInfos(filter, infos, total, download_speed, upload_speed);
+    return store->getPeerInfos(peer_id, infos);
 }
 
 void TaskLifecycle::askRunningPullsAgain(TransferController* controller, uint64_t peer_id,
@@ -320,8 +314,9 @@ void TaskLifecycle::askRunningPullsAgain(TransferController* controller, uint64_
         return;
     // A file received whole but not yet announced is no orphan.
     controller->settleFinishedFiles();
+    // Only running tasks can be orphans: a few, however long the queue.
     std::vector<ResumeInfo> infos;
-    if (!tasksOfPeer(manager, peer_id, infos))
+    if (!manager->getRunningInfos(peer_id, infos))
         return;
     TaskLifecycle lifecycle(manager);
     for (const ResumeInfo& info : infos) {

@@ -780,12 +780,10 @@ void TcpTransfer::setMaxReadWrite(uint64_t max_read, uint64_t max_write)
 
 void TcpTransfer::debugTransfer(PObject& out)
 {
-    out["01. m_transfer_seed"] = static_cast<uint64_t>(m_transfer_seed);
+    // Neither the connection's seed (a credential) nor its address (which
+    // would help an attack on the process) leaves the engine.
     out["02. m_socket"] = static_cast<uint32_t>(m_socket);
     out["03. m_expected_use"] = static_cast<int32_t>(m_expected_use);
     out["04. m_activated"] = m_activated;
     out["05. m_abort"] = m_abort;
-    char pointer[100];
-    snprintf(pointer, sizeof(pointer), "%p", static_cast<void*>(this));
-    out["06. pointer"] = pointer;
 }

@@ -295,9 +295,21 @@ void VardoCoreManagerImplDefault::getPeerLoad(uint64_t peer_id, PeerLoad& load) 
 
 void VardoCoreManagerImplDefault::getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const
 {
-    for (const TaskNode* node : m_task_index.peerTasks(peer_id))
-        if (node->info.local_state == ResumeInfo::RI_RUNNING)
-            infos.push_back(node->info);
+    for (const TaskNode* node : m_task_index.peerRunning(peer_id))
+        infos.push_back(node->info);
+}
+
+void VardoCoreManagerImplDefault::getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const
+{
+    const std::vector<TaskNode*> nodes = m_task_index.peerTasks(peer_id);
+    infos.reserve(infos.size() + nodes.size());
+    for (const TaskNode* node : nodes)
+        infos.push_back(node->info);
+}
+
+bool VardoCoreManagerImplDefault::holdsTempPath(const std::string& path) const
+{
+    return m_task_index.holdsTempPath(path);
 }
 
 bool VardoCoreManagerImplDefault::getInfos(const ResumeFilter& filter, std::vector<ResumeInfo>& infos, int& total,

@@ -15,6 +15,7 @@
 #include "kavelin/error-code.h"
 #include "kavelin/vardo-core-manager.h"
 #include "event-generator.h"
+#include "event-manager.h"
 #include "file-op.h"
 #include "log-db.h"
 
@@ -251,6 +252,37 @@ TEST_F(CoreTransfersTest, UploadTasksAreQueuedDepthFirstOnePerFile)
                 }
                 break;
             }
+}
+
+// A drop or paste of many items is one event of them all: each item is
+// walked in turn, one that cannot be read fails alone and is the one named,
+// and the others are queued all the same.
+TEST_F(CoreTransfersTest, ManyItemsOfOneEventAreEachQueuedAndTheFirstFailureIsNamed)
+{
+    const uint64_t p = ConnectWithoutDataSide();
+    ASSERT_NE(p, 0u);
+    fs::create_directories(Local("/src/dir"));
+    ASSERT_TRUE(qm_test::writeFile(Local("/src/a.txt"), "a"));
+    ASSERT_TRUE(qm_test::writeFile(Local("/src/dir/inner.txt"), "inner"));
+    ASSERT_TRUE(qm_test::writeFile(Local("/src/b.txt"), "bb"));
+    const QString destination = QString::fromStdString(std::to_string(p) + ":/docs");
+    QList<Event> items;
+    for (const char* name : {"a.txt", "gone.txt", "dir", "b.txt"}) {
+        Event item;
+        ASSERT_EQ(EventGenerator().createCopyEventFromPaths(item, p, QString::fromStdString("0:" + Local("/src/") + name),
+                                                            destination), 0);
+        items << item;
+    }
+    const QList<Event> batched = batchTransfers(items);
+    ASSERT_EQ(batched.size(), 1);
+    uint32_t id = 0;
+    EXPECT_NE(Run(batched.front(), &id), 0);
+    EXPECT_EQ(EventManager::getInstance()->getStatus(id).failed_name, "gone.txt");
+
+    std::vector<std::string> queued;
+    for (const ResumeInfo& task : TasksOf(p))
+        queued.push_back(task.path_to.c_str_utf8());
+    EXPECT_EQ(queued, (std::vector<std::string>{"/docs/a.txt", "/docs/dir/inner.txt", "/docs/b.txt"}));
 }
 
 // Downloads carry the size the server listed, for a folder's files and for a

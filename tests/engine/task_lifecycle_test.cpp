@@ -186,10 +186,10 @@ TEST_F(TaskLifecycleSteps, AGiveUpStaysUntilTheUserStartsTheTask)
         std::function<bool(uint64_t)> spendOnce;  // true once given up
         int32_t error;
     } kCauses[] = {
-        {"no data connection worked",
+        {"its connection kept going silent",
          [this](uint64_t id) {
-             return lifecycle.lostConnection(task(id), ProjectVardo::ERR_CONNECTION_LOST,
-                                             ProjectVardo::ERR_CONNECTION_LOST, "no data connection worked", false);
+             return lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_CONNECTION_LOST,
+                                             "no byte moved");
          },
          ProjectVardo::ERR_CONNECTION_LOST},
         {"its source kept changing", [this](uint64_t id) { return !SourceChange::restartOrFail(&store, id); },
@@ -210,9 +210,11 @@ TEST_F(TaskLifecycleSteps, AGiveUpStaysUntilTheUserStartsTheTask)
             if (later_run)
                 TaskLifecycle::forgetStore(&store);
 
-            // The peer goes and comes back: both carry the lost connection's error.
+            // The peer goes and comes back: the task cut off carries the
+            // lost connection's error, the given-up one its own.
             store.updateDisconnectedInfo(1);
-            ASSERT_EQ(ProjectVardo::ERR_CONNECTION_LOST, task(given_up).error);
+            ASSERT_EQ(cause.error, task(given_up).error);
+            ASSERT_EQ(ProjectVardo::ERR_CONNECTION_LOST, task(cut_off).error);
             store.resumeAllInfoByPeerId(1);
             EXPECT_EQ(ResumeInfo::RI_ERROR, task(given_up).local_state) << "revived by its peer's return";
             EXPECT_EQ(ResumeInfo::RI_WAITING, task(cut_off).local_state) << "a task merely cut off comes back";

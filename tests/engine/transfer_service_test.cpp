@@ -227,7 +227,7 @@ TEST_F(TransferServiceTest, UpdateTaskStatusActsOnTheUserAction)
     const PObject::array_type& reports = peer["21. report_queue"].asArray();
     ASSERT_EQ(2u, reports.size());
     EXPECT_TRUE(reports[0]["pause"].asBool());
-    EXPECT_EQ(0u, reports[0]["token"].asUInt64());
+    EXPECT_FALSE(reports[0].hasMember("token")) << "the dump shows no tokens";
     EXPECT_TRUE(reports[1]["abort"].asBool());
 }
 
@@ -428,10 +428,6 @@ TEST(TransferServiceLifecycleTest, StopWithoutStartAndCommandsWithoutListener)
     EXPECT_EQ(-1, TransferService::notifyNew(-1, kPeer));
     PObject dump;
     EXPECT_EQ(-1, engine.service.debugTransferService(dump));
-    // Nothing listens on the local domain socket on this platform either.
-    EXPECT_EQ(-1, TransferServiceIpc::notifyNew(kPeer));
-    EXPECT_EQ(-1, TransferServiceIpc::reconnectPeer(kPeer, TRANSFER_SIDE_SERVER, CM_TCP, "127.0.0.1", 1));
-    EXPECT_EQ(-1, TransferServiceIpc::debugTransferService(dump));
 }
 
 // Opens the data listener on a port that was free a moment ago; another

@@ -395,6 +395,55 @@ TEST_F(StoreTasksTest, ResumeSkipsPausedAndOtherErrors)
     EXPECT_EQ(task(failed).local_state, ResumeInfo::RI_ERROR);
 }
 
+// A lost site, or a peer reset for a new session, cuts off the tasks that
+// were waiting or running; a task that had failed keeps its own reason and
+// stays failed when the peer is back, and a paused one stays paused.
+TEST_F(StoreTasksTest, ALostPeerCutsOffOnlyWaitingAndRunningTasks)
+{
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "resetPeer" : "updateDisconnectedInfo");
+        const uint64_t peer = reset ? 3 : 2;
+        const uint64_t seed = connectPeer(peer);
+        auto addFailed = [&](ProjectVardo::ErrorCode reason) {
+            ResumeInfo failed;
+            failed.peer_id = peer;
+            failed.command = C_PULL;
+            failed.local_state = ResumeInfo::RI_ERROR;
+            failed.error = reason;
+            failed.total = 1000;
+            store.updateInfo(failed);
+            return failed.resume_id;
+        };
+        const uint64_t running = add(peer, C_PULL);
+        ASSERT_EQ(next(seed, 0), running);
+        const uint64_t waiting = add(peer, C_PUSH);
+        const uint64_t no_such_file = addFailed(ProjectVardo::ERR_NO_SUCH_FILE);
+        const uint64_t no_perm = addFailed(ProjectVardo::ERR_NO_PERM);
+        const uint64_t paused = add(peer, C_PULL, ResumeInfo::RI_PAUSED);
+
+        if (reset)
+            store.resetPeer(peer);
+        else
+            store.updateDisconnectedInfo(peer);
+        for (uint64_t id : {running, waiting}) {
+            EXPECT_EQ(task(id).local_state, ResumeInfo::RI_ERROR) << id;
+            EXPECT_EQ(task(id).error, ProjectVardo::ERR_CONNECTION_LOST) << id;
+        }
+        EXPECT_EQ(task(no_such_file).error, ProjectVardo::ERR_NO_SUCH_FILE);
+        EXPECT_EQ(task(no_perm).error, ProjectVardo::ERR_NO_PERM);
+        EXPECT_EQ(task(paused).error, ProjectVardo::ERR_OK);
+
+        store.resumeAllInfoByPeerId(peer);
+        EXPECT_EQ(task(running).local_state, ResumeInfo::RI_WAITING);
+        EXPECT_EQ(task(waiting).local_state, ResumeInfo::RI_WAITING);
+        for (uint64_t id : {no_such_file, no_perm})
+            EXPECT_EQ(task(id).local_state, ResumeInfo::RI_ERROR) << id;
+        EXPECT_EQ(task(no_such_file).error, ProjectVardo::ERR_NO_SUCH_FILE);
+        EXPECT_EQ(task(no_perm).error, ProjectVardo::ERR_NO_PERM);
+        EXPECT_EQ(task(paused).local_state, ResumeInfo::RI_PAUSED);
+    }
+}
+
 TEST_F(StoreTasksTest, PagesCountAndSumEveryPassingTask)
 {
     std::vector<uint64_t> ids;

@@ -39,6 +39,9 @@ session_add_test(session_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_test.cpp
 # The same program on the computer's own disks: My Computer, selection, copy and paste.
 session_add_test(session_local_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_local_test.cpp
   LIBS qz-startup-gui qz-main-window Qt5::Test)
+# Browsing by keys and pages, and the key names, in English and German at two scales.
+session_add_test(session_browse_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_browse_test.cpp
+  LIBS qz-startup-gui qz-main-window Qt5::Test)
 
 # The windows in German, Japanese and Russian at 100 % and 150 %: one test
 # per language, each running the program at both scales.

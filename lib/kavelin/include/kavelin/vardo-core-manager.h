@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "kavelin/resume-info.h"
@@ -42,12 +43,20 @@ public:
     bool takeToken(uint64_t transfer_seed, token_t& token);
     bool getTokenInfoFromToken(const token_t& token, TokenInfo& info);
     bool abortUnknownToken(const token_t& token);
+    // A transfer refused before a task held its token spends the token (see
+    // the store).
+    bool spendRefusedToken(const token_t& token);
     bool hasPendingInfo(uint64_t transfer_seed);
     bool getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info);
     // The peer's task counts, without copying its tasks.
     bool getPeerLoad(uint64_t peer_id, PeerLoad& load);
     // Copies of the peer's running tasks only, in list order (infos is replaced).
     bool getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos);
+    // Copies of every task of the peer, in list order (infos is replaced),
+    // found through the peer's own index rather than a walk of the list.
+    bool getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos);
+    // Whether a listed task names path as its temporary file.
+    bool holdsTempPath(const std::string& path);
     bool getResumeInfoFromResumeId(uint64_t resume_id, ResumeInfo& info);
     bool getResumeInfoFromToken(const token_t& token, ResumeInfo& info);
     // Lets look see the token's task where it is stored, without a copy of
