@@ -2,8 +2,10 @@
 // and exchanges, the handshake deadline, progress write-back, the receiving
 // role on the client, and the step and size limits.
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +38,7 @@
 #include "psocket_stream.h"
 #include "engine/tcp_transfer_test_support.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -680,6 +683,11 @@ TEST(TcpPassiveRole, ResetMidFileRecordsWhatIsInTheFile)
         ResumeInfo info;
         return store.getResumeInfoFromResumeId(task.resume_id, info) && !info.temp_path.empty();
     }));
+    // The reset throws away what the peer has not yet sent: it goes once
+    // every byte is in the receiving socket (what is there is still read).
+    int unsent = -1;
+    ASSERT_TRUE(controller.pumpUntil([&] { return ::ioctl(peer, SIOCOUTQ, &unsent) == 0 && unsent == 0; }, qm_test::kWaitMs))
+        << "waited for the receiver to take the bytes sent; " << unsent << " still unsent";
     linger hard{1, 0};
     setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
     ::close(peer);
