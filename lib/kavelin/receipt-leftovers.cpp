@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "kavelin/resume-info.h"
+#include "kavelin/task-lifecycle.h"
+#include "kavelin/task-update.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
-#include "protocol/pobject.h"
 #include "tmp_name_gen.h"
 
 namespace {
@@ -98,12 +99,9 @@ void ReceiptLeftovers::dropFailedReceipt(VardoCoreManager* manager, uint64_t res
     if (!info.temp_path.empty() && ::unlink(info.temp_path.c_str_utf8()) != 0 && errno != ENOENT)
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] receipt-leftovers(%d): cannot remove temp file %s, errno %d\n",
                info.temp_path, errno);
-    PObject update;
-    update["resume_id"] = static_cast<uint64_t>(resume_id);
-    update["temp_path"] = std::string();
-    update["fragments"].asArray();
-    update["progress"] = static_cast<uint64_t>(0);
-    manager->updatePartialInfo(update);
+    TaskUpdate nothing_held;
+    nothing_held.setTempPath(std::string()).setFragments({});
+    TaskLifecycle(manager).progressed(resume_id, 0, nothing_held);
 }
 
 void ReceiptLeftovers::sweepForFreshReceipt(VardoCoreManager* manager, const ustring& destination)

@@ -193,6 +193,8 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         setUInt(response["resume_id"], info.resume_id);
     } else if (action == "update_partial_info") {
         response["success"] = updatePartialInfo(request);
+    } else if (action == "update_task_step") {
+        response["success"] = updatePartialInfo(TaskUpdate::fromOwnerPObject(request));
     } else if (action == "remove_info") {
         response["success"] = removeInfo(request["resume_id"].asUInt64());
     } else if (action == "consume_done_tasks") {

@@ -298,7 +298,7 @@ bool VardoCoreManager::updatePartialInfo(const TaskUpdate& update)
         store->withStore([&update](VardoCoreManagerImplDefault& impl) { return impl.updatePartialInfo(update); });
         return true;
     }
-    PObject request = makeRequest("update_partial_info");
+    PObject request = makeRequest("update_task_step");
     update.addIntoPObject(request);
     call(m_impl, request);
     return true;
@@ -320,6 +320,25 @@ bool VardoCoreManager::updatePartialInfoIf(TaskUpdate& update, const UpdateDecis
     if (!getResumeInfoFromResumeId(update.resumeId(), stored) || !decide(stored, update))
         return false;
     return updatePartialInfo(update);
+}
+
+bool VardoCoreManager::setUserAction(uint64_t resume_id, ResumeInfo::UserAction action)
+{
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl))
+        return store->withStore([&](VardoCoreManagerImplDefault& impl) {
+            if (!impl.peekTask(resume_id))
+                return false;
+            TaskUpdate update(resume_id);
+            update.setUserAction(action);
+            return impl.updatePartialInfo(update);
+        });
+    ResumeInfo stored;
+    if (!getResumeInfoFromResumeId(resume_id, stored))
+        return false;
+    // The partial update the task views have always sent.
+    PObject request = makeRequest("update_partial_info", "resume_id", resume_id);
+    request["user_action"] = static_cast<int32_t>(action);
+    return succeeded(m_impl, request);
 }
 
 bool VardoCoreManager::removeInfo(uint64_t resume_id)

@@ -448,19 +448,13 @@ bool Loopback::waitTask(uint64_t resume_id, const std::function<bool(const Resum
 
 void Loopback::pause(uint64_t resume_id)
 {
-    PObject update;
-    update["resume_id"] = static_cast<uint64_t>(resume_id);
-    update["user_action"] = static_cast<int32_t>(ResumeInfo::UA_PAUSE);
-    m_client_store->updatePartialInfo(update);
+    m_client_store->setUserAction(resume_id, ResumeInfo::UA_PAUSE);
     m_client_service->updateTaskStatus(resume_id);
 }
 
 void Loopback::resume(uint64_t resume_id)
 {
-    PObject update;
-    update["resume_id"] = static_cast<uint64_t>(resume_id);
-    update["user_action"] = static_cast<int32_t>(ResumeInfo::UA_START);
-    m_client_store->updatePartialInfo(update);
+    m_client_store->setUserAction(resume_id, ResumeInfo::UA_START);
     m_client_service->updateTaskStatus(resume_id);
 }
 

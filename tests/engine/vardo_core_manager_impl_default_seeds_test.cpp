@@ -231,7 +231,7 @@ TEST_F(StoreSeedsTest, ResetPeerClearsItsTasksForAFreshStart)
     fragments.asArray()[0]["begin"] = 0u;
     fragments.asArray()[0]["end"] = 500u;
     update(running, "fragments", fragments);
-    update(paused, "local_state", PObject(static_cast<uint32_t>(ResumeInfo::RI_PAUSED)));
+    move(paused, ResumeInfo::RI_PAUSED);
     update(paused, "fragments", fragments);
 
     store.resetPeer(1);

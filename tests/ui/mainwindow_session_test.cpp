@@ -712,6 +712,71 @@ TEST_F(MainWindowSession, AcceptedCertificateIsKeptAndAChangedOneIsQuestioned)
     EXPECT_TRUE(later.contains(T(StrTable::msg_ssl_change))) << later.join(" | ").toStdString();
 }
 
+// A server back with another certificate and another password, as a demo
+// made anew was: the saved connection's first try asks about the changed
+// certificate and then fails on the password; the user types the new one
+// into the same window, and that login asks nothing more. The next login
+// knows the new certificate.
+TEST_F(MainWindowSession, ChangedCertificateIsAskedOnceAcrossAWrongPassword)
+{
+    const auto shares = m_config.shares;
+    StartPaired([&](test_server::ServerConfig& config) {
+        config.shares = shares;
+        config.cert_path = m_self_cert_file;
+        config.key_path = m_self_key_file;
+    });
+    ASSERT_NE(LoginAs("alice", "secret"), 0u);
+    ASSERT_EQ(m_responder.seen.size(), 1);
+    EXPECT_EQ(m_responder.seen.at(0).text, T(StrTable::msg_ssl_error));
+    // Logged out, so that the restart below leaves no tab to report it.
+    emit Central()->tabPages().at(0).page->sigCloseSite(Central()->tabPages().at(0).peer_id);
+    ASSERT_TRUE(WaitUntil([&] { return Tabs() == 0; })) << "the tab stayed";
+
+    const std::string other_cert = m_dir.file("other.crt");
+    const std::string other_key = m_dir.file("other.key");
+    qm_test::makeServerCert("localhost", {"localhost"}, nullptr).writeFiles(other_cert, other_key);
+    const unsigned port = m_control_port;
+    StartPaired([&](test_server::ServerConfig& config) {
+        config.port = port;
+        config.shares = shares;
+        config.cert_path = other_cert;
+        config.key_path = other_key;
+        config.accounts = {{"alice", "changed", ""}};
+    });
+    ASSERT_EQ(m_control_port, port);
+    m_responder.seen.clear();
+
+    m_windows->showLoginWindow();
+    QPointer<LoginWidget> login = m_windows->loginHost().loginWindow();
+    QSignalSpy given_up(login->errorMask(), &LoginErrorMask::sigMaskDone);
+    login->form()->addressBox()->setEditText(Address());
+    login->form()->usernameEdit()->setText("alice");
+    login->form()->passwordEdit()->setText("secret");
+    login->connectButton()->click();
+    // The certificate question, then the refused password.
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QList<QVariant>& args : given_up)
+            if (!args.at(0).toBool())
+                return !login->isRequestPending();
+        return false;
+    })) << m_responder.seen.size() << " sheets";
+    ASSERT_TRUE(login->isVisible());
+    login->form()->passwordEdit()->setText("changed");
+    login->connectButton()->click();
+    ASSERT_TRUE(WaitUntil([&] { return !login || !login->isVisible(); })) << "the second try did not log in";
+    ASSERT_TRUE(WaitUntil([&] { return Tabs() == 1; }));
+    QStringList asked;
+    for (const lstest::SeenSheet& sheet : m_responder.seen)
+        asked << sheet.text;
+    EXPECT_EQ(asked.count(T(StrTable::msg_ssl_change)), 1) << asked.join(" | ").toStdString();
+    EXPECT_EQ(asked.count(T(StrTable::msg_ssl_error)), 0) << asked.join(" | ").toStdString();
+
+    // Remembered: the next login asks nothing.
+    m_responder.seen.clear();
+    ASSERT_NE(LoginAs("alice", "changed"), 0u);
+    EXPECT_TRUE(m_responder.seen.isEmpty()) << m_responder.seen.at(0).text.toStdString();
+}
+
 TEST_F(MainWindowSession, ToolWindows)
 {
     ConnectionInfo other;

@@ -112,7 +112,8 @@ public:
 
     // The task list.
     // Resume id 0 adds the task (the new id is written back); otherwise
-    // replaces the stored task of that id.
+    // replaces the stored task of that id, but for its state, its give-up
+    // mark and its user action, which only their owners' steps change.
     bool updateInfo(ResumeInfo& info);
     // Fragments outside the task's size, and those beyond
     // kMaxFragmentsPerTask, are left out. "handed_over" (1) says this end's
