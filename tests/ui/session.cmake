@@ -44,19 +44,22 @@ session_add_test(session_local_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_lo
 session_add_test(session_browse_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_browse_test.cpp
   LIBS qz-startup-gui qz-main-window Qt5::Test)
 
-# The windows in German, Japanese and Russian at 100 % and 150 %: one test
-# per language, each running the program at both scales.
+# The windows in German, Japanese and Russian on four screens (1366x768 at
+# 100 % and 125 %, 1400x900 at 150 %, 2560x1440 at 200 %): one test per
+# language, each running the program on a virtual X server of each size.
 add_executable(language_screens_test ${CMAKE_CURRENT_LIST_DIR}/language_screens_test.cpp
   ${QM_QT_SANITIZER_SUPPRESSIONS})
 set_target_properties(language_screens_test PROPERTIES AUTOMOC ON)
 qm_stage_program(language_screens_test)
 target_link_libraries(language_screens_test PRIVATE session_support qz-startup-gui qz-main-window Qt5::Test GTest::gtest Threads::Threads)
 target_compile_definitions(language_screens_test PRIVATE QM_TEST_ARTIFACTS_DIR="${PROJECT_BINARY_DIR}/test-artifacts")
+if(QM_XVFB_RUN)
+  target_compile_definitions(language_screens_test PRIVATE QM_XVFB_RUN="${QM_XVFB_RUN}")
+endif()
 foreach(language deu jpn rus)
   set(filter --gtest_filter=*/${language}_*)
   if(QM_XVFB_RUN)
-    add_test(NAME ui.language_screens.${language} COMMAND ${QM_XVFB_RUN} -a -s "-screen 0 1400x1000x24"
-             $<TARGET_FILE:language_screens_test> ${filter})
+    add_test(NAME ui.language_screens.${language} COMMAND $<TARGET_FILE:language_screens_test> ${filter})
     set(platform xcb)
   else()
     add_test(NAME ui.language_screens.${language} COMMAND language_screens_test ${filter})
