@@ -200,6 +200,7 @@ void PeerConnection::adjustTransfers()
     if (m_side == TRANSFER_SIDE_CLIENT)
         watchTasks();
     size_t failed_attempts = 0;
+    bool changed_on_the_way = false;
     bool proven = false;
     for (auto it = m_tcp_transfers.begin(); it != m_tcp_transfers.end();) {
         TcpTransfer* transfer = *it;
@@ -226,6 +227,8 @@ void PeerConnection::adjustTransfers()
             proven = true;
         else if (m_side == TRANSFER_SIDE_CLIENT && current)
             ++failed_attempts;
+        changed_on_the_way =
+            changed_on_the_way || transfer->getLastError() == ProjectVardo::ERR_HANDSHAKE_CHANGED;
         it = m_tcp_transfers.erase(it);
         m_activity.erase(transfer);
         delete transfer;
@@ -233,7 +236,8 @@ void PeerConnection::adjustTransfers()
     if (m_ssl_changed)
         return;
     if (failed_attempts > 0)
-        noteConnectFailure(failed_attempts);
+        noteConnectFailure(failed_attempts, changed_on_the_way ? "the data connection's handshake was changed on the way"
+                                                               : "no data connection worked");
     else if (proven)
         noteConnectSuccess();
 
@@ -482,7 +486,7 @@ uint32_t PeerConnection::connectBackoffLeft() const
     return m_next_connect_time > now ? m_next_connect_time - now : 0;
 }
 
-void PeerConnection::noteConnectFailure(size_t failed)
+void PeerConnection::noteConnectFailure(size_t failed, const char* why)
 {
     // The attempts of one round (a connection of each use) are one failure.
     m_backoff_seconds =
@@ -491,7 +495,7 @@ void PeerConnection::noteConnectFailure(size_t failed)
     QM_LOG(Logger::L_ERR, kComponent,
            L"[ERROR] peer-connection(%d): %d data connection(s) to %s:%d failed before working, next attempt in %u s\n",
            static_cast<int>(failed), m_ip, m_port, m_backoff_seconds);
-    giveUpWaitingTasks();
+    giveUpWaitingTasks(why);
 }
 
 void PeerConnection::noteConnectSuccess()
@@ -500,7 +504,7 @@ void PeerConnection::noteConnectSuccess()
     m_next_connect_time = 0;
 }
 
-void PeerConnection::giveUpWaitingTasks()
+void PeerConnection::giveUpWaitingTasks(const char* why)
 {
     VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
     if (!manager)
@@ -514,8 +518,8 @@ void PeerConnection::giveUpWaitingTasks()
         if ((info.command != C_PUSH && info.command != C_PULL) ||
             (info.local_state != ResumeInfo::RI_WAITING && info.local_state != ResumeInfo::RI_RUNNING))
             continue;
-        lifecycle.lostConnection(info, ProjectVardo::ERR_CONNECTION_LOST, ProjectVardo::ERR_CONNECTION_LOST,
-                                 "no data connection worked", false);
+        lifecycle.lostConnection(info, ProjectVardo::ERR_CONNECTION_LOST, ProjectVardo::ERR_CONNECTION_LOST, why,
+                                 false);
     }
 }
 

@@ -186,9 +186,11 @@ private:
     void removeTcpTransfer(TcpTransfer* transfer);
     // Attempts to connect that ended short of a working link: the next
     // attempt backs off, and the peer's tasks that wait for data
-    // connections spend their retry budget; those that spent it fail.
-    void noteConnectFailure(size_t failed);
-    void giveUpWaitingTasks();
+    // connections spend their retry budget; those that spent it fail. why
+    // tells the log what failed (a handshake changed on the way, or none
+    // worked).
+    void noteConnectFailure(size_t failed, const char* why);
+    void giveUpWaitingTasks(const char* why);
     // A working link: attempts go at once again.
     void noteConnectSuccess();
     void touch() { m_last_read_time = seconds(); }
