@@ -11,17 +11,20 @@
 
 namespace {
 
+// Both live as long as the process: an engine held in a static (the
+// client's) withdraws its key during exit, after function statics made
+// later than it are gone, and would erase from a destroyed map.
 std::mutex& publishedLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 // Keys of this process's engines by their control port; under publishedLock.
 std::map<int, CommandKey>& published()
 {
-    static std::map<int, CommandKey> keys;
-    return keys;
+    static auto* keys = new std::map<int, CommandKey>;
+    return *keys;
 }
 
 } // namespace

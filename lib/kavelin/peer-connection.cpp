@@ -235,9 +235,13 @@ void PeerConnection::adjustTransfers()
     }
     if (m_ssl_changed)
         return;
+    // Unlike a peer out of reach, a handshake changed on the way is someone
+    // on the link: the waiting tasks spend their retry budget on it (first,
+    // so that a task gives up on it rather than shows a peer cut off).
+    if (changed_on_the_way)
+        spendRetriesOfWaitingTasks("the data connection's handshake was changed on the way");
     if (failed_attempts > 0)
-        noteConnectFailure(failed_attempts, changed_on_the_way ? "the data connection's handshake was changed on the way"
-                                                               : "no data connection worked");
+        noteConnectFailure(failed_attempts);
     else if (proven)
         noteConnectSuccess();
 
@@ -486,7 +490,7 @@ uint32_t PeerConnection::connectBackoffLeft() const
     return m_next_connect_time > now ? m_next_connect_time - now : 0;
 }
 
-void PeerConnection::noteConnectFailure(size_t failed, const char* why)
+void PeerConnection::noteConnectFailure(size_t failed)
 {
     // The attempts of one round (a connection of each use) are one failure.
     m_backoff_seconds =
@@ -495,16 +499,47 @@ void PeerConnection::noteConnectFailure(size_t failed, const char* why)
     QM_LOG(Logger::L_ERR, kComponent,
            L"[ERROR] peer-connection(%d): %d data connection(s) to %s:%d failed before working, next attempt in %u s\n",
            static_cast<int>(failed), m_ip, m_port, m_backoff_seconds);
-    giveUpWaitingTasks(why);
+    if (m_failed_rounds < UINT32_MAX)
+        ++m_failed_rounds;
+    if (m_failed_rounds >= kFailedRoundsBeforeCutOff)
+        cutOffWaitingTasks();
 }
 
 void PeerConnection::noteConnectSuccess()
 {
     m_backoff_seconds = 0;
     m_next_connect_time = 0;
+    const bool cut_off = m_failed_rounds >= kFailedRoundsBeforeCutOff;
+    m_failed_rounds = 0;
+    VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
+    if (!cut_off || !manager)
+        return;
+    // The same return as a site's re-login: the tasks cut off go back to
+    // wait; those that failed for a reason of their own, gave up or were
+    // paused stay as they are.
+    QM_LOG(Logger::L_INFO, kComponent,
+           L"[INFO] peer-connection(%d): peer %llu reachable again: its cut-off tasks wait again\n",
+           static_cast<unsigned long long>(m_peer_id));
+    manager->resumeAllInfoByPeerId(m_peer_id);
+    controlWrite(true, TRANSFER_USE_ACTIVE);
 }
 
-void PeerConnection::giveUpWaitingTasks(const char* why)
+void PeerConnection::cutOffWaitingTasks()
+{
+    forEachWaitingTask([](TaskLifecycle& lifecycle, const ResumeInfo& info) {
+        lifecycle.failed(info.resume_id, ProjectVardo::ERR_CONNECTION_LOST, "no data connection worked");
+    });
+}
+
+void PeerConnection::spendRetriesOfWaitingTasks(const char* why)
+{
+    forEachWaitingTask([why](TaskLifecycle& lifecycle, const ResumeInfo& info) {
+        lifecycle.lostConnection(info, ProjectVardo::ERR_CONNECTION_LOST, ProjectVardo::ERR_CONNECTION_LOST, why,
+                                 false);
+    });
+}
+
+void PeerConnection::forEachWaitingTask(const std::function<void(TaskLifecycle&, const ResumeInfo&)>& step)
 {
     VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
     if (!manager)
@@ -518,8 +553,7 @@ void PeerConnection::giveUpWaitingTasks(const char* why)
         if ((info.command != C_PUSH && info.command != C_PULL) ||
             (info.local_state != ResumeInfo::RI_WAITING && info.local_state != ResumeInfo::RI_RUNNING))
             continue;
-        lifecycle.lostConnection(info, ProjectVardo::ERR_CONNECTION_LOST, ProjectVardo::ERR_CONNECTION_LOST, why,
-                                 false);
+        step(lifecycle, info);
     }
 }
 

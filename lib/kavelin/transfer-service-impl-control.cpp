@@ -198,28 +198,20 @@ void TransferServiceImpl::handleUpdateTaskStatus(uint64_t resume_id)
 
     switch (info.user_action) {
     case ResumeInfo::UA_START: {
-        PObject update;
-        update["resume_id"] = static_cast<PObject::integer_type>(resume_id);
-        update["user_action"] = static_cast<int32_t>(ResumeInfo::UA_NONE);
         TaskLifecycle lifecycle(m_manager);
-        bool moved = false;
         if (info.local_state != ResumeInfo::RI_RUNNING) {
             if (!peer) {
-                moved = lifecycle.startedWithoutPeer(resume_id, "started without its peer", update);
+                lifecycle.startedWithoutPeer(resume_id, "started without its peer");
             } else {
+                PObject update;
                 update["remote_state"] = static_cast<int32_t>(ResumeInfo::RI_WAITING);
                 update["error"] = static_cast<int32_t>(ProjectVardo::ERR_OK);
-                moved = lifecycle.resumed(resume_id, "started by the user", update);
+                lifecycle.resumed(resume_id, "started by the user", update);
                 controlPeerWrite(info.peer_id, true, TRANSFER_USE_ACTIVE);
             }
         }
-        // The request is answered either way.
-        if (!moved) {
-            PObject answered;
-            answered["resume_id"] = static_cast<PObject::integer_type>(resume_id);
-            answered["user_action"] = static_cast<int32_t>(ResumeInfo::UA_NONE);
-            m_manager->updatePartialInfo(answered);
-        }
+        // The request is answered either way; a click made since stays.
+        lifecycle.answered(resume_id, ResumeInfo::UA_START);
         break;
     }
     case ResumeInfo::UA_PAUSE:
@@ -228,11 +220,9 @@ void TransferServiceImpl::handleUpdateTaskStatus(uint64_t resume_id)
         if (peer && info.token != 0)
             peer->abortTask(info.token);
         if (is_pause) {
-            PObject update;
-            update["resume_id"] = static_cast<PObject::integer_type>(resume_id);
-            update["user_action"] = static_cast<int32_t>(ResumeInfo::UA_NONE);
-            if (!TaskLifecycle(m_manager).paused(resume_id, "paused by the user", update))
-                m_manager->updatePartialInfo(update);
+            TaskLifecycle lifecycle(m_manager);
+            lifecycle.paused(resume_id, "paused by the user");
+            lifecycle.answered(resume_id, ResumeInfo::UA_PAUSE);
         } else {
             m_manager->removeInfo(resume_id);
         }

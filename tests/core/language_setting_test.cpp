@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "setting/language-setting.h"
+#include "language-setting.h"
 #include "startup-sequence.h"
 #include "support/temp_dir.h"
 #include "system-db.h"

@@ -29,6 +29,7 @@
 #include "protocol/stream-message.h"
 #include "support/loopback.h"
 #include "support/link_relay.h"
+#include "support/wait_until.h"
 #include "transfer_e2e_support.h"
 
 using e2e::Loopback;
@@ -107,7 +108,7 @@ private:
                     cut = engineClosed(fd, pause_ms);
             }
             // Held until the engine closes it, or the test ends.
-            for (int waited = 0; !cut && !m_stop && waited < 30000; waited += 100)
+            for (const qm_test::Deadline held(30000); !cut && !m_stop && !held.expired();)
                 cut = engineClosed(fd, 100);
             if (cut)
                 ++m_closed;

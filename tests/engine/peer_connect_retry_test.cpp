@@ -1,6 +1,7 @@
 // Data connections to a server that fails every handshake: new attempts back
-// off, the peer's waiting tasks spend their retry budget on the failures and
-// end failed with a lost connection, and a working link resets the backoff.
+// off, the peer's waiting tasks show a lost connection after a bounded number
+// of rounds without spending their own retry budget, and a working link
+// resets the backoff and sends them again.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -254,6 +255,18 @@ protected:
         return found;
     }
 
+    // A report connection past its set-up, on no socket: it shows a working
+    // link once the peer's clock has moved on by kProvenAfterMs.
+    TcpTransfer* workingReport()
+    {
+        TcpTransfer* working = new TcpTransfer(impl.getController());
+        working->setTransferSide(TRANSFER_SIDE_CLIENT);
+        working->setPeerId(kPeer);
+        working->setExpectedUse(TRANSFER_USE_REPORT);
+        working->changeHelper(TRANSFER_USE_REPORT);
+        return working;
+    }
+
     // One tick of the service: the pool is adjusted, then the loop runs
     // until every connection it opened has ended (each fails quickly here).
     void tick(PeerConnection& peer)
@@ -281,7 +294,7 @@ protected:
     TransferServiceImpl impl;
 };
 
-TEST_P(PeerConnectRetry, BacksOffAndFailsTheWaitingTaskWhenTheBudgetIsSpent)
+TEST_P(PeerConnectRetry, BacksOffShowsTheWaitingTaskCutOffAndRunsItOnceALinkWorks)
 {
     const Row row = GetParam();
     FaultyServer server(row.fault, dir.file("chain.pem"), dir.file("key.pem"));
@@ -298,9 +311,10 @@ TEST_P(PeerConnectRetry, BacksOffAndFailsTheWaitingTaskWhenTheBudgetIsSpent)
     ASSERT_EQ(ResumeInfo::RI_ERROR, failed.local_state) << "still waiting after " << ticks << " ticks, "
                                                          << server.accepted() << " connections";
     EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, failed.error);
-    // One connection per use in each round, and a round per failure the
-    // budget allows; the waits between rounds double up to their cap.
-    const int rounds = TaskLifecycle::kMaxStalledFailures;
+    EXPECT_FALSE(failed.given_up) << "an unreachable peer is no fault of the task";
+    // One connection per use in each round, and the rounds before the task
+    // shows the failure; the waits between rounds double up to their cap.
+    const int rounds = static_cast<int>(PeerConnection::kFailedRoundsBeforeCutOff);
     EXPECT_LE(server.accepted(), 3 * rounds);
     EXPECT_GE(server.accepted(), rounds);
     uint32_t backoff_total = 0;
@@ -316,7 +330,15 @@ TEST_P(PeerConnectRetry, BacksOffAndFailsTheWaitingTaskWhenTheBudgetIsSpent)
     for (int i = 0; i < 60; ++i)
         tick(peer);
     EXPECT_LE(server.accepted() - before, 3 * (60 / static_cast<int>(PeerConnection::kMaxBackoffSeconds) + 1));
-    EXPECT_EQ(0, server.heardAfterAnswer()) << "the client went on in a mode it did not ask for";
+    // However long the peer stays away, the task only shows it.
+    EXPECT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);
+    EXPECT_FALSE(task(id).given_up);
+
+    // A data connection works again: the task waits for it, with no click.
+    peer.addTcpTransfer(workingReport());
+    now += (TcpTransfer::kProvenAfterMs + 999) / 1000;
+    peer.adjustTransfers();
+    EXPECT_EQ(ResumeInfo::RI_WAITING, task(id).local_state) << "error " << task(id).error;
 }
 
 // Connections that complete their set-up, start to speak and then break at
@@ -368,11 +390,7 @@ TEST_F(PeerConnectRetry, AWorkingLinkEndsTheBackoff)
     peer.adjustTransfers();  // takes in the last round's failures
     ASSERT_GT(peer.connectBackoffLeft(), 0u);
 
-    TcpTransfer* working = new TcpTransfer(impl.getController());
-    working->setTransferSide(TRANSFER_SIDE_CLIENT);
-    working->setPeerId(kPeer);
-    working->setExpectedUse(TRANSFER_USE_REPORT);
-    working->changeHelper(TRANSFER_USE_REPORT);
+    TcpTransfer* working = workingReport();
     peer.addTcpTransfer(working);
     // The connection reads the peer's clock: its role has now worked long
     // enough once the peer's time moves on, without a wait.
@@ -389,13 +407,47 @@ const Row kRows[] = {
     {"reset_after_request", Fault::ResetAfterRequest, true},
     {"stall_after_request", Fault::Stall, false},
     {"tls_1_0_and_1_1_only", Fault::OldTlsOnly, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, PeerConnectRetry, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// A man in the middle changes a flag of the handshake answer (request and
+// answer travel before TLS). The client ends each such connection before it
+// sends another byte, so nothing goes in a mode it did not ask for, and,
+// unlike a peer out of reach, the waiting task spends its retry budget on
+// it and gives up with a lost connection.
+class ChangedHandshake : public PeerConnectRetry {
+};
+
+TEST_P(ChangedHandshake, EndsTheConnectionAndSpendsTheRetryBudget)
+{
+    const Row row = GetParam();
+    FaultyServer server(row.fault, dir.file("chain.pem"), dir.file("key.pem"));
+    PeerConnection& peer = addPeer(server.port(), row.encrypted, row.compressed);
+    const uint64_t id = addTask();
+    int ticks = 0;
+    while (task(id).local_state != ResumeInfo::RI_ERROR && ticks < 200) {
+        tick(peer);
+        ++ticks;
+    }
+    const ResumeInfo failed = task(id);
+    ASSERT_EQ(ResumeInfo::RI_ERROR, failed.local_state) << "still waiting after " << ticks << " ticks, "
+                                                         << server.accepted() << " connections";
+    EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, failed.error);
+    EXPECT_TRUE(failed.given_up) << "the retry budget was not spent";
+    EXPECT_LE(server.accepted(), 3 * TaskLifecycle::kMaxStalledFailures);
+    EXPECT_EQ(0, server.heardAfterAnswer()) << "the client went on in a mode it did not ask for";
+}
+
+const Row kChangedAnswers[] = {
     {"answer_drops_lz4", Fault::AnswerDropsLz4, false, true},
     {"answer_drops_lz4_under_tls", Fault::AnswerDropsLz4, true, true},
     {"answer_adds_tls", Fault::AnswerAddsTls, false, true},
     {"answer_drops_tls", Fault::AnswerDropsTls, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Faults, PeerConnectRetry, testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Answers, ChangedHandshake, testing::ValuesIn(kChangedAnswers),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace

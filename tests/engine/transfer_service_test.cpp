@@ -131,7 +131,7 @@ TEST_F(TransferServiceTest, RemovePeerTellsTheTaskStore)
             EXPECT_EQ(ResumeInfo::RI_ERROR, engine.task(waiting).local_state);
             EXPECT_EQ(ResumeInfo::RI_PAUSED, engine.task(paused).local_state);
             EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, engine.task(waiting).error);
-            EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, engine.task(paused).error);
+            EXPECT_EQ(ProjectVardo::ERR_OK, engine.task(paused).error) << "a paused task was not cut off";
             engine.manager.removePeer(kPeer);
             engine.manager.consumeDoneTasks(done);
         }
@@ -348,7 +348,7 @@ int settledThreads(int expected)
             count = countProcEntries("/proc/self/task");
             return count <= expected;
         },
-        2000);
+        kEngineWaitMs);
     return count;
 }
 
@@ -469,8 +469,10 @@ TEST(TransferServiceLifecycleTest, ServerSideListensForIPv4AndFailsOnATakenPort)
     ASSERT_EQ(0, ::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
     PObject dump;
     // The accept runs on the loop; ask until it shows.
-    for (int i = 0; i < 100 && dump["04. wild_transfers"].asArray().empty(); ++i)
+    EXPECT_TRUE(qm_test::waitUntil([&] {
         dump = engine.dump();
+        return !dump["04. wild_transfers"].asArray().empty();
+    }, kEngineWaitMs)) << "waited for the loop to take in the connection";
     EXPECT_EQ("server", dump["01. m_side"].asString());
     EXPECT_NE(0xFFFFFFFFull, dump["02. accepter_socket"]["TCP"].asUInt64());
     EXPECT_EQ(1u, dump["04. wild_transfers"].asArray().size());

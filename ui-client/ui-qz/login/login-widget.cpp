@@ -199,7 +199,13 @@ void LoginWidget::slotConnectClicked()
         conn.remember_password = input.remember_password;
     }
     m_pending_conn = conn;
-    sendRequest(siteInfoFromConnection(conn));
+    SiteInfo request = siteInfoFromConnection(conn);
+    if (m_certificate_answer && m_certificate_answer->domain == request.domain_name &&
+        m_certificate_answer->port == request.control_port) {
+        request.ssl_allow_untrust = m_certificate_answer->allow_untrust;
+        request.ssl_signature = m_certificate_answer->signature;
+    }
+    sendRequest(request);
 }
 
 void LoginWidget::sendRequest(const SiteInfo& request)
@@ -271,7 +277,12 @@ void LoginWidget::slotMaskDone(bool should_reconnect)
 {
     if (!should_reconnect)
         return;
-    sendRequest(m_error_mask->getNewInfo());
+    const SiteInfo answered = m_error_mask->getNewInfo();
+    if (answered.protocol_error == ProtoUI::ERROR_CHANNEL_SSL_CHANGE ||
+        answered.protocol_error == ProtoUI::ERROR_CHANNEL_SSL_VERIFY)
+        m_certificate_answer = CertificateAnswer{answered.domain_name, static_cast<int>(answered.control_port),
+                                                 answered.ssl_allow_untrust, answered.ssl_signature};
+    sendRequest(answered);
 }
 
 void LoginWidget::keyPressEvent(QKeyEvent* event)

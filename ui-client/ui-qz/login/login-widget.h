@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "connection-info.h"
 #include "site-info.h"
@@ -86,4 +87,14 @@ private:
     bool m_pending = false;
     ConnectionInfo m_pending_conn;
     SiteInfo m_pending_request;
+    // What the user answered at this window's last certificate question, and
+    // for which server: a later try of the same server (a password typed
+    // again) goes with that answer instead of asking again.
+    struct CertificateAnswer {
+        QString domain;
+        int port = 0;
+        bool allow_untrust = false;
+        QString signature;
+    };
+    std::optional<CertificateAnswer> m_certificate_answer;
 };

@@ -4,7 +4,7 @@
 
 #include "dpi_info.h"
 #include "image_manager.h"
-#include "setting/language-setting.h"
+#include "language-setting.h"
 #include "str_table.h"
 #include "ui_path_manager.h"
 

@@ -16,6 +16,7 @@
 #include "kavelin/transfer-types.h"
 #include "protocol/pobject.h"
 
+class TaskLifecycle;
 class TcpTransfer;
 class TransferServiceController;
 
@@ -51,6 +52,10 @@ public:
     // this long, doubled after each further failure up to the cap.
     static constexpr uint32_t kFirstBackoffSeconds = 1;
     static constexpr uint32_t kMaxBackoffSeconds = 8;
+    // Failed rounds in a row after which the peer's waiting tasks show that
+    // it cannot be reached (about half a minute of back-off); they run again
+    // by themselves once a data connection works.
+    static constexpr uint32_t kFailedRoundsBeforeCutOff = 6;
     // An idle sending or receiving connection the pool can spare is closed
     // only after it has sat idle this long: demand comes in bursts, and each
     // new connection costs a TCP (and TLS) handshake.
@@ -185,13 +190,19 @@ private:
     void noteBusy(const PeerStatus& status);
     void removeTcpTransfer(TcpTransfer* transfer);
     // Attempts to connect that ended short of a working link: the next
-    // attempt backs off, and the peer's tasks that wait for data
-    // connections spend their retry budget; those that spent it fail. why
-    // tells the log what failed (a handshake changed on the way, or none
-    // worked).
-    void noteConnectFailure(size_t failed, const char* why);
-    void giveUpWaitingTasks(const char* why);
-    // A working link: attempts go at once again.
+    // attempt backs off, and after kFailedRoundsBeforeCutOff rounds the
+    // peer's tasks that wait for data connections fail as cut off. An
+    // unreachable peer is no fault of the tasks: it spends no task's retry
+    // budget.
+    void noteConnectFailure(size_t failed);
+    void cutOffWaitingTasks();
+    // A round whose handshake answer was changed on the way is someone on
+    // the link, not its absence: the waiting tasks spend their retry budget
+    // (why tells the log) and those that spent it fail.
+    void spendRetriesOfWaitingTasks(const char* why);
+    void forEachWaitingTask(const std::function<void(TaskLifecycle&, const ResumeInfo&)>& step);
+    // A working link: attempts go at once again, and the tasks the failed
+    // rounds cut off wait for a connection again.
     void noteConnectSuccess();
     void touch() { m_last_read_time = seconds(); }
     // The clock in whole seconds, the unit of every wait of the peer.
@@ -235,4 +246,6 @@ private:
     unsigned int m_handshake_timeout_ms = 0;  // 0: the connection's default
     uint32_t m_backoff_seconds = 0;
     uint32_t m_next_connect_time = 0;
+    // Rounds of attempts in a row that failed short of a working link.
+    uint32_t m_failed_rounds = 0;
 };

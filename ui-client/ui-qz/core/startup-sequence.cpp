@@ -16,7 +16,7 @@
 #include "component_strings.h"
 #include "log-db.h"
 #include "log.h"
-#include "setting/language-setting.h"
+#include "language-setting.h"
 #include "qt-translation.h"
 #include "startup-crash-handler.h"
 #include "startup-paths.h"

@@ -1,4 +1,4 @@
-#include "setting/language-setting.h"
+#include "language-setting.h"
 
 #include "system-db.h"
 #include "ui_path_manager.h"
