@@ -200,6 +200,7 @@ void PeerConnection::adjustTransfers()
     if (m_side == TRANSFER_SIDE_CLIENT)
         watchTasks();
     size_t failed_attempts = 0;
+    bool changed_on_the_way = false;
     bool proven = false;
     for (auto it = m_tcp_transfers.begin(); it != m_tcp_transfers.end();) {
         TcpTransfer* transfer = *it;
@@ -226,12 +227,19 @@ void PeerConnection::adjustTransfers()
             proven = true;
         else if (m_side == TRANSFER_SIDE_CLIENT && current)
             ++failed_attempts;
+        changed_on_the_way =
+            changed_on_the_way || transfer->getLastError() == ProjectVardo::ERR_HANDSHAKE_CHANGED;
         it = m_tcp_transfers.erase(it);
         m_activity.erase(transfer);
         delete transfer;
     }
     if (m_ssl_changed)
         return;
+    // Unlike a peer out of reach, a handshake changed on the way is someone
+    // on the link: the waiting tasks spend their retry budget on it (first,
+    // so that a task gives up on it rather than shows a peer cut off).
+    if (changed_on_the_way)
+        spendRetriesOfWaitingTasks("the data connection's handshake was changed on the way");
     if (failed_attempts > 0)
         noteConnectFailure(failed_attempts);
     else if (proven)
@@ -518,6 +526,21 @@ void PeerConnection::noteConnectSuccess()
 
 void PeerConnection::cutOffWaitingTasks()
 {
+    forEachWaitingTask([](TaskLifecycle& lifecycle, const ResumeInfo& info) {
+        lifecycle.failed(info.resume_id, ProjectVardo::ERR_CONNECTION_LOST, "no data connection worked");
+    });
+}
+
+void PeerConnection::spendRetriesOfWaitingTasks(const char* why)
+{
+    forEachWaitingTask([why](TaskLifecycle& lifecycle, const ResumeInfo& info) {
+        lifecycle.lostConnection(info, ProjectVardo::ERR_CONNECTION_LOST, ProjectVardo::ERR_CONNECTION_LOST, why,
+                                 false);
+    });
+}
+
+void PeerConnection::forEachWaitingTask(const std::function<void(TaskLifecycle&, const ResumeInfo&)>& step)
+{
     VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
     if (!manager)
         return;
@@ -530,7 +553,7 @@ void PeerConnection::cutOffWaitingTasks()
         if ((info.command != C_PUSH && info.command != C_PULL) ||
             (info.local_state != ResumeInfo::RI_WAITING && info.local_state != ResumeInfo::RI_RUNNING))
             continue;
-        lifecycle.failed(info.resume_id, ProjectVardo::ERR_CONNECTION_LOST, "no data connection worked");
+        step(lifecycle, info);
     }
 }
 

@@ -156,13 +156,21 @@ int TcpClientInitHelper::processHeader()
         return -1;
     // The other end has placed the connection and spent its seed.
     m_transfer->getManager()->confirmTransferSeed(m_transfer->getTransferSeed());
-    const bool encrypted = m_read_header["encrypted"].asBool();
-    if (encrypted && !m_transfer->isEncrypted()) {
-        // We opened the connection plain and made no TLS object: the answer
-        // asks for a layer we did not offer.
+    // Request and answer travel before TLS, so anyone on the way can change
+    // them: an answer that does not give back the layers asked for ends
+    // the connection before a byte goes in a mode the user did not choose.
+    // A server that does not echo "compressed" is taken at its word.
+    const PObject& answer = m_read_header;
+    const bool encrypted = answer["encrypted"].asBool();
+    const bool echoes_compressed = answer.hasMember("compressed");
+    const bool compressed_differs = echoes_compressed && answer["compressed"].asBool() != m_transfer->isCompressed();
+    if (encrypted != m_transfer->isEncrypted() || compressed_differs) {
         QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] tcp-client-init-helper(%d): answer asks for TLS on a plain connection\n");
-        m_error_code = ProjectVardo::ERR_SYS;
+               L"[ERROR] tcp-client-init-helper(%d): handshake answer does not match the request (TLS %d asked, "
+               L"%d answered; LZ4 %d asked, %s answered): changed on the way\n",
+               m_transfer->isEncrypted() ? 1 : 0, encrypted ? 1 : 0, m_transfer->isCompressed() ? 1 : 0,
+               echoes_compressed ? (answer["compressed"].asBool() ? "1" : "0") : "not");
+        m_error_code = ProjectVardo::ERR_HANDSHAKE_CHANGED;
         return -1;
     }
     if (encrypted) {

@@ -97,6 +97,9 @@ int TcpServerInitHelper::processHeader()
     m_transfer->setCompressed(m_read_header["compressed"].asBool());
     m_write_header.clear();
     m_write_header["encrypted"] = m_transfer->isEncrypted();
+    // The request travelled before any TLS: echoing both layers lets the
+    // connecting end see a flag changed on the way.
+    m_write_header["compressed"] = m_transfer->isCompressed();
     m_write_context.state = TRANSFER_HEADER;
     m_transfer->controlWrite(true, 0);
     m_state = INIT_WAITING_HANDSHAKE;

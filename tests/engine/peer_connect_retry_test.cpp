@@ -41,13 +41,19 @@ enum class Fault {
     Stall,
     OldTlsOnly,
     ResetAfterSetUp,
-    CloseInAHeader
+    CloseInAHeader,
+    // A man in the middle changes a flag of the handshake answer (request
+    // and answer travel before TLS).
+    AnswerDropsLz4,
+    AnswerAddsTls,
+    AnswerDropsTls
 };
 
 struct Row {
     const char* name;
     Fault fault;
     bool encrypted;
+    bool compressed = false;
 };
 
 void PrintTo(const Row& row, std::ostream* os)
@@ -171,12 +177,34 @@ private:
             ::close(fd);
             return;
         }
+        case Fault::AnswerDropsLz4:
+        case Fault::AnswerAddsTls:
+        case Fault::AnswerDropsTls: {
+            PObject answer;
+            answer["encrypted"] = m_fault == Fault::AnswerAddsTls    ? true
+                                  : m_fault == Fault::AnswerDropsTls ? false
+                                                                     : request["encrypted"].asBool();
+            answer["compressed"] = m_fault == Fault::AnswerDropsLz4 ? false : request["compressed"].asBool();
+            // Whatever the client sends after such an answer (its TLS
+            // hello, its activation) goes in a mode it did not ask for.
+            char byte = 0;
+            if (tcp_transfer_test::writeObject(fd, answer) && ::recv(fd, &byte, 1, 0) > 0)
+                ++m_heard_after_answer;
+            ::close(fd);
+            return;
+        }
         default:
             ::close(fd);
             return;
         }
     }
 
+public:
+    // Connections whose client went on after a changed answer.
+    int heardAfterAnswer() const { return m_heard_after_answer.load(); }
+
+private:
+    std::atomic<int> m_heard_after_answer{0};
     const Fault m_fault;
     tcp_transfer_test::Listener m_listener;
     SSL_CTX* m_ctx = nullptr;
@@ -195,13 +223,14 @@ protected:
         manager.setPeerSeed(kPeer, 0xABCDEF);
     }
 
-    PeerConnection& addPeer(int port, bool encrypted)
+    PeerConnection& addPeer(int port, bool encrypted, bool compressed = false)
     {
         impl.addPeer(kPeer, TRANSFER_SIDE_CLIENT, CM_AUTO, "127.0.0.1", port);
         PeerConnection* peer = impl.getPeerConnection(kPeer);
         // The test moves time in seconds; the clock reads milliseconds.
         peer->setClock([this] { return now * 1000ull; });
         peer->setEncrypted(encrypted);
+        peer->setCompressed(compressed);
         peer->setHandshakeTimeout(300);
         return *peer;
     }
@@ -269,7 +298,7 @@ TEST_P(PeerConnectRetry, BacksOffShowsTheWaitingTaskCutOffAndRunsItOnceALinkWork
 {
     const Row row = GetParam();
     FaultyServer server(row.fault, dir.file("chain.pem"), dir.file("key.pem"));
-    PeerConnection& peer = addPeer(server.port(), row.encrypted);
+    PeerConnection& peer = addPeer(server.port(), row.encrypted, row.compressed);
     const uint64_t id = addTask();
 
     const uint32_t started = now;
@@ -381,6 +410,44 @@ const Row kRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, PeerConnectRetry, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// A man in the middle changes a flag of the handshake answer (request and
+// answer travel before TLS). The client ends each such connection before it
+// sends another byte, so nothing goes in a mode it did not ask for, and,
+// unlike a peer out of reach, the waiting task spends its retry budget on
+// it and gives up with a lost connection.
+class ChangedHandshake : public PeerConnectRetry {
+};
+
+TEST_P(ChangedHandshake, EndsTheConnectionAndSpendsTheRetryBudget)
+{
+    const Row row = GetParam();
+    FaultyServer server(row.fault, dir.file("chain.pem"), dir.file("key.pem"));
+    PeerConnection& peer = addPeer(server.port(), row.encrypted, row.compressed);
+    const uint64_t id = addTask();
+    int ticks = 0;
+    while (task(id).local_state != ResumeInfo::RI_ERROR && ticks < 200) {
+        tick(peer);
+        ++ticks;
+    }
+    const ResumeInfo failed = task(id);
+    ASSERT_EQ(ResumeInfo::RI_ERROR, failed.local_state) << "still waiting after " << ticks << " ticks, "
+                                                         << server.accepted() << " connections";
+    EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, failed.error);
+    EXPECT_TRUE(failed.given_up) << "the retry budget was not spent";
+    EXPECT_LE(server.accepted(), 3 * TaskLifecycle::kMaxStalledFailures);
+    EXPECT_EQ(0, server.heardAfterAnswer()) << "the client went on in a mode it did not ask for";
+}
+
+const Row kChangedAnswers[] = {
+    {"answer_drops_lz4", Fault::AnswerDropsLz4, false, true},
+    {"answer_drops_lz4_under_tls", Fault::AnswerDropsLz4, true, true},
+    {"answer_adds_tls", Fault::AnswerAddsTls, false, true},
+    {"answer_drops_tls", Fault::AnswerDropsTls, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, ChangedHandshake, testing::ValuesIn(kChangedAnswers),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace

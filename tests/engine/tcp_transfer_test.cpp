@@ -250,8 +250,11 @@ TEST(TcpTransferHandshake, AcceptingEndMirrorsTheUseOrRefusesTheRequest)
         EXPECT_EQ(seed, t->getTransferSeed());
         PObject answer;
         ASSERT_TRUE(readObject(peer, answer));
+        // Both layers given back, so the connecting end sees a flag changed
+        // on the way.
         PObject expected_answer;
         expected_answer["encrypted"] = false;
+        expected_answer["compressed"] = false;
         EXPECT_EQ(expected_answer.toString(), answer.toString());
 
         // Only the presence of "activate" counts.

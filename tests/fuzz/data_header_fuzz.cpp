@@ -262,7 +262,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (std::getenv("QM_FUZZ_DEBUG"))
         std::fprintf(stderr, "use %d aborted %d error %d\n", static_cast<int>(t->getTransferUse()),
                      static_cast<int>(t->isAborted()), static_cast<int>(t->getLastError()));
-    t.reset();
+    // Reset, not closed: a run makes hundreds of connections a second, and
+    // each closed one would hold a local port in TIME_WAIT for a minute,
+    // until connecting fails for want of ports.
+    linger reset{1, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
     ::close(peer);
+    t.reset();
     return 0;
 }

@@ -29,6 +29,11 @@ enum ErrorCode : int32_t {
     // The source file changed while it was being sent: what arrived would
     // mix two versions of it.
     ERR_SOURCE_CHANGED = 20,
+    // A data connection's own failure, never stored in a task: the answer
+    // to its handshake did not give back the layers (TLS, LZ4) it asked
+    // for, so someone on the way changed them. Its tasks keep
+    // ERR_CONNECTION_LOST and spend their retry budget.
+    ERR_HANDSHAKE_CHANGED = 21,
 };
 
 // Maps a PSocketStream::ErrorCode (0 down to -8) to an engine code; every

@@ -16,6 +16,7 @@
 #include "kavelin/transfer-types.h"
 #include "protocol/pobject.h"
 
+class TaskLifecycle;
 class TcpTransfer;
 class TransferServiceController;
 
@@ -195,6 +196,11 @@ private:
     // budget.
     void noteConnectFailure(size_t failed);
     void cutOffWaitingTasks();
+    // A round whose handshake answer was changed on the way is someone on
+    // the link, not its absence: the waiting tasks spend their retry budget
+    // (why tells the log) and those that spent it fail.
+    void spendRetriesOfWaitingTasks(const char* why);
+    void forEachWaitingTask(const std::function<void(TaskLifecycle&, const ResumeInfo&)>& step);
     // A working link: attempts go at once again, and the tasks the failed
     // rounds cut off wait for a connection again.
     void noteConnectSuccess();
