@@ -13,7 +13,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "session_support.h"
@@ -25,7 +27,9 @@ const char kTitle[] = "Quillmar File Manager";
 // The X server the test runs on (xvfb-run); windows found by their title.
 class XServer {
 public:
-    XServer() : m_display(XOpenDisplay(nullptr)) {}
+    // A virtual X server started beside many others on a busy machine may
+    // take a while to take connections: keep asking until a deadline.
+    XServer() : m_display(openWithin(std::chrono::seconds(20))) {}
     ~XServer()
     {
         if (m_display)
@@ -56,6 +60,19 @@ public:
     }
 
 private:
+    static Display* openWithin(std::chrono::steady_clock::duration limit)
+    {
+        if (!qEnvironmentVariableIsSet("DISPLAY"))
+            return nullptr;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        Display* display = XOpenDisplay(nullptr);
+        while (!display && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            display = XOpenDisplay(nullptr);
+        }
+        return display;
+    }
+
     void collect(Window window, const std::string& title, std::vector<Window>& found)
     {
         XWindowAttributes attributes;
@@ -85,8 +102,9 @@ class ProgramProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!m_x.open())
+        if (!qEnvironmentVariableIsSet("DISPLAY"))
             GTEST_SKIP() << "no X server (run under xvfb-run)";
+        ASSERT_TRUE(m_x.open()) << "the X server named by DISPLAY took no connection within 20 s";
         m_user.exportEnvironment();
     }
 
