@@ -6,8 +6,9 @@
 #include "kavelin/transfer-types.h"
 #include "protocol/pobject.h"
 
-// The engine's command set: builders of the command maps, and the senders of
-// the local domain-socket variant used by a server-side process.
+// The engine's command set: builders of the command maps, and senders that
+// would carry them over a local domain socket, on which no process of this
+// system listens (the client's commands go to the loopback port).
 class TransferServiceIpc {
 public:
     static const char* const kDomainSocketName;
