@@ -1,8 +1,10 @@
-// The Log window's page turns over a million transfers (each with its
-// general-log row): for each view and case, the bare LogDB::searchLog of the
-// page beside the view's whole turn (query, items, the event log's reused
-// rich-text labels, layout and paint). Prints one table; the median of a few
-// runs each. Run it offscreen: QT_QPA_PLATFORM=offscreen bench/log_window_bench
+// The Log window over a year of use and more: at 100,000 and at 1,000,000
+// transfers (each with its general-log row), the window's first opening until
+// its first page is painted, its opening again, a search and the last page,
+// as the user meets them. Then, at a million, each view's page turns beside
+// the bare LogDB::searchLog of the page (query, items, layout and paint).
+// Prints tables; the median of a few runs each, the first opening once.
+// Run it offscreen: QT_QPA_PLATFORM=offscreen bench/log_window_bench
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "log-db.h"
+#include "log-page.h"
 #include "misc-log-widget.h"
 #include "style_manager.h"
 #include "transfer-log-widget.h"
@@ -22,6 +25,7 @@
 namespace {
 
 const size_t kRows = 1000000;
+const size_t kYearOfUse = 100000;
 const size_t kBatch = 1000;
 const int kRuns = 5;
 
@@ -99,6 +103,64 @@ void measureView(const char* title, const std::vector<Case>& cases, bool default
     }
 }
 
+// Stores transfers number `from` to `to` - 1 in batches; false on a failure.
+bool storeTransfers(size_t from, size_t to)
+{
+    std::vector<TransferLog> batch;
+    for (size_t stored = from; stored < to; stored += kBatch) {
+        batch.clear();
+        for (size_t i = stored; i < std::min(to, stored + kBatch); ++i)
+            batch.push_back(makeTransfer(i));
+        if (LogDB::insertTransferLogs(batch) != 0)
+            return false;
+    }
+    return true;
+}
+
+double msSince(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The window as the user meets it over `rows` stored transfers.
+void measureWindow(size_t rows)
+{
+    std::printf("\nLog window over %zu transfers\n%-34s %10s\n", rows, "case", "ms");
+    QElapsedTimer timer;
+    timer.start();
+    auto* page = new LogPage(nullptr);
+    page->show();
+    page->repaint();
+    std::printf("%-34s %10.1f\n", "first opening, first page painted", msSince(timer));
+    const double reopen = medianMs([&] {
+        page->hide();
+        page->show();
+        page->repaint();
+    });
+    std::printf("%-34s %10.1f\n", "opening again", reopen);
+    const struct {
+        const char* name;
+        const char* keyword;
+    } searches[] = {{"search, few rows", "needle"}, {"search, every row", "hay"}};
+    for (const auto& search : searches) {
+        const double ms = medianMs([&] {
+            page->slotKeywordChanged(QString::fromLatin1(search.keyword));
+            page->repaint();
+        });
+        std::printf("%-34s %10.1f\n", search.name, ms);
+    }
+    page->slotKeywordChanged(QString());
+    BaseLogWidget* events = page->miscLogWidget();
+    const int last = static_cast<int>((rows + BaseLogWidget::kPageSize - 1) / BaseLogWidget::kPageSize);
+    const double last_ms = medianMs([&] {
+        events->pagingModel()->setNowPage(last);
+        events->reload();
+        page->repaint();
+    });
+    std::printf("%-34s %10.1f\n", "last page of the event log", last_ms);
+    delete page;
+}
+
 }  // namespace
 
 // Qt's notes on the offscreen platform would bury the table.
@@ -123,16 +185,14 @@ int main(int argc, char** argv)
     LogDB::setLogDelSpan(false, 0);
     QElapsedTimer fill;
     fill.start();
-    std::vector<TransferLog> batch;
-    for (size_t stored = 0; stored < kRows; stored += kBatch) {
-        batch.clear();
-        for (size_t i = 0; i < kBatch; ++i)
-            batch.push_back(makeTransfer(stored + i));
-        if (LogDB::insertTransferLogs(batch) != 0)
-            return 1;
-    }
-    std::printf("stored %zu transfers with their general-log rows in %.1f s\n", kRows,
+    if (!storeTransfers(0, kYearOfUse))
+        return 1;
+    measureWindow(kYearOfUse);
+    if (!storeTransfers(kYearOfUse, kRows))
+        return 1;
+    std::printf("\nstored %zu transfers with their general-log rows in %.1f s\n", kRows,
                 static_cast<double>(fill.elapsed()) / 1000.0);
+    measureWindow(kRows);
 
     const std::vector<Case> cases = {
         {"page 1", 1, QString(), {}},

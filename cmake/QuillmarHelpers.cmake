@@ -19,6 +19,25 @@ function(qm_add_test name)
     TEST_PREFIX "${T_LABEL}.")
 endfunction()
 
+# What a skipped case prints, GoogleTest's mark ("[  SKIPPED ]", matched
+# without its brackets, which CMake lists would take as nesting) or Qt
+# Test's: CTest then reports the test as skipped rather than passed. (Cases
+# gtest_discover_tests registers one by one carry GoogleTest's already.)
+set(QM_SKIP_OUTPUT "  SKIPPED |SKIP   : ")
+
+# qm_report_skips(): gives every test added so far in this folder, that does
+# not say otherwise, the skip marks above. Called once the folder's own
+# deferred calls, which may add tests, have run.
+function(qm_report_skips)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} SKIP_REGULAR_EXPRESSION marks)
+    if(NOT marks)
+      set_tests_properties(${test} PROPERTIES SKIP_REGULAR_EXPRESSION "${QM_SKIP_OUTPUT}")
+    endif()
+  endforeach()
+endfunction()
+
 # qm_add_bench(<name> SOURCES <files...> LIBS <targets...>)
 # A Google Benchmark program: built with everything else, never run by the tests.
 function(qm_add_bench name)

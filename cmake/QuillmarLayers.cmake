@@ -3,7 +3,8 @@
 # qm_check_layer(FORBID <libraries...> DIRS <folders...> TARGETS <targets...>)
 # fails the configuration when a library built in one of the folders (and
 # their subfolders), or one of the named targets, links one of the forbidden
-# libraries, directly or through another library.
+# libraries, directly or through another library, as a target or by the
+# path or name of its file.
 
 # Collects into <out> every library <target> links, transitively.
 function(_qm_link_closure target out)
@@ -16,6 +17,13 @@ function(_qm_link_closure target out)
     endif()
     list(APPEND seen ${current})
     if(NOT TARGET ${current})
+      # A library named by path or by name: its name as a target would
+      # spell it (/usr/lib/libQt5Widgets.so.5 and -lQt5Widgets are Qt5Widgets,
+      # as is Qt5::Widgets), so that the check below sees it too.
+      get_filename_component(file "${current}" NAME)
+      if(file MATCHES "^(-l|lib)?([^.]+)(\\.(so|a)(\\..*)?)?$")
+        list(APPEND seen "@${CMAKE_MATCH_2}")
+      endif()
       continue()
     endif()
     get_target_property(type ${current} TYPE)
@@ -77,7 +85,8 @@ function(qm_check_layer)
     endif()
     _qm_link_closure(${target} closure)
     foreach(forbidden IN LISTS C_FORBID)
-      if(forbidden IN_LIST closure)
+      string(REPLACE "::" "" file_name "@${forbidden}")
+      if(forbidden IN_LIST closure OR file_name IN_LIST closure)
         message(FATAL_ERROR "${target} links ${forbidden}, which this layer may not link")
       endif()
     endforeach()

@@ -39,6 +39,18 @@ const size_t kExtraBlocksInFlight = 2;
 // Copies below this go through the cache: too short to gain from bypassing it.
 const size_t kStreamCopyMin = 4096;
 
+uint32_t readLE32(const char* p)
+{
+    const auto byte = [p](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(p[i])); };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+// The 16 magic numbers of skippable frames: 0x184D2A50 to 0x184D2A5F.
+bool isSkippableMagic(const char* p)
+{
+    return (readLE32(p) & 0xFFFFFFF0u) == 0x184D2A50u;
+}
+
 // Copies a decoded block into a room that another thread reads next (a file
 // window handed to its writer). Cached stores would first take each line
 // back from the core that read it last; streaming stores do not, and the
@@ -555,6 +567,15 @@ int LZ4Decompressor::takeHeader()
         m_header_len += n;
         consume(n);
     }
+    if (isSkippableMagic(m_header)) {
+        // Magic and length, then that many bytes that are no part of the
+        // data. The library would take only the magic here and read the
+        // length from what follows, so the frame is skipped here, exactly.
+        m_left = readLE32(m_header + 4);
+        m_header_len = 0;
+        m_stage = SKIP_TO_FRAME;
+        return 0;
+    }
     LZ4F_frameInfo_t info;
     std::memset(&info, 0, sizeof(info));
     size_t used = m_header_len;
@@ -591,8 +612,7 @@ int LZ4Decompressor::takeHeader()
 
 int LZ4Decompressor::takeBlockSize()
 {
-    const auto byte = [this](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(m_field[i])); };
-    const uint32_t value = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    const uint32_t value = readLE32(m_field);
     m_field_len = 0;
     if (value == 0) {
         // The end mark, then the content checksum when announced.
@@ -677,7 +697,10 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
             if (in_place) {
                 src = static_cast<const char*>(m_inbuf);
             } else {
-                // Split across reads: gathered until whole.
+                // Split across reads: gathered until whole. A read may end
+                // right after the size field, with no input to gather.
+                if (m_inbuf_size == 0)
+                    return 0;
                 if (m_block.size() < m_block_max)
                     m_block.resize(m_block_max);
                 const size_t n = std::min(m_left - m_block_len, m_inbuf_size);

@@ -53,13 +53,14 @@ enum class LineResult { Line, End, Fail, Timeout };
 
 // Reads one line up to and including LF without taking anything past it
 // from TLS; `len` is its length in `line`, NUL bytes included. A line longer
-// than size - 1 bytes keeps its head in `line`; the rest is read and
-// dropped, so that its tail is never taken for a header.
-LineResult ReadLine(SSL* ssl, int fd, char* line, size_t size, size_t& len, const struct timeval& slice,
+// than size - 1 bytes keeps its head in `line` and sets `cut`; the rest is
+// read and dropped, so that its tail is never taken for a header.
+LineResult ReadLine(SSL* ssl, int fd, char* line, size_t size, size_t& len, bool& cut, const struct timeval& slice,
                     Clock::time_point deadline)
 {
     char overflow[256];
     len = 0;
+    cut = false;
     line[0] = '\0';
     for (;;) {
         // Checked on every pass: bytes that arrive without pause skip the wait.
@@ -90,7 +91,9 @@ LineResult ReadLine(SSL* ssl, int fd, char* line, size_t size, size_t& len, cons
         int got = SSL_read(ssl, dst, take);
         if (got != take)
             return LineResult::Fail;
-        if (!full) {
+        if (full) {
+            cut = true;
+        } else {
             len += static_cast<size_t>(got);
             line[len] = '\0';
         }
@@ -105,10 +108,17 @@ enum class Status { NotStatus, Valid, Malformed };
 // letter case. The value must be decimal digits only, 0 to
 // VEXOTUNNEL_STATUS_MAX, followed by nothing but white space: anything else,
 // a NUL byte included ("0\0 401"), is Malformed, never a number cut to fit.
+// Whether the line starts with the status header's name, in any letter case.
+bool NamesStatusHeader(const char* line, size_t len)
+{
+    const size_t name_len = sizeof kStatusHeader - 1;
+    return len >= name_len && strncasecmp(line, kStatusHeader, name_len) == 0;
+}
+
 Status ParseStatus(const char* line, size_t len, int& status)
 {
-    size_t name_len = sizeof kStatusHeader - 1;
-    if (len < name_len || strncasecmp(line, kStatusHeader, name_len) != 0)
+    const size_t name_len = sizeof kStatusHeader - 1;
+    if (!NamesStatusHeader(line, len))
         return Status::NotStatus;
     if (std::memchr(line, '\0', len))
         return Status::Malformed;
@@ -259,15 +269,28 @@ int VEXOTunnelClientHandshakeOnSocket(SSL* ssl, int fd, const char* pszTargetHos
     int status_count = 0;
     bool malformed = false;
     bool holds_nul = false;
+    bool oversize = false;
     int status = 0;
     char line[kBufferSize];
     for (bool first = true;; first = false) {
         size_t len = 0;
-        LineResult r = ReadLine(ssl, fd, line, sizeof line, len, timeout, deadline);
+        bool cut = false;
+        LineResult r = ReadLine(ssl, fd, line, sizeof line, len, cut, timeout, deadline);
         if (r == LineResult::Timeout)
             return VEXOTUNNEL_ERR_ANSWER_TIMEOUT;
         if (r != LineResult::Line)
             return VEXOTUNNEL_ERR_NO_STATUS;
+        if (cut) {
+            // Its head alone says nothing: "X-Target-Status: 0" and a
+            // thousand blanks may end in "401". A status line cut so is no
+            // acceptance, a status header cut so no status.
+            oversize = true;
+            if (!first && NamesStatusHeader(line, len)) {
+                malformed = true;
+                ++status_count;
+            }
+            continue;
+        }
         if (line[0] == '\r' || line[0] == '\n')
             break;
         // Text after a NUL byte would be invisible to every C-string check below.
@@ -297,7 +320,7 @@ int VEXOTunnelClientHandshakeOnSocket(SSL* ssl, int fd, const char* pszTargetHos
         return VEXOTUNNEL_ERR_REPEATED_STATUS;
     if (malformed)
         return VEXOTUNNEL_ERR_BAD_STATUS;
-    if (holds_nul)
+    if (holds_nul || oversize)
         return VEXOTUNNEL_ERR_BAD_ANSWER;
     return status_count == 1 ? status : VEXOTUNNEL_ERR_NO_STATUS;
 }

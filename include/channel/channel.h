@@ -49,8 +49,6 @@ public:
 
     // Adopts an accepted or given socket; with setup, linger 1 s and non-blocking.
     virtual int Open(CH_SOCK_T fd, bool setup);
-    virtual int Open(const char* path);
-    virtual int OpenDomain(const char* path, bool is_abstract);  // no local sockets here: ERR_OK
     // Connects to a literal IPv4 or IPv6 address; names are not resolved.
     virtual int Open(const char* ip, int port);
     virtual int Close();

@@ -83,10 +83,6 @@ int Channel::Open(CH_SOCK_T fd, bool setup)
     return ERR_OK;
 }
 
-int Channel::Open(const char* path) { return OpenDomain(path, false); }
-
-int Channel::OpenDomain(const char*, bool) { return ERR_OK; }
-
 int Channel::Open(const char* ip, int port)
 {
     if (!ip || port < 0)

@@ -61,7 +61,7 @@ void BandwidthRecord::dump() const
 }
 
 BandwidthCalculator::BandwidthCalculator(uint64_t max_kBps)
-    : m_max_kBps(max_kBps), m_records(kTotalRecordSize), m_clock(&std::chrono::steady_clock::now)
+    : m_max_kBps(max_kBps), m_records(kTotalRecordSize), m_paced_until(), m_clock(&std::chrono::steady_clock::now)
 {
 }
 
@@ -107,9 +107,20 @@ uint64_t BandwidthCalculator::getUsTimeWait(void* transfer, uint64_t bytes)
     // The limit is split evenly among the direction's data connections.
     uint64_t expected = total * kUsPerByteAtOneKBps / m_max_kBps * m_transfer_records.size();
     single.last_check = now;
-    if (static_cast<int64_t>(expected) > elapsed)
-        return static_cast<uint64_t>(static_cast<int64_t>(expected) - elapsed);
-    return 0;
+    const uint64_t own = static_cast<int64_t>(expected) > elapsed
+                             ? static_cast<uint64_t>(static_cast<int64_t>(expected) - elapsed)
+                             : 0;
+    return std::max(own, chargePace(now, bytes));
+}
+
+uint64_t BandwidthCalculator::chargePace(BandwidthTimePoint now, uint64_t bytes)
+{
+    const BandwidthTimePoint earliest = now - kPaceSlack;
+    if (m_paced_until < earliest)
+        m_paced_until = earliest;
+    m_paced_until += std::chrono::microseconds(bytes * kUsPerByteAtOneKBps / m_max_kBps);
+    const int64_t ahead = toMicroseconds(m_paced_until - now);
+    return ahead > 0 ? static_cast<uint64_t>(ahead) : 0;
 }
 
 uint64_t BandwidthCalculator::getUsPerBytes(void* transfer, uint64_t per) const

@@ -491,16 +491,32 @@ void PeerConnection::noteConnectFailure(size_t failed)
     QM_LOG(Logger::L_ERR, kComponent,
            L"[ERROR] peer-connection(%d): %d data connection(s) to %s:%d failed before working, next attempt in %u s\n",
            static_cast<int>(failed), m_ip, m_port, m_backoff_seconds);
-    giveUpWaitingTasks();
+    if (m_failed_rounds < UINT32_MAX)
+        ++m_failed_rounds;
+    if (m_failed_rounds >= kFailedRoundsBeforeCutOff)
+        cutOffWaitingTasks();
 }
 
 void PeerConnection::noteConnectSuccess()
 {
     m_backoff_seconds = 0;
     m_next_connect_time = 0;
+    const bool cut_off = m_failed_rounds >= kFailedRoundsBeforeCutOff;
+    m_failed_rounds = 0;
+    VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
+    if (!cut_off || !manager)
+        return;
+    // The same return as a site's re-login: the tasks cut off go back to
+    // wait; those that failed for a reason of their own, gave up or were
+    // paused stay as they are.
+    QM_LOG(Logger::L_INFO, kComponent,
+           L"[INFO] peer-connection(%d): peer %llu reachable again: its cut-off tasks wait again\n",
+           static_cast<unsigned long long>(m_peer_id));
+    manager->resumeAllInfoByPeerId(m_peer_id);
+    controlWrite(true, TRANSFER_USE_ACTIVE);
 }
 
-void PeerConnection::giveUpWaitingTasks()
+void PeerConnection::cutOffWaitingTasks()
 {
     VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
     if (!manager)
@@ -514,8 +530,7 @@ void PeerConnection::giveUpWaitingTasks()
         if ((info.command != C_PUSH && info.command != C_PULL) ||
             (info.local_state != ResumeInfo::RI_WAITING && info.local_state != ResumeInfo::RI_RUNNING))
             continue;
-        lifecycle.lostConnection(info, ProjectVardo::ERR_CONNECTION_LOST, ProjectVardo::ERR_CONNECTION_LOST,
-                                 "no data connection worked", false);
+        lifecycle.failed(info.resume_id, ProjectVardo::ERR_CONNECTION_LOST, "no data connection worked");
     }
 }
 
@@ -692,9 +707,15 @@ void PeerConnection::debugPeerConnection(PObject& out)
         transfers.asArray().push_back(item);
     }
     out["20. m_tcp_transfers"] = transfers;
+    // Tokens are credentials of the server's transfers: the dump, which
+    // leaves the engine, shows what each report says without them.
     PObject reports;
     reports.asArray();
-    for (const PObject& report : m_report_queue)
-        reports.asArray().push_back(report);
+    for (const PObject& report : m_report_queue) {
+        PObject shown = report;
+        if (shown.isMap())
+            shown.asMap().erase("token");
+        reports.asArray().push_back(shown);
+    }
     out["21. report_queue"] = reports;
 }

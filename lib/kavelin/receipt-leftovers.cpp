@@ -7,14 +7,14 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "kavelin/resume-info.h"
+#include "kavelin/task-lifecycle.h"
+#include "kavelin/task-update.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
-#include "protocol/pobject.h"
 #include "tmp_name_gen.h"
 
 namespace {
@@ -63,19 +63,10 @@ std::map<const void*, std::map<std::string, std::vector<std::string>>> g_listed;
 // Removes the files of names (in folder) that no task of the store holds.
 void removeUnheld(VardoCoreManager* manager, const std::string& folder, const std::vector<std::string>& names)
 {
-    std::set<std::string> held;
-    std::vector<ResumeInfo> infos;
-    int total = 0;
-    uint64_t down = 0, up = 0;
-    if (!manager->getInfos(ResumeFilter(), infos, total, down, up))
-        return;
-    for (const ResumeInfo& info : infos)
-        if (!info.temp_path.empty())
-            held.insert(info.temp_path.c_str_utf8());
     const std::string base = folder == "/" ? "/" : folder + "/";
     for (const std::string& name : names) {
         const std::string path = base + name;
-        if (held.count(path) != 0)
+        if (manager->holdsTempPath(path))
             continue;
         if (::unlink(path.c_str()) == 0)
             QM_LOG(Logger::L_INFO, kComponent, L"[INFO] receipt-leftovers(%d): removed %s, left by an earlier run\n",
@@ -108,12 +99,9 @@ void ReceiptLeftovers::dropFailedReceipt(VardoCoreManager* manager, uint64_t res
     if (!info.temp_path.empty() && ::unlink(info.temp_path.c_str_utf8()) != 0 && errno != ENOENT)
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] receipt-leftovers(%d): cannot remove temp file %s, errno %d\n",
                info.temp_path, errno);
-    PObject update;
-    update["resume_id"] = static_cast<uint64_t>(resume_id);
-    update["temp_path"] = std::string();
-    update["fragments"].asArray();
-    update["progress"] = static_cast<uint64_t>(0);
-    manager->updatePartialInfo(update);
+    TaskUpdate nothing_held;
+    nothing_held.setTempPath(std::string()).setFragments({});
+    TaskLifecycle(manager).progressed(resume_id, 0, nothing_held);
 }
 
 void ReceiptLeftovers::sweepForFreshReceipt(VardoCoreManager* manager, const ustring& destination)

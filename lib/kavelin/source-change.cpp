@@ -45,12 +45,9 @@ bool SourceChange::restartOrFail(VardoCoreManager* manager, uint64_t resume_id)
         // holds is of two versions all the same, and goes.
         if (info.command == C_PULL && holdsData(info)) {
             dropHeld(info);
-            PObject update;
-            update["resume_id"] = static_cast<uint64_t>(resume_id);
-            update["progress"] = static_cast<uint64_t>(0);
-            update["temp_path"] = std::string();
-            update["fragments"].asArray();
-            manager->updatePartialInfo(update);
+            TaskUpdate nothing_held;
+            nothing_held.setTempPath(std::string()).setFragments({});
+            TaskLifecycle(manager).progressed(resume_id, 0, nothing_held);
         }
         return false;
     }

@@ -1,7 +1,9 @@
 #include "kavelin/task-index.h"
 
 #include <algorithm>
+#include <functional>
 #include <queue>
+#include <string_view>
 
 namespace {
 
@@ -12,6 +14,14 @@ bool isRunningIncomplete(const TaskNode& node)
         return false;
     // A download whose size is not known yet is still in progress.
     return info.progress != info.total || (info.command == C_PULL && info.total == 0);
+}
+
+size_t hashTempPath(std::string_view path)
+{
+    if (path.empty())
+        return 0;
+    const size_t hash = std::hash<std::string_view>()(path);
+    return hash == 0 ? 1 : hash;
 }
 
 bool mayHaveSpeed(const ResumeInfo& info)
@@ -30,6 +40,7 @@ TaskIndexState TaskIndex::stateOf(const TaskNode& node)
     state.peer_id = info.peer_id;
     state.listed = info.user_action != ResumeInfo::UA_ABORT;
     state.waiting = info.local_state == ResumeInfo::RI_WAITING;
+    state.running = info.local_state == ResumeInfo::RI_RUNNING;
     state.eligible = state.waiting && info.remote_state != ResumeInfo::RI_PAUSED;
     state.running_incomplete = isRunningIncomplete(node);
     state.running_pull = info.local_state == ResumeInfo::RI_RUNNING && info.command == C_PULL;
@@ -37,6 +48,7 @@ TaskIndexState TaskIndex::stateOf(const TaskNode& node)
     state.riding_bytes = state.riding ? info.total : 0;
     state.has_speed = mayHaveSpeed(info);
     state.speed_time = info.update_time;
+    state.temp_path_hash = info.temp_path.empty() ? 0 : hashTempPath(info.temp_path.c_str_utf8());
     return state;
 }
 
@@ -65,9 +77,25 @@ void TaskIndex::link(TaskNode* node)
     }
     if (state.eligible)
         peer.eligible.insert(node);
+    if (state.running)
+        peer.running.insert(node);
     count(peer, state, true);
     if (state.has_speed)
         m_by_update_time.insert({state.speed_time, node});
+    countTempPath(state.temp_path_hash, true);
+}
+
+void TaskIndex::countTempPath(size_t hash, bool add)
+{
+    if (hash == 0)
+        return;
+    if (add) {
+        ++m_temp_paths[hash];
+        return;
+    }
+    auto found = m_temp_paths.find(hash);
+    if (found != m_temp_paths.end() && --found->second == 0)
+        m_temp_paths.erase(found);
 }
 
 void TaskIndex::unlink(TaskNode* node)
@@ -83,6 +111,8 @@ void TaskIndex::unlink(TaskNode* node)
             peer.listed.erase(node);
         if (state.eligible)
             peer.eligible.erase(node);
+        if (state.running)
+            peer.running.erase(node);
         count(peer, state, false);
         if (peer.all.empty())
             m_peers.erase(found);
@@ -91,6 +121,7 @@ void TaskIndex::unlink(TaskNode* node)
         m_listed.erase(node);
     if (state.has_speed)
         m_by_update_time.erase({state.speed_time, node});
+    countTempPath(state.temp_path_hash, false);
     state = TaskIndexState();
 }
 
@@ -122,6 +153,16 @@ void TaskIndex::refile(TaskNode* node)
         else
             peer.eligible.erase(node);
     }
+    if (before.running != after.running) {
+        if (after.running)
+            peer.running.insert(node);
+        else
+            peer.running.erase(node);
+    }
+    if (before.temp_path_hash != after.temp_path_hash) {
+        countTempPath(before.temp_path_hash, false);
+        countTempPath(after.temp_path_hash, true);
+    }
     count(peer, before, false);
     count(peer, after, true);
     if (before.has_speed != after.has_speed || before.speed_time != after.speed_time) {
@@ -145,6 +186,20 @@ std::vector<TaskNode*> TaskIndex::peerTasks(uint64_t peer_id) const
     if (!peer)
         return {};
     return std::vector<TaskNode*>(peer->all.begin(), peer->all.end());
+}
+
+std::vector<TaskNode*> TaskIndex::peerRunning(uint64_t peer_id) const
+{
+    const PeerTasks* peer = findPeer(peer_id);
+    if (!peer)
+        return {};
+    return std::vector<TaskNode*>(peer->running.begin(), peer->running.end());
+}
+
+bool TaskIndex::holdsTempPath(const std::string& path) const
+{
+    const size_t hash = hashTempPath(path);
+    return hash != 0 && m_temp_paths.count(hash) != 0;
 }
 
 TaskNode* TaskIndex::firstEligible(uint64_t peer_id) const

@@ -143,6 +143,8 @@ bool TaskLifecycle::write(uint64_t resume_id, Step step, int32_t error, TaskUpda
     if (!m_store || resume_id == 0)
         return false;
     extra.setResumeId(resume_id);
+    // Only the user's side sets the user's action.
+    extra.dropUserAction();
     // The table is checked against the stored state, and the step written,
     // without a copy of the record.
     struct Move {
@@ -224,6 +226,28 @@ bool TaskLifecycle::paused(uint64_t resume_id, const char* why, PObject extra)
     return write(resume_id, PAUSED, -1, update, why);
 }
 
+bool TaskLifecycle::answered(uint64_t resume_id, ResumeInfo::UserAction action)
+{
+    if (!m_store || resume_id == 0 || action == ResumeInfo::UA_NONE)
+        return false;
+    TaskUpdate update(resume_id);
+    return m_store->updatePartialInfoIf(update, [action](const ResumeInfo& stored, TaskUpdate& change) {
+        if (stored.user_action != action)
+            return false;
+        change.setUserAction(ResumeInfo::UA_NONE);
+        return true;
+    });
+}
+
+bool TaskLifecycle::pausedByOtherEnd(uint64_t resume_id)
+{
+    if (!m_store || resume_id == 0)
+        return false;
+    TaskUpdate update(resume_id);
+    update.setRemoteState(ResumeInfo::RI_PAUSED);
+    return m_store->updatePartialInfo(update);
+}
+
 bool TaskLifecycle::progressed(uint64_t resume_id, uint64_t progress, PObject extra)
 {
     return progressed(resume_id, progress, TaskUpdate::fromPObject(extra));
@@ -237,6 +261,7 @@ bool TaskLifecycle::progressed(uint64_t resume_id, uint64_t progress, TaskUpdate
         return false;
     extra.setResumeId(resume_id);
     extra.setProgress(progress);
+    extra.dropUserAction();
     return m_store->updatePartialInfo(extra);
 }
 
@@ -279,11 +304,25 @@ bool TaskLifecycle::store(ResumeInfo& info, Step step, const char* why)
     if (!m_store)
         return false;
     if (info.resume_id != 0) {
-        // The table is checked against what the store holds, not against
-        // the caller's copy.
-        ResumeInfo stored;
-        if (m_store->getResumeInfoFromResumeId(info.resume_id, stored)) {
+        // One read-modify-write under the store's lock: the table is checked
+        // against what the store holds, and of the caller's copy only the
+        // transfer's own fields are written. The user's action, which the
+        // user's side sets at any time, stays as stored: a copy taken before
+        // a click does not undo it.
+        TaskUpdate update(info.resume_id);
+        update.setToken(info.token)
+            .setMtime(info.mtime)
+            .setTotal(info.total)
+            .setProgress(info.progress)
+            .setFragments(info.fragments)
+            .setTempPath(info.temp_path.c_str_utf8())
+            .setRemoteState(info.remote_state)
+            .setError(info.error);
+        bool stored_found = false;
+        const bool written = m_store->updatePartialInfoIf(update, [&](const ResumeInfo& stored, TaskUpdate& change) {
+            stored_found = true;
             info.local_state = stored.local_state;
+            info.user_action = stored.user_action;
             if (revives(step) && isGivenUp(stored)) {
                 logGivenUpStays(info.resume_id, step, why);
                 return false;
@@ -291,8 +330,13 @@ bool TaskLifecycle::store(ResumeInfo& info, Step step, const char* why)
             // A caller's copy taken before the give-up does not end it;
             // only the user's start does.
             info.given_up = step == RESUMED ? false : stored.given_up;
-            return enter(info, step, why) && m_store->updateInfo(info);
-        }
+            if (!enter(info, step, why))
+                return false;
+            change.setLocalState(info.local_state).setGivenUp(info.given_up);
+            return true;
+        });
+        if (stored_found)
+            return written;
     }
     const uint64_t id = info.resume_id;
     info.resume_id = 0;
@@ -303,13 +347,7 @@ bool TaskLifecycle::store(ResumeInfo& info, Step step, const char* why)
 
 bool TaskLifecycle::tasksOfPeer(VardoCoreManager* store, uint64_t peer_id, std::vector<ResumeInfo>& infos)
 {
-    ResumeFilter filter;
-    filter.check_peer_id = true;
-    filter.peer_ids.push_back(peer_id);
-    int total = 0;
-    uint64_t download_speed = 0;
-    uint64_t upload_speed = 0;
-    return store->getInfos(filter, infos, total, download_speed, upload_speed);
+    return store->getPeerInfos(peer_id, infos);
 }
 
 void TaskLifecycle::askRunningPullsAgain(TransferController* controller, uint64_t peer_id,
@@ -320,8 +358,9 @@ void TaskLifecycle::askRunningPullsAgain(TransferController* controller, uint64_
         return;
     // A file received whole but not yet announced is no orphan.
     controller->settleFinishedFiles();
+    // Only running tasks can be orphans: a few, however long the queue.
     std::vector<ResumeInfo> infos;
-    if (!tasksOfPeer(manager, peer_id, infos))
+    if (!manager->getRunningInfos(peer_id, infos))
         return;
     TaskLifecycle lifecycle(manager);
     for (const ResumeInfo& info : infos) {

@@ -34,7 +34,25 @@ TaskUpdate& TaskUpdate::setFragments(std::vector<FileFragment> value)
 
 TaskUpdate TaskUpdate::fromPObject(const PObject& object)
 {
+    return read(object, false);
+}
+
+TaskUpdate TaskUpdate::fromOwnerPObject(const PObject& object)
+{
+    return read(object, true);
+}
+
+TaskUpdate TaskUpdate::read(const PObject& object, bool owner)
+{
     TaskUpdate update;
+    if (owner) {
+        if (object.hasMember("local_state"))
+            update.setLocalState(object["local_state"].asInt32());
+        if (object.hasMember("token"))
+            update.setToken(object["token"].asUInt64());
+        if (object.hasMember("mtime"))
+            update.setMtime(object["mtime"].asUInt64());
+    }
     if (object.hasMember("resume_id"))
         update.setResumeId(object["resume_id"].asUInt64());
     if (object.hasMember("peer_id"))
@@ -43,8 +61,6 @@ TaskUpdate TaskUpdate::fromPObject(const PObject& object)
         update.setTotal(object["total"].asUInt64());
     if (object.hasMember("temp_path"))
         update.setTempPath(object["temp_path"].asString());
-    if (object.hasMember("local_state"))
-        update.setLocalState(object["local_state"].asInt32());
     if (object.hasMember("remote_state"))
         update.setRemoteState(object["remote_state"].asInt32());
     if (object.hasMember("user_action"))
@@ -103,6 +119,10 @@ void TaskUpdate::addIntoPObject(PObject& object) const
         setUInt(object["handed_over"], m_handed_over ? 1 : 0);
     if (m_set & GIVEN_UP)
         object["given_up"] = m_given_up;
+    if (m_set & TOKEN)
+        setUInt(object["token"], m_token);
+    if (m_set & MTIME)
+        setUInt(object["mtime"], m_mtime);
 }
 
 void TaskUpdate::applyFields(ResumeInfo& task) const
@@ -125,4 +145,6 @@ void TaskUpdate::applyFields(ResumeInfo& task) const
         task.progress = m_progress;
     if (m_set & GIVEN_UP)
         task.given_up = m_given_up;
+    if (m_set & MTIME)
+        task.mtime = m_mtime;
 }

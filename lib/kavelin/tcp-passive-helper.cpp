@@ -201,10 +201,17 @@ int TcpPassiveHelper::refuse(ProjectVardo::ErrorCode code, const wchar_t* why)
 int TcpPassiveHelper::processHeader()
 {
     const uint64_t command = m_read_header["command"].asUInt64();
-    if (command == C_PULL)
-        return processPullHeader();
-    if (command == C_PUSH)
-        return processPushHeader();
+    if (command == C_PULL || command == C_PUSH) {
+        const int processed = command == C_PULL ? processPullHeader() : processPushHeader();
+        // The client spent the token when it sent the header. A refusal
+        // that stored no task (no such file, a read-only share) spends it
+        // here too: left spare, it would hold a place in this end's window
+        // that the client's window has passed, and after a few such
+        // refusals every later token would be unknown here.
+        if (processed < 0 && !isClientSide())
+            m_transfer->getManager()->spendRefusedToken(m_read_header["token"].asUInt64());
+        return processed;
+    }
     QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-passive-helper(%d): TcpPassiveHelper cannot handle command %d\n",
            static_cast<int>(command));
     m_error_code = ProjectVardo::ERR_SYS;

@@ -146,11 +146,10 @@ int TcpReportHelper::processHeader()
         if (info.local_state != ResumeInfo::RI_PAUSED && !failed)
             lifecycle.asked(info.resume_id, "the other end said what it holds", update);
         else
-            manager->updatePartialInfo(update);
+            lifecycle.progressed(info.resume_id, std::min(progress, info.total), update);
         m_transfer->getController()->controlPeerWrite(peer_id, true, TRANSFER_USE_ACTIVE);
     } else if (report.hasMember("pause")) {
-        update["remote_state"] = static_cast<uint32_t>(ResumeInfo::RI_PAUSED);
-        manager->updatePartialInfo(update);
+        lifecycle.pausedByOtherEnd(info.resume_id);
     } else if (report.hasMember("abort")) {
         manager->removeInfo(info.resume_id);
         lifecycle.forgetCounts(info.resume_id);

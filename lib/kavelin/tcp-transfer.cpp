@@ -233,9 +233,7 @@ int TcpTransfer::handleRead()
         took_bytes = took_bytes || pass_took_bytes;
         if (in_file && pass_took_bytes)
             m_moved_payload = true;
-        wait = 0;
-        if (m_bandwidth_registered[BT_READ] && r > 0)
-            wait = m_controller->getUsTimeWait(m_peer_id, this, BT_READ, static_cast<uint64_t>(r));
+        wait = payReadPass(m_read_context.stream.GetTotalReceivedBytes() - received_before);
         if (wait > 0)
             break;
         if (!mayReadOn(pass_took_bytes))
@@ -270,6 +268,22 @@ int TcpTransfer::handleRead()
         controlRead(true, clampWait(wait));
     }
     return 0;
+}
+
+uint64_t TcpTransfer::payReadPass(uint64_t bytes)
+{
+    // Every byte a receiving role takes from the link counts against the
+    // peer's input limit, headers and whole small files included. A file
+    // that began and ended within the pass has left the rate's share
+    // already: the connection joins it again to pay for the pass, and
+    // leaves once it is between files.
+    if (bytes == 0 || !m_controller || !m_helper || m_helper->getTransferUse() != TRANSFER_USE_PASSIVE)
+        return 0;
+    adjustBandwidth(BT_READ, BA_REG);
+    const uint64_t wait = m_controller->getUsTimeWait(m_peer_id, this, BT_READ, bytes);
+    if (m_read_context.state != TRANSFER_FILE)
+        adjustBandwidth(BT_READ, BA_UNREG);
+    return wait;
 }
 
 int TcpTransfer::readPass()
@@ -780,12 +794,10 @@ void TcpTransfer::setMaxReadWrite(uint64_t max_read, uint64_t max_write)
 
 void TcpTransfer::debugTransfer(PObject& out)
 {
-    out["01. m_transfer_seed"] = static_cast<uint64_t>(m_transfer_seed);
+    // Neither the connection's seed (a credential) nor its address (which
+    // would help an attack on the process) leaves the engine.
     out["02. m_socket"] = static_cast<uint32_t>(m_socket);
     out["03. m_expected_use"] = static_cast<int32_t>(m_expected_use);
     out["04. m_activated"] = m_activated;
     out["05. m_abort"] = m_abort;
-    char pointer[100];
-    snprintf(pointer, sizeof(pointer), "%p", static_cast<void*>(this));
-    out["06. pointer"] = pointer;
 }

@@ -28,6 +28,23 @@ ConnectMethod readMethod(const PObject& cmd)
 }
 // A command is a flat map of a dozen members.
 constexpr size_t kCommandMaxValues = 1024;
+
+void logRefused(uint64_t refused)
+{
+    if (refused)
+        QM_LOG(Logger::L_WARNING, kComponent,
+               L"[WARNING] transfer-service-impl-control(%d): refused %llu command(s) without the engine's key\n",
+               static_cast<unsigned long long>(refused));
+}
+
+void logCrowdedOut(size_t open, uint64_t closed)
+{
+    if (closed)
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] transfer-service-impl-control(%d): %zu command connections open, closing the oldest "
+               L"(%llu closed so).\n",
+               open, static_cast<unsigned long long>(closed));
+}
 } // namespace
 
 void TransferServiceImpl::serveControlConnection()
@@ -47,10 +64,7 @@ void TransferServiceImpl::serveControlConnection()
         // Refusing the newcomer would let strangers that hold their
         // connections shut the client's own commands out.
         ControlConnection* oldest = m_command_connections.front();
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): %zu command connections open, closing the oldest "
-               L"(%d).\n",
-               m_command_connections.size(), oldest->socket());
+        logCrowdedOut(m_command_connections.size(), m_crowding_log.count());
         m_command_connections.pop_front();
         delete oldest;
     }
@@ -62,7 +76,7 @@ void TransferServiceImpl::serveControlConnection()
     limits.idle_seconds = kCommandIdleSeconds;
     limits.deadline_seconds = kCommandDeadlineSeconds;
     ControlConnection* connection = new ControlConnection(
-        ev_base, fd, limits, [this](const PObject& cmd, PObject& response) { handleControlRequest(cmd, response); },
+        ev_base, fd, limits, [this](const PObject& cmd, PObject& response) { serveCommand(cmd, response); },
         [this](ControlConnection* done) { endControlConnection(done); });
     if (connection->start() != 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service-impl-control(%d): Cannot open control channel.\n");
@@ -79,6 +93,26 @@ void TransferServiceImpl::endControlConnection(ControlConnection* connection)
 {
     m_command_connections.remove(connection);
     delete connection;
+}
+
+void TransferServiceImpl::serveCommand(const PObject& cmd, PObject& response)
+{
+    if (!m_command_key.matches(cmd)) {
+        // Any local user can reach the port: nothing of a command without
+        // our key is read, acted on or answered.
+        logRefused(m_refusal_log.count());
+        return;
+    }
+    // The key goes no further: not into the log, not into any handler.
+    PObject bare = cmd;
+    bare.asMap().erase(CommandKey::kMember);
+    handleControlRequest(bare, response);
+}
+
+void TransferServiceImpl::logHeldBackRefusals()
+{
+    logRefused(m_refusal_log.due());
+    logCrowdedOut(m_command_connections.size(), m_crowding_log.due());
 }
 
 int TransferServiceImpl::handleControlRequest(const PObject& cmd, PObject& response)
@@ -164,28 +198,20 @@ void TransferServiceImpl::handleUpdateTaskStatus(uint64_t resume_id)
 
     switch (info.user_action) {
     case ResumeInfo::UA_START: {
-        PObject update;
-        update["resume_id"] = static_cast<PObject::integer_type>(resume_id);
-        update["user_action"] = static_cast<int32_t>(ResumeInfo::UA_NONE);
         TaskLifecycle lifecycle(m_manager);
-        bool moved = false;
         if (info.local_state != ResumeInfo::RI_RUNNING) {
             if (!peer) {
-                moved = lifecycle.startedWithoutPeer(resume_id, "started without its peer", update);
+                lifecycle.startedWithoutPeer(resume_id, "started without its peer");
             } else {
+                PObject update;
                 update["remote_state"] = static_cast<int32_t>(ResumeInfo::RI_WAITING);
                 update["error"] = static_cast<int32_t>(ProjectVardo::ERR_OK);
-                moved = lifecycle.resumed(resume_id, "started by the user", update);
+                lifecycle.resumed(resume_id, "started by the user", update);
                 controlPeerWrite(info.peer_id, true, TRANSFER_USE_ACTIVE);
             }
         }
-        // The request is answered either way.
-        if (!moved) {
-            PObject answered;
-            answered["resume_id"] = static_cast<PObject::integer_type>(resume_id);
-            answered["user_action"] = static_cast<int32_t>(ResumeInfo::UA_NONE);
-            m_manager->updatePartialInfo(answered);
-        }
+        // The request is answered either way; a click made since stays.
+        lifecycle.answered(resume_id, ResumeInfo::UA_START);
         break;
     }
     case ResumeInfo::UA_PAUSE:
@@ -194,11 +220,9 @@ void TransferServiceImpl::handleUpdateTaskStatus(uint64_t resume_id)
         if (peer && info.token != 0)
             peer->abortTask(info.token);
         if (is_pause) {
-            PObject update;
-            update["resume_id"] = static_cast<PObject::integer_type>(resume_id);
-            update["user_action"] = static_cast<int32_t>(ResumeInfo::UA_NONE);
-            if (!TaskLifecycle(m_manager).paused(resume_id, "paused by the user", update))
-                m_manager->updatePartialInfo(update);
+            TaskLifecycle lifecycle(m_manager);
+            lifecycle.paused(resume_id, "paused by the user");
+            lifecycle.answered(resume_id, ResumeInfo::UA_PAUSE);
         } else {
             m_manager->removeInfo(resume_id);
         }

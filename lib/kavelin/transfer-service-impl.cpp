@@ -306,6 +306,7 @@ void TransferServiceImpl::event_handle_control(int, short, void* arg)
 
 int TransferServiceImpl::adjustPeerConnectionTransfers()
 {
+    logHeldBackRefusals();
     for (auto it = wild_transfers.begin(); it != wild_transfers.end();) {
         if (it->second->isAborted()) {
             delete it->second;

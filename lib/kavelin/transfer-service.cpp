@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "channel/channel.h"
+#include "kavelin/command-key.h"
 #include "kavelin/transfer-service-impl.h"
 #include "kavelin/transfer-service-ipc.h"
 #include "kavelin/thread-name.h"
@@ -21,6 +22,10 @@ int sendAndMaybeReceive(int port, PObject& cmd, PObject* response)
                L"[ERROR] transfer-service(%d): Open transfer service ipc channel failed %d\n", port);
         return -1;
     }
+    // The engine acts only on commands that carry its key; a port of no
+    // engine of this process gets the command as it is, and refuses it.
+    PObject stamped = cmd;
+    CommandKey::stampFor(port, stamped);
     Channel channel(0);
     PStream stream;
     if (channel.Open("127.0.0.1", port) != 0) {
@@ -28,7 +33,7 @@ int sendAndMaybeReceive(int port, PObject& cmd, PObject* response)
                L"[ERROR] transfer-service(%d): Open transfer service ipc channel failed %d\n", port);
         return -1;
     }
-    if (stream.Send(channel, cmd) != 0) {
+    if (stream.Send(channel, stamped) != 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): send ipc cmd failed\n");
         return -1;
     }
@@ -63,6 +68,9 @@ TransferService::~TransferService()
     // The core must not be freed under a running loop.
     if (m_thread_started)
         stopService();
+    const int port = m_control_port.load();
+    if (port > 0)
+        CommandKey::withdraw(port);
     delete m_impl;
 }
 
@@ -72,12 +80,27 @@ int TransferService::init(TransferSide side, int bind_port)
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): Cannot init transfer service.\n");
         return -1;
     }
+    // A second init keeps the listener and the key the first one made.
+    const int known_port = m_control_port.load();
+    CommandKey key;
+    if (known_port <= 0 && !key.generate()) {
+        // Without a key nobody could be told from a stranger: no listener.
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] transfer-service(%d): Cannot make the command key: no random bytes.\n");
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): Cannot init control service.\n");
+        m_control_port.store(-1);
+        return -1;
+    }
+    if (known_port <= 0)
+        m_impl->setCommandKey(key);
     int port = m_impl->initControlService();
     m_control_port.store(port);
     if (port < 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): Cannot init control service.\n");
         return -1;
     }
+    if (known_port <= 0)
+        CommandKey::publish(port, key);
     return 0;
 }
 
@@ -125,8 +148,9 @@ void TransferService::serviceLoop()
             // of letting every waiting sender hang for the channel time-out.
             m_impl->closeControlService();
             // The freed port may soon belong to another engine; later
-            // commands must fail here rather than reach that one.
-            m_control_port.store(-1);
+            // commands must fail here rather than reach that one, and
+            // never carry this engine's key there.
+            CommandKey::withdraw(m_control_port.exchange(-1));
             break;
         }
         if (!m_run.load())

@@ -285,6 +285,27 @@ bool VardoCoreManagerImplDefault::abortUnknownToken(token_t token)
     return true;
 }
 
+bool VardoCoreManagerImplDefault::spendRefusedToken(token_t token)
+{
+    if (m_resume_token_index.count(token) != 0)
+        return false;
+    auto entry = m_token_table.find(token);
+    if (entry == m_token_table.end())
+        return false;
+    auto transfer = m_transfer_seed_infos.find(entry->second.transfer_seed);
+    if (transfer == m_transfer_seed_infos.end())
+        return false;
+    std::list<uint64_t>& spare = transfer->second.tokens;
+    auto position = std::find(spare.begin(), spare.end(), token);
+    if (position == spare.end())
+        return false;
+    // The token stays known, as a consumed one does: the other end's task
+    // may name it again when its user starts it once more.
+    spare.erase(position);
+    generateNewTokenForTransfer(transfer->first);
+    return true;
+}
+
 void VardoCoreManagerImplDefault::removePeerTokens(uint64_t peer_id)
 {
     m_peer_seed_infos.erase(peer_id);
@@ -300,6 +321,17 @@ void VardoCoreManagerImplDefault::removePeerTokens(uint64_t peer_id)
         else
             ++it;
     }
+}
+
+void VardoCoreManagerImplDefault::cutOff(ResumeInfo& task, const char* why)
+{
+    // Only a task the loss cut off fails as disconnected, and only such a
+    // task is resumed when the peer is back: one that had failed keeps its
+    // own reason, and a paused one waits for its user.
+    if (task.local_state != ResumeInfo::RI_WAITING && task.local_state != ResumeInfo::RI_RUNNING)
+        return;
+    TaskLifecycle::enter(task, TaskLifecycle::FAILED, why);
+    task.error = ProjectVardo::ERR_CONNECTION_LOST;
 }
 
 bool VardoCoreManagerImplDefault::removePeer(uint64_t peer_id)
@@ -322,15 +354,13 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id)
         if (position->info.token != 0)
             unindexToken(position->info.token, position, false);
         modifyTask(position, [](ResumeInfo& task) {
-            if (task.local_state == ResumeInfo::RI_WAITING || task.local_state == ResumeInfo::RI_RUNNING)
-                TaskLifecycle::enter(task, TaskLifecycle::FAILED, "its peer was reset");
+            cutOff(task, "its peer was reset");
             task.token = 0;
             task.progress = 0;
             task.update_time = 0;
             task.last_progress = 0;
             task.last_update_time = 0;
             task.elapsed_time = 0;
-            task.error = ProjectVardo::ERR_CONNECTION_LOST;
             task.fragments.clear();
         });
     }
@@ -343,11 +373,8 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id)
 bool VardoCoreManagerImplDefault::updateDisconnectedInfo(uint64_t peer_id)
 {
     for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
-        modifyTask(m_resume_id_index.at(node->info.resume_id), [](ResumeInfo& task) {
-            if (task.local_state == ResumeInfo::RI_WAITING || task.local_state == ResumeInfo::RI_RUNNING)
-                TaskLifecycle::enter(task, TaskLifecycle::FAILED, "its peer is disconnected");
-            task.error = ProjectVardo::ERR_CONNECTION_LOST;
-        });
+        modifyTask(m_resume_id_index.at(node->info.resume_id),
+                   [](ResumeInfo& task) { cutOff(task, "its peer is disconnected"); });
     }
     return true;
 }

@@ -81,6 +81,12 @@ bool VardoCoreManagerImplDefault::replaceTask(ResumeInfo& info)
         if (info.token != 0)
             indexToken(info.token, position);
     }
+    // What only the task's owners write stays as stored: its state moves
+    // through the lifecycle's steps, checked against their table, and its
+    // user action is the user's.
+    info.local_state = stored.local_state;
+    info.given_up = stored.given_up;
+    info.user_action = stored.user_action;
     const uint64_t now_ms = now();
     const bool was_running = stored.local_state == ResumeInfo::RI_RUNNING;
     info.elapsed_time = stored.elapsed_time;
@@ -127,9 +133,19 @@ bool VardoCoreManagerImplDefault::updatePartialInfo(const TaskUpdate& update)
     ResumeInfoIterator position = findTask(update.resumeId());
     if (position == m_resume_priority_queue.end())
         return false;
+    if (update.hasToken() && update.token() != position->info.token) {
+        // As a replaced record's: the old token is spent, the new one is
+        // this task's.
+        if (position->info.token != 0)
+            unindexToken(position->info.token, position, true);
+        if (update.token() != 0)
+            indexToken(update.token(), position);
+    }
     const uint64_t now_ms = now();
     size_t dropped = 0;
     modifyTask(position, [&update, now_ms, &dropped](ResumeInfo& task) {
+        if (update.hasToken())
+            task.token = update.token();
         const bool was_running = task.local_state == ResumeInfo::RI_RUNNING;
         task.last_progress = task.progress;
         task.last_update_time = task.update_time;
@@ -295,9 +311,21 @@ void VardoCoreManagerImplDefault::getPeerLoad(uint64_t peer_id, PeerLoad& load) 
 
 void VardoCoreManagerImplDefault::getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const
 {
-    for (const TaskNode* node : m_task_index.peerTasks(peer_id))
-        if (node->info.local_state == ResumeInfo::RI_RUNNING)
-            infos.push_back(node->info);
+    for (const TaskNode* node : m_task_index.peerRunning(peer_id))
+        infos.push_back(node->info);
+}
+
+void VardoCoreManagerImplDefault::getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const
+{
+    const std::vector<TaskNode*> nodes = m_task_index.peerTasks(peer_id);
+    infos.reserve(infos.size() + nodes.size());
+    for (const TaskNode* node : nodes)
+        infos.push_back(node->info);
+}
+
+bool VardoCoreManagerImplDefault::holdsTempPath(const std::string& path) const
+{
+    return m_task_index.holdsTempPath(path);
 }
 
 bool VardoCoreManagerImplDefault::getInfos(const ResumeFilter& filter, std::vector<ResumeInfo>& infos, int& total,

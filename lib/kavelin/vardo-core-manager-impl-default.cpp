@@ -138,6 +138,8 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
             addTokenInfoIntoPObject(info, response["token_info"]);
     } else if (action == "abort_unknown_token") {
         response["success"] = abortUnknownToken(request["token"].asUInt64());
+    } else if (action == "spend_refused_token") {
+        response["success"] = spendRefusedToken(request["token"].asUInt64());
     } else if (action == "has_pending_info") {
         response["success"] = hasPendingInfo(request["transfer_seed"].asUInt64());
     } else if (action == "get_next_waiting_info") {
@@ -162,6 +164,16 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         for (size_t i = 0; i < infos.size(); ++i)
             addResumeInfoIntoPObject(infos[i], forms[i]);
         response["success"] = true;
+    } else if (action == "get_peer_infos") {
+        std::vector<ResumeInfo> infos;
+        getPeerInfos(request["peer_id"].asUInt64(), infos);
+        PObject::array_type& forms = response["resume_infos"].asArray();
+        forms.resize(infos.size());
+        for (size_t i = 0; i < infos.size(); ++i)
+            addResumeInfoIntoPObject(infos[i], forms[i]);
+        response["success"] = true;
+    } else if (action == "holds_temp_path") {
+        response["success"] = holdsTempPath(request["path"].asString());
     } else if (action == "get_resume_info_from_resume_id") {
         ResumeInfo info;
         const bool success = getResumeInfoFromResumeId(request["resume_id"].asUInt64(), info);
@@ -181,6 +193,8 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         setUInt(response["resume_id"], info.resume_id);
     } else if (action == "update_partial_info") {
         response["success"] = updatePartialInfo(request);
+    } else if (action == "update_task_step") {
+        response["success"] = updatePartialInfo(TaskUpdate::fromOwnerPObject(request));
     } else if (action == "remove_info") {
         response["success"] = removeInfo(request["resume_id"].asUInt64());
     } else if (action == "consume_done_tasks") {

@@ -189,6 +189,11 @@ bool VardoCoreManager::abortUnknownToken(const token_t& token)
     return succeeded(m_impl, makeRequest("abort_unknown_token", "token", token));
 }
 
+bool VardoCoreManager::spendRefusedToken(const token_t& token)
+{
+    return succeeded(m_impl, makeRequest("spend_refused_token", "token", token));
+}
+
 bool VardoCoreManager::hasPendingInfo(uint64_t transfer_seed)
 {
     return succeeded(m_impl, makeRequest("has_pending_info", "transfer_seed", transfer_seed));
@@ -293,7 +298,7 @@ bool VardoCoreManager::updatePartialInfo(const TaskUpdate& update)
         store->withStore([&update](VardoCoreManagerImplDefault& impl) { return impl.updatePartialInfo(update); });
         return true;
     }
-    PObject request = makeRequest("update_partial_info");
+    PObject request = makeRequest("update_task_step");
     update.addIntoPObject(request);
     call(m_impl, request);
     return true;
@@ -315,6 +320,25 @@ bool VardoCoreManager::updatePartialInfoIf(TaskUpdate& update, const UpdateDecis
     if (!getResumeInfoFromResumeId(update.resumeId(), stored) || !decide(stored, update))
         return false;
     return updatePartialInfo(update);
+}
+
+bool VardoCoreManager::setUserAction(uint64_t resume_id, ResumeInfo::UserAction action)
+{
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl))
+        return store->withStore([&](VardoCoreManagerImplDefault& impl) {
+            if (!impl.peekTask(resume_id))
+                return false;
+            TaskUpdate update(resume_id);
+            update.setUserAction(action);
+            return impl.updatePartialInfo(update);
+        });
+    ResumeInfo stored;
+    if (!getResumeInfoFromResumeId(resume_id, stored))
+        return false;
+    // The partial update the task views have always sent.
+    PObject request = makeRequest("update_partial_info", "resume_id", resume_id);
+    request["user_action"] = static_cast<int32_t>(action);
+    return succeeded(m_impl, request);
 }
 
 bool VardoCoreManager::removeInfo(uint64_t resume_id)
@@ -372,9 +396,39 @@ bool VardoCoreManager::getInfos(const ResumeFilter& filter, std::vector<ResumeIn
 
 bool VardoCoreManager::getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos)
 {
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl)) {
+        infos.clear();
+        return store->withStore([&](VardoCoreManagerImplDefault& impl) {
+            impl.getRunningInfos(peer_id, infos);
+            return true;
+        });
+    }
     PObject response = call(m_impl, makeRequest("get_running_infos", "peer_id", peer_id));
     readTasks(response["resume_infos"], infos);
     return response["success"].asBool();
+}
+
+bool VardoCoreManager::getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos)
+{
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl)) {
+        infos.clear();
+        return store->withStore([&](VardoCoreManagerImplDefault& impl) {
+            impl.getPeerInfos(peer_id, infos);
+            return true;
+        });
+    }
+    PObject response = call(m_impl, makeRequest("get_peer_infos", "peer_id", peer_id));
+    readTasks(response["resume_infos"], infos);
+    return response["success"].asBool();
+}
+
+bool VardoCoreManager::holdsTempPath(const std::string& path)
+{
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl))
+        return store->withStore([&](VardoCoreManagerImplDefault& impl) { return impl.holdsTempPath(path); });
+    PObject request = makeRequest("holds_temp_path");
+    request["path"] = path;
+    return succeeded(m_impl, request);
 }
 
 bool VardoCoreManager::addInfos(const std::vector<ResumeInfo>& infos)

@@ -30,7 +30,7 @@ enum VEXOTUNNEL_CLIENT_ERROR {
     VEXOTUNNEL_ERR_REPEATED_STATUS = -406,  // more than one X-Target-Status header
     VEXOTUNNEL_ERR_BAD_TARGET_HOST = -407,  // the target host holds a control character (CR, LF...): nothing sent
     VEXOTUNNEL_ERR_ANSWER_TIMEOUT = -408,   // the handshake did not end within channel_timeout
-    VEXOTUNNEL_ERR_BAD_ANSWER = -409,       // a header line of the answer holds a NUL byte
+    VEXOTUNNEL_ERR_BAD_ANSWER = -409,       // a header line of the answer holds a NUL byte or is too long
 };
 
 // The Host header of every upgrade request; the relay expects this name.

@@ -172,6 +172,12 @@ TEST(TunnelChannelTest, AnswerIsAcceptedOnlyWithAnAcceptingStatusLineAndOneZeroS
         {"malformed then zero", "HTTP/1.1 200 OK\r\nX-Target-Status: zero\r\nX-Target-Status: 0\r\n\r\n",
          VEXOTUNNEL_ERR_REPEATED_STATUS},
         {"no status", "HTTP/1.1 200 OK\r\nUpgrade: QuillmarTunnel\r\n\r\n", VEXOTUNNEL_ERR_NO_STATUS},
+        // Lines longer than the line buffer: their heads alone would accept.
+        {"status 0, blanks, 401",
+         "HTTP/1.1 101 Switching Protocols\r\nX-Target-Status: 0" + std::string(1010, ' ') + "401\r\n\r\n",
+         VEXOTUNNEL_ERR_BAD_STATUS},
+        {"status line too long", "HTTP/1.1 101 " + std::string(1100, 'x') + "\r\nX-Target-Status: 0\r\n\r\n",
+         VEXOTUNNEL_ERR_HTTP_REFUSED},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -202,21 +208,36 @@ TEST(TunnelChannelTest, LowercaseStatusHeaderIsRead)
     ExerciseIntegersAndBlocks(ch);
 }
 
-TEST(TunnelChannelTest, HeaderLinesLongerThanTheLineBufferAreSkippedWhole)
+TEST(TunnelChannelTest, HeaderLinesLongerThanTheLineBufferRefuseTheTunnel)
 {
-    // A line of 1023 bytes fills the line buffer exactly; longer ones spill
-    // their LF, CR LF or more. The spilled tail must not pass for the end of
-    // the answer, nor leave the status and the empty line in the stream.
-    for (size_t padding : {size_t(1010), size_t(1011), size_t(1012), size_t(3000)}) {
-        SCOPED_TRACE(padding);
+    // "X-Padding: " and CR LF around the padding: a line of 1023 bytes fills
+    // the line buffer exactly and is read; a longer one is malformed,
+    // whatever status follows, and its tail is never taken for a header.
+    const struct {
+        size_t padding;
+        int accepting;  // the handshake's result when the relay accepts
+    } rows[] = {{1010, 0},
+                {1011, VEXOTUNNEL_ERR_BAD_ANSWER},
+                {1012, VEXOTUNNEL_ERR_BAD_ANSWER},
+                {3000, VEXOTUNNEL_ERR_BAD_ANSWER}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.padding);
         EchoTarget target;
         {
-            RelayFixture refusing(RelayConfig{RelayConfig::kStatus, VEXOTUNNEL_ERR_CONN_TIMEOUT, padding});
-            TunnelChannel ch(MakeTunnelInfo(refusing.Port()));
-            EXPECT_EQ(ERR_IO, ch.Open("127.0.0.1", target.Port()));
+            RelayFixture refusing(RelayConfig{RelayConfig::kStatus, VEXOTUNNEL_ERR_CONN_TIMEOUT, row.padding});
+            EXPECT_EQ(row.accepting == 0 ? VEXOTUNNEL_ERR_CONN_TIMEOUT : row.accepting,
+                      HandshakeWithRelay(refusing.Port(), target.Port()));
         }
-        RelayFixture relay(RelayConfig{RelayConfig::kStatus, 0, padding});
+        {
+            RelayFixture relay(RelayConfig{RelayConfig::kStatus, 0, row.padding});
+            EXPECT_EQ(row.accepting, HandshakeWithRelay(relay.Port(), target.Port()));
+        }
+        RelayFixture relay(RelayConfig{RelayConfig::kStatus, 0, row.padding});
         TunnelChannel ch(MakeTunnelInfo(relay.Port()));
+        if (row.accepting != 0) {
+            EXPECT_EQ(ERR_IO, ch.Open("127.0.0.1", target.Port()));
+            continue;
+        }
         ASSERT_EQ(ERR_OK, ch.Open("127.0.0.1", target.Port()));
         ExerciseIntegersAndBlocks(ch);
     }

@@ -68,14 +68,18 @@ TEST(CorePasteRules, EachPasteBecomesItsEventsOrItsReason)
             EXPECT_TRUE(plan.events.isEmpty()) << row.name;
             continue;
         }
-        ASSERT_EQ(plan.events.size(), 2) << row.name;
+        const bool transfer = row.type == EV_UPLOAD || row.type == EV_DOWNLOAD;
+        // A transfer of a folder's items is one event of them all, in order.
+        ASSERT_EQ(plan.events.size(), transfer ? 1 : 2) << row.name;
         for (const Event& event : plan.events) {
             EXPECT_EQ(event.type, row.type) << row.name;
             EXPECT_EQ(event.trigger_peer, 5u) << row.name;
         }
         EXPECT_TRUE(plan.events[0].source_is_dir) << row.name;
-        EXPECT_FALSE(plan.events[1].source_is_dir) << row.name;
-        const bool transfer = row.type == EV_UPLOAD || row.type == EV_DOWNLOAD;
+        if (transfer)
+            EXPECT_EQ(plan.events[0].names, (std::list<std::string>{"photos", "a.txt"})) << row.name;
+        else
+            EXPECT_FALSE(plan.events[1].source_is_dir) << row.name;
         EXPECT_EQ(plan.transfer, transfer) << row.name;
         if (transfer) {
             EXPECT_EQ(plan.transfer_name, QStringLiteral("a.txt")) << row.name;
@@ -115,7 +119,8 @@ TEST(CorePasteRules, PasteOntoAnExistingNameSaysWhichName)
         const PastePlan plan = planPaste(5, kept, row.cut, row.to, row.existing);
         if (row.refused_name.isEmpty()) {
             EXPECT_TRUE(plan.refusal.isEmpty()) << row.name << ": " << plan.refusal.toStdString();
-            EXPECT_EQ(plan.events.size(), 2) << row.name;
+            const bool transfer = row.from.startsWith("0:") != row.to.startsWith("0:");
+            EXPECT_EQ(plan.events.size(), transfer ? 1 : 2) << row.name;
         } else {
             EXPECT_EQ(plan.refusal, StrTable::LoadStr(StrTable::error_paste_exists).arg(row.refused_name)) << row.name;
             EXPECT_TRUE(plan.events.isEmpty()) << row.name;

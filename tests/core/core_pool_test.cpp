@@ -269,7 +269,7 @@ TEST_F(CorePoolTest, EventsQueuedInADeletedChannelComplete)
     WaitUntil([] { return false; }, 300);  // the tick armed before fires once more
     ASSERT_EQ(Workers(p, -1), 1);
     Hold("list");
-    uint32_t held = Push(ServerList(p));
+    Push(ServerList(p));
     ASSERT_TRUE(WaitUntil([&] { return Server().LastRequest("list").isMap(); }));
     uint32_t queued = Push(LocalList(p));
     ASSERT_TRUE(WaitUntil([&] {
@@ -277,10 +277,12 @@ TEST_F(CorePoolTest, EventsQueuedInADeletedChannelComplete)
         OnMonitor([&](PeerMonitor& monitor) { count = monitor.channel(p)->queuedEventCount(); });
         return count == 1;
     }));
+    // Gone while its only worker is still busy (a worker free again takes
+    // the waiting event at once): the held request is abandoned, the waiting
+    // event completes as failed.
+    OnMonitor([&](PeerMonitor& monitor) { monitor.slotSiteDisconnected(p, true); });
     Server().ClearFaults();
     Server().ReleaseHeldAnswers();
-    ASSERT_TRUE(WaitDone(held));
-    OnMonitor([&](PeerMonitor& monitor) { monitor.slotSiteDisconnected(p, true); });
     ASSERT_TRUE(WaitDone(queued));
     EXPECT_EQ(EventManager::getInstance()->getStatus(queued).error, ProtoUI::ERROR_CHANNEL_IO);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <set>
 
 #include "client-core-manager.h"
 #include "core-timing.h"
@@ -14,6 +15,7 @@
 #include "kavelin/error-code.h"
 #include "kavelin/vardo-core-manager.h"
 #include "event-generator.h"
+#include "event-manager.h"
 #include "file-op.h"
 #include "log-db.h"
 
@@ -21,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "task-monitor.h"
 #include "transfer-log.h"
+#include "upload-source.h"
 
 namespace fs = std::filesystem;
 
@@ -251,6 +254,37 @@ TEST_F(CoreTransfersTest, UploadTasksAreQueuedDepthFirstOnePerFile)
             }
 }
 
+// A drop or paste of many items is one event of them all: each item is
+// walked in turn, one that cannot be read fails alone and is the one named,
+// and the others are queued all the same.
+TEST_F(CoreTransfersTest, ManyItemsOfOneEventAreEachQueuedAndTheFirstFailureIsNamed)
+{
+    const uint64_t p = ConnectWithoutDataSide();
+    ASSERT_NE(p, 0u);
+    fs::create_directories(Local("/src/dir"));
+    ASSERT_TRUE(qm_test::writeFile(Local("/src/a.txt"), "a"));
+    ASSERT_TRUE(qm_test::writeFile(Local("/src/dir/inner.txt"), "inner"));
+    ASSERT_TRUE(qm_test::writeFile(Local("/src/b.txt"), "bb"));
+    const QString destination = QString::fromStdString(std::to_string(p) + ":/docs");
+    QList<Event> items;
+    for (const char* name : {"a.txt", "gone.txt", "dir", "b.txt"}) {
+        Event item;
+        ASSERT_EQ(EventGenerator().createCopyEventFromPaths(item, p, QString::fromStdString("0:" + Local("/src/") + name),
+                                                            destination), 0);
+        items << item;
+    }
+    const QList<Event> batched = batchTransfers(items);
+    ASSERT_EQ(batched.size(), 1);
+    uint32_t id = 0;
+    EXPECT_NE(Run(batched.front(), &id), 0);
+    EXPECT_EQ(EventManager::getInstance()->getStatus(id).failed_name, "gone.txt");
+
+    std::vector<std::string> queued;
+    for (const ResumeInfo& task : TasksOf(p))
+        queued.push_back(task.path_to.c_str_utf8());
+    EXPECT_EQ(queued, (std::vector<std::string>{"/docs/a.txt", "/docs/dir/inner.txt", "/docs/b.txt"}));
+}
+
 // Downloads carry the size the server listed, for a folder's files and for a
 // file downloaded on its own, so that the engine can ask for small files
 // ahead of the running ones.
@@ -302,6 +336,10 @@ TEST_F(CoreTransfersTest, UploadFollowsLinksAsACopyDoes)
     fs::create_directory_symlink("../outside", tree + "/out-link");
     fs::create_directory_symlink("..", tree + "/sub/up");
     fs::create_directory_symlink(".", tree + "/sub/self");
+    // Back to the chosen folder's own parent: walked, it would bring what
+    // lies around the chosen folder to the server (a link to the root is
+    // the same case: UploadWalk.LinkedFolderThatHoldsTheWalkLeadsBack).
+    fs::create_directory_symlink("..", tree + "/up-out");
     fs::create_symlink("missing.txt", tree + "/dangling");
     fs::create_symlink(Local("/outside/far.txt"), Local("/top-link.txt"));
 
@@ -320,6 +358,7 @@ TEST_F(CoreTransfersTest, UploadFollowsLinksAsACopyDoes)
         {"loop to the parent", "/tree/sub/up", ""},
         {"loop to itself", "/tree/sub/self", ""},
         {"loop through a followed link", "/tree/sub-link/up", ""},
+        {"link to the chosen folder's parent", "/tree/up-out", ""},
         {"dangling link", "/tree/dangling", ""},
     };
     size_t files = 0;
@@ -347,6 +386,15 @@ TEST_F(CoreTransfersTest, UploadFollowsLinksAsACopyDoes)
             EXPECT_EQ(qm_test::readFile(path), row.content) << row.row;
         }
     }
+    // Nothing else arrived: no file from around the chosen folder.
+    std::set<std::string> arrived, allowed;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Docs("/tree")))
+        if (!entry.is_directory())
+            arrived.insert(entry.path().string().substr(Docs("").size()));
+    for (const Expected& row : expected)
+        if (!row.content.empty() && row.server.rfind("/tree/", 0) == 0)
+            allowed.insert(row.server);
+    EXPECT_EQ(arrived, allowed);
     // What stays in the store is the dangling link, failed with its reason.
     const std::vector<ResumeInfo> left = TasksOf(p);
     ASSERT_EQ(left.size(), 1u);
@@ -354,6 +402,24 @@ TEST_F(CoreTransfersTest, UploadFollowsLinksAsACopyDoes)
     EXPECT_EQ(left[0].local_state, ResumeInfo::RI_ERROR);
     EXPECT_EQ(left[0].error, ProjectVardo::ERR_NO_SUCH_FILE);
     EXPECT_EQ(TransferRows().size(), files);
+}
+
+// A folder leads back into the walk when it is a folder being walked or
+// holds one: the root holds them all.
+TEST(UploadWalk, LinkedFolderThatHoldsTheWalkLeadsBack)
+{
+    const std::vector<std::string> chain = {"/home/u/up", "/home/u/up/sub"};
+    const struct {
+        const char* folder;
+        bool leads_back;
+    } rows[] = {
+        {"/home/u/up", true},       {"/home/u/up/sub", true},  {"/home/u", true},     {"/home", true},
+        {"/", true},                {"/home/u/up/other", false}, {"/home/u/upper", false}, {"/home/u/u", false},
+        {"/elsewhere", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(leadsBackToChain(row.folder, chain), row.leads_back) << row.folder;
+    EXPECT_FALSE(leadsBackToChain("/", {})) << "nothing walked yet";
 }
 
 TEST(CoreTaskMonitorRow, BuiltFromTaskAndSite)

@@ -1,8 +1,12 @@
 // Local processes that are slow, silent or many on the engine's command port
 // must not hold the loop that moves every transfer: each command connection
 // is served by events of its own, within limits of time and number.
+#include <grp.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,16 +17,19 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/transfer_service_test_support.h"
+#include "kavelin/command-key.h"
 #include "kavelin/transfer-service-impl.h"
 #include "kavelin/transfer-service-ipc.h"
 #include "protocol/stream-message.h"
 #include "support/loopback.h"
 #include "support/link_relay.h"
+#include "support/wait_until.h"
 #include "transfer_e2e_support.h"
 
 using e2e::Loopback;
@@ -101,7 +108,7 @@ private:
                     cut = engineClosed(fd, pause_ms);
             }
             // Held until the engine closes it, or the test ends.
-            for (int waited = 0; !cut && !m_stop && waited < 30000; waited += 100)
+            for (const qm_test::Deadline held(30000); !cut && !m_stop && !held.expired();)
                 cut = engineClosed(fd, 100);
             if (cut)
                 ++m_closed;
@@ -180,7 +187,9 @@ protected:
 // the loop: other commands are answered in between, and so is it at the end.
 TEST_F(CommandPortTest, CommandInPiecesIsAnsweredWhileOthersAreServed)
 {
-    const std::string bytes = commandBytes(TransferServiceIpc::debugTransferServiceCommand());
+    PObject cmd = TransferServiceIpc::debugTransferServiceCommand();
+    ASSERT_TRUE(CommandKey::stampFor(engine.port(), cmd));
+    const std::string bytes = commandBytes(cmd);
     const int fd = qm_test::connectLoopback(engine.port());
     ASSERT_GE(fd, 0);
     const size_t third = bytes.size() / 3;
@@ -346,3 +355,236 @@ TEST_F(CommandPortTest, LargestRealCommandFitsTheBound)
 }
 
 } // namespace
+
+namespace {
+
+// What a stranger's command got: the engine's answer bytes (none expected),
+// and whether the engine closed the connection within the deadline.
+struct StrangerResult {
+    std::string answer;
+    bool closed = false;
+};
+
+// One command from a stranger, with system calls only (it also runs in a
+// forked child): connect, send, end the writing side, read to the close.
+StrangerResult sendAsStranger(int port, const std::string& bytes)
+{
+    StrangerResult result;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return result;
+    }
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += static_cast<size_t>(n);
+    }
+    ::shutdown(fd, SHUT_WR);
+    char buffer[4096];
+    pollfd pfd{fd, POLLIN, 0};
+    while (::poll(&pfd, 1, 10000) == 1) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            result.closed = true;
+            break;
+        }
+        result.answer.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return result;
+}
+
+struct StrangerCommand {
+    std::string name;
+    std::string bytes;
+};
+
+// Every action the port knows, each with the arguments that would hurt most
+// (the peer sent elsewhere in clear, limits of a byte a second, the queue
+// wiped), without a key, with a wrong one and with the right one spoilt;
+// then bytes that are no command at all.
+std::vector<StrangerCommand> strangerCommands(int engine_port, uint64_t peer, uint64_t task, int elsewhere)
+{
+    const std::vector<std::pair<const char*, PObject>> actions = {
+        {"add_peer", TransferServiceIpc::addPeerCommand(peer + 1, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", elsewhere)},
+        {"set_peer", TransferServiceIpc::setPeerCommand(peer, 1, 1024, 1024, 0, 0, false, false, "")},
+        {"set_peer_mtu", TransferServiceIpc::setPeerMtuCommand(peer, 1)},
+        {"set_bandwidth", TransferServiceIpc::setTotalBandwidthCommand(1, 1)},
+        {"remove_peer", TransferServiceIpc::removePeerCommand(peer, true)},
+        {"reconnect_peer",
+         TransferServiceIpc::reconnectPeerCommand(peer, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", elsewhere)},
+        {"remove_all_connections", TransferServiceIpc::RemoveAllConnectionsCommand()},
+        {"check_connection", TransferServiceIpc::checkConnectionCommand(peer)},
+        {"count_data_connections", TransferServiceIpc::countDataConnectionsCommand(peer)},
+        {"notify_new", TransferServiceIpc::notifyNewCommand(peer)},
+        {"update_task_status", TransferServiceIpc::updateTaskStatusCommand(task)},
+        {"debug_transfer_service", TransferServiceIpc::debugTransferServiceCommand()},
+    };
+    PObject stamped;
+    EXPECT_TRUE(CommandKey::stampFor(engine_port, stamped));
+    std::string spoilt = stamped[CommandKey::kMember].asString();
+    spoilt.back() = spoilt.back() == '0' ? '1' : '0';
+    CommandKey other;
+    EXPECT_TRUE(other.generate());
+
+    std::vector<StrangerCommand> commands;
+    for (const auto& action : actions) {
+        PObject cmd = action.second;
+        commands.push_back({std::string(action.first) + " without a key", commandBytes(cmd)});
+        other.stamp(cmd);
+        commands.push_back({std::string(action.first) + " with another key", commandBytes(cmd)});
+        cmd[CommandKey::kMember] = spoilt;
+        commands.push_back({std::string(action.first) + " with the key's last digit changed", commandBytes(cmd)});
+        cmd[CommandKey::kMember] = spoilt.substr(0, spoilt.size() - 1);
+        commands.push_back({std::string(action.first) + " with the key cut short", commandBytes(cmd)});
+        cmd[CommandKey::kMember] = static_cast<PObject::integer_type>(1);
+        commands.push_back({std::string(action.first) + " with a number for a key", commandBytes(cmd)});
+    }
+    const std::string debug = commandBytes(TransferServiceIpc::debugTransferServiceCommand());
+    commands.push_back({"a command cut short", debug.substr(0, debug.size() / 2)});
+    commands.push_back({"text", "GET / HTTP/1.0\r\n\r\n"});
+    commands.push_back({"nothing", ""});
+    std::string noise;
+    std::mt19937 rng(5);
+    for (int i = 0; i < 300; ++i)
+        noise += static_cast<char>(rng());
+    commands.push_back({"noise", noise});
+    return commands;
+}
+
+// The peer's settings and where its data connections go, as the dump shows them.
+std::string peerSettings(TransferService& service, uint64_t peer)
+{
+    PObject dump;
+    EXPECT_EQ(0, service.debugTransferService(dump));
+    std::string shown;
+    const PObject::array_type& peers = dump["05. peer_connection_table"].asArray();
+    for (const PObject& entry : peers) {
+        if (entry["01. m_peer_id"].asUInt64() != peer)
+            continue;
+        for (const char* key : {"04. m_ip", "05. m_port", "06. m_max_transfers", "07. m_local_max_output",
+                                "08. m_local_max_input", "15. m_encrypted", "16. m_compressed", "17. m_mtu"})
+            shown += std::string(key) + "=" + entry[key].toString() + "; ";
+    }
+    return std::to_string(peers.size()) + " peer(s): " + shown;
+}
+
+}  // namespace
+
+// Any local user can reach the command port. A command without the engine's
+// key, whatever it asks, is closed unanswered and changes nothing: not the
+// peer, not its settings or limits, not where its data connections go, not
+// the task under way, which finishes whole; the client's own commands are
+// served all the while. As root, strangers of another user are tried too.
+TEST(CommandPort, StrangersCommandsAreRefusedAndChangeNothing)
+{
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * kMiB;
+    std::unique_ptr<LinkRelay> relay;
+    Loopback loop({"tls+lz4", true, true}, 3, 0, 0, std::string(), e2e::SeedSource::Direct,
+                  [&](unsigned server_port) {
+                      relay.reset(new LinkRelay(server_port, options));
+                      return relay->port();
+                  });
+    ASSERT_TRUE(loop.connected());
+    TransferService& service = loop.clientService();
+    const int port = service.getControlPort();
+    // Random bytes go stored: about 3 s through the paced relay.
+    e2e::writeRandomFile(loop.sharePath("big.txt"), 12 * kMiB + 5, 17);
+    const std::string before = peerSettings(service, loop.peerId());
+    qm_test::Listener elsewhere;
+
+    const std::vector<uint64_t> ids = loop.download({"big.txt"});
+    ASSERT_EQ(1u, ids.size());
+    ASSERT_TRUE(loop.waitTask(ids[0], [](const ResumeInfo& t) { return t.progress > 0; }, 30000))
+        << "the download did not start";
+    const std::vector<StrangerCommand> commands = strangerCommands(port, loop.peerId(), ids[0], elsewhere.port());
+    for (const StrangerCommand& command : commands) {
+        SCOPED_TRACE(command.name);
+        const StrangerResult result = sendAsStranger(port, command.bytes);
+        EXPECT_TRUE(result.closed) << "the engine kept a stranger's connection open";
+        EXPECT_EQ(0u, result.answer.size()) << "the engine answered a stranger";
+        // The client's own commands go on between the strangers'.
+        EXPECT_GT(service.countDataConnections(loop.peerId()), 0);
+    }
+
+    if (::geteuid() == 0) {
+        // Another user's process: it holds none of this process's memory.
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nullptr, nobody);
+        int report[2];
+        ASSERT_EQ(0, ::pipe(report));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(report[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0 ||
+                ::getuid() == 0)
+                ::_exit(2);
+            for (const StrangerCommand& command : commands) {
+                const StrangerResult result = sendAsStranger(port, command.bytes);
+                const char mark = !result.closed ? 'O' : result.answer.empty() ? 'R' : 'A';
+                if (::write(report[1], &mark, 1) != 1)
+                    ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        std::string marks;
+        char buffer[256];
+        pollfd pfd{report[0], POLLIN, 0};
+        while (marks.size() < commands.size() && ::poll(&pfd, 1, 60000) == 1) {
+            const ssize_t n = ::read(report[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            marks.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(report[0]);
+        int status = 0;
+        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child as nobody failed: " << status;
+        EXPECT_EQ(std::string(commands.size(), 'R'), marks)
+            << "R: refused; A: answered; O: left open (one mark per command, in order)";
+    }
+
+    ResumeInfo during;
+    loop.client().getResumeInfoFromResumeId(ids[0], during);
+    EXPECT_EQ(ResumeInfo::RI_RUNNING, during.local_state) << "the strangers came after the download";
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(ids, done, 60000)) << "the download did not finish";
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state);
+    EXPECT_EQ(e2e::sha256File(loop.sharePath("big.txt")), e2e::sha256File(loop.localPath("big.txt")));
+    EXPECT_EQ(before, peerSettings(service, loop.peerId()));
+    // Nothing went to the stranger's port.
+    pollfd waiting{elsewhere.fd(), POLLIN, 0};
+    EXPECT_EQ(0, ::poll(&waiting, 1, 0)) << "a data connection went to the stranger";
+
+    // The client's own commands still act.
+    ASSERT_EQ(0, service.setPeerMtu(loop.peerId(), 1400));
+    EXPECT_NE(std::string::npos, peerSettings(service, loop.peerId()).find("17. m_mtu=1400"));
+}
+
+TEST(CommandPort, DumpHoldsNoSeedsTokensOrPointers)
+{
+    Loopback loop({"plain", false, false});
+    ASSERT_TRUE(loop.connected());
+    e2e::writeRandomFile(loop.sharePath("small.bin"), 4096, 3);
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(loop.download({"small.bin"}), done, 30000));
+    PObject dump;
+    ASSERT_EQ(0, loop.clientService().debugTransferService(dump));
+    const std::string text = dump.toString();
+    ASSERT_NE(std::string::npos, text.find("m_tcp_transfers")) << text;
+    for (const char* secret : {"seed", "token", "pointer", "key", "0x"})
+        EXPECT_EQ(std::string::npos, text.find(secret)) << secret << " in " << text;
+    EXPECT_EQ(std::string::npos, text.find(std::to_string(loop.seed())));
+}

@@ -101,11 +101,23 @@ public:
             event_base_loop(base, EVLOOP_NONBLOCK);
     }
 
-    // Runs the loop until the connection is over (timers included).
-    void runUntilDone()
+    // Runs the loop until the connection is over (timers included), or
+    // until timeout_ms have passed: false then, so that a connection that
+    // outlives its limits fails the test rather than hanging it.
+    bool runUntilDone(int timeout_ms)
     {
-        while (!done)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (!done) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            // A turn that waits ends at the deadline at the latest.
+            timeval wait{static_cast<time_t>(left.count() / 1000000), static_cast<suseconds_t>(left.count() % 1000000)};
+            event_base_loopexit(base, &wait);
             event_base_loop(base, EVLOOP_ONCE);
+        }
+        return true;
     }
 
     void send(const std::string& bytes)
@@ -245,7 +257,7 @@ TEST(ControlConnection, SilentAndTricklingPeersMeetTheirTimeLimits)
 {
     {
         Harness harness(Limits(1 << 20, 1000, 1, 30));
-        harness.runUntilDone();
+        ASSERT_TRUE(harness.runUntilDone(10000)) << "a silent peer still held its connection 10 s on (limit 1 s)";
         EXPECT_TRUE(harness.commands.empty());
     }
     {
@@ -262,9 +274,10 @@ TEST(ControlConnection, SilentAndTricklingPeersMeetTheirTimeLimits)
                 std::this_thread::sleep_for(std::chrono::milliseconds(3000 / bytes.size() + 1));
             }
         });
-        harness.runUntilDone();
+        const bool ended = harness.runUntilDone(10000);
         stop = true;
         trickler.join();
+        ASSERT_TRUE(ended) << "a trickling peer still held its connection 10 s on (deadline 1 s)";
         EXPECT_TRUE(harness.commands.empty()) << "the deadline passed before the command was whole";
     }
 }

@@ -121,11 +121,18 @@ protected:
         seen.push_back(Seen{what, std::this_thread::get_id() == service_thread, in_place});
     }
 
-    // Runs the loop until count announcements have run.
+    // Runs the loop until count announcements have run; a finisher that
+    // never hands them back fails the test after 30 s.
     void runLoopUntil(size_t count)
     {
-        while (seen.size() < count)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (seen.size() < count) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << seen.size() << " of " << count << " announcements ran within 30 s";
+            timeval turn{0, 100000};
+            event_base_loopexit(base.get(), &turn);
             ASSERT_EQ(0, event_base_loop(base.get(), EVLOOP_ONCE));
+        }
     }
 
     std::vector<std::string> whats() const

@@ -1,6 +1,7 @@
 // Data connections to a server that fails every handshake: new attempts back
-// off, the peer's waiting tasks spend their retry budget on the failures and
-// end failed with a lost connection, and a working link resets the backoff.
+// off, the peer's waiting tasks show a lost connection after a bounded number
+// of rounds without spending their own retry budget, and a working link
+// resets the backoff and sends them again.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -225,6 +226,18 @@ protected:
         return found;
     }
 
+    // A report connection past its set-up, on no socket: it shows a working
+    // link once the peer's clock has moved on by kProvenAfterMs.
+    TcpTransfer* workingReport()
+    {
+        TcpTransfer* working = new TcpTransfer(impl.getController());
+        working->setTransferSide(TRANSFER_SIDE_CLIENT);
+        working->setPeerId(kPeer);
+        working->setExpectedUse(TRANSFER_USE_REPORT);
+        working->changeHelper(TRANSFER_USE_REPORT);
+        return working;
+    }
+
     // One tick of the service: the pool is adjusted, then the loop runs
     // until every connection it opened has ended (each fails quickly here).
     void tick(PeerConnection& peer)
@@ -252,7 +265,7 @@ protected:
     TransferServiceImpl impl;
 };
 
-TEST_P(PeerConnectRetry, BacksOffAndFailsTheWaitingTaskWhenTheBudgetIsSpent)
+TEST_P(PeerConnectRetry, BacksOffShowsTheWaitingTaskCutOffAndRunsItOnceALinkWorks)
 {
     const Row row = GetParam();
     FaultyServer server(row.fault, dir.file("chain.pem"), dir.file("key.pem"));
@@ -269,9 +282,10 @@ TEST_P(PeerConnectRetry, BacksOffAndFailsTheWaitingTaskWhenTheBudgetIsSpent)
     ASSERT_EQ(ResumeInfo::RI_ERROR, failed.local_state) << "still waiting after " << ticks << " ticks, "
                                                          << server.accepted() << " connections";
     EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, failed.error);
-    // One connection per use in each round, and a round per failure the
-    // budget allows; the waits between rounds double up to their cap.
-    const int rounds = TaskLifecycle::kMaxStalledFailures;
+    EXPECT_FALSE(failed.given_up) << "an unreachable peer is no fault of the task";
+    // One connection per use in each round, and the rounds before the task
+    // shows the failure; the waits between rounds double up to their cap.
+    const int rounds = static_cast<int>(PeerConnection::kFailedRoundsBeforeCutOff);
     EXPECT_LE(server.accepted(), 3 * rounds);
     EXPECT_GE(server.accepted(), rounds);
     uint32_t backoff_total = 0;
@@ -287,6 +301,15 @@ TEST_P(PeerConnectRetry, BacksOffAndFailsTheWaitingTaskWhenTheBudgetIsSpent)
     for (int i = 0; i < 60; ++i)
         tick(peer);
     EXPECT_LE(server.accepted() - before, 3 * (60 / static_cast<int>(PeerConnection::kMaxBackoffSeconds) + 1));
+    // However long the peer stays away, the task only shows it.
+    EXPECT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);
+    EXPECT_FALSE(task(id).given_up);
+
+    // A data connection works again: the task waits for it, with no click.
+    peer.addTcpTransfer(workingReport());
+    now += (TcpTransfer::kProvenAfterMs + 999) / 1000;
+    peer.adjustTransfers();
+    EXPECT_EQ(ResumeInfo::RI_WAITING, task(id).local_state) << "error " << task(id).error;
 }
 
 // Connections that complete their set-up, start to speak and then break at
@@ -338,11 +361,7 @@ TEST_F(PeerConnectRetry, AWorkingLinkEndsTheBackoff)
     peer.adjustTransfers();  // takes in the last round's failures
     ASSERT_GT(peer.connectBackoffLeft(), 0u);
 
-    TcpTransfer* working = new TcpTransfer(impl.getController());
-    working->setTransferSide(TRANSFER_SIDE_CLIENT);
-    working->setPeerId(kPeer);
-    working->setExpectedUse(TRANSFER_USE_REPORT);
-    working->changeHelper(TRANSFER_USE_REPORT);
+    TcpTransfer* working = workingReport();
     peer.addTcpTransfer(working);
     // The connection reads the peer's clock: its role has now worked long
     // enough once the peer's time moves on, without a wait.

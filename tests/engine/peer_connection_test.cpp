@@ -12,6 +12,7 @@
 
 #include "engine/transfer_service_test_support.h"
 #include "kavelin/peer-connection.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-helper.h"
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/transfer-service-controller.h"
@@ -243,10 +244,7 @@ TEST_F(PeerConnectionTest, ReceivingConnectionsStayWhileADownloadIsOut)
     peer.adjustTransfers();
     EXPECT_EQ(3u, receiving());
 
-    PObject finished;
-    finished["resume_id"] = static_cast<PObject::integer_type>(download);
-    finished["local_state"] = static_cast<int32_t>(ResumeInfo::RI_WAITING);
-    manager.updatePartialInfo(finished);
+    TaskLifecycle(&manager).asked(download, "waits again");
     peer.adjustTransfers();
     EXPECT_EQ(1u, receiving());
 }
@@ -270,10 +268,9 @@ TEST_F(PeerConnectionTest, QuietDownloadsAreAskedForAgain)
         return info.local_state;
     };
     auto askedFor = [&] {
-        PObject running;
-        running["resume_id"] = static_cast<PObject::integer_type>(download);
-        running["local_state"] = static_cast<int32_t>(ResumeInfo::RI_RUNNING);
-        manager.updatePartialInfo(running);
+        ResumeInfo asked;
+        manager.getResumeInfoFromResumeId(download, asked);
+        TaskLifecycle(&manager).store(asked, TaskLifecycle::STARTED, "asked for");
     };
 
     peer.adjustTransfers();

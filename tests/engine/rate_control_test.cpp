@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -119,6 +120,36 @@ TEST(BandwidthCalculatorTest, PacedTransfersKeepToTheLimit)
         double kBps = moved / 1024.0 / seconds_taken;
         EXPECT_NEAR(static_cast<double>(c.limit_kBps), kBps, c.limit_kBps * 0.05);
     }
+}
+
+// Connections that join the direction for one small file and leave at its
+// end, each paying for its file alone, still keep to the limit together.
+TEST(BandwidthCalculatorTest, ConnectionsJoiningFileByFileKeepToTheLimitTogether)
+{
+    const uint64_t limit_kBps = 300;
+    FakeClock clock;
+    BandwidthCalculator calc(limit_kBps);
+    calc.setClock(clock.clock());
+    void* ids[] = {&kTransferA, &kTransferB, &kTransferC};
+    std::vector<BandwidthTimePoint> ready(3, clock.now);
+    const BandwidthTimePoint start = clock.now;
+    const uint64_t file = 2600;
+    uint64_t moved = 0;
+    for (int step = 0; step < 3000; ++step) {
+        int next = 0;
+        for (int i = 1; i < 3; ++i)
+            if (ready[i] < ready[next])
+                next = i;
+        clock.now = std::max(clock.now, ready[next]);
+        calc.adjustBandwidth(ids[next], BA_REG);
+        clock.advance(microseconds(20));
+        const uint64_t wait = calc.getUsTimeWait(ids[next], file);
+        calc.adjustBandwidth(ids[next], BA_UNREG);
+        moved += file;
+        ready[next] = clock.now + microseconds(wait);
+    }
+    const double seconds_taken = duration<double>(clock.now - start).count();
+    EXPECT_LE(moved / 1024.0 / seconds_taken, limit_kBps * 1.05);
 }
 
 // The pace of a connection's recent chunks, as the time they took per

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kavelin/resume-info.h"
+#include "kavelin/task-update.h"
 #include "kavelin/vardo-core-manager-impl-default.h"
 #include "protocol/pobject.h"
 
@@ -66,6 +67,15 @@ public:
         partial["resume_id"] = static_cast<PObject::integer_type>(resume_id);
         partial[key] = value;
         return store.updatePartialInfo(partial);
+    }
+
+    // A task's state moves through the typed step its owner writes; a
+    // partial update's map form cannot carry it.
+    bool move(uint64_t resume_id, ResumeInfo::State state)
+    {
+        TaskUpdate step(resume_id);
+        step.setLocalState(state);
+        return store.updatePartialInfo(step);
     }
 
     uint64_t now = 1700000000000ull;

@@ -1,5 +1,7 @@
 // Filing a task again in place after a change must leave the indexes exactly
-// as taking it out before the change and putting it back after would.
+// as taking it out before the change and putting it back after would, and
+// the per-peer sets and the temporary files held must say what a walk of
+// every task would.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,6 +11,8 @@
 #include "kavelin/task-list.h"
 
 namespace {
+
+const char* const kTempPaths[] = {"/d/a-abcdefgh.vexofm", "/d/b-abcdefgh.vexofm", "/e/a-abcdefgh.vexofm"};
 
 // The answers of every query the store asks of an index.
 struct Answers {
@@ -35,7 +39,11 @@ Answers ask(const TaskIndex& index, uint64_t now_ms)
         answers.ids.push_back(first ? first->info.resume_id : 0);
         for (const TaskNode* node : index.peerTasks(peer))
             answers.ids.push_back(node->info.resume_id);
+        for (const TaskNode* node : index.peerRunning(peer))
+            answers.ids.push_back(node->info.resume_id);
     }
+    for (const char* path : kTempPaths)
+        answers.flags.push_back(index.holdsTempPath(path));
     for (const ResumeFilter& filter : {ResumeFilter(), [] {
              ResumeFilter two;
              two.check_peer_id = true;
@@ -79,7 +87,7 @@ TEST(TaskIndex, RefilingMatchesUnlinkingAndLinkingAgain)
         const size_t i = pick(a.size());
         now_ms += pick(400);
         // One random change, the same on both copies.
-        auto change = [&, what = pick(9), value = random()](TaskNode& node) {
+        auto change = [&, what = pick(10), value = random()](TaskNode& node) {
             ResumeInfo& task = node.info;
             switch (what) {
             case 0: task.local_state = states[value % 4]; break;
@@ -90,6 +98,7 @@ TEST(TaskIndex, RefilingMatchesUnlinkingAndLinkingAgain)
             case 5: node.handed_over = !node.handed_over; break;
             case 6: task.command = value % 2 ? C_PULL : C_PUSH; break;
             case 7: task.peer_id = 1 + value % 3; break;
+            case 8: task.temp_path = value % 4 == 3 ? ustring() : ustring(kTempPaths[value % 4]); break;
             default:
                 task.last_update_time = task.update_time;
                 task.last_progress = task.progress;
@@ -104,6 +113,23 @@ TEST(TaskIndex, RefilingMatchesUnlinkingAndLinkingAgain)
         change(*b[i]);
         by_refile.refile(&*b[i]);
         ASSERT_TRUE(ask(by_frame, now_ms) == ask(by_refile, now_ms)) << "step " << step;
+        // The sets against a walk of every task.
+        for (uint64_t peer = 1; peer <= 3; ++peer) {
+            std::vector<uint64_t> running;
+            for (const TaskNode& node : refiled)
+                if (node.info.peer_id == peer && node.info.local_state == ResumeInfo::RI_RUNNING)
+                    running.push_back(node.info.resume_id);
+            std::vector<uint64_t> indexed;
+            for (const TaskNode* node : by_refile.peerRunning(peer))
+                indexed.push_back(node->info.resume_id);
+            ASSERT_EQ(running, indexed) << "step " << step << ", peer " << peer;
+        }
+        for (const char* path : kTempPaths) {
+            bool held = false;
+            for (const TaskNode& node : refiled)
+                held = held || node.info.temp_path == ustring(path);
+            ASSERT_EQ(held, by_refile.holdsTempPath(path)) << "step " << step << ", " << path;
+        }
     }
 }
 

@@ -96,6 +96,45 @@ protected:
     TaskLifecycle lifecycle;
 };
 
+// The user clicks at any time, from another thread: a role's copy of the
+// task taken before the click, written back whole, must not undo it; nor
+// may the engine's answer to one click erase the next.
+TEST_F(TaskLifecycleSteps, AClickMadeWhileARoleHoldsACopyIsKept)
+{
+    const uint64_t id = add(C_PULL, ResumeInfo::RI_WAITING, 4096);
+    ResumeInfo copy = task(id);  // a receipt begins with the stored task
+    ASSERT_TRUE(store.setUserAction(id, ResumeInfo::UA_PAUSE));
+    copy.temp_path = "/to-abcdefgh.vexofm";
+    copy.remote_state = ResumeInfo::RI_RUNNING;
+    copy.token = 0x77;
+    ASSERT_TRUE(lifecycle.store(copy, TaskLifecycle::STARTED, "its receipt began"));
+    ResumeInfo stored = task(id);
+    EXPECT_EQ(ResumeInfo::UA_PAUSE, stored.user_action) << "the pause was lost";
+    EXPECT_EQ(ResumeInfo::UA_PAUSE, copy.user_action);
+    EXPECT_EQ(ResumeInfo::RI_RUNNING, stored.local_state);
+    EXPECT_EQ(std::string("/to-abcdefgh.vexofm"), stored.temp_path.c_str_utf8());
+    EXPECT_EQ(ResumeInfo::RI_RUNNING, stored.remote_state);
+    ResumeInfo by_token;
+    EXPECT_TRUE(store.getResumeInfoFromToken(0x77, by_token));
+
+    // A step's extra fields carry no user action into the store.
+    PObject extra;
+    extra["user_action"] = static_cast<int32_t>(ResumeInfo::UA_NONE);
+    extra["progress"] = static_cast<uint64_t>(100);
+    lifecycle.progressed(id, 100, extra);
+    EXPECT_EQ(ResumeInfo::UA_PAUSE, task(id).user_action);
+
+    // The engine pauses the task and answers the click; a start clicked
+    // before the answer stays for the engine to act on next.
+    ASSERT_TRUE(lifecycle.paused(id, "paused by the user"));
+    ASSERT_TRUE(store.setUserAction(id, ResumeInfo::UA_START));
+    EXPECT_FALSE(lifecycle.answered(id, ResumeInfo::UA_PAUSE));
+    EXPECT_EQ(ResumeInfo::UA_START, task(id).user_action);
+    EXPECT_TRUE(lifecycle.answered(id, ResumeInfo::UA_START));
+    EXPECT_EQ(ResumeInfo::UA_NONE, task(id).user_action);
+    EXPECT_FALSE(store.setUserAction(999, ResumeInfo::UA_PAUSE)) << "no such task";
+}
+
 TEST_F(TaskLifecycleSteps, StepsWriteStateErrorAndTheirFieldsOrNothing)
 {
     const uint64_t id = add(C_PULL, ResumeInfo::RI_RUNNING);
@@ -161,10 +200,8 @@ TEST_F(TaskLifecycleSteps, LostConnectionsSpendTheRetryBudgetThenFail)
         EXPECT_EQ(ProjectVardo::ERR_IO, task(id).error);
         EXPECT_EQ(0u, task(id).progress) << "more than the receiver confirmed";
         // The next push takes it again.
-        PObject running;
-        running["resume_id"] = static_cast<uint64_t>(id);
-        running["local_state"] = static_cast<int32_t>(ResumeInfo::RI_RUNNING);
-        store.updatePartialInfo(running);
+        ResumeInfo again = task(id);
+        ASSERT_TRUE(lifecycle.store(again, TaskLifecycle::STARTED, "taken again"));
     }
     EXPECT_EQ(TaskLifecycle::kMaxStalledFailures - 1, asked);
     EXPECT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);
@@ -186,10 +223,10 @@ TEST_F(TaskLifecycleSteps, AGiveUpStaysUntilTheUserStartsTheTask)
         std::function<bool(uint64_t)> spendOnce;  // true once given up
         int32_t error;
     } kCauses[] = {
-        {"no data connection worked",
+        {"its connection kept going silent",
          [this](uint64_t id) {
-             return lifecycle.lostConnection(task(id), ProjectVardo::ERR_CONNECTION_LOST,
-                                             ProjectVardo::ERR_CONNECTION_LOST, "no data connection worked", false);
+             return lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_CONNECTION_LOST,
+                                             "no byte moved");
          },
          ProjectVardo::ERR_CONNECTION_LOST},
         {"its source kept changing", [this](uint64_t id) { return !SourceChange::restartOrFail(&store, id); },
@@ -210,9 +247,11 @@ TEST_F(TaskLifecycleSteps, AGiveUpStaysUntilTheUserStartsTheTask)
             if (later_run)
                 TaskLifecycle::forgetStore(&store);
 
-            // The peer goes and comes back: both carry the lost connection's error.
+            // The peer goes and comes back: the task cut off carries the
+            // lost connection's error, the given-up one its own.
             store.updateDisconnectedInfo(1);
-            ASSERT_EQ(ProjectVardo::ERR_CONNECTION_LOST, task(given_up).error);
+            ASSERT_EQ(cause.error, task(given_up).error);
+            ASSERT_EQ(ProjectVardo::ERR_CONNECTION_LOST, task(cut_off).error);
             store.resumeAllInfoByPeerId(1);
             EXPECT_EQ(ResumeInfo::RI_ERROR, task(given_up).local_state) << "revived by its peer's return";
             EXPECT_EQ(ResumeInfo::RI_WAITING, task(cut_off).local_state) << "a task merely cut off comes back";
@@ -305,10 +344,8 @@ TEST_F(TaskLifecycleSteps, RetryBudgetIsSpentOnlyByLostConnectionsAndDroppedWith
             lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_CONNECTION_LOST, "silent");
         if (!gave_up) {
             // The next connection takes it again.
-            PObject running;
-            running["resume_id"] = static_cast<uint64_t>(id);
-            running["local_state"] = static_cast<int32_t>(ResumeInfo::RI_RUNNING);
-            store.updatePartialInfo(running);
+            ResumeInfo again = task(id);
+            lifecycle.store(again, TaskLifecycle::STARTED, "taken again");
         }
         return gave_up;
     };

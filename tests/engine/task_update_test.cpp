@@ -96,6 +96,9 @@ struct UpdateCase {
     const char* name;
     std::function<void(TaskUpdate&)> fill;  // on the first task, resume id set
     std::function<void(const PObject& lists)> expect;
+    // The update moves the task's state: a step of its owner, which the
+    // partial update's map form cannot carry.
+    bool moves_state = false;
 };
 
 TEST(TaskUpdate, TypedUpdatesChangeTasksAsTheirRequestMapsDo)
@@ -124,14 +127,16 @@ TEST(TaskUpdate, TypedUpdatesChangeTasksAsTheirRequestMapsDo)
              u.setLocalState(ResumeInfo::RI_PAUSED).setRemoteState(ResumeInfo::RI_ERROR).setError(17).setUserAction(
                  ResumeInfo::UA_PAUSE);
          },
-         [](const PObject& l) { EXPECT_EQ(4u, l["queue"].asArray().size()); }},
+         [](const PObject& l) { EXPECT_EQ(4u, l["queue"].asArray().size()); },
+         true},
         {"done leaves the list for the done list",
          [](TaskUpdate& u) { u.setLocalState(ResumeInfo::RI_DONE).setTempPath(""); },
          [](const PObject& l) {
              EXPECT_EQ(3u, l["queue"].asArray().size());
              ASSERT_EQ(1u, l["done"].asArray().size());
              EXPECT_EQ(4096u, l["done"].asArray()[0]["progress"].asUInt64());
-         }},
+         },
+         true},
         {"handed over",
          [](TaskUpdate& u) { u.setHandedOver(true); },
          [](const PObject& l) { EXPECT_EQ(1u, task(l, 0)["handed_over"].asUInt64()); }},
@@ -167,7 +172,14 @@ TEST(TaskUpdate, TypedUpdatesChangeTasksAsTheirRequestMapsDo)
 
         const PObject expected = lists(maps);
         EXPECT_EQ(expected, lists(typed)) << expected.toPrettyString() << "\n" << lists(typed).toPrettyString();
-        EXPECT_EQ(expected, lists(by_map)) << expected.toPrettyString() << "\n" << lists(by_map).toPrettyString();
+        if (c.moves_state) {
+            // The map's "local_state" is not read: the task runs on.
+            EXPECT_EQ(ResumeInfo::RI_RUNNING, task(lists(by_map), 0)["local_state"].asInt32());
+            EXPECT_TRUE(lists(by_map)["done"].asArray().empty());
+        } else {
+            EXPECT_EQ(expected, lists(by_map)) << expected.toPrettyString() << "\n"
+                                               << lists(by_map).toPrettyString();
+        }
         c.expect(lists(typed));
     }
 }
@@ -290,12 +302,19 @@ TEST(TaskUpdate, TheMapFormReadsBackTheSameFields)
     TaskUpdate update(42);
     update.setPeerId(3).setTotal(10).setTempPath("t").setLocalState(1).setRemoteState(2).setUserAction(1).setError(
         -5).setProgress(7).setFragments({{1, 2}}).setHandedOver(true);
+    update.setToken(9).setMtime(8);
     PObject form;
     update.addIntoPObject(form);
     PObject again;
-    TaskUpdate::fromPObject(form).addIntoPObject(again);
+    TaskUpdate::fromOwnerPObject(form).addIntoPObject(again);
     EXPECT_EQ(form, again) << form.toPrettyString() << "\n" << again.toPrettyString();
-    EXPECT_EQ(11u, form.asMap().size());
+    EXPECT_EQ(13u, form.asMap().size());
+    // A partial update's map form moves no state and names no token.
+    PObject partial_form;
+    TaskUpdate::fromPObject(form).addIntoPObject(partial_form);
+    EXPECT_EQ(10u, partial_form.asMap().size());
+    for (const char* key : {"local_state", "token", "mtime"})
+        EXPECT_FALSE(partial_form.hasMember(key)) << key;
     // Keys the form does not know are not read; an absent field stays unset.
     PObject partial;
     partial["resume_id"] = static_cast<uint64_t>(1);

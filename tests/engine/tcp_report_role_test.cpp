@@ -269,9 +269,8 @@ TEST(TcpReportRole, RefusedTokenRestartsATaskOnlyAFewTimes)
         ResumeInfo current;
         ASSERT_TRUE(store.getResumeInfoFromResumeId(task.resume_id, current));
         current.token = token;
-        current.local_state = ResumeInfo::RI_RUNNING;
         current.progress = 5;
-        store.updateInfo(current);
+        TaskLifecycle(&store).store(current, TaskLifecycle::STARTED, "scheduled with a new token");
 
         PObject header;
         header["command"] = static_cast<uint32_t>(C_REPORT);

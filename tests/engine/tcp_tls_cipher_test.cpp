@@ -13,6 +13,7 @@
 #include "engine/tcp_transfer_test_support.h"
 #include "support/certificates.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -55,14 +56,15 @@ TEST(DataConnectionTls, BothEndsNegotiateAesGcm)
             return client->getTransferUse() == TRANSFER_USE_REPORT && server->getTransferUse() == TRANSFER_USE_REPORT;
         };
         // Both ends' loops in turn, a millisecond each.
-        for (int turn = 0; turn < 5000 && !ready() && !client->isAborted() && !server->isAborted(); ++turn) {
+        const qm_test::Deadline deadline;
+        while (!ready() && !client->isAborted() && !server->isAborted() && !deadline.expired()) {
             timeval slice{0, 1000};
             event_base_loopexit(client_side.getEventBase(), &slice);
             event_base_dispatch(client_side.getEventBase());
             event_base_loopexit(server_side.getEventBase(), &slice);
             event_base_dispatch(server_side.getEventBase());
         }
-        ASSERT_TRUE(ready());
+        ASSERT_TRUE(ready()) << "waited for both ends to finish the handshake";
         const std::string client_cipher = cipherOf(*client);
         // TLS 1.3 between our own ends: the cheaper AES suite.
         EXPECT_EQ("TLS_AES_128_GCM_SHA256", client_cipher);

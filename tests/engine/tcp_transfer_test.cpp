@@ -2,8 +2,10 @@
 // and exchanges, the handshake deadline, progress write-back, the receiving
 // role on the client, and the step and size limits.
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@
 #include "kavelin/tcp-passive-helper.h"
 #include "kavelin/tcp-report-helper.h"
 #include "kavelin/tcp-server-init-helper.h"
+#include "kavelin/task-update.h"
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
@@ -35,8 +38,18 @@
 #include "psocket_stream.h"
 #include "engine/tcp_transfer_test_support.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
+
+// Puts a stored task in the state (and give-up mark) of info, as the
+// lifecycle's steps would have left it.
+void setState(VardoCoreManager& store, const ResumeInfo& info)
+{
+    TaskUpdate state(info.resume_id);
+    state.setLocalState(info.local_state).setGivenUp(info.given_up);
+    store.updatePartialInfo(state);
+}
 
 using namespace tcp_transfer_test;
 
@@ -412,7 +425,7 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
         if (row.state != kRunning) {
             running.local_state = row.state;
             running.given_up = row.given_up;
-            store.updateInfo(running);
+            setState(store, running);
         }
 
         Listener listener;
@@ -527,7 +540,7 @@ TEST(TcpPassiveRole, AServersRequestForAnUploadRestartsOnlyWhatMayRun)
         ResumeInfo running = nextRunning(store, storeTask(store, task, 0x1234567));
         running.local_state = row.state;
         running.given_up = row.given_up;
-        store.updateInfo(running);
+        setState(store, running);
 
         Listener listener;
         const int peer = connectTo(listener.port);
@@ -670,6 +683,11 @@ TEST(TcpPassiveRole, ResetMidFileRecordsWhatIsInTheFile)
         ResumeInfo info;
         return store.getResumeInfoFromResumeId(task.resume_id, info) && !info.temp_path.empty();
     }));
+    // The reset throws away what the peer has not yet sent: it goes once
+    // every byte is in the receiving socket (what is there is still read).
+    int unsent = -1;
+    ASSERT_TRUE(controller.pumpUntil([&] { return ::ioctl(peer, SIOCOUTQ, &unsent) == 0 && unsent == 0; }, qm_test::kWaitMs))
+        << "waited for the receiver to take the bytes sent; " << unsent << " still unsent";
     linger hard{1, 0};
     setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
     ::close(peer);

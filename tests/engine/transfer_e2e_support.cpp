@@ -203,13 +203,11 @@ Loopback::Loopback(Mode mode, int concurrent, uint64_t max_upload, uint64_t max_
     m_share = m_dir.path() + "/share";
     m_local = m_dir.path() + "/local";
     mkdir(m_share.c_str(), 0755);
+    mkdir((m_dir.path() + "/ro").c_str(), 0755);
     mkdir(m_local.c_str(), 0755);
     m_tls.reset(new TlsFiles(m_dir.path()));
 
-    test_server::ShareConfig share;
-    share.name = "share";
-    share.path = m_share;
-    m_server.reset(new test_server::DataServer({share}));
+    m_server.reset(new test_server::DataServer(shares()));
     std::string error;
     if (m_server->Start(0, m_tls->key_path, m_tls->chain_path, error) != 0)
         return;
@@ -233,7 +231,8 @@ Loopback::Loopback(Mode mode, int concurrent, uint64_t max_upload, uint64_t max_
     }
     m_client_store->getNextPeerId(m_peer_id);
     m_client_store->setPeerSeed(m_peer_id, m_seed);
-    m_port = route ? route(m_server->Port()) : m_server->Port();
+    m_server_port = m_server->Port();
+    m_port = route ? route(m_server_port) : m_server_port;
     m_signature = pinned_signature.empty() ? server_signature : pinned_signature;
     m_client_service->addPeer(m_peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(m_port));
     m_client_service->setPeer(m_peer_id, concurrent, max_upload, max_download, 0, 0, mode.encrypted,
@@ -264,6 +263,44 @@ bool Loopback::startClient(int timeout_ms)
     return waitReady(timeout_ms);
 }
 
+std::vector<test_server::ShareConfig> Loopback::shares() const
+{
+    test_server::ShareConfig share;
+    share.name = "share";
+    share.path = m_share;
+    test_server::ShareConfig read_only;
+    read_only.name = "ro";
+    read_only.path = m_dir.path() + "/ro";
+    read_only.priv = "ro";
+    return {share, read_only};
+}
+
+bool Loopback::restartServer(int down_ms, int timeout_ms)
+{
+    // The old run goes first: it clears the server's path mapping on its way.
+    m_server.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(down_ms));
+    m_server.reset(new test_server::DataServer(shares()));
+    std::string error;
+    if (m_server->Start(m_server_port, m_tls->key_path, m_tls->chain_path, error) != 0)
+        return false;
+    // The site was lost: the engine drops the peer's connections and cuts
+    // its tasks off; the login that follows finds the old seed refused.
+    m_client_service->removePeer(m_peer_id, false);
+    m_client_store->resetPeer(m_peer_id);
+    std::random_device device;
+    m_seed = (static_cast<uint64_t>(device()) << 32) | device() | 1;
+    m_server_peer_id = m_server->AddSession(m_seed);
+    m_client_store->setPeerSeed(m_peer_id, m_seed);
+    m_client_service->addPeer(m_peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(m_port));
+    m_client_service->setPeer(m_peer_id, m_concurrent, m_max_upload, m_max_download, 0, 0, m_mode.encrypted,
+                              m_mode.compressed, m_signature.c_str());
+    const bool ready = waitReady(timeout_ms);
+    m_client_store->resumeAllInfoByPeerId(m_peer_id);
+    m_client_service->notifyNew(m_peer_id);
+    return ready;
+}
+
 bool Loopback::logIn(uint64_t& seed, std::string& signature)
 {
     test_server::ServerConfig config;
@@ -271,10 +308,7 @@ bool Loopback::logIn(uint64_t& seed, std::string& signature)
     config.cert_path = m_tls->chain_path;
     config.key_path = m_tls->key_path;
     config.accounts = {{"alice", "pw", ""}};
-    test_server::ShareConfig share;
-    share.name = "share";
-    share.path = m_share;
-    config.shares = {share};
+    config.shares = shares();
     test_server::DataServer* data = m_server.get();
     config.on_session_seed = [data](uint64_t issued) { data->AddSession(issued); };
     m_control.reset(new test_server::ControlServer(config));
@@ -334,7 +368,7 @@ Loopback::~Loopback()
         m_server->Stop();
 }
 
-std::vector<uint64_t> Loopback::upload(const std::vector<std::string>& names)
+std::vector<uint64_t> Loopback::upload(const std::vector<std::string>& names, const std::string& share)
 {
     std::vector<ResumeInfo> tasks;
     std::vector<uint64_t> ids;
@@ -343,7 +377,7 @@ std::vector<uint64_t> Loopback::upload(const std::vector<std::string>& names)
         task.peer_id = m_peer_id;
         task.command = C_PUSH;
         task.path_from = localPath(name);
-        task.path_to = "/share/" + name;
+        task.path_to = "/" + share + "/" + name;
         struct stat st;
         if (stat(localPath(name).c_str(), &st) == 0)
             task.total = static_cast<uint64_t>(st.st_size);
@@ -414,19 +448,13 @@ bool Loopback::waitTask(uint64_t resume_id, const std::function<bool(const Resum
 
 void Loopback::pause(uint64_t resume_id)
 {
-    PObject update;
-    update["resume_id"] = static_cast<uint64_t>(resume_id);
-    update["user_action"] = static_cast<int32_t>(ResumeInfo::UA_PAUSE);
-    m_client_store->updatePartialInfo(update);
+    m_client_store->setUserAction(resume_id, ResumeInfo::UA_PAUSE);
     m_client_service->updateTaskStatus(resume_id);
 }
 
 void Loopback::resume(uint64_t resume_id)
 {
-    PObject update;
-    update["resume_id"] = static_cast<uint64_t>(resume_id);
-    update["user_action"] = static_cast<int32_t>(ResumeInfo::UA_START);
-    m_client_store->updatePartialInfo(update);
+    m_client_store->setUserAction(resume_id, ResumeInfo::UA_START);
     m_client_service->updateTaskStatus(resume_id);
 }
 

@@ -15,6 +15,7 @@
 namespace test_server {
 class ControlServer;
 class DataServer;
+struct ShareConfig;
 }
 
 namespace e2e {
@@ -69,8 +70,8 @@ enum class SeedSource {
 // port, for example.
 typedef std::function<unsigned(unsigned server_port)> PortRoute;
 
-// The server (one share "share" over <root>/share) and a client engine
-// connected to it as one peer.
+// The server (a share "share" over <root>/share, and a read-only share "ro"
+// over <root>/ro) and a client engine connected to it as one peer.
 class Loopback {
 public:
     // An empty signature pins the server's own certificate: with a login, the
@@ -101,8 +102,9 @@ public:
     // Sockets of the client's live data connections opened for that use.
     std::vector<int> dataSockets(int expected_use);
 
-    // Queues one task per name and wakes the engine; returns their resume ids.
-    std::vector<uint64_t> upload(const std::vector<std::string>& names);
+    // Queues one task per name (into the share named) and wakes the engine;
+    // returns their resume ids.
+    std::vector<uint64_t> upload(const std::vector<std::string>& names, const std::string& share = "share");
     // Downloads carry the size the server lists, as the client's do, unless
     // listedDownloadSizes(false) makes them of unknown size.
     std::vector<uint64_t> download(const std::vector<std::string>& names);
@@ -117,6 +119,14 @@ public:
     void pause(uint64_t resume_id);
     void resume(uint64_t resume_id);
 
+    // The server's run ends (its sessions and tasks go with it) and, after
+    // down_ms, a new run listens on the same port; the client logs in again
+    // as the application does after a lost site: its tasks cut off, the
+    // peer reset for the new session seed, its data connections made anew
+    // and the cut-off tasks resumed. False when the new run did not start
+    // or the data connections did not become ready.
+    bool restartServer(int down_ms, int timeout_ms);
+
     // The client's run ends: its engine stops and goes; the task store stays.
     void stopClient();
     // A later run of the client over the same task store: a new engine,
@@ -126,6 +136,7 @@ public:
     bool startClient(int timeout_ms);
 
 private:
+    std::vector<test_server::ShareConfig> shares() const;
     // Starts the control side beside the data side and logs in; false on failure.
     bool logIn(uint64_t& seed, std::string& signature);
 
@@ -148,6 +159,7 @@ private:
     uint64_t m_max_download = 0;
     std::string m_signature;
     unsigned m_port = 0;
+    unsigned m_server_port = 0;
     bool m_connected = false;
     bool m_listed_download_sizes = true;
     std::vector<ResumeInfo> m_done;

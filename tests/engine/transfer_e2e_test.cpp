@@ -290,8 +290,9 @@ INSTANTIATE_TEST_SUITE_P(Directions, KilledConnection, testing::Bool(),
 
 // A download the file system refuses in the middle (the process's file size
 // limit stands in for a full disk), while the receiving end writes the file
-// on a thread of its own: the task fails with the local reason, and nothing
-// appears under the file's own name.
+// on a thread of its own: the task fails with the local reason, nothing
+// appears under the file's own name, and what it received goes: no
+// temporary file, none named by the task, no progress kept.
 TEST(TransferScenario, DownloadRefusedMidFileFailsWithTheLocalReason)
 {
     Loopback loop(Mode{"tls", true, false}, 3);
@@ -313,6 +314,15 @@ TEST(TransferScenario, DownloadRefusedMidFileFailsWithTheLocalReason)
     ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(id, info));
     EXPECT_EQ(ProjectVardo::ERR_LOCAL_FBIG, info.error);
     EXPECT_FALSE(e2e::fileExists(loop.localPath("capped")));
+    // The failure and the dropped receipt are stored in two steps.
+    EXPECT_TRUE(loop.waitTask(id, [](const ResumeInfo& i) { return i.temp_path.empty() && i.progress == 0; },
+                              10000))
+        << "the failed download kept its receipt: temp_path '" << info.temp_path.c_str_utf8() << "', progress "
+        << info.progress << ", " << info.fragments.size() << " fragments";
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(id, info));
+    EXPECT_TRUE(info.fragments.empty());
+    for (const std::string& name : e2e::listFolder(loop.localPath("")))
+        EXPECT_EQ(std::string::npos, name.find(".vexofm")) << "left behind: " << name;
 }
 
 TEST(TransferScenario, UploadKeepsToTheRateLimit)

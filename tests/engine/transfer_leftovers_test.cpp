@@ -41,6 +41,9 @@ TEST(ReceiptLeftovers, TemporaryNamesAreRecognisedExactly)
         {"big.bin-VW2WtNz7.vexofm", true},
         {"big.bin-a_b-C9z0.vexofm", true},
         {"big.bin-VW2WtNz.vexofm", false},
+        // Every random character is checked, the first and the last too.
+        {"big.bin-VW2WtNz!.vexofm", false},
+        {"big.bin-!W2WtNz7.vexofm", false},
         {"big.bin-VW2WtNz7.vexofmx", false},
         {"big.bin.VW2WtNz7.vexofm", false},
         {"big.bin-VW2W.Nz7.vexofm", false},
@@ -50,6 +53,8 @@ TEST(ReceiptLeftovers, TemporaryNamesAreRecognisedExactly)
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.temporary, ReceiptLeftovers::isTemporaryName(row.name, "big.bin")) << row.name;
+    EXPECT_TRUE(ReceiptLeftovers::isTemporaryName("a-abcdefgh.vexofm", "a"));
+    EXPECT_FALSE(ReceiptLeftovers::isTemporaryName("a-abcdefg!.vexofm", "a")) << "a user's file";
 }
 
 // The sweep of a destination's leftovers removes the files no task holds,
@@ -60,7 +65,9 @@ TEST(ReceiptLeftovers, SweepKeepsTheFileATaskHolds)
     const std::string held = dir.path() + "/big.bin-AbCd1234.vexofm";
     const std::string orphan = dir.path() + "/big.bin-VW2WtNz7.vexofm";
     const std::string backup = dir.path() + "/big.bin-20240501.backup";
-    for (const std::string& path : {held, orphan, backup})
+    // A user's file with the temporary names' shape but one character.
+    const std::string lookalike = dir.path() + "/big.bin-abcdefg!.vexofm";
+    for (const std::string& path : {held, orphan, backup, lookalike})
         e2e::writeFile(path, "bytes");
 
     VardoCoreManager store(new VardoCoreManagerImplLock);
@@ -77,6 +84,7 @@ TEST(ReceiptLeftovers, SweepKeepsTheFileATaskHolds)
     ReceiptLeftovers::removeOrphans(&store, ustring(dir.path() + "/big.bin"));
     EXPECT_TRUE(e2e::fileExists(held)) << "the file a task receives into was removed";
     EXPECT_TRUE(e2e::fileExists(backup)) << "a user's file was taken for a leftover";
+    EXPECT_TRUE(e2e::fileExists(lookalike)) << "a user's file was taken for a leftover";
     EXPECT_FALSE(e2e::fileExists(orphan)) << "a leftover no task holds stayed";
 }
 

@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kavelin/error-code.h"
+#include "kavelin/task-lifecycle.h"
 #include "transfer_e2e_support.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
@@ -201,12 +204,62 @@ INSTANTIATE_TEST_SUITE_P(Directions, ResetRelayGiveUp, testing::Bool(),
                              return std::string(info.param ? "upload" : "download");
                          });
 
-// A download that holds part of its file gives up once no data connection
-// to its peer works; the client's run ends with its peer cut off, and a
-// later run over the same task store reconnects the peer and resumes what
-// was cut off. The download that gave up stays failed with its temporary
-// file untouched, while one that was only cut off arrives whole; the
-// user's start then finishes the first from what it holds.
+// An outage well past the half minute after which the queue shows it: the
+// running transfers lose their connections, every task shows the lost
+// connection within a bounded time without giving up, a download queued
+// meanwhile too, and once the link is back all of them run again by
+// themselves and arrive whole.
+TEST(OutageRelay, TasksCutOffByALongOutageRunAgainByThemselves)
+{
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * kMiB;
+    e2e::RelayedLoopback relayed(kPlain, options);
+    Loopback& loop = *relayed.loop;
+    LinkRelay& relay = *relayed.relay;
+    ASSERT_TRUE(loop.connected());
+    e2e::writeRandomFile(loop.sharePath("down.bin"), 12 * kMiB, 71);
+    e2e::writeRandomFile(loop.localPath("up.bin"), 8 * kMiB + 99, 72);
+    e2e::writeRandomFile(loop.sharePath("late.bin"), 300 * 1024, 73);
+    const uint64_t down = loop.download({"down.bin"}).front();
+    const uint64_t up = loop.upload({"up.bin"}).front();
+    ASSERT_TRUE(loop.waitTask(down, [](const ResumeInfo& i) { return i.progress >= kMiB; }, 30000))
+        << pendingTasks(loop, {down, up});
+
+    const auto outage_began = std::chrono::steady_clock::now();
+    relay.setOutage(true);
+    const uint64_t late = loop.download({"late.bin"}).front();
+    const std::vector<uint64_t> ids = {down, up, late};
+    for (uint64_t id : ids) {
+        ASSERT_TRUE(loop.waitTask(
+            id, [](const ResumeInfo& i) { return i.local_state == ResumeInfo::RI_ERROR; }, 45000))
+            << "the outage is not shown:\n" << pendingTasks(loop, ids);
+        ResumeInfo shown;
+        ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(id, shown));
+        EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, shown.error);
+        EXPECT_FALSE(shown.given_up) << shown.path_from.c_str_utf8();
+    }
+    // The outage lasts well past the half minute that used to spend every
+    // task's budget.
+    std::this_thread::sleep_until(outage_began + std::chrono::seconds(45));
+    relay.setOutage(false);
+
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(ids, done, 90000)) << pendingTasks(loop, ids);
+    ASSERT_EQ(3u, done.size());
+    for (const ResumeInfo& info : done)
+        EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_from.c_str_utf8() << " error " << info.error;
+    EXPECT_EQ(e2e::sha256File(loop.sharePath("down.bin")), e2e::sha256File(loop.localPath("down.bin")));
+    EXPECT_EQ(e2e::sha256File(loop.localPath("up.bin")), e2e::sha256File(loop.sharePath("up.bin")));
+    EXPECT_EQ(e2e::sha256File(loop.sharePath("late.bin")), e2e::sha256File(loop.localPath("late.bin")));
+}
+
+// A download that holds part of its file gives up (the test takes the step
+// its spent retry budget would) while no data connection to its peer works;
+// the client's run ends with its peer cut off, and a later run over the same
+// task store reconnects the peer and resumes what was cut off. The download
+// that gave up stays failed with its temporary file untouched, while one
+// that was only cut off arrives whole; the user's start then finishes the
+// first from what it holds.
 TEST(GiveUpAcrossARestart, AGivenUpDownloadStaysFailedAndOneCutOffComesBack)
 {
     LinkRelay::Options options;
@@ -226,7 +279,9 @@ TEST(GiveUpAcrossARestart, AGivenUpDownloadStaysFailedAndOneCutOffComesBack)
     ASSERT_TRUE(loop.waitTask(
         held, [](const ResumeInfo& i) { return i.local_state == ResumeInfo::RI_ERROR; }, 90000))
         << pendingTasks(loop, {held});
-    // Queued while no connection works: it waits, its budget untouched.
+    ASSERT_TRUE(TaskLifecycle(&loop.client())
+                    .gaveUp(held, ProjectVardo::ERR_CONNECTION_LOST, "its connections kept breaking"));
+    // Queued while no connection works: its budget untouched.
     const uint64_t cut = loop.download({"cut.bin"}).front();
     const std::vector<uint64_t> ids = {held, cut};
 

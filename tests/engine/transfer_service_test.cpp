@@ -131,7 +131,7 @@ TEST_F(TransferServiceTest, RemovePeerTellsTheTaskStore)
             EXPECT_EQ(ResumeInfo::RI_ERROR, engine.task(waiting).local_state);
             EXPECT_EQ(ResumeInfo::RI_PAUSED, engine.task(paused).local_state);
             EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, engine.task(waiting).error);
-            EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, engine.task(paused).error);
+            EXPECT_EQ(ProjectVardo::ERR_OK, engine.task(paused).error) << "a paused task was not cut off";
             engine.manager.removePeer(kPeer);
             engine.manager.consumeDoneTasks(done);
         }
@@ -183,15 +183,15 @@ TEST_F(TransferServiceTest, UpdateTaskStatusActsOnTheUserAction)
     const uint64_t kLonePeer = 8;  // has tasks but no peer connection
 
     uint64_t start_connected = engine.addTask(kPeer, ResumeInfo::RI_ERROR);
-    engine.setTask(start_connected, "user_action", ResumeInfo::UA_START);
+    engine.click(start_connected, ResumeInfo::UA_START);
     uint64_t start_lone = engine.addTask(kLonePeer, ResumeInfo::RI_PAUSED);
-    engine.setTask(start_lone, "user_action", ResumeInfo::UA_START);
+    engine.click(start_lone, ResumeInfo::UA_START);
     uint64_t start_running = engine.addTask(kPeer, ResumeInfo::RI_RUNNING);
-    engine.setTask(start_running, "user_action", ResumeInfo::UA_START);
+    engine.click(start_running, ResumeInfo::UA_START);
     uint64_t pause = engine.addTask(kPeer);
-    engine.setTask(pause, "user_action", ResumeInfo::UA_PAUSE);
+    engine.click(pause, ResumeInfo::UA_PAUSE);
     uint64_t abort = engine.addTask(kPeer);
-    engine.setTask(abort, "user_action", ResumeInfo::UA_ABORT);
+    engine.click(abort, ResumeInfo::UA_ABORT);
 
     for (uint64_t id : {start_connected, start_lone, start_running, pause, abort, uint64_t(424242)})
         ASSERT_EQ(0, engine.service.updateTaskStatus(id));
@@ -227,7 +227,7 @@ TEST_F(TransferServiceTest, UpdateTaskStatusActsOnTheUserAction)
     const PObject::array_type& reports = peer["21. report_queue"].asArray();
     ASSERT_EQ(2u, reports.size());
     EXPECT_TRUE(reports[0]["pause"].asBool());
-    EXPECT_EQ(0u, reports[0]["token"].asUInt64());
+    EXPECT_FALSE(reports[0].hasMember("token")) << "the dump shows no tokens";
     EXPECT_TRUE(reports[1]["abort"].asBool());
 }
 
@@ -348,7 +348,7 @@ int settledThreads(int expected)
             count = countProcEntries("/proc/self/task");
             return count <= expected;
         },
-        2000);
+        kEngineWaitMs);
     return count;
 }
 
@@ -428,10 +428,6 @@ TEST(TransferServiceLifecycleTest, StopWithoutStartAndCommandsWithoutListener)
     EXPECT_EQ(-1, TransferService::notifyNew(-1, kPeer));
     PObject dump;
     EXPECT_EQ(-1, engine.service.debugTransferService(dump));
-    // Nothing listens on the local domain socket on this platform either.
-    EXPECT_EQ(-1, TransferServiceIpc::notifyNew(kPeer));
-    EXPECT_EQ(-1, TransferServiceIpc::reconnectPeer(kPeer, TRANSFER_SIDE_SERVER, CM_TCP, "127.0.0.1", 1));
-    EXPECT_EQ(-1, TransferServiceIpc::debugTransferService(dump));
 }
 
 // Opens the data listener on a port that was free a moment ago; another
@@ -473,8 +469,10 @@ TEST(TransferServiceLifecycleTest, ServerSideListensForIPv4AndFailsOnATakenPort)
     ASSERT_EQ(0, ::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
     PObject dump;
     // The accept runs on the loop; ask until it shows.
-    for (int i = 0; i < 100 && dump["04. wild_transfers"].asArray().empty(); ++i)
+    EXPECT_TRUE(qm_test::waitUntil([&] {
         dump = engine.dump();
+        return !dump["04. wild_transfers"].asArray().empty();
+    }, kEngineWaitMs)) << "waited for the loop to take in the connection";
     EXPECT_EQ("server", dump["01. m_side"].asString());
     EXPECT_NE(0xFFFFFFFFull, dump["02. accepter_socket"]["TCP"].asUInt64());
     EXPECT_EQ(1u, dump["04. wild_transfers"].asArray().size());

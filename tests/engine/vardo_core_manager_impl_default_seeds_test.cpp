@@ -170,6 +170,37 @@ TEST_F(StoreSeedsTest, AbortMarksAreConsumedOnceAndExpire)
     EXPECT_FALSE(info.is_aborted);
 }
 
+// The sending end takes a token for each transfer; the receiving end spends
+// one it refused before any task held it, so that both windows move alike.
+// A token a task holds, or one not spare any more, is not spent again.
+TEST_F(StoreSeedsTest, ARefusedTokenIsSpentLikeATakenOne)
+{
+    StoreWithClock sender;
+    store.setPeerSeed(1, 0xBEEF);
+    sender.store.setPeerSeed(1, 0xBEEF);
+    const uint64_t seed = transferSeedWindow(1).front();
+    for (int refusal = 0; refusal < 4; ++refusal) {
+        token_t token = 0;
+        ASSERT_TRUE(sender.store.takeToken(seed, token));
+        EXPECT_TRUE(store.spendRefusedToken(token)) << refusal;
+        EXPECT_EQ(tokenWindow(seed), sender.tokenWindow(seed)) << refusal;
+        EXPECT_FALSE(store.spendRefusedToken(token)) << "spent twice";
+        TokenInfo info;
+        EXPECT_TRUE(store.getTokenInfoFromToken(token, info)) << "a restarted task may name it again";
+    }
+    // Held by a stored task: spent when it was stored.
+    token_t held = 0;
+    ASSERT_TRUE(sender.store.takeToken(seed, held));
+    ResumeInfo task;
+    task.peer_id = 1;
+    task.token = held;
+    store.updateInfo(task);
+    EXPECT_EQ(tokenWindow(seed), sender.tokenWindow(seed));
+    EXPECT_FALSE(store.spendRefusedToken(held));
+    EXPECT_FALSE(store.spendRefusedToken(424242));
+    EXPECT_EQ(tokenWindow(seed), sender.tokenWindow(seed));
+}
+
 TEST_F(StoreSeedsTest, ExpiryOfAnOlderMarkKeepsTheNewerOne)
 {
     store.setPeerSeed(1, 5);
@@ -200,7 +231,7 @@ TEST_F(StoreSeedsTest, ResetPeerClearsItsTasksForAFreshStart)
     fragments.asArray()[0]["begin"] = 0u;
     fragments.asArray()[0]["end"] = 500u;
     update(running, "fragments", fragments);
-    update(paused, "local_state", PObject(static_cast<uint32_t>(ResumeInfo::RI_PAUSED)));
+    move(paused, ResumeInfo::RI_PAUSED);
     update(paused, "fragments", fragments);
 
     store.resetPeer(1);
@@ -215,7 +246,7 @@ TEST_F(StoreSeedsTest, ResetPeerClearsItsTasksForAFreshStart)
     EXPECT_EQ(reset.start_time, scheduled.start_time);
     const ResumeInfo kept = task(paused);
     EXPECT_EQ(kept.local_state, ResumeInfo::RI_PAUSED);
-    EXPECT_EQ(kept.error, ProjectVardo::ERR_CONNECTION_LOST);
+    EXPECT_EQ(kept.error, ProjectVardo::ERR_OK);  // it was not cut off
     EXPECT_TRUE(kept.fragments.empty());
     EXPECT_EQ(task(other_peer).error, ProjectVardo::ERR_OK);
     ResumeInfo by_token;

@@ -52,6 +52,33 @@ bool fileExists(const std::string& path)
 
 } // namespace
 
+// A task's state, give-up mark and user action have owners (the
+// lifecycle's steps, the user's side): a whole record written back and a
+// partial update's map leave them as stored.
+TEST_F(StoreTasksTest, ReplaceAndMapsLeaveTheOwnersFieldsAsStored)
+{
+    const uint64_t id = add(1);
+    ASSERT_TRUE(move(id, ResumeInfo::RI_PAUSED));
+    TaskUpdate click(id);
+    click.setUserAction(ResumeInfo::UA_START);
+    ASSERT_TRUE(store.updatePartialInfo(click));
+
+    ResumeInfo stale = task(id);
+    stale.local_state = ResumeInfo::RI_RUNNING;
+    stale.user_action = ResumeInfo::UA_NONE;
+    stale.given_up = true;
+    stale.progress = 7;
+    ASSERT_TRUE(store.updateInfo(stale));
+    EXPECT_EQ(ResumeInfo::RI_PAUSED, task(id).local_state);
+    EXPECT_EQ(ResumeInfo::UA_START, task(id).user_action);
+    EXPECT_FALSE(task(id).given_up);
+    EXPECT_EQ(7u, task(id).progress) << "the rest of the record is written";
+
+    ASSERT_TRUE(update(id, "local_state", PObject(static_cast<uint32_t>(ResumeInfo::RI_DONE))));
+    EXPECT_EQ(ResumeInfo::RI_PAUSED, task(id).local_state);
+    EXPECT_EQ(order(), (std::vector<uint64_t>{id}));
+}
+
 TEST_F(StoreTasksTest, AddAppendsWithNewIdsAndReplaceKeepsTheId)
 {
     EXPECT_EQ(add(1), 1u);
@@ -85,7 +112,7 @@ TEST_F(StoreTasksTest, DoneTasksLeaveTheListAndAreConsumedOnce)
     ResumeInfo running;
     ASSERT_TRUE(store.getNextWaitingInfo(seed, 0, running));
     now += 10;
-    ASSERT_TRUE(update(2, "local_state", PObject(static_cast<uint32_t>(ResumeInfo::RI_DONE))));
+    ASSERT_TRUE(move(2, ResumeInfo::RI_DONE));
     ResumeInfo gone;
     EXPECT_FALSE(store.getResumeInfoFromResumeId(2, gone));
     TokenInfo token_info;
@@ -113,7 +140,7 @@ TEST_F(StoreTasksTest, DoneTaskCarriesNoErrorAndTheWholeFile)
     ASSERT_TRUE(update(1, "total", PObject(static_cast<uint64_t>(3000000))));
     ASSERT_TRUE(update(1, "progress", PObject(static_cast<uint64_t>(2100000))));
     ASSERT_TRUE(update(1, "error", PObject(static_cast<uint32_t>(ProjectVardo::ERR_IO))));
-    ASSERT_TRUE(update(1, "local_state", PObject(static_cast<uint32_t>(ResumeInfo::RI_DONE))));
+    ASSERT_TRUE(move(1, ResumeInfo::RI_DONE));
     std::vector<ResumeInfo> done;
     store.consumeDoneTasks(done);
     ASSERT_EQ(done.size(), 1u);
@@ -261,19 +288,19 @@ TEST_F(StoreTasksTest, HandedOverTasksGiveTheirSlotToTheNext)
     EXPECT_EQ(next(seed, 1), unsized);
     ASSERT_TRUE(update(unsized, "handed_over", yes));  // a download of unknown size keeps its slot
     EXPECT_EQ(next(seed, 1), 0u);
-    update(unsized, "local_state", PObject(static_cast<uint32_t>(ResumeInfo::RI_DONE)));
+    move(unsized, ResumeInfo::RI_DONE);
     EXPECT_EQ(next(seed, 1), third);
 
     // The other end asked for the upload again: back to waiting, then
     // running again, it holds a slot until handed over anew.
-    update(third, "local_state", PObject(static_cast<uint32_t>(ResumeInfo::RI_DONE)));
-    update(upload, "local_state", PObject(static_cast<uint32_t>(ResumeInfo::RI_WAITING)));
+    move(third, ResumeInfo::RI_DONE);
+    move(upload, ResumeInfo::RI_WAITING);
     EXPECT_EQ(next(seed, 1), upload);
     EXPECT_EQ(next(seed, 1), 0u);
 
     // The counts the data connections plan with follow the same rule:
     // second and upload run, upload holds the only slot.
-    update(second, "local_state", PObject(static_cast<uint32_t>(ResumeInfo::RI_RUNNING)));
+    move(second, ResumeInfo::RI_RUNNING);
     const uint64_t download = add(1, C_PULL);
     update(download, "remote_state", PObject(static_cast<uint32_t>(ResumeInfo::RI_PAUSED)));
     PeerLoad load;
@@ -319,15 +346,15 @@ TEST_F(StoreTasksTest, DownloadsRideAheadWithinTheBudgetOfRequestsOut)
     EXPECT_EQ(next(seed, 1), 0u);  // the budget is spent: it holds its slot
 
     // One file received frees one place in the budget.
-    update(1, "local_state", PObject(static_cast<uint32_t>(ResumeInfo::RI_DONE)));
+    move(1, ResumeInfo::RI_DONE);
     const uint64_t big = add(1, C_PULL);
     const uint64_t small = add(1, C_PULL);
-    update(over_count, "local_state", PObject(static_cast<uint32_t>(ResumeInfo::RI_DONE)));
+    move(over_count, ResumeInfo::RI_DONE);
     update(big, "total", PObject(static_cast<uint64_t>(TaskIndex::kMaxRidingFileBytes + 1)));
     EXPECT_EQ(next(seed, 1), big);
     update(big, "handed_over", yes);  // not a small file: keeps its slot
     EXPECT_EQ(next(seed, 1), 0u);
-    update(big, "local_state", PObject(static_cast<uint32_t>(ResumeInfo::RI_DONE)));
+    move(big, ResumeInfo::RI_DONE);
     EXPECT_EQ(next(seed, 1), small);
     update(small, "handed_over", yes);
     const uint64_t after = add(1);
@@ -386,13 +413,62 @@ TEST_F(StoreTasksTest, ResumeSkipsPausedAndOtherErrors)
     const uint64_t paused = add(1);
     const uint64_t failed = add(1);
     store.updateDisconnectedInfo(1);
-    update(paused, "local_state", PObject(static_cast<uint32_t>(ResumeInfo::RI_PAUSED)));
+    move(paused, ResumeInfo::RI_PAUSED);
     update(failed, "error", PObject(static_cast<uint32_t>(ProjectVardo::ERR_IO)));
     store.resumeAllInfoByPeerId(1);
     EXPECT_EQ(task(lost).local_state, ResumeInfo::RI_WAITING);
     EXPECT_EQ(task(lost).error, ProjectVardo::ERR_CONNECTION_LOST);
     EXPECT_EQ(task(paused).local_state, ResumeInfo::RI_PAUSED);
     EXPECT_EQ(task(failed).local_state, ResumeInfo::RI_ERROR);
+}
+
+// A lost site, or a peer reset for a new session, cuts off the tasks that
+// were waiting or running; a task that had failed keeps its own reason and
+// stays failed when the peer is back, and a paused one stays paused.
+TEST_F(StoreTasksTest, ALostPeerCutsOffOnlyWaitingAndRunningTasks)
+{
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "resetPeer" : "updateDisconnectedInfo");
+        const uint64_t peer = reset ? 3 : 2;
+        const uint64_t seed = connectPeer(peer);
+        auto addFailed = [&](ProjectVardo::ErrorCode reason) {
+            ResumeInfo failed;
+            failed.peer_id = peer;
+            failed.command = C_PULL;
+            failed.local_state = ResumeInfo::RI_ERROR;
+            failed.error = reason;
+            failed.total = 1000;
+            store.updateInfo(failed);
+            return failed.resume_id;
+        };
+        const uint64_t running = add(peer, C_PULL);
+        ASSERT_EQ(next(seed, 0), running);
+        const uint64_t waiting = add(peer, C_PUSH);
+        const uint64_t no_such_file = addFailed(ProjectVardo::ERR_NO_SUCH_FILE);
+        const uint64_t no_perm = addFailed(ProjectVardo::ERR_NO_PERM);
+        const uint64_t paused = add(peer, C_PULL, ResumeInfo::RI_PAUSED);
+
+        if (reset)
+            store.resetPeer(peer);
+        else
+            store.updateDisconnectedInfo(peer);
+        for (uint64_t id : {running, waiting}) {
+            EXPECT_EQ(task(id).local_state, ResumeInfo::RI_ERROR) << id;
+            EXPECT_EQ(task(id).error, ProjectVardo::ERR_CONNECTION_LOST) << id;
+        }
+        EXPECT_EQ(task(no_such_file).error, ProjectVardo::ERR_NO_SUCH_FILE);
+        EXPECT_EQ(task(no_perm).error, ProjectVardo::ERR_NO_PERM);
+        EXPECT_EQ(task(paused).error, ProjectVardo::ERR_OK);
+
+        store.resumeAllInfoByPeerId(peer);
+        EXPECT_EQ(task(running).local_state, ResumeInfo::RI_WAITING);
+        EXPECT_EQ(task(waiting).local_state, ResumeInfo::RI_WAITING);
+        for (uint64_t id : {no_such_file, no_perm})
+            EXPECT_EQ(task(id).local_state, ResumeInfo::RI_ERROR) << id;
+        EXPECT_EQ(task(no_such_file).error, ProjectVardo::ERR_NO_SUCH_FILE);
+        EXPECT_EQ(task(no_perm).error, ProjectVardo::ERR_NO_PERM);
+        EXPECT_EQ(task(paused).local_state, ResumeInfo::RI_PAUSED);
+    }
 }
 
 TEST_F(StoreTasksTest, PagesCountAndSumEveryPassingTask)
@@ -560,8 +636,8 @@ TEST_F(StoreTasksTest, RestartedTaskLeavesNoStaleToken)
     ResumeInfo restart = task(id);
     restart.token = 0;
     restart.progress = 0;
-    restart.local_state = ResumeInfo::RI_WAITING;
     ASSERT_TRUE(store.updateInfo(restart));
+    ASSERT_TRUE(move(id, ResumeInfo::RI_WAITING));
     TokenInfo info;
     EXPECT_FALSE(store.getTokenInfoFromToken(running.token, info));
     EXPECT_EQ(tableSize("m_token_table"), tokens_before - 1);

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "kavelin/task-lifecycle.h"
+#include "kavelin/task-update.h"
 #include "kavelin/vardo-core-manager-impl-default.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
@@ -373,11 +375,9 @@ TEST(VardoCoreManager, ConcurrentWritersSchedulersAndReaders)
                         handed.insert(taken.resume_id);
                     }
                     --held;
-                    PObject finish;
-                    finish["resume_id"] = static_cast<PObject::integer_type>(taken.resume_id);
-                    finish["progress"] = static_cast<PObject::integer_type>(taken.total);
-                    finish["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_DONE);
-                    manager.updatePartialInfo(finish);
+                    TaskUpdate whole;
+                    whole.setProgress(taken.total);
+                    TaskLifecycle(&manager).finished(taken.resume_id, "received", whole);
                 }
             }
         });

@@ -148,6 +148,29 @@ TEST_F(LoggerFile, RotatesAfterTheMessageThatPassesTheLimit)
     EXPECT_EQ(readFile(log_path).substr(kPrefixChars), "first of the new file\n");
 }
 
+// The log names servers, users and files: whatever the umask, the file is
+// made its owner's alone at start-up and again by each rotation.
+TEST_F(LoggerFile, FilesItMakesAreTheOwnersAlone)
+{
+    struct UmaskFor {
+        explicit UmaskFor(mode_t mask) : old(::umask(mask)) {}
+        ~UmaskFor() { ::umask(old); }
+        mode_t old;
+    } widely_readable(022);
+    auto mode = [](const std::string& path) {
+        struct stat st{};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 50), 0);
+    log_text("made at start-up\n");
+    EXPECT_EQ(0600, mode(log_path));
+
+    log_sized(1048577);
+    ASSERT_TRUE(exists(rotated(0)));
+    log_text("made after start-up, by the rotation\n");
+    EXPECT_EQ(0600, mode(log_path));
+}
+
 TEST_F(LoggerFile, KeepsFortyNineOlderFiles)
 {
     ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 50), 0);

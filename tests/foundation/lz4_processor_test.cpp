@@ -817,3 +817,107 @@ TEST(LZ4Processor, OwnFramesFillRoomsOfAnySizeInOrder)
         }
     }
 }
+
+namespace {
+
+// A skippable frame: one of its 16 magic numbers, the length, the payload.
+std::string skippableFrame(unsigned magic_nibble, const std::string& payload)
+{
+    std::string frame;
+    const uint32_t fields[] = {0x184D2A50u | (magic_nibble & 0xF), static_cast<uint32_t>(payload.size())};
+    for (uint32_t field : fields)
+        for (int shift = 0; shift < 32; shift += 8)
+            frame += static_cast<char>((field >> shift) & 0xFF);
+    return frame + payload;
+}
+
+std::string libraryFrame(const std::string& input, LZ4F_blockMode_t mode, bool checksums)
+{
+    LZ4F_preferences_t prefs;
+    std::memset(&prefs, 0, sizeof(prefs));
+    prefs.frameInfo.blockMode = mode;
+    prefs.frameInfo.blockSizeID = LZ4F_max64KB;
+    prefs.frameInfo.contentChecksumFlag = checksums ? LZ4F_contentChecksumEnabled : LZ4F_noContentChecksum;
+    prefs.frameInfo.blockChecksumFlag = checksums ? LZ4F_blockChecksumEnabled : LZ4F_noBlockChecksum;
+    std::string frame(LZ4F_compressFrameBound(input.size(), &prefs), '\0');
+    const size_t len = LZ4F_compressFrame(&frame[0], frame.size(), input.data(), input.size(), &prefs);
+    EXPECT_FALSE(LZ4F_isError(len));
+    frame.resize(LZ4F_isError(len) ? 0 : len);
+    return frame;
+}
+
+// The library's own decoder over a wire of several frames, given whole.
+std::string libraryDecodeFrames(const std::string& wire)
+{
+    LZ4F_dctx* dctx = nullptr;
+    EXPECT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
+    std::string plain;
+    std::string room(kBlock, '\0');
+    size_t pos = 0;
+    size_t hint = 1;
+    while (pos < wire.size() || hint != 0) {
+        size_t dst_len = room.size();
+        size_t src_len = wire.size() - pos;
+        hint = LZ4F_decompress(dctx, &room[0], &dst_len, wire.data() + pos, &src_len, nullptr);
+        if (LZ4F_isError(hint)) {
+            ADD_FAILURE() << LZ4F_getErrorName(hint);
+            break;
+        }
+        if (src_len == 0 && dst_len == 0)
+            break;
+        pos += src_len;
+        plain.append(room.data(), dst_len);
+    }
+    EXPECT_EQ(0u, hint) << "the wire ends inside a frame";
+    LZ4F_freeDecompressionContext(dctx);
+    return plain;
+}
+
+}  // namespace
+
+// Skippable frames carry nothing of the data: the decoder passes over each
+// exactly, however the reads cut it (its magic, its length, its payload),
+// and gives back what the library gives for the same wire. A payload that
+// looks like a frame's magic or a size field must not be taken for one.
+TEST(LZ4Processor, SkippableFramesAreSkippedExactlyAtEveryReadSize)
+{
+    LZ4Compressor own;
+    ASSERT_EQ(0, own.Initialize(kBlock));
+    const std::string own_input = makeData(3000, 9);
+    std::string own_frame = compressAll(own, own_input, {1000});
+    own_frame += endFrame(own);
+    const std::string lookalike = own_frame.substr(0, 11);  // a frame's magic and header
+    const std::string input_a = "abc";
+    const std::string input_b = makeData(1500, 10);
+
+    struct Case {
+        const char* name;
+        std::string wire;
+    };
+    const Case cases[] = {
+        {"4-byte skippable frame, then \"abc\"",
+         skippableFrame(0, "wxyz") + libraryFrame(input_a, LZ4F_blockIndependent, false)},
+        {"skippable frames around, between and after frames",
+         skippableFrame(0xF, lookalike) + own_frame + skippableFrame(3, "") +
+             libraryFrame(input_b, LZ4F_blockIndependent, true) + skippableFrame(7, std::string(300, '\0')) +
+             libraryFrame(input_b, LZ4F_blockLinked, true) + skippableFrame(1, "tail")},
+        {"skippable frames back to back, then our own frame",
+         skippableFrame(2, std::string("\x04\x22\x4d\x18", 4)) + skippableFrame(5, "1") + own_frame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = libraryDecodeFrames(c.wire);
+        ASSERT_FALSE(expected.empty());
+        for (size_t read = 1; read <= c.wire.size(); ++read) {
+            SCOPED_TRACE(::testing::Message() << "reads of " << read << " bytes");
+            LZ4Decompressor by_portion;
+            ASSERT_EQ(0, by_portion.Initialize(kBlock));
+            const std::string plain = decompressAll(by_portion, c.wire, {read}, 777);
+            ASSERT_EQ(expected.size(), plain.size());
+            ASSERT_TRUE(plain == expected);
+            LZ4Decompressor into;
+            ASSERT_EQ(0, into.Initialize(kBlock));
+            ASSERT_TRUE(decompressInto(into, c.wire, {read}, {kBlock, 100}) == expected);
+        }
+    }
+}

@@ -132,6 +132,51 @@ TEST(QeltCoalescingBio, FullSocketKeepsHeldBytesForRetry)
     EXPECT_TRUE(written == got) << "bytes lost, doubled or out of order";
 }
 
+// A send cut short leaves the held bytes behind a gap at the front of the
+// room; a write that fits only once they move to the front moves them, and
+// every byte reaches the peer once, in order.
+TEST(QeltCoalescingBio, HeldBytesMovedToTheFrontKeepTheirOrder)
+{
+    SocketPair pair;
+    ASSERT_GE(pair.fd[0], 0);
+    const int small = 4096;
+    ::setsockopt(pair.fd[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+    const size_t room = 16384;
+    BioPtr bio(qelt::newCoalescingSocketBio(pair.fd[0], room));
+    ASSERT_TRUE(bio);
+
+    // Five writes wait in the room; the sixth overflows it, and the socket
+    // takes only part of the held bytes before it is full.
+    std::string written;
+    for (unsigned i = 0; i < 5; ++i) {
+        const std::string chunk = pattern(3000, i);
+        ASSERT_EQ(3000, BIO_write(bio.get(), chunk.data(), 3000));
+        written += chunk;
+    }
+    const std::string refused = pattern(3000, 5);
+    ASSERT_EQ(-1, BIO_write(bio.get(), refused.data(), 3000));
+    ASSERT_TRUE(BIO_should_retry(bio.get()));
+    const long held = BIO_wpending(bio.get());
+    ASSERT_GT(held, 0);
+    ASSERT_LT(held, 15000) << "the socket took nothing: no gap to close";
+
+    // Exactly what fits beside the held bytes once they are at the front,
+    // more than fits behind where they end now.
+    const std::string filler = pattern(room - static_cast<size_t>(held), 6);
+    ASSERT_EQ(static_cast<int>(filler.size()), BIO_write(bio.get(), filler.data(), static_cast<int>(filler.size())));
+    written += filler;
+    EXPECT_EQ(static_cast<long>(room), BIO_wpending(bio.get())) << "the room holds the old bytes and the new";
+
+    std::string got = pair.drain();
+    while (BIO_wpending(bio.get()) > 0) {
+        ASSERT_TRUE(BIO_flush(bio.get()) == 1 || BIO_should_retry(bio.get()));
+        got += pair.drain();
+    }
+    got += pair.drain();
+    EXPECT_EQ(written.size(), got.size());
+    EXPECT_TRUE(written == got) << "bytes lost, doubled or out of order";
+}
+
 // The end of input is reported, as by the reporting plain socket BIO.
 TEST(QeltCoalescingBio, ReadsAndReportsEndOfInput)
 {

@@ -20,6 +20,7 @@
 #include "bio/ssl_bio.h"
 #include "support/digest.h"
 #include "support/thread_cpu.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ bool waitForSender(BIO* bio)
 
 ::testing::AssertionResult flushAll(BIO* bio)
 {
-    for (int i = 0; i < 10000; ++i) {
+    for (const qm_test::Deadline deadline; !deadline.expired();) {
         if (BIO_flush(bio) == 1)
             return BIO_wpending(bio) == 0 ? ::testing::AssertionSuccess()
                                           : ::testing::AssertionFailure() << "flushed with bytes pending";
@@ -138,7 +139,7 @@ bool waitForSender(BIO* bio)
         BIO_get_fd(bio, &p.fd);
         ::poll(&p, 1, 1000);
     }
-    return ::testing::AssertionFailure() << "flush never ended";
+    return ::testing::AssertionFailure() << "flush never ended in " << qm_test::kWaitMs << " ms";
 }
 
 bool senderThreadExists()

@@ -91,9 +91,12 @@ bool handshake(SSL* client, SSL* server)
 }
 
 // True when the header block (up to the first empty line) carries a status
-// line whose number is exactly zero, which alone means "accepted".
+// line whose number is exactly zero, followed by nothing but blanks, which
+// alone means "accepted"; a block with a line too long for the client's
+// line buffer (1023 bytes) never does.
 bool announcesZeroStatus(const std::string& answer)
 {
+    const size_t kLineMax = 1023;
     size_t at = 0;
     bool zero = false;
     while (at < answer.size()) {
@@ -102,6 +105,8 @@ bool announcesZeroStatus(const std::string& answer)
             break;
         const std::string line = answer.substr(at, end - at + 1);
         at = end + 1;
+        if (line.size() > kLineMax)
+            return false;
         if (line[0] == '\r' || line[0] == '\n')
             break;
         static const char kName[] = "X-Target-Status";
@@ -123,8 +128,10 @@ bool announcesZeroStatus(const std::string& answer)
             ++digits;
             ++p;
         }
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == '\r' || line[p] == '\n'))
+            ++p;
         if (digits > 0)
-            zero = all_zero;
+            zero = all_zero && p == line.size();
     }
     return zero;
 }

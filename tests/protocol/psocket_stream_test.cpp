@@ -24,6 +24,7 @@
 #include "protocol/stream-message.h"
 #include "protocol/stream.h"
 #include "psocket_stream_harness.h"
+#include "support/wait_until.h"
 
 using namespace sockstream_test;
 
@@ -535,7 +536,7 @@ TEST_P(PSocketStreamModes, ObjectsAndPayloadsArriveIntact)
         link.sender().SetBatchSend(batch);
         std::vector<PObject> got;
         bool sent = false;
-        for (int turn = 0; turn < 100000 && (!sent || got.size() < 2); ++turn) {
+        for (const qm_test::Deadline deadline; (!sent || got.size() < 2) && !deadline.expired();) {
             if (!sent) {
                 const int r = link.sender().Send(step);
                 ASSERT_TRUE(r == PSocketStream::ERR_OK || r == PSocketStream::ERR_WOULD_BLOCK) << r;

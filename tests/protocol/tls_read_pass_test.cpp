@@ -29,6 +29,7 @@
 #include "psocket_stream_harness.h"
 #include "support/certificates.h"
 #include "support/loopback.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ private:
     {
         SSL* ends[2] = {m_tx, m_rx};
         bool done[2] = {false, false};
-        for (int round = 0; round < 200 && !(done[0] && done[1]); ++round) {
+        for (const qm_test::Deadline deadline; !(done[0] && done[1]) && !deadline.expired();) {
             for (int i = 0; i < 2; ++i) {
                 if (done[i])
                     continue;
@@ -341,18 +342,15 @@ TEST(TlsReadPassRing, OneStepTakesEveryRecordTheRingHolds)
         // The thread has taken all once the receiving socket is empty and
         // the sending one has nothing left to deliver; stopped, it leaves
         // its bytes in the ring.
-        int unread = 1;
-        int unsent = 1;
-        for (int i = 0; i < 5000 && (unread > 0 || unsent != 0); ++i) {
-            pollfd p = {ring.wakeFd(), POLLIN, 0};
-            ::poll(&p, 1, 1);
+        int unread = -1;
+        int unsent = -1;
+        const bool taken = qm_test::waitUntil([&] {
             unsent = link.unsent();
-            if (::ioctl(link.receiverFd(), FIONREAD, &unread) != 0)
-                break;
-        }
+            return unsent == 0 && ::ioctl(link.receiverFd(), FIONREAD, &unread) == 0 && unread == 0;
+        });
         ring.stop();
-        ASSERT_EQ(0, unread) << "the thread left bytes in the socket";
-        ASSERT_EQ(0, unsent) << "bytes never reached the receiving socket";
+        ASSERT_TRUE(taken) << "waited " << qm_test::kWaitMs << " ms for the receive thread to take every byte: "
+                           << unsent << " never reached the receiving socket, " << unread << " left there";
         ASSERT_TRUE(ring.holdsInput());
         SSL_set_read_ahead(link.receiver(), read_ahead ? 1 : 0);
 

@@ -6,21 +6,20 @@
 #include "kavelin/vardo-core-manager.h"
 #include "remote_site_fixture.h"
 #include "site-info-manager.h"
+#include "support/wait_for.h"
 
 namespace {
 
 using test_server::Fault;
 
 // Waits until the server has decoded a request of that action.
-bool WaitForRequest(test_server::ControlServer& server, const std::string& action, const std::string& user = "")
+::testing::AssertionResult WaitForRequest(test_server::ControlServer& server, const std::string& action,
+                                          const std::string& user = "")
 {
-    for (int i = 0; i < 2000000; ++i) {
+    return qm_test::waitFor("the server to read a \"" + action + "\" request", [&] {
         const PObject request = server.LastRequest(action);
-        if (!request.isNull() && (user.empty() || request["username"].asString() == user))
-            return true;
-        std::this_thread::yield();
-    }
-    return false;
+        return !request.isNull() && (user.empty() || request["username"].asString() == user);
+    });
 }
 
 TEST_F(RemoteSiteTest, FirstLoginRecordsTheOutcome)

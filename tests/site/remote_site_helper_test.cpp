@@ -10,6 +10,7 @@
 #include "share_store.h"
 #include "site-entry-name.h"
 #include "site-info-manager.h"
+#include "support/wait_for.h"
 
 namespace fs = std::filesystem;
 
@@ -330,9 +331,8 @@ TEST_F(RemoteSiteHelperTest, AbortFlagEndsAHeldAnswer)
         result = m_helper->listNode("/docs", is_dir, list);
         done = true;
     });
-    for (int i = 0; i < 2000000 && Server().LastRequest("list").isNull(); ++i)
-        std::this_thread::yield();
-    ASSERT_FALSE(Server().LastRequest("list").isNull());
+    ASSERT_TRUE(qm_test::waitFor("the server to read the listing request",
+                                 [&] { return !Server().LastRequest("list").isNull(); }));
     EXPECT_FALSE(done.load());
     __atomic_store_n(&m_abort, 1, __ATOMIC_SEQ_CST);
     lister.join();

@@ -45,6 +45,26 @@ void editSchema(const std::string& path, const std::string& table, const std::st
                      "'; PRAGMA writable_schema = OFF;");
 }
 
+// The number of the first page of an index of `table`, and the file's page size.
+void indexRootPage(const std::string& path, const std::string& table, std::uintmax_t& page, std::uintmax_t& page_size)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const std::string sql = "SELECT (SELECT min(rootpage) FROM sqlite_master WHERE type = 'index' AND tbl_name = '" +
+                            table + "'), (SELECT page_size FROM pragma_page_size)";
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+        page = static_cast<std::uintmax_t>(sqlite3_column_int64(stmt, 0));
+        page_size = static_cast<std::uintmax_t>(sqlite3_column_int64(stmt, 1));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (page < 2 || page_size == 0)
+        throw std::runtime_error(path + ": no index of " + table);
+}
+
 } // namespace
 
 std::vector<SqliteDamageCase> allSqliteDamages()
@@ -54,7 +74,8 @@ std::vector<SqliteDamageCase> allSqliteDamages()
             {"garbage header", SqliteDamage::GarbageHeader},
             {"unreadable schema", SqliteDamage::UnreadableSchema},
             {"renamed column", SqliteDamage::RenamedColumn},
-            {"damaged sqlite_sequence schema", SqliteDamage::SequenceSchema}};
+            {"damaged sqlite_sequence schema", SqliteDamage::SequenceSchema},
+            {"damaged index page", SqliteDamage::IndexPage}};
 }
 
 void damageSqliteFile(const std::string& path, SqliteDamage damage, const std::string& table,
@@ -91,6 +112,20 @@ void damageSqliteFile(const std::string& path, SqliteDamage damage, const std::s
             hex += kHex[c & 15];
         }
         editSchema(path, "sqlite_sequence", "CAST(X'" + hex + "' AS TEXT)");
+        break;
+    }
+    case SqliteDamage::IndexPage: {
+        // Byte 7 of a b-tree page's header counts its fragmented free bytes.
+        std::uintmax_t index = 0, page_size = 0;
+        indexRootPage(path, table, index, page_size);
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        const std::streamoff at = static_cast<std::streamoff>((index - 1) * page_size + 7);
+        file.seekg(at);
+        const int fragments = file.get();
+        file.seekp(at);
+        file.put(static_cast<char>(fragments + 3));
+        if (!file || fragments < 0 || fragments > 60)
+            throw std::runtime_error("damaging the index page of " + table + " in " + path);
         break;
     }
     }

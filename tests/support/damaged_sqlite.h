@@ -15,6 +15,10 @@ enum class SqliteDamage {
     // One byte of the AUTOINCREMENT counters' schema text damaged: reads and
     // the quick check pass, every insert into an AUTOINCREMENT table fails.
     SequenceSchema,
+    // An index page of the table says its free bytes are more scattered
+    // than they are: the file opens, reads and takes writes, and only the
+    // quick check finds the damage.
+    IndexPage,
 };
 
 struct SqliteDamageCase {
@@ -27,7 +31,7 @@ std::vector<SqliteDamageCase> allSqliteDamages();
 
 // Damages the SQLite file at path. `table` and `column` name what the schema
 // damages change (a column of that table); SequenceSchema needs a file that
-// has counted an AUTOINCREMENT row. Throws std::runtime_error on failure.
+// has counted an AUTOINCREMENT row, IndexPage a table with an index. Throws std::runtime_error on failure.
 void damageSqliteFile(const std::string& path, SqliteDamage damage, const std::string& table,
                       const std::string& column);
 

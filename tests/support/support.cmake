@@ -1,8 +1,8 @@
 # qm_test_support: fixtures more than one test area needs (temporary folders,
 # files, loopback sockets, certificates made with the OpenSSL API, digests,
 # a relay that paces, delays, resets or silences a link, the CPU time of threads).
-# Tests include them as "support/<name>.h". Benchmark fragments include this
-# file too when the tests are not built, hence the guard. Link names resolve
+# Tests include them as "support/<name>.h". Test and benchmark fragments
+# include this file each, hence the guard. Link names resolve
 # when the build is generated, so fragments included before this one may
 # link qm_test_support as well.
 # Linked into every test or program that runs Qt under a sanitizer build.

@@ -1,15 +1,22 @@
-// The program's windows in a translated language, at 100 % and 150 % scale:
-// each run stores the language in the settings and starts the program as a
-// user does (start-up installs the translation), logs in to the test file
-// server and opens the login window, the main window on the server, the
-// Task Manager with a download running and paused, the Log window, both
-// filter menus, the settings window with its language page and the about
-// box. Every picture lands in build/test-artifacts/languages/; a text that
-// does not fit its widget (a label, a button, a field's placeholder, a
-// choice, a column header) fails the run. Each language and scale runs the
-// program in a child process of its own, as both are fixed for a run.
+// The program's windows in a translated language, on the screens users
+// have: 1366x768 at 100 % and 125 %, 1400x900 at 150 % and 2560x1440 at
+// 200 %. Each run stores the language in the settings and starts the
+// program as a user does (start-up installs the translation) on a virtual
+// X server of that size, logs in to the test file server and opens the
+// login window, the main window on the server, the Task Manager with a
+// download running and paused (simple and full views), the Log window,
+// both filter menus, the settings window with its connection and language
+// pages and the about box. Every picture lands in
+// build/test-artifacts/languages/. A run fails where a window is larger
+// than the screen's available area or opens outside it, where a control
+// lies outside its window, and where a text does not fit its widget (a
+// label, a button, a field's placeholder, a choice, a column header).
+// Each language and screen runs the program in a child process of its
+// own, as both are fixed for a run.
 #include <QApplication>
 #include <QComboBox>
+#include <QScreen>
+#include <QStyleOptionButton>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -73,6 +81,7 @@
 #include "vexo_icon_button.h"
 #include "vexo_message_sheet.h"
 #include "vexo_table_widget.h"
+#include "wizard-title-widget.h"
 
 namespace {
 
@@ -125,6 +134,13 @@ QStringList cutTexts(QWidget* window)
             const int need = textWidth(label->fontMetrics(), text);
             if (need > room)
                 report(label, text, need, room);
+            // Each line needs the font's height, or its letters are cut.
+            const int lines = text.count(QLatin1Char('\n')) + 1;
+            const int height_room = label->contentsRect().height() - 2 * label->margin();
+            const int height_need = lines * label->fontMetrics().height();
+            if (height_need > height_room)
+                cut << QStringLiteral("%1 \"%2\" needs %3 px of height, has %4")
+                           .arg(label->metaObject()->className(), text).arg(height_need).arg(height_room);
         } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
             if (!check->text().isEmpty() && check->sizeHint().width() > check->width())
                 report(check, check->text(), check->sizeHint().width(), check->width());
@@ -133,8 +149,19 @@ QStringList cutTexts(QWidget* window)
             if (text.isEmpty())
                 continue;
             const int need = textWidth(button->fontMetrics(), text) + button->iconSize().width() * !button->icon().isNull();
-            if (need > button->contentsRect().width())
-                report(button, text, need, button->contentsRect().width());
+            // A push button's style sheet pads its text: the room is what the
+            // style leaves inside border and padding, not the contents rect.
+            int room = button->contentsRect().width();
+            if (qobject_cast<QPushButton*>(button)) {
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = text;
+                option.icon = button->icon();
+                option.iconSize = button->iconSize();
+                room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+            }
+            if (need > room)
+                report(button, text, need, room);
         } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
             const QString hint = edit->placeholderText();
             if (hint.isEmpty() || !edit->text().isEmpty())
@@ -172,7 +199,64 @@ QStringList cutTexts(QWidget* window)
     return cut;
 }
 
-// A picture of the window that holds `widget`, then the check of its texts.
+QString widgetText(QWidget* widget)
+{
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit->placeholderText();
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->currentText();
+    return QString();
+}
+
+QString rectText(const QRect& rect)
+{
+    return QStringLiteral("%1x%2 at %3,%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+}
+
+// What of `window` a user cannot reach: the window (or menu) beyond the
+// screen's available area, and the
+// controls beyond the window's edges (a control cut by the edge of a
+// scrolled area counts as inside: the user scrolls to it).
+QStringList outOfPlace(QWidget* window)
+{
+    QStringList out;
+    QScreen* screen = window->windowHandle() ? window->windowHandle()->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen->availableGeometry();
+    if (!available.contains(window->frameGeometry()))
+        out << QStringLiteral("the window (%1) is not within the screen's available area (%2)")
+                   .arg(rectText(window->frameGeometry()), rectText(available));
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window) || widget->width() <= 0 || widget->height() <= 0)
+            continue;
+        if (!qobject_cast<QAbstractButton*>(widget) && !qobject_cast<QLineEdit*>(widget) &&
+            !qobject_cast<QComboBox*>(widget) && !qobject_cast<QLabel*>(widget))
+            continue;
+        // The part of the widget its parents let show, up to the window.
+        bool scrolled = false;
+        QRect shown = widget->rect();
+        for (QWidget* at = widget; at != window && !scrolled; at = at->parentWidget()) {
+            QWidget* up = at->parentWidget();
+            scrolled = qobject_cast<QAbstractScrollArea*>(up) != nullptr;
+            shown = shown.translated(at->pos()) & up->rect();
+        }
+        if (scrolled)
+            continue;
+        const QRect place(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        if (shown != place)
+            out << QStringLiteral("%1 \"%2\" (%3) shows only %4 in its window (%5)")
+                       .arg(widget->metaObject()->className(),
+                            widget->objectName().isEmpty() ? widgetText(widget) : widget->objectName(),
+                            rectText(place), rectText(shown), rectText(window->rect()));
+    }
+    return out;
+}
+
+// A picture of the window that holds `widget`, then the checks of its
+// place and its texts.
 void shoot(QWidget* widget, const QString& name)
 {
     QWidget* window = widget->window();
@@ -188,6 +272,8 @@ void shoot(QWidget* widget, const QString& name)
     std::fflush(stdout);
     for (const QString& cut : cutTexts(window))
         fail(name + QStringLiteral(": ") + cut);
+    for (const QString& out : outOfPlace(window))
+        fail(name + QStringLiteral(": ") + out);
 }
 
 using qm_test::openRow;
@@ -243,6 +329,23 @@ void script(const QString& address)
         login->connectButton()->text() == QLatin1String("Connect"))
         fail(QStringLiteral("the login window is not translated: ") + login->connectButton()->text());
     shoot(login, QStringLiteral("login_empty"));
+    // The header's blue band lies under both its lines, over the whole
+    // width: blue below the subtitle's letters and at the right edge.
+    {
+        const QImage picture = login->grab().toImage();
+        const qreal ratio = picture.devicePixelRatio();
+        QLabel* subtitle = login->header()->descriptionLabel();
+        const QRect line(subtitle->mapTo(login, QPoint(0, 0)), subtitle->size());
+        const QRect header(login->header()->mapTo(login, QPoint(0, 0)), login->header()->size());
+        for (const QPoint& at : {QPoint(line.left() + 1, line.bottom()), QPoint(line.right(), line.bottom()),
+                                 QPoint(header.right() - 1, header.bottom() - 1),
+                                 QPoint(header.right() - 1, line.bottom())}) {
+            const QColor colour = picture.pixelColor(QPoint(int(at.x() * ratio), int(at.y() * ratio)));
+            if (colour.blue() - colour.red() < 60)
+                fail(QStringLiteral("login_empty: the header's band is %1 at %2,%3, under the subtitle or its edge")
+                         .arg(colour.name()).arg(at.x()).arg(at.y()));
+        }
+    }
     typeInto(login->form()->addressBox()->lineEdit(), address);
     typeInto(login->form()->usernameEdit(), QStringLiteral("alice"));
     typeInto(login->form()->passwordEdit(), QStringLiteral("secret"));
@@ -339,7 +442,8 @@ int childRun(const QString& language)
 {
     const char* data = std::getenv("QUILLMAR_DATA_DIR");
     const char* scale = std::getenv("QT_SCALE_FACTOR");
-    g_prefix = language + QLatin1Char('_') + QString::number(qRound((scale ? std::atof(scale) : 1.0) * 100));
+    g_prefix = language + QLatin1Char('_') + QString::fromLocal8Bit(std::getenv("QM_SHOTS_SCREEN")) + QLatin1Char('_') +
+               QString::number(qRound((scale ? std::atof(scale) : 1.0) * 100));
     if (!data || SystemDB::initialize(ustring(std::string(data) + "/sys-db.sqlite")) != 0 ||
         SystemDB::setConfig(ustring("language"), ustring(language.toStdString())) != 0) {
         std::printf("FAIL=cannot store the language\n");
@@ -357,12 +461,13 @@ int childRun(const QString& language)
 
 struct Run {
     const char* language;
+    const char* screen;  // the virtual X server's size
     const char* scale;
 };
 
 void PrintTo(const Run& run, std::ostream* out)
 {
-    *out << run.language << " at " << run.scale;
+    *out << run.language << " on " << run.screen << " at " << run.scale;
 }
 
 class LanguageScreens : public ::testing::TestWithParam<Run> {};
@@ -379,8 +484,16 @@ TEST_P(LanguageScreens, WindowsShowTheTranslationWithEveryTextInItsWidget)
     std::filesystem::create_directories(server.shareFolder() + "/Projects");
     setenv("QM_SHOTS_ADDRESS", server.address().c_str(), 1);
     setenv("QT_SCALE_FACTOR", GetParam().scale, 1);
+    setenv("QM_SHOTS_SCREEN", GetParam().screen, 1);
 
-    const std::string command = "'" + g_self + "' --child=" + GetParam().language;
+    // The screen's size is the X server's: each run has one of its own.
+#ifdef QM_XVFB_RUN
+    const std::string command = std::string(QM_XVFB_RUN) + " -a -s '-screen 0 " + GetParam().screen + "x24' '" +
+                                g_self + "' --child=" + GetParam().language + " 2>&1";
+#else
+    GTEST_SKIP() << "no xvfb-run: the screen sizes need a virtual X server of each size";
+    const std::string command;
+#endif
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -390,6 +503,7 @@ TEST_P(LanguageScreens, WindowsShowTheTranslationWithEveryTextInItsWidget)
         output.append(buffer, got);
     const int status = pclose(pipe);
     unsetenv("QT_SCALE_FACTOR");
+    unsetenv("QM_SHOTS_SCREEN");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
 
     // Each picture on disk shows a window with something drawn in it: texts
@@ -409,15 +523,22 @@ TEST_P(LanguageScreens, WindowsShowTheTranslationWithEveryTextInItsWidget)
     EXPECT_EQ(shots, 13) << output;
 }
 
+// The screens of the laptops and monitors users have, at their usual scales.
+#define QM_SCREENS(language)                                                                              \
+    Run{language, "1366x768", "1"}, Run{language, "1366x768", "1.25"}, Run{language, "1400x900", "1.5"}, \
+        Run{language, "2560x1440", "2"}
+
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageScreens,
-                         ::testing::Values(Run{"deu", "1"}, Run{"deu", "1.5"}, Run{"jpn", "1"}, Run{"jpn", "1.5"},
-                                           Run{"rus", "1"}, Run{"rus", "1.5"}, Run{"fra", "1"}, Run{"fra", "1.5"},
-                                           Run{"esn", "1"}, Run{"esn", "1.5"}, Run{"ita", "1"}, Run{"ita", "1.5"},
-                                           Run{"nld", "1"}, Run{"nld", "1.5"}, Run{"plk", "1"}, Run{"plk", "1.5"},
-                                           Run{"csy", "1"}, Run{"csy", "1.5"}),
+                         ::testing::Values(QM_SCREENS("deu"), QM_SCREENS("jpn"), QM_SCREENS("rus"),
+                                           QM_SCREENS("enu"), QM_SCREENS("fra"), QM_SCREENS("esn"),
+                                           QM_SCREENS("ita"), QM_SCREENS("nld"), QM_SCREENS("plk"),
+                                           QM_SCREENS("csy")),
                          [](const ::testing::TestParamInfo<Run>& info) {
-                             return std::string(info.param.language) +
-                                    (std::string(info.param.scale) == "1" ? "_100" : "_150");
+                             std::string name = std::string(info.param.language) + "_" + info.param.screen + "_" +
+                                                std::to_string(int(std::atof(info.param.scale) * 100 + 0.5));
+                             for (char& c : name)
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
                          });
 
 }  // namespace

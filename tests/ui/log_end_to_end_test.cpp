@@ -18,6 +18,7 @@
 #include "log-page.h"
 #include "misc-log-text.h"
 #include "misc-log-widget.h"
+#include "rich-text-delegate.h"
 #include "support/temp_dir.h"
 #include "task-monitor.h"
 #include "transfer-log-widget.h"
@@ -121,9 +122,9 @@ TEST_F(LogEndToEndTest, EveryOperationShowsAsItsSentence)
     QTableWidget* events = page.miscLogWidget()->table()->getTable();
     QStringList sentences;
     for (int row = 0; row < events->rowCount(); ++row) {
-        auto* label = qobject_cast<QLabel*>(events->cellWidget(row, 1));
-        ASSERT_NE(label, nullptr);
-        sentences.prepend(shown(label->text()));  // oldest first
+        QTableWidgetItem* item = events->item(row, 1);
+        ASSERT_NE(item, nullptr);
+        sentences.prepend(shown(item->data(RichTextDelegate::kRichTextRole).toString()));  // oldest first
     }
     ASSERT_EQ(sentences.size(), 7) << sentences.join('\n').toStdString();
     EXPECT_TRUE(sentences[0].startsWith("alice logged in to ")) << sentences[0].toStdString();

@@ -12,6 +12,7 @@
 #include "log-page.h"
 #include "log_test_db.h"
 #include "misc-log-widget.h"
+#include "rich-text-delegate.h"
 #include "transfer-log-widget.h"
 #include "ui_path_manager.h"
 #include "vexo_button.h"
@@ -44,8 +45,8 @@ QStringList eventSentences(LogPage& page)
     QTableWidget* table = page.miscLogWidget()->table()->getTable();
     QStringList sentences;
     for (int row = 0; row < table->rowCount(); ++row) {
-        QLabel* label = qobject_cast<QLabel*>(table->cellWidget(row, 1));
-        sentences << (label ? plainText(label->text()) : QString());
+        QTableWidgetItem* item = table->item(row, 1);
+        sentences << (item ? plainText(item->data(RichTextDelegate::kRichTextRole).toString()) : QString());
     }
     return sentences;
 }
@@ -154,7 +155,7 @@ void LogPageTest::showsEventLogWithEmptyFilter()
     const int login_row = eventSentences(*m_page).indexOf(QStringLiteral("tester logged in to 192.0.2.7."));
     QVERIFY(login_row >= 0);
     QTableWidget* events = m_page->miscLogWidget()->table()->getTable();
-    QVERIFY(qobject_cast<QLabel*>(events->cellWidget(login_row, 1))->toolTip().isEmpty());
+    QVERIFY(events->item(login_row, 1)->toolTip().isEmpty());
     vexotest::saveScreenshot(m_page, QStringLiteral("log_page_events"));
 }
 

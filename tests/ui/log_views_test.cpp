@@ -1,8 +1,10 @@
 // The two log views over a real log database: paging, reloads with fewer
 // rows, failed queries, pages past the end and the transfer log's cells.
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -10,6 +12,7 @@
 #include "log-db.h"
 #include "log_test_db.h"
 #include "misc-log-widget.h"
+#include "rich-text-delegate.h"
 #include "tool_tip.h"
 #include "transfer-log-widget.h"
 #include "vexo_paging_bar.h"
@@ -28,15 +31,16 @@ QString footer(VexoPagingBar* bar)
 
 QString sentence(MiscLogWidget& view, int row)
 {
-    QLabel* label = qobject_cast<QLabel*>(view.table()->getTable()->cellWidget(row, 1));
-    return label ? plainText(label->text()) : QString();
+    QTableWidgetItem* item = view.table()->getTable()->item(row, 1);
+    return item ? plainText(item->data(RichTextDelegate::kRichTextRole).toString()) : QString();
 }
 
-// The labels still alive in the table, after pending deletions ran.
-int liveLabels(QTableWidget* table)
+// The widgets in the table's cells, after pending deletions ran: the
+// sentences are painted, not shown by a label per row.
+int cellWidgets(QTableWidget* table)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return table->viewport()->findChildren<QLabel*>().size();
+    return table->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size();
 }
 
 }  // namespace
@@ -87,6 +91,9 @@ void LogViewsTest::everyPageAndEveryReloadOpensAtItsFirstRow()
     const auto topRow = [table] { return table->rowAt(0); };
     QCOMPARE(topRow(), 0);
 
+    // The view lays the new rows out when the event loop runs, as before
+    // the user's first scroll.
+    QTRY_VERIFY(table->verticalScrollBar()->maximum() > 0);
     table->scrollToItem(table->item(600, 0), QAbstractItemView::PositionAtTop);
     QCOMPARE(topRow(), 600);
     view.pagingBar()->pageButton(2)->click();
@@ -121,23 +128,32 @@ void LogViewsTest::eventLogPagesOverManyRows()
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
                 .match(table->item(0, 2)->text())
                 .hasMatch());
-    QLabel* first_label = qobject_cast<QLabel*>(table->cellWidget(0, 1));
-    QVERIFY(first_label);
-    QCOMPARE(first_label->textFormat(), Qt::RichText);
-    QCOMPARE(first_label->toolTip(), getHtmlEscapedStringForToolTip(QStringLiteral("/share/item-2499")));
+    QCOMPARE(table->item(0, 1)->toolTip(), getHtmlEscapedStringForToolTip(QStringLiteral("/share/item-2499")));
+    QCOMPARE(cellWidgets(table), 0);
     vexotest::saveScreenshot(&view, QStringLiteral("log_event_view"));
+    // The sentence is painted in the label's grey from after its padding,
+    // within its cell: the first row's event cell holds those pixels.
+    const QRect cell = table->visualItemRect(table->item(0, 1));
+    const QImage shot = table->viewport()->grab(cell).toImage();
+    int ink = 0, first_x = shot.width();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qAbs(qRed(shot.pixel(x, y)) - 0x50) < 40 && qAbs(qBlue(shot.pixel(x, y)) - 0x64) < 40) {
+                ++ink;
+                first_x = qMin(first_x, x);
+            }
+    QVERIFY2(ink > 20, qPrintable(QStringLiteral("%1 text pixels").arg(ink)));
+    QVERIFY2(first_x >= 3, qPrintable(QStringLiteral("text starts at x %1").arg(first_x)));
 
     // Offset 1000 and 2000, limit 1000, through the bar as a user pages.
     view.pagingBar()->pageButton(2)->click();
     QCOMPARE(view.pagingModel()->nowPage(), 2);
     QCOMPARE(table->rowCount(), 1000);
     QCOMPARE(sentence(view, 0), QStringLiteral("tester deleted item-1499."));
-    QCOMPARE(table->cellWidget(0, 1), first_label);  // labels are reused
     view.pagingBar()->pageButton(3)->click();
     QCOMPARE(table->rowCount(), 500);
     QCOMPARE(sentence(view, 0), QStringLiteral("tester deleted item-499."));
     QCOMPARE(sentence(view, 499), QStringLiteral("tester deleted item-0."));
-    QCOMPARE(liveLabels(table), 500);
     QCOMPARE(footer(view.pagingBar()), QStringLiteral("2500 item(s)"));
 
     view.reset();
@@ -149,7 +165,6 @@ void LogViewsTest::eventLogPagesOverManyRows()
     view.reset();
     QCOMPARE(table->rowCount(), 111);
     QCOMPARE(footer(view.pagingBar()), QStringLiteral("111 item(s)"));
-    QCOMPARE(liveLabels(table), 111);
     QCOMPARE(sentence(view, 110), QStringLiteral("tester deleted item-24."));
 }
 
@@ -288,13 +303,14 @@ void LogViewsTest::hostileRowShowsLiterally()
     MiscLogWidget view(&filter);
     view.reset();
     QCOMPARE(view.table()->getTable()->rowCount(), 1);
-    auto* label = qobject_cast<QLabel*>(view.table()->getTable()->cellWidget(0, 1));
-    QVERIFY(label);
+    QTableWidgetItem* item = view.table()->getTable()->item(0, 1);
+    QVERIFY(item);
     const QString name = QString::fromStdString(path).mid(7);
-    QCOMPARE(plainText(label->text()), QStringLiteral("<b>x created folder ") + name + QLatin1Char('.'));
-    QCOMPARE(label->toolTip(), getHtmlEscapedStringForToolTip(QString::fromStdString(path)));
-    QVERIFY(!label->toolTip().contains(QStringLiteral("<img")));
-    QVERIFY(!label->toolTip().contains(QStringLiteral("<b>x")));
+    QCOMPARE(plainText(item->data(RichTextDelegate::kRichTextRole).toString()),
+             QStringLiteral("<b>x created folder ") + name + QLatin1Char('.'));
+    QCOMPARE(item->toolTip(), getHtmlEscapedStringForToolTip(QString::fromStdString(path)));
+    QVERIFY(!item->toolTip().contains(QStringLiteral("<img")));
+    QVERIFY(!item->toolTip().contains(QStringLiteral("<b>x")));
 }
 
 // Last: the rows it adds would change the counts the others expect.

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QPlainTextEdit>
@@ -18,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "about-window.h"
@@ -36,6 +41,7 @@
 #include "global-connecter.h"
 #include "connection-list-widget.h"
 #include "global-setting-page.h"
+#include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log-page.h"
 #include "login-utils.h"
@@ -48,7 +54,11 @@
 #include "site-info-manager.h"
 #include "site-widget.h"
 #include "str_table.h"
+#include "simple-queue.h"
+#include "site-detail-widget.h"
+#include "site-table-widget.h"
 #include "support/digest.h"
+#include "support/site_rows.h"
 #include "system-db.h"
 #include "tab-button.h"
 #include "transfer-button.h"
@@ -462,7 +472,8 @@ TEST_F(MainWindowSession, DragIntoTheFileManagerDownloadsEveryItem)
         bridge->setDragRunner({});
     }
     EXPECT_FALSE(fs::exists(Local("/drop/qzdragfolderQZDF")));
-    EXPECT_EQ(events.count(), 3);
+    // The three items of one folder go as one download of three.
+    EXPECT_EQ(events.count(), 1);
     ASSERT_EQ(added.count(), 1);
     EXPECT_EQ(added.at(0).at(0).toString(), "folder");
     EXPECT_TRUE(added.at(0).at(1).toBool());
@@ -495,7 +506,105 @@ TEST_F(MainWindowSession, DragIntoTheFileManagerDownloadsEveryItem)
     cache->keepDragInfo();
     emit DndManager::getInstance()->sigDndFinished(QString::fromStdString(Local("/drop2")));
     EXPECT_EQ(added.count(), 2);
-    EXPECT_EQ(events.count(), 4);
+    EXPECT_EQ(events.count(), 2);
+}
+
+// The number the Task Manager's simple view counts in its footer ("N item(s)").
+int TaskManagerCount(QueuePage* queue)
+{
+    return queue->simpleQueue()->footer()->text().section(QLatin1Char(' '), 0, 0).toInt();
+}
+
+// Slows (or with 0 frees) the site's transfers in the engine, as its
+// connection settings do.
+void LimitSite(uint64_t peer, uint64_t kbps)
+{
+    SiteInfo info;
+    ASSERT_TRUE(SiteInfoManager::getInstance()->getSiteInfoByPeerId(peer, info));
+    ASSERT_EQ(ClientCoreManager::getTransferService()->setPeer(peer, info.concurrent, kbps, kbps, 0, 0, info.encrypted,
+                                                               info.compressed,
+                                                               info.ssl_signature.toUtf8().constData()), 0);
+}
+
+// Two thousand files dropped from a file manager onto the details view go
+// as a folder of them would: one walk feeds the engine in batches, the Task
+// Manager counts the queue at once, and every file arrives whole. One event
+// per file, each waiting for a free worker, took minutes with nothing shown.
+TEST_F(MainWindowSession, DropOfThousandsOfFilesIsQueuedAtOnceAndArrivesWhole)
+{
+    const int kFiles = 2000;
+    const uint64_t peer = LoginAs("alice", "secret");
+    ASSERT_NE(peer, 0u);
+    const std::string source = Local("/many files");
+    fs::create_directories(source);
+    std::map<std::string, std::string> digests;
+    QByteArray uri_list;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f\xC3\xBC" + std::to_string(10000 + i) + ".txt";
+        std::string data = "file " + std::to_string(i) + "\n";
+        data.append(size_t(i * 37 % 3000), char('a' + i % 26));
+        ASSERT_TRUE(qm_test::writeFile(source + "/" + name, data));
+        digests[name] = qm_test::sha256Hex(data);
+        uri_list += QUrl::fromLocalFile(QString::fromStdString(source + "/" + name)).toEncoded() + "\r\n";
+    }
+
+    Window()->resize(1000, 700);
+    SiteTableWidget* table = Central()->tabPages().at(0).page->detail()->tableView();
+    ASSERT_TRUE(WaitUntil([&] { return table->rowCount() == 2; })) << "the pane never listed the site";
+    qm_test::openRow(table, 0);
+    ASSERT_TRUE(WaitUntil([&] { return qm_test::rowNamed(table, "docs") >= 0; })) << "no share listed";
+    qm_test::openRow(table, qm_test::rowNamed(table, "docs"));
+    SiteWidget* pane = Central()->tabPages().at(0).page;
+    ASSERT_TRUE(WaitUntil([&] { return pane->data()->m_current_path.endsWith("docs"); })) << "not in the share";
+    QTest::mouseClick(Central()->transferButton(), Qt::LeftButton);
+    QueuePage* queue = Central()->queuePage();
+    ASSERT_NE(queue, nullptr);
+    // Slowed, so that the window's once-a-second look finds the queue long.
+    LimitSite(peer, 256);
+
+    QSignalSpy events(GlobalConnecter::getInstance(), &GlobalConnecter::sigEventAdded);
+    QElapsedTimer wall;
+    wall.start();
+    {
+        QMimeData mime;
+        mime.setData(QStringLiteral("text/uri-list"), uri_list);
+        const QPoint empty(table->viewport()->width() / 2, table->viewport()->height() - 5);
+        QDragEnterEvent enter(empty, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &enter);
+        QDragMoveEvent move(empty, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &move);
+        ASSERT_TRUE(move.isAccepted());
+        QDropEvent drop(empty, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &drop);
+    }
+    // One transfer of the folder's files, not one per file.
+    EXPECT_EQ(events.count(), 1);
+    int most = 0;
+    const bool counted = WaitUntil([&] {
+        most = std::max(most, TaskManagerCount(queue));
+        return most >= kFiles / 2;
+    }, 10000);
+    const qint64 counted_ms = wall.elapsed();
+    vexotest::saveScreenshot(queue, "task_manager_drop_of_2000_files");
+    ASSERT_TRUE(counted) << "the Task Manager counted at most " << most << " of " << kFiles << " files";
+
+    LimitSite(peer, 0);
+    auto mismatches = [&] {
+        int bad = 0;
+        for (const auto& entry : digests)
+            if (qm_test::sha256OfFile(Docs("/" + entry.first)) != entry.second)
+                ++bad;
+        return bad;
+    };
+    // Minutes before; seconds now, even on two busy cores.
+    ASSERT_TRUE(WaitUntil([&] { return mismatches() == 0; }, 120000))
+        << mismatches() << " of " << kFiles << " files missing or different after " << wall.elapsed() << " ms";
+    const qint64 done_ms = wall.elapsed();
+    ASSERT_TRUE(WaitUntil([&] { return TaskManagerCount(queue) == 0; })) << queue->simpleQueue()->footer()->text().toStdString();
+    vexotest::saveScreenshot(queue, "task_manager_drop_of_2000_files_done");
+    std::printf("drop of %d files: Task Manager counted %d after %lld ms; all arrived after %lld ms\n", kFiles, most,
+                static_cast<long long>(counted_ms), static_cast<long long>(done_ms));
+    queue->close();
 }
 
 TEST_F(MainWindowSession, ClosingATabWithTransfersAsksFirst)
@@ -601,6 +710,71 @@ TEST_F(MainWindowSession, AcceptedCertificateIsKeptAndAChangedOneIsQuestioned)
     for (int i = 1; i < m_responder.seen.size(); ++i)
         later << m_responder.seen.at(i).text;
     EXPECT_TRUE(later.contains(T(StrTable::msg_ssl_change))) << later.join(" | ").toStdString();
+}
+
+// A server back with another certificate and another password, as a demo
+// made anew was: the saved connection's first try asks about the changed
+// certificate and then fails on the password; the user types the new one
+// into the same window, and that login asks nothing more. The next login
+// knows the new certificate.
+TEST_F(MainWindowSession, ChangedCertificateIsAskedOnceAcrossAWrongPassword)
+{
+    const auto shares = m_config.shares;
+    StartPaired([&](test_server::ServerConfig& config) {
+        config.shares = shares;
+        config.cert_path = m_self_cert_file;
+        config.key_path = m_self_key_file;
+    });
+    ASSERT_NE(LoginAs("alice", "secret"), 0u);
+    ASSERT_EQ(m_responder.seen.size(), 1);
+    EXPECT_EQ(m_responder.seen.at(0).text, T(StrTable::msg_ssl_error));
+    // Logged out, so that the restart below leaves no tab to report it.
+    emit Central()->tabPages().at(0).page->sigCloseSite(Central()->tabPages().at(0).peer_id);
+    ASSERT_TRUE(WaitUntil([&] { return Tabs() == 0; })) << "the tab stayed";
+
+    const std::string other_cert = m_dir.file("other.crt");
+    const std::string other_key = m_dir.file("other.key");
+    qm_test::makeServerCert("localhost", {"localhost"}, nullptr).writeFiles(other_cert, other_key);
+    const unsigned port = m_control_port;
+    StartPaired([&](test_server::ServerConfig& config) {
+        config.port = port;
+        config.shares = shares;
+        config.cert_path = other_cert;
+        config.key_path = other_key;
+        config.accounts = {{"alice", "changed", ""}};
+    });
+    ASSERT_EQ(m_control_port, port);
+    m_responder.seen.clear();
+
+    m_windows->showLoginWindow();
+    QPointer<LoginWidget> login = m_windows->loginHost().loginWindow();
+    QSignalSpy given_up(login->errorMask(), &LoginErrorMask::sigMaskDone);
+    login->form()->addressBox()->setEditText(Address());
+    login->form()->usernameEdit()->setText("alice");
+    login->form()->passwordEdit()->setText("secret");
+    login->connectButton()->click();
+    // The certificate question, then the refused password.
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QList<QVariant>& args : given_up)
+            if (!args.at(0).toBool())
+                return !login->isRequestPending();
+        return false;
+    })) << m_responder.seen.size() << " sheets";
+    ASSERT_TRUE(login->isVisible());
+    login->form()->passwordEdit()->setText("changed");
+    login->connectButton()->click();
+    ASSERT_TRUE(WaitUntil([&] { return !login || !login->isVisible(); })) << "the second try did not log in";
+    ASSERT_TRUE(WaitUntil([&] { return Tabs() == 1; }));
+    QStringList asked;
+    for (const lstest::SeenSheet& sheet : m_responder.seen)
+        asked << sheet.text;
+    EXPECT_EQ(asked.count(T(StrTable::msg_ssl_change)), 1) << asked.join(" | ").toStdString();
+    EXPECT_EQ(asked.count(T(StrTable::msg_ssl_error)), 0) << asked.join(" | ").toStdString();
+
+    // Remembered: the next login asks nothing.
+    m_responder.seen.clear();
+    ASSERT_NE(LoginAs("alice", "changed"), 0u);
+    EXPECT_TRUE(m_responder.seen.isEmpty()) << m_responder.seen.at(0).text.toStdString();
 }
 
 TEST_F(MainWindowSession, ToolWindows)

@@ -154,8 +154,10 @@ void shot(QWidget* widget, const QString& name)
     static int count = 0;
     const QString folder = QStringLiteral(QM_TEST_ARTIFACTS_DIR "/session-local-delete");
     QDir().mkpath(folder);
+    const double scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
+    const QString run = sessionLanguage() + QLatin1Char('_') + QString::number(qRound((scale > 0 ? scale : 1.0) * 100));
     widget->window()->grab().save(QStringLiteral("%1/%2_%3_%4.png")
-                                      .arg(folder, sessionLanguage())
+                                      .arg(folder, run)
                                       .arg(++count, 2, 10, QLatin1Char('0'))
                                       .arg(name));
 }
@@ -381,16 +383,19 @@ TEST(SessionLocal, MyComputerBrowsedSelectionSeenAndFilesCopiedBothWaysByCopyAnd
     EXPECT_EQ(qm_test::readFile(home + "/Documents/report.txt"), report);  // the source stays
 }
 
-// Delete as a user meets it, in English and in German: each language runs
-// the program in a child of its own (the language is read at start-up).
+// Delete as a user meets it, in English at 100 % and in German at 150 %:
+// each runs the program in a child of its own (the language and the scale
+// are read at start-up).
 TEST(SessionLocal, DeleteAsksFirstAndTheComputerUsesTheTrashInEnglishAndGerman)
 {
-    for (const char* language : {"enu", "deu"}) {
-        const std::string command = "QM_SESSION_LANGUAGE=" + std::string(language) + " '" + g_self +
+    for (const char* run : {"enu 1", "deu 1.5"}) {
+        const std::string spec(run);
+        const std::string command = "QM_SESSION_LANGUAGE=" + spec.substr(0, 3) + " QT_SCALE_FACTOR=" +
+                                    spec.substr(4) + " '" + g_self +
                                     "' --gtest_also_run_disabled_tests "
                                     "--gtest_filter=SessionLocal.DISABLED_DeleteSession";
         const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << language << ": see the child's output above";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run << ": see the child's output above";
     }
 }
 
@@ -407,20 +412,23 @@ TEST(SessionLocal, DISABLED_DeleteSession)
     const std::string home = user.root() + "/home";
     const std::string documents = home + "/Documents";
     fs::create_directories(documents + "/inbox");
-    for (const char* name : {"a.txt", "b.txt", "keep.txt", "c.txt", "d.txt", "e.txt"})
+    for (const char* name : {"a.txt", "b.txt", "keep.txt", "c.txt", "d.txt", "e.txt", "t.txt"})
         ASSERT_TRUE(qm_test::writeFile(documents + "/" + name, std::string("local ") + name));
     session::Server server;
     ASSERT_TRUE(server.start()) << "no free port pair";
-    for (const char* name : {"s1.txt", "s2.txt", "s3.txt", "s4.txt", "s5.txt", "srv-keep.txt"})
+    for (const char* name : {"s1.txt", "s2.txt", "s3.txt", "s4.txt", "s5.txt", "s6.txt", "srv-keep.txt"})
         ASSERT_TRUE(qm_test::writeFile(server.shareFolder() + "/" + name, std::string("server ") + name));
     auto onServer = [&](const char* name) { return fs::exists(server.shareFolder() + "/" + name); };
 
     // Every removal question is recorded, pictured while it shows, and
-    // answered by `answer`: Ok, Discard, or Return pressed on the sheet.
+    // answered by `answer`: Ok, Discard, Return or Escape pressed on the
+    // sheet, or the sheet closed.
     QList<RemoveQuestion> questions;
     QStringList warnings;
     int answer = QMessageBox::Discard;
     const int kPressReturn = -1;
+    const int kPressEscape = -2;
+    const int kCloseSheet = -3;
     bool script_done = false;
     const int result = runProgram([&] {
         installSheetResponder([&](const SheetRequest& request) -> int {
@@ -429,9 +437,11 @@ TEST(SessionLocal, DISABLED_DeleteSession)
                 return 0;
             auto* sheet = qobject_cast<VexoMessageSheet*>(request.sheet.data());
             const bool over_pane = sheet && qobject_cast<SiteWidget*>(sheet->coveredWidget());
-            if (over_pane && request.type == VexoMessageSheet::Warning) {
+            // Warnings over the pane (its refusals) and over the window (a
+            // failed operation) alike.
+            if (sheet && request.type == VexoMessageSheet::Warning) {
                 warnings << request.text;
-                shot(sheet, QStringLiteral("pane_warning"));
+                shot(sheet, QStringLiteral("warning"));
             }
             if (!over_pane || request.type != VexoMessageSheet::Confirming)
                 return int(QMessageBox::Ok);  // the certificate question, the close question, warnings
@@ -441,9 +451,14 @@ TEST(SessionLocal, DISABLED_DeleteSession)
             question.default_button = sheet->defaultButton();
             questions << question;
             shot(sheet, QStringLiteral("remove_question"));
-            if (answer != kPressReturn)
+            if (answer == kPressReturn)
+                QTest::keyClick(sheet, Qt::Key_Return);  // the default button answers
+            else if (answer == kPressEscape)
+                QTest::keyClick(sheet, Qt::Key_Escape);
+            else if (answer == kCloseSheet)
+                sheet->close();
+            else
                 return answer;
-            QTest::keyClick(sheet, Qt::Key_Return);  // the default button answers
             return 0;
         });
         LoginWidget* login = visibleWindow<LoginWidget>();
@@ -520,6 +535,24 @@ TEST(SessionLocal, DISABLED_DeleteSession)
                                     kWaitMs));
         EXPECT_TRUE(onServer("s1.txt") && onServer("srv-keep.txt"));
 
+        // 3b. Escape on the question, and the question closed, remove
+        // nothing: s1 is still there once a later removal (s6) has run.
+        clickRow(table, rowNamed(table, QStringLiteral("s1.txt")));
+        for (int way : {kPressEscape, kCloseSheet}) {
+            answer = way;
+            QTest::keyClick(main, Qt::Key_Delete);
+        }
+        ASSERT_EQ(questions.size(), 6);
+        clickRow(table, rowNamed(table, QStringLiteral("s6.txt")));
+        answer = QMessageBox::Ok;
+        QTest::keyClick(main, Qt::Key_Delete);
+        ASSERT_EQ(questions.size(), 7);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !onServer("s6.txt"); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(table, QStringLiteral("s6.txt")) < 0; }, kWaitMs));
+        EXPECT_TRUE(onServer("s1.txt")) << "Escape or closing the question removed the file";
+        EXPECT_GE(rowNamed(table, QStringLiteral("s1.txt")), 0);
+        shot(main, QStringLiteral("escape_and_close_kept_s1"));
+
         // 4. My Computer, Documents under the home folder.
         emit pane->connecter()->sigCurrentPathChanged("0:" + QString::fromStdString(documents));
         ASSERT_TRUE(showing(pane, "0:" + QString::fromStdString(documents), QStringLiteral("a.txt")));
@@ -528,9 +561,9 @@ TEST(SessionLocal, DISABLED_DeleteSession)
         clickRow(table, rowNamed(table, QStringLiteral("a.txt")));
         answer = QMessageBox::Discard;
         QTest::keyClick(main, Qt::Key_Delete);
-        ASSERT_EQ(questions.size(), 5);
+        ASSERT_EQ(questions.size(), 8);
         const QString one_a = StrTable::LoadStr(StrTable::remove_confirm_one).arg("a.txt").toHtmlEscaped();
-        EXPECT_EQ(questions[4].text,
+        EXPECT_EQ(questions[7].text,
                   one_a + "<br><br>" + StrTable::LoadStr(StrTable::remove_note_trash).toHtmlEscaped());
         EXPECT_TRUE(fs::exists(documents + "/a.txt"));
 
@@ -542,7 +575,7 @@ TEST(SessionLocal, DISABLED_DeleteSession)
         ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, kWaitMs));
         answer = QMessageBox::Ok;
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove_action).center());
-        ASSERT_EQ(questions.size(), 6);
+        ASSERT_EQ(questions.size(), 9);
         const std::string trashed = user.root() + "/xdg-data/Trash/files/a.txt";
         ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(documents + "/a.txt"); }, kWaitMs));
         EXPECT_EQ(qm_test::readFile(trashed), "local a.txt");
@@ -558,8 +591,8 @@ TEST(SessionLocal, DISABLED_DeleteSession)
             qputenv("XDG_DATA_HOME", QByteArray::fromStdString(elsewhere));
             clickRow(table, rowNamed(table, QStringLiteral("b.txt")));
             QTest::keyClick(main, Qt::Key_Delete);
-            ASSERT_EQ(questions.size(), 7);
-            EXPECT_EQ(questions[6].text, StrTable::LoadStr(StrTable::remove_confirm_one).arg("b.txt").toHtmlEscaped() +
+            ASSERT_EQ(questions.size(), 10);
+            EXPECT_EQ(questions[9].text, StrTable::LoadStr(StrTable::remove_confirm_one).arg("b.txt").toHtmlEscaped() +
                                              "<br><br>" +
                                              StrTable::LoadStr(StrTable::remove_note_permanent).toHtmlEscaped());
             ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(documents + "/b.txt"); }, kWaitMs));
@@ -570,6 +603,44 @@ TEST(SessionLocal, DISABLED_DeleteSession)
             EXPECT_FALSE(fs::exists(elsewhere));
             EXPECT_FALSE(fs::exists(user.root() + "/xdg-data/Trash/files/b.txt"));
         }
+        // 7b. A move to the trash that fails after the trash was found (its
+        // "files" folder read-only) leaves the file where it was, whole, and
+        // says so: it is never deleted for good instead. Root writes into a
+        // read-only folder, so there "files" is a plain file, which fails
+        // the same step.
+        {
+            const std::string trash_files = user.root() + "/xdg-data/Trash/files";
+            ASSERT_TRUE(fs::is_directory(trash_files));
+            const bool root = ::geteuid() == 0;
+            if (root) {
+                fs::rename(trash_files, trash_files + ".aside");
+                ASSERT_TRUE(qm_test::writeFile(trash_files, "not a folder"));
+            } else {
+                fs::permissions(trash_files, fs::perms::owner_read | fs::perms::owner_exec);
+            }
+            const int asked = questions.size();
+            const int warned = warnings.size();
+            clickRow(table, rowNamed(table, QStringLiteral("t.txt")));
+            answer = QMessageBox::Ok;
+            QTest::keyClick(main, Qt::Key_Delete);
+            ASSERT_EQ(questions.size(), asked + 1);
+            EXPECT_TRUE(questions.last().text.endsWith(
+                StrTable::LoadStr(StrTable::remove_note_trash).toHtmlEscaped()))
+                << "the question did not promise the trash";
+            const QString failed = StrTable::LoadStr(StrTable::error_remove_general).arg("t.txt").toHtmlEscaped();
+            const bool said = QTest::qWaitFor([&] { return warnings.mid(warned).contains(failed); }, kWaitMs);
+            if (root) {
+                fs::remove(trash_files);
+                fs::rename(trash_files + ".aside", trash_files);
+            } else {
+                fs::permissions(trash_files, fs::perms::owner_all);
+            }
+            EXPECT_TRUE(said) << "no word of the failure: " << warnings.mid(warned).join('|').toStdString();
+            EXPECT_EQ(qm_test::readFile(documents + "/t.txt"), "local t.txt") << "the file left its folder";
+            EXPECT_FALSE(fs::exists(trash_files + "/t.txt"));
+            EXPECT_GE(rowNamed(table, QStringLiteral("t.txt")), 0);
+        }
+
         // 8. A folder cut and pasted into itself: refused with its reason
         // in a sheet, the folder untouched and the cut still kept.
         clickRow(table, rowNamed(table, QStringLiteral("inbox")));

@@ -22,7 +22,9 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -890,6 +892,63 @@ const char kDemoRun[] = "QM_DEMO_SHARE_RUN";
 // user "demo", in English: the share listed, its large file downloaded under
 // a rate limit (the Task Manager's picture while it runs), then the Log
 // window. With QM_UPDATE_DOCS=1 these are the README's pictures.
+// The demo's certificate, key and account: made on the first run, the same
+// files on the next (so the saved connection and its trust stay good), each
+// readable by the user alone; a half pair or a certificate that is none is
+// made anew, the account kept.
+TEST(DemoAccount, SecondRunKeepsTheCertificateKeyAndPassword)
+{
+    qm_test::TempDir dir("qm-demo-account");
+    const std::string demo = dir.file("demo");
+    auto run = [&] {
+        QProcess script;
+        script.start(QStringLiteral("bash"), {QStringLiteral(QM_DEMO_ACCOUNT_SCRIPT), QString::fromStdString(demo)});
+        script.closeWriteChannel();
+        const bool ended = script.waitForFinished(60000);
+        return ended && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0
+                   ? std::string()
+                   : "demo-account failed: " + script.readAllStandardError().toStdString();
+    };
+    const std::vector<std::string> names = {"server.crt", "server.key", "account"};
+    auto digests = [&] {
+        std::map<std::string, std::string> found;
+        for (const std::string& name : names)
+            found[name] = qm_test::sha256OfFile(demo + "/" + name);
+        return found;
+    };
+    ASSERT_EQ(run(), "");
+    const auto first = digests();
+    for (const std::string& name : names) {
+        EXPECT_FALSE(first.at(name).empty()) << name;
+        const fs::perms mode = fs::status(demo + "/" + name).permissions();
+        EXPECT_EQ(mode & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << name;
+    }
+    const std::string account = qm_test::readFile(demo + "/account");
+    EXPECT_EQ(account.rfind("demo:", 0), 0u) << account;
+
+    // The second run: the same files.
+    ASSERT_EQ(run(), "");
+    EXPECT_EQ(digests(), first);
+
+    // The key gone: a new pair, the password kept; wider rights narrowed.
+    fs::remove(demo + "/server.key");
+    fs::permissions(demo + "/account", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                           fs::perms::others_read);
+    ASSERT_EQ(run(), "");
+    const auto remade = digests();
+    EXPECT_NE(remade.at("server.crt"), first.at("server.crt"));
+    EXPECT_FALSE(remade.at("server.key").empty());
+    EXPECT_EQ(remade.at("account"), first.at("account"));
+    EXPECT_EQ(fs::status(demo + "/account").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // A certificate that does not match its key is made anew with it.
+    ASSERT_TRUE(qm_test::writeFile(demo + "/server.crt", "not a certificate"));
+    ASSERT_EQ(run(), "");
+    EXPECT_NE(digests().at("server.crt"), remade.at("server.crt"));
+    EXPECT_NE(digests().at("server.key"), remade.at("server.key"));
+}
+
 TEST(DemoShareRun, NewcomerBrowsesDownloadsAndReadsTheLog)
 {
     if (qEnvironmentVariable(kDemoRun).isEmpty())

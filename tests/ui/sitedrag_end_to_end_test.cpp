@@ -100,17 +100,16 @@ TEST_F(SiteDragEndToEndTest, FileManagerDropsUploadAndCopy)
     EXPECT_TRUE(dropAt(f.table, backgroundOf(f.table), only_marker.get()));
     EXPECT_EQ(added.count() + tasks.count(), 0);
 
-    // A file, the marker and a folder: two uploads, one task report.
+    // A file, the marker and a folder: one upload of the two, one task report.
     std::unique_ptr<QMimeData> three(uriListMime({Q(odd), marker, Q(Local("/up/folder"))}));
     EXPECT_TRUE(dropAt(f.table, backgroundOf(f.table), three.get()));
-    ASSERT_EQ(added.count(), 2);
+    ASSERT_EQ(added.count(), 1);
+    EXPECT_EQ(eventOf(added.at(0).first()).names.size(), 2u);
     ASSERT_EQ(tasks.count(), 1);
     EXPECT_EQ(tasks.first().at(0).toString(), QStringLiteral("folder"));
     EXPECT_TRUE(tasks.first().at(1).toBool());
     EXPECT_TRUE(tasks.first().at(2).toBool());
     EXPECT_EQ(eventOf(added.at(0).first()).type, EV_UPLOAD);
-    EXPECT_FALSE(eventOf(added.at(0).first()).source_is_dir);
-    EXPECT_TRUE(eventOf(added.at(1).first()).source_is_dir);
     EXPECT_TRUE(AllDone(added));
     EXPECT_TRUE(Arrives(Docs("/a b #1 100% \xC3\xA9.bin"), odd));
     EXPECT_TRUE(Arrives(Docs("/folder/deeper/inner.txt"), Local("/up/folder/deeper/inner.txt")));
@@ -172,7 +171,7 @@ TEST_F(SiteDragEndToEndTest, InnerMovesAndTreeTransfers)
     added.clear();
     f.showPage(site + ":docs/box", {fileEntry(Q(names[0]), 1), fileEntry(Q(names[1]), 1), fileEntry(Q(names[2]), 1)});
     DragRows(f, {0, 2}, f.tree, [&] { return f.tree.visualItemRect(down).center(); });
-    ASSERT_EQ(added.count(), 2);
+    ASSERT_EQ(added.count(), 1);
     EXPECT_EQ(eventOf(added.first().first()).type, EV_DOWNLOAD);
     EXPECT_EQ(tasks.count(), 1);
     EXPECT_TRUE(AllDone(added));
@@ -183,7 +182,7 @@ TEST_F(SiteDragEndToEndTest, InnerMovesAndTreeTransfers)
     added.clear();
     f.showPage("0:" + Q(Local("/down")), {fileEntry(Q(names[0]), 1), fileEntry(Q(names[2]), 1)});
     DragRows(f, {0, 1}, f.tree, [&] { return f.tree.visualItemRect(docs_item).center(); });
-    ASSERT_EQ(added.count(), 2);
+    ASSERT_EQ(added.count(), 1);
     EXPECT_EQ(eventOf(added.first().first()).type, EV_UPLOAD);
     EXPECT_EQ(tasks.count(), 2);
     EXPECT_TRUE(AllDone(added));

@@ -376,6 +376,50 @@ private slots:
         QCOMPARE(runs, 1);
     }
 
+    // A click in another pane makes that pane's selection the latest one;
+    // a drag then started on this pane's selected row carries this pane's
+    // rows only, from the details view and from the icon view alike.
+    void dragAfterAClickInAnotherPaneCarriesThisPanesSelection()
+    {
+        Pane f, other(6);
+        const SiteFileList rows{fileEntry("f.txt", 1), fileEntry("g.txt", 2), fileEntry("h.txt", 3)};
+        f.showPage("5:share/a", rows);
+        other.showPage("6:x", {fileEntry("o.txt", 4), fileEntry("p.txt", 5)});
+        uint64_t dragged_peer = 0;
+        SiteSelectedInfo dragged;
+        DndManager::getInstance()->setDragRunner([&](QDrag*) {
+            UserActionCache::getInstance()->getDragInfo(dragged_peer, dragged);
+            return Qt::IgnoreAction;
+        });
+        struct View {
+            QAbstractItemView* view;
+            QAbstractItemView* other;
+            std::function<QPoint(int)> pos;
+            std::function<QPoint(int)> other_pos;
+        };
+        const QList<View> views{
+            {&f.table, &other.table, [&](int row) { return f.tablePos(row); },
+             [&](int row) { return other.tablePos(row); }},
+            {&f.list, &other.list, [&](int row) { return f.listPos(row); }, [&](int row) { return other.listPos(row); }},
+        };
+        for (const View& v : views) {
+            dragged = SiteSelectedInfo();
+            QTest::mouseClick(v.view->viewport(), Qt::LeftButton, Qt::NoModifier, v.pos(1));
+            QTest::mouseClick(v.other->viewport(), Qt::LeftButton, Qt::NoModifier, v.other_pos(0));
+            uint64_t latest = 0;
+            SiteSelectedInfo latest_info;
+            UserActionCache::getInstance()->getSelectedInfo(latest, latest_info);
+            QCOMPARE(latest, uint64_t(6));  // the other pane's click is the latest selection
+            QTest::mousePress(v.view->viewport(), Qt::LeftButton, Qt::NoModifier, v.pos(1));
+            moveWithLeft(*v.view, v.pos(1) + dragStep());
+            QTest::mouseRelease(v.view->viewport(), Qt::LeftButton, Qt::NoModifier, v.pos(1));
+            QCOMPARE(dragged_peer, uint64_t(5));
+            QCOMPARE(dragged.parent, QStringLiteral("5:share/a"));
+            QCOMPARE(int(dragged.children.size()), 1);
+            QCOMPARE(dragged.children.front().name, QStringLiteral("g.txt"));
+        }
+    }
+
     // Press, move in small steps, release, as a hand does: a drag starts
     // only past the drag distance from a press on a selected row, carries
     // the rows selected at the press, however far and which way the pointer
@@ -722,8 +766,10 @@ private slots:
         QTest::mousePress(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(1));
         moveWithLeft(f.table, f.tablePos(1) + dragStep());
         QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(1));
-        QCOMPARE(added.count(), 3);
+        // The three items of one folder: one download of them all.
+        QCOMPARE(added.count(), 1);
         QCOMPARE(eventOf(added.first().first()).type, EV_DOWNLOAD);
+        QCOMPARE(eventOf(added.first().first()).names.size(), size_t(3));
         QCOMPARE(tasks.count(), 1);
         QCOMPARE(tasks.first().at(0).toString(), QStringLiteral("x.txt"));
         QCOMPARE(tasks.first().at(2).toBool(), true);

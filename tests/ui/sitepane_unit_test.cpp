@@ -4,11 +4,13 @@
 // its own subfolders).
 #include <QApplication>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QtTest>
 
 #include "dpi_info.h"
 #include "global-connecter.h"
 #include "login_settings_support.h"
+#include "qt-translation.h"
 #include "site-context-menu.h"
 #include "site-pane-entries.h"
 #include "site-remove-question.h"
@@ -81,7 +83,7 @@ private slots:
         QTest::addColumn<bool>("kept");
         QTest::addColumn<QString>("shown");
         const QString all_server = "Download to \u2026 (F6), Download to default folder (F4), |, Create Folder (F3), |, "
-                                   "Cut (Ctrl+X), Copy (Ctrl+C), Paste (Ctrl+V), Delete (Delete), Rename (F2)";
+                                   "Cut (Ctrl+X), Copy (Ctrl+C), Paste (Ctrl+V), Delete (Del), Rename (F2)";
         QTest::newRow("background, server, nothing kept")
             << int(MENU_BACKGROUND) << "5:/rw" << false << "Create Folder (F3)";
         QTest::newRow("background, server, copy kept")
@@ -92,20 +94,20 @@ private slots:
         QTest::newRow("single, server, nothing kept")
             << int(MENU_SINGLE_SELECTION) << "5:/rw" << false
             << "Download to \u2026 (F6), Download to default folder (F4), |, Create Folder (F3), |, Cut (Ctrl+X), "
-               "Copy (Ctrl+C), Delete (Delete), Rename (F2)";
+               "Copy (Ctrl+C), Delete (Del), Rename (F2)";
         QTest::newRow("single, computer, copy kept")
             << int(MENU_SINGLE_SELECTION) << "0:/tmp" << true
-            << "Create Folder (F3), |, Cut (Ctrl+X), Copy (Ctrl+C), Paste (Ctrl+V), Delete (Delete), Rename (F2)";
+            << "Create Folder (F3), |, Cut (Ctrl+X), Copy (Ctrl+C), Paste (Ctrl+V), Delete (Del), Rename (F2)";
         QTest::newRow("multiple, server, copy kept")
             << int(MENU_MULTIPLE_SELECTIONS) << "12:/rw/a" << true
             << "Download to \u2026 (F6), Download to default folder (F4), |, Create Folder (F3), |, Cut (Ctrl+X), "
-               "Copy (Ctrl+C), Paste (Ctrl+V), Delete (Delete)";
+               "Copy (Ctrl+C), Paste (Ctrl+V), Delete (Del)";
         QTest::newRow("multiple, computer, nothing kept")
             << int(MENU_MULTIPLE_SELECTIONS) << "0:/tmp" << false
-            << "Create Folder (F3), |, Cut (Ctrl+X), Copy (Ctrl+C), Delete (Delete)";
+            << "Create Folder (F3), |, Cut (Ctrl+X), Copy (Ctrl+C), Delete (Del)";
         QTest::newRow("no selection recorded counts as the computer")
             << int(MENU_SINGLE_SELECTION) << "" << false
-            << "Create Folder (F3), |, Cut (Ctrl+X), Copy (Ctrl+C), Delete (Delete), Rename (F2)";
+            << "Create Folder (F3), |, Cut (Ctrl+X), Copy (Ctrl+C), Delete (Del), Rename (F2)";
     }
     void menuByType()
     {
@@ -129,6 +131,36 @@ private slots:
         vexotest::saveScreenshot(&menu, QStringLiteral("sitepane_menu_%1").arg(QTest::currentDataTag())
                                             .replace(QRegularExpression("[^a-z]+"), "_"));
         menu.hide();
+    }
+
+    // In each of the 20 languages the menu names its keys as Qt's catalogue
+    // for that language does (German "Entf" and "Strg+X"); a language
+    // without one (Norwegian, English) keeps Qt's own names.
+    void menuKeyNamesFollowTheLanguage()
+    {
+        for (const char* code : {"chs", "cht", "csy", "dan", "deu", "enu", "esn", "fra", "hun", "ita", "jpn", "krn",
+                                 "nld", "nor", "plk", "ptb", "ptg", "rus", "sve", "trk"}) {
+            QTranslator qt;
+            const bool loaded = loadQtTranslation(qt, QLatin1String(code));
+            if (loaded)
+                QCoreApplication::installTranslator(&qt);
+            const auto named = [&](const char* key) {
+                const QString translated = loaded ? qt.translate("QShortcut", key) : QString();
+                return translated.isEmpty() ? QString::fromLatin1(key) : translated;
+            };
+            SiteContextMenu menu;
+            const QString remove = menu.actionOf(UAT_REMOVE)->text();
+            const QString cut = menu.actionOf(UAT_CUT)->text();
+            const QString paste = menu.actionOf(UAT_PASTE)->text();
+            if (loaded)
+                QCoreApplication::removeTranslator(&qt);
+            QVERIFY2(remove.endsWith(" (" + named("Del") + ")"), qPrintable(code + (": " + remove)));
+            QVERIFY2(cut.endsWith(" (" + named("Ctrl") + "+X)"), qPrintable(code + (": " + cut)));
+            QVERIFY2(paste.endsWith(" (" + named("Ctrl") + "+V)"), qPrintable(code + (": " + paste)));
+            if (QLatin1String(code) == QLatin1String("deu")) {
+                QVERIFY2(remove.endsWith(" (Entf)") && cut.endsWith(" (Strg+X)"), qPrintable(remove + ", " + cut));
+            }
+        }
     }
 
     void pasteHiddenOnceACutWasPasted()

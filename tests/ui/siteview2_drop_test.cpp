@@ -153,15 +153,15 @@ private slots:
 
         // Percent-encoded as a file manager sends it in text/uri-list.
         const QUrl encoded = QUrl::fromEncoded(QUrl::fromLocalFile(odd).toEncoded());
-        QCOMPARE(h.dropUrls(5, "5:share", {encoded, marker, QUrl::fromLocalFile(tmp.path() + "/folder")}), 2);
-        QCOMPARE(added.count(), 2);
+        // Both items of the one folder go as one upload of two.
+        QCOMPARE(h.dropUrls(5, "5:share", {encoded, marker, QUrl::fromLocalFile(tmp.path() + "/folder")}), 1);
+        QCOMPARE(added.count(), 1);
         QCOMPARE(task.count(), 1);
         const Event first = eventOf(added.at(0).at(0));
         QCOMPARE(first.type, EV_UPLOAD);
-        QCOMPARE(QString::fromStdString(first.names.front()), QStringLiteral("a b #1 100% é.txt"));
-        QCOMPARE(QString::fromStdString(first.paths.front()), odd);
-        QVERIFY(!first.source_is_dir);
-        QVERIFY(eventOf(added.at(1).at(0)).source_is_dir);
+        QCOMPARE(QString::fromStdString(first.parent), tmp.path());
+        QCOMPARE(first.names, (std::list<std::string>{"a b #1 100% é.txt", "folder"}));
+        QCOMPARE(first.paths, (std::list<std::string>{odd.toStdString(), (tmp.path() + "/folder").toStdString()}));
         QCOMPARE(task.at(0).at(0).toString(), QStringLiteral("folder"));
         QCOMPARE(task.at(0).at(1).toBool(), true);
         QCOMPARE(task.at(0).at(2).toBool(), true);
@@ -252,8 +252,9 @@ private slots:
         QSignalSpy added(&h, &SiteDropHandler::sigEventAdded);
         QSignalSpy task(&h, &SiteDropHandler::sigTransferTaskAdded);
         keepDrag(5, "5:share", {"dir1", "f"});
-        QCOMPARE(h.dropInnerOnTree("0:/tmp/dest"), 2);
+        QCOMPARE(h.dropInnerOnTree("0:/tmp/dest"), 1);
         QCOMPARE(eventOf(added.at(0).at(0)).type, EV_DOWNLOAD);
+        QCOMPARE(eventOf(added.at(0).at(0)).names, (std::list<std::string>{"dir1", "f"}));
         QCOMPARE(task.count(), 1);
         QCOMPARE(task.at(0).at(0).toString(), QStringLiteral("dir1"));
         QCOMPARE(task.at(0).at(1).toBool(), true);

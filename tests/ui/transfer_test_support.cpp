@@ -5,8 +5,8 @@
 
 #include "client-core-manager.h"
 #include "global-connecter.h"
+#include "kavelin/task-update.h"
 #include "kavelin/vardo-core-manager.h"
-#include "protocol/pobject.h"
 #include "queue-page.h"
 #include "str_table.h"
 #include "transfer-button.h"
@@ -82,13 +82,12 @@ std::vector<uint64_t> addTasks(int count, uint64_t peer, Command command, const 
 
 void setTaskState(uint64_t resume_id, ResumeInfo::State state, ResumeInfo::UserAction action, int error)
 {
-    PObject update;
-    update["action"] = "update_partial_info";
-    update["resume_id"] = static_cast<unsigned long long>(resume_id);
-    update["local_state"] = static_cast<int>(state);
-    update["user_action"] = static_cast<int>(action);
-    update["error"] = error;
-    ClientCoreManager::getCoreManager()->updatePartialInfo(update);
+    // The state the engine's steps would have written, and the user's click.
+    VardoCoreManager* store = ClientCoreManager::getCoreManager();
+    TaskUpdate step(resume_id);
+    step.setLocalState(state).setError(error);
+    store->updatePartialInfo(step);
+    store->setUserAction(resume_id, action);
 }
 
 TabHost::TabHost(const QString& gif_file)

@@ -23,6 +23,7 @@
 #include "kavelin/vardo-core-manager.h"
 #include "progress-status-widget.h"
 #include "queue-page.h"
+#include "screen_fit.h"
 #include "simple-queue.h"
 #include "str_table.h"
 #include "task-entry.h"
@@ -200,7 +201,10 @@ void TransferWindowTest::sizesByModeAndScale()
     QCOMPARE(page.stack()->currentWidget(), static_cast<QWidget*>(page.simpleQueue()));
     QTest::mouseClick(page.topToolBar()->windowButton(), Qt::LeftButton);
     QCOMPARE(page.maximumSize(), full);
-    QCOMPARE(page.minimumSize(), full);
+    // On a screen smaller than the full view, the view gives way to it.
+    const QSize fitted = full.boundedTo(windowArea(&page).size());
+    QCOMPARE(page.minimumSize(), fitted);
+    QCOMPARE(page.size(), fitted);
     QCOMPARE(page.stack()->currentWidget(), static_cast<QWidget*>(page.fullQueue()));
     QTest::mouseClick(page.topToolBar()->windowButton(), Qt::LeftButton);
     QCOMPARE(page.maximumSize(), simple);

@@ -130,6 +130,10 @@ void ControlChannel::handlerStateChanged(QObject* from, int handler_state)
         // had one, or it would retry its logins for ever and never be lost.
         if (handler_state == HANDLER_STATE_IDLE || handler_state == HANDLER_STATE_BUSY)
             m_last_connected_ms = CoreTiming::nowMs();
+        // A worker free again takes the next waiting event now; the timed
+        // retry is for a pool with none free.
+        if (handler_state == HANDLER_STATE_IDLE && !m_queued_events.empty())
+            QTimer::singleShot(0, this, &ControlChannel::slotCheckQueuedEvent);
         // A request or heartbeat lost its connection: whether the server is
         // still there is learnt now, not on the next tick.
         if (lost_in_use && m_state == CONTROL_CHANNEL_AUTH_SUCCESS)

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 #include "log.h"
 #include "site-path.h"
 
@@ -177,4 +179,28 @@ int EventGenerator::createCopyEventFromPaths(Event& event, uint64_t peer, const 
     event.opt_name = utf8(getName(destination, to_id == 0));
     event.opt_path = utf8(destination);
     return 0;
+}
+
+QList<Event> batchTransfers(const QList<Event>& events)
+{
+    QList<Event> batched;
+    auto sameBatch = [](const Event& a, const Event& b) {
+        return a.type == b.type && a.trigger_peer == b.trigger_peer && a.peer_id == b.peer_id &&
+               a.opt_peer_id == b.opt_peer_id && a.parent == b.parent && a.opt_path == b.opt_path;
+    };
+    for (const Event& event : events) {
+        const bool transfer = event.type == EV_UPLOAD || event.type == EV_DOWNLOAD;
+        auto batch = batched.end();
+        if (transfer && event.paths.size() == event.names.size())
+            batch = std::find_if(batched.begin(), batched.end(), [&](const Event& kept) {
+                return kept.paths.size() == kept.names.size() && sameBatch(kept, event);
+            });
+        if (batch == batched.end()) {
+            batched << event;
+            continue;
+        }
+        batch->paths.insert(batch->paths.end(), event.paths.begin(), event.paths.end());
+        batch->names.insert(batch->names.end(), event.names.begin(), event.names.end());
+    }
+    return batched;
 }

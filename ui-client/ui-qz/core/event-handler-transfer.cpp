@@ -75,17 +75,43 @@ bool isServerEntryName(const std::string& name)
     return isSafeEntryName(name) && name.find('\\') == std::string::npos;
 }
 
+int EventHandler::walkEachItem(const Event& event, const std::function<int(const Event&)>& walk)
+{
+    m_failed_item.clear();
+    if (event.paths.empty() || event.paths.size() != event.names.size())
+        return kRefusedEntry;
+    int result = 0;
+    auto name = event.names.begin();
+    for (auto path = event.paths.begin(); path != event.paths.end(); ++path, ++name) {
+        if (aborted())
+            break;
+        Event item = event;
+        item.paths = {*path};
+        item.names = {*name};
+        const int item_result = walk(item);
+        // The first failure is the one reported, naming its item; the
+        // other items still go.
+        if (item_result != 0 && result == 0) {
+            result = item_result;
+            m_failed_item = *name;
+        }
+    }
+    return result;
+}
+
 int EventHandler::handleDownload(const Event& event)
 {
-    return walkDownload(event, 0);
+    return walkEachItem(event, [this](const Event& item) { return walkDownload(item, 0); });
 }
 
 int EventHandler::handleUpload(const Event& event)
 {
-    m_upload_chain.clear();
     m_made_remote.clear();
-    m_upload_real_chain.clear();
-    int result = walkUpload(event, 0);
+    const int result = walkEachItem(event, [this](const Event& item) {
+        m_upload_chain.clear();
+        m_upload_real_chain.clear();
+        return walkUpload(item, 0);
+    });
     m_upload_chain.clear();
     m_made_remote.clear();
     m_upload_real_chain.clear();

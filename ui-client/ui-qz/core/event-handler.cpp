@@ -173,6 +173,8 @@ void EventHandler::slotHandleEvent(unsigned int id)
     status.error = result;
     status.reason = result != 0 ? m_remote_helper->failureReason() : std::string();
     status.existing_name = result != 0 ? existingTargetName(event, result) : std::string();
+    const bool several = event.names.size() > 1 && (event.type == EV_UPLOAD || event.type == EV_DOWNLOAD);
+    status.failed_name = result != 0 && several ? m_failed_item : std::string();
     table->setStatus(id, status);
     emitStateChangeWithTranslatedState(result);
     emit sigHandleEventDone(id);

@@ -113,5 +113,6 @@ PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is
         }
         plan.events << event;
     }
+    plan.events = batchTransfers(plan.events);
     return plan;
 }

@@ -1,10 +1,10 @@
 #include "misc-log-widget.h"
 
-#include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "misc-log-text.h"
+#include "rich-text-delegate.h"
 #include "site-display.h"
 #include "str_table.h"
 #include "style_manager.h"
@@ -24,6 +24,8 @@ void MiscLogWidget::initialize()
     columns.addColumn(StrTable::LoadStr(StrTable::log_column_event), 370, true, 1.0);
     columns.addColumn(StrTable::LoadStr(StrTable::log_column_time), 160, false, 0);
     buildTable(columns);
+    m_table->getTable()->setItemDelegateForColumn(
+        1, new RichTextDelegate(getStyleSheet("misc_log_text_label", false), m_table->getTable()));
 }
 
 void MiscLogWidget::reload()
@@ -36,30 +38,23 @@ void MiscLogWidget::reload()
 
     QTableWidget* table = m_table->getTable();
     const int rows = static_cast<int>(records.size());
-    // Rows past the new count go with their labels; the rest are refilled
-    // and keep theirs, so paging creates no label per row.
     table->setRowCount(rows);
-    const QString label_style = getStyleSheet("misc_log_text_label", false);
     for (int row = 0; row < rows; ++row) {
         const MiscLog& record = records[static_cast<size_t>(row)];
         table->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(record.ip)));
-        table->setItem(row, 1, new QTableWidgetItem());
         table->setItem(row, 2, new QTableWidgetItem(getHumanReadableTime(static_cast<unsigned int>(record.time / 1000))));
 
         QString text;
         QString tooltip;
         getLogString(record, text, tooltip);
-        QLabel* label = qobject_cast<QLabel*>(table->cellWidget(row, 1));
-        if (!label) {
-            label = new QLabel(nullptr, Qt::WindowFlags());
-            table->setCellWidget(row, 1, label);
-        }
-        label->setTextFormat(Qt::RichText);
-        label->setText(text);
+        // The sentence is painted by the column's delegate; the item keeps
+        // it and its tip, no widget per row.
+        auto* event = new QTableWidgetItem();
+        event->setData(RichTextDelegate::kRichTextRole, text);
         // A login has no paths to show: no tooltip rather than an empty box.
-        label->setToolTip(tooltip.isEmpty() ? QString() : getHtmlEscapedStringForToolTip(tooltip));
-        if (label->styleSheet() != label_style)
-            label->setStyleSheet(label_style);
+        if (!tooltip.isEmpty())
+            event->setToolTip(getHtmlEscapedStringForToolTip(tooltip));
+        table->setItem(row, 1, event);
     }
     // Makes the view drop what it cached about the rows past the end.
     table->insertRow(rows);

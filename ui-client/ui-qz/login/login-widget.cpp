@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "connection-widget.h"
@@ -81,15 +82,7 @@ LoginWidget::LoginWidget(QWidget* parent) : QWidget(parent)
     setWindowTitle(StrTable::LoadStr(StrTable::app_name));
     setWindowIcon(QIcon(getGlobalImage("app_img", ImageManager::IT_NORMAL)));
 
-    setAutoFillBackground(true);
-    const QPixmap bkg = getGlobalImage("wizard_bkg_h", ImageManager::IT_NORMAL);
-    if (!bkg.isNull()) {
-        const double dpr = DPIinfo::getInstance()->getDPR();
-        const QSize size(qRound(bkg.width() / dpr), qRound(bkg.height() / dpr));
-        QPalette pal = palette();
-        pal.setBrush(backgroundRole(), QBrush(bkg.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
-        setPalette(pal);
-    }
+    m_background = getGlobalImage("wizard_bkg_h", ImageManager::IT_NORMAL);
 
     initialize();
 
@@ -104,6 +97,23 @@ LoginWidget::LoginWidget(QWidget* parent) : QWidget(parent)
 }
 
 LoginWidget::~LoginWidget() = default;
+
+void LoginWidget::paintEvent(QPaintEvent*)
+{
+    // The picture (wizard_bkg_h.svg) is a blue band over its top 112 of
+    // 480 rows on white. It is drawn over the window's whole width and so
+    // tall that its band ends where the header does, at any scale, width
+    // or header height: the header's texts stay on the band, with no seam.
+    const int kPictureRows = 480;
+    const int kBandRows = 112;
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    if (m_background.isNull() || !m_title)
+        return;
+    const int band = m_title->geometry().bottom() + 1;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRect(0, 0, width(), band * kPictureRows / kBandRows), m_background);
+}
 
 void LoginWidget::initialize()
 {
@@ -199,7 +209,13 @@ void LoginWidget::slotConnectClicked()
         conn.remember_password = input.remember_password;
     }
     m_pending_conn = conn;
-    sendRequest(siteInfoFromConnection(conn));
+    SiteInfo request = siteInfoFromConnection(conn);
+    if (m_certificate_answer && m_certificate_answer->domain == request.domain_name &&
+        m_certificate_answer->port == request.control_port) {
+        request.ssl_allow_untrust = m_certificate_answer->allow_untrust;
+        request.ssl_signature = m_certificate_answer->signature;
+    }
+    sendRequest(request);
 }
 
 void LoginWidget::sendRequest(const SiteInfo& request)
@@ -271,7 +287,12 @@ void LoginWidget::slotMaskDone(bool should_reconnect)
 {
     if (!should_reconnect)
         return;
-    sendRequest(m_error_mask->getNewInfo());
+    const SiteInfo answered = m_error_mask->getNewInfo();
+    if (answered.protocol_error == ProtoUI::ERROR_CHANNEL_SSL_CHANGE ||
+        answered.protocol_error == ProtoUI::ERROR_CHANNEL_SSL_VERIFY)
+        m_certificate_answer = CertificateAnswer{answered.domain_name, static_cast<int>(answered.control_port),
+                                                 answered.ssl_allow_untrust, answered.ssl_signature};
+    sendRequest(answered);
 }
 
 void LoginWidget::keyPressEvent(QKeyEvent* event)

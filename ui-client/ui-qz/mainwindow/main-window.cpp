@@ -160,6 +160,9 @@ void MainWindow::slotHandleEventDone(unsigned int id)
     Event event;
     if (events->getEvent(id, event) < 0)
         return;
+    // A transfer of many items names the one that failed.
+    if (!status.failed_name.empty())
+        event.names = {status.failed_name};
     // A copy or move onto a taken name says which name, as the pane's own
     // refusal does; the server's reason would only repeat it.
     const bool name_taken = !status.existing_name.empty();
@@ -209,6 +212,7 @@ void MainWindow::slotDndFinished(QString path)
 
     QString last_name;
     bool last_is_dir = false;
+    QList<Event> downloads;
     for (const NodeInfo& child : selection.children) {
         Event event;
         const QString destination = combineIdPath(uint64_t(0), resolveSmbPath(path));
@@ -216,12 +220,12 @@ void MainWindow::slotDndFinished(QString path)
         if (EventGenerator().createCopyEventFromPaths(event, peer_id, source, destination) < 0)
             continue;
         event.source_is_dir = child.type == FT_DIR;
-        const uint32_t id = EventManager::getInstance()->pushEvent(event);
-        event.id = id;
-        emit sigEventAdded(id);
+        downloads << event;
         last_name = event.names.empty() ? QString() : QString::fromStdString(event.names.front());
         last_is_dir = event.source_is_dir;
     }
+    for (const Event& event : batchTransfers(downloads))
+        emit sigEventAdded(EventManager::getInstance()->pushEvent(event));
     if (selection.children.isEmpty())
         return;
     emit sigTransferTaskAdded(last_name, last_is_dir, selection.children.size() > 1);

@@ -188,10 +188,14 @@ void ConnectionSettingWidget::initialize()
     m_download_location_label->setFixedSize(px(196), px(28));
     m_download_location_label->setContentsMargins(8, 0, 0, 0);
     m_download_location_edit = new QLineEdit;
-    m_download_location_edit->setFixedSize(px(346), px(28));
+    // The button keeps its whole word in every language ("Durchsuchen"):
+    // the path field gives way, as it scrolls its text anyway.
+    m_download_location_edit->setFixedHeight(px(28));
+    m_download_location_edit->setMinimumWidth(px(200));
     m_download_location_edit->setReadOnly(true);
     m_download_location_edit->setStyleSheet(getStyleSheet("component.lineedit", false));
     m_download_location_btn = new VexoButton(StrTable::LoadStr(StrTable::setting_browse_btn), 1);
+    m_download_location_btn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     m_shadow = newLabel(QString(), "footer_shadow", 4);
     m_connect_btn = new VexoButton(StrTable::LoadStr(StrTable::button_connect), 1);

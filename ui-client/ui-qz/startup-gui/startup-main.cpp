@@ -8,6 +8,7 @@
 #include "image_manager.h"
 #include "message_box.h"
 #include "qt_single_application.h"
+#include "screen_fit.h"
 #include "startup-paths.h"
 #include "startup-sequence.h"
 #include "str_table.h"
@@ -26,6 +27,7 @@ int qMain(int argc, char** argv, const std::function<ClientWindows*()>& windowsF
         app.setStyleSheet(QStringLiteral("QLabel { color: #505A64; }"));
         QApplication::setFont(QFont(QStringLiteral("verdana"), 9));
         QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+        fitWindowsToScreen();
     };
     hooks.loadImagesAndStyles = [](const QString& resources) {
         ImageManager::getInstance()->initialize(0);

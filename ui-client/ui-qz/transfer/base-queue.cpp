@@ -5,7 +5,6 @@
 #include "global-connecter.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
-#include "protocol/pobject.h"
 #include "queue-rules.h"
 
 BaseQueue::BaseQueue(QWidget* parent) : QWidget(parent)
@@ -57,13 +56,9 @@ void BaseQueue::slotTransferActionButtonClicked(int btn)
             auto found = m_resume_id_map.find(id);
             if (found == m_resume_id_map.end())
                 continue;
-            PObject update;
-            update["action"] = "update_partial_info";
-            update["resume_id"] = static_cast<unsigned long long>(found->second->resume_id);
-            update["user_action"] = user_action;
             // A task that finished since the last reload is no longer in the
             // store: the engine has nothing to act on.
-            if (!store->updatePartialInfo(update))
+            if (!store->setUserAction(found->second->resume_id, static_cast<ResumeInfo::UserAction>(user_action)))
                 continue;
             engine->updateTaskStatus(found->first);
         }

@@ -11,6 +11,7 @@
 #include "full-queue.h"
 #include "global-connecter.h"
 #include "image_manager.h"
+#include "screen_fit.h"
 #include "simple-queue.h"
 #include "str_table.h"
 #include "style_manager.h"
@@ -115,4 +116,7 @@ void QueuePage::slotModeChanged(bool is_full_mode)
         setFixedSize(scaled(280), scaled(476));
         m_stack->setCurrentWidget(m_simple_queue);
     }
+    // The full view is wider than a small screen at a large scale.
+    if (isVisible())
+        fitToScreen(this);
 }

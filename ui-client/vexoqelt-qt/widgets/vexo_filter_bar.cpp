@@ -1,5 +1,8 @@
 #include "vexo_filter_bar.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -76,5 +79,23 @@ void VexoFilterBar::slotShowMenu()
 {
     if (!m_menu)
         return;
-    m_menu->popup(mapToGlobal(QPoint(0, height())));
+    // The menu holds a panel of fields, not actions: Qt places it by its
+    // actions' size, so it is placed here by its own, under the bar and
+    // within the screen (flush with the bar's right edge where the left
+    // would run it off).
+    m_menu->adjustSize();
+    const QSize size = m_menu->size();
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        if (at.x() + size.width() - 1 > area.right())
+            at.setX(mapToGlobal(QPoint(width(), 0)).x() - size.width());
+        at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() - size.width() + 1)));
+        if (at.y() + size.height() - 1 > area.bottom())
+            at.setY(qMax(area.top(), mapToGlobal(QPoint(0, 0)).y() - size.height()));
+    }
+    m_menu->popup(at);
 }

@@ -58,10 +58,21 @@ private:
 // The limiter of one direction of one peer: tells each registered data
 // connection how long to wait after a chunk so that together they keep to
 // the limit, and measures the direction's current speed.
+//
+// Each connection's wait follows its own recent chunks with the limit split
+// evenly among the registered connections. That alone does not hold the
+// peer's limit when connections register and leave file by file (many
+// small files): every chunk is then also charged to the direction's own
+// pace, one clock for all its connections, and a connection waits until
+// that clock too has caught up with what was moved.
 class BandwidthCalculator {
 public:
     static constexpr size_t kTotalRecordSize = 81;
     static constexpr size_t kSingleRecordSize = 21;
+    // How far the direction's pace may fall behind the clock while it
+    // moves less than the limit allows: a burst after a pause moves at most
+    // this much time's worth ahead of the pace.
+    static constexpr std::chrono::milliseconds kPaceSlack{100};
 
     explicit BandwidthCalculator(uint64_t max_kBps);
 
@@ -86,8 +97,14 @@ private:
         BandwidthTimePoint last_check;
     };
 
+    // Charges bytes to the direction's pace: the microseconds until the
+    // pace has caught up with them.
+    uint64_t chargePace(BandwidthTimePoint now, uint64_t bytes);
+
     uint64_t m_max_kBps;
     std::map<void*, SingleRecord> m_transfer_records;
     BandwidthRecord m_records;
+    // When the bytes charged so far have taken their time at the limit.
+    BandwidthTimePoint m_paced_until;
     BandwidthClock m_clock;
 };

@@ -51,6 +51,10 @@ public:
     // this long, doubled after each further failure up to the cap.
     static constexpr uint32_t kFirstBackoffSeconds = 1;
     static constexpr uint32_t kMaxBackoffSeconds = 8;
+    // Failed rounds in a row after which the peer's waiting tasks show that
+    // it cannot be reached (about half a minute of back-off); they run again
+    // by themselves once a data connection works.
+    static constexpr uint32_t kFailedRoundsBeforeCutOff = 6;
     // An idle sending or receiving connection the pool can spare is closed
     // only after it has sat idle this long: demand comes in bursts, and each
     // new connection costs a TCP (and TLS) handshake.
@@ -185,11 +189,14 @@ private:
     void noteBusy(const PeerStatus& status);
     void removeTcpTransfer(TcpTransfer* transfer);
     // Attempts to connect that ended short of a working link: the next
-    // attempt backs off, and the peer's tasks that wait for data
-    // connections spend their retry budget; those that spent it fail.
+    // attempt backs off, and after kFailedRoundsBeforeCutOff rounds the
+    // peer's tasks that wait for data connections fail as cut off. An
+    // unreachable peer is no fault of the tasks: it spends no task's retry
+    // budget.
     void noteConnectFailure(size_t failed);
-    void giveUpWaitingTasks();
-    // A working link: attempts go at once again.
+    void cutOffWaitingTasks();
+    // A working link: attempts go at once again, and the tasks the failed
+    // rounds cut off wait for a connection again.
     void noteConnectSuccess();
     void touch() { m_last_read_time = seconds(); }
     // The clock in whole seconds, the unit of every wait of the peer.
@@ -233,4 +240,6 @@ private:
     unsigned int m_handshake_timeout_ms = 0;  // 0: the connection's default
     uint32_t m_backoff_seconds = 0;
     uint32_t m_next_connect_time = 0;
+    // Rounds of attempts in a row that failed short of a working link.
+    uint32_t m_failed_rounds = 0;
 };

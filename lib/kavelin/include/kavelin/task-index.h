@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -37,6 +38,12 @@ public:
 
     // The peer's tasks in list order (a copy, safe to change tasks while walking it).
     std::vector<TaskNode*> peerTasks(uint64_t peer_id) const;
+    // The same for the peer's running tasks alone: a few, however long its queue.
+    std::vector<TaskNode*> peerRunning(uint64_t peer_id) const;
+    // Whether some task names path as its temporary file. Kept by a hash of
+    // the path: a clash can only keep a file that is no task's, never remove
+    // one a task holds.
+    bool holdsTempPath(const std::string& path) const;
     // First task of the peer in list order that may be scheduled, or null.
     TaskNode* firstEligible(uint64_t peer_id) const;
     size_t runningIncomplete(uint64_t peer_id) const;
@@ -70,6 +77,7 @@ private:
         OrderSet all;
         RankedSet listed;
         OrderSet eligible;
+        OrderSet running;
         size_t waiting = 0;
         size_t running_incomplete = 0;
         size_t running_pulls = 0;
@@ -81,10 +89,13 @@ private:
     static TaskIndexState stateOf(const TaskNode& node);
     // Adds the state's counts to the peer's, or takes them away.
     static void count(PeerTasks& peer, const TaskIndexState& state, bool add);
+    void countTempPath(size_t hash, bool add);
     // Distinct peers of a filter that checks peer ids.
     static std::vector<uint64_t> filterPeers(const ResumeFilter& filter);
 
     std::unordered_map<uint64_t, PeerTasks> m_peers;
     RankedSet m_listed;
     std::set<std::pair<uint64_t, TaskNode*>> m_by_update_time;
+    // Tasks naming a temporary file, by the path's hash.
+    std::unordered_map<size_t, size_t> m_temp_paths;
 };

@@ -84,7 +84,8 @@ public:
     explicit TaskLifecycle(VardoCoreManager* store);
 
     // The partial-update steps: extra carries the fields that change with
-    // the state (progress, fragments, remote_state, temp_path, user_action);
+    // the state (progress, fragments, remote_state, temp_path; a user
+    // action in it is not written, see answered);
     // "resume_id", "local_state" and "error" are set here. False when the
     // task is gone or the step is not allowed from its state.
     bool asked(uint64_t resume_id, const char* why, PObject extra = PObject());
@@ -100,7 +101,16 @@ public:
     // before or not.
     bool startedWithoutPeer(uint64_t resume_id, const char* why, PObject extra = PObject());
     bool paused(uint64_t resume_id, const char* why, PObject extra = PObject());
-    // Progress (and the holdings in extra) only; the state stays.
+    // The engine has acted on the user's action: it is cleared, unless the
+    // user asked for another one meanwhile (which is then still to do).
+    // The engine's steps never write a task's user action otherwise.
+    bool answered(uint64_t resume_id, ResumeInfo::UserAction action);
+    // The other end paused its part of the task (remote_state); this end's
+    // state stays.
+    bool pausedByOtherEnd(uint64_t resume_id);
+    // Progress (and the holdings in extra) only; the state stays. Every
+    // write of a task's progress, temporary file or held ranges outside a
+    // move of state is this step.
     bool progressed(uint64_t resume_id, uint64_t progress, PObject extra = PObject());
     bool progressed(uint64_t resume_id, uint64_t progress, TaskUpdate extra);
     // A broken or silent connection: the task is counted against its retry
@@ -113,7 +123,11 @@ public:
 
     // Whole-record steps, for a caller that replaces the record (a receipt
     // that registers or resumes its task, a restart after the source
-    // changed, a task refused by token). info.local_state is set here.
+    // changed, a task refused by token). info.local_state is set here. A
+    // stored task is changed in one step under the store's lock, and only
+    // in the transfer's fields (token, mtime, total, progress, fragments,
+    // temp_path, remote_state, error) besides its state: its user action
+    // and its names stay as stored.
     bool store(ResumeInfo& info, Step step, const char* why);
 
     // The failure policy of the data connections: what a failed step of a

@@ -16,12 +16,14 @@ struct TaskIndexState {
     bool listed = false;              // not aborted: shown by listings
     bool eligible = false;            // waiting and not paused remotely
     bool waiting = false;             // local_state is RI_WAITING
+    bool running = false;             // local_state is RI_RUNNING
     bool running_incomplete = false;  // counts against the peer's cap
     bool running_pull = false;        // a download asked for and not yet received
     uint64_t riding_bytes = 0;        // a handed-over download's size, counted ahead of the cap
     bool riding = false;              // a handed-over download counted ahead of the cap
     bool has_speed = false;           // may show a speed; keyed by update_time
     uint64_t speed_time = 0;
+    size_t temp_path_hash = 0;        // of a temporary file named by the task; 0 for none
 };
 
 // One entry of the task list. `order` grows strictly along the list and is

@@ -18,8 +18,14 @@ public:
     explicit TaskUpdate(uint64_t resume_id) : m_resume_id(resume_id), m_has_resume_id(true) {}
 
     // The fields the map form names; a key missing from the map leaves its
-    // field unset, and keys it does not know are not read.
+    // field unset, and keys it does not know are not read. "local_state" is
+    // not read: a task's state moves only through the steps of its owner
+    // (TaskLifecycle), checked against its table of moves.
     static TaskUpdate fromPObject(const PObject& object);
+    // The owner's own map form, as the store's front sends a typed step to
+    // an implementation reached by request maps: every field addIntoPObject
+    // writes, "local_state", "token" and "mtime" included.
+    static TaskUpdate fromOwnerPObject(const PObject& object);
     // Adds the set fields (and "resume_id" when set) to object.
     void addIntoPObject(PObject& object) const;
 
@@ -40,16 +46,27 @@ public:
     TaskUpdate& setHandedOver(bool value) { return set(HANDED_OVER, m_handed_over, value); }
     // The task spent a retry budget (see ResumeInfo::given_up).
     TaskUpdate& setGivenUp(bool value) { return set(GIVEN_UP, m_given_up, value); }
+    // Typed only, for the owner's whole-transfer steps (a receipt that
+    // registers, a restart with a fresh token): the map form carries neither.
+    TaskUpdate& setToken(uint64_t value) { return set(TOKEN, m_token, value); }
+    TaskUpdate& setMtime(uint64_t value) { return set(MTIME, m_mtime, value); }
+    bool hasToken() const { return (m_set & TOKEN) != 0; }
+    uint64_t token() const { return m_token; }
+    bool hasUserAction() const { return (m_set & USER_ACTION) != 0; }
+    // Takes the user's action out of the update: only the user's side sets it.
+    void dropUserAction() { m_set &= ~static_cast<uint32_t>(USER_ACTION); }
 
-    // Changes the set fields of task (not its times, nor its fragments,
-    // which the store checks against the task first) in the order the store
-    // has always applied them.
+    // Changes the set fields of task (not its times, nor its token or its
+    // fragments, which the store checks and indexes first) in the order the
+    // store has always applied them.
     void applyFields(ResumeInfo& task) const;
     bool hasFragments() const { return (m_set & FRAGMENTS) != 0; }
     const std::vector<FileFragment>& fragments() const { return m_fragments; }
     bool handedOver() const { return (m_set & HANDED_OVER) != 0 && m_handed_over; }
 
 private:
+    static TaskUpdate read(const PObject& object, bool owner);
+
     enum Field : uint32_t {
         PEER_ID = 1u << 0,
         TOTAL = 1u << 1,
@@ -62,6 +79,8 @@ private:
         FRAGMENTS = 1u << 8,
         HANDED_OVER = 1u << 9,
         GIVEN_UP = 1u << 10,
+        TOKEN = 1u << 11,
+        MTIME = 1u << 12,
     };
     template <typename T> TaskUpdate& set(Field field, T& slot, T value)
     {
@@ -84,4 +103,6 @@ private:
     std::vector<FileFragment> m_fragments;
     bool m_handed_over = false;
     bool m_given_up = false;
+    uint64_t m_token = 0;
+    uint64_t m_mtime = 0;
 };

@@ -108,6 +108,9 @@ private:
     // or a step makes no progress; negative after a failure that ends the
     // connection.
     int readPass();
+    // Charges a receiving role's pass of bytes taken from the link to the
+    // peer's input limit: the microseconds to wait before reading on.
+    uint64_t payReadPass(uint64_t bytes);
     // The receiving role reads on after a pass that took bytes in: more of
     // the file, or the next task behind a finished one.
     bool mayReadOn(bool pass_took_bytes);

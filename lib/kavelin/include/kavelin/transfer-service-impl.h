@@ -10,6 +10,8 @@
 
 #include "file-op-ex.h"
 #include "kavelin/bandwidth-calculator.h"
+#include "kavelin/command-key.h"
+#include "kavelin/log-throttle.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/task-watchdog.h"
 #include "kavelin/transfer-types.h"
@@ -69,6 +71,9 @@ public:
     TransferServiceImpl(const TransferServiceImpl&) = delete;
     TransferServiceImpl& operator=(const TransferServiceImpl&) = delete;
 
+    // The key every command must carry; set before the loop runs. Without
+    // one every command is refused.
+    void setCommandKey(const CommandKey& key) { m_command_key = key; }
     // The bound port (1024..65535) or -1; also starts the timer.
     int initControlService();
     // Server side: the data listener on "::" (IPv4 too). 0 or -1.
@@ -126,6 +131,11 @@ private:
     // Accepts one command connection; its command is served by its own events.
     void serveControlConnection();
     void endControlConnection(ControlConnection* connection);
+    // Acts on a command that carries the engine's key; refuses any other
+    // before anything is done (no answer: its connection is closed).
+    void serveCommand(const PObject& cmd, PObject& response);
+    // Writes the lines the throttles held back, once their second is over.
+    void logHeldBackRefusals();
     void acceptDataConnection();
     void handleUpdateTaskStatus(uint64_t resume_id);
     void destroyPeerConnection(PeerConnection* peer);
@@ -151,6 +161,11 @@ private:
     // Accepted command connections whose exchange is not over, oldest
     // first; owned.
     std::list<ControlConnection*> m_command_connections;
+    CommandKey m_command_key;
+    // Commands refused for a missing or wrong key, and command connections
+    // closed to make room: each logged at most once a second.
+    LogThrottle m_refusal_log;
+    LogThrottle m_crowding_log;
     // Seconds a running task may move no byte (TaskWatchdog).
     std::atomic<uint32_t> m_stall_seconds{TaskWatchdog::kDefaultLimitSeconds};
 };

@@ -5,6 +5,7 @@
 #include <list>
 #include <map>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -97,6 +98,11 @@ public:
     // is_aborted set, once.
     bool getTokenInfoFromToken(token_t token, TokenInfo& info);
     bool abortUnknownToken(token_t token);
+    // The receiving end refused the transfer a token named before any task
+    // held it (no such file, a read-only share): the token is spent here as
+    // the other end spent it, so the two windows stay in step. False when a
+    // task holds it or it is no spare token.
+    bool spendRefusedToken(token_t token);
     void removePeerTokens(uint64_t peer_id);
     // Drops the peer's seeds and tokens and fails all its tasks into the done list.
     bool removePeer(uint64_t peer_id);
@@ -106,7 +112,8 @@ public:
 
     // The task list.
     // Resume id 0 adds the task (the new id is written back); otherwise
-    // replaces the stored task of that id.
+    // replaces the stored task of that id, but for its state, its give-up
+    // mark and its user action, which only their owners' steps change.
     bool updateInfo(ResumeInfo& info);
     // Fragments outside the task's size, and those beyond
     // kMaxFragmentsPerTask, are left out. "handed_over" (1) says this end's
@@ -128,6 +135,10 @@ public:
     bool hasPendingInfo(uint64_t transfer_seed) const;
     void getPeerLoad(uint64_t peer_id, PeerLoad& load) const;
     void getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const;
+    // Every task of the peer, in list order (appended).
+    void getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const;
+    // Whether a listed task names path as its temporary file.
+    bool holdsTempPath(const std::string& path) const;
     // Appends the filter's page; total and speeds cover every passing task.
     bool getInfos(const ResumeFilter& filter, std::vector<ResumeInfo>& infos, int& total,
                   uint64_t& total_download_speed, uint64_t& total_upload_speed) const;
@@ -161,6 +172,8 @@ private:
     void addTask(ResumeInfo& info);
     bool replaceTask(ResumeInfo& info);
     static void addElapsed(ResumeInfo& task, bool was_running, uint64_t now_ms);
+    // A waiting or running task of a peer that went: failed as disconnected.
+    static void cutOff(ResumeInfo& task, const char* why);
     // Replaces the task's fragments with the well-formed ranges of the list
     // (within the task's size, at most kMaxFragmentsPerTask); returns how
     // many were left out.

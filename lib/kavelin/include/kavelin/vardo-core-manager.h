@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "kavelin/resume-info.h"
@@ -42,12 +43,20 @@ public:
     bool takeToken(uint64_t transfer_seed, token_t& token);
     bool getTokenInfoFromToken(const token_t& token, TokenInfo& info);
     bool abortUnknownToken(const token_t& token);
+    // A transfer refused before a task held its token spends the token (see
+    // the store).
+    bool spendRefusedToken(const token_t& token);
     bool hasPendingInfo(uint64_t transfer_seed);
     bool getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info);
     // The peer's task counts, without copying its tasks.
     bool getPeerLoad(uint64_t peer_id, PeerLoad& load);
     // Copies of the peer's running tasks only, in list order (infos is replaced).
     bool getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos);
+    // Copies of every task of the peer, in list order (infos is replaced),
+    // found through the peer's own index rather than a walk of the list.
+    bool getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos);
+    // Whether a listed task names path as its temporary file.
+    bool holdsTempPath(const std::string& path);
     bool getResumeInfoFromResumeId(uint64_t resume_id, ResumeInfo& info);
     bool getResumeInfoFromToken(const token_t& token, ResumeInfo& info);
     // Lets look see the token's task where it is stored, without a copy of
@@ -56,11 +65,15 @@ public:
     // False when no task holds the token.
     bool lookAtTaskOfToken(const token_t& token, const std::function<void(const ResumeInfo&)>& look);
     // Always copies the stored resume id back into info (a new task's id).
+    // A stored task keeps its state, give-up mark and user action: those
+    // change only through TaskLifecycle's steps and setUserAction.
     bool updateInfo(ResumeInfo& info);
-    // info holds "resume_id" and the fields to change.
+    // info holds "resume_id" and the fields to change; "local_state" is not
+    // read (see TaskUpdate::fromPObject).
     bool updatePartialInfo(const PObject& info);
-    // The same change, typed: the installed store takes it as it is, any
-    // other implementation gets its request map.
+    // The same change, typed, for the task's owner (TaskLifecycle): the
+    // installed store takes it as it is, any other implementation gets its
+    // request map.
     bool updatePartialInfo(const TaskUpdate& update);
     // A partial update that depends on the task as stored: decide sees the
     // stored task (it must not call the store), may add to update, and says
@@ -69,6 +82,10 @@ public:
     // False when the task is not stored or decide said no.
     typedef std::function<bool(const ResumeInfo& stored, TaskUpdate& update)> UpdateDecision;
     bool updatePartialInfoIf(TaskUpdate& update, const UpdateDecision& decide);
+    // The user's side asks for a start, a pause or a removal of the task
+    // (the engine acts on it when told, see update_task_status): the one
+    // step that sets a task's user action. False when the task is not stored.
+    bool setUserAction(uint64_t resume_id, ResumeInfo::UserAction action);
     bool removeInfo(uint64_t resume_id);
     bool consumeDoneTasks(std::vector<ResumeInfo>& infos);
     bool adjustPriority(const std::vector<uint64_t>& resume_ids, bool is_increase, bool most);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -34,6 +35,14 @@ public:
     // different servers or a peer text that is no number.
     int createCopyEventFromPaths(Event& event, uint64_t peer, const QString& from_id_path, const QString& to_id_path);
 };
+
+// Folds the uploads and downloads of `events` that share their kind, sites,
+// source folder and destination into one event of many items, at the place
+// of the first of them; every other event is kept as it is, in order. A drop
+// or paste of thousands of files then becomes one walk that hands its tasks
+// to the engine in batches, as a folder's walk does, not thousands of events
+// each waiting for a worker of its own.
+QList<Event> batchTransfers(const QList<Event>& events);
 
 // Reads a decimal peer id; false when the text is not one.
 bool parsePeerId(const QString& text, uint64_t& peer_id);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,9 +54,11 @@ public:
     int handleRemove(const Event& event);
     int handleCopy(const Event& event);
     int handleSetUdp(const Event& event);
-    // 0 when the whole source was walked; a failure code when its top could
-    // not be listed or read, a sub-folder could not be listed, or an entry
-    // was refused (a name leaving its folder, a walk too deep).
+    // Each item of the event (a drop or paste carries many) is walked in
+    // turn. 0 when every source was walked whole; else the failure of the
+    // first item whose top could not be listed or read, a sub-folder could
+    // not be listed, or an entry was refused (a name leaving its folder, a
+    // walk too deep), whose name the event's status keeps.
     int handleUpload(const Event& event);
     int handleDownload(const Event& event);
     // Hands the collected tasks to the task store and wakes the engine, at
@@ -82,6 +85,9 @@ public slots:
     void slotStopWatching();
 
 private:
+    // Runs `walk` on a one-item copy of the event for each of its items,
+    // until the abort flag is raised.
+    int walkEachItem(const Event& event, const std::function<int(const Event&)>& walk);
     int walkDownload(const Event& event, int depth);
     int walkUpload(const Event& event, int depth);
     // Queues the upload of one item that is not a folder: a task for a file
@@ -109,6 +115,8 @@ private:
     // The names the last copy failed for, in order.
     std::vector<std::string> m_failed_copies;
     std::set<std::string> m_made_remote;
+    // The first item of the running transfer that failed; "" none.
+    std::string m_failed_item;
     // The real local folders the upload walk is inside, outermost first: a
     // link leading back to one of them is not followed.
     std::vector<std::string> m_upload_real_chain;

@@ -47,4 +47,7 @@ struct EventStatus {
     // The name a copy or move was aimed at when it failed because an item
     // of that name is already there; empty otherwise.
     std::string existing_name;
+    // The item that failed first in a transfer of several (a drop or paste
+    // of many files); empty otherwise, the event's own name saying it.
+    std::string failed_name;
 };

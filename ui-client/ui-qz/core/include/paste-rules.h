@@ -17,7 +17,9 @@ bool isSameOrInside(const QString& folder, const QString& target);
 // order, or the sentence that says why nothing is done.
 struct PastePlan {
     QString refusal;      // plain text, names as the views show them; empty when the paste goes ahead
-    QList<Event> events;  // one per kept item; empty when refused
+    // One per kept item, the transfers out of one folder into another in
+    // one event of many items; empty when refused.
+    QList<Event> events;
     // The last item that became an upload or a download, for the fly-in.
     bool transfer = false;
     QString transfer_name;

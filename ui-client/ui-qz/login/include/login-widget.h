@@ -3,10 +3,12 @@
 // login request through the hub and shows "Connecting..." until the login of
 // that request ends; a failure goes to the login error prompts, a success
 // saves the connection, asks for the main window and closes this one.
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "connection-info.h"
 #include "site-info.h"
@@ -37,6 +39,7 @@ public:
     int getInputConnectionInfo(ConnectionInfo& info);
 
     ConnectionWidget* form() const { return m_connection; }
+    WizardTitleWidget* header() const { return m_title; }
     VexoButton* connectButton() const { return m_connect_btn; }
     VexoMessageSheet* connectingSheet() const { return m_connecting_msgbox; }
     LoginErrorMask* errorMask() const { return m_error_mask; }
@@ -62,6 +65,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void sendRequest(const SiteInfo& request);
@@ -70,6 +74,7 @@ private:
 
     QVBoxLayout* m_main_v_layout = nullptr;
     WizardTitleWidget* m_title = nullptr;
+    QPixmap m_background;  // drawn to fit the header, see paintEvent
     ConnectionWidget* m_connection = nullptr;
     QLabel* m_shadow = nullptr;
     VexoFootbar* m_footbar = nullptr;
@@ -86,4 +91,14 @@ private:
     bool m_pending = false;
     ConnectionInfo m_pending_conn;
     SiteInfo m_pending_request;
+    // What the user answered at this window's last certificate question, and
+    // for which server: a later try of the same server (a password typed
+    // again) goes with that answer instead of asking again.
+    struct CertificateAnswer {
+        QString domain;
+        int port = 0;
+        bool allow_untrust = false;
+        QString signature;
+    };
+    std::optional<CertificateAnswer> m_certificate_answer;
 };

@@ -4,6 +4,7 @@
 
 #include "dpi_info.h"
 #include "image_manager.h"
+#include "key-names.h"
 #include "site-connecter.h"
 #include "str_table.h"
 #include "style_manager.h"
@@ -13,12 +14,13 @@ namespace {
 
 int scaled(int pixels) { return static_cast<int>(pixels * DPIinfo::getInstance()->getDPI()); }
 
-VexoIconButton* makeButton(const char* image, int tooltip)
+// The tip names the button's key in the language in use.
+VexoIconButton* makeButton(const char* image, int tooltip, const QKeySequence& key)
 {
     auto* button = new VexoIconButton(getGlobalImage(image, ImageManager::IT_NORMAL));
     button->setDisableIcon(getGlobalImage(image, ImageManager::IT_DISABLE));
     button->setStyleSheet(getStyleSheet("border_icon_button", false));
-    button->setToolTip(StrTable::LoadStr(tooltip));
+    button->setToolTip(withKeyName(StrTable::LoadStr(tooltip), key));
     button->setFixedSize(scaled(31), scaled(28));
     return button;
 }
@@ -31,8 +33,8 @@ SiteStackPathWidget::SiteStackPathWidget(SiteConnecter* connecter, SiteData* dat
     connect(this, &SiteStackPathWidget::sigCurrentPathChanged, m_connecter, &SiteConnecter::sigCurrentPathChanged);
     connect(m_connecter, &SiteConnecter::sigUpdateCurrentPath, this, &SiteStackPathWidget::slotUpdateCurrentPath);
 
-    m_prev_button = makeButton("bt_back", StrTable::tooltip_back);
-    m_next_button = makeButton("bt_next", StrTable::tooltip_forward);
+    m_prev_button = makeButton("bt_back", StrTable::tooltip_back, backKey());
+    m_next_button = makeButton("bt_next", StrTable::tooltip_forward, forwardKey());
     m_main_h_layout = new QHBoxLayout(this);
     m_main_h_layout->setContentsMargins(0, 0, 0, 0);
     m_main_h_layout->setSpacing(6);
@@ -42,6 +44,16 @@ SiteStackPathWidget::SiteStackPathWidget(SiteConnecter* connecter, SiteData* dat
 
     connect(m_prev_button, &VexoIconButton::clicked, this, &SiteStackPathWidget::slotPrevButtonClicked);
     connect(m_next_button, &VexoIconButton::clicked, this, &SiteStackPathWidget::slotNextButtonClicked);
+}
+
+QKeySequence SiteStackPathWidget::backKey()
+{
+    return QKeySequence(Qt::ALT | Qt::Key_Left);
+}
+
+QKeySequence SiteStackPathWidget::forwardKey()
+{
+    return QKeySequence(Qt::ALT | Qt::Key_Right);
 }
 
 void SiteStackPathWidget::pushPath(const QString& path)

@@ -125,7 +125,7 @@ void SiteWidget::downloadSelection(const SiteSelectedInfo& info, bool choose_fol
 
     QString name;
     bool is_dir = false;
-    int queued = 0;
+    QList<Event> downloads;
     EventGenerator generator;
     for (const NodeInfo& node : info.children) {
         Event event;
@@ -133,12 +133,13 @@ void SiteWidget::downloadSelection(const SiteSelectedInfo& info, bool choose_fol
                                                destination) < 0)
             continue;
         event.source_is_dir = node.type == FT_DIR;
-        emit sigEventAdded(pushEvent(event));
+        downloads << event;
         name = node.name;
         is_dir = event.source_is_dir;
-        ++queued;
     }
-    if (queued > 0)
+    for (const Event& event : batchTransfers(downloads))
+        emit sigEventAdded(pushEvent(event));
+    if (!downloads.isEmpty())
         emit sigTransferTaskAdded(name, is_dir, info.children.size() > 1);
 }
 

@@ -1,8 +1,13 @@
 #include "site-widget.h"
 
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QShortcut>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "dpi_info.h"
@@ -131,6 +136,7 @@ SiteWidget::~SiteWidget()
 void SiteWidget::initialize()
 {
     m_stack_path = new SiteStackPathWidget(m_connecter, m_data, nullptr);
+    bindHistoryKeys();
     m_button_path = new SiteButtonPathWidget(m_connecter, m_data, nullptr);
 
     m_filter_bar = new VexoFilterBar(nullptr);
@@ -188,6 +194,27 @@ void SiteWidget::initialize()
     m_main_v_layout->addLayout(m_file_h_layout);
 
     listNode(QString());
+}
+
+void SiteWidget::bindHistoryKeys()
+{
+    // As in every file manager: Backspace and Alt+Left go back, Alt+Right
+    // forward, from anywhere in the pane but a text field, which keeps
+    // its keys (a line edit takes Backspace before any shortcut does).
+    const auto bind = [this](const QKeySequence& key, void (SiteStackPathWidget::*step)()) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step] {
+            QWidget* focus = QApplication::focusWidget();
+            if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+                qobject_cast<QPlainTextEdit*>(focus))
+                return;
+            (m_stack_path->*step)();
+        });
+    };
+    bind(QKeySequence(Qt::Key_Backspace), &SiteStackPathWidget::slotPrevButtonClicked);
+    bind(SiteStackPathWidget::backKey(), &SiteStackPathWidget::slotPrevButtonClicked);
+    bind(SiteStackPathWidget::forwardKey(), &SiteStackPathWidget::slotNextButtonClicked);
 }
 
 uint64_t SiteWidget::peerId() const

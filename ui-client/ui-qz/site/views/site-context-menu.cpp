@@ -7,6 +7,7 @@
 #include "dpi_info.h"
 #include "global-connecter.h"
 #include "image_manager.h"
+#include "key-names.h"
 #include "str_table.h"
 #include "style_manager.h"
 
@@ -18,27 +19,24 @@ SiteContextMenu::SiteContextMenu(QWidget* parent) : QMenu(parent)
     m_mapper = new QSignalMapper(this);
 
     // The keys are only named here: the main window binds them, so the
-    // entries carry no shortcut of their own.
-    const QString ctrl = QStringLiteral("Ctrl");
-    addAction(UAT_DOWNLOAD_TO, StrTable::LoadStr(StrTable::action_download_to) + QStringLiteral(" (F6)"),
+    // entries carry no shortcut of their own. Their names are the language's.
+    addAction(UAT_DOWNLOAD_TO, withKeyName(StrTable::LoadStr(StrTable::action_download_to), Qt::Key_F6),
               QStringLiteral("menu_download"));
-    addAction(UAT_DOWNLOAD, StrTable::LoadStr(StrTable::action_download) + QStringLiteral(" (F4)"),
+    addAction(UAT_DOWNLOAD, withKeyName(StrTable::LoadStr(StrTable::action_download), Qt::Key_F4),
               QStringLiteral("menu_download"));
     addSeparator();
-    addAction(UAT_MKDIR, StrTable::LoadStr(StrTable::action_create_folder) + QStringLiteral(" (F3)"),
+    addAction(UAT_MKDIR, withKeyName(StrTable::LoadStr(StrTable::action_create_folder), Qt::Key_F3),
               QStringLiteral("menu_mkdir"));
     addSeparator();
-    addAction(UAT_CUT, StrTable::LoadStr(StrTable::action_cut) + QStringLiteral(" (") + ctrl + QStringLiteral("+X)"),
+    addAction(UAT_CUT, withKeyName(StrTable::LoadStr(StrTable::action_cut), QKeySequence::Cut),
               QStringLiteral("menu_cut"));
-    addAction(UAT_COPY,
-              StrTable::LoadStr(StrTable::action_copy) + QStringLiteral(" (") + ctrl + QStringLiteral("+C)"),
+    addAction(UAT_COPY, withKeyName(StrTable::LoadStr(StrTable::action_copy), QKeySequence::Copy),
               QStringLiteral("menu_copy"));
-    addAction(UAT_PASTE,
-              StrTable::LoadStr(StrTable::action_paste) + QStringLiteral(" (") + ctrl + QStringLiteral("+V)"),
+    addAction(UAT_PASTE, withKeyName(StrTable::LoadStr(StrTable::action_paste), QKeySequence::Paste),
               QStringLiteral("menu_paste"));
-    addAction(UAT_REMOVE, StrTable::LoadStr(StrTable::action_remove) + QStringLiteral(" (Delete)"),
+    addAction(UAT_REMOVE, withKeyName(StrTable::LoadStr(StrTable::action_remove), Qt::Key_Delete),
               QStringLiteral("menu_remove"));
-    addAction(UAT_RENAME, StrTable::LoadStr(StrTable::action_rename) + QStringLiteral(" (F2)"),
+    addAction(UAT_RENAME, withKeyName(StrTable::LoadStr(StrTable::action_rename), Qt::Key_F2),
               QStringLiteral("menu_rename"));
 
     connect(m_mapper, &QSignalMapper::mappedInt, GlobalConnecter::getInstance(), &GlobalConnecter::sigActionClicked);

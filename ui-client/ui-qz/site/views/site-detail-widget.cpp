@@ -99,6 +99,7 @@ void SiteDetailWidget::slotUpdateCurrentPath(QString path)
     resetPage();
     m_list->clearSelection();
     m_table->clearSelection();
+    scrollViewsToTop();
     emit sigQueryPath(path, false);
 }
 
@@ -108,7 +109,19 @@ void SiteDetailWidget::slotQueryPathDone(QString path)
         resetPage();
 }
 
-void SiteDetailWidget::slotChangePage() { resetPage(); }
+void SiteDetailWidget::slotChangePage()
+{
+    resetPage();
+    scrollViewsToTop();
+}
+
+void SiteDetailWidget::scrollViewsToTop()
+{
+    // The rows are reused from page to page and folder to folder: without
+    // this, a new page would open where the last one was left.
+    m_table->scrollToTop();
+    m_list->scrollToTop();
+}
 
 void SiteDetailWidget::slotRefresh() { emit sigQueryPath(m_data->m_current_path, false); }
 

@@ -97,7 +97,7 @@ SiteDropHandler::SiteDropHandler(QObject* parent) : QObject(parent) {}
 
 int SiteDropHandler::dropUrls(uint64_t trigger_peer, const QString& target, const QList<QUrl>& urls)
 {
-    int made = 0;
+    QList<Event> made;
     QString name;
     bool is_dir = false;
     for (const QUrl& url : urls) {
@@ -116,15 +116,17 @@ int SiteDropHandler::dropUrls(uint64_t trigger_peer, const QString& target, cons
         if (event.names.empty() || isHostileEntryName(QString::fromStdString(event.names.front()).remove('\\')))
             continue;
         event.source_is_dir = QFileInfo(local).isDir();
-        const unsigned int id = EventManager::getInstance()->pushEvent(event);
-        emit sigEventAdded(id);
         name = QString::fromStdString(event.names.front());
         is_dir = event.source_is_dir;
-        ++made;
+        made << event;
     }
-    if (made > 0)
+    // The files of one folder go as one transfer of many items.
+    const QList<Event> events = batchTransfers(made);
+    for (const Event& event : events)
+        emit sigEventAdded(EventManager::getInstance()->pushEvent(event));
+    if (!made.isEmpty())
         emit sigTransferTaskAdded(name, is_dir, urls.size() > 1);
-    return made;
+    return events.size();
 }
 
 int SiteDropHandler::dropInnerOnFolder(uint64_t pane_peer, const QString& folder_id_path)
@@ -170,7 +172,7 @@ int SiteDropHandler::dropInnerOnTree(const QString& target_path)
     // A move stays on its site: the rename runs there with both paths.
     if (!transfer && target_site != source_site)
         return 0;
-    int made = 0;
+    QList<Event> made;
     for (const NodeInfo& node : dragged.children) {
         if (isHostileEntryName(node.name))
             continue;
@@ -183,12 +185,14 @@ int SiteDropHandler::dropInnerOnTree(const QString& target_path)
                                                         combinePath(target_path, node.name));
         if (rc < 0)
             continue;
-        emit sigEventAdded(EventManager::getInstance()->pushEvent(event));
-        ++made;
+        made << event;
     }
-    if (transfer && made > 0) {
+    const QList<Event> events = batchTransfers(made);
+    for (const Event& event : events)
+        emit sigEventAdded(EventManager::getInstance()->pushEvent(event));
+    if (transfer && !made.isEmpty()) {
         const NodeInfo& first = dragged.children.front();
         emit sigTransferTaskAdded(first.name, first.type == FT_DIR, dragged.children.size() > 1);
     }
-    return made;
+    return events.size();
 }

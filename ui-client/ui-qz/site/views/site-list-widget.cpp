@@ -1,6 +1,7 @@
 #include "site-list-widget.h"
 
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include "site-entry-view-dnd.h"
 #include "site-list-icon-widget.h"
 #include "site-table-cells.h"
+#include "site-view-keys.h"
 #include "site-view-names.h"
 #include "site-view-records.h"
 #include "style_manager.h"
@@ -301,6 +303,20 @@ void SiteListWidget::focusInEvent(QFocusEvent* event)
 {
     updateSelection();
     QListWidget::focusInEvent(event);
+}
+
+void SiteListWidget::keyPressEvent(QKeyEvent* event)
+{
+    // Return on a row opens it as a double click does (a folder opens, a
+    // file downloads); the in-place editor keeps its own Return.
+    if (!m_editing && siteviews::isOpenKey(event)) {
+        const int row = siteviews::rowToOpen(selectionModel());
+        if (row >= 0)
+            emit sigItemDoubleClicked(recordOfRow(row));
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 void SiteListWidget::mousePressEvent(QMouseEvent* event)

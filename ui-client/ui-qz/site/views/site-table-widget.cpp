@@ -4,6 +4,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "site-path.h"
 #include "site-table-cells.h"
 #include "site-table-row.h"
+#include "site-view-keys.h"
 #include "site-view-names.h"
 #include "site-view-records.h"
 #include "str_table.h"
@@ -53,6 +55,9 @@ SiteTableWidget::SiteTableWidget(SiteConnecter* connecter, SiteData* data, QWidg
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setAcceptDrops(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the view for the pane's next part (the folder tree); the
+    // arrows move between rows. Cells of a row are never stops of their own.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -408,6 +413,20 @@ void SiteTableWidget::focusInEvent(QFocusEvent* event)
 {
     updateSelection();
     QTableWidget::focusInEvent(event);
+}
+
+void SiteTableWidget::keyPressEvent(QKeyEvent* event)
+{
+    // Return on a row opens it as a double click does (a folder opens, a
+    // file downloads); the in-place editor keeps its own Return.
+    if (!m_editing && siteviews::isOpenKey(event)) {
+        const int row = siteviews::rowToOpen(selectionModel());
+        if (row >= 0)
+            emit sigItemDoubleClicked(recordOfRow(row));
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
 }
 
 void SiteTableWidget::mousePressEvent(QMouseEvent* event)

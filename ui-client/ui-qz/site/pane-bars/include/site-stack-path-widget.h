@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +23,11 @@ public:
     int currentIndex() const { return m_idx; }
     VexoIconButton* prevButton() const { return m_prev_button; }
     VexoIconButton* nextButton() const { return m_next_button; }
+
+    // The keys of the two buttons, which the pane binds (Backspace goes
+    // back too) and their tips name.
+    static QKeySequence backKey();
+    static QKeySequence forwardKey();
 
 signals:
     void sigCurrentPathChanged(QString path);

@@ -70,6 +70,7 @@ public:
     SiteData* data() const { return m_data; }
     SiteConnecter* connecter() const { return m_connecter; }
     SiteTreeWidget* tree() const { return m_tree; }
+    SiteStackPathWidget* stackPath() const { return m_stack_path; }
     SiteDetailWidget* detail() const { return m_detail; }
     SiteContextMenu* contextMenu() const { return m_context_menu; }
     VexoFilterBar* filterBar() const { return m_filter_bar; }
@@ -130,6 +131,7 @@ private slots:
     void slotMaskDone(bool should_reconnect);
 
 private:
+    void bindHistoryKeys();
     void initialize();
     void listNode(const QString& path);
     void handleListEventDone(const Event& event);

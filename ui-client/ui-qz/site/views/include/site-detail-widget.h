@@ -52,6 +52,8 @@ public slots:
     void slotCustomContextMenuRequested(QPoint p);
 
 private:
+    void scrollViewsToTop();
+
     SiteConnecter* m_connecter;
     SiteData* m_data;
     SiteContextMenu* m_menu;

@@ -50,16 +50,17 @@ class SiteDropHandler : public QObject {
 public:
     explicit SiteDropHandler(QObject* parent = nullptr);
 
-    // Files from the file manager copied into the target id path. URLs that
-    // are the marker folder or no absolute local file path are passed over. Returns the
-    // number of events made.
+    // Files from the file manager copied into the target id path, those of
+    // one folder in one event. URLs that are the marker folder or no
+    // absolute local file path are passed over. Returns the number of
+    // events made.
     int dropUrls(uint64_t trigger_peer, const QString& target, const QList<QUrl>& urls);
     // An inner drop on the icon or details view of site pane_peer: moves the
     // dragged items into the folder at folder_id_path. Nothing when the drag
     // came from another site.
     int dropInnerOnFolder(uint64_t pane_peer, const QString& folder_id_path);
     // An inner drop on the folder tree: a transfer when exactly one side is
-    // the computer, else a move into target_path.
+    // the computer (one event of many items), else a move into target_path.
     int dropInnerOnTree(const QString& target_path);
 
 signals:

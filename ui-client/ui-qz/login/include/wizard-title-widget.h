@@ -9,6 +9,8 @@ class WizardTitleWidget : public QWidget {
 public:
     WizardTitleWidget(const QString& title, const QString& desc, QWidget* parent = nullptr);
 
+    QLabel* descriptionLabel() const { return m_desc_label; }
+
 private:
     QVBoxLayout* m_main_v_layout = nullptr;
     QLabel* m_title_label = nullptr;

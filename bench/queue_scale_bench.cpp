@@ -1,0 +1,230 @@
+// Small transfers with a long queue: files per second and CPU per file of
+// the first files of a queue of 1,000 to 100,000 tasks of one peer, both
+// ways, and the process's resident memory against the queue's length. The
+// engine's checks (quiet pulls, receive errors, the leftover sweep, the
+// watchdog) must look only at the tasks they need, so every figure but the
+// memory stays flat as the queue grows.
+// Usage: queue_scale_bench [--queued 1000,10000,100000] [--sample N] [--size BYTES]
+//                          [--direction up|down] [--whole] [--tmp DIR]
+//   --sample: the files timed from the start of each queue (default 2,000);
+//   --whole: every file of the queue is timed as well, to its end;
+//   --size: the size of each file (default 1,024 bytes).
+// The client and the test server's data side run in this process over
+// plain loopback; "client CPU" is the client's engine threads
+// ("qm-*-cli"), "process CPU" every thread. Files live under /dev/shm
+// (--tmp DIR elsewhere) and are removed when each run ends.
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../tests/engine/transfer_e2e_support.h"
+#include "transfer_bench_threads.h"
+
+namespace {
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Resident memory of the process in KiB (VmRSS, or VmHWM for the peak),
+// with what the allocator holds free given back first: the queue's request
+// form, say, is gone once the store holds the tasks.
+uint64_t statusKiB(const char* key)
+{
+    ::malloc_trim(0);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(key);
+    while (std::getline(status, line))
+        if (line.compare(0, length, key) == 0)
+            return std::strtoull(line.c_str() + length + 1, nullptr, 10);
+    return 0;
+}
+
+std::vector<std::string> makeFiles(e2e::Loopback& loop, bool upload, int count, size_t size)
+{
+    std::vector<std::string> names;
+    names.reserve(count);
+    const std::string folder = upload ? loop.localPath("queue") : loop.sharePath("queue");
+    ::mkdir(folder.c_str(), 0755);
+    for (int i = 0; i < count; ++i) {
+        names.push_back("queue/f" + std::to_string(i));
+        e2e::writeRandomFile(folder + "/f" + std::to_string(i), size, static_cast<uint32_t>(i));
+    }
+    return names;
+}
+
+struct Span {
+    int files = 0;
+    double seconds = 0;
+    double client_cpu = 0;
+    double process_cpu = 0;
+};
+
+struct Run {
+    bool ok = false;
+    uint64_t rss_before_kib = 0;
+    uint64_t rss_queued_kib = 0;
+    uint64_t rss_after_kib = 0;
+    Span sample;
+    Span whole;
+};
+
+// Times the transfer until `until` files are done (done counts across calls).
+Span timeUntil(e2e::Loopback& loop, size_t until, size_t& done)
+{
+    Span span;
+    const size_t from = done;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = processCpuSeconds();
+    const ThreadSnapshot before = takeThreadSnapshot();
+    ThreadWatch watch;
+    bool failed = false;
+    const bool ok = e2e::Loopback::waitUntil(
+        [&] {
+            std::vector<ResumeInfo> batch;
+            loop.client().consumeDoneTasks(batch);
+            for (const ResumeInfo& info : batch)
+                failed = failed || info.local_state != ResumeInfo::RI_DONE;
+            done += batch.size();
+            return failed || done >= until;
+        },
+        3600000);
+    span.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const ThreadSnapshot after = watch.stop();
+    span.process_cpu = processCpuSeconds() - cpu_start - watch.ownCpuSeconds();
+    std::string counted;
+    span.client_cpu = endCpuSeconds(before, after, "cli", counted);
+    span.files = ok && !failed ? static_cast<int>(done - from) : -1;
+    return span;
+}
+
+Run runQueue(bool upload, int queued, int sample, size_t size, bool whole)
+{
+    Run run;
+    e2e::Loopback loop({"plain", false, false}, 3);
+    if (!loop.connected())
+        return run;
+    const std::vector<std::string> names = makeFiles(loop, upload, queued, size);
+    run.rss_before_kib = statusKiB("VmRSS:");
+    // Queued in one batch, as the client's walk of a folder does: the
+    // engine takes none of them before all are there.
+    std::vector<ResumeInfo> tasks(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        ResumeInfo& task = tasks[i];
+        task.peer_id = loop.peerId();
+        task.command = upload ? C_PUSH : C_PULL;
+        task.path_from = upload ? loop.localPath(names[i]) : "/share/" + names[i];
+        task.path_to = upload ? "/share/" + names[i] : loop.localPath(names[i]);
+        task.total = size;
+        if (upload)
+            task.mtime = e2e::fileMtimeUs(loop.localPath(names[i]));
+    }
+    loop.client().addInfos(tasks);
+    tasks = std::vector<ResumeInfo>();
+    run.rss_queued_kib = statusKiB("VmRSS:");
+    loop.clientService().notifyNew(loop.peerId());
+    const size_t queued_count = names.size();
+    // The first files set the connections' pace: the sample starts after them.
+    size_t done = 0;
+    const size_t warm_up = std::min<size_t>(200, queued_count / 4);
+    timeUntil(loop, warm_up, done);
+    run.sample = timeUntil(loop, done + static_cast<size_t>(std::min<size_t>(sample, queued_count - done)), done);
+    run.ok = run.sample.files > 0;
+    if (run.ok && whole) {
+        run.whole = timeUntil(loop, queued_count, done);
+        run.ok = run.whole.files > 0;
+    }
+    run.rss_after_kib = statusKiB("VmRSS:");
+    return run;
+}
+
+void print(const char* direction, int queued, const Run& run, bool whole)
+{
+    if (!run.ok) {
+        std::printf("%-4s %7d queued: FAILED\n", direction, queued);
+        return;
+    }
+    const Span& s = run.sample;
+    std::printf("%-4s %7d queued: %d files %.0f files/s, client CPU %.1f us/file, process CPU %.1f us/file; "
+                "RSS +%.2f MiB queued (%.0f B/task), %.1f MiB after them\n",
+                direction, queued, s.files, s.files / s.seconds, s.client_cpu * 1e6 / s.files,
+                s.process_cpu * 1e6 / s.files, (run.rss_queued_kib - run.rss_before_kib) / 1024.0,
+                (run.rss_queued_kib - run.rss_before_kib) * 1024.0 / queued, run.rss_after_kib / 1024.0);
+    if (whole) {
+        const Span& w = run.whole;
+        std::printf("%-4s %7d queued: the other %d files %.0f files/s, client CPU %.1f us/file, process CPU "
+                    "%.1f us/file\n",
+                    direction, queued, w.files, w.files / w.seconds, w.client_cpu * 1e6 / w.files,
+                    w.process_cpu * 1e6 / w.files);
+    }
+    std::fflush(stdout);
+}
+
+std::vector<int> parseList(const char* text)
+{
+    std::vector<int> values;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (!item.empty())
+            values.push_back(std::atoi(item.c_str()));
+    return values;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<int> queued = {1000, 10000, 100000};
+    int sample = 2000;
+    size_t size = 1024;
+    bool whole = false;
+    const char* direction = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--queued") == 0 && i + 1 < argc)
+            queued = parseList(argv[++i]);
+        else if (std::strcmp(argv[i], "--sample") == 0 && i + 1 < argc)
+            sample = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
+            size = static_cast<size_t>(std::atoll(argv[++i]));
+        else if (std::strcmp(argv[i], "--direction") == 0 && i + 1 < argc)
+            direction = argv[++i];
+        else if (std::strcmp(argv[i], "--whole") == 0)
+            whole = true;
+        else if (std::strcmp(argv[i], "--tmp") == 0 && i + 1 < argc)
+            ::setenv("TMPDIR", argv[++i], 1);
+        else {
+            std::fprintf(stderr,
+                         "usage: %s [--queued 1000,10000,100000] [--sample N] [--size BYTES] "
+                         "[--direction up|down] [--whole] [--tmp DIR]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (!std::getenv("TMPDIR"))
+        ::setenv("TMPDIR", "/dev/shm", 1);
+    bool ok = true;
+    for (bool upload : {true, false}) {
+        if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
+            continue;
+        for (int count : queued) {
+            const Run run = runQueue(upload, count, sample, size, whole);
+            print(upload ? "up" : "down", count, run, whole);
+            ok = ok && run.ok;
+        }
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,445 @@
+// A soak of the engine under a user's network: transfers both ways through a
+// relay that resets connections at random, with stalls, outages (during
+// which new connections are accepted and then reset), restarts of the server
+// followed by the application's re-login, pause storms, and sources changed
+// or deleted while their tasks wait or run. Every task must end done with one
+// whole version of its source, or failed with its own true reason (its source
+// deleted: no such file; changed again while sent: source changed), and
+// nothing may be left running, waiting or in a temporary file.
+//
+// The tests run a short form (seconds per link mode). By hand, for the long
+// form: QM_SOAK_SECONDS=150 build/tests/transfer_soak_test (each of the four
+// link modes runs that long, with outages of up to two minutes); it prints
+// its figures per mode and the seed of its draws (QM_SOAK_SEED=N repeats them).
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <ostream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kavelin/error-code.h"
+#include "relayed_loopback.h"
+#include "support/link_relay.h"
+#include "transfer_e2e_support.h"
+
+using e2e::Loopback;
+using qm_test::LinkRelay;
+
+namespace e2e {
+// Shown in the test list instead of the bytes of the struct.
+void PrintTo(const Mode& mode, std::ostream* os)
+{
+    *os << mode.name;
+}
+}  // namespace e2e
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const uint64_t kKiB = 1024;
+const uint64_t kMiB = 1024 * kKiB;
+
+const e2e::Mode kModes[] = {
+    {"plain", false, false},
+    {"tls", true, false},
+    {"lz4", false, true},
+    {"tls_lz4", true, true},
+};
+
+int soakSeconds()
+{
+    const char* text = std::getenv("QM_SOAK_SECONDS");
+    const int seconds = text ? std::atoi(text) : 0;
+    return seconds > 0 ? seconds : 8;
+}
+
+// One task of the soak and every version its source had.
+struct Tracked {
+    uint64_t id = 0;
+    bool upload = false;
+    std::string name;
+    std::vector<std::string> versions;  // digests, oldest first
+    bool changed = false;
+    bool deleted = false;
+};
+
+struct Figures {
+    int tasks = 0;
+    int done = 0;
+    int wrong_digests = 0;
+    std::map<int32_t, int> failed_own;    // reason -> count
+    std::map<int32_t, int> failed_other;  // a reason not the task's own
+    int unfinished = 0;
+    int leftovers = 0;
+    int outages = 0, longest_outage_s = 0, stalls = 0, restarts = 0, pause_pairs = 0, changes = 0, deletions = 0;
+};
+
+std::string reasons(const std::map<int32_t, int>& counts)
+{
+    std::ostringstream text;
+    for (const auto& entry : counts)
+        text << " error " << entry.first << ": " << entry.second;
+    return counts.empty() ? " none" : text.str();
+}
+
+std::vector<std::string> temporaryFiles(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : e2e::listFolder(folder))
+        if (name.find(".vexofm") != std::string::npos)
+            found.push_back(folder + "/" + name);
+    return found;
+}
+
+long rssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+class Soak {
+public:
+    Soak(const e2e::Mode& mode, int seconds, uint32_t seed)
+        : m_mode(mode), m_seconds(seconds), m_random(seed), m_long(seconds >= 60)
+    {
+        LinkRelay::Options options;
+        options.bytes_per_s = 40 * kMiB;
+        options.one_way_delay_ms = 1;
+        // Random resets: each connection breaks after 1 to 24 MiB.
+        options.reset_min = 1 * kMiB;
+        options.reset_max = 24 * kMiB;
+        options.seed = seed;
+        m_link.reset(new e2e::RelayedLoopback(mode, options, 4));
+    }
+
+    Loopback& loop() { return *m_link->loop; }
+    LinkRelay& relay() { return *m_link->relay; }
+
+    void run(Figures& figures)
+    {
+        m_figures = &figures;
+        ASSERT_TRUE(loop().connected());
+        ::mkdir(loop().localPath("up").c_str(), 0755);
+        ::mkdir(loop().sharePath("down").c_str(), 0755);
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(m_seconds);
+        // The long form holds one outage of up to two minutes at a random time.
+        Clock::time_point long_outage_at = Clock::time_point::max();
+        if (m_long)
+            long_outage_at = Clock::now() + std::chrono::seconds(pick(5, std::max(6, m_seconds / 3)));
+        // Each kind of fault comes once early on, however short the run.
+        const int kFirst[] = {11, 25, 0, 35, 15, 7};
+        for (size_t turn = 0; Clock::now() < end; ++turn) {
+            queueSome(static_cast<int>(pick(2, 12)));
+            const int roll = turn < sizeof kFirst / sizeof kFirst[0] ? kFirst[turn] : static_cast<int>(pick(0, 99));
+            if (Clock::now() >= long_outage_at) {
+                long_outage_at = Clock::time_point::max();
+                outage(static_cast<int>(pick(30, 120)) * 1000);
+            } else if (roll < 6) {
+                outage(static_cast<int>(pick(500, m_long ? 20000 : 3000)));
+            } else if (roll < 10) {
+                stall(static_cast<int>(pick(500, 4000)));
+            } else if (roll < 12) {
+                restart();
+            } else if (roll < 22) {
+                pauseStorm();
+            } else if (roll < 32) {
+                changeOne();
+            } else if (roll < 37) {
+                deleteOne();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(pick(100, 400)));
+        }
+        relay().setSilent(false);
+        relay().setOutage(false);
+        settle();
+    }
+
+private:
+    uint64_t pick(uint64_t low, uint64_t high) { return std::uniform_int_distribution<uint64_t>(low, high)(m_random); }
+
+    uint64_t drawSize()
+    {
+        const int roll = static_cast<int>(pick(0, 99));
+        if (roll < 70)
+            return pick(0, 64 * kKiB);
+        if (roll < 95)
+            return pick(64 * kKiB, 2 * kMiB);
+        return pick(4 * kMiB, 16 * kMiB);
+    }
+
+    std::string sourceOf(const Tracked& task)
+    {
+        return task.upload ? loop().localPath(task.name) : loop().sharePath(task.name);
+    }
+
+    std::string targetOf(const Tracked& task)
+    {
+        return task.upload ? loop().sharePath(task.name) : loop().localPath(task.name);
+    }
+
+    // A new version replaces the old one whole (written beside it and
+    // renamed over it), as an editor saves a file.
+    void writeVersion(Tracked& task)
+    {
+        const std::string source = sourceOf(task);
+        const std::string beside = source + ".new";
+        e2e::writeRandomFile(beside, drawSize(), static_cast<uint32_t>(pick(1, UINT32_MAX)));
+        task.versions.push_back(e2e::sha256File(beside));
+        ASSERT_EQ(0, ::rename(beside.c_str(), source.c_str()));
+    }
+
+    void queueSome(int count)
+    {
+        std::vector<Tracked> uploads;
+        std::vector<Tracked> downloads;
+        for (int i = 0; i < count; ++i) {
+            Tracked task;
+            task.upload = pick(0, 1) == 1;
+            task.name = std::string(task.upload ? "up/" : "down/") + "f" + std::to_string(m_next_name++);
+            writeVersion(task);
+            (task.upload ? uploads : downloads).push_back(task);
+        }
+        for (std::vector<Tracked>* batch : {&uploads, &downloads}) {
+            if (batch->empty())
+                continue;
+            std::vector<std::string> names;
+            for (const Tracked& task : *batch)
+                names.push_back(task.name);
+            const std::vector<uint64_t> ids = batch == &uploads ? loop().upload(names) : loop().download(names);
+            for (size_t i = 0; i < ids.size(); ++i) {
+                (*batch)[i].id = ids[i];
+                m_tasks.push_back((*batch)[i]);
+            }
+        }
+    }
+
+    // A task still in the list (waiting, running, paused or cut off).
+    Tracked* pickListed()
+    {
+        for (int attempt = 0; attempt < 20 && !m_tasks.empty(); ++attempt) {
+            Tracked& task = m_tasks[pick(0, m_tasks.size() - 1)];
+            ResumeInfo info;
+            if (!task.deleted && loop().client().getResumeInfoFromResumeId(task.id, info) &&
+                info.local_state != ResumeInfo::RI_ERROR)
+                return &task;
+        }
+        return nullptr;
+    }
+
+    void outage(int ms)
+    {
+        ++m_figures->outages;
+        m_figures->longest_outage_s = std::max(m_figures->longest_outage_s, ms / 1000);
+        relay().setOutage(true);
+        sleepQueueing(ms);
+        relay().setOutage(false);
+    }
+
+    // The links go silent (what is sent is lost), then break.
+    void stall(int ms)
+    {
+        ++m_figures->stalls;
+        relay().setSilent(true);
+        sleepQueueing(ms);
+        relay().setOutage(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        relay().setSilent(false);
+        relay().setOutage(false);
+    }
+
+    void restart()
+    {
+        ++m_figures->restarts;
+        EXPECT_TRUE(loop().restartServer(static_cast<int>(pick(100, 2000)), 60000)) << "no re-login";
+    }
+
+    void pauseStorm()
+    {
+        std::set<uint64_t> paused;
+        for (int i = static_cast<int>(pick(1, 10)); i > 0; --i)
+            if (Tracked* task = pickListed())
+                paused.insert(task->id);
+        for (uint64_t id : paused)
+            loop().pause(id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pick(0, 300)));
+        for (uint64_t id : paused)
+            loop().resume(id);
+        m_figures->pause_pairs += static_cast<int>(paused.size());
+    }
+
+    void changeOne()
+    {
+        if (Tracked* task = pickListed()) {
+            ++m_figures->changes;
+            task->changed = true;
+            writeVersion(*task);
+        }
+    }
+
+    void deleteOne()
+    {
+        if (Tracked* task = pickListed()) {
+            ++m_figures->deletions;
+            task->deleted = true;
+            ::unlink(sourceOf(*task).c_str());
+        }
+    }
+
+    // Sleeps, queueing a few tasks now and then (queued while the link is down).
+    void sleepQueueing(int ms)
+    {
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < until) {
+            if (pick(0, 9) == 0)
+                queueSome(static_cast<int>(pick(1, 4)));
+            std::this_thread::sleep_until(std::min(until, Clock::now() + std::chrono::milliseconds(200)));
+        }
+    }
+
+    // A task has ended: it left the list (done), or it failed for good. One
+    // cut off by a loss of its peer has not: it runs again by itself.
+    bool ended(const Tracked& task)
+    {
+        ResumeInfo info;
+        if (!loop().client().getResumeInfoFromResumeId(task.id, info))
+            return true;
+        return info.local_state == ResumeInfo::RI_ERROR &&
+               !(info.error == ProjectVardo::ERR_CONNECTION_LOST && !info.given_up);
+    }
+
+    void settle()
+    {
+        Figures& figures = *m_figures;
+        figures.tasks = static_cast<int>(m_tasks.size());
+        const bool all_ended = Loopback::waitUntil(
+            [&] {
+                for (const Tracked& task : m_tasks)
+                    if (!ended(task))
+                        return false;
+                return true;
+            },
+            m_long ? 600000 : 120000);
+        std::vector<uint64_t> ids;
+        for (const Tracked& task : m_tasks)
+            ids.push_back(task.id);
+        std::vector<ResumeInfo> done;
+        loop().waitDone(ids, done, 0);
+        std::map<uint64_t, const ResumeInfo*> done_by_id;
+        for (const ResumeInfo& info : done)
+            done_by_id[info.resume_id] = &info;
+        std::ostringstream wrong;
+        for (const Tracked& task : m_tasks) {
+            ResumeInfo info;
+            if (loop().client().getResumeInfoFromResumeId(task.id, info)) {
+                if (!ended(task)) {
+                    ++figures.unfinished;
+                    wrong << task.name << ": never ended (state " << info.local_state << ", error " << info.error
+                          << ")\n";
+                    continue;
+                }
+                const bool own = (info.error == ProjectVardo::ERR_NO_SUCH_FILE && task.deleted) ||
+                                 (info.error == ProjectVardo::ERR_SOURCE_CHANGED && task.changed);
+                ++(own ? figures.failed_own : figures.failed_other)[info.error];
+                if (!own)
+                    wrong << task.name << ": failed with error " << info.error << (task.deleted ? " (deleted)" : "")
+                          << (task.changed ? " (changed)" : "") << (info.given_up ? " (gave up)" : "") << "\n";
+                continue;
+            }
+            auto copy = done_by_id.find(task.id);
+            if (copy == done_by_id.end() || copy->second->local_state != ResumeInfo::RI_DONE) {
+                ++figures.failed_other[-1];
+                wrong << task.name << ": removed, not done\n";
+                continue;
+            }
+            ++figures.done;
+            const std::string digest = e2e::sha256File(targetOf(task));
+            if (std::find(task.versions.begin(), task.versions.end(), digest) == task.versions.end()) {
+                ++figures.wrong_digests;
+                wrong << task.name << ": done, but no version of its source (" << task.versions.size()
+                      << " versions)\n";
+            }
+        }
+        // A task that gave up keeps what it holds for its user's start.
+        std::set<std::string> held;
+        for (const Tracked& task : m_tasks) {
+            ResumeInfo info;
+            if (loop().client().getResumeInfoFromResumeId(task.id, info) && !info.temp_path.empty())
+                held.insert(info.temp_path.c_str_utf8());
+        }
+        for (const std::string& folder : {loop().localPath("up"), loop().localPath("down"), loop().sharePath("up"),
+                                          loop().sharePath("down")})
+            for (const std::string& path : temporaryFiles(folder)) {
+                if (held.count(path) != 0)
+                    continue;
+                ++figures.leftovers;
+                wrong << "left behind: " << path << "\n";
+            }
+        m_wrong = wrong.str();
+        EXPECT_TRUE(all_ended) << "tasks still unended at the deadline";
+    }
+
+public:
+    std::string m_wrong;
+
+private:
+    const e2e::Mode m_mode;
+    const int m_seconds;
+    std::mt19937_64 m_random;
+    const bool m_long;
+    std::unique_ptr<e2e::RelayedLoopback> m_link;
+    std::vector<Tracked> m_tasks;
+    Figures* m_figures = nullptr;
+    uint64_t m_next_name = 0;
+};
+
+class TransferSoak : public testing::TestWithParam<e2e::Mode> {};
+
+TEST_P(TransferSoak, EveryTaskEndsDoneWithAWholeVersionOrFailedWithItsOwnReason)
+{
+    const e2e::Mode mode = GetParam();
+    const int seconds = soakSeconds();
+    // QM_SOAK_SEED repeats a run's draws (its timing is the machine's).
+    const char* seed_text = std::getenv("QM_SOAK_SEED");
+    const uint32_t seed = seed_text ? static_cast<uint32_t>(std::strtoul(seed_text, nullptr, 10))
+                                    : static_cast<uint32_t>(std::random_device()());
+    Figures figures;
+    const Clock::time_point began = Clock::now();
+    Soak soak(mode, seconds, seed);
+    soak.run(figures);
+    const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began).count();
+    std::cout << "soak " << mode.name << " (seed " << seed << ", " << seconds << " s of faults, " << took
+              << " s in all): " << figures.tasks << " tasks, " << figures.done << " done, " << figures.wrong_digests
+              << " wrong digests; failed for their own reason:" << reasons(figures.failed_own)
+              << "; failed for another:" << reasons(figures.failed_other) << "; " << figures.unfinished
+              << " unended, " << figures.leftovers << " temporary files left; " << figures.outages
+              << " outages (longest " << figures.longest_outage_s << " s), " << figures.stalls << " stalls, "
+              << figures.restarts << " server restarts, " << figures.pause_pairs << " pause/resume pairs, "
+              << figures.changes << " changes, " << figures.deletions << " deletions; max RSS " << rssKiB() / 1024
+              << " MB\n";
+    EXPECT_EQ(0, figures.wrong_digests);
+    EXPECT_TRUE(figures.failed_other.empty());
+    EXPECT_EQ(0, figures.unfinished);
+    EXPECT_EQ(0, figures.leftovers);
+    EXPECT_TRUE(soak.m_wrong.empty()) << soak.m_wrong;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TransferSoak, testing::ValuesIn(kModes),
+                         [](const testing::TestParamInfo<e2e::Mode>& info) { return std::string(info.param.name); });
+
+}  // namespace
