@@ -57,3 +57,16 @@ function(qm_add_fuzzer name)
 endfunction()
 
 include(GoogleTest)
+
+# qm_library_include(<library>)
+# A library shows others only its folder's include/: that folder is its one
+# exported include path, and its headers join its sources so that AUTOMOC
+# sees them. The library's own folder, with its private headers, is on its
+# sources' include path alone.
+function(qm_library_include library)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/include/*.h)
+  target_sources(${library} PRIVATE ${headers})
+  target_include_directories(${library}
+    PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()

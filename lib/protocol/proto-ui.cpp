@@ -7,6 +7,7 @@
 #include "channel/proxy_channel.h"
 #include "channel/proxy_tunnel_channel.h"
 #include "channel/tunnel_channel.h"
+#include "control-port.h"
 #include "file-op-ex.h"
 #include "log.h"
 #include "proto-ui-log.h"
@@ -14,7 +15,6 @@
 namespace {
 
 const unsigned kDefaultTimeout = 10;
-const unsigned kDefaultPort = 3362;
 const size_t kPlainChannelCapacity = 81920;
 
 }  // namespace
@@ -25,7 +25,7 @@ ProtoUI::ProtoUI()
       m_ssl_encrypt_channel(true),
       m_ssl_verify_server(false),
       m_timeout(kDefaultTimeout),
-      m_port(kDefaultPort),
+      m_port(kDefaultControlPort),
       m_server_build_version(0),
       m_proxy(nullptr),
       m_tunnel(nullptr),
@@ -69,7 +69,7 @@ void ProtoUI::Clear()
     m_ssl_encrypt_channel = true;
     m_ssl_verify_server = false;
     m_timeout = kDefaultTimeout;
-    m_port = kDefaultPort;
+    m_port = kDefaultControlPort;
     ClearError();
 }
 

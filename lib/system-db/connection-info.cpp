@@ -1,10 +1,11 @@
 #include "connection-info.h"
 
+#include "control-port.h"
 #include "system-db.h"
 
 ConnectionInfo::ConnectionInfo()
     : id(0),
-      port(3362),
+      port(kDefaultControlPort),
       remember_password(true),
       concurrent(3),
       enable_upload_control(false),

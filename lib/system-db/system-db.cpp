@@ -47,7 +47,7 @@ const char* const kCreateScript =
     "   key    VARCHAR PRIMARY KEY ON CONFLICT IGNORE, \n"
     "   value  VARCHAR NOT NULL \n"
     "); \n"
-    "INSERT or IGNORE INTO system_table values ('release_version', 23); INSERT OR IGNORE INTO system_table VALUES ('language', 'def'); COMMIT; ";
+    "INSERT or IGNORE INTO system_table values ('release_version', '23'); INSERT OR IGNORE INTO system_table VALUES ('language', 'def'); COMMIT; ";
 
 const char* const kInsertConnectionSql =
     "INSERT into connection_table \t(id, hostname, domain_name, port, username, password, remember_password, \tconcurrent, enable_upload_control, max_upload, min_upload, enable_download_control, max_download, min_download,   encrypted, compressed, ssl_allow_untrust, ssl_signature, download_location) \tVALUES (%llu, %Q, %Q, %d, %Q, %Q, %d, %d, %d, %llu, %llu ,%d, %llu, %llu, %d, %d, %d, %Q, %Q); ";

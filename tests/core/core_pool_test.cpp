@@ -1,6 +1,8 @@
 // A site's worker pool: queueing, spares, trimming, heartbeat and retiring.
 #include "core_fixture.h"
 
+#include <QStringList>
+
 #include "control-channel.h"
 #include "core-timing.h"
 #include "event-generator.h"
@@ -79,6 +81,40 @@ TEST_F(CorePoolTest, SecondEventWaitsThenASpareLogsInWithTheSeed)
     // Two idle workers now: the surplus one drains, one spare stays.
     EXPECT_TRUE(WaitUntil([&] { return Workers(p, -1) == 1; }));
     EXPECT_EQ(Workers(p, HANDLER_STATE_IDLE), 1);
+}
+
+namespace {
+std::mutex g_thread_warnings_mutex;
+QStringList g_thread_warnings;
+void catchThreadWarnings(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (text.contains(QLatin1String("different thread")) || text.contains(QLatin1String("another thread"))) {
+        std::lock_guard<std::mutex> hold(g_thread_warnings_mutex);
+        g_thread_warnings << text;
+    }
+}
+}  // namespace
+
+// Each worker logs in on its own thread, which its connection watch belongs
+// to: the login starts the watch itself, and Qt would warn of a notifier
+// made there for a parent on another thread had the login run on the peer
+// monitor's. The first worker and a spare made for a waiting event alike.
+TEST_F(CorePoolTest, WorkersLogInOnTheirOwnThreads)
+{
+    const QtMessageHandler previous = qInstallMessageHandler(catchThreadWarnings);
+    uint64_t p = ConnectOk();
+    ASSERT_NE(p, 0u);
+    Hold("list");
+    uint32_t held = Push(ServerList(p));
+    ASSERT_TRUE(WaitUntil([&] { return Server().LastRequest("list").isMap(); }));
+    uint32_t waiting = Push(LocalList(p));
+    EXPECT_TRUE(WaitDone(waiting)) << "a spare logged in and took the waiting event";
+    Server().ClearFaults();
+    Server().ReleaseHeldAnswers();
+    EXPECT_TRUE(WaitDone(held));
+    qInstallMessageHandler(previous);
+    std::lock_guard<std::mutex> hold(g_thread_warnings_mutex);
+    EXPECT_TRUE(g_thread_warnings.isEmpty()) << g_thread_warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(CorePoolTest, IdleSurplusDrainsDownToOne)

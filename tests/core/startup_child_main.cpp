@@ -69,10 +69,13 @@ void runWorkers()
     const int baseline = threadCount();
     report("THREADS_BEFORE", threadNames());
     auto* manager = new ClientManager(nullptr);
+    // Counted here only through the hub's queue: the first pass ran on the
+    // task monitor's own thread, not on this one inside the constructor.
+    report("TASK_PASSES_IN_CONSTRUCTOR", QString::number(task_passes));
     const int port = ClientCoreManager::getTransferService()->getControlPort();
     report("ENGINE_PORT_ANSWERS", portAnswers(port) ? "1" : "0");
-    // The first pass ran in the constructor, on this thread; the second runs
-    // on the task monitor's thread and reaches us through the hub's queue.
+    // Both passes run on the task monitor's thread and reach us through the
+    // hub's queue.
     QElapsedTimer passes;
     passes.start();
     while (task_passes < 2 && passes.elapsed() < 30000)

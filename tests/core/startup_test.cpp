@@ -180,7 +180,8 @@ TEST_F(StartupTest, FreshFoldersMakeFilesDatabasesAndRunTheWorkers)
     EXPECT_EQ(first.values.value("PREV_PAGES"), "Previous 5 pages");
 
     EXPECT_EQ(first.values.value("ENGINE_PORT_ANSWERS"), "1");
-    EXPECT_GE(first.values.value("TASK_PASSES").toInt(), 2) << "the first pass at once, the next on its thread";
+    EXPECT_EQ(first.values.value("TASK_PASSES_IN_CONSTRUCTOR"), "0") << "the first pass runs on the monitor's thread";
+    EXPECT_GE(first.values.value("TASK_PASSES").toInt(), 2) << "the first pass at once, the next a second later";
     EXPECT_GE(first.values.value("THREADS_RUNNING").toInt(), 4) << "peer monitor, handler, task monitor, engine";
     EXPECT_EQ(first.values.value("THREADS_LEFT"), "0")
         << "every thread joined; before: " << first.values.value("THREADS_BEFORE").toStdString()

@@ -2,40 +2,15 @@
 
 #include <QThread>
 
-#include <functional>
-#include <future>
-
 #include "client-core-manager.h"
 #include "client-updater-core.h"
 #include "config-manager.h"
 #include "global-connecter.h"
 #include "kavelin/transfer-service.h"
 #include "peer-monitor.h"
+#include "run-on-thread.h"
 #include "task-monitor.h"
 #include "ui_path_manager.h"
-
-namespace {
-
-// Runs work on a running thread's event loop and waits for its result. The
-// hand-over goes through a future, which every tool can see, rather than
-// Qt's blocking queued call.
-template <typename Result>
-Result runOnThread(QThread* thread, const std::function<Result()>& work)
-{
-    std::promise<Result> done;
-    auto* anchor = new QObject;
-    anchor->moveToThread(thread);
-    QMetaObject::invokeMethod(
-        anchor,
-        [anchor, &work, &done] {
-            done.set_value(work());
-            anchor->deleteLater();
-        },
-        Qt::QueuedConnection);
-    return done.get_future().get();
-}
-
-}  // namespace
 
 int TransferServiceHandler::startService()
 {
@@ -82,11 +57,15 @@ ClientManager::ClientManager(ClientWindows* windows) : m_windows(windows)
     // From this thread, so the engine is ready when the constructor returns.
     m_transfer_service_handler->startService();
 
+    // Built and started on its own thread, like the peer monitor: the first
+    // pass runs there at once and arms the next pass's timer there.
     m_task_monitor_thread = new QThread;
-    m_task_monitor = new TaskMonitor(nullptr);
-    m_task_monitor->moveToThread(m_task_monitor_thread);
     m_task_monitor_thread->start(QThread::InheritPriority);
-    m_task_monitor->startService();
+    m_task_monitor = runOnThread<TaskMonitor*>(m_task_monitor_thread, [] {
+        auto* monitor = new TaskMonitor(nullptr);
+        monitor->startService();
+        return monitor;
+    });
 
     if (m_windows)
         m_windows->createMainWindow();

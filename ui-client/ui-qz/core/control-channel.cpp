@@ -9,6 +9,7 @@
 #include "global-connecter.h"
 #include "log.h"
 #include "protocol/proto-ui.h"
+#include "run-on-thread.h"
 
 namespace {
 
@@ -68,8 +69,6 @@ void ControlChannel::connectOne()
     ControlChannelThread entry;
     entry.thread = new QThread();
     entry.handler = new EventHandler(m_peer_id, &m_abort_flag, nullptr);
-    connect(entry.handler, &EventHandler::sigEventHandlerStateChanged, this,
-            &ControlChannel::slotEventHandlerStateChanged);
     connect(entry.handler, &EventHandler::sigConnectionNeedsCheck, this, &ControlChannel::slotConnectionNeedsCheck);
     // The watch's notifier belongs to the worker's thread: ended there.
     connect(entry.thread, &QThread::finished, entry.handler, &EventHandler::slotStopWatching, Qt::DirectConnection);
@@ -81,16 +80,32 @@ void ControlChannel::connectOne()
     entry.thread->start(QThread::InheritPriority);
     entry.state = HANDLER_STATE_CONNECTING;
     m_handlers.push_back(entry);
-    // The login runs here, on this thread; its state signal is therefore
-    // delivered at once and the entry is IDLE or QUIT afterwards.
-    entry.handler->auth();
+    // The login runs on the worker's own thread, like all its work, while
+    // this thread waits for it: the entry is IDLE or QUIT when we return.
+    // The state it reports is caught there and handled here; the worker's
+    // later states come by the queued connection made after it.
+    EventHandler* handler = entry.handler;
+    const int state = runOnThread<int>(entry.thread, [handler] {
+        int reported = HANDLER_STATE_QUIT;
+        const QMetaObject::Connection once = QObject::connect(
+            handler, &EventHandler::sigEventHandlerStateChanged, [&reported](int state) { reported = state; });
+        handler->auth();
+        QObject::disconnect(once);
+        return reported;
+    });
+    connect(handler, &EventHandler::sigEventHandlerStateChanged, this, &ControlChannel::slotEventHandlerStateChanged);
+    handlerStateChanged(handler, state);
     QM_LOG(Logger::L_DEBUG, kDebugComponent, L"[DEBUG] control-channel(%d): peer %llu connect one\n",
            static_cast<unsigned long long>(m_peer_id));
 }
 
 void ControlChannel::slotEventHandlerStateChanged(int handler_state)
 {
-    QObject* from = sender();
+    handlerStateChanged(sender(), handler_state);
+}
+
+void ControlChannel::handlerStateChanged(QObject* from, int handler_state)
+{
     for (ControlChannelThread& entry : m_handlers) {
         if (entry.handler != from)
             continue;

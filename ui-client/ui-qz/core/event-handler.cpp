@@ -58,10 +58,11 @@ bool EventHandler::aborted() const
 void EventHandler::auth()
 {
     int result = m_remote_helper->auth();
-    emit sigEventHandlerStateChanged(result != 0 ? HANDLER_STATE_QUIT : HANDLER_STATE_IDLE);
-    // The login runs on the channel's thread; the watch belongs to ours.
+    // The login runs on our own thread, which the watch belongs to: it
+    // starts watching the new connection at once.
     if (result == 0)
-        QMetaObject::invokeMethod(this, "slotWatchConnection", Qt::QueuedConnection);
+        slotWatchConnection();
+    emit sigEventHandlerStateChanged(result != 0 ? HANDLER_STATE_QUIT : HANDLER_STATE_IDLE);
 }
 
 void EventHandler::slotWatchConnection()

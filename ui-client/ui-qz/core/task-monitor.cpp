@@ -11,6 +11,7 @@
 #include "global-connecter.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log-db.h"
+#include "server-path.h"
 #include "site-info-manager.h"
 
 TaskMonitor::TaskMonitor(QObject* parent) : QObject(parent)
@@ -29,18 +30,6 @@ void TaskMonitor::stopService()
 {
     m_stopped = true;
 }
-
-namespace {
-
-// The server side of a transfer as an absolute server path. Tasks built from
-// the views' events already hold one; a second "/" would make the log show a
-// path the server never had.
-std::string absoluteServerPath(const std::string& path)
-{
-    return !path.empty() && path[0] == '/' ? path : "/" + path;
-}
-
-}  // namespace
 
 TransferLog TaskMonitor::buildTransferLog(const ResumeInfo& task, const SiteInfo& site)
 {

@@ -138,8 +138,8 @@ public:
 
     // Client side: every download of the peer that is running while no
     // receiving connection has it (but except_resume_id) goes back to wait,
-    // so that the sending connection asks for it again. The one place a
-    // download is asked for again.
+    // so that the sending connection asks for it again. connectionFailed
+    // sends back the running task of a broken connection the same way.
     static void askRunningPullsAgain(TransferController* controller, uint64_t peer_id, uint64_t except_resume_id);
 
     // Every task of one peer in the store, as the connection-level steps

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "control-port.h"
+
 class ConnectionInfo;
 struct SiteInfo;
 
@@ -14,8 +16,6 @@ enum AutorityStringType {
     AS_ADDRESS_ONLY = 2,
     AS_SHOW_DEFAULT_PORT = 16,
 };
-
-const int kDefaultControlPort = 3362;
 
 // "user@host[:port]" or "host[:port]"; the default port is hidden unless asked.
 QString getAuthorityString(const QString& host, const QString& user, int port, AutorityStringType type);

@@ -79,6 +79,8 @@ public slots:
 
 private:
     void connectOne();
+    // A worker's new state, from its signal or from its login.
+    void handlerStateChanged(QObject* from, int handler_state);
     void abortThread(EventHandlerState state, int count);
     bool processEvent(uint id);
     void summarizeChannel();
