@@ -270,14 +270,14 @@ bool VardoCoreManagerImplDefault::getTokenInfoFromToken(token_t token, TokenInfo
 
 bool VardoCoreManagerImplDefault::abortUnknownToken(token_t token)
 {
-    const uint64_t now_ms = now();
-    m_aborted_token.emplace_back(token, now_ms);
+    const uint64_t added_at = m_monotonic_clock.nowMs();
+    m_aborted_token.push_back({token, now(), added_at});
     m_aborted_token_index[token] = std::prev(m_aborted_token.end());
-    while (!m_aborted_token.empty() && now_ms - m_aborted_token.front().second >= kAbortedTokenLifetimeMs) {
+    while (!m_aborted_token.empty() && added_at - m_aborted_token.front().added_at >= kAbortedTokenLifetimeMs) {
         auto oldest = m_aborted_token.begin();
         // An older mark of a token aborted again must not take the newer
         // mark's index entry with it.
-        auto indexed = m_aborted_token_index.find(oldest->first);
+        auto indexed = m_aborted_token_index.find(oldest->token);
         if (indexed != m_aborted_token_index.end() && indexed->second == oldest)
             m_aborted_token_index.erase(indexed);
         m_aborted_token.pop_front();

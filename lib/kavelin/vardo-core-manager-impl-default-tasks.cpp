@@ -35,10 +35,12 @@ void VardoCoreManagerImplDefault::addElapsed(ResumeInfo& task, bool was_running,
 {
     if (!was_running)
         return;
+    // Wall times: a clock set back since adds nothing rather than wrapping.
+    const auto since = [now_ms](uint64_t then) { return now_ms > then ? now_ms - then : 0; };
     if (task.last_update_time == 0)
-        task.elapsed_time = now_ms - task.start_time;
+        task.elapsed_time = since(task.start_time);
     else
-        task.elapsed_time += now_ms - task.last_update_time;
+        task.elapsed_time += since(task.last_update_time);
 }
 
 bool VardoCoreManagerImplDefault::updateInfo(ResumeInfo& info)

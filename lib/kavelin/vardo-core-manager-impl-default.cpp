@@ -42,9 +42,10 @@ VardoCoreManagerImplDefault::~VardoCoreManagerImplDefault()
     }
 }
 
-void VardoCoreManagerImplDefault::setClock(EngineClock clock)
+void VardoCoreManagerImplDefault::setClock(EngineClock wall, EngineClock monotonic)
 {
-    m_clock = std::move(clock);
+    m_clock = std::move(wall);
+    m_monotonic_clock = std::move(monotonic);
 }
 
 uint64_t VardoCoreManagerImplDefault::now() const
@@ -279,8 +280,8 @@ bool VardoCoreManagerImplDefault::debugVCM(PObject& out) const
     PObject::array_type& aborted = out["m_aborted_token"].asArray();
     for (const auto& entry : m_aborted_token) {
         PObject form;
-        setUInt(form["token"], entry.first);
-        setUInt(form["add_time"], entry.second);
+        setUInt(form["token"], entry.token);
+        setUInt(form["add_time"], entry.add_time);
         aborted.push_back(std::move(form));
     }
     return true;

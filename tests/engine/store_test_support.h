@@ -9,10 +9,18 @@
 #include "kavelin/vardo-core-manager-impl-default.h"
 #include "protocol/pobject.h"
 
-// A store on a hand-driven clock.
+// A store on a hand-driven clock: moving now is time passing; moving
+// wall_shift is the user setting the machine's time, which the monotonic
+// clock does not see.
 class StoreWithClock {
 public:
-    StoreWithClock() { store.setClock(clockReading<std::chrono::milliseconds>(now)); }
+    StoreWithClock()
+    {
+        const auto wall = [this] {
+            return EngineClock::time_point(std::chrono::milliseconds(static_cast<int64_t>(now) + wall_shift));
+        };
+        store.setClock(EngineClock(wall), clockReading<std::chrono::milliseconds>(now));
+    }
 
     uint64_t add(uint64_t peer_id, Command command = C_PUSH, ResumeInfo::State state = ResumeInfo::RI_WAITING)
     {
@@ -80,6 +88,7 @@ public:
     }
 
     uint64_t now = 1700000000000ull;
+    int64_t wall_shift = 0;
     VardoCoreManagerImplDefault store;
 
 private:

@@ -215,6 +215,38 @@ TEST_F(StoreSeedsTest, ExpiryOfAnOlderMarkKeepsTheNewerOne)
     EXPECT_TRUE(info.is_aborted);
 }
 
+// How long an aborted token is remembered is timed on the monotonic clock:
+// the user setting the machine's time back or forward ends no mark early,
+// and a mark still shows the wall time it was made.
+TEST_F(StoreSeedsTest, AbortMarksOutliveTheWallClockSetBackOrForward)
+{
+    store.setPeerSeed(1, 5);
+    const std::vector<uint64_t> tokens = tokenWindow(transferSeedWindow(1).front());
+    ASSERT_EQ(tokens.size(), 3u);
+    store.abortUnknownToken(tokens[0]);
+    now += 1000;
+    wall_shift = -3600 * 1000;  // an hour back
+    store.abortUnknownToken(tokens[1]);
+    now += 1000;
+    wall_shift = 24 * 3600 * 1000;  // a day forward
+    store.abortUnknownToken(tokens[2]);
+    PObject dump;
+    store.debugVCM(dump);
+    const PObject::array_type& marks = dump["m_aborted_token"].asArray();
+    ASSERT_EQ(marks.size(), 3u) << "a mark was dropped when the clock moved";
+    EXPECT_EQ(marks[1]["add_time"].asUInt64(), now - 1000 - 3600 * 1000);
+
+    // Ten seconds after the first mark, by the monotonic clock, only it ends.
+    now += 8000;
+    store.abortUnknownToken(999);
+    EXPECT_EQ(tableSize("m_aborted_token"), 3u);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        TokenInfo info;
+        ASSERT_TRUE(store.getTokenInfoFromToken(tokens[i], info));
+        EXPECT_EQ(info.is_aborted, i != 0) << "token " << i;
+    }
+}
+
 TEST_F(StoreSeedsTest, ResetPeerClearsItsTasksForAFreshStart)
 {
     store.setPeerSeed(1, 5);

@@ -238,6 +238,27 @@ TEST_F(StoreTasksTest, ElapsedTimeGrowsOnlyWhileRunning)
     EXPECT_EQ(w.last_update_time, first);
 }
 
+// The times a task keeps are wall times: a clock set back between two
+// records adds nothing to the elapsed time, rather than wrapping it.
+TEST_F(StoreTasksTest, ElapsedTimeSurvivesTheClockSetBack)
+{
+    const uint64_t seed = connectPeer(1);
+    const uint64_t running = add(1);
+    ASSERT_EQ(next(seed, 0), running);
+    update(running, "progress", PObject(100u));
+    now += 500;
+    update(running, "progress", PObject(200u));
+    ASSERT_EQ(task(running).elapsed_time, 500u);
+
+    wall_shift = -3600 * 1000;
+    now += 500;
+    update(running, "progress", PObject(300u));
+    EXPECT_EQ(task(running).elapsed_time, 500u);
+    now += 300;
+    update(running, "progress", PObject(400u));
+    EXPECT_EQ(task(running).elapsed_time, 800u);
+}
+
 TEST_F(StoreTasksTest, SchedulingFollowsListOrderUnderTheCap)
 {
     const uint64_t seed = connectPeer(1);

@@ -11,15 +11,15 @@
 // - monotonic, the default: counted from an arbitrary start (the machine's
 //   boot) and never set back. Every wait, deadline, back-off, pace and
 //   speed reads it: the peers and their data connections, the rate
-//   calculators, the sync pool, the log throttle. Its readings are never
-//   stored or shown.
+//   calculators, the sync pool, the log throttle, how long the task store
+//   remembers an aborted token. Its readings are never stored or shown.
 // - wall, EngineClock::wall(): since 1970 UTC, and set back when the user
 //   sets the machine's time. Read only where the time is kept in a record
 //   or a stored form fixes it: the task store (the times it writes into a
-//   task, which the task database keeps and the Task Manager shows; how
-//   long it remembers an aborted token; the second that seeds its peer
-//   seeds) and the second in which a data connection last published
-//   progress (SocketStreamContext::last_update_time).
+//   task, which the task database keeps and the Task Manager shows; the
+//   second that seeds its peer seeds) and the second in which a data
+//   connection last published progress (SocketStreamContext::last_update_time).
+//   A difference of two wall readings may be negative: guard it.
 class EngineClock {
 public:
     using duration = std::chrono::nanoseconds;

@@ -73,9 +73,10 @@ public:
     // Dispatches one request map to the store operation its "action" names.
     void handle(const PObject& request, PObject& response);
 
-    // Replaces the wall clock, whose milliseconds since 1970 the tasks keep
-    // (tests move time).
-    void setClock(EngineClock clock);
+    // Replaces the wall clock, whose milliseconds since 1970 the tasks keep,
+    // and the monotonic clock that times how long an aborted token is
+    // remembered (tests move time, and set the wall clock apart).
+    void setClock(EngineClock wall, EngineClock monotonic = EngineClock());
 
     // Peers, seeds and tokens.
     bool getNextPeerId(uint64_t& peer_id);
@@ -186,8 +187,13 @@ private:
     std::map<uint64_t, PeerSeedInfo> m_peer_seed_infos;
     std::map<uint64_t, TransferSeedInfo> m_transfer_seed_infos;
     std::map<uint64_t, TokenInfo> m_token_table;
-    std::list<std::pair<uint64_t, uint64_t>> m_aborted_token;  // (token, add time ms), oldest first
-    std::map<uint64_t, std::list<std::pair<uint64_t, uint64_t>>::iterator> m_aborted_token_index;
+    struct AbortMark {
+        token_t token;
+        uint64_t add_time;   // wall milliseconds, shown
+        uint64_t added_at;   // monotonic milliseconds, for the lifetime
+    };
+    std::list<AbortMark> m_aborted_token;  // oldest first
+    std::map<uint64_t, std::list<AbortMark>::iterator> m_aborted_token_index;
     TaskList m_resume_priority_queue;
     std::unordered_map<uint64_t, ResumeInfoIterator> m_resume_token_index;
     std::unordered_map<uint64_t, ResumeInfoIterator> m_resume_id_index;
@@ -196,6 +202,9 @@ private:
 
     TaskIndex m_task_index;
     EngineClock m_clock = EngineClock::wall();
+    // The user may set the wall clock back or forward: a lifetime read on
+    // it would end every mark at once.
+    EngineClock m_monotonic_clock;
 };
 
 template <typename Change>
