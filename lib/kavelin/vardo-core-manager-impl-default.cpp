@@ -140,6 +140,9 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         response["success"] = abortUnknownToken(request["token"].asUInt64());
     } else if (action == "spend_refused_token") {
         response["success"] = spendRefusedToken(request["token"].asUInt64());
+    } else if (action == "return_unsent_token") {
+        response["success"] = returnUnsentToken(request["transfer_seed"].asUInt64(), request["resume_id"].asUInt64(),
+                                                request["token"].asUInt64());
     } else if (action == "has_pending_info") {
         response["success"] = hasPendingInfo(request["transfer_seed"].asUInt64());
     } else if (action == "get_next_waiting_info") {

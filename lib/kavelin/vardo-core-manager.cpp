@@ -194,6 +194,14 @@ bool VardoCoreManager::spendRefusedToken(const token_t& token)
     return succeeded(m_impl, makeRequest("spend_refused_token", "token", token));
 }
 
+bool VardoCoreManager::returnUnsentToken(uint64_t transfer_seed, uint64_t resume_id, const token_t& token)
+{
+    PObject request = makeRequest("return_unsent_token", "transfer_seed", transfer_seed);
+    setUInt(request["resume_id"], resume_id);
+    setUInt(request["token"], token);
+    return succeeded(m_impl, request);
+}
+
 bool VardoCoreManager::hasPendingInfo(uint64_t transfer_seed)
 {
     return succeeded(m_impl, makeRequest("has_pending_info", "transfer_seed", transfer_seed));

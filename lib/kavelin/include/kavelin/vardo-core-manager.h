@@ -46,6 +46,9 @@ public:
     // A transfer refused before a task held its token spends the token (see
     // the store).
     bool spendRefusedToken(const token_t& token);
+    // A task failed before anything of it was sent gives back the token its
+    // scheduling took (see the store).
+    bool returnUnsentToken(uint64_t transfer_seed, uint64_t resume_id, const token_t& token);
     bool hasPendingInfo(uint64_t transfer_seed);
     bool getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info);
     // The peer's task counts, without copying its tasks.
