@@ -381,7 +381,8 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id)
 
 bool VardoCoreManagerImplDefault::updateDisconnectedInfo(uint64_t peer_id)
 {
-    for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
+    // Only waiting and running tasks are cut off: the others are not looked at.
+    for (TaskNode* node : m_task_index.peerWaitingOrRunning(peer_id)) {
         modifyTask(m_resume_id_index.at(node->info.resume_id),
                    [](ResumeInfo& task) { cutOff(task, "its peer is disconnected"); });
     }

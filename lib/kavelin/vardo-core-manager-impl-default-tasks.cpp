@@ -343,6 +343,13 @@ void VardoCoreManagerImplDefault::getPeerInfos(uint64_t peer_id, std::vector<Res
         infos.push_back(node->info);
 }
 
+void VardoCoreManagerImplDefault::getPeerWaitingOrRunning(uint64_t peer_id, std::vector<uint64_t>& resume_ids) const
+{
+    for (const TaskNode* node : m_task_index.peerWaitingOrRunning(peer_id))
+        if (node->info.command == C_PUSH || node->info.command == C_PULL)
+            resume_ids.push_back(node->info.resume_id);
+}
+
 bool VardoCoreManagerImplDefault::holdsTempPath(const std::string& path) const
 {
     return m_task_index.holdsTempPath(path);

@@ -167,6 +167,13 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         for (size_t i = 0; i < infos.size(); ++i)
             addResumeInfoIntoPObject(infos[i], forms[i]);
         response["success"] = true;
+    } else if (action == "get_peer_waiting_or_running") {
+        std::vector<uint64_t> ids;
+        getPeerWaitingOrRunning(request["peer_id"].asUInt64(), ids);
+        PObject::array_type& forms = response["resume_ids"].asArray();
+        for (uint64_t id : ids)
+            forms.push_back(PObject(static_cast<PObject::integer_type>(id)));
+        response["success"] = true;
     } else if (action == "holds_temp_path") {
         response["success"] = holdsTempPath(request["path"].asString());
     } else if (action == "get_resume_info_from_resume_id") {

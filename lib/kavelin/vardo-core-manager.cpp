@@ -430,6 +430,20 @@ bool VardoCoreManager::getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& i
     return response["success"].asBool();
 }
 
+bool VardoCoreManager::getPeerWaitingOrRunning(uint64_t peer_id, std::vector<uint64_t>& resume_ids)
+{
+    resume_ids.clear();
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl))
+        return store->withStore([&](VardoCoreManagerImplDefault& impl) {
+            impl.getPeerWaitingOrRunning(peer_id, resume_ids);
+            return true;
+        });
+    PObject response = call(m_impl, makeRequest("get_peer_waiting_or_running", "peer_id", peer_id));
+    for (const PObject& id : response["resume_ids"].asArray())
+        resume_ids.push_back(id.asUInt64());
+    return response["success"].asBool();
+}
+
 bool VardoCoreManager::holdsTempPath(const std::string& path)
 {
     if (VardoCoreManagerImplLock* store = typedStore(m_impl))

@@ -152,6 +152,9 @@ public:
     void getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const;
     // Every task of the peer, in list order (appended).
     void getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const;
+    // Resume ids of the peer's uploads and downloads that wait or run, in
+    // list order (appended), found through its index of those alone.
+    void getPeerWaitingOrRunning(uint64_t peer_id, std::vector<uint64_t>& resume_ids) const;
     // Whether a listed task names path as its temporary file.
     bool holdsTempPath(const std::string& path) const;
     // Appends the filter's page; total and speeds cover every passing task.

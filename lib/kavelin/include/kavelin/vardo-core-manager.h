@@ -58,6 +58,10 @@ public:
     // Copies of every task of the peer, in list order (infos is replaced),
     // found through the peer's own index rather than a walk of the list.
     bool getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos);
+    // Resume ids of the peer's uploads and downloads that wait or run, in
+    // list order (resume_ids is replaced): no task is copied, and the
+    // peer's other tasks are not looked at.
+    bool getPeerWaitingOrRunning(uint64_t peer_id, std::vector<uint64_t>& resume_ids);
     // Whether a listed task names path as its temporary file.
     bool holdsTempPath(const std::string& path);
     bool getResumeInfoFromResumeId(uint64_t resume_id, ResumeInfo& info);
