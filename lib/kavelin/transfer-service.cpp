@@ -12,6 +12,7 @@
 
 #include "channel/channel.h"
 #include "kavelin/command-key.h"
+#include "kavelin/engine-clock.h"
 #include "kavelin/transfer-service-impl.h"
 #include "kavelin/transfer-service-ipc.h"
 #include "kavelin/thread-name.h"
@@ -65,10 +66,11 @@ enum class Delivery {
 Delivery engineWord(int port, int fd, bool& answering)
 {
     answering = false;
-    const auto until = std::chrono::steady_clock::now() + kEngineWordFor;
+    const EngineClock clock;
+    const auto until = clock.now() + kEngineWordFor;
     while (true) {
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - clock.now()).count();
         if (left <= 0) {
             QM_LOG(Logger::L_ERR, kComponent,
                    L"[ERROR] transfer-service(%d): no word from the engine on port %d in %lld s\n", port,
@@ -162,13 +164,14 @@ int sendAndMaybeReceive(int port, PObject& cmd, PObject* response)
     // Local processes that fill the engine's command slots can get a
     // command closed before the engine read it: it is sent again, as
     // nothing of it was acted on, for a bounded time.
-    const auto until = std::chrono::steady_clock::now() + kRetryFor;
+    const EngineClock clock;
+    const auto until = clock.now() + kRetryFor;
     auto pause = std::chrono::milliseconds(1);
     for (int tries = 1;; ++tries) {
         const Delivery delivery = deliverOnce(port, stamped, response, true);
         if (delivery != Delivery::DroppedUnread)
             return delivery == Delivery::Acted ? 0 : -1;
-        if (std::chrono::steady_clock::now() + pause >= until || !engineRunsOn(port)) {
+        if (clock.now() + pause >= until || !engineRunsOn(port)) {
             QM_LOG(Logger::L_ERR, kComponent,
                    L"[ERROR] transfer-service(%d): command %s closed unread by the engine %d time(s), given up\n",
                    cmd["action"].asString(), tries);
