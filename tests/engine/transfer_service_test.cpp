@@ -183,15 +183,15 @@ TEST_F(TransferServiceTest, UpdateTaskStatusActsOnTheUserAction)
     const uint64_t kLonePeer = 8;  // has tasks but no peer connection
 
     uint64_t start_connected = engine.addTask(kPeer, ResumeInfo::RI_ERROR);
-    engine.setTask(start_connected, "user_action", ResumeInfo::UA_START);
+    engine.click(start_connected, ResumeInfo::UA_START);
     uint64_t start_lone = engine.addTask(kLonePeer, ResumeInfo::RI_PAUSED);
-    engine.setTask(start_lone, "user_action", ResumeInfo::UA_START);
+    engine.click(start_lone, ResumeInfo::UA_START);
     uint64_t start_running = engine.addTask(kPeer, ResumeInfo::RI_RUNNING);
-    engine.setTask(start_running, "user_action", ResumeInfo::UA_START);
+    engine.click(start_running, ResumeInfo::UA_START);
     uint64_t pause = engine.addTask(kPeer);
-    engine.setTask(pause, "user_action", ResumeInfo::UA_PAUSE);
+    engine.click(pause, ResumeInfo::UA_PAUSE);
     uint64_t abort = engine.addTask(kPeer);
-    engine.setTask(abort, "user_action", ResumeInfo::UA_ABORT);
+    engine.click(abort, ResumeInfo::UA_ABORT);
 
     for (uint64_t id : {start_connected, start_lone, start_running, pause, abort, uint64_t(424242)})
         ASSERT_EQ(0, engine.service.updateTaskStatus(id));

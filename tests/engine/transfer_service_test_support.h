@@ -100,13 +100,8 @@ struct Engine {
         return found;
     }
 
-    void setTask(uint64_t resume_id, const char* key, int32_t value)
-    {
-        PObject partial;
-        partial["resume_id"] = static_cast<PObject::integer_type>(resume_id);
-        partial[key] = value;
-        manager.updatePartialInfo(partial);
-    }
+    // The user's click, as the Task Manager's buttons make it.
+    void click(uint64_t resume_id, ResumeInfo::UserAction action) { manager.setUserAction(resume_id, action); }
 
     VardoCoreManager manager;
     TransferService service;

@@ -10,7 +10,7 @@
 // The tests run a short form (seconds per link mode). By hand, for the long
 // form: QM_SOAK_SECONDS=150 build/tests/transfer_soak_test (each of the four
 // link modes runs that long, with outages of up to two minutes); it prints
-// its figures per mode.
+// its figures per mode and the seed of its draws (QM_SOAK_SEED=N repeats them).
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -38,6 +39,14 @@
 
 using e2e::Loopback;
 using qm_test::LinkRelay;
+
+namespace e2e {
+// Shown in the test list instead of the bytes of the struct.
+void PrintTo(const Mode& mode, std::ostream* os)
+{
+    *os << mode.name;
+}
+}  // namespace e2e
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -134,7 +143,7 @@ public:
         if (m_long)
             long_outage_at = Clock::now() + std::chrono::seconds(pick(5, std::max(6, m_seconds / 3)));
         // Each kind of fault comes once early on, however short the run.
-        const int kFirst[] = {25, 0, 35, 15, 7, 11};
+        const int kFirst[] = {11, 25, 0, 35, 15, 7};
         for (size_t turn = 0; Clock::now() < end; ++turn) {
             queueSome(static_cast<int>(pick(2, 12)));
             const int roll = turn < sizeof kFirst / sizeof kFirst[0] ? kFirst[turn] : static_cast<int>(pick(0, 99));
@@ -366,9 +375,18 @@ private:
                       << " versions)\n";
             }
         }
+        // A task that gave up keeps what it holds for its user's start.
+        std::set<std::string> held;
+        for (const Tracked& task : m_tasks) {
+            ResumeInfo info;
+            if (loop().client().getResumeInfoFromResumeId(task.id, info) && !info.temp_path.empty())
+                held.insert(info.temp_path.c_str_utf8());
+        }
         for (const std::string& folder : {loop().localPath("up"), loop().localPath("down"), loop().sharePath("up"),
                                           loop().sharePath("down")})
             for (const std::string& path : temporaryFiles(folder)) {
+                if (held.count(path) != 0)
+                    continue;
                 ++figures.leftovers;
                 wrong << "left behind: " << path << "\n";
             }
@@ -396,7 +414,10 @@ TEST_P(TransferSoak, EveryTaskEndsDoneWithAWholeVersionOrFailedWithItsOwnReason)
 {
     const e2e::Mode mode = GetParam();
     const int seconds = soakSeconds();
-    const uint32_t seed = static_cast<uint32_t>(std::random_device()());
+    // QM_SOAK_SEED repeats a run's draws (its timing is the machine's).
+    const char* seed_text = std::getenv("QM_SOAK_SEED");
+    const uint32_t seed = seed_text ? static_cast<uint32_t>(std::strtoul(seed_text, nullptr, 10))
+                                    : static_cast<uint32_t>(std::random_device()());
     Figures figures;
     const Clock::time_point began = Clock::now();
     Soak soak(mode, seconds, seed);

@@ -766,8 +766,10 @@ private slots:
         QTest::mousePress(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(1));
         moveWithLeft(f.table, f.tablePos(1) + dragStep());
         QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(1));
-        QCOMPARE(added.count(), 3);
+        // The three items of one folder: one download of them all.
+        QCOMPARE(added.count(), 1);
         QCOMPARE(eventOf(added.first().first()).type, EV_DOWNLOAD);
+        QCOMPARE(eventOf(added.first().first()).names.size(), size_t(3));
         QCOMPARE(tasks.count(), 1);
         QCOMPARE(tasks.first().at(0).toString(), QStringLiteral("x.txt"));
         QCOMPARE(tasks.first().at(2).toBool(), true);
