@@ -164,11 +164,12 @@ void LogPageTest::keywordIgnoresAsciiCaseAndKeepsWildcardsLiteral()
     QLineEdit* bar = m_page->filterBar()->lineEdit();
     QTest::keyClicks(bar, QStringLiteral("REPORT_1"));
     QCOMPARE(m_page->filter().keyword, QStringLiteral("REPORT_1"));
-    QCOMPARE(eventSentences(*m_page), QStringList{"tester deleted Report_1.txt."});
+    // Searched on the view's own thread: shown when it comes.
+    QTRY_COMPARE(eventSentences(*m_page), QStringList{"tester deleted Report_1.txt."});
 
     bar->clear();
     QTest::keyClicks(bar, QStringLiteral("100%"));
-    QCOMPARE(eventSentences(*m_page), QStringList{"tester deleted 100%.txt."});
+    QTRY_COMPARE(eventSentences(*m_page), QStringList{"tester deleted 100%.txt."});
 }
 
 void LogPageTest::keywordTravelsBetweenBarAndMenu()
@@ -182,7 +183,7 @@ void LogPageTest::keywordTravelsBetweenBarAndMenu()
     keyword->setText(QStringLiteral("reportx"));
     m_page->filterMenu()->applyButton()->click();
     QCOMPARE(m_page->filterBar()->text(), QStringLiteral("reportx"));
-    QCOMPARE(eventSentences(*m_page), QStringList{"tester deleted reportX1.txt."});
+    QTRY_COMPARE(eventSentences(*m_page), QStringList{"tester deleted reportX1.txt."});
 }
 
 void LogPageTest::enterAppliesLikeFilter()
@@ -197,7 +198,7 @@ void LogPageTest::enterAppliesLikeFilter()
     QCOMPARE(m_page->filter().type, std::vector<int>{5});
     QCOMPARE(m_page->filter().date_from, logDayStart(QDate::currentDate()));
     QCOMPARE(m_page->filter().date_to, 0);
-    QCOMPARE(eventSentences(*m_page), QStringList{"tester created folder newdir."});
+    QTRY_COMPARE(eventSentences(*m_page), QStringList{"tester created folder newdir."});
 }
 
 void LogPageTest::wholeDaysAcrossDaylightSaving_data()

@@ -8,7 +8,18 @@
 
 BaseLogWidget::BaseLogWidget(LogFilter* filter) : QWidget(nullptr, Qt::WindowFlags()), m_filter(filter) {}
 
-BaseLogWidget::~BaseLogWidget() = default;
+BaseLogWidget::~BaseLogWidget()
+{
+    // Before the views' parts go: the search thread ends here.
+    delete m_searcher;
+    m_searcher = nullptr;
+}
+
+void BaseLogWidget::cancelSearch()
+{
+    if (m_searcher)
+        m_searcher->cancel();
+}
 
 void BaseLogWidget::buildTable(const VexoTableColumnsInfo& columns)
 {

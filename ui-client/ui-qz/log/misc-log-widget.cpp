@@ -32,10 +32,11 @@ void MiscLogWidget::reload()
 {
     MiscLogFilter query;
     fillQuery(query);
-    std::vector<MiscLog> records;
-    if (!readPage(query, records))
-        return;
+    loadPage<MiscLogFilter, MiscLog>(query, [this](const std::vector<MiscLog>& records) { showRecords(records); });
+}
 
+void MiscLogWidget::showRecords(const std::vector<MiscLog>& records)
+{
     QTableWidget* table = m_table->getTable();
     const int rows = static_cast<int>(records.size());
     table->setRowCount(rows);

@@ -37,10 +37,11 @@ void TransferLogWidget::reload()
     // keeps its empty list.
     if (query.log_type.empty())
         query.log_type = {LOG_UPLOAD, LOG_DOWNLOAD};
-    std::vector<TransferLog> records;
-    if (!readPage(query, records))
-        return;
+    loadPage<TransferLogFilter, TransferLog>(query, [this](const std::vector<TransferLog>& records) { showRecords(records); });
+}
 
+void TransferLogWidget::showRecords(const std::vector<TransferLog>& records)
+{
     QTableWidget* table = m_table->getTable();
     const int rows = static_cast<int>(records.size());
     table->setRowCount(rows);
