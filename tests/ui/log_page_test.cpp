@@ -60,6 +60,22 @@ QStringList transferNames(LogPage& page)
     return names;
 }
 
+// The columns' texts are whole: each fits its column beside the cell's padding.
+void expectWhole(QTableWidget* table, std::initializer_list<int> columns)
+{
+    for (int column : columns) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QString text = table->item(row, column)->text();
+            const int width = table->fontMetrics().horizontalAdvance(text);
+            QVERIFY2(width + 8 <= table->columnWidth(column),
+                     qPrintable(QStringLiteral("\"%1\" (%2 px) is cut in a column of %3 px")
+                                    .arg(text)
+                                    .arg(width)
+                                    .arg(table->columnWidth(column))));
+        }
+    }
+}
+
 void openMenu(LogPage& page)
 {
     page.filterMenu()->popup(page.mapToGlobal(QPoint(600, 60)));
@@ -282,6 +298,9 @@ void LogPageTest::transferTypesPerView()
     QCOMPARE(transferNames(*m_page).size(), 10);
     QVERIFY(!transferNames(*m_page).contains(QStringLiteral("cancelled.bin")));
     QVERIFY(m_page->filter().type.empty());
+    // Times, the type, the duration and the speed show whole.
+    expectWhole(m_page->transferLogWidget()->table()->getTable(), {3, 4, 5, 6, 7});
+    expectWhole(m_page->miscLogWidget()->table()->getTable(), {2});
     vexotest::saveScreenshot(m_page, QStringLiteral("log_page_transfers"));
 
     openMenu(*m_page);

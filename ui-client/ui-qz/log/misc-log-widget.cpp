@@ -24,6 +24,8 @@ void MiscLogWidget::initialize()
     columns.addColumn(StrTable::LoadStr(StrTable::log_column_event), 370, true, 1.0);
     columns.addColumn(StrTable::LoadStr(StrTable::log_column_time), 160, false, 0);
     buildTable(columns);
+    // Digits are as wide as each other: any time is as wide as this one.
+    fitColumn(2, {getHumanReadableTime(0)});
     m_table->getTable()->setItemDelegateForColumn(
         1, new RichTextDelegate(getStyleSheet("misc_log_text_label", false), m_table->getTable()));
 }

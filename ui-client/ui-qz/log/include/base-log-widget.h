@@ -57,6 +57,10 @@ protected:
     // The table with these columns over the paging bar; a refresh or another
     // page on the bar reloads.
     void buildTable(const VexoTableColumnsInfo& columns);
+    // Widens a fixed column so that its title and each of `samples` (the
+    // widest texts it shows, such as a time) fit whole in the fonts and at
+    // the scale in use.
+    void fitColumn(int column, const QStringList& samples);
 
     // Fills the query's keyword, dates, types and page size from the shared
     // filter; the page read sets the offset.
