@@ -13,7 +13,7 @@ const std::chrono::seconds kFreshness(2);
 // in KB/s (1 000 000 / 1024, truncated); both ends of a connection pace alike.
 const uint64_t kUsPerByteAtOneKBps = 976;
 
-int64_t toMicroseconds(std::chrono::steady_clock::duration d)
+int64_t toMicroseconds(EngineClock::duration d)
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count() / 1000;
 }
@@ -44,7 +44,7 @@ void BandwidthRecord::clear()
     m_bytes_sum = 0;
 }
 
-void BandwidthRecord::checkFresh(BandwidthTimePoint now)
+void BandwidthRecord::checkFresh(EngineClock::time_point now)
 {
     while (!m_records.empty() && m_records.front().time + kFreshness < now)
         popFront();
@@ -61,7 +61,7 @@ void BandwidthRecord::dump() const
 }
 
 BandwidthCalculator::BandwidthCalculator(uint64_t max_kBps)
-    : m_max_kBps(max_kBps), m_records(kTotalRecordSize), m_paced_until(), m_clock(&std::chrono::steady_clock::now)
+    : m_max_kBps(max_kBps), m_records(kTotalRecordSize), m_paced_until()
 {
 }
 
@@ -72,7 +72,7 @@ void BandwidthCalculator::adjustBandwidth(void* transfer, BandwidthAction action
     case BA_RESET:
         // Registration and re-arming start the transfer's timing afresh, so a
         // pause between events is not taken as time spent moving bytes.
-        m_transfer_records[transfer].last_check = m_clock();
+        m_transfer_records[transfer].last_check = m_clock.now();
         break;
     case BA_UNREG:
         m_transfer_records.erase(transfer);
@@ -84,7 +84,7 @@ void BandwidthCalculator::adjustBandwidth(void* transfer, BandwidthAction action
 
 uint64_t BandwidthCalculator::getUsTimeWait(void* transfer, uint64_t bytes)
 {
-    BandwidthTimePoint now = m_clock();
+    EngineClock::time_point now = m_clock.now();
     auto it = m_transfer_records.find(transfer);
     if (it == m_transfer_records.end())
         return 0;
@@ -113,9 +113,9 @@ uint64_t BandwidthCalculator::getUsTimeWait(void* transfer, uint64_t bytes)
     return std::max(own, chargePace(now, bytes));
 }
 
-uint64_t BandwidthCalculator::chargePace(BandwidthTimePoint now, uint64_t bytes)
+uint64_t BandwidthCalculator::chargePace(EngineClock::time_point now, uint64_t bytes)
 {
-    const BandwidthTimePoint earliest = now - kPaceSlack;
+    const EngineClock::time_point earliest = now - kPaceSlack;
     if (m_paced_until < earliest)
         m_paced_until = earliest;
     m_paced_until += std::chrono::microseconds(bytes * kUsPerByteAtOneKBps / m_max_kBps);
@@ -151,7 +151,7 @@ uint64_t BandwidthCalculator::getCurrentSpeed()
         QM_LOG(Logger::L_INFO, kComponent, L"[INFO] bandwidth-calculator(%d): timediff is smaller than 1ms\n");
         return 0;
     }
-    if (m_clock() > newest.time + kFreshness) {
+    if (m_clock.now() > newest.time + kFreshness) {
         m_records.clear();
         QM_LOG(Logger::L_DEBUG, kComponent, L"[DEBUG] bandwidth-calculator(%d): clear struct\n");
         return 0;

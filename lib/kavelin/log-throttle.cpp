@@ -1,12 +1,12 @@
 #include "kavelin/log-throttle.h"
 
-uint64_t LogThrottle::count(Clock::time_point now)
+uint64_t LogThrottle::count(EngineClock::time_point now)
 {
     ++m_held;
     return due(now);
 }
 
-uint64_t LogThrottle::due(Clock::time_point now)
+uint64_t LogThrottle::due(EngineClock::time_point now)
 {
     if (m_held == 0 || (m_lined && now - m_last_line < m_period))
         return 0;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <chrono>
 #include <ctime>
 
 #include "kavelin/error-code.h"
@@ -17,13 +16,6 @@ namespace {
 const char* const kComponent = "transfer_service_impl_debug";
 const int kDefaultMtu = 1500;
 const uint32_t kDefaultMaxTransfers = 3;
-
-uint64_t steadyClockMs()
-{
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-}
 
 // The smaller non-zero limit; 0 means no limit.
 uint64_t effectiveLimit(TransferSide side, uint64_t local, uint64_t shared)
@@ -55,8 +47,7 @@ PeerConnection::PeerConnection(TransferServiceController* controller, uint64_t p
       m_ssl_changed(false),
       m_last_read_time(0),
       m_controller(controller),
-      m_bandwidths{BandwidthCalculator(0), BandwidthCalculator(0)},
-      m_clock(&steadyClockMs)
+      m_bandwidths{BandwidthCalculator(0), BandwidthCalculator(0)}
 {
     touch();
 }
@@ -71,7 +62,7 @@ PeerConnection::~PeerConnection()
         delete transfer;
 }
 
-void PeerConnection::setClock(Clock clock)
+void PeerConnection::setClock(EngineClock clock)
 {
     m_clock = std::move(clock);
     // Every decision of the peer and its connections reads this one clock.

@@ -4,7 +4,10 @@
 
 #include "kavelin/thread-name.h"
 
-SyncPool::SyncPool(size_t threads, Now now) : m_max_threads(threads > 0 ? threads : 1), m_now(now) {}
+SyncPool::SyncPool(size_t threads, EngineClock clock)
+    : m_max_threads(threads > 0 ? threads : 1), m_clock(std::move(clock))
+{
+}
 
 SyncPool::~SyncPool()
 {
@@ -46,9 +49,9 @@ void SyncPool::runSome()
     while (take(index)) {
         const std::function<void(size_t)>& job = *m_job;
         lock.unlock();
-        const Clock::time_point start = m_now();
+        const EngineClock::time_point start = m_clock.now();
         job(index);
-        const bool quick = m_now() - start <= kQuickCall;
+        const bool quick = m_clock.now() - start <= kQuickCall;
         lock.lock();
         if (!quick)
             m_saw_slow_call = true;
@@ -79,9 +82,9 @@ void SyncPool::run(size_t count, const std::function<void(size_t)>& job)
         // One after another here, until a call waits: the rest then run at
         // once, so a disk that became slow costs one lone wait.
         while (first < count) {
-            const Clock::time_point start = m_now();
+            const EngineClock::time_point start = m_clock.now();
             job(first++);
-            if (m_now() - start > kQuickCall) {
+            if (m_clock.now() - start > kQuickCall) {
                 m_calls_are_quick = false;
                 break;
             }

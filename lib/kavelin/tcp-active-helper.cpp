@@ -284,7 +284,7 @@ void TcpActiveHelper::markHandedOver()
 
 void TcpActiveHelper::publishSent(uint64_t position, bool force, bool all_sent)
 {
-    const time_t now = time(nullptr);
+    const time_t now = progressSecond();
     if (!force && m_write_context.last_update_time == now)
         return;
     // Bytes handed to the socket are not bytes the receiver holds: only the

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "kavelin/engine-clock.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/token-info.h"
@@ -199,10 +200,16 @@ void TcpHelper::updateResumeInfoProgress(SocketStreamContext& context, uint64_t 
     publishProgress(context, force);
 }
 
+time_t TcpHelper::progressSecond()
+{
+    static const EngineClock wall = EngineClock::wall();
+    return static_cast<time_t>(wall.nowMs() / 1000);
+}
+
 void TcpHelper::publishProgress(SocketStreamContext& context, bool force)
 {
     const std::vector<FileFragment>& fragments = m_cached_info.fragments;
-    const time_t now = time(nullptr);
+    const time_t now = progressSecond();
     if (!force && context.last_update_time == now)
         return;
     TaskUpdate update;

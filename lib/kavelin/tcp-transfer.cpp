@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 
 #include <event2/event.h>
@@ -49,18 +48,12 @@ unsigned int clampWait(uint64_t us)
     return us > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(us);
 }
 
-uint64_t steadyUs()
+// The time of the connection's paces and of the waits it hands to the event
+// loop's timers: the monotonic clock, as the timers' own, whatever clock a
+// test gave the connection for its decisions.
+uint64_t ioTimeUs()
 {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-}
-
-uint64_t steadyMs()
-{
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
+    return EngineClock().nowUs();
 }
 
 } // namespace
@@ -75,18 +68,15 @@ TcpTransfer::TcpTransfer(TransferController* controller)
       m_expected_use(TRANSFER_USE_UNKNOWN),
       m_bandwidth_registered{false, false},
       m_handshake_timeout_ms(kDefaultHandshakeTimeoutMs),
-      m_handshake_deadline_event(nullptr),
-      m_clock(&steadyMs)
+      m_handshake_deadline_event(nullptr)
 {
 }
 
-void TcpTransfer::setClock(Clock clock)
+void TcpTransfer::setClock(EngineClock clock)
 {
-    if (!clock)
-        return;
     m_clock = std::move(clock);
     if (m_role_started_ms != 0)
-        m_role_started_ms = std::max<uint64_t>(m_clock(), 1);
+        m_role_started_ms = std::max<uint64_t>(m_clock.nowMs(), 1);
 }
 
 TcpTransfer::~TcpTransfer()
@@ -417,7 +407,7 @@ bool TcpTransfer::steerReceiveThread(const ReadWaitFacts& facts, bool rate_wait)
     want.rate_wait = rate_wait;
     want.engaged = m_receive_thread && m_receive_thread->engaged();
     if (want.engaged && want.us_per_batch > kReceiveThreadKeepUsPerBatch) {
-        const uint64_t now = steadyUs();
+        const uint64_t now = ioTimeUs();
         if (m_receive_slow_since_us == 0 || now < m_receive_slow_since_us)
             m_receive_slow_since_us = now;
         want.slow_for_us = now - m_receive_slow_since_us;
@@ -461,7 +451,7 @@ uint64_t TcpTransfer::ownUsPerBatch(bool mid_file)
 {
     // Without the peer's rate calculator (an accepting end may have none)
     // the pace is the connection's own: over each MiB of the file or more.
-    const uint64_t now = steadyUs();
+    const uint64_t now = ioTimeUs();
     const uint64_t received = m_read_context.stream.GetTotalReceivedBytes();
     if (!mid_file || m_pace_since_us == 0 || received < m_pace_since_bytes) {
         m_pace_since_us = now;
@@ -530,7 +520,7 @@ int TcpTransfer::handleWrite()
     if (m_write_paced_until_us != 0) {
         // Woken before the rate's wait is over (a task was added or one
         // finished): the rest of the wait still holds.
-        const uint64_t now = steadyUs();
+        const uint64_t now = ioTimeUs();
         if (use == TRANSFER_USE_ACTIVE && now < m_write_paced_until_us) {
             controlWrite(true, clampWait(m_write_paced_until_us - now));
             return 0;
@@ -579,7 +569,7 @@ int TcpTransfer::handleWrite()
         controlWrite(true, 1000000);
     } else if (sends_units) {
         if (wait > 0 && use == TRANSFER_USE_ACTIVE)
-            m_write_paced_until_us = steadyUs() + wait;
+            m_write_paced_until_us = ioTimeUs() + wait;
         // Waiting for the sender thread: its wake event stands in for the
         // socket's, which would fire at once on a writable socket.
         if (wait == 0 && waitsForSocketSender())
@@ -682,7 +672,7 @@ void TcpTransfer::changeHelper(TransferUse use)
     if (use != TRANSFER_USE_CLIENT_INIT && use != TRANSFER_USE_SERVER_INIT) {
         releaseHandshakeDeadline();
         if (m_role_started_ms == 0) {
-            m_role_started_ms = std::max<uint64_t>(m_clock(), 1);
+            m_role_started_ms = std::max<uint64_t>(m_clock.nowMs(), 1);
             m_received_at_role_start = m_read_context.stream.GetTotalReceivedBytes();
         }
     }
@@ -749,7 +739,7 @@ bool TcpTransfer::hasProvenLink() const
     if (m_role_started_ms == 0)
         return false;
     return m_read_context.stream.GetTotalReceivedBytes() > m_received_at_role_start ||
-           m_clock() >= m_role_started_ms + kProvenAfterMs;
+           m_clock.nowMs() >= m_role_started_ms + kProvenAfterMs;
 }
 
 bool TcpTransfer::isIdle()

@@ -1,20 +1,12 @@
 // The task store's life cycle, its request dispatcher and its debug dump.
 #include "kavelin/vardo-core-manager-impl-default.h"
 
-#include <chrono>
-#include <ctime>
 #include <string>
 
 #include "file-op.h"
 #include "log.h"
 
 namespace {
-
-uint64_t systemNowMs()
-{
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-}
 
 void setUInt(PObject& object, uint64_t value)
 {
@@ -34,11 +26,11 @@ std::vector<uint64_t> readIds(const PObject& array)
 } // namespace
 
 VardoCoreManagerImplDefault::VardoCoreManagerImplDefault()
-    : m_next_resume_id(1), m_next_peer_id(1), m_clock(systemNowMs)
+    : m_next_resume_id(1), m_next_peer_id(1)
 {
     // Calendar seconds as a signed 32-bit value widened with its sign: two
     // stores started in the same second draw the same peer seeds.
-    const int32_t seconds = static_cast<int32_t>(std::time(nullptr));
+    const int32_t seconds = static_cast<int32_t>(static_cast<int64_t>(m_clock.nowMs() / 1000));
     m_peer_seed_generator.seed(static_cast<uint64_t>(static_cast<int64_t>(seconds)));
 }
 
@@ -50,14 +42,14 @@ VardoCoreManagerImplDefault::~VardoCoreManagerImplDefault()
     }
 }
 
-void VardoCoreManagerImplDefault::setClock(std::function<uint64_t()> now_ms)
+void VardoCoreManagerImplDefault::setClock(EngineClock clock)
 {
-    m_clock = std::move(now_ms);
+    m_clock = std::move(clock);
 }
 
 uint64_t VardoCoreManagerImplDefault::now() const
 {
-    return m_clock();
+    return m_clock.nowMs();
 }
 
 void VardoCoreManagerImplDefault::request(const PObject& request, PObject& response)

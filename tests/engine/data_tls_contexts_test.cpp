@@ -20,6 +20,7 @@
 
 #include "channel/channel.h"
 #include "data_server.h"
+#include "engine/engine_clock_test_support.h"
 #include "engine/tcp_transfer_test_support.h"
 #include "kavelin/error-code.h"
 #include "kavelin/peer-connection.h"
@@ -312,7 +313,7 @@ TEST(DataTlsContext, AServerWithoutItsKeyFailsTheWaitingTask)
     // Time moves by the test's ticks, so the backoff between rounds costs
     // no wait.
     uint32_t now = 1000000;
-    peer->setClock([&now] { return now * 1000ull; });
+    peer->setClock(clockReading<std::chrono::seconds>(now));
     peer->setEncrypted(true);
     peer->setSSLSignature(good.signature);
 

@@ -6,13 +6,11 @@
 
 namespace {
 
-using Clock = LogThrottle::Clock;
-
 // A flood is logged once a second with its count; the first event at once,
 // and what was held back when the second is over, even if nothing follows.
 TEST(LogThrottle, OneLineASecondCarriesTheCount)
 {
-    const Clock::time_point t0 = Clock::now();
+    const EngineClock::time_point t0 = EngineClock().now();
     const auto at = [t0](int ms) { return t0 + std::chrono::milliseconds(ms); };
     LogThrottle throttle;
     EXPECT_EQ(0u, throttle.due(at(0))) << "nothing happened yet";

@@ -18,6 +18,7 @@
 
 #include <event2/event.h>
 
+#include "engine/engine_clock_test_support.h"
 #include "engine/tcp_transfer_test_support.h"
 #include "kavelin/error-code.h"
 #include "kavelin/peer-connection.h"
@@ -228,7 +229,7 @@ protected:
         impl.addPeer(kPeer, TRANSFER_SIDE_CLIENT, CM_AUTO, "127.0.0.1", port);
         PeerConnection* peer = impl.getPeerConnection(kPeer);
         // The test moves time in seconds; the clock reads milliseconds.
-        peer->setClock([this] { return now * 1000ull; });
+        peer->setClock(clockReading<std::chrono::seconds>(now));
         peer->setEncrypted(encrypted);
         peer->setCompressed(compressed);
         peer->setHandshakeTimeout(300);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_clock_test_support.h"
 #include "engine/transfer_service_test_support.h"
 #include "kavelin/peer-connection.h"
 #include "kavelin/task-lifecycle.h"
@@ -35,7 +36,7 @@ protected:
         impl.addPeer(kPeer, side, CM_AUTO, "127.0.0.1", server.port());
         PeerConnection* peer = impl.getPeerConnection(kPeer);
         // The test moves time in seconds; the clock reads milliseconds.
-        peer->setClock([this] { return now * 1000ull; });
+        peer->setClock(clockReading<std::chrono::seconds>(now));
         return *peer;
     }
 

@@ -16,11 +16,11 @@ namespace {
 
 // A clock the test moves by hand.
 struct FakeClock {
-    BandwidthTimePoint now = BandwidthTimePoint(seconds(1000));
+    EngineClock::time_point now = EngineClock::time_point(seconds(1000));
     void advance(microseconds us) { now += us; }
-    BandwidthClock clock()
+    EngineClock clock()
     {
-        return [this] { return now; };
+        return EngineClock([this] { return now; });
     }
 };
 
@@ -97,8 +97,8 @@ TEST(BandwidthCalculatorTest, PacedTransfersKeepToTheLimit)
         BandwidthCalculator calc(c.limit_kBps);
         calc.setClock(clock.clock());
         void* ids[] = {&kTransferA, &kTransferB};
-        std::vector<BandwidthTimePoint> ready(c.connections, clock.now);
-        BandwidthTimePoint start = clock.now;
+        std::vector<EngineClock::time_point> ready(c.connections, clock.now);
+        EngineClock::time_point start = clock.now;
         for (int i = 0; i < c.connections; ++i)
             calc.adjustBandwidth(ids[i], BA_REG);
         const uint64_t chunk = 65536;
@@ -131,8 +131,8 @@ TEST(BandwidthCalculatorTest, ConnectionsJoiningFileByFileKeepToTheLimitTogether
     BandwidthCalculator calc(limit_kBps);
     calc.setClock(clock.clock());
     void* ids[] = {&kTransferA, &kTransferB, &kTransferC};
-    std::vector<BandwidthTimePoint> ready(3, clock.now);
-    const BandwidthTimePoint start = clock.now;
+    std::vector<EngineClock::time_point> ready(3, clock.now);
+    const EngineClock::time_point start = clock.now;
     const uint64_t file = 2600;
     uint64_t moved = 0;
     for (int step = 0; step < 3000; ++step) {

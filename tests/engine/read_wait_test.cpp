@@ -124,9 +124,9 @@ TEST(ReadWaitTest, NoLinkIsHeldByTheWaitAndAPacedOneWakesPerBatch)
     const int64_t kReadUs = 20;  // one wake-up's own time
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BandwidthTimePoint now(std::chrono::seconds(1000));
+        EngineClock::time_point now(std::chrono::seconds(1000));
         BandwidthCalculator calc(0);
-        calc.setClock([&now] { return now; });
+        calc.setClock(EngineClock([&now] { return now; }));
         int connection = 0;
         calc.adjustBandwidth(&connection, BA_REG);
         ReadWait wait;
@@ -146,7 +146,7 @@ TEST(ReadWaitTest, NoLinkIsHeldByTheWaitAndAPacedOneWakesPerBatch)
                 const bool deadline = wait.deadline_us > 0 && t - last_wakeup >= static_cast<int64_t>(wait.deadline_us);
                 if (!readable && !deadline)
                     continue;
-                now = BandwidthTimePoint(std::chrono::seconds(1000)) + std::chrono::microseconds(t);
+                now = EngineClock::time_point(std::chrono::seconds(1000)) + std::chrono::microseconds(t);
                 calc.adjustBandwidth(&connection, BA_RESET);
                 const uint64_t got = static_cast<uint64_t>(queued);
                 if (got > 0)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/engine_clock_test_support.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/task-update.h"
 #include "kavelin/vardo-core-manager-impl-default.h"
@@ -11,7 +12,7 @@
 // A store on a hand-driven clock.
 class StoreWithClock {
 public:
-    StoreWithClock() { store.setClock([this] { return now; }); }
+    StoreWithClock() { store.setClock(clockReading<std::chrono::milliseconds>(now)); }
 
     uint64_t add(uint64_t peer_id, Command command = C_PUSH, ResumeInfo::State state = ResumeInfo::RI_WAITING)
     {

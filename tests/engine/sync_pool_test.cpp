@@ -22,9 +22,9 @@ namespace {
 // does not hang on how loaded the machine is.
 std::atomic<int64_t> g_fake_us{0};
 
-SyncPool::Clock::time_point fakeNow()
+EngineClock::time_point fakeNow()
 {
-    return SyncPool::Clock::time_point(std::chrono::microseconds(g_fake_us.load()));
+    return EngineClock::time_point(std::chrono::microseconds(g_fake_us.load()));
 }
 
 void passSlowCallTime()
@@ -65,7 +65,7 @@ struct Calls {
 
 TEST(SyncPool, QuickCallsStayOnTheCallerAndAWaitingOneSendsTheRestToTheThreads)
 {
-    SyncPool pool(4, &fakeNow);
+    SyncPool pool(4, EngineClock(&fakeNow));
     const std::thread::id caller = std::this_thread::get_id();
 
     // The first run knows nothing of its calls: they run at once.

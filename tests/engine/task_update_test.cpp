@@ -21,16 +21,16 @@
 
 namespace {
 
-uint64_t fixedClock()
+EngineClock::time_point fixedTime()
 {
-    return 1700000000000ull;
+    return EngineClock::time_point(std::chrono::milliseconds(1700000000000ull));
 }
 
 // A store reached through request maps only, as any implementation other
 // than the installed one is.
 class MapsOnlyImpl : public VardoCoreManagerImpl {
 public:
-    MapsOnlyImpl() { m_store.setClock(fixedClock); }
+    MapsOnlyImpl() { m_store.setClock(EngineClock(&fixedTime)); }
     void request(const PObject& request, PObject& response) override
     {
         ++requests;
@@ -46,7 +46,7 @@ VardoCoreManagerImpl* installedStore()
 {
     VardoCoreManagerImplLock* impl = new VardoCoreManagerImplLock();
     impl->withStore([](VardoCoreManagerImplDefault& store) {
-        store.setClock(fixedClock);
+        store.setClock(EngineClock(&fixedTime));
         return 0;
     });
     return impl;

@@ -309,7 +309,7 @@ TEST(TcpHelperProgress, RangesMergeAndReachTheStoreOnceASecond)
         const uint64_t before = stored().progress;
         role->updateResumeInfoProgress(context, 700, 600, 700, false);
         const uint64_t after = stored().progress;
-        same_second = time(nullptr) == published;
+        same_second = static_cast<time_t>(EngineClock::wall().nowMs() / 1000) == published;
         if (same_second) {
             EXPECT_EQ(before, after);
             role->updateResumeInfoProgress(context, 800, 700, 800, true);

@@ -11,6 +11,7 @@
 
 #include <event2/event.h>
 
+#include "engine/engine_clock_test_support.h"
 #include "kavelin/peer-connection.h"
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/transfer-service-controller.h"
@@ -57,7 +58,7 @@ protected:
         relay.reset(new qm_test::LinkRelay(server->Port(), qm_test::LinkRelay::Options()));
         impl.addPeer(kPeer, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(relay->port()));
         peer = impl.getPeerConnection(kPeer);
-        peer->setClock([this] { return now * 1000ull; });
+        peer->setClock(clockReading<std::chrono::seconds>(now));
     }
 
     // One second of the engine: the pool is adjusted, then the loop runs a

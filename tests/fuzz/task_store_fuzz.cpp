@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PStream stream;
     uint64_t now = 1700000000000ull;
     VardoCoreManagerImplDefault store;
-    store.setClock([&now] { return now; });
+    store.setClock(EngineClock([&now] { return EngineClock::time_point(std::chrono::milliseconds(now)); }));
     for (int step = 0; step < 64; ++step) {
         // One byte picks the action (so the fuzzer need not spell it) and
         // moves the clock; the request map follows.

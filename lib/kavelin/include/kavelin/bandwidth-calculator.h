@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
+
+#include "kavelin/engine-clock.h"
 
 // Direction of a rate-controlled data stream.
 enum BandwidthType : int32_t {
@@ -21,15 +22,11 @@ enum BandwidthAction : int32_t {
     BA_RESET = 2,  // re-arm: the pause before this event is not counted as transfer time
 };
 
-typedef std::chrono::steady_clock::time_point BandwidthTimePoint;
-// The calculators read time through this, so tests can drive it.
-typedef std::function<BandwidthTimePoint()> BandwidthClock;
-
 // A bounded window of (time, bytes) samples, oldest first, with a running sum.
 class BandwidthRecord {
 public:
     struct Record {
-        BandwidthTimePoint time;
+        EngineClock::time_point time;
         uint64_t bytes;
     };
 
@@ -45,7 +42,7 @@ public:
     void clear();
     uint64_t getBytesSum() const { return m_bytes_sum; }
     // Drops every sample older than two seconds before now.
-    void checkFresh(BandwidthTimePoint now);
+    void checkFresh(EngineClock::time_point now);
     // Logs every sample (diagnostics).
     void dump() const;
 
@@ -88,23 +85,23 @@ public:
     // Bytes per second over the recent samples of every data connection.
     uint64_t getCurrentSpeed();
     size_t countRegistered() const { return m_transfer_records.size(); }
-    void setClock(BandwidthClock clock) { m_clock = std::move(clock); }
+    void setClock(EngineClock clock) { m_clock = std::move(clock); }
 
 private:
     struct SingleRecord {
         SingleRecord() : records(kSingleRecordSize), last_check() {}
         BandwidthRecord records;
-        BandwidthTimePoint last_check;
+        EngineClock::time_point last_check;
     };
 
     // Charges bytes to the direction's pace: the microseconds until the
     // pace has caught up with them.
-    uint64_t chargePace(BandwidthTimePoint now, uint64_t bytes);
+    uint64_t chargePace(EngineClock::time_point now, uint64_t bytes);
 
     uint64_t m_max_kBps;
     std::map<void*, SingleRecord> m_transfer_records;
     BandwidthRecord m_records;
     // When the bytes charged so far have taken their time at the limit.
-    BandwidthTimePoint m_paced_until;
-    BandwidthClock m_clock;
+    EngineClock::time_point m_paced_until;
+    EngineClock m_clock;
 };

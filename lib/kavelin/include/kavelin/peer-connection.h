@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kavelin/bandwidth-calculator.h"
+#include "kavelin/engine-clock.h"
 #include "kavelin/rate-controller.h"
 #include "kavelin/read-wait.h"
 #include "kavelin/resume-info.h"
@@ -37,11 +38,6 @@ public:
         std::vector<TcpTransfer*> idle_active;
         std::vector<TcpTransfer*> report;
     };
-
-    // Milliseconds of a steady clock; replaceable so tests can move time.
-    // The peer hands it to its data connections: a retry decision, a
-    // timeout and the watchdog never disagree about what "now" is.
-    typedef std::function<uint64_t()> Clock;
 
     // A peer with neither an idle data connection nor traffic for longer
     // than this counts as disconnected.
@@ -136,7 +132,10 @@ public:
     const std::list<TcpTransfer*>& getTcpTransfers() const { return m_tcp_transfers; }
     size_t countReports() const { return m_report_queue.size(); }
     BandwidthCalculator& getBandwidth(BandwidthType type) { return m_bandwidths[type]; }
-    void setClock(Clock clock);
+    // Replaces the monotonic clock (tests move time). The peer hands it to
+    // its data connections: a retry decision, a timeout and the watchdog
+    // never disagree about what "now" is.
+    void setClock(EngineClock clock);
     // Seconds new data connections still wait after failed attempts; 0 when
     // they may be opened now.
     uint32_t connectBackoffLeft() const;
@@ -206,7 +205,7 @@ private:
     void noteConnectSuccess();
     void touch() { m_last_read_time = seconds(); }
     // The clock in whole seconds, the unit of every wait of the peer.
-    uint32_t seconds() const { return static_cast<uint32_t>(m_clock() / 1000); }
+    uint32_t seconds() const { return static_cast<uint32_t>(m_clock.nowMs() / 1000); }
     // Client side: running tasks that moved no byte for the watchdog's
     // limit lose their connection (see TaskLifecycle::lostConnection).
     void watchTasks();
@@ -241,7 +240,7 @@ private:
     std::unordered_map<const TcpTransfer*, Activity> m_activity;
     std::deque<PObject> m_report_queue;
     BandwidthCalculator m_bandwidths[BT_MAX];
-    Clock m_clock;
+    EngineClock m_clock;
     TaskWatchdog m_watchdog;
     unsigned int m_handshake_timeout_ms = 0;  // 0: the connection's default
     uint32_t m_backoff_seconds = 0;

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "kavelin/engine-clock.h"
+
 // Threads kept for running many blocking calls at once (the syncs of a
 // batch of received files: a disk serves several waiting syncs with one
 // flush of its cache). They start with the first run that wants them and
@@ -19,13 +21,10 @@
 // One run at a time: run is called by one thread (the finisher's).
 class SyncPool {
 public:
-    using Clock = std::chrono::steady_clock;
-    // What a call's time is read from: the steady clock, or a test's own,
-    // so that a test's calls are quick or slow whatever the machine's load.
-    using Now = Clock::time_point (*)();
-
-    // At most threads calls at once, the caller's included.
-    explicit SyncPool(size_t threads, Now now = &Clock::now);
+    // At most threads calls at once, the caller's included. A call's time
+    // is read from clock: a test's own makes its calls quick or slow
+    // whatever the machine's load.
+    explicit SyncPool(size_t threads, EngineClock clock = EngineClock());
     // Ends and joins the threads.
     ~SyncPool();
     SyncPool(const SyncPool&) = delete;
@@ -51,7 +50,8 @@ private:
     void runAtOnce(size_t first, size_t count, const std::function<void(size_t)>& job);
 
     const size_t m_max_threads;
-    const Now m_now;
+    // Read by every thread of a run; never changed.
+    const EngineClock m_clock;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_work;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "kavelin/bandwidth-calculator.h"
+#include "kavelin/engine-clock.h"
 #include "kavelin/error-code.h"
 #include "kavelin/read-wait.h"
 #include "kavelin/resume-info.h"
@@ -74,10 +74,9 @@ public:
     // every connection unheard still meets the backoff.
     bool hasProvenLink() const;
     static constexpr unsigned int kProvenAfterMs = 2000;
-    // Milliseconds of a steady clock: the peer's, once it owns the
-    // connection. A role already working counts its time from now on.
-    typedef std::function<uint64_t()> Clock;
-    void setClock(Clock clock);
+    // The peer's clock, once it owns the connection. A role already working
+    // counts its time from now on.
+    void setClock(EngineClock clock);
     // A sending connection hands its TLS records to a sender thread once the
     // link took this much in one wake-up and this much of the file is left.
     static constexpr uint64_t kSenderFastWakeBytes = 512 * 1024;
@@ -174,7 +173,7 @@ private:
     event* m_handshake_deadline_event;
     // A read or write pass failed: the streams are not to be ended cleanly.
     bool m_failed = false;
-    Clock m_clock;
+    EngineClock m_clock;
     // m_clock's milliseconds when the working role began; 0 before.
     uint64_t m_role_started_ms = 0;
     // A file's bytes went through in the working role.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <list>
 #include <map>
 #include <random>
@@ -10,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavelin/engine-clock.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/task-index.h"
 #include "kavelin/task-list.h"
@@ -73,8 +73,9 @@ public:
     // Dispatches one request map to the store operation its "action" names.
     void handle(const PObject& request, PObject& response);
 
-    // The clock in milliseconds since 1970; tests replace it.
-    void setClock(std::function<uint64_t()> now_ms);
+    // Replaces the wall clock, whose milliseconds since 1970 the tasks keep
+    // (tests move time).
+    void setClock(EngineClock clock);
 
     // Peers, seeds and tokens.
     bool getNextPeerId(uint64_t& peer_id);
@@ -194,7 +195,7 @@ private:
     PObject::array_type m_disconnected_peers;
 
     TaskIndex m_task_index;
-    std::function<uint64_t()> m_clock;
+    EngineClock m_clock = EngineClock::wall();
 };
 
 template <typename Change>
