@@ -164,8 +164,12 @@ void LogPageTest::showsEventLogWithEmptyFilter()
     QCOMPARE(comboTexts(m_page->filterMenu()->typeChoice()),
              (QStringList{"All Events", "Sign In", "Rename", "Move", "Copy", "Delete", "Create Folder", "Upload",
                           "Download"}));
-    // 6 operations and the general rows of 11 transfers, newest first.
-    QCOMPARE(eventSentences(*m_page).size(), 17);
+    // 6 operations and the general rows of 10 transfers, newest first: the
+    // cancelled one has no sentence and is not shown, as in the transfer log.
+    const QStringList sentences = eventSentences(*m_page);
+    QCOMPARE(sentences.size(), 16);
+    for (int row = 0; row < sentences.size(); ++row)
+        QVERIFY2(!sentences[row].trimmed().isEmpty(), qPrintable(QStringLiteral("row %1 says nothing").arg(row)));
     QVERIFY(eventSentences(*m_page).contains(QStringLiteral("tester created folder newdir.")));
     // The login row has no paths, so its label has no tooltip at all.
     const int login_row = eventSentences(*m_page).indexOf(QStringLiteral("tester logged in to 192.0.2.7."));
@@ -338,7 +342,7 @@ void LogPageTest::viewSwitchAndReopenEmptyEverything()
     QVERIFY(m_page->filter().keyword.isEmpty());
     QVERIFY(m_page->filterBar()->text().isEmpty());
     QCOMPARE(comboTexts(menu->typeChoice()).size(), 9);
-    QCOMPARE(eventSentences(*m_page).size(), 17);
+    QCOMPARE(eventSentences(*m_page).size(), 16);
 }
 
 void LogPageTest::escapeHides()

@@ -34,6 +34,11 @@ void MiscLogWidget::reload()
 {
     MiscLogFilter query;
     fillQuery(query);
+    // Only this query's copy gets the default types; the window's filter
+    // keeps its empty list. Cancelled, interrupted and failed transfers have
+    // no sentence (the transfer log does not show them either).
+    if (query.log_type.empty())
+        query.log_type = logTypesWithSentence();
     loadPage<MiscLogFilter, MiscLog>(query, [this](const std::vector<MiscLog>& records) { showRecords(records); });
 }
 
