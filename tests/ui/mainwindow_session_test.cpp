@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -56,6 +57,7 @@
 #include "site-widget.h"
 #include "str_table.h"
 #include "simple-queue.h"
+#include "task-entry.h"
 #include "site-detail-widget.h"
 #include "site-table-widget.h"
 #include "support/digest.h"
@@ -589,6 +591,15 @@ TEST_F(MainWindowSession, DropOfThousandsOfFilesIsQueuedAtOnceAndArrivesWhole)
     vexotest::saveScreenshot(Window(), "main_window_drop_of_2000_files_" + SessionRunName());
     vexotest::saveScreenshot(queue, "task_manager_drop_of_2000_files_" + SessionRunName());
     ASSERT_TRUE(counted) << "the Task Manager counted at most " << most << " of " << kFiles << " files";
+    // Each row's direction icon is as wide as its picture, as the screenshot
+    // above caught it: rows made while the window shows were laid out with
+    // an empty icon and showed it cut to 9 of its 16 px at 150 %.
+    for (int row = 0; row < queue->simpleQueue()->listWidget()->count(); ++row) {
+        QLabel* icon = queue->simpleQueue()->entryAt(row)->iconLabel();
+        const QPixmap pixmap = icon->pixmap(Qt::ReturnByValue);
+        ASSERT_FALSE(pixmap.isNull()) << "row " << row << " has no direction icon";
+        EXPECT_EQ(icon->width(), qRound(pixmap.width() / pixmap.devicePixelRatio())) << "row " << row;
+    }
     // The count is whole and clear of the window's edge, in each language
     // and at each scale: its ink ends a few pixels before the label's end.
     {
