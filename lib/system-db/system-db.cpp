@@ -16,10 +16,11 @@ const char* const kComponent = "system_db_debug";
 #define SYSDB_ERROR(fmt, ...) QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] system-db(%d): " fmt L"\n", ##__VA_ARGS__)
 #define SYSDB_INFO(fmt, ...) QM_LOG(Logger::L_INFO, kComponent, L"[INFO] system-db(%d): " fmt L"\n", ##__VA_ARGS__)
 
-// Run whole on every open. Every statement is conditional, so an existing
-// file keeps its rows, its release_version and its language; an older
-// connection_table stays as it is until the upgrade chain rebuilds it.
-const char* const kCreateScript =
+// Run whole on every open, with the release version and the default
+// settings after it (createScript). Every statement is conditional, so an
+// existing file keeps its rows, its release_version and its language; an
+// older connection_table stays as it is until the upgrade chain rebuilds it.
+const char* const kCreateTablesSql =
     "BEGIN IMMEDIATE;CREATE TABLE IF NOT EXISTS connection_table ( \n"
     "   id                      INTEGER PRIMARY KEY AUTOINCREMENT, \n"
     "   hostname                VARCHAR, \n"
@@ -46,8 +47,13 @@ const char* const kCreateScript =
     "CREATE TABLE IF NOT EXISTS system_table ( \n"
     "   key    VARCHAR PRIMARY KEY ON CONFLICT IGNORE, \n"
     "   value  VARCHAR NOT NULL \n"
-    "); \n"
-    "INSERT or IGNORE INTO system_table values ('release_version', '23'); INSERT OR IGNORE INTO system_table VALUES ('language', 'def'); COMMIT; ";
+    "); \n";
+const char* const kDefaultSettingsSql = " INSERT OR IGNORE INTO system_table VALUES ('language', 'def'); COMMIT; ";
+
+std::string createScript()
+{
+    return kCreateTablesSql + SystemDB::releaseVersionSql(SystemDB::kReleaseVersion, false) + kDefaultSettingsSql;
+}
 
 const char* const kInsertConnectionSql =
     "INSERT into connection_table \t(id, hostname, domain_name, port, username, password, remember_password, \tconcurrent, enable_upload_control, max_upload, min_upload, enable_download_control, max_download, min_download,   encrypted, compressed, ssl_allow_untrust, ssl_signature, download_location) \tVALUES (%llu, %Q, %Q, %d, %Q, %Q, %d, %d, %d, %llu, %llu ,%d, %llu, %llu, %d, %d, %d, %Q, %Q); ";
@@ -110,6 +116,12 @@ void SystemDB::unlock()
     m_mutex.unlock();
 }
 
+std::string SystemDB::releaseVersionSql(int version, bool replace)
+{
+    return std::string(replace ? "INSERT or REPLACE" : "INSERT or IGNORE") +
+           " INTO system_table VALUES ('release_version', '" + std::to_string(version) + "');";
+}
+
 int SystemDB::initialize(const ustring& path)
 {
     if (m_db) {
@@ -136,7 +148,7 @@ int SystemDB::initialize(const ustring& path)
     // list and save.
     std::string defect = quickCheckDefect(db);
     if (defect.empty()) {
-        rc = sqlite3_exec(db, kCreateScript, nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(db, createScript().c_str(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             SYSDB_ERROR("SystemDB: Failed to initialize database at '%s'. [%d] %s", utf8_path.c_str(), rc,
                         sqlite3_errmsg(db));

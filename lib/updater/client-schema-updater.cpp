@@ -8,6 +8,7 @@
 #include "client-updater-util.h"
 #include "file-op.h"
 #include "log.h"
+#include "system-db.h"
 
 namespace {
 const char* const kComponent = "client_updater_core";
@@ -20,15 +21,14 @@ const char* const kComponent = "client_updater_core";
 #define STEP_ERROR(fmt, ...) STEP_LOG(Logger::L_ERR, L"[ERROR] ", fmt, ##__VA_ARGS__)
 #define STEP_INFO(fmt, ...) STEP_LOG(Logger::L_INFO, L"[INFO] ", fmt, ##__VA_ARGS__)
 
-ClientSchemaUpdater::ClientSchemaUpdater(const std::string& data_path, int source_version, const char* schema_script,
-                                         const char* version_sql)
+ClientSchemaUpdater::ClientSchemaUpdater(const std::string& data_path, int source_version, const char* schema_script)
     : m_data_path(data_path),
       m_sys_db_path(data_path + "/sys-db.sqlite"),
       m_bak_sys_db_path(data_path + "/sys-db.sqlite.bak"),
       m_source_version(source_version),
       m_log_source(L"client-updater-v" + std::to_wstring(source_version)),
       m_schema_script(schema_script),
-      m_version_sql(version_sql)
+      m_version_sql(SystemDB::releaseVersionSql(source_version + 1, true))
 {
 }
 
@@ -120,5 +120,5 @@ bool ClientSchemaUpdater::updateDBSchema()
 
 bool ClientSchemaUpdater::updateDBVersion()
 {
-    return execOnCopy(m_version_sql);
+    return execOnCopy(m_version_sql.c_str());
 }

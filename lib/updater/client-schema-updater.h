@@ -14,10 +14,9 @@ public:
     Status getClientStatus() const override;
 
 protected:
-    // source_version: the version this step upgrades from; schema_script and
-    // version_sql: run on the copy, each as one text.
-    ClientSchemaUpdater(const std::string& data_path, int source_version, const char* schema_script,
-                        const char* version_sql);
+    // source_version: the version this step upgrades from, to the next one;
+    // schema_script: run on the copy as one text.
+    ClientSchemaUpdater(const std::string& data_path, int source_version, const char* schema_script);
 
     std::string m_data_path;
     std::string m_sys_db_path;
@@ -33,7 +32,7 @@ private:
     int m_source_version;
     std::wstring m_log_source;  // source name in this step's log lines
     const char* m_schema_script;
-    const char* m_version_sql;
+    std::string m_version_sql;
 };
 
 // 20 -> 21: rebuilds connection_table with its 13 columns.
@@ -51,5 +50,6 @@ public:
 // 22 -> 23: adds download_location, the two rate-control flags and the minimum rates.
 class ClientUpdaterV22 : public ClientSchemaUpdater {
 public:
+    static constexpr int kSourceVersion = 22;
     explicit ClientUpdaterV22(const std::string& data_path);
 };

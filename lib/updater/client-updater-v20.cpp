@@ -21,11 +21,9 @@ const char* const kSchemaScript =
     "); \n"
     "INSERT INTO connection_table (id, hostname, domain_name, port, username, password, remember_password, concurrent, max_upload, max_download, encrypted, compressed, last_used_time)\tSELECT id, hostname, domain_name, port, username, password, remember_password, concurrent, max_upload, max_download, encrypted, compressed, last_used_time\tFROM connection_table_old;DROP TABLE IF EXISTS connection_table_old;END TRANSACTION;";
 
-const char* const kVersionSql = "INSERT or REPLACE INTO system_table VALUES ('release_version', '21');";
-
 }  // namespace
 
 ClientUpdaterV20::ClientUpdaterV20(const std::string& data_path)
-    : ClientSchemaUpdater(data_path, 20, kSchemaScript, kVersionSql)
+    : ClientSchemaUpdater(data_path, 20, kSchemaScript)
 {
 }

@@ -23,11 +23,9 @@ const char* const kSchemaScript =
     "); \n"
     "INSERT INTO connection_table (id, hostname, domain_name, port, username, password, remember_password, concurrent, max_upload, max_download, encrypted, compressed, last_used_time, ssl_allow_untrust, ssl_signature)\tSELECT id, hostname, domain_name, port, username, password, remember_password, concurrent, max_upload, max_download, encrypted, compressed, last_used_time, '0' , ''\tFROM connection_table_old;DROP TABLE IF EXISTS connection_table_old;END TRANSACTION;";
 
-const char* const kVersionSql = "INSERT or REPLACE INTO system_table VALUES ('release_version', '22');";
-
 }  // namespace
 
 ClientUpdaterV21::ClientUpdaterV21(const std::string& data_path)
-    : ClientSchemaUpdater(data_path, 21, kSchemaScript, kVersionSql)
+    : ClientSchemaUpdater(data_path, 21, kSchemaScript)
 {
 }

@@ -1,5 +1,11 @@
 #include "client-schema-updater.h"
 
+#include "system-db.h"
+
+// The last step: a file it upgrades is one a new file would be.
+static_assert(ClientUpdaterV22::kSourceVersion + 1 == SystemDB::kReleaseVersion,
+              "a new release version of the system database needs its upgrade step");
+
 namespace {
 
 const char* const kSchemaScript =
@@ -28,11 +34,9 @@ const char* const kSchemaScript =
     "); \n"
     "INSERT INTO connection_table (id, hostname, domain_name, port, username, password, remember_password,    concurrent, enable_upload_control, max_upload, min_upload, enable_download_control, max_download, min_download, encrypted, compressed, last_used_time, ssl_allow_untrust, ssl_signature, download_location)\tSELECT id, hostname, domain_name, port, username, password, remember_password,    concurrent, (max_upload > 0), max_upload, 0, (max_download > 0), max_download, 0, encrypted, compressed, last_used_time, ssl_allow_untrust , ssl_signature, ''\tFROM connection_table_old;DROP TABLE IF EXISTS connection_table_old;END TRANSACTION;";
 
-const char* const kVersionSql = "INSERT or REPLACE INTO system_table VALUES ('release_version', '23');";
-
 }  // namespace
 
 ClientUpdaterV22::ClientUpdaterV22(const std::string& data_path)
-    : ClientSchemaUpdater(data_path, 22, kSchemaScript, kVersionSql)
+    : ClientSchemaUpdater(data_path, kSourceVersion, kSchemaScript)
 {
 }

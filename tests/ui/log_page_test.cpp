@@ -60,6 +60,22 @@ QStringList transferNames(LogPage& page)
     return names;
 }
 
+// The columns' texts are whole: each fits its column beside the cell's padding.
+void expectWhole(QTableWidget* table, std::initializer_list<int> columns)
+{
+    for (int column : columns) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QString text = table->item(row, column)->text();
+            const int width = table->fontMetrics().horizontalAdvance(text);
+            QVERIFY2(width + 8 <= table->columnWidth(column),
+                     qPrintable(QStringLiteral("\"%1\" (%2 px) is cut in a column of %3 px")
+                                    .arg(text)
+                                    .arg(width)
+                                    .arg(table->columnWidth(column))));
+        }
+    }
+}
+
 void openMenu(LogPage& page)
 {
     page.filterMenu()->popup(page.mapToGlobal(QPoint(600, 60)));
@@ -164,11 +180,12 @@ void LogPageTest::keywordIgnoresAsciiCaseAndKeepsWildcardsLiteral()
     QLineEdit* bar = m_page->filterBar()->lineEdit();
     QTest::keyClicks(bar, QStringLiteral("REPORT_1"));
     QCOMPARE(m_page->filter().keyword, QStringLiteral("REPORT_1"));
-    QCOMPARE(eventSentences(*m_page), QStringList{"tester deleted Report_1.txt."});
+    // Searched on the view's own thread: shown when it comes.
+    QTRY_COMPARE(eventSentences(*m_page), QStringList{"tester deleted Report_1.txt."});
 
     bar->clear();
     QTest::keyClicks(bar, QStringLiteral("100%"));
-    QCOMPARE(eventSentences(*m_page), QStringList{"tester deleted 100%.txt."});
+    QTRY_COMPARE(eventSentences(*m_page), QStringList{"tester deleted 100%.txt."});
 }
 
 void LogPageTest::keywordTravelsBetweenBarAndMenu()
@@ -182,7 +199,7 @@ void LogPageTest::keywordTravelsBetweenBarAndMenu()
     keyword->setText(QStringLiteral("reportx"));
     m_page->filterMenu()->applyButton()->click();
     QCOMPARE(m_page->filterBar()->text(), QStringLiteral("reportx"));
-    QCOMPARE(eventSentences(*m_page), QStringList{"tester deleted reportX1.txt."});
+    QTRY_COMPARE(eventSentences(*m_page), QStringList{"tester deleted reportX1.txt."});
 }
 
 void LogPageTest::enterAppliesLikeFilter()
@@ -197,7 +214,7 @@ void LogPageTest::enterAppliesLikeFilter()
     QCOMPARE(m_page->filter().type, std::vector<int>{5});
     QCOMPARE(m_page->filter().date_from, logDayStart(QDate::currentDate()));
     QCOMPARE(m_page->filter().date_to, 0);
-    QCOMPARE(eventSentences(*m_page), QStringList{"tester created folder newdir."});
+    QTRY_COMPARE(eventSentences(*m_page), QStringList{"tester created folder newdir."});
 }
 
 void LogPageTest::wholeDaysAcrossDaylightSaving_data()
@@ -281,6 +298,9 @@ void LogPageTest::transferTypesPerView()
     QCOMPARE(transferNames(*m_page).size(), 10);
     QVERIFY(!transferNames(*m_page).contains(QStringLiteral("cancelled.bin")));
     QVERIFY(m_page->filter().type.empty());
+    // Times, the type, the duration and the speed show whole.
+    expectWhole(m_page->transferLogWidget()->table()->getTable(), {3, 4, 5, 6, 7});
+    expectWhole(m_page->miscLogWidget()->table()->getTable(), {2});
     vexotest::saveScreenshot(m_page, QStringLiteral("log_page_transfers"));
 
     openMenu(*m_page);

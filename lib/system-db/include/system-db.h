@@ -27,6 +27,14 @@ public:
     static int peekConfig(const ustring& path, const ustring& key, ustring& value);
     static void destroy();
 
+    // The "release_version" of the files this build writes: a new file is
+    // created with it, and the upgrade chain's last step ends at it.
+    static constexpr int kReleaseVersion = 23;
+    // The statement that stamps a file with a "release_version", kept as text
+    // like every value of system_table: over the file's own (an upgrade), or
+    // only where it has none (replace false).
+    static std::string releaseVersionSql(int version, bool replace);
+
     // Remembers the folder for new records and fills it into saved
     // connections whose download_location is the empty text.
     static int initializeDefaultDownloadLocation(const std::string& path);
