@@ -23,6 +23,7 @@
 
 #include "log-db.h"
 #include "log-page.h"
+#include "misc-log-text.h"
 #include "misc-log-widget.h"
 #include "style_manager.h"
 #include "transfer-log-widget.h"
@@ -115,8 +116,9 @@ struct Case {
     std::vector<int> types;
 };
 
+// `default_types`: what the view asks for when no type is chosen.
 template <typename View, typename Filter, typename Record>
-void measureView(const char* title, const std::vector<Case>& cases, bool default_types)
+void measureView(const char* title, const std::vector<Case>& cases, const std::vector<int>& default_types)
 {
     LogFilter filter;
     View view(&filter);
@@ -130,7 +132,7 @@ void measureView(const char* title, const std::vector<Case>& cases, bool default
         filter.type = c.types;
         Filter query;
         query.search_string = c.keyword.toStdString();
-        query.log_type = c.types.empty() && default_types ? std::vector<int>{LOG_UPLOAD, LOG_DOWNLOAD} : c.types;
+        query.log_type = c.types.empty() ? default_types : c.types;
         query.limit = BaseLogWidget::kPageSize;
         query.offset = static_cast<size_t>(c.page - 1) * BaseLogWidget::kPageSize;
         unsigned int total = 0;
@@ -257,8 +259,8 @@ int main(int argc, char** argv)
         {"keyword, many rows", 1, QStringLiteral("hay"), {}},
         {"one type", 1, QString(), {LOG_DOWNLOAD}},
     };
-    measureView<MiscLogWidget, MiscLogFilter, MiscLog>("Event log", cases, false);
-    measureView<TransferLogWidget, TransferLogFilter, TransferLog>("File transfer log", cases, true);
+    measureView<MiscLogWidget, MiscLogFilter, MiscLog>("Event log", cases, logTypesWithSentence());
+    measureView<TransferLogWidget, TransferLogFilter, TransferLog>("File transfer log", cases, {LOG_UPLOAD, LOG_DOWNLOAD});
     LogDB::destroy();
     return 0;
 }
