@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "kavelin/task-update.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
 #include "protocol/pobject.h"
@@ -132,6 +133,41 @@ void BM_AdjustPriority(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * selected.size());
 }
 BENCHMARK(BM_AdjustPriority)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A failed connect round during a long outage: the peer's 25,000 tasks were
+// cut off already, and 10 queued since wait. Arg 0 copies every task of the
+// peer to find those (as the round did), 1 asks for the ids of the waiting
+// and running ones alone (as it does now).
+void BM_FailedConnectRound(benchmark::State& state)
+{
+    Queue queue;
+    queue.fill();
+    const uint64_t peer = 2;
+    std::vector<uint64_t> ids;
+    queue.manager->getPeerWaitingOrRunning(peer, ids);
+    for (uint64_t id : ids)
+        queue.manager->updatePartialInfo(TaskUpdate(id).setLocalState(ResumeInfo::RI_ERROR));
+    std::vector<ResumeInfo> added;
+    for (int i = 0; i < 10; ++i)
+        added.push_back(makeTask(static_cast<int>(peer) - 1));
+    queue.manager->addInfos(added);
+    size_t found = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            std::vector<ResumeInfo> infos;
+            queue.manager->getPeerInfos(peer, infos);
+            found = 0;
+            for (const ResumeInfo& info : infos)
+                found += info.local_state == ResumeInfo::RI_WAITING || info.local_state == ResumeInfo::RI_RUNNING;
+        } else {
+            queue.manager->getPeerWaitingOrRunning(peer, ids);
+            found = ids.size();
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_FailedConnectRound)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

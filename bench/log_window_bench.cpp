@@ -1,13 +1,18 @@
 // The Log window over a year of use and more: at 100,000 and at 1,000,000
 // transfers (each with its general-log row), the window's first opening until
 // its first page is painted, its opening again, a search and the last page,
-// as the user meets them. Then, at a million, each view's page turns beside
-// the bare LogDB::searchLog of the page (query, items, layout and paint).
+// as the user meets them. A search runs on the window's search thread: it is
+// timed until its page is painted, beside the longest time the GUI thread
+// did not answer meanwhile (a 5 ms timer's longest gap). Then, at a million,
+// each view's page turns beside the bare LogDB::searchLog of the page
+// (query, items, layout and paint), which is what a search cost the GUI
+// thread when it ran there.
 // Prints tables; the median of a few runs each, the first opening once.
 // Run it offscreen: QT_QPA_PLATFORM=offscreen bench/log_window_bench
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +23,7 @@
 
 #include "log-db.h"
 #include "log-page.h"
+#include "misc-log-text.h"
 #include "misc-log-widget.h"
 #include "style_manager.h"
 #include "transfer-log-widget.h"
@@ -48,6 +54,48 @@ TransferLog makeTransfer(size_t i)
     return log;
 }
 
+// Runs the event loop until `view` has shown the page it searches for.
+void waitForPage(BaseLogWidget* view)
+{
+    // Sleeps until the page's delivery wakes it: a busy loop would take the
+    // core the search runs on.
+    while (view->searching())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The longest gap between two ticks of a 5 ms timer on the GUI thread while
+// `run` works: how long the window did not answer.
+class GapMeter {
+public:
+    GapMeter()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_since.start();
+        m_timer.start();
+    }
+    double stop()
+    {
+        tick();
+        m_timer.stop();
+        return static_cast<double>(m_longest) / 1e6;
+    }
+
+private:
+    void tick()
+    {
+        m_longest = std::max(m_longest, m_since.nsecsElapsed());
+        m_since.restart();
+    }
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
 double medianMs(const std::function<void()>& run)
 {
     std::vector<double> times;
@@ -68,8 +116,9 @@ struct Case {
     std::vector<int> types;
 };
 
+// `default_types`: what the view asks for when no type is chosen.
 template <typename View, typename Filter, typename Record>
-void measureView(const char* title, const std::vector<Case>& cases, bool default_types)
+void measureView(const char* title, const std::vector<Case>& cases, const std::vector<int>& default_types)
 {
     LogFilter filter;
     View view(&filter);
@@ -83,7 +132,7 @@ void measureView(const char* title, const std::vector<Case>& cases, bool default
         filter.type = c.types;
         Filter query;
         query.search_string = c.keyword.toStdString();
-        query.log_type = c.types.empty() && default_types ? std::vector<int>{LOG_UPLOAD, LOG_DOWNLOAD} : c.types;
+        query.log_type = c.types.empty() ? default_types : c.types;
         query.limit = BaseLogWidget::kPageSize;
         query.offset = static_cast<size_t>(c.page - 1) * BaseLogWidget::kPageSize;
         unsigned int total = 0;
@@ -97,6 +146,7 @@ void measureView(const char* title, const std::vector<Case>& cases, bool default
         const double turn = medianMs([&] {
             view.pagingModel()->setNowPage(c.page);
             view.reload();
+            waitForPage(&view);
             view.repaint();
         });
         std::printf("%-22s %5zu/%-7u %11.1f %12.1f %8.1f\n", c.name, rows, total, bare, turn, turn / bare);
@@ -143,11 +193,18 @@ void measureWindow(size_t rows)
         const char* keyword;
     } searches[] = {{"search, few rows", "needle"}, {"search, every row", "hay"}};
     for (const auto& search : searches) {
+        GapMeter gaps;
+        std::vector<double> stalls;
         const double ms = medianMs([&] {
+            gaps.start();
             page->slotKeywordChanged(QString::fromLatin1(search.keyword));
+            waitForPage(page->miscLogWidget());
             page->repaint();
+            stalls.push_back(gaps.stop());
         });
-        std::printf("%-34s %10.1f\n", search.name, ms);
+        std::sort(stalls.begin(), stalls.end());
+        std::printf("%-34s %10.1f   (GUI thread's longest stall %.1f ms)\n", search.name, ms,
+                    stalls[stalls.size() / 2]);
     }
     page->slotKeywordChanged(QString());
     BaseLogWidget* events = page->miscLogWidget();
@@ -202,8 +259,8 @@ int main(int argc, char** argv)
         {"keyword, many rows", 1, QStringLiteral("hay"), {}},
         {"one type", 1, QString(), {LOG_DOWNLOAD}},
     };
-    measureView<MiscLogWidget, MiscLogFilter, MiscLog>("Event log", cases, false);
-    measureView<TransferLogWidget, TransferLogFilter, TransferLog>("File transfer log", cases, true);
+    measureView<MiscLogWidget, MiscLogFilter, MiscLog>("Event log", cases, logTypesWithSentence());
+    measureView<TransferLogWidget, TransferLogFilter, TransferLog>("File transfer log", cases, {LOG_UPLOAD, LOG_DOWNLOAD});
     LogDB::destroy();
     return 0;
 }

@@ -9,16 +9,10 @@
 #include <sstream>
 
 #include "file-op-ex.h"
-#include "log.h"
+#include "log-db-log.h"
 #include "sqlite-column.h"
 
 namespace {
-
-const std::string kComponent = "log_db_debug";
-
-// Messages carry the source line first, as every log line of the libraries does.
-#define LOGDB_ERROR(fmt, ...) QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] log-db(%d): " fmt L"\n", ##__VA_ARGS__)
-#define LOGDB_INFO(fmt, ...) QM_LOG(Logger::L_INFO, kComponent, L"[INFO] log-db(%d): " fmt L"\n", ##__VA_ARGS__)
 
 const char* const kInsertLogSql =
     "INSERT INTO log_table (type, ip, username, time, s1, s2, s3, s4, s5, p1, p2, p3, p4, p5) "
@@ -112,6 +106,7 @@ private:
 }  // namespace
 
 std::string LogDB::m_db_path;
+uint64_t LogDB::m_opening = 0;
 std::mutex LogDB::m_mutex;
 sqlite3* LogDB::m_db = nullptr;
 sqlite3_stmt* LogDB::m_insert_log_stmt = nullptr;
@@ -151,6 +146,7 @@ int LogDB::initialize(const std::string& path)
         return -1;
     }
     m_db_path = path;
+    ++m_opening;
     LOGDB_INFO("LogDB has been initialized with location '%s'", path.c_str());
     return 0;
 }
@@ -484,66 +480,12 @@ int LogDB::setLogDelSpan(bool enabled, int seconds)
     return writeConfigPair("use_log_del_span", enabled, "log_del_span", seconds);
 }
 
-LogDB::PageWindow LogDB::planPage(uint64_t count, size_t limit, size_t offset)
+bool LogDB::openFile(std::string& path, uint64_t& opening)
 {
-    PageWindow page{false, false, limit, offset};
-    if (offset >= count) {
-        page.empty = true;
-        return page;
-    }
-    // Rows left after skipping `offset` newest ones. When fewer remain than are
-    // skipped, reading them from the oldest end walks fewer rows.
-    const uint64_t remaining = count - offset;
-    if (remaining >= offset)
-        return page;
-    page.from_oldest = true;
-    page.limit = (limit == 0 || limit > remaining) ? static_cast<size_t>(remaining) : limit;
-    page.offset = static_cast<size_t>(remaining - page.limit);
-    return page;
-}
-
-int LogDB::countInternal(const std::string& sql, uint64_t& count)
-{
-    sqlite3_stmt* stmt = nullptr;
-    if (prepareInternal(sql.c_str(), &stmt) != 0)
-        return -1;
-    const int rc = sqlite3_step(stmt);
-    int result = 0;
-    if (rc == SQLITE_ROW) {
-        count = static_cast<uint64_t>(sqlite3_column_int64(stmt, 0));
-    } else if (rc == SQLITE_DONE) {
-        count = 0;
-    } else {
-        // Without a true count the page cannot be placed: fail the search
-        // rather than report a stale total.
-        logStepFailure(rc);
-        result = -1;
-    }
-    sqlite3_finalize(stmt);
-    return result;
-}
-
-int LogDB::prepareInternal(const char* sql, sqlite3_stmt** stmt)
-{
-    const int rc = sqlite3_prepare_v2(m_db, sql, -1, stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        LOGDB_ERROR("sqlite3_prepare_v2 failed (%d, %s): %s", rc, sqlite3_errmsg(m_db), sql);
-        sqlite3_finalize(*stmt);
-        *stmt = nullptr;
-        return -1;
-    }
-    return 0;
-}
-
-void LogDB::logStepFailure(int rc)
-{
-    LOGDB_ERROR("sqlite3_step failed (%d, %s)", rc, sqlite3_errmsg(m_db));
-}
-
-LogDB::ReadSnapshot::ReadSnapshot() : m_active(sqlite3_exec(m_db, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK) {}
-
-LogDB::ReadSnapshot::~ReadSnapshot()
-{
-    if (m_active && !sqlite3_get_autocommit(m_db))
-        sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db)
+        return false;
+    path = m_db_path;
+    opening = m_opening;
+    return true;
 }

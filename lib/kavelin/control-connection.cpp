@@ -34,8 +34,15 @@ ControlConnection::~ControlConnection()
         if (ev)
             event_free(ev);
     }
-    if (m_fd != cross::INVALID_SOCKET_VALUE)
-        ::close(m_fd);
+    if (m_fd == cross::INVALID_SOCKET_VALUE)
+        return;
+    if (!m_handled) {
+        // Nothing of this command was acted on: a reset (not an end) tells
+        // the client so, and that sending it again cannot act twice.
+        const linger abortive = {1, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    }
+    ::close(m_fd);
 }
 
 int ControlConnection::start()
@@ -55,7 +62,8 @@ int ControlConnection::start()
 
 void ControlConnection::readNow()
 {
-    readCommand();
+    if (!m_handled)
+        readCommand();
 }
 
 void ControlConnection::eventRead(int, short events, void* arg)
@@ -151,6 +159,7 @@ bool ControlConnection::readCommand()
         return finish();
     }
     PObject response;
+    m_handled = true;
     m_handler(request, response);
     return answer(response);
 }

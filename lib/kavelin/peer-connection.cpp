@@ -517,35 +517,36 @@ void PeerConnection::noteConnectSuccess()
 
 void PeerConnection::cutOffWaitingTasks()
 {
-    forEachWaitingTask([](TaskLifecycle& lifecycle, const ResumeInfo& info) {
-        lifecycle.failed(info.resume_id, ProjectVardo::ERR_CONNECTION_LOST, "no data connection worked");
+    forEachWaitingTask([](TaskLifecycle& lifecycle, uint64_t resume_id) {
+        lifecycle.failed(resume_id, ProjectVardo::ERR_CONNECTION_LOST, "no data connection worked");
     });
 }
 
 void PeerConnection::spendRetriesOfWaitingTasks(const char* why)
 {
-    forEachWaitingTask([why](TaskLifecycle& lifecycle, const ResumeInfo& info) {
-        lifecycle.lostConnection(info, ProjectVardo::ERR_CONNECTION_LOST, ProjectVardo::ERR_CONNECTION_LOST, why,
+    forEachWaitingTask([why](TaskLifecycle& lifecycle, uint64_t resume_id) {
+        // The step reads the task as stored; its id is all it is given.
+        ResumeInfo task;
+        task.resume_id = resume_id;
+        lifecycle.lostConnection(task, ProjectVardo::ERR_CONNECTION_LOST, ProjectVardo::ERR_CONNECTION_LOST, why,
                                  false);
     });
 }
 
-void PeerConnection::forEachWaitingTask(const std::function<void(TaskLifecycle&, const ResumeInfo&)>& step)
+void PeerConnection::forEachWaitingTask(const std::function<void(TaskLifecycle&, uint64_t)>& step)
 {
     VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
     if (!manager)
         return;
-    std::vector<ResumeInfo> infos;
-    if (!TaskLifecycle::tasksOfPeer(manager, m_peer_id, infos))
+    // Only this end's own tasks that wait for a connection to move them: a
+    // failed round during a long outage looks at no others, however many
+    // the peer holds. Each step checks the task's state as stored again.
+    std::vector<uint64_t> resume_ids;
+    if (!manager->getPeerWaitingOrRunning(m_peer_id, resume_ids))
         return;
     TaskLifecycle lifecycle(manager);
-    for (const ResumeInfo& info : infos) {
-        // Only this end's own tasks that wait for a connection to move them.
-        if ((info.command != C_PUSH && info.command != C_PULL) ||
-            (info.local_state != ResumeInfo::RI_WAITING && info.local_state != ResumeInfo::RI_RUNNING))
-            continue;
-        step(lifecycle, info);
-    }
+    for (uint64_t resume_id : resume_ids)
+        step(lifecycle, resume_id);
 }
 
 void PeerConnection::checkTransfers()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <queue>
 #include <string_view>
 
@@ -42,6 +43,7 @@ TaskIndexState TaskIndex::stateOf(const TaskNode& node)
     state.waiting = info.local_state == ResumeInfo::RI_WAITING;
     state.running = info.local_state == ResumeInfo::RI_RUNNING;
     state.eligible = state.waiting && info.remote_state != ResumeInfo::RI_PAUSED;
+    state.held_by_peer = state.waiting && !state.eligible;
     state.running_incomplete = isRunningIncomplete(node);
     state.running_pull = info.local_state == ResumeInfo::RI_RUNNING && info.command == C_PULL;
     state.riding = node.handed_over && info.command == C_PULL;
@@ -77,6 +79,8 @@ void TaskIndex::link(TaskNode* node)
     }
     if (state.eligible)
         peer.eligible.insert(node);
+    if (state.held_by_peer)
+        peer.held_by_peer.insert(node);
     if (state.running)
         peer.running.insert(node);
     count(peer, state, true);
@@ -111,6 +115,8 @@ void TaskIndex::unlink(TaskNode* node)
             peer.listed.erase(node);
         if (state.eligible)
             peer.eligible.erase(node);
+        if (state.held_by_peer)
+            peer.held_by_peer.erase(node);
         if (state.running)
             peer.running.erase(node);
         count(peer, state, false);
@@ -153,6 +159,12 @@ void TaskIndex::refile(TaskNode* node)
         else
             peer.eligible.erase(node);
     }
+    if (before.held_by_peer != after.held_by_peer) {
+        if (after.held_by_peer)
+            peer.held_by_peer.insert(node);
+        else
+            peer.held_by_peer.erase(node);
+    }
     if (before.running != after.running) {
         if (after.running)
             peer.running.insert(node);
@@ -194,6 +206,22 @@ std::vector<TaskNode*> TaskIndex::peerRunning(uint64_t peer_id) const
     if (!peer)
         return {};
     return std::vector<TaskNode*>(peer->running.begin(), peer->running.end());
+}
+
+std::vector<TaskNode*> TaskIndex::peerWaitingOrRunning(uint64_t peer_id) const
+{
+    const PeerTasks* peer = findPeer(peer_id);
+    if (!peer)
+        return {};
+    std::vector<TaskNode*> waiting;
+    waiting.reserve(peer->eligible.size() + peer->held_by_peer.size());
+    std::merge(peer->eligible.begin(), peer->eligible.end(), peer->held_by_peer.begin(), peer->held_by_peer.end(),
+               std::back_inserter(waiting), ByOrder());
+    std::vector<TaskNode*> found;
+    found.reserve(waiting.size() + peer->running.size());
+    std::merge(waiting.begin(), waiting.end(), peer->running.begin(), peer->running.end(), std::back_inserter(found),
+               ByOrder());
+    return found;
 }
 
 bool TaskIndex::holdsTempPath(const std::string& path) const

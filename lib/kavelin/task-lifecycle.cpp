@@ -345,11 +345,6 @@ bool TaskLifecycle::store(ResumeInfo& info, Step step, const char* why)
     return ok && m_store->updateInfo(info);
 }
 
-bool TaskLifecycle::tasksOfPeer(VardoCoreManager* store, uint64_t peer_id, std::vector<ResumeInfo>& infos)
-{
-    return store->getPeerInfos(peer_id, infos);
-}
-
 void TaskLifecycle::askRunningPullsAgain(TransferController* controller, uint64_t peer_id,
                                          uint64_t except_resume_id)
 {

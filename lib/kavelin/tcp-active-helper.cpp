@@ -184,13 +184,29 @@ bool TcpActiveHelper::takeNextTask(ResumeInfo& next)
     while (manager->getNextWaitingInfo(m_transfer->getTransferSeed(), m_transfer->getConcurrent(), next)) {
         if (next.command != C_PUSH || openSource(next))
             return true;
-        // A file gone while its upload waited fails that upload alone,
-        // before its header: the connection stays in step for the next one.
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-active-helper(%d): upload %llu: %s is gone\n",
-               static_cast<unsigned long long>(next.resume_id), next.path_from);
-        TaskLifecycle(manager).failed(next.resume_id, ProjectVardo::ERR_NO_SUCH_FILE, "its file is gone");
+        failGoneSource(next);
     }
     return false;
+}
+
+void TcpActiveHelper::failGoneSource(const ResumeInfo& upload)
+{
+    // A file gone while its upload waited fails that upload alone, before
+    // its header: the connection stays in step for the next one.
+    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-active-helper(%d): upload %llu: %s is gone\n",
+           static_cast<unsigned long long>(upload.resume_id), upload.path_from);
+    VardoCoreManager* manager = m_transfer->getManager();
+    TaskLifecycle(manager).failed(upload.resume_id, ProjectVardo::ERR_NO_SUCH_FILE, "its file is gone");
+    // A token taken for this attempt never left: it goes back to the window,
+    // which would otherwise run ahead of the other end's for good.
+    if (manager->returnUnsentToken(m_transfer->getTransferSeed(), upload.resume_id, upload.token))
+        return;
+    // A token of an earlier push: the other end may hold part of the file
+    // under it, which nothing will finish now.
+    PObject report;
+    report["error_code"] = static_cast<uint32_t>(ProjectVardo::ERR_NO_SUCH_FILE);
+    report["token"] = static_cast<uint64_t>(upload.token);
+    m_transfer->getController()->pushReport(m_transfer->getPeerId(), report);
 }
 
 bool TcpActiveHelper::openSource(const ResumeInfo& info)

@@ -229,7 +229,14 @@ void TcpReportHelper::applyError(const PObject& report, ResumeInfo& info)
     m_transfer->lifecycle().failed(info.resume_id,
                                    static_cast<ProjectVardo::ErrorCode>(keep_error ? info.error : error),
                                    "the other end reported an error", extra);
-    if (code != ProjectVardo::ERR_JOB_PAUSED && m_transfer->getTransferSide() != TRANSFER_SIDE_SERVER)
+    if (code == ProjectVardo::ERR_JOB_PAUSED)
+        return;
+    // An upload the client failed (its file gone, changed or unreadable)
+    // is not sent on: what this end received of it goes, as a failed
+    // download's does at the client. A push of it under way (the client
+    // started it again meanwhile) keeps its file.
+    if (m_transfer->getTransferSide() != TRANSFER_SIDE_SERVER ||
+        !m_transfer->getController()->taskIsBeingReceived(m_transfer->getPeerId(), info.token))
         ReceiptLeftovers::dropFailedReceipt(m_transfer->getManager(), info.resume_id);
 }
 

@@ -2,6 +2,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "kavelin/control-connection.h"
 #include "kavelin/error-code.h"
 #include "kavelin/peer-connection.h"
@@ -42,7 +45,7 @@ void logCrowdedOut(size_t open, uint64_t closed)
     if (closed)
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] transfer-service-impl-control(%d): %zu command connections open, closing the oldest "
-               L"(%llu closed so).\n",
+               L"not read yet (%llu closed so).\n",
                open, static_cast<unsigned long long>(closed));
 }
 } // namespace
@@ -60,14 +63,8 @@ void TransferServiceImpl::serveControlConnection()
                    L"[ERROR] transfer-service-impl-control(%d): Cannot accept control channel.\n");
         return;
     }
-    if (m_command_connections.size() >= kMaxCommandConnections) {
-        // Refusing the newcomer would let strangers that hold their
-        // connections shut the client's own commands out.
-        ControlConnection* oldest = m_command_connections.front();
-        logCrowdedOut(m_command_connections.size(), m_crowding_log.count());
-        m_command_connections.pop_front();
-        delete oldest;
-    }
+    if (m_command_connections.size() >= kMaxCommandConnections)
+        makeRoomForCommand();
     // Commands are small maps: any local process can connect here, so it
     // must not make the engine write files, hold unbounded memory or wait.
     ControlConnection::Limits limits;
@@ -87,6 +84,32 @@ void TransferServiceImpl::serveControlConnection()
     // A command written right after the connect is usually here already:
     // serve it before more connections can crowd it.
     connection->readNow();
+}
+
+void TransferServiceImpl::makeRoomForCommand()
+{
+    // Refusing the newcomer would let strangers that hold their connections
+    // shut the client's own commands out. A command already here is served
+    // first, so a whole one is never what makes the room; reading may end
+    // connections, so each is looked up again before it is read.
+    const std::vector<ControlConnection*> open(m_command_connections.begin(), m_command_connections.end());
+    for (ControlConnection* connection : open) {
+        if (std::find(m_command_connections.begin(), m_command_connections.end(), connection) !=
+            m_command_connections.end())
+            connection->readNow();
+    }
+    if (m_command_connections.size() < kMaxCommandConnections)
+        return;
+    // The oldest whose command is not in yet: it is reset, so its client
+    // knows to send it again. One being answered is left to finish.
+    const auto oldest = std::find_if(m_command_connections.begin(), m_command_connections.end(),
+                                     [](const ControlConnection* connection) { return !connection->handled(); });
+    if (oldest == m_command_connections.end())
+        return;
+    logCrowdedOut(m_command_connections.size(), m_crowding_log.count());
+    ControlConnection* dropped = *oldest;
+    m_command_connections.erase(oldest);
+    delete dropped;
 }
 
 void TransferServiceImpl::endControlConnection(ControlConnection* connection)

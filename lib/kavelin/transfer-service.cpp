@@ -1,9 +1,18 @@
 #include "kavelin/transfer-service.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "channel/channel.h"
 #include "kavelin/command-key.h"
+#include "kavelin/engine-clock.h"
 #include "kavelin/transfer-service-impl.h"
 #include "kavelin/transfer-service-ipc.h"
 #include "kavelin/thread-name.h"
@@ -13,6 +22,128 @@
 namespace {
 
 const char* const kComponent = "default_component";
+
+// How long a command may keep being closed unread (a local flood of
+// connections crowding it out) before its sender gives up.
+const auto kRetryFor = std::chrono::seconds(10);
+// How long the engine has to act on a command it has taken: its own
+// deadline for a command connection is a few seconds.
+const auto kEngineWordFor = std::chrono::seconds(30);
+// How often a sender waiting for the engine looks whether it still runs.
+const int kRunningCheckMs = 50;
+
+// The control ports of this process's engines whose service threads run.
+std::mutex g_running_mutex;
+std::set<int> g_running_ports;
+
+void setRunning(int port, bool running)
+{
+    if (port <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(g_running_mutex);
+    if (running)
+        g_running_ports.insert(port);
+    else
+        g_running_ports.erase(port);
+}
+
+bool engineRunsOn(int port)
+{
+    std::lock_guard<std::mutex> lock(g_running_mutex);
+    return g_running_ports.count(port) != 0;
+}
+
+// What one connection made of a command.
+enum class Delivery {
+    Acted,         // the engine read it (and answered, when asked to)
+    Failed,        // nothing to send it to, or no answer: not sent again
+    DroppedUnread  // closed before the engine read it: safe to send again
+};
+
+// What the engine does first once the command is sent: starts an answer
+// (answering), ends the connection (it read the command) or resets it (it
+// never did). Gives up when the engine stops running meanwhile.
+Delivery engineWord(int port, int fd, bool& answering)
+{
+    answering = false;
+    const EngineClock clock;
+    const auto until = clock.now() + kEngineWordFor;
+    while (true) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - clock.now()).count();
+        if (left <= 0) {
+            QM_LOG(Logger::L_ERR, kComponent,
+                   L"[ERROR] transfer-service(%d): no word from the engine on port %d in %lld s\n", port,
+                   static_cast<long long>(kEngineWordFor.count()));
+            return Delivery::Failed;
+        }
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, static_cast<int>(std::min<long long>(left, kRunningCheckMs))) <= 0) {
+            if (!engineRunsOn(port)) {
+                QM_LOG(Logger::L_ERR, kComponent,
+                       L"[ERROR] transfer-service(%d): the engine on port %d stopped before it read a command\n",
+                       port);
+                return Delivery::Failed;
+            }
+            continue;
+        }
+        char byte;
+        const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n >= 0) {
+            answering = n > 0;
+            return Delivery::Acted;
+        }
+        const int error = errno;
+        if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK)
+            continue;
+        if (error == ECONNRESET || error == EPIPE)
+            return Delivery::DroppedUnread;
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): recv ipc rsp failed: %d\n", error);
+        return Delivery::Failed;
+    }
+}
+
+// One connection, one command. Without await_word, a command without an
+// answer is left with the socket once it is sent.
+Delivery deliverOnce(int port, const PObject& stamped, PObject* response, bool await_word)
+{
+    Channel channel(0);
+    PStream stream;
+    if (channel.Open("127.0.0.1", port) != 0) {
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] transfer-service(%d): Open transfer service ipc channel failed %d\n", port);
+        return Delivery::Failed;
+    }
+    if (stream.Send(channel, stamped) != 0) {
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): send ipc cmd failed\n");
+        // The engine acts only on a whole command: one whose sending was
+        // cut short was never acted on.
+        return Delivery::DroppedUnread;
+    }
+    if (await_word) {
+        bool answering = false;
+        const Delivery word = engineWord(port, channel.getNativeHandle(), answering);
+        if (word != Delivery::Acted || !response)
+            return word;
+        if (!answering) {
+            QM_LOG(Logger::L_ERR, kComponent,
+                   L"[ERROR] transfer-service(%d): the engine closed the command without an answer\n");
+            return Delivery::Failed;
+        }
+    }
+    if (!response)
+        return Delivery::Acted;
+    if (stream.Recv(channel, *response) != 0) {
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): recv ipc rsp failed\n");
+        return Delivery::Failed;
+    }
+    if (response->hasMember("error")) {
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): ipc response error: %s\n",
+               (*response)["error"].toString());
+        return Delivery::Failed;
+    }
+    return Delivery::Acted;
+}
 
 int sendAndMaybeReceive(int port, PObject& cmd, PObject* response)
 {
@@ -26,29 +157,29 @@ int sendAndMaybeReceive(int port, PObject& cmd, PObject* response)
     // engine of this process gets the command as it is, and refuses it.
     PObject stamped = cmd;
     CommandKey::stampFor(port, stamped);
-    Channel channel(0);
-    PStream stream;
-    if (channel.Open("127.0.0.1", port) != 0) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service(%d): Open transfer service ipc channel failed %d\n", port);
-        return -1;
+    // Only a running engine of ours reads the command soon, and tells
+    // whether it did; any other port gets it once, as it is.
+    if (!engineRunsOn(port))
+        return deliverOnce(port, stamped, response, false) == Delivery::Acted ? 0 : -1;
+    // Local processes that fill the engine's command slots can get a
+    // command closed before the engine read it: it is sent again, as
+    // nothing of it was acted on, for a bounded time.
+    const EngineClock clock;
+    const auto until = clock.now() + kRetryFor;
+    auto pause = std::chrono::milliseconds(1);
+    for (int tries = 1;; ++tries) {
+        const Delivery delivery = deliverOnce(port, stamped, response, true);
+        if (delivery != Delivery::DroppedUnread)
+            return delivery == Delivery::Acted ? 0 : -1;
+        if (clock.now() + pause >= until || !engineRunsOn(port)) {
+            QM_LOG(Logger::L_ERR, kComponent,
+                   L"[ERROR] transfer-service(%d): command %s closed unread by the engine %d time(s), given up\n",
+                   cmd["action"].asString(), tries);
+            return -1;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
-    if (stream.Send(channel, stamped) != 0) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): send ipc cmd failed\n");
-        return -1;
-    }
-    if (!response)
-        return 0;
-    if (stream.Recv(channel, *response) != 0) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): recv ipc rsp failed\n");
-        return -1;
-    }
-    if (response->hasMember("error")) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): ipc response error: %s\n",
-               (*response)["error"].toString());
-        return -1;
-    }
-    return 0;
 }
 
 } // namespace
@@ -114,9 +245,11 @@ int TransferService::startService()
     // thread's first slice still ends it.
     m_run.store(true);
     m_thread_alive.store(true);
+    setRunning(m_control_port.load(), true);
     int result = pthread_create(&m_thread, nullptr, &TransferService::run_service, this);
     if (result != 0) {
         m_run.store(false);
+        setRunning(m_control_port.load(), false);
         m_thread_alive.store(false);
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): Cannot create service thread (%d)\n",
                result);
@@ -141,9 +274,11 @@ void* TransferService::run_service(void* t)
 void TransferService::serviceLoop()
 {
     QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): service started\n");
+    const int port = m_control_port.load();
     while (true) {
         if (accept() < 0) {
             QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): event loop failed, service ends\n");
+            setRunning(port, false);
             // Nobody will serve commands any more: refuse them at once instead
             // of letting every waiting sender hang for the channel time-out.
             m_impl->closeControlService();
@@ -156,6 +291,7 @@ void TransferService::serviceLoop()
         if (!m_run.load())
             break;
     }
+    setRunning(port, false);
     m_impl->stopFileFinisher();
     m_thread_alive.store(false);
 }

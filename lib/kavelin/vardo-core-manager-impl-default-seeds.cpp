@@ -134,6 +134,15 @@ void VardoCoreManagerImplDefault::consumeSpareToken(uint64_t transfer_seed, toke
 {
     TransferSeedInfo& transfer = m_transfer_seed_infos[transfer_seed];
     transfer.tokens.remove(token);
+    replaceTakenToken(transfer, transfer_seed);
+}
+
+void VardoCoreManagerImplDefault::replaceTakenToken(TransferSeedInfo& transfer, uint64_t transfer_seed)
+{
+    if (transfer.returned > 0) {
+        --transfer.returned;
+        return;
+    }
     generateNewTokenForTransfer(transfer_seed);
 }
 
@@ -247,7 +256,7 @@ bool VardoCoreManagerImplDefault::takeToken(uint64_t transfer_seed, token_t& tok
         return false;
     token = transfer->second.tokens.front();
     transfer->second.tokens.pop_front();
-    generateNewTokenForTransfer(transfer_seed);
+    replaceTakenToken(transfer->second, transfer_seed);
     return true;
 }
 
@@ -302,7 +311,7 @@ bool VardoCoreManagerImplDefault::spendRefusedToken(token_t token)
     // The token stays known, as a consumed one does: the other end's task
     // may name it again when its user starts it once more.
     spare.erase(position);
-    generateNewTokenForTransfer(transfer->first);
+    replaceTakenToken(transfer->second, transfer->first);
     return true;
 }
 
@@ -372,7 +381,8 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id)
 
 bool VardoCoreManagerImplDefault::updateDisconnectedInfo(uint64_t peer_id)
 {
-    for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
+    // Only waiting and running tasks are cut off: the others are not looked at.
+    for (TaskNode* node : m_task_index.peerWaitingOrRunning(peer_id)) {
         modifyTask(m_resume_id_index.at(node->info.resume_id),
                    [](ResumeInfo& task) { cutOff(task, "its peer is disconnected"); });
     }

@@ -272,6 +272,7 @@ bool VardoCoreManagerImplDefault::getNextWaitingInfo(uint64_t transfer_seed, int
         return false;
     ResumeInfoIterator position = m_resume_id_index.at(next->info.resume_id);
     const uint64_t now_ms = now();
+    transfer.last_taken = 0;
     if (position->info.token == 0) {
         // A window made empty by a lookup has no token to give: the task
         // stays waiting rather than run without one.
@@ -279,7 +280,8 @@ bool VardoCoreManagerImplDefault::getNextWaitingInfo(uint64_t transfer_seed, int
             return false;
         const token_t token = transfer.tokens.front();
         transfer.tokens.pop_front();
-        generateNewTokenForTransfer(transfer_seed);
+        replaceTakenToken(transfer, transfer_seed);
+        transfer.last_taken = token;
         indexToken(token, position);
         modifyTask(position, [token, now_ms](ResumeInfo& task) {
             task.token = token;
@@ -293,6 +295,24 @@ bool VardoCoreManagerImplDefault::getNextWaitingInfo(uint64_t transfer_seed, int
         TaskLifecycle::enter(task, TaskLifecycle::STARTED, "scheduled");
     });
     info = position->info;
+    return true;
+}
+
+bool VardoCoreManagerImplDefault::returnUnsentToken(uint64_t transfer_seed, uint64_t resume_id, token_t token)
+{
+    auto transfer = m_transfer_seed_infos.find(transfer_seed);
+    ResumeInfoIterator position = findTask(resume_id);
+    if (token == 0 || transfer == m_transfer_seed_infos.end() || transfer->second.last_taken != token ||
+        position == m_resume_priority_queue.end() || position->info.token != token ||
+        position->info.local_state == ResumeInfo::RI_RUNNING)
+        return false;
+    TransferSeedInfo& window = transfer->second;
+    window.last_taken = 0;
+    // The token stays known, as a spare one is.
+    unindexToken(token, position, false);
+    modifyTask(position, [](ResumeInfo& task) { task.token = 0; });
+    window.tokens.push_front(token);
+    ++window.returned;
     return true;
 }
 
@@ -323,6 +343,13 @@ void VardoCoreManagerImplDefault::getPeerInfos(uint64_t peer_id, std::vector<Res
     infos.reserve(infos.size() + nodes.size());
     for (const TaskNode* node : nodes)
         infos.push_back(node->info);
+}
+
+void VardoCoreManagerImplDefault::getPeerWaitingOrRunning(uint64_t peer_id, std::vector<uint64_t>& resume_ids) const
+{
+    for (const TaskNode* node : m_task_index.peerWaitingOrRunning(peer_id))
+        if (node->info.command == C_PUSH || node->info.command == C_PULL)
+            resume_ids.push_back(node->info.resume_id);
 }
 
 bool VardoCoreManagerImplDefault::holdsTempPath(const std::string& path) const

@@ -133,6 +133,9 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         response["success"] = abortUnknownToken(request["token"].asUInt64());
     } else if (action == "spend_refused_token") {
         response["success"] = spendRefusedToken(request["token"].asUInt64());
+    } else if (action == "return_unsent_token") {
+        response["success"] = returnUnsentToken(request["transfer_seed"].asUInt64(), request["resume_id"].asUInt64(),
+                                                request["token"].asUInt64());
     } else if (action == "has_pending_info") {
         response["success"] = hasPendingInfo(request["transfer_seed"].asUInt64());
     } else if (action == "get_next_waiting_info") {
@@ -164,6 +167,13 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         forms.resize(infos.size());
         for (size_t i = 0; i < infos.size(); ++i)
             addResumeInfoIntoPObject(infos[i], forms[i]);
+        response["success"] = true;
+    } else if (action == "get_peer_waiting_or_running") {
+        std::vector<uint64_t> ids;
+        getPeerWaitingOrRunning(request["peer_id"].asUInt64(), ids);
+        PObject::array_type& forms = response["resume_ids"].asArray();
+        for (uint64_t id : ids)
+            forms.push_back(PObject(static_cast<PObject::integer_type>(id)));
         response["success"] = true;
     } else if (action == "holds_temp_path") {
         response["success"] = holdsTempPath(request["path"].asString());

@@ -194,6 +194,14 @@ bool VardoCoreManager::spendRefusedToken(const token_t& token)
     return succeeded(m_impl, makeRequest("spend_refused_token", "token", token));
 }
 
+bool VardoCoreManager::returnUnsentToken(uint64_t transfer_seed, uint64_t resume_id, const token_t& token)
+{
+    PObject request = makeRequest("return_unsent_token", "transfer_seed", transfer_seed);
+    setUInt(request["resume_id"], resume_id);
+    setUInt(request["token"], token);
+    return succeeded(m_impl, request);
+}
+
 bool VardoCoreManager::hasPendingInfo(uint64_t transfer_seed)
 {
     return succeeded(m_impl, makeRequest("has_pending_info", "transfer_seed", transfer_seed));
@@ -419,6 +427,20 @@ bool VardoCoreManager::getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& i
     }
     PObject response = call(m_impl, makeRequest("get_peer_infos", "peer_id", peer_id));
     readTasks(response["resume_infos"], infos);
+    return response["success"].asBool();
+}
+
+bool VardoCoreManager::getPeerWaitingOrRunning(uint64_t peer_id, std::vector<uint64_t>& resume_ids)
+{
+    resume_ids.clear();
+    if (VardoCoreManagerImplLock* store = typedStore(m_impl))
+        return store->withStore([&](VardoCoreManagerImplDefault& impl) {
+            impl.getPeerWaitingOrRunning(peer_id, resume_ids);
+            return true;
+        });
+    PObject response = call(m_impl, makeRequest("get_peer_waiting_or_running", "peer_id", peer_id));
+    for (const PObject& id : response["resume_ids"].asArray())
+        resume_ids.push_back(id.asUInt64());
     return response["success"].asBool();
 }
 

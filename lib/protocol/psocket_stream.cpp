@@ -622,12 +622,14 @@ int PSocketStream::BinaryLengthToBuffer()
     }
     const uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
     if (size < binary.offset) {
-        // No valid payload length: the file does not reach the offset.
+        // No valid payload length: the file does not reach the offset. A
+        // promised version always reaches it (the region lies within it),
+        // so the file is another version now: shortened or replaced since.
         PSS_ERROR(L"Sending binary type with offset %llu beyond the file's %llu bytes: %s",
                   static_cast<unsigned long long>(binary.offset),
                   static_cast<unsigned long long>(size), binary.path.c_str_utf8());
         cross::close(offered);
-        return -1;
+        return m_expect_file ? ERR_CHANGED : -1;
     }
     // The payload always runs from the offset to the present end of the file.
     FileMappingBuffer* window = MakeWindow(binary.path, size, MAP_FOR_READ);

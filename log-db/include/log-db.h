@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db-util.h"
+#include "log-query.h"
 #include "misc-log.h"
 #include "transfer-log.h"
 
@@ -44,6 +45,11 @@ public:
     template <typename Filter, typename Record>
     static int searchLog(const Filter& filter, std::vector<Record>& rows, unsigned int& total);
 
+    // The file open now and the number of its opening (each initialize
+    // counts one): false while the database is closed. Lets a reader on
+    // another connection follow a close and a new opening.
+    static bool openFile(std::string& path, uint64_t& opening);
+
     static int insertReportLog(const ReportLog& record);
     static int deleteLog();
     static int getLogDelCount(bool& enabled, int& count);
@@ -52,33 +58,7 @@ public:
     static int setLogDelSpan(bool enabled, int seconds);
 
 private:
-    // Where a page is read from. Pages past the middle are read from the
-    // oldest end so that the last pages cost no more than the first ones.
-    struct PageWindow {
-        bool empty;
-        bool from_oldest;
-        size_t limit;
-        size_t offset;
-    };
-
-    // Keeps count and page consistent against writers on other connections.
-    class ReadSnapshot {
-    public:
-        ReadSnapshot();
-        ~ReadSnapshot();
-        ReadSnapshot(const ReadSnapshot&) = delete;
-        ReadSnapshot& operator=(const ReadSnapshot&) = delete;
-
-    private:
-        bool m_active;
-    };
-
-    static PageWindow planPage(uint64_t count, size_t limit, size_t offset);
     static bool isOpenInternal();
-    static int countInternal(const std::string& sql, uint64_t& count);
-    static int prepareInternal(const char* sql, sqlite3_stmt** stmt);
-    static void logStepFailure(int rc);
-
     static int beginWriteInternal();
     static int commitInternal();
     static void rollbackInternal();
@@ -96,12 +76,8 @@ private:
     static int insertReportLogInternal(const ReportLog& record);
     static int rotateLogInternal();
 
-    template <typename Record>
-    static int listLog(const char* sql, std::vector<Record>& rows);
-    template <typename Record>
-    static int stmtGetLog(sqlite3_stmt* stmt, Record& record);
-
     static std::string m_db_path;
+    static uint64_t m_opening;
     static std::mutex m_mutex;
     static sqlite3* m_db;
 
@@ -118,68 +94,5 @@ int LogDB::searchLog(const Filter& filter, std::vector<Record>& rows, unsigned i
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!isOpenInternal())
         return -1;
-    ReadSnapshot snapshot;
-
-    uint64_t count = 0;
-    if (filter.offset == 0 && filter.limit != 0) {
-        // The first page goes first: when it comes back short it holds every
-        // match, and the count, a second pass over the table for a keyword
-        // search, is not needed.
-        std::vector<Record> first_page;
-        if (listLog(filter.toSearchSQL().c_str(), first_page) != 0) {
-            rows.insert(rows.end(), first_page.begin(), first_page.end());
-            return -1;
-        }
-        if (first_page.size() < filter.limit) {
-            count = first_page.size();
-        } else if (countInternal(filter.toCountSQL(), count) != 0) {
-            return -1;
-        }
-        total = static_cast<unsigned int>(count);
-        rows.insert(rows.end(), first_page.begin(), first_page.end());
-        return 0;
-    }
-
-    if (countInternal(filter.toCountSQL(), count) != 0)
-        return -1;
-    total = static_cast<unsigned int>(count);
-
-    const PageWindow page = planPage(count, filter.limit, filter.offset);
-    if (page.empty)
-        return 0;
-    if (!page.from_oldest)
-        return listLog(filter.toSearchSQL().c_str(), rows);
-
-    std::vector<Record> oldest_first;
-    const int result = listLog(filter.toOldestFirstSQL(page.limit, page.offset).c_str(), oldest_first);
-    rows.insert(rows.end(), oldest_first.rbegin(), oldest_first.rend());
-    return result;
-}
-
-template <typename Record>
-int LogDB::listLog(const char* sql, std::vector<Record>& rows)
-{
-    sqlite3_stmt* stmt = nullptr;
-    if (prepareInternal(sql, &stmt) != 0)
-        return -1;
-    Record record;
-    int result;
-    while ((result = stmtGetLog(stmt, record)) == 1)
-        rows.push_back(record);
-    sqlite3_finalize(stmt);
-    return result == 0 ? 0 : -1;
-}
-
-template <typename Record>
-int LogDB::stmtGetLog(sqlite3_stmt* stmt, Record& record)
-{
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-        record.fillFromStmt(stmt);
-        return 1;
-    }
-    if (rc == SQLITE_DONE)
-        return 0;
-    logStepFailure(rc);
-    return -1;
+    return LogQuery(m_db).search(filter, rows, total);
 }

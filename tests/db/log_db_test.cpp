@@ -6,6 +6,7 @@
 
 #include "db/db_test_util.h"
 #include "log-db.h"
+#include "log-reader.h"
 #include "support/damaged_sqlite.h"
 
 namespace {
@@ -395,6 +396,84 @@ TEST_F(LogSearchTest, FailedCountIsAFailureNotAStaleTotal)
     filter.limit = 2;  // a full first page still needs the count
     EXPECT_EQ(-1, LogDB::searchLog(filter, rows, total));
     EXPECT_EQ(12345u, total);
+}
+
+// The reader's own connection gives what LogDB gives, for every filter of
+// the table above, and sees rows stored after its first search.
+TEST_F(LogSearchTest, ReaderGivesWhatLogDBGivesAndSeesNewRows)
+{
+    LogReader reader;
+    for (const char* keyword : {"", "50%", "report", "a_b", "no such"}) {
+        for (size_t offset : {0, 1, 4}) {
+            SCOPED_TRACE(std::string(keyword) + " offset " + std::to_string(offset));
+            MiscLogFilter filter;
+            filter.search_string = keyword;
+            filter.limit = 3;
+            filter.offset = offset;
+            std::vector<MiscLog> expected, got;
+            unsigned int expected_total = 0, got_total = 0;
+            ASSERT_EQ(0, LogDB::searchLog(filter, expected, expected_total));
+            ASSERT_EQ(0, reader.searchLog(filter, got, got_total));
+            EXPECT_EQ(firstArgs(expected), firstArgs(got));
+            EXPECT_EQ(expected_total, got_total);
+        }
+    }
+    ASSERT_EQ(0, LogDB::insertLog(makeMisc(LOG_MKDIR, "/report-new")));
+    MiscLogFilter filter;
+    filter.search_string = "report-new";
+    std::vector<MiscLog> rows;
+    unsigned int total = 0;
+    ASSERT_EQ(0, reader.searchLog(filter, rows, total));
+    EXPECT_EQ(std::vector<std::string>{"/report-new"}, firstArgs(rows));
+}
+
+// A cancelled search fails and leaves no snapshot behind: the next search
+// on the same connection sees the rows stored meanwhile.
+TEST_F(LogSearchTest, CancelledReaderSearchFailsAndTheNextSeesNewRows)
+{
+    // Enough rows that the search runs past the first look at the flag.
+    RawDb(path()).exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+        "INSERT INTO log_table (type, time, s1) SELECT 5, 1, '/filler/' || i FROM n");
+    LogReader reader;
+    MiscLogFilter filter;
+    filter.search_string = "report";
+    std::vector<MiscLog> rows;
+    unsigned int total = 777;
+    EXPECT_EQ(-1, reader.searchLog(filter, rows, total, [] { return true; }));
+    EXPECT_EQ(777u, total);
+
+    ASSERT_EQ(0, LogDB::insertLog(makeMisc(LOG_MKDIR, "/report-late")));
+    rows.clear();
+    ASSERT_EQ(0, reader.searchLog(filter, rows, total, [] { return false; }));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ("/report-late", rows[0].s_arg[0]);
+    EXPECT_EQ(4u, total);
+}
+
+// The reader follows LogDB: closed there, its searches fail; opened again
+// on another file, the next search reads that file.
+TEST_F(LogDBTest, ReaderFollowsLogDBClosedAndOpenedOnAnotherFile)
+{
+    ASSERT_EQ(0, LogDB::insertLog(makeMisc(LOG_MKDIR, "/first-file")));
+    LogReader reader;
+    MiscLogFilter filter;
+    std::vector<MiscLog> rows;
+    unsigned int total = 0;
+    ASSERT_EQ(0, reader.searchLog(filter, rows, total));
+    EXPECT_EQ(1u, total);
+
+    LogDB::destroy();
+    EXPECT_EQ(-1, reader.searchLog(filter, rows, total));
+
+    ASSERT_EQ(0, LogDB::initialize(m_dir.file("other.sqlite")));
+    ASSERT_EQ(0, LogDB::insertLog(makeMisc(LOG_MKDIR, "/other-a")));
+    ASSERT_EQ(0, LogDB::insertLog(makeMisc(LOG_MKDIR, "/other-b")));
+    rows.clear();
+    ASSERT_EQ(0, reader.searchLog(filter, rows, total));
+    EXPECT_EQ(2u, total);
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ("/other-b", rows[0].s_arg[0]);
 }
 
 TEST(LogDBClosedTest, OperationsFailWhileClosed)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <chrono>
@@ -265,6 +266,62 @@ TEST_F(CommandPortTest, ClientCommandsGetThroughStrangersThatFillEverySlot)
     }
     EXPECT_EQ(0, failed) << failed << " of " << calls << " of the client's commands failed";
     EXPECT_GE(dropped, static_cast<int>(strangers.size())) << "some strangers were never closed";
+}
+
+// How the engine ended fd, waiting at most timeout_ms: 0 for an end (any
+// answer bytes are read past), the error of a reset, or -1 for no end.
+int engineEnding(int fd, int timeout_ms)
+{
+    char buffer[4096];
+    pollfd pfd{fd, POLLIN, 0};
+    while (::poll(&pfd, 1, timeout_ms) == 1) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0)
+            return 0;
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return errno;
+    }
+    return -1;
+}
+
+// A client tells from the way its connection ends whether the engine read
+// its command: a connection closed to make room before its command came in
+// is reset, so the client sends it again; one whose command was acted on, or
+// refused, is ended.
+TEST_F(CommandPortTest, ConnectionsClosedUnreadAreResetAndServedOnesEnded)
+{
+    std::vector<int> held;
+    for (size_t i = 0; i < TransferServiceImpl::kMaxCommandConnections; ++i) {
+        held.push_back(qm_test::connectLoopback(engine.port()));
+        ASSERT_GE(held.back(), 0);
+    }
+    PObject keyed = TransferServiceIpc::setTotalBandwidthCommand(0, 0);
+    ASSERT_TRUE(CommandKey::stampFor(engine.port(), keyed));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"the client's command", commandBytes(keyed)},
+        {"a stranger's command", commandBytes(TransferServiceIpc::setTotalBandwidthCommand(1, 1))},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const int fd = qm_test::connectLoopback(engine.port());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(qm_test::sendAll(fd, cases[i].bytes));
+        EXPECT_EQ(ECONNRESET, engineEnding(held[i], 30000))
+            << "the oldest connection, closed unread for " << cases[i].what << ", was not reset";
+        EXPECT_EQ(0, engineEnding(fd, 30000)) << cases[i].what << " was not ended after it was read";
+        ::close(fd);
+        // Every slot taken again for the next case.
+        held.push_back(qm_test::connectLoopback(engine.port()));
+        ASSERT_GE(held.back(), 0);
+    }
+    for (int fd : held)
+        ::close(fd);
+    PObject dump;
+    ASSERT_EQ(0, engine.service.debugTransferService(dump));
+    EXPECT_EQ("client", dump["01. m_side"].asString());
 }
 
 // The resident memory the process has ever reached, in bytes.

@@ -41,6 +41,8 @@ Answers ask(const TaskIndex& index, uint64_t now_ms)
             answers.ids.push_back(node->info.resume_id);
         for (const TaskNode* node : index.peerRunning(peer))
             answers.ids.push_back(node->info.resume_id);
+        for (const TaskNode* node : index.peerWaitingOrRunning(peer))
+            answers.ids.push_back(node->info.resume_id);
     }
     for (const char* path : kTempPaths)
         answers.flags.push_back(index.holdsTempPath(path));
@@ -113,16 +115,25 @@ TEST(TaskIndex, RefilingMatchesUnlinkingAndLinkingAgain)
         change(*b[i]);
         by_refile.refile(&*b[i]);
         ASSERT_TRUE(ask(by_frame, now_ms) == ask(by_refile, now_ms)) << "step " << step;
-        // The sets against a walk of every task.
+        // The sets against a walk of every task: the running ones, and the
+        // waiting ones (paused by the other end or not) among them.
         for (uint64_t peer = 1; peer <= 3; ++peer) {
-            std::vector<uint64_t> running;
-            for (const TaskNode& node : refiled)
-                if (node.info.peer_id == peer && node.info.local_state == ResumeInfo::RI_RUNNING)
+            std::vector<uint64_t> running, unfinished;
+            for (const TaskNode& node : refiled) {
+                if (node.info.peer_id != peer)
+                    continue;
+                if (node.info.local_state == ResumeInfo::RI_RUNNING)
                     running.push_back(node.info.resume_id);
-            std::vector<uint64_t> indexed;
+                if (node.info.local_state == ResumeInfo::RI_RUNNING || node.info.local_state == ResumeInfo::RI_WAITING)
+                    unfinished.push_back(node.info.resume_id);
+            }
+            std::vector<uint64_t> indexed, indexed_unfinished;
             for (const TaskNode* node : by_refile.peerRunning(peer))
                 indexed.push_back(node->info.resume_id);
+            for (const TaskNode* node : by_refile.peerWaitingOrRunning(peer))
+                indexed_unfinished.push_back(node->info.resume_id);
             ASSERT_EQ(running, indexed) << "step " << step << ", peer " << peer;
+            ASSERT_EQ(unfinished, indexed_unfinished) << "step " << step << ", peer " << peer;
         }
         for (const char* path : kTempPaths) {
             bool held = false;

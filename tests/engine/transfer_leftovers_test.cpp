@@ -14,9 +14,12 @@
 #include "kavelin/transfer-types.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
+#include "relayed_loopback.h"
+#include "support/link_relay.h"
 #include "transfer_e2e_support.h"
 
 using e2e::Loopback;
+using qm_test::LinkRelay;
 
 namespace {
 
@@ -176,6 +179,41 @@ TEST(ReceiptLeftovers, RestartedReceiverRemovesWhatAnEarlierRunLeft)
     EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state);
     EXPECT_EQ(e2e::sha256File(loop.localPath("big24.bin")), e2e::sha256File(loop.sharePath("big24.bin")));
     EXPECT_EQ(std::vector<std::string>{"other.bin-VW2WtNz7.vexofm"}, temporaryFiles(loop.sharePath("")));
+}
+
+// An upload whose push broke part-way, and whose file went before it was
+// sent again, fails at this end as "no such file": the server is told, and
+// what it received of the upload goes too.
+TEST(ReceiptLeftovers, BrokenUploadWhoseFileWentLeavesNothingAtTheServer)
+{
+    const uint64_t kMiB = 1024 * 1024;
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * kMiB;
+    e2e::RelayedLoopback relayed(kPlain, options);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(loop.connected());
+    const std::string source = loop.localPath("went.bin");
+    e2e::writeRandomFile(source, 32 * kMiB, 11);
+    const uint64_t id = loop.upload({"went.bin"}).front();
+    ASSERT_TRUE(loop.waitTask(id, [&](const ResumeInfo& i) { return i.progress >= 2 * kMiB; }, 30000))
+        << "waiting for the push to get under way";
+    ASSERT_EQ(1u, temporaryFiles(loop.sharePath("")).size());
+
+    relayed.relay->setOutage(true);
+    ASSERT_TRUE(loop.waitTask(id, [](const ResumeInfo& i) { return i.local_state != ResumeInfo::RI_RUNNING; }, 30000))
+        << "waiting for the push to break";
+    ASSERT_EQ(0, ::unlink(source.c_str()));
+    relayed.relay->setOutage(false);
+
+    ASSERT_TRUE(loop.waitTask(id, [](const ResumeInfo& i) { return i.local_state == ResumeInfo::RI_ERROR; }, 60000))
+        << "waiting for the upload to fail";
+    ResumeInfo failed;
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(id, failed));
+    EXPECT_EQ(ProjectVardo::ERR_NO_SUCH_FILE, failed.error);
+    // The server learns of it by a report on its own connection.
+    EXPECT_TRUE(Loopback::waitUntil([&] { return temporaryFiles(loop.sharePath("")).empty(); }, 30000))
+        << "the server still holds what it received of the failed upload";
+    EXPECT_FALSE(e2e::fileExists(loop.sharePath("went.bin")));
 }
 
 } // namespace

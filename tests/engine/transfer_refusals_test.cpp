@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,54 @@ TEST(RefusedTransfers, UploadsIntoAReadOnlyShareFailAndTheNextOnesArrive)
     for (const std::string& name : allowed)
         EXPECT_EQ(e2e::sha256File(loop.localPath(name)), e2e::sha256File(loop.sharePath(name))) << name;
     EXPECT_TRUE(e2e::listFolder(loop.root() + "/ro").empty());
+}
+
+// Uploads whose files went before their turn fail at this end, before a
+// header: more of them than the window of tokens a data connection holds
+// must not spend tokens the server never saw, or the uploads behind them
+// on that connection are refused as "invalid token".
+TEST(RefusedTransfers, UploadsOfRemovedFilesFailAndTheNextOnesArrive)
+{
+    Loopback loop(kPlain);
+    ASSERT_TRUE(loop.connected());
+    std::vector<std::string> removed;
+    std::vector<std::string> kept;
+    for (int i = 0; i < 4; ++i) {
+        removed.push_back("gone" + std::to_string(i) + ".bin");
+        e2e::writeRandomFile(loop.localPath(removed.back()), 25000 + i, 400 + i);
+    }
+    for (int i = 0; i < 6; ++i) {
+        kept.push_back("kept" + std::to_string(i) + ".bin");
+        e2e::writeRandomFile(loop.localPath(kept.back()), 35000 + i * 999, 500 + i);
+    }
+    // Queued as the files were, and removed before the engine looks at the
+    // queue: they come first.
+    std::vector<uint64_t> failing;
+    for (const std::string& name : removed) {
+        ResumeInfo task;
+        task.peer_id = loop.peerId();
+        task.command = C_PUSH;
+        task.path_from = loop.localPath(name);
+        task.path_to = "/share/" + name;
+        task.total = 25000 + failing.size();
+        task.mtime = e2e::fileMtimeUs(loop.localPath(name));
+        ASSERT_EQ(0, ::unlink(loop.localPath(name).c_str()));
+        loop.client().updateInfo(task);
+        failing.push_back(task.resume_id);
+    }
+    const std::vector<uint64_t> arriving = loop.upload(kept);
+
+    EXPECT_EQ(std::vector<int32_t>(4, ProjectVardo::ERR_NO_SUCH_FILE), waitFailed(loop, failing));
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(arriving, done, 60000)) << describe(loop, arriving);
+    ASSERT_EQ(kept.size(), done.size());
+    for (const ResumeInfo& info : done)
+        EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_from.c_str_utf8() << " error " << info.error;
+    for (const std::string& name : kept)
+        EXPECT_EQ(e2e::sha256File(loop.localPath(name)), e2e::sha256File(loop.sharePath(name))) << name;
+    std::vector<std::string> at_server = e2e::listFolder(loop.root() + "/share");
+    std::sort(at_server.begin(), at_server.end());
+    EXPECT_EQ(kept, at_server) << "the share holds only the uploads that arrived";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -245,12 +246,14 @@ TEST_F(TransferServiceTest, SilentCommandConnectionIsDropped)
     PObject dump;
     EXPECT_EQ(0, engine.service.debugTransferService(dump));
 
-    // The engine closed the silent connection. The bound is generous: the
-    // engine's own limit is a couple of seconds, the channel's a minute.
+    // The engine closed the silent connection, with a reset as it read no
+    // command there. The bound is generous: the engine's own limit is a
+    // couple of seconds, the channel's a minute.
     pollfd pfd{silent, POLLIN, 0};
     ASSERT_EQ(1, ::poll(&pfd, 1, 30000));
     char byte;
-    EXPECT_EQ(0, ::recv(silent, &byte, 1, 0));
+    EXPECT_EQ(-1, ::recv(silent, &byte, 1, 0));
+    EXPECT_EQ(ECONNRESET, errno);
     ::close(silent);
 }
 

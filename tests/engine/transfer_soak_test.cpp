@@ -86,11 +86,6 @@ struct Figures {
     std::map<int32_t, int> failed_other;  // a reason not the task's own
     int unfinished = 0;
     int leftovers = 0;
-    int receipts_of_deleted_uploads = 0;
-    // Known gap: an upload whose source changed while it was read may fail
-    // with a system error instead of "source changed", and the server keeps
-    // what it received.
-    int changed_uploads_failed_as_system_errors = 0;
     int outages = 0, longest_outage_s = 0, stalls = 0, restarts = 0, pause_pairs = 0, changes = 0, deletions = 0;
 };
 
@@ -302,8 +297,6 @@ private:
         if (Tracked* task = pickListed()) {
             ++m_figures->deletions;
             task->deleted = true;
-            if (task->upload)
-                m_deleted_uploads.insert(loop().sharePath(task->name));
             ::unlink(sourceOf(*task).c_str());
         }
     }
@@ -362,11 +355,6 @@ private:
                 }
                 const bool own = (info.error == ProjectVardo::ERR_NO_SUCH_FILE && task.deleted) ||
                                  (info.error == ProjectVardo::ERR_SOURCE_CHANGED && task.changed);
-                if (!own && task.upload && task.changed && info.error == ProjectVardo::ERR_SYS) {
-                    ++figures.changed_uploads_failed_as_system_errors;
-                    m_deleted_uploads.insert(loop().sharePath(task.name));
-                    continue;
-                }
                 ++(own ? figures.failed_own : figures.failed_other)[info.error];
                 if (!own)
                     wrong << task.name << ": failed with error " << info.error << (task.deleted ? " (deleted)" : "")
@@ -394,22 +382,22 @@ private:
             if (loop().client().getResumeInfoFromResumeId(task.id, info) && !info.temp_path.empty())
                 held.insert(info.temp_path.c_str_utf8());
         }
-        for (const std::string& folder : {loop().localPath("up"), loop().localPath("down"), loop().sharePath("up"),
-                                          loop().sharePath("down")})
-            for (const std::string& path : temporaryFiles(folder)) {
-                if (held.count(path) != 0)
-                    continue;
-                // Known gap: an upload whose push broke and whose file then
-                // went away fails at this end without a word to the server,
-                // which keeps what it received. Counted apart.
-                const std::string name = path.substr(0, path.rfind('-'));
-                if (m_deleted_uploads.count(name) != 0) {
-                    ++figures.receipts_of_deleted_uploads;
-                    continue;
-                }
-                ++figures.leftovers;
-                wrong << "left behind: " << path << "\n";
-            }
+        auto leftovers = [&] {
+            std::vector<std::string> left;
+            for (const std::string& folder : {loop().localPath("up"), loop().localPath("down"),
+                                              loop().sharePath("up"), loop().sharePath("down")})
+                for (const std::string& path : temporaryFiles(folder))
+                    if (held.count(path) == 0)
+                        left.push_back(path);
+            return left;
+        };
+        // The server learns of an upload failed at this end by a report,
+        // and drops what it received of it then.
+        Loopback::waitUntil([&] { return leftovers().empty(); }, 30000);
+        for (const std::string& path : leftovers()) {
+            ++figures.leftovers;
+            wrong << "left behind: " << path << "\n";
+        }
         m_wrong = wrong.str();
         EXPECT_TRUE(all_ended) << "tasks still unended at the deadline";
     }
@@ -424,9 +412,6 @@ private:
     const bool m_long;
     std::unique_ptr<e2e::RelayedLoopback> m_link;
     std::vector<Tracked> m_tasks;
-    // Destinations at the server of uploads whose receipt may be left there:
-    // deleted ones, and changed ones that failed as system errors.
-    std::set<std::string> m_deleted_uploads;
     Figures* m_figures = nullptr;
     uint64_t m_next_name = 0;
 };
@@ -450,10 +435,7 @@ TEST_P(TransferSoak, EveryTaskEndsDoneWithAWholeVersionOrFailedWithItsOwnReason)
               << " s in all): " << figures.tasks << " tasks, " << figures.done << " done, " << figures.wrong_digests
               << " wrong digests; failed for their own reason:" << reasons(figures.failed_own)
               << "; failed for another:" << reasons(figures.failed_other) << "; " << figures.unfinished
-              << " unended, " << figures.leftovers << " temporary files left (and " << figures.receipts_of_deleted_uploads
-              << " receipts of deleted or changed uploads at the server, "
-              << figures.changed_uploads_failed_as_system_errors
-              << " changed uploads failed as system errors: known gaps); " << figures.outages
+              << " unended, " << figures.leftovers << " temporary files left; " << figures.outages
               << " outages (longest " << figures.longest_outage_s << " s), " << figures.stalls << " stalls, "
               << figures.restarts << " server restarts, " << figures.pause_pairs << " pause/resume pairs, "
               << figures.changes << " changes, " << figures.deletions << " deletions; max RSS " << rssKiB() / 1024

@@ -14,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "kavelin/error-code.h"
+#include "relayed_loopback.h"
+#include "support/link_relay.h"
 #include "transfer_e2e_support.h"
 
 using e2e::Loopback;
+using qm_test::LinkRelay;
 
 namespace {
 
@@ -145,6 +148,54 @@ TEST(SourceChangeBeforeThePush, UploadSendsThePresentVersion)
     EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state);
     EXPECT_EQ(e2e::sha256File(loop.localPath("q.bin")), e2e::sha256File(loop.sharePath("q.bin")));
     EXPECT_EQ(e2e::fileMtimeUs(loop.localPath("q.bin")), e2e::fileMtimeUs(loop.sharePath("q.bin")));
+}
+
+// An upload whose push broke part-way, and whose file was then replaced by
+// a shorter version, asks the server what it holds of the old version
+// first: the file no longer reaches that far. That is a change of its
+// source, not a system error: it is sent again whole, as it is now, and
+// nothing of the old version stays at the server.
+TEST(SourceChangeBetweenPushes, ShortenedUploadIsSentAgainWhole)
+{
+    const uint64_t kMiB = 1024 * 1024;
+    for (const e2e::Mode& mode : {kPlain, e2e::Mode{"lz4", false, true}}) {
+        SCOPED_TRACE(mode.name);
+        LinkRelay::Options options;
+        options.bytes_per_s = 4 * kMiB;
+        e2e::RelayedLoopback relayed(mode, options);
+        Loopback& loop = *relayed.loop;
+        ASSERT_TRUE(loop.connected());
+        const std::string source = loop.localPath("short.bin");
+        e2e::writeRandomFile(source, 32 * kMiB, 12);
+        const uint64_t id = loop.upload({"short.bin"}).front();
+        ASSERT_TRUE(loop.waitTask(id, [&](const ResumeInfo& i) { return i.progress >= 2 * kMiB; }, 30000))
+            << "waiting for the push to get under way";
+
+        relayed.relay->setOutage(true);
+        ASSERT_TRUE(
+            loop.waitTask(id, [](const ResumeInfo& i) { return i.local_state != ResumeInfo::RI_RUNNING; }, 30000))
+            << "waiting for the push to break";
+        // Saved as an editor saves: written beside it and renamed over it.
+        e2e::writeRandomFile(source + ".new", 100000, 13);
+        ASSERT_EQ(0, ::rename((source + ".new").c_str(), source.c_str()));
+        relayed.relay->setOutage(false);
+
+        ResumeInfo failed;
+        ASSERT_TRUE(Loopback::waitUntil(
+            [&] {
+                return !loop.client().getResumeInfoFromResumeId(id, failed) ||
+                       failed.local_state == ResumeInfo::RI_ERROR;
+            },
+            60000))
+            << "waiting for the upload to end";
+        ASSERT_NE(ResumeInfo::RI_ERROR, failed.local_state) << "failed with error " << failed.error;
+        std::vector<ResumeInfo> done;
+        ASSERT_TRUE(loop.waitDone({id}, done, 0));
+        ASSERT_EQ(1u, done.size());
+        EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state);
+        EXPECT_EQ(e2e::sha256File(source), e2e::sha256File(loop.sharePath("short.bin")));
+        EXPECT_EQ(std::vector<std::string>{"short.bin"}, e2e::listFolder(loop.sharePath("")));
+    }
 }
 
 const Case kCases[] = {

@@ -441,3 +441,63 @@ TEST_F(StoreSeedsTest, FirstConnectionAfterANewLoginIsAccepted)
     for (int i = 0; i < 12; ++i)
         ASSERT_EQ(same.round({SeedLink::kNone, SeedLink::kNone, SeedLink::kNone}), 3);
 }
+
+// An upload whose file is gone fails after its scheduling took a token and
+// before its header went out: the token goes back, once, and only while
+// nothing of it can be on the link. However many such uploads come in a
+// row, the client's next tokens are the ones the server expects.
+TEST_F(StoreSeedsTest, TokenOfAnUploadFailedUnsentGoesBackOnce)
+{
+    SeedLink link(0x5EED);
+    StoreWithClock& client = link.client;
+    uint64_t seed = 0, peer = 0;
+    ASSERT_TRUE(client.store.takeTransferSeed(SeedLink::kClientPeer, seed));
+    ASSERT_TRUE(link.server.store.findPeerIdByTransferSeed(seed, peer));
+    for (int i = 0; i < 5; ++i) {
+        const uint64_t gone = client.add(SeedLink::kClientPeer);
+        ResumeInfo scheduled;
+        ASSERT_TRUE(client.store.getNextWaitingInfo(seed, 0, scheduled));
+        ASSERT_EQ(scheduled.resume_id, gone);
+        EXPECT_FALSE(client.store.returnUnsentToken(seed, gone, scheduled.token)) << "returned while running";
+        ASSERT_TRUE(client.move(gone, ResumeInfo::RI_ERROR));
+        ASSERT_TRUE(client.store.returnUnsentToken(seed, gone, scheduled.token));
+        EXPECT_FALSE(client.store.returnUnsentToken(seed, gone, scheduled.token)) << "returned twice";
+        EXPECT_EQ(client.task(gone).token, 0u);
+        ResumeInfo holder;
+        EXPECT_FALSE(client.store.getResumeInfoFromToken(scheduled.token, holder));
+    }
+
+    // A task scheduled again with the token of an earlier attempt (its
+    // header went out then) keeps it.
+    const uint64_t retried = client.add(SeedLink::kClientPeer);
+    ResumeInfo first;
+    ASSERT_TRUE(client.store.getNextWaitingInfo(seed, 0, first));
+    ASSERT_TRUE(client.move(retried, ResumeInfo::RI_WAITING));
+    ResumeInfo again;
+    ASSERT_TRUE(client.store.getNextWaitingInfo(seed, 0, again));
+    ASSERT_EQ(again.token, first.token);
+    ASSERT_TRUE(client.move(retried, ResumeInfo::RI_ERROR));
+    EXPECT_FALSE(client.store.returnUnsentToken(seed, retried, again.token));
+    EXPECT_EQ(client.task(retried).token, first.token);
+    // The server registered it when its header arrived.
+    ResumeInfo receipt;
+    receipt.peer_id = SeedLink::kServerPeer;
+    receipt.command = C_PULL;
+    receipt.token = first.token;
+    link.server.store.updateInfo(receipt);
+
+    for (int i = 0; i < 10; ++i) {
+        client.add(SeedLink::kClientPeer);
+        ResumeInfo scheduled;
+        ASSERT_TRUE(client.store.getNextWaitingInfo(seed, 0, scheduled));
+        TokenInfo info;
+        ASSERT_TRUE(link.server.store.getTokenInfoFromToken(scheduled.token, info))
+            << "token of task " << i << " unknown at the server";
+        ResumeInfo arrived;
+        arrived.peer_id = SeedLink::kServerPeer;
+        arrived.command = C_PULL;
+        arrived.token = scheduled.token;
+        link.server.store.updateInfo(arrived);
+        EXPECT_EQ(client.tokenWindow(seed), link.server.tokenWindow(seed)) << "after task " << i;
+    }
+}

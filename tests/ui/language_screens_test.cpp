@@ -324,9 +324,11 @@ void script(const QString& address)
                    : int(QMessageBox::Ok);
     });
     LoginWidget* login = visibleWindow<LoginWidget>();
-    // The translation is in place: the window's button is not the English one.
+    // The translation is in place: the window's button is not the English
+    // one (but in English).
+    const bool english = g_prefix.startsWith(QLatin1String("enu_"));
     if (login->connectButton()->text() != StrTable::LoadStr(StrTable::button_connect) ||
-        login->connectButton()->text() == QLatin1String("Connect"))
+        (login->connectButton()->text() == QLatin1String("Connect")) != english)
         fail(QStringLiteral("the login window is not translated: ") + login->connectButton()->text());
     shoot(login, QStringLiteral("login_empty"));
     // The header's blue band lies under both its lines, over the whole

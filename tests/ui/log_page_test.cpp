@@ -60,6 +60,22 @@ QStringList transferNames(LogPage& page)
     return names;
 }
 
+// The columns' texts are whole: each fits its column beside the cell's padding.
+void expectWhole(QTableWidget* table, std::initializer_list<int> columns)
+{
+    for (int column : columns) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QString text = table->item(row, column)->text();
+            const int width = table->fontMetrics().horizontalAdvance(text);
+            QVERIFY2(width + 8 <= table->columnWidth(column),
+                     qPrintable(QStringLiteral("\"%1\" (%2 px) is cut in a column of %3 px")
+                                    .arg(text)
+                                    .arg(width)
+                                    .arg(table->columnWidth(column))));
+        }
+    }
+}
+
 void openMenu(LogPage& page)
 {
     page.filterMenu()->popup(page.mapToGlobal(QPoint(600, 60)));
@@ -148,8 +164,12 @@ void LogPageTest::showsEventLogWithEmptyFilter()
     QCOMPARE(comboTexts(m_page->filterMenu()->typeChoice()),
              (QStringList{"All Events", "Sign In", "Rename", "Move", "Copy", "Delete", "Create Folder", "Upload",
                           "Download"}));
-    // 6 operations and the general rows of 11 transfers, newest first.
-    QCOMPARE(eventSentences(*m_page).size(), 17);
+    // 6 operations and the general rows of 10 transfers, newest first: the
+    // cancelled one has no sentence and is not shown, as in the transfer log.
+    const QStringList sentences = eventSentences(*m_page);
+    QCOMPARE(sentences.size(), 16);
+    for (int row = 0; row < sentences.size(); ++row)
+        QVERIFY2(!sentences[row].trimmed().isEmpty(), qPrintable(QStringLiteral("row %1 says nothing").arg(row)));
     QVERIFY(eventSentences(*m_page).contains(QStringLiteral("tester created folder newdir.")));
     // The login row has no paths, so its label has no tooltip at all.
     const int login_row = eventSentences(*m_page).indexOf(QStringLiteral("tester logged in to 192.0.2.7."));
@@ -164,11 +184,12 @@ void LogPageTest::keywordIgnoresAsciiCaseAndKeepsWildcardsLiteral()
     QLineEdit* bar = m_page->filterBar()->lineEdit();
     QTest::keyClicks(bar, QStringLiteral("REPORT_1"));
     QCOMPARE(m_page->filter().keyword, QStringLiteral("REPORT_1"));
-    QCOMPARE(eventSentences(*m_page), QStringList{"tester deleted Report_1.txt."});
+    // Searched on the view's own thread: shown when it comes.
+    QTRY_COMPARE(eventSentences(*m_page), QStringList{"tester deleted Report_1.txt."});
 
     bar->clear();
     QTest::keyClicks(bar, QStringLiteral("100%"));
-    QCOMPARE(eventSentences(*m_page), QStringList{"tester deleted 100%.txt."});
+    QTRY_COMPARE(eventSentences(*m_page), QStringList{"tester deleted 100%.txt."});
 }
 
 void LogPageTest::keywordTravelsBetweenBarAndMenu()
@@ -182,7 +203,7 @@ void LogPageTest::keywordTravelsBetweenBarAndMenu()
     keyword->setText(QStringLiteral("reportx"));
     m_page->filterMenu()->applyButton()->click();
     QCOMPARE(m_page->filterBar()->text(), QStringLiteral("reportx"));
-    QCOMPARE(eventSentences(*m_page), QStringList{"tester deleted reportX1.txt."});
+    QTRY_COMPARE(eventSentences(*m_page), QStringList{"tester deleted reportX1.txt."});
 }
 
 void LogPageTest::enterAppliesLikeFilter()
@@ -197,7 +218,7 @@ void LogPageTest::enterAppliesLikeFilter()
     QCOMPARE(m_page->filter().type, std::vector<int>{5});
     QCOMPARE(m_page->filter().date_from, logDayStart(QDate::currentDate()));
     QCOMPARE(m_page->filter().date_to, 0);
-    QCOMPARE(eventSentences(*m_page), QStringList{"tester created folder newdir."});
+    QTRY_COMPARE(eventSentences(*m_page), QStringList{"tester created folder newdir."});
 }
 
 void LogPageTest::wholeDaysAcrossDaylightSaving_data()
@@ -281,6 +302,9 @@ void LogPageTest::transferTypesPerView()
     QCOMPARE(transferNames(*m_page).size(), 10);
     QVERIFY(!transferNames(*m_page).contains(QStringLiteral("cancelled.bin")));
     QVERIFY(m_page->filter().type.empty());
+    // Times, the type, the duration and the speed show whole.
+    expectWhole(m_page->transferLogWidget()->table()->getTable(), {3, 4, 5, 6, 7});
+    expectWhole(m_page->miscLogWidget()->table()->getTable(), {2});
     vexotest::saveScreenshot(m_page, QStringLiteral("log_page_transfers"));
 
     openMenu(*m_page);
@@ -318,7 +342,7 @@ void LogPageTest::viewSwitchAndReopenEmptyEverything()
     QVERIFY(m_page->filter().keyword.isEmpty());
     QVERIFY(m_page->filterBar()->text().isEmpty());
     QCOMPARE(comboTexts(menu->typeChoice()).size(), 9);
-    QCOMPARE(eventSentences(*m_page).size(), 17);
+    QCOMPARE(eventSentences(*m_page).size(), 16);
 }
 
 void LogPageTest::escapeHides()

@@ -18,6 +18,7 @@ public:
     TestLogDb& operator=(const TestLogDb&) = delete;
 
     bool isOpen() const { return m_open; }
+    const std::string& path() const { return m_path; }
     // Closes the database (every query fails) and opens it again.
     void close();
     bool reopen();

@@ -4,6 +4,8 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <algorithm>
+
 #include "misc-log-text.h"
 #include "misc-log.h"
 
@@ -151,6 +153,15 @@ void LogTextTest::typesWithoutSentenceKeepCallerTexts()
         getLogString(makeRecord(type, "u", "1.2.3.4", "/a", "/b"), text, tooltip);
         QCOMPARE(text, QStringLiteral("t"));
         QCOMPARE(tooltip, QStringLiteral("tt"));
+    }
+    // What the event log shows when no type is chosen: each has words.
+    const std::vector<int> shown = logTypesWithSentence();
+    for (int type = 0; type <= 18; ++type) {
+        QString text;
+        QString tooltip;
+        getLogString(makeRecord(type, "u", "1.2.3.4", "/a", "/b"), text, tooltip);
+        const bool listed = std::find(shown.begin(), shown.end(), type) != shown.end();
+        QVERIFY2(listed == !text.isEmpty(), qPrintable(QStringLiteral("type %1").arg(type)));
     }
 }
 

@@ -45,6 +45,10 @@ int cellWidgets(QTableWidget* table)
 
 }  // namespace
 
+// A page with a keyword is read on the view's search thread: waits until it is shown.
+#define WAIT_FOR_PAGE(view) \
+    QTRY_VERIFY2_WITH_TIMEOUT(!(view).searching(), "the keyword search never showed its page", 20000)
+
 class LogViewsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -57,6 +61,7 @@ private slots:
     void transferLogCells();
     void emptyResult();
     void hostileRowShowsLiterally();
+    void onlyTheNewestReadIsShown();
     void exactMultipleOfThePageHasNoEmptyLastPage();
     void cleanupTestCase() { delete m_db; }
 
@@ -163,6 +168,7 @@ void LogViewsTest::eventLogPagesOverManyRows()
     // A reload with fewer rows: item-24, item-240..249, item-2400..2499.
     filter.keyword = QStringLiteral("item-24");
     view.reset();
+    WAIT_FOR_PAGE(view);
     QCOMPARE(table->rowCount(), 111);
     QCOMPARE(footer(view.pagingBar()), QStringLiteral("111 item(s)"));
     QCOMPARE(sentence(view, 110), QStringLiteral("tester deleted item-24."));
@@ -175,6 +181,7 @@ void LogViewsTest::failedQueryKeepsWhatIsShown()
     filter.keyword = QStringLiteral("item-1");
     MiscLogWidget view(&filter);
     view.reset();
+    WAIT_FOR_PAGE(view);
     const int rows = view.table()->getTable()->rowCount();
     const QString shown_footer = footer(view.pagingBar());
     const QString first = sentence(view, 0);
@@ -183,6 +190,7 @@ void LogViewsTest::failedQueryKeepsWhatIsShown()
     m_db->close();
     filter.keyword = QStringLiteral("item-2");
     view.reset();
+    WAIT_FOR_PAGE(view);
     QCOMPARE(view.table()->getTable()->rowCount(), rows);
     QCOMPARE(footer(view.pagingBar()), shown_footer);
     QCOMPARE(sentence(view, 0), first);
@@ -213,6 +221,7 @@ void LogViewsTest::pagePastTheEndPullsBack()
 
     filter.keyword = QStringLiteral("item-1");  // 1 + 10 + 100 + 1000 rows
     emit view.pagingBar()->sigRefresh();  // as the bar's refresh button does
+    WAIT_FOR_PAGE(view);
     QCOMPARE(view.pagingModel()->nowPage(), 2);
     QCOMPARE(view.table()->getTable()->rowCount(), 111);
     QCOMPARE(footer(view.pagingBar()), QStringLiteral("1111 item(s)"));
@@ -266,6 +275,7 @@ void LogViewsTest::transferLogCells()
     filter.keyword = QStringLiteral("C:/a/b.txt");
     TransferLogWidget view(&filter);
     view.reset();
+    WAIT_FOR_PAGE(view);
     QTableWidget* table = view.table()->getTable();
     QCOMPARE(table->rowCount(), 1);
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("192.0.2.8"));
@@ -289,6 +299,7 @@ void LogViewsTest::emptyResult()
     filter.keyword = QStringLiteral("no such row anywhere");
     MiscLogWidget view(&filter);
     view.reset();
+    WAIT_FOR_PAGE(view);
     QCOMPARE(view.table()->getTable()->rowCount(), 0);
     QCOMPARE(view.pagingBar()->itemCount(), 0);
     QCOMPARE(footer(view.pagingBar()), QStringLiteral("0 item(s)"));
@@ -313,6 +324,43 @@ void LogViewsTest::hostileRowShowsLiterally()
     QVERIFY(!item->toolTip().contains(QStringLiteral("<b>x")));
 }
 
+// Keyword searches run on the search thread: of reads asked in a row, only
+// the last is shown, whether it is another search or a read done at once;
+// an older search's page never lands over it later.
+void LogViewsTest::onlyTheNewestReadIsShown()
+{
+    LogFilter filter;
+    filter.type = {4};
+    MiscLogWidget view(&filter);
+    QTableWidget* table = view.table()->getTable();
+
+    filter.keyword = QStringLiteral("item-24");  // 111 rows
+    view.reset();
+    filter.keyword = QStringLiteral("item-1");  // 1111 rows
+    view.reset();
+    QVERIFY(view.searching());
+    WAIT_FOR_PAGE(view);
+    QCOMPARE(footer(view.pagingBar()), QStringLiteral("1111 item(s)"));
+    QCOMPARE(table->rowCount(), 1000);
+
+    filter.keyword = QStringLiteral("item-24");
+    view.reset();
+    filter.keyword.clear();
+    view.reset();  // no keyword: read at once, the search dropped
+    QVERIFY(!view.searching());
+    QCOMPARE(footer(view.pagingBar()), QStringLiteral("2500 item(s)"));
+    QTest::qWait(300);  // time for the dropped search's page to arrive, were it kept
+    QCOMPARE(footer(view.pagingBar()), QStringLiteral("2500 item(s)"));
+    QCOMPARE(sentence(view, 0), QStringLiteral("tester deleted item-2499."));
+
+    filter.keyword = QStringLiteral("item-24");
+    view.reset();
+    view.cancelSearch();  // as the window does when it closes
+    QVERIFY(!view.searching());
+    QTest::qWait(300);
+    QCOMPARE(footer(view.pagingBar()), QStringLiteral("2500 item(s)"));
+}
+
 // Last: the rows it adds would change the counts the others expect.
 void LogViewsTest::exactMultipleOfThePageHasNoEmptyLastPage()
 {
@@ -323,16 +371,19 @@ void LogViewsTest::exactMultipleOfThePageHasNoEmptyLastPage()
     filter.keyword = QStringLiteral("whole-");
     MiscLogWidget view(&filter);
     view.reset();
+    WAIT_FOR_PAGE(view);
     QTableWidget* table = view.table()->getTable();
     QCOMPARE(footer(view.pagingBar()), QStringLiteral("2000 item(s)"));
     QCOMPARE(view.pagingBar()->pageCount(), 2);
     view.pagingBar()->lastButton()->click();
+    WAIT_FOR_PAGE(view);
     QCOMPARE(view.pagingModel()->nowPage(), 2);
     QCOMPARE(table->rowCount(), 1000);
     QCOMPARE(sentence(view, 999), QStringLiteral("pager deleted whole-0."));
     // A page past the end (chosen before a trim) comes back to the full last page.
     view.pagingModel()->setNowPage(3);
     emit view.pagingBar()->sigRefresh();  // as the bar's refresh button does
+    WAIT_FOR_PAGE(view);
     QCOMPARE(view.pagingModel()->nowPage(), 2);
     QCOMPARE(table->rowCount(), 1000);
     QCOMPARE(sentence(view, 0), QStringLiteral("pager deleted whole-999."));

@@ -29,6 +29,16 @@ log_window_add_test(log_page_test
 target_compile_definitions(log_page_test PRIVATE QM_STAGE_RESOURCE_DIR="${QM_STAGE_RESOURCE_DIR}")
 add_dependencies(log_page_test qm-resources)
 
+# A million records searched through the window's keyword box, in English at
+# 100 % and in German at 150 %.
+log_window_add_test(log_search_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/log_search_test.cpp ${CMAKE_CURRENT_LIST_DIR}/log_test_db.cpp)
+target_compile_definitions(log_search_test PRIVATE QM_STAGE_RESOURCE_DIR="${QM_STAGE_RESOURCE_DIR}")
+add_dependencies(log_search_test qm-resources)
+add_test(NAME ui.log_search_test.deu_150 COMMAND log_search_test)
+set_tests_properties(ui.log_search_test.deu_150 PROPERTIES LABELS ui TIMEOUT 300
+                     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QM_TEST_LANGUAGE=deu;QT_SCALE_FACTOR=1.5")
+
 # End to end through the application core and the test file server; the core
 # tests' fixture library comes from their fragment.
 add_executable(log_end_to_end_test ${CMAKE_CURRENT_LIST_DIR}/log_end_to_end_test.cpp)

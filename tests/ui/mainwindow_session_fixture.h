@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTranslator>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <memory>
@@ -130,11 +133,34 @@ namespace mwtest {
 
 // A test program's main: the copy hook's registration and the drag marker
 // folder in a folder of this run, then every test.
+// The language of QM_SESSION_LANGUAGE ("deu", ...), English without it.
+inline QString SessionLanguage()
+{
+    return qEnvironmentVariable("QM_SESSION_LANGUAGE", QStringLiteral("enu"));
+}
+
+// "<language>_<scale in %>", as QM_SESSION_LANGUAGE and QT_SCALE_FACTOR set them.
+inline QString SessionRunName()
+{
+    const double scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
+    return SessionLanguage() + QLatin1Char('_') + QString::number(qRound((scale > 0 ? scale : 1.0) * 100));
+}
+
 inline int runSessionTests(int argc, char** argv, const char* name)
 {
     qm_test::TempDir home(name);
     qputenv("QM_REGISTRY_DIR", QByteArray::fromStdString(home.file("registry")));
     QApplication app(argc, argv);
+    // The windows in another language, as the program installs it at start.
+    QTranslator translator;
+    if (SessionLanguage() != QLatin1String("enu")) {
+        if (!translator.load(QStringLiteral(":/") + SessionLanguage() + QStringLiteral(".qm"))) {
+            std::fprintf(stderr, "no translation %s\n", qPrintable(SessionLanguage()));
+            return 1;
+        }
+        QCoreApplication::installTranslator(&translator);
+    }
+    StrTable::InitStrTable();
     UIPathManager::getInstance()->setPath(QStringLiteral("user_data_path"), QString::fromStdString(home.path()));
     registerHubMetaTypes();
     ::testing::InitGoogleTest(&argc, argv);

@@ -6,8 +6,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -55,6 +57,7 @@
 #include "site-widget.h"
 #include "str_table.h"
 #include "simple-queue.h"
+#include "task-entry.h"
 #include "site-detail-widget.h"
 #include "site-table-widget.h"
 #include "support/digest.h"
@@ -585,8 +588,33 @@ TEST_F(MainWindowSession, DropOfThousandsOfFilesIsQueuedAtOnceAndArrivesWhole)
         return most >= kFiles / 2;
     }, 10000);
     const qint64 counted_ms = wall.elapsed();
-    vexotest::saveScreenshot(queue, "task_manager_drop_of_2000_files");
+    vexotest::saveScreenshot(Window(), "main_window_drop_of_2000_files_" + SessionRunName());
+    vexotest::saveScreenshot(queue, "task_manager_drop_of_2000_files_" + SessionRunName());
     ASSERT_TRUE(counted) << "the Task Manager counted at most " << most << " of " << kFiles << " files";
+    // Each row's direction icon is as wide as its picture, as the screenshot
+    // above caught it: rows made while the window shows were laid out with
+    // an empty icon and showed it cut to 9 of its 16 px at 150 %.
+    for (int row = 0; row < queue->simpleQueue()->listWidget()->count(); ++row) {
+        QLabel* icon = queue->simpleQueue()->entryAt(row)->iconLabel();
+        const QPixmap pixmap = icon->pixmap(Qt::ReturnByValue);
+        ASSERT_FALSE(pixmap.isNull()) << "row " << row << " has no direction icon";
+        EXPECT_EQ(icon->width(), qRound(pixmap.width() / pixmap.devicePixelRatio())) << "row " << row;
+    }
+    // The count is whole and clear of the window's edge, in each language
+    // and at each scale: its ink ends a few pixels before the label's end.
+    {
+        QLabel* count = queue->simpleQueue()->footer();
+        EXPECT_LE(count->fontMetrics().horizontalAdvance(count->text()), count->contentsRect().width())
+            << count->text().toStdString();
+        const QImage shot = count->grab().toImage();
+        int rightmost = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qGray(shot.pixel(x, y)) < 160)
+                    rightmost = std::max(rightmost, x);
+        ASSERT_GE(rightmost, 0) << "no text in the Task Manager's footer";
+        EXPECT_GE(shot.width() - 1 - rightmost, 4) << "\"" << count->text().toStdString() << "\" runs into the edge";
+    }
 
     LimitSite(peer, 0);
     auto mismatches = [&] {
@@ -601,7 +629,7 @@ TEST_F(MainWindowSession, DropOfThousandsOfFilesIsQueuedAtOnceAndArrivesWhole)
         << mismatches() << " of " << kFiles << " files missing or different after " << wall.elapsed() << " ms";
     const qint64 done_ms = wall.elapsed();
     ASSERT_TRUE(WaitUntil([&] { return TaskManagerCount(queue) == 0; })) << queue->simpleQueue()->footer()->text().toStdString();
-    vexotest::saveScreenshot(queue, "task_manager_drop_of_2000_files_done");
+    vexotest::saveScreenshot(queue, "task_manager_drop_of_2000_files_done_" + SessionRunName());
     std::printf("drop of %d files: Task Manager counted %d after %lld ms; all arrived after %lld ms\n", kFiles, most,
                 static_cast<long long>(counted_ms), static_cast<long long>(done_ms));
     queue->close();

@@ -44,7 +44,7 @@ session_add_test(session_local_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_lo
 session_add_test(session_browse_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_browse_test.cpp
   LIBS qz-startup-gui qz-main-window Qt5::Test)
 
-# The windows in German, Japanese and Russian on four screens (1366x768 at
+# The windows in English, German, Japanese and Russian on four screens (1366x768 at
 # 100 % and 125 %, 1400x900 at 150 %, 2560x1440 at 200 %): one test per
 # language, each running the program on a virtual X server of each size.
 add_executable(language_screens_test ${CMAKE_CURRENT_LIST_DIR}/language_screens_test.cpp
@@ -56,7 +56,7 @@ target_compile_definitions(language_screens_test PRIVATE QM_TEST_ARTIFACTS_DIR="
 if(QM_XVFB_RUN)
   target_compile_definitions(language_screens_test PRIVATE QM_XVFB_RUN="${QM_XVFB_RUN}")
 endif()
-foreach(language deu jpn rus)
+foreach(language enu deu jpn rus)
   set(filter --gtest_filter=*/${language}_*)
   if(QM_XVFB_RUN)
     add_test(NAME ui.language_screens.${language} COMMAND $<TARGET_FILE:language_screens_test> ${filter})

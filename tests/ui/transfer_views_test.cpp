@@ -130,6 +130,7 @@ private slots:
     void fullSpeedAndRemainingCells();
     void hostileNamesShowLiterally();
     void simpleEntryKeepsEveryDigit();
+    void simpleRowsAddedWhileShownKeepTheIconWhole();
     void siteFilterAndToolBar();
     void selectionFollowsTasksAcrossReloads();
     void setSelectedMatchesInRowOrder();
@@ -551,6 +552,43 @@ void TransferViewsTest::simpleEntryKeepsEveryDigit()
     QVERIFY(name->text().endsWith(QChar(0x2026)));
     QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->width());
     QCOMPARE(name->width() + speed->width(), line);
+}
+
+void TransferViewsTest::simpleRowsAddedWhileShownKeepTheIconWhole()
+{
+    // Rows made while the Task Manager shows are laid out as the list takes
+    // them, before their task is set: the icon must not give its width to
+    // the status line then (a row's icon showed cut to 9 of its 16 px).
+    SimpleQueue view;
+    view.resize(320, 480);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    addTasks(2, 1, C_PUSH, "up");
+    addTasks(2, 1, C_PULL, "down", [](int, ResumeInfo& info) { info.local_state = ResumeInfo::RI_RUNNING; });
+    view.reloadTasks();
+    auto expectWholeIcons = [&view](const char* when) {
+        QCOMPARE(view.listWidget()->count(), 4);
+        for (int row = 0; row < 4; ++row) {
+            QLabel* icon = view.entryAt(row)->iconLabel();
+            const QPixmap pixmap = icon->pixmap(Qt::ReturnByValue);
+            QVERIFY(!pixmap.isNull());
+            const int wanted = qRound(pixmap.width() / pixmap.devicePixelRatio());
+            QVERIFY2(icon->width() == wanted, qPrintable(QStringLiteral("%1: row %2's icon is %3 px wide, its picture %4 px")
+                                                              .arg(QLatin1String(when))
+                                                              .arg(row)
+                                                              .arg(icon->width())
+                                                              .arg(wanted)));
+            QCOMPARE(view.entryAt(row)->progressStatus()->x(), view.entryAt(0)->progressStatus()->x());
+        }
+    };
+    // At once (what a screenshot or the next paint may catch) and once the
+    // layouts have settled.
+    expectWholeIcons("at once");
+    if (QTest::currentTestFailed())
+        return;
+    QCoreApplication::processEvents();
+    expectWholeIcons("settled");
+    vexotest::saveScreenshot(&view, QStringLiteral("task_manager_rows_added_while_shown"));
 }
 
 void TransferViewsTest::siteFilterAndToolBar()

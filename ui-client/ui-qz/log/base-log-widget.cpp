@@ -1,6 +1,10 @@
 #include "base-log-widget.h"
 
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QVBoxLayout>
+
+#include "dpi_info.h"
 
 #include "str_table.h"
 #include "vexo_paging_bar.h"
@@ -8,7 +12,18 @@
 
 BaseLogWidget::BaseLogWidget(LogFilter* filter) : QWidget(nullptr, Qt::WindowFlags()), m_filter(filter) {}
 
-BaseLogWidget::~BaseLogWidget() = default;
+BaseLogWidget::~BaseLogWidget()
+{
+    // Before the views' parts go: the search thread ends here.
+    delete m_searcher;
+    m_searcher = nullptr;
+}
+
+void BaseLogWidget::cancelSearch()
+{
+    if (m_searcher)
+        m_searcher->cancel();
+}
 
 void BaseLogWidget::buildTable(const VexoTableColumnsInfo& columns)
 {
@@ -23,6 +38,22 @@ void BaseLogWidget::buildTable(const VexoTableColumnsInfo& columns)
     m_main_v_layout->setContentsMargins(0, 0, 0, 0);
     m_main_v_layout->addWidget(m_table);
     m_main_v_layout->addWidget(m_paging_bar, 0);
+}
+
+void BaseLogWidget::fitColumn(int column, const QStringList& samples)
+{
+    QTableWidget* table = m_table->getTable();
+    QHeaderView* header = m_table->getHeader();
+    table->ensurePolished();
+    header->ensurePolished();
+    // The cell's own padding and a little air on each side.
+    const int padding = static_cast<int>(16 * DPIinfo::getInstance()->getDPI() + 0.5);
+    int needed = header->fontMetrics().horizontalAdvance(table->horizontalHeaderItem(column)->text());
+    for (const QString& sample : samples)
+        needed = qMax(needed, table->fontMetrics().horizontalAdvance(sample));
+    needed += padding;
+    if (needed > m_table->baseColumnWidth(column))
+        m_table->setBaseColumnWidth(column, needed);
 }
 
 void BaseLogWidget::reset()

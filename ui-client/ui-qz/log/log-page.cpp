@@ -148,3 +148,11 @@ void LogPage::showEvent(QShowEvent* event)
     changePage();
     QWidget::showEvent(event);
 }
+
+void LogPage::hideEvent(QHideEvent* event)
+{
+    // A search still running when the window closes is of no use to anyone.
+    m_misc_log_widget->cancelSearch();
+    m_transfer_log_widget->cancelSearch();
+    QWidget::hideEvent(event);
+}

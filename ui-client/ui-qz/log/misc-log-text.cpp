@@ -38,6 +38,11 @@ QString getBaseName(const QString& path)
     return last < 0 ? path : path.mid(last + 1);
 }
 
+std::vector<int> logTypesWithSentence()
+{
+    return {LOG_LOGIN, LOG_RENAME, LOG_COPY, LOG_REMOVE, LOG_MKDIR, LOG_UPLOAD, LOG_DOWNLOAD, LOG_MOVE};
+}
+
 void getLogString(const MiscLog& log, QString& text, QString& tooltip)
 {
     // Every placeholder is filled in one pass (the several-argument arg), so

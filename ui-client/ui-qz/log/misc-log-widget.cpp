@@ -24,6 +24,8 @@ void MiscLogWidget::initialize()
     columns.addColumn(StrTable::LoadStr(StrTable::log_column_event), 370, true, 1.0);
     columns.addColumn(StrTable::LoadStr(StrTable::log_column_time), 160, false, 0);
     buildTable(columns);
+    // Digits are as wide as each other: any time is as wide as this one.
+    fitColumn(2, {getHumanReadableTime(0)});
     m_table->getTable()->setItemDelegateForColumn(
         1, new RichTextDelegate(getStyleSheet("misc_log_text_label", false), m_table->getTable()));
 }
@@ -32,10 +34,16 @@ void MiscLogWidget::reload()
 {
     MiscLogFilter query;
     fillQuery(query);
-    std::vector<MiscLog> records;
-    if (!readPage(query, records))
-        return;
+    // Only this query's copy gets the default types; the window's filter
+    // keeps its empty list. Cancelled, interrupted and failed transfers have
+    // no sentence (the transfer log does not show them either).
+    if (query.log_type.empty())
+        query.log_type = logTypesWithSentence();
+    loadPage<MiscLogFilter, MiscLog>(query, [this](const std::vector<MiscLog>& records) { showRecords(records); });
+}
 
+void MiscLogWidget::showRecords(const std::vector<MiscLog>& records)
+{
     QTableWidget* table = m_table->getTable();
     const int rows = static_cast<int>(records.size());
     table->setRowCount(rows);

@@ -27,6 +27,14 @@ void TransferLogWidget::initialize()
     columns.addColumn(StrTable::LoadStr(StrTable::log_column_duration), 80, true, 0);
     columns.addColumn(StrTable::LoadStr(StrTable::queue_speed), 80, true, 0);
     buildTable(columns);
+    // The texts these columns show at their widest: digits are as wide as
+    // each other, and a speed has at most four digits and two decimals.
+    const QString time = getHumanReadableTime(0);
+    fitColumn(3, {StrTable::LoadStr(StrTable::log_filter_download), StrTable::LoadStr(StrTable::log_filter_upload)});
+    fitColumn(4, {time});
+    fitColumn(5, {time});
+    fitColumn(6, {getHumanReadableDuration(359999)});
+    fitColumn(7, {getHumanReadableSize(1023.99 * 1024 * 1024) + QStringLiteral("/s")});
 }
 
 void TransferLogWidget::reload()
@@ -37,10 +45,11 @@ void TransferLogWidget::reload()
     // keeps its empty list.
     if (query.log_type.empty())
         query.log_type = {LOG_UPLOAD, LOG_DOWNLOAD};
-    std::vector<TransferLog> records;
-    if (!readPage(query, records))
-        return;
+    loadPage<TransferLogFilter, TransferLog>(query, [this](const std::vector<TransferLog>& records) { showRecords(records); });
+}
 
+void TransferLogWidget::showRecords(const std::vector<TransferLog>& records)
+{
     QTableWidget* table = m_table->getTable();
     const int rows = static_cast<int>(records.size());
     table->setRowCount(rows);

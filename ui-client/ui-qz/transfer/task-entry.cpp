@@ -41,6 +41,12 @@ void TaskEntry::initialize()
 {
     setFixedSize(scaled(280), scaled(50));
     m_icon = new QLabel(this);
+    // As wide as the direction icons from the start: a row is laid out when
+    // the list shows it, before its task (and so its icon) is known, and an
+    // empty label there would give its width to the status line.
+    const QPixmap direction = getGlobalImage("icon_download", ImageManager::IT_NORMAL);
+    if (!direction.isNull())
+        m_icon->setFixedWidth(qRound(direction.width() / direction.devicePixelRatio()));
 
     m_name = new QLabel(this);
     m_name->setObjectName(QStringLiteral("NAME"));

@@ -41,8 +41,13 @@ public:
     // Registers the read event and the deadline; 0 or -1.
     int start();
     // Reads what has arrived without waiting for the read event; the
-    // connection may be over (and deleted by Done) when it returns.
+    // connection may be over (and deleted by Done) when it returns. Nothing
+    // once the command has been handed to the handler.
     void readNow();
+    // Whether the command has been handed to the handler. A connection
+    // closed before that is reset rather than ended, so that its client can
+    // tell that nothing was acted on and send the command again.
+    bool handled() const { return m_handled; }
     cross::socket_t socket() const { return m_fd; }
 
 private:
@@ -68,4 +73,5 @@ private:
     std::string m_command;   // the command's bytes so far
     std::string m_answer;    // encoded answer
     size_t m_answer_sent = 0;
+    bool m_handled = false;
 };

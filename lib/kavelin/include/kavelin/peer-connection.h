@@ -199,7 +199,7 @@ private:
     // the link, not its absence: the waiting tasks spend their retry budget
     // (why tells the log) and those that spent it fail.
     void spendRetriesOfWaitingTasks(const char* why);
-    void forEachWaitingTask(const std::function<void(TaskLifecycle&, const ResumeInfo&)>& step);
+    void forEachWaitingTask(const std::function<void(TaskLifecycle&, uint64_t resume_id)>& step);
     // A working link: attempts go at once again, and the tasks the failed
     // rounds cut off wait for a connection again.
     void noteConnectSuccess();

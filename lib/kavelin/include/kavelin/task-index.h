@@ -40,6 +40,9 @@ public:
     std::vector<TaskNode*> peerTasks(uint64_t peer_id) const;
     // The same for the peer's running tasks alone: a few, however long its queue.
     std::vector<TaskNode*> peerRunning(uint64_t peer_id) const;
+    // The peer's waiting and running tasks in list order (a copy): those a
+    // peer that cannot be reached cuts off, without a walk of its others.
+    std::vector<TaskNode*> peerWaitingOrRunning(uint64_t peer_id) const;
     // Whether some task names path as its temporary file. Kept by a hash of
     // the path: a clash can only keep a file that is no task's, never remove
     // one a task holds.
@@ -77,6 +80,7 @@ private:
         OrderSet all;
         RankedSet listed;
         OrderSet eligible;
+        OrderSet held_by_peer;
         OrderSet running;
         size_t waiting = 0;
         size_t running_incomplete = 0;

@@ -142,10 +142,6 @@ public:
     // sends back the running task of a broken connection the same way.
     static void askRunningPullsAgain(TransferController* controller, uint64_t peer_id, uint64_t except_resume_id);
 
-    // Every task of one peer in the store, as the connection-level steps
-    // walk them; false when the store cannot answer.
-    static bool tasksOfPeer(VardoCoreManager* store, uint64_t peer_id, std::vector<ResumeInfo>& infos);
-
     // The counts a task's retries are judged by, kept per task store and
     // resume id for the whole process (a client and a test server may run
     // in one) and dropped when the task finishes or leaves the store.

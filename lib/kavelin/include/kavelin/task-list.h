@@ -15,6 +15,7 @@ struct TaskIndexState {
     uint64_t peer_id = 0;
     bool listed = false;              // not aborted: shown by listings
     bool eligible = false;            // waiting and not paused remotely
+    bool held_by_peer = false;        // waiting and paused remotely
     bool waiting = false;             // local_state is RI_WAITING
     bool running = false;             // local_state is RI_RUNNING
     bool running_incomplete = false;  // counts against the peer's cap

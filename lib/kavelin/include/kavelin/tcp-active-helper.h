@@ -36,6 +36,9 @@ private:
     // its bytes are read (they are checked against it once read).
     bool openSource(const ResumeInfo& info);
     void closeSource();
+    // Fails an upload whose file is gone, taken but not sent: its token goes
+    // back if this attempt took it, else the other end learns of the failure.
+    void failGoneSource(const ResumeInfo& upload);
     // Publishes the position reached in the file as the task's progress;
     // all_sent: the last byte is in the link, so the task hands its slot over.
     void publishSent(uint64_t position, bool force, bool all_sent);

@@ -58,8 +58,9 @@ public:
     // client trickling a byte now and then must not hold the loop either.
     static const unsigned kCommandDeadlineSeconds;
     // Command connections open at once. A new one beyond it closes the
-    // oldest: the client's own commands arrive whole at once, so the oldest
-    // is a local process that holds its connection or trickles.
+    // oldest whose command is not in yet (after reading what each holds):
+    // usually a local process that holds its connection or trickles; a
+    // client whose command was closed so sends it again.
     static const size_t kMaxCommandConnections;
     // Encoded bytes of one command: the largest real ones (a peer's settings
     // with its certificate signature) take about a kilobyte, and
@@ -130,6 +131,9 @@ public:
 private:
     // Accepts one command connection; its command is served by its own events.
     void serveControlConnection();
+    // With every slot taken: serves the commands that are in, then closes
+    // the oldest connection whose command is not.
+    void makeRoomForCommand();
     void endControlConnection(ControlConnection* connection);
     // Acts on a command that carries the engine's key; refuses any other
     // before anything is done (no answer: its connection is closed).

@@ -47,6 +47,12 @@ struct TransferSeedInfo {
     std::list<uint64_t> tokens;  // oldest first
     uint64_t peer_id = 0;
     bool is_collision = false;
+    // The token the latest scheduling took from the window for its task, 0
+    // when it took none; it may come back unsent (see returnUnsentToken).
+    uint64_t last_taken = 0;
+    // Tokens put back at the window's front: the window holds that many
+    // more than the other end's, and as many takes draw no replacement.
+    size_t returned = 0;
 };
 
 void addPeerSeedInfoIntoPObject(const PeerSeedInfo& info, PObject& object);
@@ -105,6 +111,14 @@ public:
     // the other end spent it, so the two windows stay in step. False when a
     // task holds it or it is no spare token.
     bool spendRefusedToken(token_t token);
+    // The task the latest scheduling on transfer_seed gave a token from its
+    // window failed before anything of it was sent (its source is gone):
+    // the other end never saw the token, so it goes back to the front of
+    // the window, and the task holds none (a later start takes a fresh
+    // one). Only that token, only once, and only while the task is not
+    // running (started again and sent elsewhere): false, and nothing
+    // changes, otherwise.
+    bool returnUnsentToken(uint64_t transfer_seed, uint64_t resume_id, token_t token);
     void removePeerTokens(uint64_t peer_id);
     // Drops the peer's seeds and tokens and fails all its tasks into the done list.
     bool removePeer(uint64_t peer_id);
@@ -139,6 +153,9 @@ public:
     void getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const;
     // Every task of the peer, in list order (appended).
     void getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const;
+    // Resume ids of the peer's uploads and downloads that wait or run, in
+    // list order (appended), found through its index of those alone.
+    void getPeerWaitingOrRunning(uint64_t peer_id, std::vector<uint64_t>& resume_ids) const;
     // Whether a listed task names path as its temporary file.
     bool holdsTempPath(const std::string& path) const;
     // Appends the filter's page; total and speeds cover every passing task.
@@ -161,6 +178,9 @@ private:
     // Takes every occurrence of token out of the transfer seed's spare window
     // and draws a replacement: the token is in use now.
     void consumeSpareToken(uint64_t transfer_seed, token_t token);
+    // A token left the window: a replacement is drawn, unless a returned
+    // token had made the window one longer than the other end's.
+    void replaceTakenToken(TransferSeedInfo& transfer, uint64_t transfer_seed);
     ResumeInfoIterator findTask(uint64_t resume_id);
     // Runs change on the task and files it again in the indexes.
     template <typename Change> void modifyTask(ResumeInfoIterator position, Change change);

@@ -46,6 +46,9 @@ public:
     // A transfer refused before a task held its token spends the token (see
     // the store).
     bool spendRefusedToken(const token_t& token);
+    // A task failed before anything of it was sent gives back the token its
+    // scheduling took (see the store).
+    bool returnUnsentToken(uint64_t transfer_seed, uint64_t resume_id, const token_t& token);
     bool hasPendingInfo(uint64_t transfer_seed);
     bool getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info);
     // The peer's task counts, without copying its tasks.
@@ -55,6 +58,10 @@ public:
     // Copies of every task of the peer, in list order (infos is replaced),
     // found through the peer's own index rather than a walk of the list.
     bool getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos);
+    // Resume ids of the peer's uploads and downloads that wait or run, in
+    // list order (resume_ids is replaced): no task is copied, and the
+    // peer's other tasks are not looked at.
+    bool getPeerWaitingOrRunning(uint64_t peer_id, std::vector<uint64_t>& resume_ids);
     // Whether a listed task names path as its temporary file.
     bool holdsTempPath(const std::string& path);
     bool getResumeInfoFromResumeId(uint64_t resume_id, ResumeInfo& info);

@@ -3,10 +3,14 @@
 #include <QWidget>
 
 #include <climits>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "log-db.h"
 #include "log-filter.h"
+#include "log-reader.h"
+#include "log-searcher.h"
 #include "vexo_paging_bar.h"
 
 class QVBoxLayout;
@@ -14,7 +18,7 @@ class VexoTableColumnsInfo;
 class VexoTableWidget;
 
 // The base of the Log window's two views: a page of log records read with the
-// window's shared filter. The window only ever calls reset().
+// window's shared filter. The window only ever calls reset() and cancelSearch().
 class BaseLogWidget : public QWidget {
 public:
     explicit BaseLogWidget(LogFilter* filter);
@@ -23,8 +27,15 @@ public:
     // Back to page 1 and reload.
     void reset();
     // Reads the current page with the current filter and refills the table
-    // and the paging bar; a failed query leaves both as they were.
+    // and the paging bar; a failed query leaves both as they were. A page
+    // with a keyword is read on the search thread and shown when it comes
+    // (each newer reload cancels it); any other is read at once.
     virtual void reload() = 0;
+
+    // True while a page read on the search thread is awaited.
+    bool searching() const { return m_searcher && m_searcher->busy(); }
+    // Drops the page awaited, if any: what is shown stays.
+    void cancelSearch();
 
     VexoPagingBar* pagingBar() const { return m_paging_bar; }
     VexoPagingModel* pagingModel() const { return m_paging_model; }
@@ -34,24 +45,37 @@ public:
     static const int kPageSize = 1000;
 
 protected:
+    // What one read of a page gave.
+    template <typename Record>
+    struct PageRead {
+        int rc = -1;
+        int page = 1;  // the page read: the last one when the one chosen lies past the end
+        unsigned int total = 0;
+        std::vector<Record> rows;
+    };
+
     // The table with these columns over the paging bar; a refresh or another
     // page on the bar reloads.
     void buildTable(const VexoTableColumnsInfo& columns);
+    // Widens a fixed column so that its title and each of `samples` (the
+    // widest texts it shows, such as a time) fit whole in the fonts and at
+    // the scale in use.
+    void fitColumn(int column, const QStringList& samples);
 
     // Fills the query's keyword, dates, types and page size from the shared
-    // filter; queryPage sets the offset.
+    // filter; the page read sets the offset.
     template <typename Filter>
     void fillQuery(Filter& query) const;
-    // Reads the current page of the paging model. When the page lies past
-    // the end (the log was trimmed since it was chosen), the model moves to
-    // the last page and that page is read instead. A negative result leaves
-    // `records` and `total` meaningless and the caller must show nothing new.
+    // Reads the paging model's current page with `query` (at once, or on the
+    // search thread when it has a keyword), then shows the total on the
+    // paging bar and hands the rows to `show`. A failed read changes nothing.
     template <typename Filter, typename Record>
-    int queryPage(Filter& query, VexoPagingModel* model, std::vector<Record>& records, unsigned int& total) const;
-    // Reads the current page as queryPage does and shows the total on the
-    // paging bar; false when the query failed (nothing on screen changes).
-    template <typename Filter, typename Record>
-    bool readPage(Filter& query, std::vector<Record>& records);
+    void loadPage(const Filter& query, std::function<void(const std::vector<Record>&)> show);
+    // Reads page `chosen_page` with `search`. When the page lies past the end
+    // (the log was trimmed since it was chosen), the last page is read
+    // instead. A negative rc leaves the rest meaningless.
+    template <typename Filter, typename Record, typename Search>
+    static PageRead<Record> readPage(Filter query, int chosen_page, Search search);
     static QString footerText(unsigned int total);
     static int itemCount(unsigned int total) { return total > INT_MAX ? INT_MAX : static_cast<int>(total); }
 
@@ -60,6 +84,13 @@ protected:
     VexoPagingModel* m_paging_model = nullptr;
     VexoTableWidget* m_table = nullptr;
     QVBoxLayout* m_main_v_layout = nullptr;
+
+private:
+    // Shows a page read; false when the read failed (nothing changes).
+    template <typename Record>
+    bool showPage(const PageRead<Record>& page, const std::function<void(const std::vector<Record>&)>& show);
+
+    LogSearcher* m_searcher = nullptr;  // made at the first keyword search
 };
 
 template <typename Filter>
@@ -72,35 +103,61 @@ void BaseLogWidget::fillQuery(Filter& query) const
     query.limit = kPageSize;
 }
 
-template <typename Filter, typename Record>
-int BaseLogWidget::queryPage(Filter& query, VexoPagingModel* model, std::vector<Record>& records,
-                             unsigned int& total) const
+template <typename Filter, typename Record, typename Search>
+BaseLogWidget::PageRead<Record> BaseLogWidget::readPage(Filter query, int chosen_page, Search search)
 {
-    query.offset = static_cast<size_t>(model->nowPage() - 1) * kPageSize;
-    records.clear();
-    total = 0;
-    int rc = LogDB::searchLog(query, records, total);
-    if (rc < 0 || !records.empty() || total == 0 || query.offset < total)
-        return rc;
-    const int chosen_page = model->nowPage();
-    const int last_page = static_cast<int>((total - 1) / kPageSize) + 1;
-    model->setNowPage(last_page);
-    query.offset = static_cast<size_t>(last_page - 1) * kPageSize;
-    records.clear();
-    total = 0;
-    rc = LogDB::searchLog(query, records, total);
-    if (rc < 0)
-        model->setNowPage(chosen_page);  // nothing on screen changes
-    return rc;
+    PageRead<Record> read;
+    read.page = chosen_page;
+    query.offset = static_cast<size_t>(chosen_page - 1) * kPageSize;
+    read.rc = search(query, read.rows, read.total);
+    if (read.rc < 0 || !read.rows.empty() || read.total == 0 || query.offset < read.total)
+        return read;
+    read.page = static_cast<int>((read.total - 1) / kPageSize) + 1;
+    query.offset = static_cast<size_t>(read.page - 1) * kPageSize;
+    read.rows.clear();
+    read.total = 0;
+    read.rc = search(query, read.rows, read.total);
+    return read;
+}
+
+template <typename Record>
+bool BaseLogWidget::showPage(const PageRead<Record>& page, const std::function<void(const std::vector<Record>&)>& show)
+{
+    if (page.rc < 0)
+        return false;
+    if (page.page != m_paging_model->nowPage())
+        m_paging_model->setNowPage(page.page);
+    m_paging_bar->setItemCount(itemCount(page.total));
+    m_paging_bar->setFooterText(footerText(page.total));
+    show(page.rows);
+    return true;
 }
 
 template <typename Filter, typename Record>
-bool BaseLogWidget::readPage(Filter& query, std::vector<Record>& records)
+void BaseLogWidget::loadPage(const Filter& query, std::function<void(const std::vector<Record>&)> show)
 {
-    unsigned int total = 0;
-    if (queryPage(query, m_paging_model, records, total) < 0)
-        return false;
-    m_paging_bar->setItemCount(itemCount(total));
-    m_paging_bar->setFooterText(footerText(total));
-    return true;
+    const int chosen_page = m_paging_model->nowPage();
+    if (query.search_string.empty()) {
+        // Without a keyword every read walks an index or stops at the page:
+        // fast enough for the GUI thread. A keyword search still running is moot.
+        cancelSearch();
+        showPage(readPage<Filter, Record>(query, chosen_page,
+                                          [](const Filter& q, std::vector<Record>& rows, unsigned int& total) {
+                                              return LogDB::searchLog(q, rows, total);
+                                          }),
+                 show);
+        return;
+    }
+    if (!m_searcher)
+        m_searcher = new LogSearcher(this);
+    m_searcher->start([this, query, chosen_page, show = std::move(show)](
+                          LogReader& reader, const std::function<bool()>& cancelled) -> std::function<void()> {
+        auto page = std::make_shared<PageRead<Record>>(readPage<Filter, Record>(
+            query, chosen_page, [&](const Filter& q, std::vector<Record>& rows, unsigned int& total) {
+                return reader.searchLog(q, rows, total, cancelled);
+            }));
+        // Runs back on the GUI thread, only while this view (which owns the
+        // searcher) lives.
+        return [this, page, show] { showPage(*page, show); };
+    });
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class MiscLog;
 
 // The texts of the event log view: one rich-text sentence per record, with
@@ -12,6 +14,9 @@ class MiscLog;
 // escaped) and its plain tooltip. For a type without a sentence (8 and
 // above) both keep what the caller put in them.
 void getLogString(const MiscLog& log, QString& text, QString& tooltip);
+// The types getLogString has a sentence for: what the event log shows when
+// no type is chosen, so that no row of it is left without words.
+std::vector<int> logTypesWithSentence();
 // An anchor without link target showing the escaped text in the colour
 // (six hex digits, no "#").
 QString getColoredString(const QString& text, const QString& colour);

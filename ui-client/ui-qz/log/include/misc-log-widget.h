@@ -13,4 +13,5 @@ public:
 
 private:
     void initialize();
+    void showRecords(const std::vector<MiscLog>& records);
 };

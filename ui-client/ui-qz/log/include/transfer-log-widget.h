@@ -14,4 +14,5 @@ public:
 
 private:
     void initialize();
+    void showRecords(const std::vector<TransferLog>& records);
 };

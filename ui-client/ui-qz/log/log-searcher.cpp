@@ -1,0 +1,55 @@
+#include "log-searcher.h"
+
+#include "log-reader.h"
+
+LogSearcher::LogSearcher(QObject* parent) : QObject(parent), m_reader(new LogReader)
+{
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+    m_thread.setObjectName(QStringLiteral("log-search"));
+    m_thread.start();
+}
+
+LogSearcher::~LogSearcher()
+{
+    cancel();
+    m_thread.quit();
+    m_thread.wait();
+    // The thread has ended: nothing uses the reader or the context any more.
+    delete m_context;
+    m_reader.reset();
+}
+
+void LogSearcher::start(Work work)
+{
+    const uint64_t generation = ++m_generation;
+    m_busy = true;
+    QMetaObject::invokeMethod(
+        m_context, [this, generation, work = std::move(work)] { run(generation, work); }, Qt::QueuedConnection);
+}
+
+void LogSearcher::cancel()
+{
+    ++m_generation;
+    m_busy = false;
+}
+
+void LogSearcher::run(uint64_t generation, const Work& work)
+{
+    // On the search thread. Reads asked for after this one make it moot.
+    const std::function<bool()> cancelled = [this, generation] { return m_generation.load() != generation; };
+    if (cancelled())
+        return;
+    std::function<void()> deliver = work(*m_reader, cancelled);
+    if (cancelled())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, deliver = std::move(deliver)] {
+            if (m_generation.load() != generation)
+                return;
+            m_busy = false;
+            deliver();
+        },
+        Qt::QueuedConnection);
+}
