@@ -25,8 +25,9 @@ class PStreamArraySink;
 // (time-out), and values are never shortened or wrapped to fit a record.
 class ProtoUI {
 public:
-    // Groups of 4096; the first value of a group is its general error.
-    enum Error {
+    // Groups of 4096; the first value of a group is its general error. The
+    // fixed type makes any code a server sends a valid value, known or not.
+    enum Error : int32_t {
         ERROR_OK = 0,
         ERROR_INVALID_ARGUMENT = 4096,
         ERROR_CHANNEL_IO = 8192,
