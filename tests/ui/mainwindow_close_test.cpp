@@ -42,13 +42,15 @@ TEST_F(MainWindowSession, CloseAsksThenEverySiteSaysGoodbyeBeforeTheEventLoopEnd
     hold_one.count = 1;
     Server().SetFault("close_peer", hold_one);
     GlobalConnecter* hub = GlobalConnecter::getInstance();
+    // The listeners go with the test: the fixture closes peers after it.
+    QObject listening;
     int removed = 0;
-    QObject::connect(hub, &GlobalConnecter::sigRemoveSiteDone, [&] {
+    QObject::connect(hub, &GlobalConnecter::sigRemoveSiteDone, &listening, [&] {
         if (++removed == 1)
             QTimer::singleShot(200, [this] { Server().ReleaseHeldAnswers(); });
     });
     int goodbyes_when_done = -1, removed_when_done = -1;
-    QObject::connect(hub, &GlobalConnecter::sigCloseAllPeersDone, [&] {
+    QObject::connect(hub, &GlobalConnecter::sigCloseAllPeersDone, &listening, [&] {
         goodbyes_when_done = Server().RequestCount("close_peer");
         removed_when_done = removed;
     });

@@ -67,7 +67,21 @@ protected:
         QObject::disconnect(m_show_main);
         QObject::disconnect(m_show_login);
         m_windows.reset();
+        ForgetEverySite();
         UserActionCache::getInstance()->keepDragInfo();  // nothing selected: clears the snapshot
+    }
+
+    // The core outlives the windows: a login still under way, or a tab's
+    // reconnect, would otherwise end in the next test's window, as a tab of
+    // its own. Closing every peer makes the core forget their sites; what
+    // the monitor sent before its word is delivered before it.
+    static void ForgetEverySite()
+    {
+        GlobalConnecter* hub = GlobalConnecter::getInstance();
+        QSignalSpy closed(hub, &GlobalConnecter::sigCloseAllPeersDone);
+        emit hub->sigCloseAllPeers();
+        if (!WaitUntil([&] { return !closed.isEmpty(); }))
+            ADD_FAILURE() << "the core did not close the test's peers";
     }
 
     MainWindow* Window() { return m_windows->mainWindow(); }

@@ -164,6 +164,26 @@ TEST_F(MainWindowSession, LoginDoneForAnUnknownPeerMakesNoTab)
     EXPECT_FALSE(Window()->isVisible());
 }
 
+// A connect or reconnect that ends just after the user closed its tab,
+// while the core's own thread has not forgotten the site yet: the tab stays
+// closed.
+TEST_F(MainWindowSession, ConnectDoneAfterItsTabClosedMakesNoTab)
+{
+    const uint64_t first = LoginAs("alice", "secret");
+    const uint64_t second = LoginAs("alice", "secret");
+    ASSERT_NE(first, 0u);
+    ASSERT_EQ(Tabs(), 2);
+    QTest::mouseClick(Central()->tabPages().at(0).btn->closeButton(), Qt::LeftButton);
+    ASSERT_EQ(Tabs(), 1);
+    // The site is normally still in the table here (the close waits for the
+    // server's answer): that is the case this looks at.
+    emit GlobalConnecter::getInstance()->sigConnectSiteDone(first);
+    EXPECT_EQ(Tabs(), 1);
+    EXPECT_EQ(Central()->tabPages().at(0).peer_id, second);
+    ASSERT_TRUE(WaitUntil([&] { return Server().RequestCount("close_peer") >= 1; })) << "the close never reached the server";
+    EXPECT_EQ(Tabs(), 1);
+}
+
 // A lost site is looked for often and given up on quickly, for this suite only.
 class MainWindowReconnect : public MainWindowSession {
 protected:

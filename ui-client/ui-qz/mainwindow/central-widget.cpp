@@ -94,6 +94,8 @@ void CentralWidget::rearrangeTabSize()
 
 bool CentralWidget::handleConnectSiteDone(uint64_t peer_id)
 {
+    if (m_closed_peers.contains(peer_id))
+        return false;
     SiteInfo site;
     if (!SiteInfoManager::getInstance()->getSiteInfoByPeerId(peer_id, site)) {
         // A login that ended after its tab closed: the site is gone, and
@@ -177,6 +179,7 @@ void CentralWidget::removeSite(const TabPage& entry, int idx)
     tp.page->deleteLater();
 
     m_tab_pages.remove(idx);
+    m_closed_peers.insert(tp.peer_id);
     rearrangeTabSize();
     emit sigRemoveSite(tp.peer_id);
 

@@ -3,6 +3,7 @@
 // at its right end, and under it the stack of site panes, one per logged-in
 // site. It also owns the Task Manager, Log and settings windows and the
 // fly-in that marks a newly queued transfer.
+#include <QSet>
 #include <QVector>
 #include <QWidget>
 
@@ -99,6 +100,10 @@ private:
     void recordCertificateDecision(const SiteInfo& site);
 
     QVector<TabPage> m_tab_pages;
+    // Peers whose tab the user closed: the core forgets them on its own
+    // thread, and a connect or reconnect that ends meanwhile must not open
+    // the tab again. Peer ids are never reused.
+    QSet<uint64_t> m_closed_peers;
     QHBoxLayout* m_tab_h_layout = nullptr;
     QWidget* m_buttons_container = nullptr;
     QStackedWidget* m_pages_container = nullptr;
