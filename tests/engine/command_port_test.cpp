@@ -563,6 +563,13 @@ TEST(CommandPort, StrangersCommandsAreRefusedAndChangeNothing)
     ASSERT_EQ(1u, ids.size());
     ASSERT_TRUE(loop.waitTask(ids[0], [](const ResumeInfo& t) { return t.progress > 0; }, 30000))
         << "the download did not start";
+    // The user's own limit holds the download to a crawl for as long as the
+    // strangers are at it, so that it is under way all that time however
+    // slow the machine is; their commands must not change that limit either.
+    const uint64_t crawl_kBps = 64;
+    ASSERT_EQ(0, service.setPeer(loop.peerId(), 3, 0, crawl_kBps, 0, 0, true, true, loop.signature().c_str()));
+    const std::string crawling = peerSettings(service, loop.peerId());
+    ASSERT_NE(std::string::npos, crawling.find("08. m_local_max_input=64")) << crawling;
     const std::vector<StrangerCommand> commands = strangerCommands(port, loop.peerId(), ids[0], elsewhere.port());
     for (const StrangerCommand& command : commands) {
         SCOPED_TRACE(command.name);
@@ -614,7 +621,9 @@ TEST(CommandPort, StrangersCommandsAreRefusedAndChangeNothing)
 
     ResumeInfo during;
     loop.client().getResumeInfoFromResumeId(ids[0], during);
-    EXPECT_EQ(ResumeInfo::RI_RUNNING, during.local_state) << "the strangers came after the download";
+    EXPECT_EQ(ResumeInfo::RI_RUNNING, during.local_state) << "the download did not go on through the strangers";
+    EXPECT_EQ(crawling, peerSettings(service, loop.peerId()));
+    ASSERT_EQ(0, service.setPeer(loop.peerId(), 3, 0, 0, 0, 0, true, true, loop.signature().c_str()));
     std::vector<ResumeInfo> done;
     ASSERT_TRUE(loop.waitDone(ids, done, 60000)) << "the download did not finish";
     ASSERT_EQ(1u, done.size());
