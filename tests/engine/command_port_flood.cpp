@@ -73,6 +73,20 @@ const char kMalformed[] = "GET / HTTP/1.0\r\n\r\n";
 
 } // namespace
 
+int engineEnding(int fd, int timeout_ms)
+{
+    char buffer[4096];
+    pollfd pfd{fd, POLLIN, 0};
+    while (::poll(&pfd, 1, timeout_ms) == 1) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0)
+            return 0;
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return errno;
+    }
+    return -1;
+}
+
 StrangerFlood::StrangerFlood(int port, const Mix& mix) : m_thread([this, port, mix] { run(port, mix); }) {}
 
 StrangerFlood::~StrangerFlood() { stop(); }

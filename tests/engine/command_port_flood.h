@@ -13,6 +13,11 @@
 
 namespace qm_test {
 
+// How the engine ended its connection fd, waiting at most timeout_ms: 0 for
+// an end (any answer bytes are read past), the error of a reset, or -1 for
+// no end.
+int engineEnding(int fd, int timeout_ms);
+
 class StrangerFlood {
 public:
     // Connections of each kind kept open (or being opened) at once.

@@ -2,10 +2,8 @@
 // command port as it likes. Whatever it does there must cost the user's log
 // a line a second per kind, not one per connection, and must neither lose
 // one of the user's commands nor make one act twice.
-#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -94,22 +92,6 @@ struct CountedEngine {
     TransferService service;
 };
 
-// Bytes of every file in folder: the log and its rotated copies.
-uint64_t folderBytes(const std::string& folder)
-{
-    uint64_t bytes = 0;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        struct stat st;
-        if (entry->d_name[0] != '.' && ::stat((folder + "/" + entry->d_name).c_str(), &st) == 0)
-            bytes += static_cast<uint64_t>(st.st_size);
-    }
-    ::closedir(dir);
-    return bytes;
-}
-
 std::string keyedBytes(int port, PObject cmd)
 {
     EXPECT_TRUE(CommandKey::stampFor(port, cmd));
@@ -117,22 +99,6 @@ std::string keyedBytes(int port, PObject cmd)
     std::string bytes;
     EXPECT_EQ(PStream::ERR_OK, PStreamEncode(stream, cmd, bytes));
     return bytes;
-}
-
-// How the engine ended fd, waiting at most timeout_ms: 0 for an end (any
-// answer bytes are read past), the error of a reset, or -1 for no end.
-int engineEnding(int fd, int timeout_ms)
-{
-    char buffer[4096];
-    pollfd pfd{fd, POLLIN, 0};
-    while (::poll(&pfd, 1, timeout_ms) == 1) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n == 0)
-            return 0;
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return errno;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -148,7 +114,7 @@ TEST(CommandPortFlood, StrangersCostTheLogALineASecondAndEveryCommandActsOnce)
     CountedEngine engine;
     ASSERT_EQ(0, engine.service.init(TRANSFER_SIDE_CLIENT, 3363));
     ASSERT_EQ(0, engine.service.startService());
-    const uint64_t log_before = folderBytes(logs.path());
+    const uint64_t log_before = qm_test::folderBytes(logs.path());
     const auto started = std::chrono::steady_clock::now();
 
     qm_test::StrangerFlood::Mix mix;
@@ -186,7 +152,7 @@ TEST(CommandPortFlood, StrangersCostTheLogALineASecondAndEveryCommandActsOnce)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(0, engine.service.stopService());
     Logger::Destroy();
-    const uint64_t log_bytes = folderBytes(logs.path()) - log_before;
+    const uint64_t log_bytes = qm_test::folderBytes(logs.path()) - log_before;
 
     const std::string log = qm_test::readFile(logs.file("ui.log"));
     EXPECT_EQ(0, failed) << failed << " of the user's " << sent << " commands were lost:\n" << log.substr(0, 4000);
@@ -238,7 +204,7 @@ TEST(CommandPortFlood, WholeCommandOfTheOldestConnectionIsServedNotCrowdedOut)
     engine.store->openGate();
     gate.join();
 
-    EXPECT_EQ(0, engineEnding(held.front(), qm_test::kWaitMs))
+    EXPECT_EQ(0, qm_test::engineEnding(held.front(), qm_test::kWaitMs))
         << "the oldest connection, whose whole command was in, was reset";
     EXPECT_EQ(1, engine.store->lookups(served_id)) << "its command did not act once";
     pollfd pfd{newcomer, POLLIN, 0};

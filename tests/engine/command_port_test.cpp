@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/command_port_flood.h"
 #include "engine/transfer_service_test_support.h"
 #include "kavelin/command-key.h"
 #include "kavelin/transfer-service-impl.h"
@@ -268,22 +269,6 @@ TEST_F(CommandPortTest, ClientCommandsGetThroughStrangersThatFillEverySlot)
     EXPECT_GE(dropped, static_cast<int>(strangers.size())) << "some strangers were never closed";
 }
 
-// How the engine ended fd, waiting at most timeout_ms: 0 for an end (any
-// answer bytes are read past), the error of a reset, or -1 for no end.
-int engineEnding(int fd, int timeout_ms)
-{
-    char buffer[4096];
-    pollfd pfd{fd, POLLIN, 0};
-    while (::poll(&pfd, 1, timeout_ms) == 1) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n == 0)
-            return 0;
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return errno;
-    }
-    return -1;
-}
-
 // A client tells from the way its connection ends whether the engine read
 // its command: a connection closed to make room before its command came in
 // is reset, so the client sends it again; one whose command was acted on, or
@@ -309,9 +294,9 @@ TEST_F(CommandPortTest, ConnectionsClosedUnreadAreResetAndServedOnesEnded)
         const int fd = qm_test::connectLoopback(engine.port());
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(qm_test::sendAll(fd, cases[i].bytes));
-        EXPECT_EQ(ECONNRESET, engineEnding(held[i], 30000))
+        EXPECT_EQ(ECONNRESET, qm_test::engineEnding(held[i], 30000))
             << "the oldest connection, closed unread for " << cases[i].what << ", was not reset";
-        EXPECT_EQ(0, engineEnding(fd, 30000)) << cases[i].what << " was not ended after it was read";
+        EXPECT_EQ(0, qm_test::engineEnding(fd, 30000)) << cases[i].what << " was not ended after it was read";
         ::close(fd);
         // Every slot taken again for the next case.
         held.push_back(qm_test::connectLoopback(engine.port()));
