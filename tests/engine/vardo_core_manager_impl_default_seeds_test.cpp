@@ -406,8 +406,9 @@ TEST_F(StoreSeedsTest, LinkThatResetEveryConnectionRecovers)
         ASSERT_EQ(link.round(good), 3);
         for (int i = 0; i < row.rounds; ++i)
             ASSERT_EQ(link.round(reset), 0);
-        if (row.seen_then_cut)
+        if (row.seen_then_cut) {
             EXPECT_EQ(link.round({SeedLink::kAfterServer, SeedLink::kBeforeServer, SeedLink::kBeforeServer}), 0);
+        }
         // A round or two may spend connections on seeds the server does not
         // hold (fresh ones past what it surely drew, or the one it spent);
         // then every connection is placed, and stays so.
@@ -436,10 +437,11 @@ TEST_F(StoreSeedsTest, SeedsWhoseAnswersWereLostAreNotPresentedAgain)
             ASSERT_EQ(link.round(std::vector<SeedLink::Cut>(std::min(3, lost - i), SeedLink::kAfterServer)), 0);
         // Within the server's window of ten, fresh seeds go at once; past
         // it, the client finds where the server stands within a round.
-        if (lost + 3 <= 10)
+        if (lost + 3 <= 10) {
             EXPECT_EQ(link.round(good), 3);
-        else
+        } else {
             EXPECT_GE(link.round(good), 1);
+        }
         for (int i = 0; i < 20; ++i)
             ASSERT_EQ(link.round(good), 3) << "round " << i;
     }
