@@ -264,11 +264,14 @@ void TcpReportHelper::resetTask(ResumeInfo& info, uint64_t code)
     // counts nor restarts it.
     if (TaskLifecycle::isGivenUp(info))
         return;
-    // A push that broke on its way leaves the other end without the token
+    // A push that broke on its way, or a request whose connection ended
+    // before the other end read it, leaves the other end without the token
     // (the connection's unused tokens go with it): the question that
     // follows is refused, and the task starts afresh. That is no refusal of
-    // the task, so it does not count.
-    const bool lost_on_the_way = info.command == C_PUSH && info.error == ProjectVardo::ERR_IO;
+    // the task, so it does not count; only a token of a connection that is
+    // still up is the other end's word on the task.
+    const bool lost_on_the_way = (info.command == C_PUSH && info.error == ProjectVardo::ERR_IO) ||
+                                 !manager->isTokenOfLiveTransfer(info.token);
     if (!lost_on_the_way && !TaskLifecycle(manager).tokenRefused(info.resume_id)) {
         // The other end keeps refusing the task: stop restarting it.
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-report-helper(%d): task %llu refused %d times, give up\n",

@@ -392,6 +392,17 @@ bool VardoCoreManagerImplDefault::getTokenInfoFromToken(token_t token, TokenInfo
     return true;
 }
 
+bool VardoCoreManagerImplDefault::isTokenOfLiveTransfer(token_t token) const
+{
+    auto entry = m_token_table.find(token);
+    if (entry == m_token_table.end())
+        return false;
+    auto transfer = m_transfer_seed_infos.find(entry->second.transfer_seed);
+    // A record a lookup made anew after the connection ended belongs to no peer.
+    return transfer != m_transfer_seed_infos.end() && transfer->second.peer_id == entry->second.peer_id &&
+           transfer->second.peer_id != 0;
+}
+
 bool VardoCoreManagerImplDefault::abortUnknownToken(token_t token)
 {
     const uint64_t added_at = m_monotonic_clock.nowMs();

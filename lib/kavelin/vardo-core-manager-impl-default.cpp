@@ -131,6 +131,8 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         response["success"] = success;
         if (success)
             addTokenInfoIntoPObject(info, response["token_info"]);
+    } else if (action == "is_token_of_live_transfer") {
+        response["success"] = isTokenOfLiveTransfer(request["token"].asUInt64());
     } else if (action == "abort_unknown_token") {
         response["success"] = abortUnknownToken(request["token"].asUInt64());
     } else if (action == "spend_refused_token") {

@@ -177,6 +177,11 @@ bool VardoCoreManager::takeToken(uint64_t transfer_seed, token_t& token)
     return lookUp(m_impl, makeRequest("take_token", "transfer_seed", transfer_seed), "token", token);
 }
 
+bool VardoCoreManager::isTokenOfLiveTransfer(const token_t& token)
+{
+    return succeeded(m_impl, makeRequest("is_token_of_live_transfer", "token", token));
+}
+
 bool VardoCoreManager::getTokenInfoFromToken(const token_t& token, TokenInfo& info)
 {
     if (VardoCoreManagerImplLock* store = typedStore(m_impl))

@@ -174,3 +174,4 @@ INSTANTIATE_TEST_SUITE_P(Links, HandshakeFaults, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace
+

@@ -11,6 +11,7 @@
 // form: QM_SOAK_SECONDS=150 build/tests/transfer_soak_test (each of the four
 // link modes runs that long, with outages of up to two minutes); it prints
 // its figures per mode and the seed of its draws (QM_SOAK_SEED=N repeats them).
+// QM_DEBUG_LEVELS names a log levels file for the engine's log on stderr.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "kavelin/error-code.h"
+#include "log.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
 #include "transfer_e2e_support.h"
@@ -422,6 +424,10 @@ TEST_P(TransferSoak, EveryTaskEndsDoneWithAWholeVersionOrFailedWithItsOwnReason)
 {
     const e2e::Mode mode = GetParam();
     const int seconds = soakSeconds();
+    // QM_DEBUG_LEVELS=<levels file>: for example each data connection's
+    // transfer seed tag on both ends ("default_component=6").
+    if (std::getenv("QM_DEBUG_LEVELS"))
+        Logger::Initialize(Logger::STDERR_LOGGER, "", std::getenv("QM_DEBUG_LEVELS"), 1);
     // QM_SOAK_SEED repeats a run's draws (its timing is the machine's).
     const char* seed_text = std::getenv("QM_SOAK_SEED");
     const uint32_t seed = seed_text ? static_cast<uint32_t>(std::strtoul(seed_text, nullptr, 10))

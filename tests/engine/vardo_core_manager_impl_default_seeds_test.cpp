@@ -464,6 +464,32 @@ TEST_F(StoreSeedsTest, ATransferSeedPlacesOneConnection)
     EXPECT_TRUE(link.server.store.getTokenInfoFromToken(token, info));
 }
 
+// A token is of a live transfer while the connection it was taken on holds
+// its seed; once that connection ended, a refusal of a request that carried
+// it is the link's doing (the request never reached the other end), not the
+// task's.
+TEST_F(StoreSeedsTest, ATokenIsOfALiveTransferUntilItsConnectionEnds)
+{
+    SeedLink link(0x9999);
+    StoreWithClock& client = link.client;
+    uint64_t seed = 0, peer = 0;
+    ASSERT_TRUE(client.store.takeTransferSeed(SeedLink::kClientPeer, seed));
+    ASSERT_TRUE(link.server.store.findPeerIdByTransferSeed(seed, peer));
+    ASSERT_TRUE(client.store.confirmTransferSeed(seed));
+    client.add(SeedLink::kClientPeer, C_PULL);
+    ResumeInfo running;
+    ASSERT_TRUE(client.store.getNextWaitingInfo(seed, 0, running));
+    EXPECT_TRUE(client.store.isTokenOfLiveTransfer(running.token));
+
+    client.store.releaseTransferSeed(seed);
+    EXPECT_FALSE(client.store.isTokenOfLiveTransfer(running.token));
+    // A lookup that makes the seed's record anew does not bring it back.
+    ResumeInfo none;
+    client.store.getNextWaitingInfo(seed, 0, none);
+    EXPECT_FALSE(client.store.isTokenOfLiveTransfer(running.token));
+    EXPECT_FALSE(client.store.isTokenOfLiveTransfer(running.token + 1));
+}
+
 // A partial update that gives a task a new token spends the old one: the
 // old token names no task and no longer resolves, the new one names the
 // task.

@@ -134,6 +134,9 @@ public:
     // is_aborted set, once.
     bool getTokenInfoFromToken(token_t token, TokenInfo& info);
     bool abortUnknownToken(token_t token);
+    // Whether the token was drawn for a transfer seed this end still holds:
+    // the data connection that took or placed it has not ended.
+    bool isTokenOfLiveTransfer(token_t token) const;
     // The receiving end refused the transfer a token named before any task
     // held it (no such file, a read-only share): the token is spent here as
     // the other end spent it, so the two windows stay in step. False when a

@@ -44,6 +44,9 @@ public:
     bool reserveTokensForTransfer(uint64_t transfer_seed, int number);
     bool takeToken(uint64_t transfer_seed, token_t& token);
     bool getTokenInfoFromToken(const token_t& token, TokenInfo& info);
+    // The token's data connection (the transfer seed it was drawn for) has
+    // not ended at this end (see the store).
+    bool isTokenOfLiveTransfer(const token_t& token);
     bool abortUnknownToken(const token_t& token);
     // A transfer refused before a task held its token spends the token (see
     // the store).
