@@ -25,12 +25,13 @@ public:
     using Clock = std::function<uint64_t()>;
 
     // A period lasts this long, and at least kPeriodMinBytes of input.
-    static constexpr uint64_t kPeriodUs = 100000;
+    static constexpr uint64_t kPeriodUs = 50000;
     static constexpr uint64_t kPeriodMinBytes = 1 << 20;
-    // The first try comes after this many periods, and again after as many
-    // whenever the mode changed; a try that kept the mode doubles the wait,
-    // up to kLongestWait periods.
-    static constexpr unsigned kFirstWait = 1;
+    // The first try comes after this many periods (the first, while the
+    // connection starts, shows its link waiting whatever the link is), and
+    // again after kWait whenever the mode changed; a try that kept the mode
+    // doubles the wait, up to kLongestWait periods.
+    static constexpr unsigned kFirstWait = 2;
     static constexpr unsigned kWait = 8;
     static constexpr unsigned kLongestWait = 64;
     // The other mode must take input this much faster to be kept: rates of
