@@ -96,6 +96,8 @@ public:
     virtual int FlushWrite(int flag);   // flag must be 0; the stream's flush result
     virtual int GetPeerInfo(std::string& ip, int& port);
     virtual int GetPeerSSLSignature(std::string& signature);
+    // The chain of the TLS peer; after a handshake refused for the peer's
+    // certificate (ERR_SSL_VERIFY_FAIL, ERR_SSL_CHANGE), the chain refused.
     virtual int GetPeerCertificateChain(std::vector<std::string>& chain);
     virtual bool GetPeerVerified();
     virtual bool IsClosed();
@@ -146,6 +148,7 @@ protected:
     bool m_is_allowing_untrust;
     std::string m_ssl_hostname;
     std::string m_ssl_signature;
+    std::vector<std::string> m_refused_chain;
     qelt::BufferedIOBase* m_bio;
     qelt::Socket* m_socket;
     HashHandler* m_hash_handler;

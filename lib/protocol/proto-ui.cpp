@@ -65,6 +65,7 @@ void ProtoUI::Clear()
     m_ssl_server_hostname.clear();
     m_ssl_orig_signature.clear();
     m_ssl_current_signature.clear();
+    m_ssl_certificate_chain.clear();
     m_ip.clear();
     m_ssl_encrypt_channel = true;
     m_ssl_verify_server = false;
