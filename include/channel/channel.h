@@ -96,9 +96,10 @@ public:
     virtual int FlushWrite(int flag);   // flag must be 0; the stream's flush result
     virtual int GetPeerInfo(std::string& ip, int& port);
     virtual int GetPeerSSLSignature(std::string& signature);
-    // The chain of the TLS peer; after a handshake refused for the peer's
-    // certificate (ERR_SSL_VERIFY_FAIL, ERR_SSL_CHANGE), the chain refused.
     virtual int GetPeerCertificateChain(std::vector<std::string>& chain);
+    // The chain of the last handshake refused for the peer's certificate
+    // (ERR_SSL_VERIFY_FAIL, ERR_SSL_CHANGE); empty after any other outcome.
+    int GetRefusedCertificateChain(std::vector<std::string>& chain) const;
     virtual bool GetPeerVerified();
     virtual bool IsClosed();
     virtual uint64_t Convert(uint64_t value);

@@ -103,8 +103,12 @@ int Channel::GetPeerCertificateChain(std::vector<std::string>& chain)
 {
     if (qelt::SslClientSocket* ssl = dynamic_cast<qelt::SslClientSocket*>(m_bio))
         ssl->getPeerCertificateChain(chain);
-    else
-        chain = m_refused_chain;
+    return ERR_OK;
+}
+
+int Channel::GetRefusedCertificateChain(std::vector<std::string>& chain) const
+{
+    chain = m_refused_chain;
     return ERR_OK;
 }
 

@@ -63,7 +63,7 @@ int RemoteSiteHelper::failLogin(int line, SiteError site_error, ProtoUI::Error p
         protocol_error == ProtoUI::ERROR_CHANNEL_SSL_VERIFY || protocol_error == ProtoUI::ERROR_CHANNEL_SSL_CHANGE;
     std::vector<std::string> refused_chain;
     if (site_error == SITE_ERROR_PROTOCOL && certificate_refused)
-        refused_chain = m_connection->GetSSLCertificateChain();
+        refused_chain = m_connection->GetRefusedSSLCertificateChain();
     SiteInfoManager::getInstance()->updateSiteInfo(m_peer_id, [&](SiteInfo& stored) {
         stored.site_error = site_error;
         if (site_error == SITE_ERROR_PROTOCOL)
