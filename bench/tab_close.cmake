@@ -4,6 +4,6 @@
 find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets)
 qm_add_bench(tab_close_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tab_close_bench.cpp
-  LIBS qz-main-window Qt5::Widgets)
+  LIBS qz-main-window qz-site-pane qz-core site-model kavelin vexoqelt-qt Qt5::Widgets)
 target_compile_definitions(tab_close_bench PRIVATE
   QM_RESOURCE_SOURCE_DIR="${PROJECT_SOURCE_DIR}/ui-client/resource")
