@@ -81,8 +81,9 @@ public:
     void setCommandKey(const CommandKey& key) { m_command_key = key; }
     // The bound port (1024..65535) or -1; also starts the timer.
     int initControlService();
-    // Server side: the data listener on "::" (IPv4 too). 0 or -1.
-    int initTransferService(int bind_port);
+    // Server side: the data listener on listen_ip, or on "::" (IPv4 too)
+    // when it is empty; an IPv4 address is bound as its mapped form. 0 or -1.
+    int initTransferService(int bind_port, const std::string& listen_ip = std::string());
     int initTimer();
     // Closes the control listener and the command connections still open;
     // commands are refused from then on.

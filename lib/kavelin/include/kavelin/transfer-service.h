@@ -23,7 +23,9 @@ public:
     TransferService& operator=(const TransferService&) = delete;
 
     // Opens the data listener (server side only) and the control listener. 0 or -1.
-    int init(TransferSide side, int bind_port);
+    // data_listen_ip: the data listener's address (IPv4 or IPv6); empty for
+    // every interface.
+    int init(TransferSide side, int bind_port, const std::string& data_listen_ip = std::string());
     int getControlPort() const { return m_control_port.load(); }
     // 0, or the thread library's error number (EBUSY when already running).
     int startService();
