@@ -2,10 +2,12 @@
 
 #include <openssl/ssl.h>
 
+#include "kavelin/handshake-layers.h"
 #include "kavelin/tcp-role-view.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
+#include "protocol/log-secrets.h"
 
 namespace {
 
@@ -40,8 +42,8 @@ int TcpServerInitHelper::verifyToken()
     const uint64_t seed = m_read_header["transfer_seed"].asUInt64();
     uint64_t peer_id = 0;
     if (!m_transfer->getManager()->findPeerIdByTransferSeed(seed, peer_id)) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-server-init-helper(%d): verify seed %llu failed\n",
-               static_cast<unsigned long long>(seed));
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-server-init-helper(%d): verify seed %s failed\n",
+               log_secrets::tag(seed));
         m_error_code = ProjectVardo::ERR_INVALID_SEED;
         return -1;
     }
@@ -93,8 +95,19 @@ int TcpServerInitHelper::processHeader()
         m_error_code = ProjectVardo::ERR_SYS;
         return -1;
     }
-    m_transfer->setEncrypted(m_read_header["encrypted"].asBool());
-    m_transfer->setCompressed(m_read_header["compressed"].asBool());
+    // Only a boolean names a layer: "false" as a text is no more off than on.
+    const handshake_layers::Flag tls = handshake_layers::read(m_read_header, "encrypted");
+    const handshake_layers::Flag lz4 = handshake_layers::read(m_read_header, "compressed");
+    if (tls == handshake_layers::Flag::NOT_A_BOOLEAN || lz4 == handshake_layers::Flag::NOT_A_BOOLEAN) {
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] tcp-server-init-helper(%d): handshake request names its layers with something other than "
+               L"a boolean (TLS %s, LZ4 %s)\n",
+               handshake_layers::text(tls), handshake_layers::text(lz4));
+        m_error_code = ProjectVardo::ERR_HANDSHAKE_CHANGED;
+        return -1;
+    }
+    m_transfer->setEncrypted(tls == handshake_layers::Flag::ON);
+    m_transfer->setCompressed(lz4 == handshake_layers::Flag::ON);
     m_write_header.clear();
     m_write_header["encrypted"] = m_transfer->isEncrypted();
     // The request travelled before any TLS: echoing both layers lets the

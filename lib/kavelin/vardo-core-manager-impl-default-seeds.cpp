@@ -6,6 +6,7 @@
 #include "kavelin/error-code.h"
 #include "kavelin/task-lifecycle.h"
 #include "log.h"
+#include "protocol/log-secrets.h"
 
 namespace {
 
@@ -204,15 +205,15 @@ bool VardoCoreManagerImplDefault::releaseTransferSeed(uint64_t transfer_seed)
                 tried.answered_at_failure = info.answered;
                 info.returned.emplace_back(transfer_seed, tried);
                 QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
-                       L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %llu not answered, kept "
+                       L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s not answered, kept "
                        L"to send again\n",
-                       static_cast<unsigned long long>(transfer_seed));
+                       log_secrets::tag(transfer_seed));
                 return true;
             }
             QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
-                   L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %llu refused again while "
+                   L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s refused again while "
                    L"others were answered, dropped\n",
-                   static_cast<unsigned long long>(transfer_seed));
+                   log_secrets::tag(transfer_seed));
         }
     }
     return removeTransfer(transfer_seed);

@@ -322,6 +322,8 @@ void fill()
     // one only cut off, it does not come back with its server.
     set(status_given_up, "status_given_up",
         QT_TRANSLATE_NOOP("global", "%1 Retries stopped. Start the transfer to try again."));
+    set(error_handshake_changed, "error_handshake_changed",
+        QT_TRANSLATE_NOOP("global", "The connection to the server was changed on the way."));
 }
 
 }  // namespace

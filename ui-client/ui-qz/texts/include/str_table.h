@@ -226,11 +226,12 @@ enum StringID {
   file_of_type = 216,
   log_filter_move = 217,
   status_given_up = 218,
+  error_handshake_changed = 219,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 218;
+constexpr int kLastStrID = 219;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when

@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1已停止自动重试。请重新开始传输。</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>与服务器的连接在途中被篡改。</translation>
+        </message>
     </context>
 </TS>

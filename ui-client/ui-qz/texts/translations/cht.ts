@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1已停止自動重試。請重新開始傳輸。</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>與伺服器的連線在途中遭到竄改。</translation>
+        </message>
     </context>
 </TS>

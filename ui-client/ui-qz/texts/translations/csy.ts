@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Opakované pokusy byly zastaveny. Spusťte přenos znovu.</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Spojení se serverem bylo cestou změněno.</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Der forsøges ikke længere. Start overførslen for at prøve igen.</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Forbindelsen til serveren blev ændret undervejs.</translation>
+        </message>
     </context>
 </TS>

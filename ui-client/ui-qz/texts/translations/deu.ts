@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Keine weiteren Versuche. Starten Sie die Übertragung erneut.</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Die Verbindung zum Server wurde unterwegs verändert.</translation>
+        </message>
     </context>
 </TS>

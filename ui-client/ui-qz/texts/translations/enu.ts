@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation type="unfinished"/>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation type="unfinished"/>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Se han detenido los reintentos. Inicie la transferencia para volver a intentarlo.</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>La conexión con el servidor se modificó por el camino.</translation>
+        </message>
     </context>
 </TS>

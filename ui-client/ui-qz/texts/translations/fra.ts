@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Nouvelles tentatives arrêtées. Démarrez le transfert pour réessayer.</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>La connexion au serveur a été modifiée en chemin.</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Az újrapróbálkozás leállt. Indítsa el újra az átvitelt.</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>A kiszolgálóval létesített kapcsolatot útközben megváltoztatták.</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 I tentativi sono stati interrotti. Avviare il trasferimento per riprovare.</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>La connessione al server è stata modificata lungo il percorso.</translation>
+        </message>
     </context>
 </TS>

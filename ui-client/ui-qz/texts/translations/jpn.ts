@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1再試行を停止しました。もう一度試すには転送を開始してください。</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>サーバーへの接続が途中で改ざんされました。</translation>
+        </message>
     </context>
 </TS>

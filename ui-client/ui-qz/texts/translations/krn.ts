@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 재시도가 중지되었습니다. 다시 시도하려면 전송을 시작하십시오.</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>서버와의 연결이 도중에 변경되었습니다.</translation>
+        </message>
     </context>
 </TS>

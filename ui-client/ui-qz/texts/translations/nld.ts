@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Nieuwe pogingen gestopt. Start de overdracht om het opnieuw te proberen.</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>De verbinding met de server is onderweg gewijzigd.</translation>
+        </message>
     </context>
 </TS>

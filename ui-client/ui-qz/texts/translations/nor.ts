@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Nye forsøk er stoppet. Start overføringen for å prøve igjen.</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Tilkoblingen til serveren ble endret underveis.</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Ponawianie prób zostało zatrzymane. Uruchom transfer, aby spróbować ponownie.</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Połączenie z serwerem zostało zmienione po drodze.</translation>
+        </message>
     </context>
 </TS>

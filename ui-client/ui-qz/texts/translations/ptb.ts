@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 As novas tentativas foram interrompidas. Inicie a transferência para tentar novamente.</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>A conexão com o servidor foi alterada no caminho.</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Повторные попытки прекращены. Запустите передачу, чтобы повторить.</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Соединение с сервером было изменено по пути.</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Inga fler försök görs. Starta överföringen för att försöka igen.</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Anslutningen till servern ändrades på vägen.</translation>
+        </message>
     </context>
 </TS>

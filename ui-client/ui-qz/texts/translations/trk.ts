@@ -910,5 +910,9 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Yeniden denemeler durduruldu. Tekrar denemek için aktarımı başlatın.</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Sunucuyla bağlantı yolda değiştirildi.</translation>
+        </message>
     </context>
 </TS>
