@@ -1,13 +1,9 @@
 // The one list of secret members and the tags that stand for secret numbers.
 #include "protocol/log-secrets.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <cstring>
-#include <mutex>
 
 namespace log_secrets {
 
@@ -29,19 +25,6 @@ bool isSecretWord(const char* word, size_t n)
             return true;
     }
     return false;
-}
-
-struct TagKey {
-    unsigned char bytes[32];
-    bool drawn = false;
-};
-
-const TagKey& tagKey()
-{
-    static TagKey key;
-    static std::once_flag once;
-    std::call_once(once, [] { key.drawn = RAND_bytes(key.bytes, static_cast<int>(sizeof key.bytes)) == 1; });
-    return key;
 }
 
 }  // namespace
@@ -66,25 +49,21 @@ bool isSecretMember(const std::string& key)
 
 std::string tag(uint64_t value)
 {
-    const TagKey& key = tagKey();
-    if (!key.drawn)
-        return std::string("#") + kMask;
-    unsigned char data[8];
+    if (value == 0)
+        return "#0";
+    unsigned char bytes[8];
     for (int i = 0; i < 8; ++i)
-        data[i] = static_cast<unsigned char>(value >> (56 - 8 * i));
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.bytes, static_cast<int>(sizeof key.bytes), data, sizeof data, digest, &length) ||
-        length < 4)
-        return std::string("#") + kMask;
-    // 32 bits tell a few thousand seeds and tokens of one log apart.
-    static const char kDigits[] = "0123456789abcdef";
+        bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(bytes, sizeof bytes, digest);
+    // 32 bits tell the seeds and tokens of a run apart; the 64-bit value
+    // behind them is out of reach of a search.
+    static const char kHex[] = "0123456789abcdef";
     std::string text = "#";
-    for (unsigned i = 0; i < 4; ++i) {
-        text += kDigits[digest[i] >> 4];
-        text += kDigits[digest[i] & 0x0F];
+    for (int i = 0; i < 4; ++i) {
+        text.push_back(kHex[digest[i] >> 4]);
+        text.push_back(kHex[digest[i] & 15]);
     }
-    OPENSSL_cleanse(data, sizeof data);
     return text;
 }
 

@@ -16,9 +16,9 @@ extern const char* const kMask;
 bool isSecretMember(const std::string& key);
 
 // Stands for a secret number in a log line, so that lines about the same
-// seed or token can still be told apart and matched: equal values give
-// equal tags within one process, and the value cannot be had back from its
-// tag (a keyed digest whose key is drawn at first use and never shown).
+// seed or token can still be matched, on both ends of a connection: "#" and
+// the first 8 hexadecimal digits of the SHA-256 digest of the value's 8
+// bytes (little-endian); "#0" for none.
 std::string tag(uint64_t value);
 
 }  // namespace log_secrets
