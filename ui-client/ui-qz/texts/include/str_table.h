@@ -226,12 +226,17 @@ enum StringID {
   file_of_type = 216,
   log_filter_move = 217,
   status_given_up = 218,
-  error_handshake_changed = 219,
+  tab_certificate_untrusted = 219,
+  tab_certificate_verified = 220,
+  ssl_prompt_server = 221,
+  ssl_prompt_subject = 222,
+  btn_view_certificate = 223,
+  error_handshake_changed = 224,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 219;
+constexpr int kLastStrID = 224;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when
