@@ -231,11 +231,12 @@ enum StringID {
   ssl_prompt_server = 221,
   ssl_prompt_subject = 222,
   btn_view_certificate = 223,
+  error_handshake_changed = 224,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 223;
+constexpr int kLastStrID = 224;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when

@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>查看证书</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>与服务器的连接在途中被篡改。</translation>
+        </message>
     </context>
 </TS>

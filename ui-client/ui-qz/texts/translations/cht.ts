@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>檢視憑證</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>與伺服器的連線在途中遭到竄改。</translation>
+        </message>
     </context>
 </TS>

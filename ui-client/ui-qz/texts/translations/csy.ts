@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>Zobrazit certifikát</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Spojení se serverem bylo cestou změněno.</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>Vis certifikat</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Forbindelsen til serveren blev ændret undervejs.</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>Zertifikat anzeigen</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Die Verbindung zum Server wurde unterwegs verändert.</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation type="unfinished"/>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation type="unfinished"/>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>Ver certificado</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>La conexión con el servidor se modificó por el camino.</translation>
+        </message>
     </context>
 </TS>

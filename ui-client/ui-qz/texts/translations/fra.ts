@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>Afficher le certificat</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>La connexion au serveur a été modifiée en chemin.</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>Tanúsítvány megtekintése</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>A kiszolgálóval létesített kapcsolatot útközben megváltoztatták.</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>Visualizza certificato</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>La connessione al server è stata modificata lungo il percorso.</translation>
+        </message>
     </context>
 </TS>

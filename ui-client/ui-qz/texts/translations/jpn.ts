@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>証明書を表示</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>サーバーへの接続が途中で改ざんされました。</translation>
+        </message>
     </context>
 </TS>

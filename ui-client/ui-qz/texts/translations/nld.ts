@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>Certificaat weergeven</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>De verbinding met de server is onderweg gewijzigd.</translation>
+        </message>
     </context>
 </TS>

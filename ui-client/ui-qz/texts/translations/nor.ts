@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>Vis sertifikat</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Tilkoblingen til serveren ble endret underveis.</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>Wyświetl certyfikat</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Połączenie z serwerem zostało zmienione po drodze.</translation>
+        </message>
     </context>
 </TS>

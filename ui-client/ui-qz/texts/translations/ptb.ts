@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>Exibir certificado</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>A conexão com o servidor foi alterada no caminho.</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>Ver certificado</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>A ligação ao servidor foi alterada pelo caminho.</translation>
+        </message>
     </context>
 </TS>

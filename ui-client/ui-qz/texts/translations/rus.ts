@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>Просмотреть сертификат</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Соединение с сервером было изменено по пути.</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>Visa certifikat</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Anslutningen till servern ändrades på vägen.</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,9 @@
             <source>View Certificate</source>
             <translation>Sertifikayı görüntüle</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Sunucuyla bağlantı yolda değiştirildi.</translation>
+        </message>
     </context>
 </TS>
