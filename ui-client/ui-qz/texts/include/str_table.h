@@ -226,11 +226,23 @@ enum StringID {
   file_of_type = 216,
   log_filter_move = 217,
   status_given_up = 218,
+  tooltip_refresh = 219,
+  tooltip_start_transfer = 220,
+  tooltip_pause_transfer = 221,
+  tooltip_cancel_transfer = 222,
+  tooltip_move_up = 223,
+  tooltip_move_down = 224,
+  tooltip_move_to_top = 225,
+  tooltip_move_to_bottom = 226,
+  empty_folder = 227,
+  empty_filtered = 228,
+  empty_task_list = 229,
+  log_searching = 230,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 218;
+constexpr int kLastStrID = 230;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when

@@ -910,5 +910,53 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 I tentativi sono stati interrotti. Avviare il trasferimento per riprovare.</translation>
         </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Aggiorna</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Avvia il trasferimento</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Sospendi il trasferimento</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Annulla il trasferimento</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Sposta su</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Sposta giù</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Sposta in cima</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Sposta in fondo</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Questa cartella è vuota.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Nessun elemento corrisponde al filtro.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Nessun trasferimento.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Ricerca in corso…</translation>
+        </message>
     </context>
 </TS>
