@@ -331,8 +331,10 @@ int TransferServiceImpl::adjustPeerConnectionTransfers()
     }
     std::vector<uint64_t> disconnected;
     const uint32_t stall_seconds = m_stall_seconds.load();
+    const uint32_t handshake_timeout_ms = m_handshake_timeout_ms.load();
     for (auto& entry : peer_connection_table) {
         entry.second->setStallSeconds(stall_seconds);
+        entry.second->setHandshakeTimeout(handshake_timeout_ms);
         entry.second->adjustTransfers();
         if (entry.second->isDisconnected())
             disconnected.push_back(entry.first);
@@ -391,6 +393,7 @@ void TransferServiceImpl::addPeer(uint64_t peer_id, TransferSide side, ConnectMe
     if (peer_connection_table.count(peer_id))
         return;
     PeerConnection* peer = new PeerConnection(m_controller, peer_id, side, method, ip, port);
+    peer->setHandshakeTimeout(m_handshake_timeout_ms.load());
     peer_connection_table.emplace(peer_id, peer);
     if (side == TRANSFER_SIDE_SERVER)
         m_system_rate_controller->registerConnection(peer);

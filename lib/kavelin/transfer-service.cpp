@@ -270,6 +270,8 @@ int TransferService::accept() { return m_impl->accept(); }
 
 void TransferService::setStallSeconds(uint32_t seconds) { m_impl->setStallSeconds(seconds); }
 
+void TransferService::setHandshakeTimeoutMs(uint32_t ms) { m_impl->setHandshakeTimeoutMs(ms); }
+
 void* TransferService::run_service(void* t)
 {
     static_cast<TransferService*>(t)->serviceLoop();

@@ -144,6 +144,11 @@ bool VardoCoreManager::findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t
                   peer_id);
 }
 
+bool VardoCoreManager::markTransferSeedSent(uint64_t transfer_seed)
+{
+    return succeeded(m_impl, makeRequest("mark_transfer_seed_sent", "transfer_seed", transfer_seed));
+}
+
 bool VardoCoreManager::confirmTransferSeed(uint64_t transfer_seed)
 {
     return succeeded(m_impl, makeRequest("confirm_transfer_seed", "transfer_seed", transfer_seed));

@@ -125,6 +125,8 @@ public:
     QuillmarFileManager::RateController* getRateController() { return m_system_rate_controller; }
     // From any thread; every peer takes it at the next tick.
     void setStallSeconds(uint32_t seconds) { m_stall_seconds = seconds; }
+    // From any thread; 0: each connection's default.
+    void setHandshakeTimeoutMs(uint32_t ms) { m_handshake_timeout_ms = ms; }
     size_t countWildTransfers() const { return wild_transfers.size(); }
 
     // Event callbacks.
@@ -178,4 +180,5 @@ private:
     ControlPortLog m_control_log;
     // Seconds a running task may move no byte (TaskWatchdog).
     std::atomic<uint32_t> m_stall_seconds{TaskWatchdog::kDefaultLimitSeconds};
+    std::atomic<uint32_t> m_handshake_timeout_ms{0};
 };

@@ -39,6 +39,10 @@ public:
     // Seconds a running task may go without moving a byte before it is
     // asked again as after a lost connection (default 60). Any thread.
     void setStallSeconds(uint32_t seconds);
+    // How long a data connection may take from its connect to the end of
+    // its handshake before it is given up (0: the default, 30 s). Any thread;
+    // peers added later and every peer at its next tick take it.
+    void setHandshakeTimeoutMs(uint32_t ms);
 
     // Senders to a given control port; 0 or -1.
     static int addPeer(int control_port, uint64_t peer_id, TransferSide side, ConnectMethod method,

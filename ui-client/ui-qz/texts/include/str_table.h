@@ -226,23 +226,28 @@ enum StringID {
   file_of_type = 216,
   log_filter_move = 217,
   status_given_up = 218,
-  tooltip_refresh = 219,
-  tooltip_start_transfer = 220,
-  tooltip_pause_transfer = 221,
-  tooltip_cancel_transfer = 222,
-  tooltip_move_up = 223,
-  tooltip_move_down = 224,
-  tooltip_move_to_top = 225,
-  tooltip_move_to_bottom = 226,
-  empty_folder = 227,
-  empty_filtered = 228,
-  empty_task_list = 229,
-  log_searching = 230,
+  tab_certificate_untrusted = 219,
+  tab_certificate_verified = 220,
+  ssl_prompt_server = 221,
+  ssl_prompt_subject = 222,
+  btn_view_certificate = 223,
+  tooltip_refresh = 224,
+  tooltip_start_transfer = 225,
+  tooltip_pause_transfer = 226,
+  tooltip_cancel_transfer = 227,
+  tooltip_move_up = 228,
+  tooltip_move_down = 229,
+  tooltip_move_to_top = 230,
+  tooltip_move_to_bottom = 231,
+  empty_folder = 232,
+  empty_filtered = 233,
+  empty_task_list = 234,
+  log_searching = 235,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 230;
+constexpr int kLastStrID = 235;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when
