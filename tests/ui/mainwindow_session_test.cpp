@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QPainter>
 #include <QDesktopWidget>
 #include <QToolTip>
 #include <QSet>
@@ -949,8 +950,15 @@ TEST_F(MainWindowSession, CertificateMarkSaysWhoVouchesAndOpensTheChain)
     const QString tip = QToolTip::text();
     const QString unbroken = QString(server).replace(":", QStringLiteral(":\u2060"));
     EXPECT_EQ(tip, getHtmlEscapedStringForToolTip(T(StrTable::tab_certificate_untrusted).arg(unbroken)));
-    vexotest::saveScreenshot(Window(), "main_window_certificate_mark_" + SessionRunName());
-    vexotest::saveScreenshot(ShownToolTip(), "main_window_certificate_mark_tip_" + SessionRunName());
+    {
+        // The window as the user sees it: the tip is a window of its own.
+        QPixmap shot = Window()->grab();
+        QPainter painter(&shot);
+        QWidget* shown = ShownToolTip();
+        painter.drawPixmap(shown->mapToGlobal(QPoint()) - Window()->mapToGlobal(QPoint()), shown->grab());
+        painter.end();
+        shot.save(vexotest::artifactsDir() + "/main_window_certificate_mark_" + SessionRunName() + ".png");
+    }
     // The whole tip is on the screen, not cut at its edge.
     const QRect screen = QApplication::desktop()->screenGeometry(Window());
     EXPECT_TRUE(screen.contains(ShownToolTip()->frameGeometry())) << "the tip leaves the screen";

@@ -17,7 +17,7 @@ class VexoIconButton;
 class SiteStackPathWidget : public QWidget {
     Q_OBJECT
 public:
-    SiteStackPathWidget(SiteConnecter* connecter, SiteData* data, QWidget* parent = nullptr);
+    SiteStackPathWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent = nullptr);
 
     const std::vector<QString>& history() const { return m_stack; }
     int currentIndex() const { return m_idx; }
@@ -44,7 +44,7 @@ private:
     bool canGoBack() const;
 
     SiteConnecter* m_connecter;
-    SiteData* m_data;
+    const SiteData* m_data;
     std::vector<QString> m_stack;
     int m_idx = -1;
     QHBoxLayout* m_main_h_layout = nullptr;
