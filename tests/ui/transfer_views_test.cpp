@@ -200,6 +200,7 @@ void TransferViewsTest::statusCell_data()
         {ProjectVardo::ERR_DROP_LARGE, "The data received was larger than allowed."},
         {ProjectVardo::ERR_SSL_CHANGED, "SSL certificate has been changed."},
         {ProjectVardo::ERR_SOURCE_CHANGED, "The file changed while it was being sent."},
+        {ProjectVardo::ERR_HANDSHAKE_CHANGED, "The connection to the server was changed on the way."},
     };
     for (const auto& r : reasons)
         QTest::addRow("error code %d", r.code) << makeInfo(1, R::UA_NONE, R::RI_ERROR, r.code) << false
@@ -219,6 +220,10 @@ void TransferViewsTest::statusCell_data()
     given_up.error = ProjectVardo::ERR_SOURCE_CHANGED;
     QTest::newRow("given up, source changed")
         << given_up << false << "Failed: The file changed while it was being sent." + again << "error" << "";
+    given_up.error = ProjectVardo::ERR_HANDSHAKE_CHANGED;
+    QTest::newRow("given up, handshake changed on the way")
+        << given_up << false << "Failed: The connection to the server was changed on the way." + again << "error"
+        << "";
     given_up.user_action = R::UA_START;
     QTest::newRow("given up, start asked") << given_up << false << "Waiting" << "" << "";
     given_up.user_action = R::UA_NONE;

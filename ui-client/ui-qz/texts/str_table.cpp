@@ -333,6 +333,8 @@ void fill()
     set(ssl_prompt_server, "ssl_prompt_server", QT_TRANSLATE_NOOP("global", "Server: %1"));
     set(ssl_prompt_subject, "ssl_prompt_subject", QT_TRANSLATE_NOOP("global", "Certificate issued to: %1"));
     set(btn_view_certificate, "btn_view_certificate", QT_TRANSLATE_NOOP("global", "View Certificate"));
+    set(error_handshake_changed, "error_handshake_changed",
+        QT_TRANSLATE_NOOP("global", "The connection to the server was changed on the way."));
     // Tips of the buttons that show only a picture.
     set(tooltip_refresh, "tooltip_refresh", QT_TRANSLATE_NOOP("global", "Refresh"));
     set(tooltip_start_transfer, "tooltip_start_transfer", QT_TRANSLATE_NOOP("global", "Start the transfer"));

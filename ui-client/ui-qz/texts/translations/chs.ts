@@ -931,6 +931,10 @@
             <translation>查看证书</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>与服务器的连接在途中被篡改。</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>刷新</translation>
         </message>

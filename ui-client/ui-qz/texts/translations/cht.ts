@@ -931,6 +931,10 @@
             <translation>檢視憑證</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>與伺服器的連線在途中遭到竄改。</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>重新整理</translation>
         </message>

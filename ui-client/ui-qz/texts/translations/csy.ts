@@ -931,6 +931,10 @@
             <translation>Zobrazit certifikát</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Spojení se serverem bylo cestou změněno.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>Obnovit</translation>
         </message>

@@ -931,6 +931,10 @@
             <translation>Vis certifikat</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Forbindelsen til serveren blev ændret undervejs.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>Opdater</translation>
         </message>

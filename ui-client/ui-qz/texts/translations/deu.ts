@@ -931,6 +931,10 @@
             <translation>Zertifikat anzeigen</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Die Verbindung zum Server wurde unterwegs verändert.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>Aktualisieren</translation>
         </message>

@@ -931,6 +931,10 @@
             <translation type="unfinished"/>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation type="unfinished"/>
         </message>

@@ -931,6 +931,10 @@
             <translation>Ver certificado</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>La conexión con el servidor se modificó por el camino.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>Actualizar</translation>
         </message>

@@ -931,6 +931,10 @@
             <translation>Afficher le certificat</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>La connexion au serveur a été modifiée en chemin.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>Actualiser</translation>
         </message>

@@ -931,6 +931,10 @@
             <translation>Tanúsítvány megtekintése</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>A kiszolgálóval létesített kapcsolatot útközben megváltoztatták.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>Frissítés</translation>
         </message>

@@ -931,6 +931,10 @@
             <translation>Visualizza certificato</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>La connessione al server è stata modificata lungo il percorso.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>Aggiorna</translation>
         </message>

@@ -931,6 +931,10 @@
             <translation>証明書を表示</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>サーバーへの接続が途中で改ざんされました。</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>最新の情報に更新</translation>
         </message>

@@ -931,6 +931,10 @@
             <translation>인증서 보기</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>서버와의 연결이 도중에 변경되었습니다.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>새로 고침</translation>
         </message>

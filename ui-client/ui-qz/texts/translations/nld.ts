@@ -931,6 +931,10 @@
             <translation>Certificaat weergeven</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>De verbinding met de server is onderweg gewijzigd.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>Vernieuwen</translation>
         </message>

@@ -931,6 +931,10 @@
             <translation>Vis sertifikat</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Tilkoblingen til serveren ble endret underveis.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>Oppdater</translation>
         </message>

@@ -931,6 +931,10 @@
             <translation>Wyświetl certyfikat</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Połączenie z serwerem zostało zmienione po drodze.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>Odśwież</translation>
         </message>

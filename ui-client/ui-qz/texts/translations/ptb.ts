@@ -931,6 +931,10 @@
             <translation>Exibir certificado</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>A conexão com o servidor foi alterada no caminho.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>Atualizar</translation>
         </message>

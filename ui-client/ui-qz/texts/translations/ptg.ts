@@ -931,6 +931,10 @@
             <translation>Ver certificado</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>A ligação ao servidor foi alterada pelo caminho.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>Atualizar</translation>
         </message>

@@ -931,6 +931,10 @@
             <translation>Просмотреть сертификат</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Соединение с сервером было изменено по пути.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>Обновить</translation>
         </message>

@@ -931,6 +931,10 @@
             <translation>Visa certifikat</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Anslutningen till servern ändrades på vägen.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>Uppdatera</translation>
         </message>

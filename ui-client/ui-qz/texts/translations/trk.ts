@@ -931,6 +931,10 @@
             <translation>Sertifikayı görüntüle</translation>
         </message>
         <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Sunucuyla bağlantı yolda değiştirildi.</translation>
+        </message>
+        <message>
             <source>Refresh</source>
             <translation>Yenile</translation>
         </message>
