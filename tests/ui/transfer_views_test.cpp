@@ -19,6 +19,7 @@
 #include "kavelin/vardo-core-manager.h"
 #include "progress-status-widget.h"
 #include "simple-queue.h"
+#include "vexo_empty_note.h"
 #include "site-display.h"
 #include "site-info-manager.h"
 #include "task-entry.h"
@@ -291,6 +292,9 @@ void TransferViewsTest::simpleShowsFirstEightAndCountsAll()
     view.reloadTasks();
     QCOMPARE(view.listWidget()->count(), 0);
     QCOMPARE(view.footer()->text(), QString("0 item(s)"));
+    // An empty list says so rather than stay a blank area.
+    QVERIFY(!view.emptyNote()->isHidden());
+    QCOMPARE(view.emptyNote()->text(), QString("No transfers."));
 
     const std::vector<uint64_t> ids = addTasks(22, 1, C_PULL, "t");
     // Two tasks being aborted count for nothing.
@@ -300,6 +304,7 @@ void TransferViewsTest::simpleShowsFirstEightAndCountsAll()
     QCOMPARE(entryNames(view), QStringList({"t1.bin", "t2.bin", "t3.bin", "t4.bin", "t6.bin", "t7.bin", "t8.bin",
                                             "t9.bin"}));
     QCOMPARE(view.footer()->text(), QString("20 item(s)"));
+    QVERIFY(view.emptyNote()->isHidden());
     // The refresh creates no widgets once the list has its rows.
     TaskEntry* first = view.entryAt(0);
     view.reloadTasks();
@@ -382,6 +387,8 @@ void TransferViewsTest::fullPagesAndShrinkingQueue()
     QCOMPARE(view.pagingBar()->footerLabels().size(), 1);
     QCOMPARE(view.pagingBar()->footerLabels()[0]->text(), QString("0 item(s)"));
     QVERIFY(view.table()->getTable()->rowCount() >= 1);  // one hidden row at least
+    QVERIFY(!view.emptyNote()->isHidden());
+    QCOMPARE(view.emptyNote()->text(), QString("No transfers."));
 
     const std::vector<uint64_t> ids = addTasks(250, 1, C_PULL, "p");
     view.pagingModel()->setNowPage(3);
@@ -392,6 +399,7 @@ void TransferViewsTest::fullPagesAndShrinkingQueue()
     QCOMPARE(page3.last(), QString("p249.bin"));
     QCOMPARE(view.resumeInfos().size(), size_t(50));
     QCOMPARE(view.pagingBar()->footerLabels()[0]->text(), QString("250 item(s)"));
+    QVERIFY(view.emptyNote()->isHidden());
     QCOMPARE(view.pagingBar()->footerLabels().size(), 3);
     QCOMPARE(view.pagingBar()->footerLabels()[1]->text(), QString("Download 0 B/s"));
 
