@@ -265,8 +265,13 @@ TEST(TcpReportRole, RefusedTokenRestartsATaskOnlyAFewTimes)
     store.updateInfo(task);
 
     ReportLink link(controller);
+    // Each try's token is taken from a connection that is still up: the
+    // other end's refusal is then its word on the task.
+    uint64_t seed = 0;
+    ASSERT_TRUE(store.setPeerSeed(1, 0x1234) && store.takeTransferSeed(1, seed));
     for (int round = 0; round <= TcpReportHelper::kMaxTokenResets; ++round) {
-        const token_t token = 1000 + static_cast<token_t>(round);
+        token_t token = 0;
+        ASSERT_TRUE(store.takeToken(seed, token));
         ResumeInfo current;
         ASSERT_TRUE(store.getResumeInfoFromResumeId(task.resume_id, current));
         current.token = token;
@@ -356,10 +361,13 @@ TEST(TcpReportRole, AGivenUpTaskStaysFailedPastTheNextWordAndAReconnect)
             };
             const uint64_t id = addTask(0);
             ResumeInfo task;
+            // Tokens of a connection that is still up (see above).
+            uint64_t seed = 0;
+            ASSERT_TRUE(store.setPeerSeed(1, 0x1234) && store.takeTransferSeed(1, seed));
             for (int round = 0; round <= budget.limit; ++round) {
                 ASSERT_TRUE(store.getResumeInfoFromResumeId(id, task));
                 ASSERT_NE(ResumeInfo::RI_ERROR, task.local_state) << "given up at round " << round;
-                task.token = 1000 + static_cast<token_t>(round);
+                ASSERT_TRUE(store.takeToken(seed, task.token));
                 task.local_state = ResumeInfo::RI_RUNNING;
                 store.updateInfo(task);
                 say(task.token);
