@@ -4,6 +4,6 @@
 find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets)
 qm_add_bench(task_manager_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/task_manager_bench.cpp
-  LIBS qz-transfer Qt5::Widgets)
+  LIBS qz-transfer qz-core site-model kavelin Qt5::Widgets)
 target_compile_definitions(task_manager_bench PRIVATE
   QM_RESOURCE_SOURCE_DIR="${PROJECT_SOURCE_DIR}/ui-client/resource")

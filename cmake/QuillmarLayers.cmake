@@ -141,4 +141,149 @@ function(qm_check_neighbours)
       message(FATAL_ERROR "the layers name ${target}, which no checked folder builds")
     endif()
   endforeach()
+  _qm_check_includes("${checked}")
+endfunction()
+
+# The same table holds for headers: a library may include its own headers and
+# those of its neighbours, never another library's. Links are private unless
+# a library's public headers need the other's types, so the include path
+# itself mostly keeps a library to its neighbours; what it still lets through
+# (a header of a neighbour's public neighbour, a relative path into another
+# folder, a folder added by hand) is refused by a scan of each library's
+# files that runs before the library compiles
+# (cmake/QuillmarIncludeCheck.cmake): the build fails naming the file, the
+# header and its library.
+
+# The folders under the source tree a target names in <property>, without
+# generator expressions (which name no folder of ours).
+function(_qm_project_dirs target property out)
+  get_target_property(dirs ${target} ${property})
+  if(NOT dirs)
+    set(dirs "")
+  endif()
+  list(FILTER dirs EXCLUDE REGEX "^\\$<")
+  set(result "")
+  foreach(dir IN LISTS dirs)
+    get_filename_component(dir "${dir}" ABSOLUTE)
+    string(FIND "${dir}/" "${PROJECT_SOURCE_DIR}/" at)
+    string(FIND "${dir}/" "${PROJECT_BINARY_DIR}/" generated)
+    if(at EQUAL 0 AND NOT generated EQUAL 0)
+      list(APPEND result ${dir})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# The project folders on <target>'s include path, in the compiler's order:
+# its own, then those its links carry (a private link of a linked library,
+# $<LINK_ONLY:...>, carries none).
+function(_qm_include_path target out)
+  _qm_project_dirs(${target} INCLUDE_DIRECTORIES path)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    _qm_project_dirs(${target} INTERFACE_INCLUDE_DIRECTORIES path)
+    get_target_property(todo ${target} INTERFACE_LINK_LIBRARIES)
+  else()
+    get_target_property(todo ${target} LINK_LIBRARIES)
+  endif()
+  set(seen ${target})
+  while(todo)
+    list(POP_FRONT todo current)
+    if(current IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    _qm_project_dirs(${current} INTERFACE_INCLUDE_DIRECTORIES dirs)
+    list(APPEND path ${dirs})
+    get_target_property(more ${current} INTERFACE_LINK_LIBRARIES)
+    foreach(link IN LISTS more)
+      if(link AND NOT link MATCHES "^\\$<")
+        list(APPEND todo ${link})
+      endif()
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES path)
+  set(${out} ${path} PARENT_SCOPE)
+endfunction()
+
+# The files a scan reads: the library's sources, the headers of its include
+# folders and those beside its sources.
+function(_qm_library_files target exports out)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  set(files "")
+  set(dirs "")
+  foreach(source IN LISTS sources)
+    if(NOT source OR source MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(source "${source}" ABSOLUTE BASE_DIR ${source_dir})
+    # Generated files (the build folder may lie inside the tree) are not read.
+    string(FIND "${source}" "${PROJECT_SOURCE_DIR}/" at)
+    string(FIND "${source}" "${PROJECT_BINARY_DIR}/" generated)
+    if(at EQUAL 0 AND NOT generated EQUAL 0 AND EXISTS ${source})
+      list(APPEND files ${source})
+      get_filename_component(dir ${source} DIRECTORY)
+      list(APPEND dirs ${dir})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  foreach(dir IN LISTS dirs)
+    file(GLOB beside CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.hpp)
+    list(APPEND files ${beside})
+  endforeach()
+  foreach(dir IN LISTS exports)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.hpp)
+    list(APPEND files ${headers})
+  endforeach()
+  list(REMOVE_DUPLICATES files)
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# Writes <file> only when its text changes, so that a new configuration
+# alone does not run the scans again.
+function(_qm_write_if_changed file text)
+  if(EXISTS ${file})
+    file(READ ${file} old)
+    if(old STREQUAL text)
+      return()
+    endif()
+  endif()
+  file(WRITE ${file} "${text}")
+endfunction()
+
+function(_qm_check_includes libraries)
+  set(work ${PROJECT_BINARY_DIR}/layer-includes)
+  # Who owns which folder: the include folders each library exports, and
+  # each library's own folder (its private headers).
+  set(owners "")
+  foreach(library IN LISTS libraries)
+    _qm_project_dirs(${library} INTERFACE_INCLUDE_DIRECTORIES exports)
+    set(exports_${library} ${exports})
+    foreach(dir IN LISTS exports)
+      string(APPEND owners "list(APPEND QM_EXPORT_DIRS \"${dir}\")\nlist(APPEND \"QM_EXPORT_OWNERS_${dir}\" ${library})\n")
+    endforeach()
+    get_target_property(source_dir ${library} SOURCE_DIR)
+    string(APPEND owners "list(APPEND QM_OWN_DIRS \"${source_dir}\")\nlist(APPEND \"QM_OWN_OWNERS_${source_dir}\" ${library})\n")
+  endforeach()
+  _qm_write_if_changed(${work}/owners.cmake "${owners}")
+  set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/QuillmarIncludeCheck.cmake)
+  foreach(library IN LISTS libraries)
+    _qm_library_files(${library} "${exports_${library}}" files)
+    if(NOT files)
+      continue()
+    endif()
+    _qm_include_path(${library} path)
+    get_property(neighbours GLOBAL PROPERTY QM_LAYER_NEIGHBOURS_${library})
+    _qm_write_if_changed(${work}/${library}.cmake
+      "set(QM_LIBRARY \"${library}\")\nset(QM_ALLOWED \"${library};${neighbours}\")\nset(QM_OWN_EXPORTS \"${exports_${library}}\")\nset(QM_PATH \"${path}\")\nset(QM_FILES \"${files}\")\n")
+    add_custom_command(OUTPUT ${work}/${library}.checked
+      COMMAND ${CMAKE_COMMAND} -DQM_DATA=${work}/${library}.cmake -DQM_OWNERS=${work}/owners.cmake
+              -DQM_STAMP=${work}/${library}.checked -P ${script}
+      DEPENDS ${files} ${work}/${library}.cmake ${work}/owners.cmake ${script}
+      COMMENT "Checking that ${library} includes only its own and its neighbours' headers"
+      VERBATIM)
+    add_custom_target(${library}-includes DEPENDS ${work}/${library}.checked)
+    add_dependencies(${library} ${library}-includes)
+  endforeach()
 endfunction()

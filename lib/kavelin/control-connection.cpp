@@ -9,12 +9,10 @@
 #include <cerrno>
 #include <utility>
 
-#include "log.h"
 #include "protocol/pobject.h"
 
 namespace {
 
-const char* const kComponent = "transfer_service_impl_debug";
 // Bytes read per readiness event: a fast sender of a large command shares
 // the loop with the transfers instead of taking it until its command is in.
 const size_t kReadPerEvent = 64 * 1024;
@@ -70,10 +68,7 @@ void ControlConnection::eventRead(int, short events, void* arg)
 {
     ControlConnection* self = static_cast<ControlConnection*>(arg);
     if (events & EV_TIMEOUT) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): Control channel %d silent for %u s, closed.\n", self->m_fd,
-               self->m_limits.idle_seconds);
-        self->finish();
+        self->finish(ControlPortEvent::Silent, self->m_limits.idle_seconds);
         return;
     }
     self->readCommand();
@@ -87,10 +82,7 @@ void ControlConnection::eventWrite(int, short, void* arg)
 void ControlConnection::eventDeadline(int, short, void* arg)
 {
     ControlConnection* self = static_cast<ControlConnection*>(arg);
-    QM_LOG(Logger::L_ERR, kComponent,
-           L"[ERROR] transfer-service-impl-control(%d): Control channel %d not done in %u s, closed.\n", self->m_fd,
-           self->m_limits.deadline_seconds);
-    self->finish();
+    self->finish(ControlPortEvent::Late, self->m_limits.deadline_seconds);
 }
 
 bool ControlConnection::readCommand()
@@ -106,36 +98,22 @@ bool ControlConnection::readCommand()
                 continue;
             if (cross::isErrorWouldBlock(error))
                 return false;
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] transfer-service-impl-control(%d): Cannot recv from control channel: %d\n", error);
-            return finish();
+            return finish(ControlPortEvent::ReadFailed, static_cast<uint64_t>(error));
         }
         if (n == 0) {
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] transfer-service-impl-control(%d): Cannot recv from control channel: closed after %zu "
-                   L"bytes\n",
-                   m_command.size());
-            return finish();
+            return finish(ControlPortEvent::ClosedEarly, m_command.size());
         }
         budget -= static_cast<size_t>(n);
         size_t used = 0;
         const PStreamMessageScanner::Result scanned = m_scanner.Feed(buffer, static_cast<size_t>(n), used);
         if (m_scanner.LeastLength() > m_limits.max_bytes) {
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] transfer-service-impl-control(%d): Command larger than %llu bytes refused.\n",
-                   static_cast<unsigned long long>(m_limits.max_bytes));
-            return finish();
+            return finish(ControlPortEvent::TooLarge, m_limits.max_bytes);
         }
         if (scanned == PStreamMessageScanner::FILE_VALUE) {
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] transfer-service-impl-control(%d): Command with a file value refused.\n");
-            return finish();
+            return finish(ControlPortEvent::FileValue, 0);
         }
         if (scanned == PStreamMessageScanner::MALFORMED) {
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] transfer-service-impl-control(%d): Malformed command at byte %llu refused.\n",
-                   static_cast<unsigned long long>(m_scanner.Scanned()));
-            return finish();
+            return finish(ControlPortEvent::Malformed, m_scanner.Scanned());
         }
         m_command.append(buffer, used);
         complete = scanned == PStreamMessageScanner::COMPLETE;
@@ -153,11 +131,8 @@ bool ControlConnection::readCommand()
     PObject request;
     const int decoded = PStreamDecode(stream, m_command, request);
     std::string().swap(m_command);
-    if (decoded != PStream::ERR_OK) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): Cannot recv from control channel: %d\n", decoded);
-        return finish();
-    }
+    if (decoded != PStream::ERR_OK)
+        return finish(ControlPortEvent::Undecodable, static_cast<uint64_t>(decoded < 0 ? -decoded : decoded));
     PObject response;
     m_handled = true;
     m_handler(request, response);
@@ -167,12 +142,10 @@ bool ControlConnection::readCommand()
 bool ControlConnection::answer(const PObject& response)
 {
     if (response.isNull())
-        return finish();
+        return finish(ControlPortEvent::Served, 0);
     PStream stream;
-    if (PStreamEncode(stream, response, m_answer) != PStream::ERR_OK) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service-impl-control(%d): Cannot send response\n");
-        return finish();
-    }
+    if (PStreamEncode(stream, response, m_answer) != PStream::ERR_OK)
+        return finish(ControlPortEvent::AnswerFailed, 0);
     return writeAnswer();
 }
 
@@ -188,26 +161,22 @@ bool ControlConnection::writeAnswer()
         const int error = cross::getSocketError();
         if (error == EINTR)
             continue;
-        if (!cross::isErrorWouldBlock(error)) {
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] transfer-service-impl-control(%d): Cannot send response: %d\n", error);
-            return finish();
-        }
+        if (!cross::isErrorWouldBlock(error))
+            return finish(ControlPortEvent::AnswerFailed, static_cast<uint64_t>(error));
         if (!m_write_event) {
             m_write_event = event_new(m_base, m_fd, EV_WRITE | EV_PERSIST, &eventWrite, this);
-            if (!m_write_event || event_add(m_write_event, nullptr) != 0) {
-                QM_LOG(Logger::L_ERR, kComponent,
-                       L"[ERROR] transfer-service-impl-control(%d): Cannot send response: no write event\n");
-                return finish();
-            }
+            if (!m_write_event || event_add(m_write_event, nullptr) != 0)
+                return finish(ControlPortEvent::AnswerFailed, 0);
         }
         return false;
     }
-    return finish();
+    return finish(ControlPortEvent::Served, 0);
 }
 
-bool ControlConnection::finish()
+bool ControlConnection::finish(ControlPortEvent ending, uint64_t detail)
 {
+    m_ending = ending;
+    m_ending_detail = detail;
     // The owner deletes this connection in the call: keep what is needed.
     Done done = std::move(m_done);
     if (done)

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <vector>
+#include <cerrno>
 
 #include "kavelin/control-connection.h"
 #include "kavelin/error-code.h"
@@ -31,26 +31,21 @@ ConnectMethod readMethod(const PObject& cmd)
 }
 // A command is a flat map of a dozen members.
 constexpr size_t kCommandMaxValues = 1024;
-
-void logRefused(uint64_t refused)
-{
-    if (refused)
-        QM_LOG(Logger::L_WARNING, kComponent,
-               L"[WARNING] transfer-service-impl-control(%d): refused %llu command(s) without the engine's key\n",
-               static_cast<unsigned long long>(refused));
-}
-
-void logCrowdedOut(size_t open, uint64_t closed)
-{
-    if (closed)
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): %zu command connections open, closing the oldest "
-               L"not read yet (%llu closed so).\n",
-               open, static_cast<unsigned long long>(closed));
-}
+// Connections taken from the listener's queue per readiness event: the
+// queue drains at once however many strangers fill it, and the loop still
+// turns to the transfers between batches.
+constexpr int kAcceptsPerEvent = 256;
 } // namespace
 
-void TransferServiceImpl::serveControlConnection()
+void TransferServiceImpl::serveControlConnections()
+{
+    for (int accepted = 0; accepted < kAcceptsPerEvent; ++accepted) {
+        if (!acceptControlConnection())
+            return;
+    }
+}
+
+bool TransferServiceImpl::acceptControlConnection()
 {
     sockaddr_storage peer_address;
     socklen_t length = sizeof(peer_address);
@@ -58,10 +53,12 @@ void TransferServiceImpl::serveControlConnection()
                                    SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
         // Also when the connection went away before it was taken.
-        if (!cross::isErrorWouldBlock(cross::getSocketError()))
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] transfer-service-impl-control(%d): Cannot accept control channel.\n");
-        return;
+        const int error = cross::getSocketError();
+        if (error == EINTR || error == ECONNABORTED)
+            return true;
+        if (!cross::isErrorWouldBlock(error))
+            m_control_log.note(ControlPortEvent::AcceptFailed, static_cast<uint64_t>(error));
+        return false;
     }
     if (m_command_connections.size() >= kMaxCommandConnections)
         makeRoomForCommand();
@@ -78,42 +75,43 @@ void TransferServiceImpl::serveControlConnection()
     if (connection->start() != 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service-impl-control(%d): Cannot open control channel.\n");
         delete connection;
-        return;
+        return false;
     }
     m_command_connections.push_back(connection);
     // A command written right after the connect is usually here already:
     // serve it before more connections can crowd it.
     connection->readNow();
+    return true;
 }
 
 void TransferServiceImpl::makeRoomForCommand()
 {
     // Refusing the newcomer would let strangers that hold their connections
-    // shut the client's own commands out. A command already here is served
-    // first, so a whole one is never what makes the room; reading may end
-    // connections, so each is looked up again before it is read.
-    const std::vector<ControlConnection*> open(m_command_connections.begin(), m_command_connections.end());
-    for (ControlConnection* connection : open) {
-        if (std::find(m_command_connections.begin(), m_command_connections.end(), connection) !=
-            m_command_connections.end())
-            connection->readNow();
+    // shut the client's own commands out. The oldest connection whose
+    // command is not handled yet makes the room, but only once what it
+    // holds is read: a whole command there is served instead (and its
+    // connection ends, which makes the room as well), so a whole one is
+    // never what is closed. One being answered is left to finish.
+    while (m_command_connections.size() >= kMaxCommandConnections) {
+        const auto oldest = std::find_if(m_command_connections.begin(), m_command_connections.end(),
+                                         [](const ControlConnection* connection) { return !connection->handled(); });
+        if (oldest == m_command_connections.end())
+            return;
+        ControlConnection* candidate = *oldest;
+        // Reading may end it: it is looked up again afterwards.
+        candidate->readNow();
+        const auto still = std::find(m_command_connections.begin(), m_command_connections.end(), candidate);
+        if (still == m_command_connections.end() || candidate->handled())
+            continue;
+        m_control_log.note(ControlPortEvent::CrowdedOut, m_command_connections.size());
+        m_command_connections.erase(still);
+        delete candidate;
     }
-    if (m_command_connections.size() < kMaxCommandConnections)
-        return;
-    // The oldest whose command is not in yet: it is reset, so its client
-    // knows to send it again. One being answered is left to finish.
-    const auto oldest = std::find_if(m_command_connections.begin(), m_command_connections.end(),
-                                     [](const ControlConnection* connection) { return !connection->handled(); });
-    if (oldest == m_command_connections.end())
-        return;
-    logCrowdedOut(m_command_connections.size(), m_crowding_log.count());
-    ControlConnection* dropped = *oldest;
-    m_command_connections.erase(oldest);
-    delete dropped;
 }
 
 void TransferServiceImpl::endControlConnection(ControlConnection* connection)
 {
+    m_control_log.note(connection->ending(), connection->endingDetail());
     m_command_connections.remove(connection);
     delete connection;
 }
@@ -123,19 +121,13 @@ void TransferServiceImpl::serveCommand(const PObject& cmd, PObject& response)
     if (!m_command_key.matches(cmd)) {
         // Any local user can reach the port: nothing of a command without
         // our key is read, acted on or answered.
-        logRefused(m_refusal_log.count());
+        m_control_log.note(ControlPortEvent::Refused);
         return;
     }
     // The key goes no further: not into the log, not into any handler.
     PObject bare = cmd;
     bare.asMap().erase(CommandKey::kMember);
     handleControlRequest(bare, response);
-}
-
-void TransferServiceImpl::logHeldBackRefusals()
-{
-    logRefused(m_refusal_log.due());
-    logCrowdedOut(m_command_connections.size(), m_crowding_log.due());
 }
 
 int TransferServiceImpl::handleControlRequest(const PObject& cmd, PObject& response)

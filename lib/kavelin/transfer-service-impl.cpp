@@ -23,7 +23,6 @@ namespace {
 const char* const kComponent = "transfer_service_impl_debug";
 const int kFirstControlPort = 1024;
 const int kPortLimit = 65536;
-const int kControlBacklog = 100;
 // Each client opens its sending, receiving and report connections at once;
 // a connect that finds the queue full is dropped and retried by the client's
 // TCP only a second later, so a burst must fit while the loop is busy.
@@ -50,6 +49,7 @@ void freeEvent(event*& ev)
 const unsigned TransferServiceImpl::kCommandIdleSeconds = 2;
 const unsigned TransferServiceImpl::kCommandDeadlineSeconds = 3;
 const size_t TransferServiceImpl::kMaxCommandConnections = 64;
+const int TransferServiceImpl::kControlBacklog = 1024;
 const uint64_t TransferServiceImpl::kCommandMaxBytes = 64 * 1024;
 
 FdGuard::~FdGuard()
@@ -301,12 +301,12 @@ void TransferServiceImpl::event_handle_accept_tcp(int, short, void* arg)
 
 void TransferServiceImpl::event_handle_control(int, short, void* arg)
 {
-    static_cast<TransferServiceImpl*>(arg)->serveControlConnection();
+    static_cast<TransferServiceImpl*>(arg)->serveControlConnections();
 }
 
 int TransferServiceImpl::adjustPeerConnectionTransfers()
 {
-    logHeldBackRefusals();
+    m_control_log.writeDue();
     for (auto it = wild_transfers.begin(); it != wild_transfers.end();) {
         if (it->second->isAborted()) {
             delete it->second;

@@ -57,7 +57,8 @@ bool engineRunsOn(int port)
 enum class Delivery {
     Acted,         // the engine read it (and answered, when asked to)
     Failed,        // nothing to send it to, or no answer: not sent again
-    DroppedUnread  // closed before the engine read it: safe to send again
+    DroppedUnread, // closed before the engine read it: safe to send again
+    NotConnected   // no connection was made: nothing was sent
 };
 
 // What the engine does first once the command is sent: starts an answer
@@ -109,11 +110,8 @@ Delivery deliverOnce(int port, const PObject& stamped, PObject* response, bool a
 {
     Channel channel(0);
     PStream stream;
-    if (channel.Open("127.0.0.1", port) != 0) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service(%d): Open transfer service ipc channel failed %d\n", port);
-        return Delivery::Failed;
-    }
+    if (channel.Open("127.0.0.1", port) != 0)
+        return Delivery::NotConnected;
     if (stream.Send(channel, stamped) != 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): send ipc cmd failed\n");
         // The engine acts only on a whole command: one whose sending was
@@ -159,22 +157,29 @@ int sendAndMaybeReceive(int port, PObject& cmd, PObject* response)
     CommandKey::stampFor(port, stamped);
     // Only a running engine of ours reads the command soon, and tells
     // whether it did; any other port gets it once, as it is.
-    if (!engineRunsOn(port))
-        return deliverOnce(port, stamped, response, false) == Delivery::Acted ? 0 : -1;
+    if (!engineRunsOn(port)) {
+        const Delivery delivery = deliverOnce(port, stamped, response, false);
+        if (delivery == Delivery::NotConnected)
+            QM_LOG(Logger::L_ERR, kComponent,
+                   L"[ERROR] transfer-service(%d): Open transfer service ipc channel failed %d\n", port);
+        return delivery == Delivery::Acted ? 0 : -1;
+    }
     // Local processes that fill the engine's command slots can get a
-    // command closed before the engine read it: it is sent again, as
-    // nothing of it was acted on, for a bounded time.
+    // command closed before the engine read it, and a flood of their
+    // connections can make a connect fail: either way nothing of the
+    // command was acted on, and it is sent again, for a bounded time.
     const EngineClock clock;
     const auto until = clock.now() + kRetryFor;
     auto pause = std::chrono::milliseconds(1);
     for (int tries = 1;; ++tries) {
         const Delivery delivery = deliverOnce(port, stamped, response, true);
-        if (delivery != Delivery::DroppedUnread)
+        if (delivery != Delivery::DroppedUnread && delivery != Delivery::NotConnected)
             return delivery == Delivery::Acted ? 0 : -1;
         if (clock.now() + pause >= until || !engineRunsOn(port)) {
             QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] transfer-service(%d): command %s closed unread by the engine %d time(s), given up\n",
-                   cmd["action"].asString(), tries);
+                   L"[ERROR] transfer-service(%d): command %s not connected or closed unread by the engine on port %d "
+                   L"%d time(s), given up\n",
+                   cmd["action"].asString(), port, tries);
             return -1;
         }
         std::this_thread::sleep_for(pause);

@@ -16,12 +16,8 @@ const char* const kComponent = "system_db_debug";
 #define SYSDB_ERROR(fmt, ...) QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] system-db(%d): " fmt L"\n", ##__VA_ARGS__)
 #define SYSDB_INFO(fmt, ...) QM_LOG(Logger::L_INFO, kComponent, L"[INFO] system-db(%d): " fmt L"\n", ##__VA_ARGS__)
 
-// Run whole on every open, with the release version and the default
-// settings after it (createScript). Every statement is conditional, so an
-// existing file keeps its rows, its release_version and its language; an
-// older connection_table stays as it is until the upgrade chain rebuilds it.
-const char* const kCreateTablesSql =
-    "BEGIN IMMEDIATE;CREATE TABLE IF NOT EXISTS connection_table ( \n"
+const char* const kConnectionTableSql =
+    "CREATE TABLE IF NOT EXISTS connection_table ( \n"
     "   id                      INTEGER PRIMARY KEY AUTOINCREMENT, \n"
     "   hostname                VARCHAR, \n"
     "   domain_name             VARCHAR, \n"
@@ -43,16 +39,23 @@ const char* const kCreateTablesSql =
     "   min_upload              INTEGER, \n"
     "   min_download            INTEGER, \n"
     "   UNIQUE (domain_name, username, port) ON CONFLICT REPLACE \n"
-    "); \n"
+    "); \n";
+
+const char* const kSystemTableSql =
     "CREATE TABLE IF NOT EXISTS system_table ( \n"
     "   key    VARCHAR PRIMARY KEY ON CONFLICT IGNORE, \n"
     "   value  VARCHAR NOT NULL \n"
     "); \n";
 const char* const kDefaultSettingsSql = " INSERT OR IGNORE INTO system_table VALUES ('language', 'def'); COMMIT; ";
 
+// Run whole on every open, with the release version and the default
+// settings after the tables. Every statement is conditional, so an existing
+// file keeps its rows, its release_version and its language; an older
+// connection_table stays as it is until the upgrade chain rebuilds it.
 std::string createScript()
 {
-    return kCreateTablesSql + SystemDB::releaseVersionSql(SystemDB::kReleaseVersion, false) + kDefaultSettingsSql;
+    return std::string("BEGIN IMMEDIATE;") + kConnectionTableSql + kSystemTableSql +
+           SystemDB::releaseVersionSql(SystemDB::kReleaseVersion, false) + kDefaultSettingsSql;
 }
 
 const char* const kInsertConnectionSql =
@@ -115,6 +118,8 @@ void SystemDB::unlock()
 {
     m_mutex.unlock();
 }
+
+const char* SystemDB::connectionTableSql() { return kConnectionTableSql; }
 
 std::string SystemDB::releaseVersionSql(int version, bool replace)
 {

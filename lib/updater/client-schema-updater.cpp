@@ -21,13 +21,13 @@ const char* const kComponent = "client_updater_core";
 #define STEP_ERROR(fmt, ...) STEP_LOG(Logger::L_ERR, L"[ERROR] ", fmt, ##__VA_ARGS__)
 #define STEP_INFO(fmt, ...) STEP_LOG(Logger::L_INFO, L"[INFO] ", fmt, ##__VA_ARGS__)
 
-ClientSchemaUpdater::ClientSchemaUpdater(const std::string& data_path, int source_version, const char* schema_script)
+ClientSchemaUpdater::ClientSchemaUpdater(const std::string& data_path, int source_version, std::string schema_script)
     : m_data_path(data_path),
       m_sys_db_path(data_path + "/sys-db.sqlite"),
       m_bak_sys_db_path(data_path + "/sys-db.sqlite.bak"),
       m_source_version(source_version),
       m_log_source(L"client-updater-v" + std::to_wstring(source_version)),
-      m_schema_script(schema_script),
+      m_schema_script(std::move(schema_script)),
       m_version_sql(SystemDB::releaseVersionSql(source_version + 1, true))
 {
 }
@@ -115,7 +115,7 @@ bool ClientSchemaUpdater::execOnCopy(const char* sql) const
 
 bool ClientSchemaUpdater::updateDBSchema()
 {
-    return execOnCopy(m_schema_script);
+    return execOnCopy(m_schema_script.c_str());
 }
 
 bool ClientSchemaUpdater::updateDBVersion()

@@ -16,7 +16,7 @@ public:
 protected:
     // source_version: the version this step upgrades from, to the next one;
     // schema_script: run on the copy as one text.
-    ClientSchemaUpdater(const std::string& data_path, int source_version, const char* schema_script);
+    ClientSchemaUpdater(const std::string& data_path, int source_version, std::string schema_script);
 
     std::string m_data_path;
     std::string m_sys_db_path;
@@ -31,7 +31,7 @@ private:
 
     int m_source_version;
     std::wstring m_log_source;  // source name in this step's log lines
-    const char* m_schema_script;
+    std::string m_schema_script;
     std::string m_version_sql;
 };
 

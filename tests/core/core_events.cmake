@@ -18,7 +18,7 @@ qm_add_test(core_user_action_cache_test LABEL core
   LIBS qz-core)
 qm_add_test(core_paste_rules_test LABEL core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_paste_rules_test.cpp ${CORE_TEST_MAIN}
-  LIBS qz-core)
+  LIBS qz-core qz-texts)
 qm_add_test(core_hub_test LABEL core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_hub_test.cpp ${CORE_TEST_MAIN}
   LIBS qz-core Qt5::Test)
@@ -29,8 +29,8 @@ set_target_properties(core_hub_test PROPERTIES AUTOMOC ON)
 add_library(core_test_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/core_fixture.cpp)
 set_target_properties(core_test_fixture PROPERTIES AUTOMOC ON)
 target_include_directories(core_test_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(core_test_fixture PUBLIC qz-core quillmar_test_server_lib qm_test_support
-  Qt5::Test GTest::gtest)
+target_link_libraries(core_test_fixture PUBLIC qz-core site-model kavelin protocol log-db system-db common
+  qm_headers quillmar_test_server_lib qm_test_support Qt5::Test GTest::gtest)
 foreach(scenario login event_types transfers pool close faults reconnect hostile)
   qm_add_test(core_${scenario}_test LABEL core
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_${scenario}_test.cpp ${CORE_TEST_MAIN}

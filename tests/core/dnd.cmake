@@ -11,6 +11,6 @@ qm_add_test(compat_sync_test LABEL core
 foreach(module windows_registry dnd_bridge)
   qm_add_test(${module}_test LABEL core
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${module}_test.cpp
-    LIBS dnd shellext_harness)
+    LIBS dnd common qm_headers vexoqelt-services shellext_harness)
   qm_shellext_paths(${module}_test)
 endforeach()

@@ -10,7 +10,7 @@ set(STARTUP_TEST_MAIN ${CMAKE_CURRENT_LIST_DIR}/core_test_main.cpp)
 
 add_executable(startup_child ${CMAKE_CURRENT_LIST_DIR}/startup_child_main.cpp
   ${QM_QT_SANITIZER_SUPPRESSIONS})
-target_link_libraries(startup_child PRIVATE qz-core Qt5::Network)
+target_link_libraries(startup_child PRIVATE qz-core system-db Qt5::Network)
 qm_stage_program(startup_child)
 
 qm_add_test(startup_test LABEL core
@@ -21,10 +21,10 @@ add_dependencies(startup_test startup_child)
 
 qm_add_test(config_manager_test LABEL core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/config_manager_test.cpp ${STARTUP_TEST_MAIN}
-  LIBS qz-core qm_test_support)
+  LIBS qz-core vexoqelt-services qm_test_support)
 qm_add_test(language_setting_test LABEL core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/language_setting_test.cpp ${STARTUP_TEST_MAIN}
-  LIBS qz-core qm_test_support)
+  LIBS qz-core system-db vexoqelt-services qm_test_support)
 qm_add_test(certificate_loader_test LABEL core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/certificate_loader_test.cpp ${STARTUP_TEST_MAIN}
   LIBS qz-core qm_test_support)
@@ -38,7 +38,7 @@ set_target_properties(startup_login_test PROPERTIES AUTOMOC ON)
 # qMain itself, with stand-in windows: one instance per user data folder.
 add_executable(startup_gui_child ${CMAKE_CURRENT_LIST_DIR}/startup_gui_child_main.cpp
   ${QM_QT_SANITIZER_SUPPRESSIONS})
-target_link_libraries(startup_gui_child PRIVATE qz-startup-gui)
+target_link_libraries(startup_gui_child PRIVATE qz-startup-gui qz-core Qt5::Widgets)
 qm_stage_program(startup_gui_child)
 target_compile_definitions(startup_test PRIVATE QM_STARTUP_GUI_CHILD="$<TARGET_FILE:startup_gui_child>")
 add_dependencies(startup_test startup_gui_child)

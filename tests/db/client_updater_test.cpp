@@ -124,6 +124,38 @@ const std::vector<std::string> kColumnsAt23 = {
     "ssl_signature", "last_used_time", "download_location", "enable_upload_control",
     "enable_download_control", "min_upload", "min_download"};
 
+// connection_table as files of version 23 hold its statement, byte for byte:
+// new files and upgraded ones alike, whatever code makes them.
+const char* const kStoredConnectionTableAt23 =
+    "CREATE TABLE connection_table ( \n"
+    "   id                      INTEGER PRIMARY KEY AUTOINCREMENT, \n"
+    "   hostname                VARCHAR, \n"
+    "   domain_name             VARCHAR, \n"
+    "   port                    INTEGER, \n"
+    "   username                VARCHAR, \n"
+    "   password                VARCHAR, \n"
+    "   remember_password       INTEGER, \n"
+    "   concurrent              INTEGER, \n"
+    "   max_upload              INTEGER, \n"
+    "   max_download            INTEGER, \n"
+    "   encrypted               INTEGER, \n"
+    "   compressed              INTEGER, \n"
+    "   ssl_allow_untrust       INTEGER, \n"
+    "   ssl_signature           TEXT,    \n"
+    "   last_used_time          DATETIME DEFAULT (strftime('%s','now')), \n"
+    "   download_location       TEXT,    \n"
+    "   enable_upload_control   INTEGER, \n"
+    "   enable_download_control INTEGER, \n"
+    "   min_upload              INTEGER, \n"
+    "   min_download            INTEGER, \n"
+    "   UNIQUE (domain_name, username, port) ON CONFLICT REPLACE \n"
+    ")";
+
+std::string storedConnectionTable(RawDb& raw)
+{
+    return raw.value("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'connection_table'");
+}
+
 class ClientUpdaterTest : public ::testing::Test {
 protected:
     std::string live() const { return m_dir.file("sys-db.sqlite"); }
@@ -161,6 +193,7 @@ TEST_P(ClientUpdaterFromVersion, ReachesVersion23KeepingEveryRow)
         EXPECT_EQ("23", raw.value("SELECT value FROM system_table WHERE key = 'release_version'"));
         EXPECT_EQ("de", raw.value("SELECT value FROM system_table WHERE key = 'language'"));
         EXPECT_EQ(kColumnsAt23, columnNames(raw));
+        EXPECT_EQ(kStoredConnectionTableAt23, storedConnectionTable(raw));
         EXPECT_EQ(expectedRowsAt23(version), raw.rows("SELECT * FROM connection_table ORDER BY id"));
         EXPECT_EQ("ok", raw.value("PRAGMA integrity_check"));
     }
@@ -203,6 +236,8 @@ TEST_F(ClientUpdaterTest, CurrentFileIsUntouched)
     EXPECT_EQ(before, dbtest::readFile(live()));
     EXPECT_EQ(mtime, std::filesystem::last_write_time(live()));
     EXPECT_FALSE(std::filesystem::exists(bak()));
+    RawDb raw(live());
+    EXPECT_EQ(kStoredConnectionTableAt23, storedConnectionTable(raw));
 }
 
 TEST_F(ClientUpdaterTest, UnusableFilesAreRefusedAndKept)

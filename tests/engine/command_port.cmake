@@ -1,4 +1,5 @@
 qm_add_test(command_port_test LABEL engine
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/command_port_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/command_port_flood.cpp
           ${CMAKE_CURRENT_LIST_DIR}/transfer_e2e_support.cpp
   LIBS quillmar_test_server_lib kavelin qm_test_support)

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/command_port_flood.h"
 #include "engine/transfer_service_test_support.h"
 #include "kavelin/command-key.h"
 #include "kavelin/transfer-service-impl.h"
@@ -268,22 +269,6 @@ TEST_F(CommandPortTest, ClientCommandsGetThroughStrangersThatFillEverySlot)
     EXPECT_GE(dropped, static_cast<int>(strangers.size())) << "some strangers were never closed";
 }
 
-// How the engine ended fd, waiting at most timeout_ms: 0 for an end (any
-// answer bytes are read past), the error of a reset, or -1 for no end.
-int engineEnding(int fd, int timeout_ms)
-{
-    char buffer[4096];
-    pollfd pfd{fd, POLLIN, 0};
-    while (::poll(&pfd, 1, timeout_ms) == 1) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n == 0)
-            return 0;
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return errno;
-    }
-    return -1;
-}
-
 // A client tells from the way its connection ends whether the engine read
 // its command: a connection closed to make room before its command came in
 // is reset, so the client sends it again; one whose command was acted on, or
@@ -309,9 +294,9 @@ TEST_F(CommandPortTest, ConnectionsClosedUnreadAreResetAndServedOnesEnded)
         const int fd = qm_test::connectLoopback(engine.port());
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(qm_test::sendAll(fd, cases[i].bytes));
-        EXPECT_EQ(ECONNRESET, engineEnding(held[i], 30000))
+        EXPECT_EQ(ECONNRESET, qm_test::engineEnding(held[i], 30000))
             << "the oldest connection, closed unread for " << cases[i].what << ", was not reset";
-        EXPECT_EQ(0, engineEnding(fd, 30000)) << cases[i].what << " was not ended after it was read";
+        EXPECT_EQ(0, qm_test::engineEnding(fd, 30000)) << cases[i].what << " was not ended after it was read";
         ::close(fd);
         // Every slot taken again for the next case.
         held.push_back(qm_test::connectLoopback(engine.port()));
@@ -563,6 +548,13 @@ TEST(CommandPort, StrangersCommandsAreRefusedAndChangeNothing)
     ASSERT_EQ(1u, ids.size());
     ASSERT_TRUE(loop.waitTask(ids[0], [](const ResumeInfo& t) { return t.progress > 0; }, 30000))
         << "the download did not start";
+    // The user's own limit holds the download to a crawl for as long as the
+    // strangers are at it, so that it is under way all that time however
+    // slow the machine is; their commands must not change that limit either.
+    const uint64_t crawl_kBps = 64;
+    ASSERT_EQ(0, service.setPeer(loop.peerId(), 3, 0, crawl_kBps, 0, 0, true, true, loop.signature().c_str()));
+    const std::string crawling = peerSettings(service, loop.peerId());
+    ASSERT_NE(std::string::npos, crawling.find("08. m_local_max_input=64")) << crawling;
     const std::vector<StrangerCommand> commands = strangerCommands(port, loop.peerId(), ids[0], elsewhere.port());
     for (const StrangerCommand& command : commands) {
         SCOPED_TRACE(command.name);
@@ -614,7 +606,9 @@ TEST(CommandPort, StrangersCommandsAreRefusedAndChangeNothing)
 
     ResumeInfo during;
     loop.client().getResumeInfoFromResumeId(ids[0], during);
-    EXPECT_EQ(ResumeInfo::RI_RUNNING, during.local_state) << "the strangers came after the download";
+    EXPECT_EQ(ResumeInfo::RI_RUNNING, during.local_state) << "the download did not go on through the strangers";
+    EXPECT_EQ(crawling, peerSettings(service, loop.peerId()));
+    ASSERT_EQ(0, service.setPeer(loop.peerId(), 3, 0, 0, 0, 0, true, true, loop.signature().c_str()));
     std::vector<ResumeInfo> done;
     ASSERT_TRUE(loop.waitDone(ids, done, 60000)) << "the download did not finish";
     ASSERT_EQ(1u, done.size());

@@ -14,7 +14,7 @@ qm_add_test(site_path_display_test LABEL site
   LIBS site-model)
 qm_add_test(local_site_helper_test LABEL site
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/local_site_helper_test.cpp ${QM_QT_SANITIZER_SUPPRESSIONS}
-  LIBS site-model qz-site-views qm_test_support)
+  LIBS site-model qz-site-views qz-texts qm_test_support)
 add_library(remote_site_test_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/remote_site_fixture.cpp)
 target_link_libraries(remote_site_test_fixture PUBLIC proto_ui_test_fixture site-model log-db GTest::gtest)
 target_include_directories(remote_site_test_fixture PUBLIC ${PROJECT_SOURCE_DIR}/tests/protocol)
@@ -26,4 +26,4 @@ qm_add_test(remote_site_helper_test LABEL site
   LIBS remote_site_test_fixture)
 qm_add_test(site_texts_icons_test LABEL site
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/site_texts_icons_test.cpp ${QM_QT_SANITIZER_SUPPRESSIONS}
-  LIBS site-model qz-site-views qm_test_support)
+  LIBS site-model qz-site-views qz-texts qm_test_support)

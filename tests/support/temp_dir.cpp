@@ -36,4 +36,14 @@ bool writeFile(const std::string& path, const std::string& data)
     return static_cast<bool>(out);
 }
 
+uint64_t folderBytes(const std::string& folder)
+{
+    uint64_t bytes = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_regular_file(error))
+            bytes += entry.file_size(error);
+    return bytes;
+}
+
 } // namespace qm_test

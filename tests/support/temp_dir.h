@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qm_test {
@@ -26,5 +27,7 @@ private:
 std::string readFile(const std::string& path);
 // Creates or replaces a file with `data`; false on failure.
 bool writeFile(const std::string& path, const std::string& data);
+// The bytes of the files right in a folder (a log and its rotated copies).
+uint64_t folderBytes(const std::string& folder);
 
 } // namespace qm_test

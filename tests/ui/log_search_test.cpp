@@ -196,7 +196,8 @@ void LogSearchTest::closingTheWindowDropsItsSearch()
     QVERIFY(QTest::qWaitForWindowExposed(m_page));
     QVERIFY(keyword->text().isEmpty());
     QCOMPARE(footer(view), itemsText(kRecords));
-    QTest::qWait(500);
+    // Its page could only land once the dropped search is back.
+    QTRY_VERIFY2_WITH_TIMEOUT(!view->searchesInFlight(), "the dropped search never came back", kSearchWaitMs);
     QCOMPARE(footer(view), itemsText(kRecords));
     QCOMPARE(view->table()->getTable()->rowCount(), 1000);
     vexotest::saveScreenshot(m_page, QStringLiteral("log_search_reopened_%1").arg(runName()));

@@ -48,6 +48,10 @@ int cellWidgets(QTableWidget* table)
 // A page with a keyword is read on the view's search thread: waits until it is shown.
 #define WAIT_FOR_PAGE(view) \
     QTRY_VERIFY2_WITH_TIMEOUT(!(view).searching(), "the keyword search never showed its page", 20000)
+// A dropped search's page could only land once the search is back from the
+// search thread: after this, a page still shown is one that stays.
+#define WAIT_FOR_DROPPED_SEARCHES(view) \
+    QTRY_VERIFY2_WITH_TIMEOUT(!(view).searchesInFlight(), "the dropped searches never came back", 20000)
 
 class LogViewsTest : public QObject {
     Q_OBJECT
@@ -349,7 +353,7 @@ void LogViewsTest::onlyTheNewestReadIsShown()
     view.reset();  // no keyword: read at once, the search dropped
     QVERIFY(!view.searching());
     QCOMPARE(footer(view.pagingBar()), QStringLiteral("2500 item(s)"));
-    QTest::qWait(300);  // time for the dropped search's page to arrive, were it kept
+    WAIT_FOR_DROPPED_SEARCHES(view);
     QCOMPARE(footer(view.pagingBar()), QStringLiteral("2500 item(s)"));
     QCOMPARE(sentence(view, 0), QStringLiteral("tester deleted item-2499."));
 
@@ -357,7 +361,7 @@ void LogViewsTest::onlyTheNewestReadIsShown()
     view.reset();
     view.cancelSearch();  // as the window does when it closes
     QVERIFY(!view.searching());
-    QTest::qWait(300);
+    WAIT_FOR_DROPPED_SEARCHES(view);
     QCOMPARE(footer(view.pagingBar()), QStringLiteral("2500 item(s)"));
 }
 

@@ -34,6 +34,7 @@ add_dependencies(log_page_test qm-resources)
 log_window_add_test(log_search_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/log_search_test.cpp ${CMAKE_CURRENT_LIST_DIR}/log_test_db.cpp)
 target_compile_definitions(log_search_test PRIVATE QM_STAGE_RESOURCE_DIR="${QM_STAGE_RESOURCE_DIR}")
+target_link_libraries(log_search_test PRIVATE qz-texts)
 add_dependencies(log_search_test qm-resources)
 add_test(NAME ui.log_search_test.deu_150 COMMAND log_search_test)
 set_tests_properties(ui.log_search_test.deu_150 PROPERTIES LABELS ui TIMEOUT 300

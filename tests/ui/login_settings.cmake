@@ -9,7 +9,7 @@ find_program(QM_XVFB_RUN xvfb-run)
 add_library(login_settings_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/login_settings_support.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vexoqelt_test_support.cpp)
-target_link_libraries(login_settings_support PUBLIC qz-login qz-settings vexoqelt-qt Qt5::Test)
+target_link_libraries(login_settings_support PUBLIC qm_test_client Qt5::Test)
 target_include_directories(login_settings_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(login_settings_support PRIVATE
   QM_STAGE_RESOURCE_DIR="${QM_STAGE_RESOURCE_DIR}"

@@ -28,6 +28,6 @@ target_compile_definitions(ui_str_table_test PRIVATE
 qm_add_test(ui_staged_resources_test LABEL ui
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/services_gui_main.cpp
           ${CMAKE_CURRENT_LIST_DIR}/services_resources_test.cpp
-  LIBS vexoqelt-gui-services common)
+  LIBS vexoqelt-gui-services common qm_headers)
 target_compile_definitions(ui_staged_resources_test PRIVATE QM_STAGE_RESOURCE_DIR="${QM_STAGE_RESOURCE_DIR}")
 add_dependencies(ui_staged_resources_test qm-resources)

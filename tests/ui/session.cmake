@@ -9,7 +9,7 @@ find_program(QM_XVFB_RUN xvfb-run)
 
 add_library(session_support STATIC ${CMAKE_CURRENT_LIST_DIR}/session_support.cpp)
 target_include_directories(session_support PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(session_support PUBLIC quillmar_test_server_lib qm_test_support vexo-compat)
+target_link_libraries(session_support PUBLIC qm_test_client quillmar_test_server_lib qm_test_support vexo-compat)
 
 # session_add_test(<name> SOURCES <files...> LIBS <libs...> [ARGS <arguments...>])
 function(session_add_test name)

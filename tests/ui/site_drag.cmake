@@ -5,10 +5,10 @@
 # registration waits for the end of the directory.
 function(sitedrag_add_tests dir)
   set(names sitedrag_views_test)
-  set(libs_sitedrag_views_test qz-site-views)
+  set(libs_sitedrag_views_test qz-site-views dnd)
   # Drops carried out by the application core against the test file server.
   list(APPEND names sitedrag_end_to_end_test)
-  set(libs_sitedrag_end_to_end_test qz-site-views core_test_fixture)
+  set(libs_sitedrag_end_to_end_test qz-site-views dnd core_test_fixture)
   foreach(name ${names})
     vexoqelt_add_widget_test(${name} SOURCES ${dir}/${name}.cpp ${dir}/siteview_test_pane.h ${dir}/sitedrag_support.h
       LIBS ${libs_${name}})

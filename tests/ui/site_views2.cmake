@@ -4,7 +4,7 @@
 # fragment read later: the registration waits for the end of the directory.
 function(siteviews2_add_tests dir)
   foreach(name siteview2_bars_test siteview2_drop_test)
-    vexoqelt_add_widget_test(${name} SOURCES ${dir}/${name}.cpp ${dir}/siteview_test_pane.h LIBS qz-site-pane-bars)
+    vexoqelt_add_widget_test(${name} SOURCES ${dir}/${name}.cpp ${dir}/siteview_test_pane.h LIBS qz-site-pane-bars qz-site-views qz-core qz-texts)
     target_include_directories(${name} PRIVATE ${dir})
     set_tests_properties(ui.${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin")
     target_compile_definitions(${name} PRIVATE QM_STAGE_RESOURCE_DIR="${QM_STAGE_RESOURCE_DIR}")

@@ -269,7 +269,6 @@ private slots:
         table.resize(700, 300);
         table.show();
         QVERIFY(QTest::qWaitForWindowExposed(&table));
-        QSignalSpy sorts(&pane.hub, &SiteConnecter::sigSortInfoChanged);
         auto click = [&](int column) {
             QHeaderView* header = table.horizontalHeader();
             const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
@@ -283,7 +282,7 @@ private slots:
         click(COL_TYPE);
         QCOMPARE(pane.data.m_filter.sort_column, 2);
         QVERIFY(pane.data.m_filter.sort_asc);
-        QCOMPARE(sorts.count(), 3);
+        QCOMPARE(pane.sorts_chosen, 3);
     }
 
     void columnWidths()

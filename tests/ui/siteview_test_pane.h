@@ -29,10 +29,24 @@ public:
             data.m_filter.resetFilter();
             emit hub.sigUpdateCurrentPath(path);
         });
+        connect(&hub, &SiteConnecter::sigSortChosen, this, [this](int column, bool ascending) {
+            data.m_filter.sort_column = column;
+            data.m_filter.sort_asc = ascending;
+            ++sorts_chosen;
+        });
+        connect(&hub, &SiteConnecter::sigPageRowsChosen, this,
+                [this](QString path, SiteFileList rows) { data.m_filtered_files[path] = rows; });
         connect(&hub, &SiteConnecter::sigSelectionChanged, this, [this](SiteSelectedInfo info) {
             UserActionCache::getInstance()->updateSelectedInfo(data.m_peer_id, info);
             last_selection = info;
         });
+    }
+
+    // A folder renamed or moved: the cache follows, then the views hear of it.
+    void renameFolder(const QString& old_path, const QString& new_name, const QString& new_path)
+    {
+        data.moveCachedFolder(old_path, new_path);
+        emit hub.sigUpdateSubTreePaths(old_path, new_name, new_path);
     }
 
     // A listing arrives for path: cached, then announced.
@@ -45,6 +59,7 @@ public:
     SiteConnecter hub;
     SiteData data;
     SiteSelectedInfo last_selection;
+    int sorts_chosen = 0;
 };
 
 inline SiteFileInfo fileEntry(const QString& name, uint64_t size, bool dir = false, qint64 secs = 1600000000)

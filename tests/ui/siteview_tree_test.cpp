@@ -217,8 +217,7 @@ private slots:
         f.pane.deliver(QStringLiteral("17:photo"), folders({QStringLiteral("docs")}));
         f.pane.deliver(QStringLiteral("17:photo/docs"), folders({QStringLiteral("x")}));
         f.pane.data.m_file_cache[QStringLiteral("17:photo/docs/x")] = folders({QStringLiteral("y")});
-        emit f.pane.hub.sigUpdateSubTreePaths(QStringLiteral("17:photo/docs"), QStringLiteral("papers"),
-                                               QStringLiteral("17:photo/papers"));
+        f.pane.renameFolder(QStringLiteral("17:photo/docs"), QStringLiteral("papers"), QStringLiteral("17:photo/papers"));
         QTreeWidgetItem* papers = f.tree.findItemByPath(QStringLiteral("17:photo/papers"), false);
         QVERIFY(papers);
         QCOMPARE(papers->text(0), QStringLiteral("papers"));
@@ -227,14 +226,13 @@ private slots:
         QVERIFY(!f.pane.data.m_file_cache.contains(QStringLiteral("17:photo/docs")));
         QCOMPARE(f.pane.data.m_file_cache.value(QStringLiteral("17:photo/papers/x")).size(), 1);
         // A move to another folder: paths rewritten, the item moved first.
-        emit f.pane.hub.sigUpdateSubTreePaths(QStringLiteral("17:photo/papers"), QStringLiteral("papers"),
-                                               QStringLiteral("17:other/papers"));
+        f.pane.renameFolder(QStringLiteral("17:photo/papers"), QStringLiteral("papers"), QStringLiteral("17:other/papers"));
         QTreeWidgetItem* other = f.tree.findItemByPath(QStringLiteral("17:other"), false);
         QCOMPARE(other->child(0), papers);
         QCOMPARE(f.tree.recordOf(papers->child(0)).getPath(), QStringLiteral("17:other/papers/x"));
         QVERIFY(f.pane.data.m_file_cache.contains(QStringLiteral("17:other/papers/x")));
         // An unknown folder: nothing happens.
-        emit f.pane.hub.sigUpdateSubTreePaths(QStringLiteral("17:nope"), QStringLiteral("a"), QStringLiteral("17:a"));
+        f.pane.renameFolder(QStringLiteral("17:nope"), QStringLiteral("a"), QStringLiteral("17:a"));
     }
 
     void hostileNamesMakeNoItem()

@@ -6,7 +6,7 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS Test Widgets)
 add_library(transfer_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/transfer_test_support.cpp)
 set_target_properties(transfer_test_support PROPERTIES AUTOMOC ON)
 target_include_directories(transfer_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(transfer_test_support PUBLIC qz-transfer)
+target_link_libraries(transfer_test_support PUBLIC qz-transfer qz-core site-model kavelin qz-texts)
 
 # transfer_add_test(<name> SOURCES <files...> [LIBS <libs...>])
 function(transfer_add_test name)

@@ -10,7 +10,7 @@ endif()
 add_executable(dnd_xds_test ${CMAKE_CURRENT_LIST_DIR}/dnd_xds_test.cpp)
 set_target_properties(dnd_xds_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
 target_include_directories(dnd_xds_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(dnd_xds_test PRIVATE dnd qm_test_support Qt5::Widgets Qt5::Test xcb GTest::gtest Threads::Threads)
+target_link_libraries(dnd_xds_test PRIVATE dnd vexoqelt-services qm_test_support Qt5::Widgets Qt5::Test xcb GTest::gtest Threads::Threads)
 add_test(NAME ui.dnd_xds_test COMMAND ${QM_XVFB_RUN} -a $<TARGET_FILE:dnd_xds_test>)
 set_tests_properties(ui.dnd_xds_test PROPERTIES LABELS ui TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=xcb")
 

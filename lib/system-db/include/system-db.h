@@ -34,6 +34,10 @@ public:
     // like every value of system_table: over the file's own (an upgrade), or
     // only where it has none (replace false).
     static std::string releaseVersionSql(int version, bool replace);
+    // The statement that makes connection_table as files of kReleaseVersion
+    // hold it (SQLite keeps its text in the file): a new file runs it, and
+    // the upgrade step that ends at kReleaseVersion rebuilds the table with it.
+    static const char* connectionTableSql();
 
     // Remembers the folder for new records and fills it into saved
     // connections whose download_location is the empty text.

@@ -24,6 +24,7 @@ void LogSearcher::start(Work work)
 {
     const uint64_t generation = ++m_generation;
     m_busy = true;
+    ++m_in_flight;
     QMetaObject::invokeMethod(
         m_context, [this, generation, work = std::move(work)] { run(generation, work); }, Qt::QueuedConnection);
 }
@@ -38,15 +39,16 @@ void LogSearcher::run(uint64_t generation, const Work& work)
 {
     // On the search thread. Reads asked for after this one make it moot.
     const std::function<bool()> cancelled = [this, generation] { return m_generation.load() != generation; };
-    if (cancelled())
-        return;
-    std::function<void()> deliver = work(*m_reader, cancelled);
-    if (cancelled())
-        return;
+    std::function<void()> deliver;
+    if (!cancelled())
+        deliver = work(*m_reader, cancelled);
+    // Every read goes back, shown or not, so that idle() tells when none can
+    // land any more.
     QMetaObject::invokeMethod(
         this,
         [this, generation, deliver = std::move(deliver)] {
-            if (m_generation.load() != generation)
+            --m_in_flight;
+            if (!deliver || m_generation.load() != generation)
                 return;
             m_busy = false;
             deliver();

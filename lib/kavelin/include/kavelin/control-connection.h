@@ -6,6 +6,7 @@
 #include <string>
 
 #include "file-op-ex.h"
+#include "kavelin/control-port-log.h"
 #include "protocol/stream-message.h"
 
 struct event;
@@ -22,7 +23,10 @@ public:
     // Acts on the command; a null answer sends nothing back.
     using Handler = std::function<void(const PObject& cmd, PObject& response)>;
     // Told once, on the loop, that the connection is over whatever the
-    // outcome; the owner deletes the connection there and touches it no more.
+    // outcome (ending() says which); the owner deletes the connection there
+    // and touches it no more. The connection logs nothing itself: any local
+    // process can end connections at will, so the owner logs endings
+    // throttled.
     using Done = std::function<void(ControlConnection*)>;
 
     struct Limits {
@@ -48,6 +52,10 @@ public:
     // closed before that is reset rather than ended, so that its client can
     // tell that nothing was acted on and send the command again.
     bool handled() const { return m_handled; }
+    // How the exchange ended, and the detail its log line shows; Served
+    // until it ends.
+    ControlPortEvent ending() const { return m_ending; }
+    uint64_t endingDetail() const { return m_ending_detail; }
     cross::socket_t socket() const { return m_fd; }
 
 private:
@@ -59,7 +67,7 @@ private:
     bool readCommand();
     bool answer(const PObject& response);
     bool writeAnswer();
-    bool finish();
+    bool finish(ControlPortEvent ending, uint64_t detail);
 
     event_base* m_base;
     cross::socket_t m_fd;
@@ -74,4 +82,6 @@ private:
     std::string m_answer;    // encoded answer
     size_t m_answer_sent = 0;
     bool m_handled = false;
+    ControlPortEvent m_ending = ControlPortEvent::Served;
+    uint64_t m_ending_detail = 0;
 };

@@ -11,7 +11,7 @@
 #include "file-op-ex.h"
 #include "kavelin/bandwidth-calculator.h"
 #include "kavelin/command-key.h"
-#include "kavelin/log-throttle.h"
+#include "kavelin/control-port-log.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/task-watchdog.h"
 #include "kavelin/transfer-types.h"
@@ -58,10 +58,14 @@ public:
     // client trickling a byte now and then must not hold the loop either.
     static const unsigned kCommandDeadlineSeconds;
     // Command connections open at once. A new one beyond it closes the
-    // oldest whose command is not in yet (after reading what each holds):
+    // oldest whose command is not in yet (after reading what it holds):
     // usually a local process that holds its connection or trickles; a
     // client whose command was closed so sends it again.
     static const size_t kMaxCommandConnections;
+    // Connections the listener's queue holds before the system drops new
+    // ones (a dropped connect is tried again only after a second or
+    // more): room for strangers' many beside the client's own.
+    static const int kControlBacklog;
     // Encoded bytes of one command: the largest real ones (a peer's settings
     // with its certificate signature) take about a kilobyte, and
     // kMaxCommandConnections of these bound what strangers can make us hold.
@@ -129,17 +133,19 @@ public:
     static void event_handle_wake(int fd, short events, void* arg);
 
 private:
-    // Accepts one command connection; its command is served by its own events.
-    void serveControlConnection();
-    // With every slot taken: serves the commands that are in, then closes
-    // the oldest connection whose command is not.
+    // Accepts the command connections waiting in the listener's queue (a
+    // bounded number per call); each command is served by its own events.
+    void serveControlConnections();
+    // Accepts one; false when the queue is empty.
+    bool acceptControlConnection();
+    // With every slot taken: closes the oldest connection whose command is
+    // not in, after reading what it holds (a whole command is served, not
+    // closed).
     void makeRoomForCommand();
     void endControlConnection(ControlConnection* connection);
     // Acts on a command that carries the engine's key; refuses any other
     // before anything is done (no answer: its connection is closed).
     void serveCommand(const PObject& cmd, PObject& response);
-    // Writes the lines the throttles held back, once their second is over.
-    void logHeldBackRefusals();
     void acceptDataConnection();
     void handleUpdateTaskStatus(uint64_t resume_id);
     void destroyPeerConnection(PeerConnection* peer);
@@ -166,10 +172,9 @@ private:
     // first; owned.
     std::list<ControlConnection*> m_command_connections;
     CommandKey m_command_key;
-    // Commands refused for a missing or wrong key, and command connections
-    // closed to make room: each logged at most once a second.
-    LogThrottle m_refusal_log;
-    LogThrottle m_crowding_log;
+    // Everything strangers can make the command port log: each kind at
+    // most once a second, with its count.
+    ControlPortLog m_control_log;
     // Seconds a running task may move no byte (TaskWatchdog).
     std::atomic<uint32_t> m_stall_seconds{TaskWatchdog::kDefaultLimitSeconds};
 };

@@ -34,6 +34,9 @@ public:
 
     // True while a page read on the search thread is awaited.
     bool searching() const { return m_searcher && m_searcher->busy(); }
+    // True while any read, awaited or dropped, has not come back from the
+    // search thread (a dropped one is not shown when it does).
+    bool searchesInFlight() const { return m_searcher && !m_searcher->idle(); }
     // Drops the page awaited, if any: what is shown stays.
     void cancelSearch();
 

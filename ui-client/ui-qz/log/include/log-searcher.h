@@ -30,6 +30,9 @@ public:
     void cancel();
     // True from start() until its result is delivered or cancelled.
     bool busy() const { return m_busy; }
+    // True once every read started has come back from the search thread,
+    // shown or dropped: a dropped read's page can no longer land after that.
+    bool idle() const { return m_in_flight == 0; }
 
 private:
     void run(uint64_t generation, const Work& work);
@@ -39,4 +42,5 @@ private:
     std::unique_ptr<LogReader> m_reader;  // used on m_thread only
     std::atomic<uint64_t> m_generation{0};
     bool m_busy = false;
+    int m_in_flight = 0;  // reads started and not yet back on this object's thread
 };

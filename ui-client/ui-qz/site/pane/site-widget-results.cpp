@@ -93,6 +93,7 @@ void SiteWidget::handleRenameEventDone(const Event& event)
     const QString new_name = fromUtf8(event.opt_name);
     const QString new_path = combineIdPath(event.peer_id, event.opt_path);
     const QString parent = combineIdPath(event.peer_id, event.parent);
+    m_data->moveCachedFolder(old_path, new_path);
     emit sigUpdateSubTreePaths(old_path, new_name, new_path);
     if (old_name == new_name) {
         // A move within the site: the folder shown may have gained the entry.

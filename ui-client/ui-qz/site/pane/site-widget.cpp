@@ -86,7 +86,13 @@ SiteWidget::SiteWidget(uint64_t peer_id, uint64_t connection_id, const QString& 
     connect(own, &SiteConnecter::sigSelectionChanged, this, &SiteWidget::slotSelectionChanged);
     connect(own, &SiteConnecter::sigMkdirDone, this, &SiteWidget::slotMkdirDone);
     connect(own, &SiteConnecter::sigRenameDone, this, &SiteWidget::slotRenameDone);
-    connect(own, &SiteConnecter::sigSortInfoChanged, this, &SiteWidget::slotSortInfoChanged);
+    connect(own, &SiteConnecter::sigSortChosen, this, [this](int column, bool ascending) {
+        m_data->m_filter.sort_column = column;
+        m_data->m_filter.sort_asc = ascending;
+        slotSortInfoChanged();
+    });
+    connect(own, &SiteConnecter::sigPageRowsChosen, this,
+            [this](QString path, SiteFileList rows) { m_data->m_filtered_files[path] = std::move(rows); });
 
     connect(&m_reconnect_timer, &QTimer::timeout, this, &SiteWidget::slotAutoRetry);
 

@@ -19,7 +19,7 @@
 #include "user-action-cache.h"
 #include "vexo_paging_bar.h"
 
-SiteDetailWidget::SiteDetailWidget(SiteConnecter* connecter, SiteData* data, SiteContextMenu* menu, QWidget* parent)
+SiteDetailWidget::SiteDetailWidget(SiteConnecter* connecter, const SiteData* data, SiteContextMenu* menu, QWidget* parent)
     : QWidget(parent), m_connecter(connecter), m_data(data), m_menu(menu)
 {
     setStyleSheet(getStyleSheet("site_detail_widget", false));
@@ -81,12 +81,12 @@ void SiteDetailWidget::resetPage()
     const int pages = std::max(1, static_cast<int>(std::ceil(static_cast<double>(count) / limit)));
     if (m_paging_model->nowPage() > pages)
         m_paging_model->setNowPage(pages);
-    SiteFileList& page = m_data->m_filtered_files[m_data->m_current_path];
-    page.clear();
+    SiteFileList page;
     const int first = (m_paging_model->nowPage() - 1) * limit;
     const int end = std::min(first + limit, count);
     for (int i = first; i < end; ++i)
         page.append(filtered.at(i));
+    emit m_connecter->sigPageRowsChosen(m_data->m_current_path, page);
     m_paging_bar->setItemCount(count);
     m_footer = QString::number(count) + QLatin1Char(' ') + StrTable::LoadStr(StrTable::paging_items);
     m_paging_bar->setFooterText(m_footer);

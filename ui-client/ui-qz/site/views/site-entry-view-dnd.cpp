@@ -16,7 +16,7 @@ const QString kHighlightStyle = QStringLiteral("QWidget { background-color: #E6F
 const QString kPlainStyle = QStringLiteral("QWidget { background-color: transparent; }");
 }  // namespace
 
-SiteEntryViewDnd::SiteEntryViewDnd(QAbstractItemView* view, SiteConnecter* connecter, SiteData* data)
+SiteEntryViewDnd::SiteEntryViewDnd(QAbstractItemView* view, SiteConnecter* connecter, const SiteData* data)
     : SiteViewDnd(view, data)
 {
     // A redraw gives the rows other entries, and scrolling gives the rows'
@@ -67,7 +67,7 @@ void SiteEntryViewDnd::dropUrls(const QList<QUrl>& urls, const DragTarget& targe
 
 // ---- details view ---------------------------------------------------------------
 
-SiteTableDnd::SiteTableDnd(SiteTableWidget* view, SiteConnecter* connecter, SiteData* data)
+SiteTableDnd::SiteTableDnd(SiteTableWidget* view, SiteConnecter* connecter, const SiteData* data)
     : SiteEntryViewDnd(view, connecter, data), m_table(view)
 {
     connect(&m_drop, &SiteDropHandler::sigEventAdded, view, &SiteTableWidget::sigEventAdded);
@@ -93,7 +93,7 @@ void SiteTableDnd::recordSelection() { m_table->updateSelection(); }
 
 // ---- icon view --------------------------------------------------------------------
 
-SiteListDnd::SiteListDnd(SiteListWidget* view, SiteConnecter* connecter, SiteData* data)
+SiteListDnd::SiteListDnd(SiteListWidget* view, SiteConnecter* connecter, const SiteData* data)
     : SiteEntryViewDnd(view, connecter, data), m_list(view)
 {
     connect(&m_drop, &SiteDropHandler::sigEventAdded, view, &SiteListWidget::sigEventAdded);

@@ -22,7 +22,7 @@ namespace {
 const Qt::ItemFlags kShownFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
-SiteListWidget::SiteListWidget(SiteConnecter* connecter, SiteData* data, QWidget* parent)
+SiteListWidget::SiteListWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent)
     : QListWidget(parent), m_connecter(connecter), m_data(data)
 {
     setAcceptDrops(true);

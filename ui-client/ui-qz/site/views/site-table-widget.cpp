@@ -30,7 +30,7 @@ const Qt::ItemFlags kShownFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt
                                   Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
 }
 
-SiteTableWidget::SiteTableWidget(SiteConnecter* connecter, SiteData* data, QWidget* parent)
+SiteTableWidget::SiteTableWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent)
     : QTableWidget(parent), m_connecter(connecter), m_data(data)
 {
     setColumnCount(COL_MAX);
@@ -65,7 +65,7 @@ SiteTableWidget::SiteTableWidget(SiteConnecter* connecter, SiteData* data, QWidg
     setShowGrid(false);
 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &SiteTableWidget::slotSectionClicked);
-    connect(this, &SiteTableWidget::sigSortInfoChanged, connecter, &SiteConnecter::sigSortInfoChanged);
+    connect(this, &SiteTableWidget::sigSortChosen, connecter, &SiteConnecter::sigSortChosen);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &SiteTableWidget::slotSectionResized);
     connect(this, &QTableWidget::cellDoubleClicked, this, &SiteTableWidget::slotTableCellDoubleClicked);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &SiteTableWidget::slotSelectionChanged);
@@ -385,9 +385,7 @@ void SiteTableWidget::resizeEvent(QResizeEvent* event)
 
 void SiteTableWidget::slotSectionClicked(int column)
 {
-    m_data->m_filter.sort_column = column;
-    m_data->m_filter.sort_asc = horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder;
-    emit sigSortInfoChanged();
+    emit sigSortChosen(column, horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder);
 }
 
 // ---- selection ----------------------------------------------------------------

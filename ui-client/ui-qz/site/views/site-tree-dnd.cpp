@@ -2,7 +2,7 @@
 
 #include "site-tree-widget.h"
 
-SiteTreeDnd::SiteTreeDnd(SiteTreeWidget* view, SiteData* data) : SiteViewDnd(view, data), m_tree(view)
+SiteTreeDnd::SiteTreeDnd(SiteTreeWidget* view, const SiteData* data) : SiteViewDnd(view, data), m_tree(view)
 {
     connect(&m_drop, &SiteDropHandler::sigEventAdded, view, &SiteTreeWidget::sigEventAdded);
     connect(&m_drop, &SiteDropHandler::sigTransferTaskAdded, view, &SiteTreeWidget::sigTransferTaskAdded);

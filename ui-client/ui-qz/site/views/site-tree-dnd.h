@@ -11,7 +11,7 @@ class SiteTreeWidget;
 class SiteTreeDnd : public SiteViewDnd {
     Q_OBJECT
 public:
-    SiteTreeDnd(SiteTreeWidget* view, SiteData* data);
+    SiteTreeDnd(SiteTreeWidget* view, const SiteData* data);
 
 protected:
     SiteItemInfo recordOf(const QModelIndex& index) const override;

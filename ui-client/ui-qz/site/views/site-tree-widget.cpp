@@ -39,7 +39,7 @@ QString lastPart(const QString& path)
 }
 }  // namespace
 
-SiteTreeWidget::SiteTreeWidget(SiteConnecter* connecter, SiteData* data, SiteContextMenu* menu, QWidget* parent)
+SiteTreeWidget::SiteTreeWidget(SiteConnecter* connecter, const SiteData* data, SiteContextMenu* menu, QWidget* parent)
     : VexoTreeWidget(parent), m_connecter(connecter), m_data(data), m_menu(menu)
 {
     setAutoScroll(false);
@@ -424,10 +424,6 @@ void SiteTreeWidget::updateSubTreePaths(QTreeWidgetItem* item, const QString& ne
     auto found = m_item_infos.find(item);
     if (found == m_item_infos.end())
         return;
-    const QString old_path = found.value().getPath();
-    const SiteFileList listing = m_data->m_file_cache.value(old_path);
-    m_data->m_file_cache.remove(old_path);
-    m_data->m_file_cache.insert(new_path, listing);
     if (item->text(0) != displayName(lastPart(new_path))) {
         item->setText(0, displayName(new_name));
         found.value().setName(new_name);

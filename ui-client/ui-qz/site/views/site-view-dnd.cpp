@@ -13,7 +13,7 @@
 #include "dnd_manager.h"
 #include "user-action-cache.h"
 
-SiteViewDnd::SiteViewDnd(QAbstractItemView* view, SiteData* data)
+SiteViewDnd::SiteViewDnd(QAbstractItemView* view, const SiteData* data)
     : QObject(view), m_view(view), m_viewport(view->viewport()), m_data(data)
 {
     // Drag events go to the viewport; without this they would stop at the

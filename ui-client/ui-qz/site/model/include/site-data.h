@@ -7,8 +7,9 @@
 
 #include "site-file-info.h"
 
-// The state of one site pane, owned by the pane and shared by pointer with
-// its widgets.
+// The state of one site pane, owned by the pane, which alone writes it, and
+// shared by pointer to const with its views (they ask the pane for changes
+// through their SiteConnecter).
 struct SiteData {
     uint64_t m_peer_id = 0;
     uint64_t m_connection_id = 0;
@@ -19,4 +20,8 @@ struct SiteData {
     bool m_sort_asc = true;
     QMap<QString, SiteFileList> m_file_cache;      // last listing per id path
     QMap<QString, SiteFileList> m_filtered_files;  // rows after filter and sort
+
+    // A folder renamed or moved: its listing and those below it are kept
+    // under their new id paths.
+    void moveCachedFolder(const QString& old_path, const QString& new_path);
 };

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include "site-file-info.h"
 #include "site-item-info.h"
 #include "user-action-cache.h"
 
@@ -20,7 +21,9 @@ signals:
     void sigCurrentPathChanged(QString path);
     void sigUpdateCurrentPath(QString path);
     void sigSelectionChanged(SiteSelectedInfo info);
-    void sigSortInfoChanged();
+    // A view's choice of sort or page: the pane, which owns SiteData, writes it.
+    void sigSortChosen(int column, bool ascending);
+    void sigPageRowsChosen(QString path, SiteFileList rows);
     void sigRefreshDetailView();
     void sigItemDoubleClicked(SiteItemInfo info);
     void sigChangeView();

@@ -22,7 +22,7 @@ class VexoPagingModel;
 class SiteDetailWidget : public QWidget {
     Q_OBJECT
 public:
-    SiteDetailWidget(SiteConnecter* connecter, SiteData* data, SiteContextMenu* menu, QWidget* parent = nullptr);
+    SiteDetailWidget(SiteConnecter* connecter, const SiteData* data, SiteContextMenu* menu, QWidget* parent = nullptr);
     ~SiteDetailWidget() override;
 
     // Builds the current page again (after a filter or sort change); the
@@ -55,7 +55,7 @@ private:
     void scrollViewsToTop();
 
     SiteConnecter* m_connecter;
-    SiteData* m_data;
+    const SiteData* m_data;
     SiteContextMenu* m_menu;
     SiteTableWidget* m_table = nullptr;
     SiteListWidget* m_list = nullptr;

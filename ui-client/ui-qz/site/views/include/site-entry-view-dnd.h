@@ -18,7 +18,7 @@ class SiteTableWidget;
 class SiteEntryViewDnd : public SiteViewDnd {
     Q_OBJECT
 public:
-    SiteEntryViewDnd(QAbstractItemView* view, SiteConnecter* connecter, SiteData* data);
+    SiteEntryViewDnd(QAbstractItemView* view, SiteConnecter* connecter, const SiteData* data);
 
 protected:
     DragVerdict decide(bool inner, const DragTarget& target) const override;
@@ -39,7 +39,7 @@ private:
 class SiteTableDnd : public SiteEntryViewDnd {
     Q_OBJECT
 public:
-    SiteTableDnd(SiteTableWidget* view, SiteConnecter* connecter, SiteData* data);
+    SiteTableDnd(SiteTableWidget* view, SiteConnecter* connecter, const SiteData* data);
 
 protected:
     SiteItemInfo recordOf(const QModelIndex& index) const override;
@@ -56,7 +56,7 @@ private:
 class SiteListDnd : public SiteEntryViewDnd {
     Q_OBJECT
 public:
-    SiteListDnd(SiteListWidget* view, SiteConnecter* connecter, SiteData* data);
+    SiteListDnd(SiteListWidget* view, SiteConnecter* connecter, const SiteData* data);
 
 protected:
     SiteItemInfo recordOf(const QModelIndex& index) const override;

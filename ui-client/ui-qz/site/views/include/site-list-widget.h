@@ -27,7 +27,7 @@ class VexoTextEditor;
 class SiteListWidget : public QListWidget {
     Q_OBJECT
 public:
-    SiteListWidget(SiteConnecter* connecter, SiteData* data, QWidget* parent = nullptr);
+    SiteListWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent = nullptr);
     ~SiteListWidget() override;
 
     // For tests and the pane: the record of a row (empty without one), the
@@ -94,7 +94,7 @@ private:
     void releaseTile(SiteListRowItem* row_item);
 
     SiteConnecter* m_connecter;
-    SiteData* m_data;
+    const SiteData* m_data;
     SiteListDnd* m_dnd = nullptr;  // drags, drops and the drop-target highlight
     bool m_is_create = false;
     QListWidgetItem* m_edit_item = nullptr;

@@ -27,7 +27,7 @@ class VexoLineEditor;
 class SiteTableWidget : public QTableWidget {
     Q_OBJECT
 public:
-    SiteTableWidget(SiteConnecter* connecter, SiteData* data, QWidget* parent = nullptr);
+    SiteTableWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent = nullptr);
     ~SiteTableWidget() override;
 
     // For tests and the pane: the record of a row (empty without one).
@@ -43,7 +43,7 @@ public:
 
 signals:
     void sigSelectionChanged(SiteSelectedInfo info);
-    void sigSortInfoChanged();
+    void sigSortChosen(int column, bool ascending);
     void sigItemDoubleClicked(SiteItemInfo info);
     void sigBlockKeyPress(bool enable);
     void sigMkdirDone(QString new_name);
@@ -101,7 +101,7 @@ private:
     void applySelectedLook(SiteTableRowCells* cells, int row);
 
     SiteConnecter* m_connecter;
-    SiteData* m_data;
+    const SiteData* m_data;
     SiteTableDnd* m_dnd = nullptr;  // drags, drops and the drop-target highlight
     bool m_is_create = false;
     QTableWidgetItem* m_edit_item = nullptr;

@@ -21,7 +21,7 @@ class SiteTreeDnd;
 class SiteTreeWidget : public VexoTreeWidget {
     Q_OBJECT
 public:
-    SiteTreeWidget(SiteConnecter* connecter, SiteData* data, SiteContextMenu* menu, QWidget* parent = nullptr);
+    SiteTreeWidget(SiteConnecter* connecter, const SiteData* data, SiteContextMenu* menu, QWidget* parent = nullptr);
     ~SiteTreeWidget() override;
 
     QTreeWidgetItem* findTopLevelItemByName(const QString& name) const;
@@ -76,7 +76,7 @@ private:
     bool isInSubtree(QTreeWidgetItem* item, QTreeWidgetItem* root) const;
 
     SiteConnecter* m_connecter;
-    SiteData* m_data;
+    const SiteData* m_data;
     SiteContextMenu* m_menu;
     SiteTreeDnd* m_dnd = nullptr;  // drops and the drop-target highlight
     QString m_before_edit_text;

@@ -23,7 +23,7 @@ class QMouseEvent;
 class SiteViewDnd : public QObject {
     Q_OBJECT
 public:
-    SiteViewDnd(QAbstractItemView* view, SiteData* data);
+    SiteViewDnd(QAbstractItemView* view, const SiteData* data);
 
     // The highlighted drop target (its first column), invalid when none.
     QPersistentModelIndex dragOverIndex() const { return m_drag_over_item; }
@@ -64,7 +64,7 @@ protected:
     // Kept apart from the view: the filter still hears the viewport while
     // the view is half destroyed. Null once the viewport is gone.
     QWidget* m_viewport;
-    SiteData* m_data;
+    const SiteData* m_data;
     SiteDropHandler m_drop;
 
 private:

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kavelin/engine-clock.h"
+#include "kavelin/log-throttle.h"
+
+// What can happen on the engine's command port. Any local process can
+// connect there and cause every one of these but Served, as often as it
+// likes.
+enum class ControlPortEvent {
+    Served,        // a whole command was handed to the handler (and answered)
+    Silent,        // nothing arrived for the idle limit
+    Late,          // the exchange outlasted its deadline
+    ReadFailed,    // receiving failed (detail: the error number)
+    ClosedEarly,   // the other end closed before a whole command (detail: bytes)
+    TooLarge,      // the command announced more than the bound (detail: the bound)
+    FileValue,     // the command carried a file value
+    Malformed,     // bytes that are no command (detail: where)
+    Undecodable,   // a whole command the codec refused (detail: its error)
+    AnswerFailed,  // the answer could not be written (detail: the error number)
+    Refused,       // a command without the engine's key
+    CrowdedOut,    // a connection closed unread to make room (detail: open ones)
+    AcceptFailed,  // the listener could not take a connection (detail: the error number)
+    kCount
+};
+
+// The log of the command port: each kind of line at most once a period,
+// with how many times it happened since the last one and the latest
+// event's detail, so that a flood of strangers' connections costs the
+// user's log a line a second per kind instead of one per connection.
+// Used on the service thread only.
+class ControlPortLog {
+public:
+    explicit ControlPortLog(EngineClock clock = EngineClock()) : m_clock(std::move(clock)) {}
+
+    // Counts one event; writes its line now unless one was written less
+    // than a period ago.
+    void note(ControlPortEvent event, uint64_t detail = 0);
+    // Writes the lines held back whose period is over; called on every
+    // tick, so that the last of a flood is written without a next event.
+    void writeDue();
+
+private:
+    void write(ControlPortEvent event, uint64_t count);
+
+    EngineClock m_clock;
+    LogThrottle m_throttles[static_cast<int>(ControlPortEvent::kCount)];
+    uint64_t m_details[static_cast<int>(ControlPortEvent::kCount)] = {};
+};

@@ -1,0 +1,217 @@
+// Another user of the machine can open as many connections to the engine's
+// command port as it likes. Whatever it does there must cost the user's log
+// a line a second per kind, not one per connection, and must neither lose
+// one of the user's commands nor make one act twice.
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/command_port_flood.h"
+#include "kavelin/command-key.h"
+#include "kavelin/transfer-service-impl.h"
+#include "kavelin/transfer-service-ipc.h"
+#include "kavelin/transfer-service.h"
+#include "kavelin/vardo-core-manager-impl-lock.h"
+#include "kavelin/vardo-core-manager.h"
+#include "log.h"
+#include "protocol/stream-message.h"
+#include "protocol/stream.h"
+#include "support/loopback.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+namespace {
+
+// The task store, counting how often the engine looked each task up: it
+// looks a task up once for every "update_task_status" it acts on. A look-up
+// of the gate's id holds the engine's loop until the test opens the gate.
+class CountingStore : public VardoCoreManagerImpl {
+public:
+    static const uint64_t kGate = 999999;
+
+    void request(const PObject& request, PObject& response) override
+    {
+        if (request["action"].asString() == "get_resume_info_from_resume_id") {
+            const uint64_t id = request["resume_id"].asUInt64();
+            std::unique_lock<std::mutex> lock(m_lock);
+            ++m_lookups[id];
+            if (id == kGate) {
+                m_in_gate = true;
+                m_changed.notify_all();
+                m_changed.wait_for(lock, std::chrono::milliseconds(qm_test::kWaitMs), [this] { return m_open; });
+            }
+        }
+        m_store.request(request, response);
+    }
+
+    int lookups(uint64_t id)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const auto it = m_lookups.find(id);
+        return it == m_lookups.end() ? 0 : it->second;
+    }
+    bool waitInGate()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(qm_test::kWaitMs), [this] { return m_in_gate; });
+    }
+    void openGate()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    VardoCoreManagerImplLock m_store;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::map<uint64_t, int> m_lookups;
+    bool m_in_gate = false;
+    bool m_open = false;
+};
+
+// A client-side engine over a counting store.
+struct CountedEngine {
+    CountedEngine() : store(new CountingStore), manager(store), service(&manager) {}
+    int port() const { return service.getControlPort(); }
+
+    CountingStore* store;  // owned by the manager
+    VardoCoreManager manager;
+    TransferService service;
+};
+
+std::string keyedBytes(int port, PObject cmd)
+{
+    EXPECT_TRUE(CommandKey::stampFor(port, cmd));
+    PStream stream;
+    std::string bytes;
+    EXPECT_EQ(PStream::ERR_OK, PStreamEncode(stream, cmd, bytes));
+    return bytes;
+}
+
+}  // namespace
+
+// 200 strangers' connections at once, reopened as soon as they end: closed
+// at once, malformed, silent, trickling. The log, at the program's levels,
+// takes at most a line a second for each kind of thing they do; each of the
+// user's commands meanwhile acts exactly once.
+TEST(CommandPortFlood, StrangersCostTheLogALineASecondAndEveryCommandActsOnce)
+{
+    qm_test::TempDir logs("qm-flood-log");
+    ASSERT_EQ(0, Logger::Initialize(Logger::FILE_LOGGER, logs.file("ui.log"), "", 50));
+    CountedEngine engine;
+    ASSERT_EQ(0, engine.service.init(TRANSFER_SIDE_CLIENT, 3363));
+    ASSERT_EQ(0, engine.service.startService());
+    const uint64_t log_before = qm_test::folderBytes(logs.path());
+    const auto started = std::chrono::steady_clock::now();
+
+    qm_test::StrangerFlood::Mix mix;
+    mix.closing = 50;
+    mix.malformed = 50;
+    mix.holding = 50;
+    mix.trickling = 50;
+    mix.trickle_ms = 20;
+    // Well beyond what wrote megabytes a minute, and short of what would
+    // keep other tests on this machine from connecting.
+    mix.per_second = 3000;
+    qm_test::StrangerFlood flood(engine.port(), mix);
+    // The user's commands, each on a task id of its own, go on until the
+    // strangers have ended many connections and every kind of theirs has
+    // met its end (the silent ones after the idle limit).
+    const uint64_t first_id = 1000;
+    const int min_commands = 300;
+    const uint64_t min_strangers = 3000;
+    int failed = 0;
+    int sent = 0;
+    // A command every few milliseconds, as a busy user's clicks come: a
+    // sender as fast as the engine would run the machine out of ports.
+    for (const qm_test::Deadline deadline(qm_test::kWaitMs);
+         sent < min_commands || ((flood.connections() < min_strangers ||
+                                  std::chrono::steady_clock::now() - started <
+                                      std::chrono::seconds(TransferServiceImpl::kCommandDeadlineSeconds + 1)) &&
+                                 !deadline.expired());
+         ++sent) {
+        if (engine.service.updateTaskStatus(first_id + static_cast<uint64_t>(sent)) != 0)
+            ++failed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    flood.stop();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(0, engine.service.stopService());
+    Logger::Destroy();
+    const uint64_t log_bytes = qm_test::folderBytes(logs.path()) - log_before;
+
+    const std::string log = qm_test::readFile(logs.file("ui.log"));
+    EXPECT_EQ(0, failed) << failed << " of the user's " << sent << " commands were lost:\n" << log.substr(0, 4000);
+    int not_once = 0;
+    for (int i = 0; i < sent; ++i)
+        not_once += engine.store->lookups(first_id + static_cast<uint64_t>(i)) != 1;
+    EXPECT_EQ(0, not_once) << not_once << " of " << sent << " commands did not act exactly once";
+    EXPECT_GE(flood.connections(), min_strangers) << "the strangers were too few to tell";
+    // Closed at once, malformed, silent, late, crowded out, a receive
+    // failure: six kinds of line, each a line a second at most, each line
+    // well under 200 bytes.
+    const double bound = 6 * 200 * (seconds + 2);
+    EXPECT_LT(static_cast<double>(log_bytes), bound)
+        << log_bytes << " bytes of log from " << flood.connections() << " strangers' connections in " << seconds
+        << " s:\n"
+        << log.substr(0, 4000);
+}
+
+// Every slot is taken and the oldest connection's whole command is in its
+// socket, not read yet, when a newcomer needs room: the command is served,
+// not reset. The engine's loop is held (in the task store) while the
+// newcomer connects and then the command arrives, so that the loop meets the
+// newcomer first.
+TEST(CommandPortFlood, WholeCommandOfTheOldestConnectionIsServedNotCrowdedOut)
+{
+    CountedEngine engine;
+    ASSERT_EQ(0, engine.service.init(TRANSFER_SIDE_CLIENT, 3363));
+    ASSERT_EQ(0, engine.service.startService());
+    const int port = engine.port();
+
+    std::vector<int> held;
+    for (size_t i = 0; i + 1 < TransferServiceImpl::kMaxCommandConnections; ++i) {
+        held.push_back(qm_test::connectLoopback(port));
+        ASSERT_GE(held.back(), 0);
+    }
+    // Answered after the engine took every connection before it.
+    PObject dump;
+    ASSERT_EQ(0, engine.service.debugTransferService(dump));
+
+    // The last slot: a command that holds the loop in the store.
+    std::thread gate([port] { TransferService::updateTaskStatus(port, CountingStore::kGate); });
+    ASSERT_TRUE(engine.store->waitInGate()) << "the engine did not reach the store";
+    const int last = qm_test::connectLoopback(port);
+    const int newcomer = qm_test::connectLoopback(port);
+    ASSERT_GE(last, 0);
+    ASSERT_GE(newcomer, 0);
+    const uint64_t served_id = 4242;
+    ASSERT_TRUE(qm_test::sendAll(held.front(), keyedBytes(port, TransferServiceIpc::updateTaskStatusCommand(served_id))));
+    engine.store->openGate();
+    gate.join();
+
+    EXPECT_EQ(0, qm_test::engineEnding(held.front(), qm_test::kWaitMs))
+        << "the oldest connection, whose whole command was in, was reset";
+    EXPECT_EQ(1, engine.store->lookups(served_id)) << "its command did not act once";
+    pollfd pfd{newcomer, POLLIN, 0};
+    EXPECT_EQ(0, ::poll(&pfd, 1, 0)) << "the newcomer was closed";
+    for (int fd : held)
+        ::close(fd);
+    ::close(last);
+    ::close(newcomer);
+    EXPECT_EQ(0, engine.service.stopService());
+}
