@@ -10,6 +10,17 @@ typedef VardoCoreManagerImplDefault Store;
 
 VardoCoreManager::VardoCoreManager(VardoCoreManagerImplLock* impl) : m_impl(impl) {}
 
+void VardoCoreManager::observe(Observer observer)
+{
+    m_observer = std::move(observer);
+}
+
+void VardoCoreManager::note(const char* operation, uint64_t key) const
+{
+    if (m_observer)
+        m_observer(operation, key);
+}
+
 VardoCoreManager::~VardoCoreManager()
 {
     delete m_impl;
@@ -21,107 +32,128 @@ VardoCoreManager::~VardoCoreManager()
 
 bool VardoCoreManager::getNextPeerId(uint64_t& peer_id)
 {
+    note("get_next_peer_id", 0);
     return m_impl->withStore([&](Store& store) { return store.getNextPeerId(peer_id); });
 }
 
 bool VardoCoreManager::checkPeer(uint64_t peer_id)
 {
+    note("check_peer", peer_id);
     return m_impl->withStore([&](Store& store) { return store.checkPeer(peer_id); });
 }
 
 bool VardoCoreManager::generatePeerSeed(uint64_t peer_id, uint64_t& seed)
 {
+    note("generate_peer_seed", peer_id);
     return m_impl->withStore([&](Store& store) { return store.generatePeerSeed(peer_id, seed); });
 }
 
 bool VardoCoreManager::setPeerSeed(uint64_t peer_id, uint64_t seed)
 {
+    note("set_peer_seed", peer_id);
     return m_impl->withStore([&](Store& store) { return store.setPeerSeed(peer_id, seed); });
 }
 
 bool VardoCoreManager::findPeerIdByPeerSeed(uint64_t peer_seed, uint64_t& peer_id)
 {
+    note("find_peer_id_by_peer_seed", 0);
     return m_impl->withStore([&](Store& store) { return store.findPeerIdByPeerSeed(peer_seed, peer_id); });
 }
 
 bool VardoCoreManager::removePeer(uint64_t peer_id)
 {
+    note("remove_peer", peer_id);
     return m_impl->withStore([&](Store& store) { return store.removePeer(peer_id); });
 }
 
 bool VardoCoreManager::updateDisconnectedInfo(uint64_t peer_id)
 {
+    note("update_disconnected_info", peer_id);
     return m_impl->withStore([&](Store& store) { return store.updateDisconnectedInfo(peer_id); });
 }
 
 bool VardoCoreManager::resetPeer(uint64_t peer_id)
 {
+    note("reset_peer", peer_id);
     return m_impl->withStore([&](Store& store) { return store.resetPeer(peer_id); });
 }
 
 bool VardoCoreManager::takeTransferSeed(uint64_t peer_id, uint64_t& transfer_seed)
 {
+    note("take_transfer_seed", peer_id);
     return m_impl->withStore([&](Store& store) { return store.takeTransferSeed(peer_id, transfer_seed); });
 }
 
 bool VardoCoreManager::findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t& peer_id)
 {
+    note("find_peer_id_by_transfer_seed", 0);
     return m_impl->withStore([&](Store& store) { return store.findPeerIdByTransferSeed(transfer_seed, peer_id); });
 }
 
 bool VardoCoreManager::confirmTransferSeed(uint64_t transfer_seed)
 {
+    note("confirm_transfer_seed", 0);
     return m_impl->withStore([&](Store& store) { return store.confirmTransferSeed(transfer_seed); });
 }
 
 bool VardoCoreManager::releaseTransferSeed(uint64_t transfer_seed)
 {
+    note("release_transfer_seed", 0);
     return m_impl->withStore([&](Store& store) { return store.releaseTransferSeed(transfer_seed); });
 }
 
 bool VardoCoreManager::removeTransfer(uint64_t transfer_seed)
 {
+    note("remove_transfer", 0);
     return m_impl->withStore([&](Store& store) { return store.removeTransfer(transfer_seed); });
 }
 
 bool VardoCoreManager::reserveTokensForTransfer(uint64_t transfer_seed, int number)
 {
+    note("reserve_tokens_for_transfer", 0);
     m_impl->withStore([&](Store& store) { return store.reserveTokensForTransfer(transfer_seed, number); });
     return true;
 }
 
 bool VardoCoreManager::takeToken(uint64_t transfer_seed, token_t& token)
 {
+    note("take_token", 0);
     return m_impl->withStore([&](Store& store) { return store.takeToken(transfer_seed, token); });
 }
 
 bool VardoCoreManager::getTokenInfoFromToken(const token_t& token, TokenInfo& info)
 {
+    note("get_token_info_from_token", 0);
     return m_impl->withStore([&](Store& store) { return store.getTokenInfoFromToken(token, info); });
 }
 
 bool VardoCoreManager::abortUnknownToken(const token_t& token)
 {
+    note("abort_unknown_token", 0);
     return m_impl->withStore([&](Store& store) { return store.abortUnknownToken(token); });
 }
 
 bool VardoCoreManager::spendRefusedToken(const token_t& token)
 {
+    note("spend_refused_token", 0);
     return m_impl->withStore([&](Store& store) { return store.spendRefusedToken(token); });
 }
 
 bool VardoCoreManager::returnUnsentToken(uint64_t transfer_seed, uint64_t resume_id, const token_t& token)
 {
+    note("return_unsent_token", resume_id);
     return m_impl->withStore([&](Store& store) { return store.returnUnsentToken(transfer_seed, resume_id, token); });
 }
 
 bool VardoCoreManager::hasPendingInfo(uint64_t transfer_seed)
 {
+    note("has_pending_info", 0);
     return m_impl->withStore([&](Store& store) { return store.hasPendingInfo(transfer_seed); });
 }
 
 bool VardoCoreManager::getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info)
 {
+    note("get_next_waiting_info", 0);
     return m_impl->withStore([&](Store& store) {
         ResumeInfo next;
         if (!store.getNextWaitingInfo(transfer_seed, concurrent, next))
@@ -133,6 +165,7 @@ bool VardoCoreManager::getNextWaitingInfo(uint64_t transfer_seed, int concurrent
 
 bool VardoCoreManager::getPeerLoad(uint64_t peer_id, PeerLoad& load)
 {
+    note("get_peer_load", peer_id);
     return m_impl->withStore([&](Store& store) {
         store.getPeerLoad(peer_id, load);
         return true;
@@ -141,11 +174,13 @@ bool VardoCoreManager::getPeerLoad(uint64_t peer_id, PeerLoad& load)
 
 bool VardoCoreManager::getResumeInfoFromResumeId(uint64_t resume_id, ResumeInfo& info)
 {
+    note("get_resume_info_from_resume_id", resume_id);
     return m_impl->withStore([&](Store& store) { return store.getResumeInfoFromResumeId(resume_id, info); });
 }
 
 bool VardoCoreManager::getResumeInfoFromToken(const token_t& token, ResumeInfo& info)
 {
+    note("get_resume_info_from_token", 0);
     return m_impl->withStore([&](Store& store) { return store.getResumeInfoFromToken(token, info); });
 }
 
@@ -161,6 +196,7 @@ bool VardoCoreManager::lookAtTaskOfToken(const token_t& token, const std::functi
 
 bool VardoCoreManager::updateInfo(const TaskStepKey&, ResumeInfo& info)
 {
+    note("update_info", info.resume_id);
     // The store stamps its times on the record it is given; the caller gets
     // back only the resume id.
     const uint64_t times[] = {info.update_time, info.last_progress, info.last_update_time,
@@ -184,12 +220,14 @@ bool VardoCoreManager::updatePartialInfo(const PObject& info)
 
 bool VardoCoreManager::updatePartialInfo(const TaskStepKey&, const TaskUpdate& update)
 {
+    note("update_partial_info", update.resumeId());
     m_impl->withStore([&update](Store& store) { return store.updatePartialInfo(update); });
     return true;
 }
 
 bool VardoCoreManager::updatePartialInfoIf(const TaskStepKey&, TaskUpdate& update, const UpdateDecision& decide)
 {
+    note("update_partial_info", update.resumeId());
     if (!update.hasResumeId())
         return false;
     return m_impl->withStore([&update, &decide](Store& store) {
@@ -203,33 +241,39 @@ bool VardoCoreManager::updatePartialInfoIf(const TaskStepKey&, TaskUpdate& updat
 
 bool VardoCoreManager::setUserAction(uint64_t resume_id, ResumeInfo::UserAction action)
 {
+    note("set_user_action", resume_id);
     return m_impl->withStore([&](Store& store) { return store.setUserAction(resume_id, action); });
 }
 
 bool VardoCoreManager::answerUserAction(const TaskStepKey&, uint64_t resume_id, ResumeInfo::UserAction action)
 {
+    note("answer_user_action", resume_id);
     return m_impl->withStore([&](Store& store) { return store.answerUserAction(resume_id, action); });
 }
 
 bool VardoCoreManager::removeInfo(uint64_t resume_id)
 {
+    note("remove_info", resume_id);
     m_impl->withStore([&](Store& store) { return store.removeInfo(resume_id); });
     return true;
 }
 
 bool VardoCoreManager::consumeDoneTasks(std::vector<ResumeInfo>& infos)
 {
+    note("consume_done_tasks", 0);
     return m_impl->withStore([&](Store& store) { return store.consumeDoneTasks(infos); });
 }
 
 bool VardoCoreManager::adjustPriority(const std::vector<uint64_t>& resume_ids, bool is_increase, bool most)
 {
+    note("adjust_priority", 0);
     return m_impl->withStore([&](Store& store) { return store.adjustPriority(resume_ids, is_increase, most); });
 }
 
 bool VardoCoreManager::getInfos(const ResumeFilter& filter, std::vector<ResumeInfo>& infos, int& total,
                                 uint64_t& total_download_speed, uint64_t& total_upload_speed)
 {
+    note("get_infos", 0);
     infos.clear();
     total = 0;
     total_download_speed = 0;
@@ -241,6 +285,7 @@ bool VardoCoreManager::getInfos(const ResumeFilter& filter, std::vector<ResumeIn
 
 bool VardoCoreManager::getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos)
 {
+    note("get_running_infos", peer_id);
     infos.clear();
     return m_impl->withStore([&](Store& store) {
         store.getRunningInfos(peer_id, infos);
@@ -250,6 +295,7 @@ bool VardoCoreManager::getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>
 
 bool VardoCoreManager::getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos)
 {
+    note("get_peer_infos", peer_id);
     infos.clear();
     return m_impl->withStore([&](Store& store) {
         store.getPeerInfos(peer_id, infos);
@@ -259,6 +305,7 @@ bool VardoCoreManager::getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& i
 
 bool VardoCoreManager::getPeerWaitingOrRunning(uint64_t peer_id, std::vector<uint64_t>& resume_ids)
 {
+    note("get_peer_waiting_or_running", peer_id);
     resume_ids.clear();
     return m_impl->withStore([&](Store& store) {
         store.getPeerWaitingOrRunning(peer_id, resume_ids);
@@ -268,11 +315,13 @@ bool VardoCoreManager::getPeerWaitingOrRunning(uint64_t peer_id, std::vector<uin
 
 bool VardoCoreManager::holdsTempPath(const std::string& path)
 {
+    note("holds_temp_path", 0);
     return m_impl->withStore([&](Store& store) { return store.holdsTempPath(path); });
 }
 
 bool VardoCoreManager::addInfos(const std::vector<ResumeInfo>& infos)
 {
+    note("add_infos", 0);
     m_impl->withStore([&](Store& store) {
         for (const ResumeInfo& info : infos) {
             ResumeInfo added(info);
@@ -286,6 +335,7 @@ bool VardoCoreManager::addInfos(const std::vector<ResumeInfo>& infos)
 
 bool VardoCoreManager::setDisconnectedPeers(const std::vector<uint64_t>& peer_ids)
 {
+    note("set_disconnected_peers", 0);
     m_impl->withStore([&](Store& store) {
         store.setDisconnectedPeers(peer_ids);
         return true;
@@ -295,6 +345,7 @@ bool VardoCoreManager::setDisconnectedPeers(const std::vector<uint64_t>& peer_id
 
 bool VardoCoreManager::getDisconnectedPeers(std::vector<uint64_t>& peer_ids)
 {
+    note("get_disconnected_peers", 0);
     return m_impl->withStore([&](Store& store) {
         peer_ids = store.disconnectedPeers();
         return true;
@@ -303,12 +354,14 @@ bool VardoCoreManager::getDisconnectedPeers(std::vector<uint64_t>& peer_ids)
 
 bool VardoCoreManager::resumeAllInfoByPeerId(const uint64_t& peer_id)
 {
+    note("resume_all_info_by_peer_id", peer_id);
     m_impl->withStore([&](Store& store) { return store.resumeAllInfoByPeerId(peer_id); });
     return true;
 }
 
 bool VardoCoreManager::debugVCM(PObject& out)
 {
+    note("debug_vcm", 0);
     PObject dump;
     m_impl->withStore([&](Store& store) { return store.debugVCM(dump); });
     out.swap(dump);

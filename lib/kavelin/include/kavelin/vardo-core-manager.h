@@ -31,6 +31,14 @@ public:
     VardoCoreManager(const VardoCoreManager&) = delete;
     VardoCoreManager& operator=(const VardoCoreManager&) = delete;
 
+    // Sees each operation before the store does: its action name (as the
+    // store's request form names it) and the resume id or peer id it is
+    // about (0 for others). Runs on the caller's thread, outside the
+    // store's lock; set before any other thread calls. For a test that
+    // counts or holds the engine's calls.
+    typedef std::function<void(const char* operation, uint64_t key)> Observer;
+    void observe(Observer observer);
+
     bool getNextPeerId(uint64_t& peer_id);
     bool checkPeer(uint64_t peer_id);
     bool generatePeerSeed(uint64_t peer_id, uint64_t& seed);
@@ -116,5 +124,8 @@ public:
     bool debugVCM(PObject& out);
 
 private:
+    void note(const char* operation, uint64_t key) const;
+
     VardoCoreManagerImplLock* m_impl;
+    Observer m_observer;
 };
