@@ -265,13 +265,14 @@ void PeerConnection::keepClientPool(const PeerStatus& status)
     // One more of a use only when none is idle, none is on its way (a slow
     // handshake must not pile up connections) and the new one would get
     // work: a connection opened for nothing is closed again unused.
-    if (status.idle_active.empty() && status.init_active.empty() && needsAnotherSender(status, taskDemand))
+    if (status.idle_active.empty() && !handshakeUnderWay(status.init_active) && needsAnotherSender(status, taskDemand))
         openTcpTransfer(TRANSFER_USE_ACTIVE);
     // An idle sending connection holds no task; the spare ones go once they
     // have sat idle a while, even beside a busy one.
     closeSpareTcpTransfers(status.idle_active, status.using_active.empty() ? 1 : 0, true);
 
-    if (status.idle_passive.empty() && status.init_passive.empty() && needsAnotherReceiver(status, taskDemand))
+    if (status.idle_passive.empty() && !handshakeUnderWay(status.init_passive) &&
+        needsAnotherReceiver(status, taskDemand))
         openTcpTransfer(TRANSFER_USE_PASSIVE);
     // A receiving connection between two files looks idle, yet the server
     // may already be sending a pulled file on it: closing it would lose that
@@ -287,7 +288,7 @@ void PeerConnection::keepClientPool(const PeerStatus& status)
 
     // Exactly one report connection; it is never idle, so a second one goes
     // at once.
-    if (status.report.empty() && status.init_report.empty())
+    if (status.report.empty() && !handshakeUnderWay(status.init_report))
         openTcpTransfer(TRANSFER_USE_REPORT);
     closeSpareTcpTransfers(status.report, 1, false);
 }
@@ -371,7 +372,22 @@ void PeerConnection::openTcpTransfer(TransferUse use)
         return;
     }
     m_tcp_transfers.push_back(transfer);
-    m_activity[transfer].last_busy = seconds();
+    Activity& activity = m_activity[transfer];
+    activity.last_busy = seconds();
+    activity.opened = activity.last_busy;
+}
+
+bool PeerConnection::handshakeUnderWay(const std::vector<TcpTransfer*>& starting) const
+{
+    const uint32_t now = seconds();
+    for (const TcpTransfer* transfer : starting) {
+        auto activity = m_activity.find(transfer);
+        // A clock set back counts as a fresh start.
+        if (activity == m_activity.end() || now < activity->second.opened ||
+            now - activity->second.opened < kSlowHandshakeSeconds)
+            return true;
+    }
+    return false;
 }
 
 void PeerConnection::closeSpareTcpTransfers(const std::vector<TcpTransfer*>& idle, size_t keep, bool linger)
@@ -454,6 +470,8 @@ void PeerConnection::noteBusy(const PeerStatus& status)
             activity.last_busy = now;
         if (activity.task_since > now)
             activity.task_since = now;
+        if (activity.opened > now)
+            activity.opened = now;
     }
     for (const std::vector<TcpTransfer*>* busy : {&status.init_active, &status.init_passive, &status.init_report,
                                                   &status.report})

@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "kavelin/seed-tag.h"
 #include "kavelin/tcp-role-view.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
@@ -93,6 +94,10 @@ int TcpClientInitHelper::convertRemoteTransferUse()
         return -1;
     }
     m_transfer->setTransferSeed(seed);
+    QM_LOG(Logger::L_INFO, kComponent,
+           L"[INFO] tcp-client-init-helper(%d): peer %llu connection for use %d presents transfer seed %s\n",
+           static_cast<unsigned long long>(m_transfer->getPeerId()), static_cast<int>(m_transfer->getExpectedUse()),
+           kavelin::seedTag(seed));
     m_write_header.clear();
     m_write_header["transfer_seed"] = static_cast<uint64_t>(seed);
     m_write_header["command"] = static_cast<uint32_t>(C_SET_USE);
@@ -208,6 +213,8 @@ int TcpClientInitHelper::handleWrite()
             return r;
         if (m_write_context.state == TRANSFER_DONE) {
             m_state = INIT_WAITING_HANDSHAKE;
+            // From here on the other end may have read the seed and spent it.
+            m_transfer->getManager()->markTransferSeedSent(m_transfer->getTransferSeed());
             if (m_transfer->isEncrypted() && createSsl() < 0) {
                 QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-client-init-helper(%d): Cannot create ssl socket\n");
                 return -1;

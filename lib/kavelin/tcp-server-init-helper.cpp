@@ -2,6 +2,7 @@
 
 #include <openssl/ssl.h>
 
+#include "kavelin/seed-tag.h"
 #include "kavelin/tcp-role-view.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
@@ -40,12 +41,16 @@ int TcpServerInitHelper::verifyToken()
     const uint64_t seed = m_read_header["transfer_seed"].asUInt64();
     uint64_t peer_id = 0;
     if (!m_transfer->getManager()->findPeerIdByTransferSeed(seed, peer_id)) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-server-init-helper(%d): verify seed %llu failed\n",
-               static_cast<unsigned long long>(seed));
+        // Unknown, or already placing another connection.
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-server-init-helper(%d): verify seed %s failed\n",
+               kavelin::seedTag(seed));
         m_error_code = ProjectVardo::ERR_INVALID_SEED;
         return -1;
     }
     m_transfer->setPeerId(peer_id);
+    QM_LOG(Logger::L_INFO, kComponent,
+           L"[INFO] tcp-server-init-helper(%d): connection of peer %llu placed by transfer seed %s\n",
+           static_cast<unsigned long long>(peer_id), kavelin::seedTag(seed));
     if (!m_transfer->getController()->setSocketPeerId(m_transfer->getSocket(), peer_id)) {
         m_error_code = ProjectVardo::ERR_INVALID_SEED;
         return -1;

@@ -11,6 +11,7 @@
 #include <event2/event.h>
 #include <openssl/ssl.h>
 
+#include "kavelin/seed-tag.h"
 #include "kavelin/tcp-active-helper.h"
 #include "kavelin/tcp-client-init-helper.h"
 #include "kavelin/tcp-passive-helper.h"
@@ -158,13 +159,15 @@ void TcpTransfer::event_handle_handshake_deadline(int, short, void* arg)
         return;
     if (use == TRANSFER_USE_CLIENT_INIT)
         QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] tcp-transfer(%d): connect and handshake to %s:%d not done after %u ms, abort %llu\n",
+               L"[ERROR] tcp-transfer(%d): connect and handshake to %s:%d not done after %u ms, abort "
+               L"(transfer seed %s)\n",
                transfer->m_ip, transfer->m_port, transfer->m_handshake_timeout_ms,
-               static_cast<unsigned long long>(transfer->m_transfer_seed));
+               kavelin::seedTag(transfer->m_transfer_seed));
     else
         QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] tcp-transfer(%d): accepted connection not through its handshake after %u ms, abort %llu\n",
-               transfer->m_handshake_timeout_ms, static_cast<unsigned long long>(transfer->m_transfer_seed));
+               L"[ERROR] tcp-transfer(%d): accepted connection not through its handshake after %u ms, abort "
+               L"(transfer seed %s)\n",
+               transfer->m_handshake_timeout_ms, kavelin::seedTag(transfer->m_transfer_seed));
     transfer->abort();
 }
 

@@ -160,8 +160,10 @@ int TransferServiceImpl::initControlService()
         addr.sin_port = htons(static_cast<uint16_t>(port));
         if (::bind(control_socket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0)
             break;
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl(%d): Bind port %d failed (%d), try next one\n", port,
+        // Other programs' ports on the way are normal (a busy host has
+        // many): not an error, or they would bury the real ones.
+        QM_LOG(Logger::L_DEBUG, kComponent,
+               L"[DEBUG] transfer-service-impl(%d): Bind port %d failed (%d), try next one\n", port,
                cross::getSystemError());
     }
     QM_LOG(Logger::L_INFO, kComponent, L"[INFO] transfer-service-impl(%d): Bind port %d success\n", port);
@@ -204,7 +206,7 @@ int TransferServiceImpl::initTimer()
     return 0;
 }
 
-int TransferServiceImpl::initTransferService(int bind_port)
+int TransferServiceImpl::initTransferService(int bind_port, const std::string& listen_ip)
 {
     if (!ev_base)
         return -1;
@@ -225,6 +227,18 @@ int TransferServiceImpl::initTransferService(int bind_port)
     addr.sin6_family = AF_INET6;
     addr.sin6_port = htons(static_cast<uint16_t>(bind_port));
     addr.sin6_addr = in6addr_any;
+    if (!listen_ip.empty() && inet_pton(AF_INET6, listen_ip.c_str(), &addr.sin6_addr) != 1) {
+        // An IPv4 address: its mapped form keeps the one IPv6 listener.
+        in_addr v4;
+        if (inet_pton(AF_INET, listen_ip.c_str(), &v4) != 1) {
+            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service-impl(%d): bad data listen address %s\n",
+                   listen_ip.c_str());
+            return -1;
+        }
+        static const unsigned char kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+        std::memcpy(addr.sin6_addr.s6_addr, kMappedPrefix, sizeof kMappedPrefix);
+        std::memcpy(addr.sin6_addr.s6_addr + 12, &v4, 4);
+    }
 
     int on = 1;
     if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0) {
@@ -317,8 +331,10 @@ int TransferServiceImpl::adjustPeerConnectionTransfers()
     }
     std::vector<uint64_t> disconnected;
     const uint32_t stall_seconds = m_stall_seconds.load();
+    const uint32_t handshake_timeout_ms = m_handshake_timeout_ms.load();
     for (auto& entry : peer_connection_table) {
         entry.second->setStallSeconds(stall_seconds);
+        entry.second->setHandshakeTimeout(handshake_timeout_ms);
         entry.second->adjustTransfers();
         if (entry.second->isDisconnected())
             disconnected.push_back(entry.first);
@@ -377,6 +393,7 @@ void TransferServiceImpl::addPeer(uint64_t peer_id, TransferSide side, ConnectMe
     if (peer_connection_table.count(peer_id))
         return;
     PeerConnection* peer = new PeerConnection(m_controller, peer_id, side, method, ip, port);
+    peer->setHandshakeTimeout(m_handshake_timeout_ms.load());
     peer_connection_table.emplace(peer_id, peer);
     if (side == TRANSFER_SIDE_SERVER)
         m_system_rate_controller->registerConnection(peer);

@@ -210,9 +210,9 @@ TransferService::~TransferService()
     delete m_impl;
 }
 
-int TransferService::init(TransferSide side, int bind_port)
+int TransferService::init(TransferSide side, int bind_port, const std::string& data_listen_ip)
 {
-    if (side == TRANSFER_SIDE_SERVER && m_impl->initTransferService(bind_port) != 0) {
+    if (side == TRANSFER_SIDE_SERVER && m_impl->initTransferService(bind_port, data_listen_ip) != 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): Cannot init transfer service.\n");
         return -1;
     }
@@ -270,6 +270,8 @@ int TransferService::accept() { return m_impl->accept(); }
 
 void TransferService::setStallSeconds(uint32_t seconds) { m_impl->setStallSeconds(seconds); }
 
+void TransferService::setHandshakeTimeoutMs(uint32_t ms) { m_impl->setHandshakeTimeoutMs(ms); }
+
 void* TransferService::run_service(void* t)
 {
     static_cast<TransferService*>(t)->serviceLoop();
@@ -278,7 +280,8 @@ void* TransferService::run_service(void* t)
 
 void TransferService::serviceLoop()
 {
-    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): service started\n");
+    // News, not an error: every start wrote it among the real errors.
+    QM_LOG(Logger::L_INFO, kComponent, L"[INFO] transfer-service(%d): service started\n");
     const int port = m_control_port.load();
     while (true) {
         if (accept() < 0) {

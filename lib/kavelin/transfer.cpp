@@ -145,9 +145,11 @@ void Transfer::kickWrite()
 
 void Transfer::clear()
 {
-    // A seed the other end never answered is kept to be sent again.
-    if (m_manager && m_transfer_seed != 0)
+    // A seed the other end never answered may be kept to be sent again.
+    if (m_manager && m_transfer_seed != 0 && !m_seed_released) {
+        m_seed_released = true;
         m_manager->releaseTransferSeed(m_transfer_seed);
+    }
     event** events[] = {&m_read_event, &m_read_timer_event, &m_write_event, &m_write_timer_event};
     for (event** e : events) {
         if (*e) {

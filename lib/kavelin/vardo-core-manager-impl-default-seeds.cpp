@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kavelin/error-code.h"
+#include "kavelin/seed-tag.h"
 #include "kavelin/task-lifecycle.h"
 #include "log.h"
 
@@ -14,6 +15,9 @@ namespace {
 const size_t kTransferSeedWindow = 10;
 const int kTokenWindow = 3;
 const uint64_t kAbortedTokenLifetimeMs = 10000;
+// Unsure transfer seeds past which no fresh one is taken beyond what the
+// other end surely drew.
+const size_t kUnsureSeedsKept = 64;
 
 } // namespace
 
@@ -70,10 +74,13 @@ bool VardoCoreManagerImplDefault::setPeerSeed(uint64_t peer_id, uint64_t seed)
             removeTransfer(spare);
         for (const auto& spare : known->second.returned)
             removeTransfer(spare.first);
+        for (const auto& spare : known->second.unsure)
+            removeTransfer(spare.first);
         m_peer_seed_infos.erase(known);
     }
     PeerSeedInfo& peer = m_peer_seed_infos[peer_id];
     peer.peer_seed = seed;
+    peer.surely_held = kTransferSeedWindow;
     peer.transfer_seed_generator.seed(seed);
     for (size_t i = 0; i < kTransferSeedWindow; ++i)
         generateNewTransferSeedForPeer(peer_id);
@@ -105,6 +112,7 @@ uint64_t VardoCoreManagerImplDefault::generateNewTransferSeedForPeer(uint64_t pe
     peer.transfer_seeds.push_back(seed);
     TransferSeedInfo& transfer = m_transfer_seed_infos[seed];
     transfer.peer_id = peer_id;
+    transfer.position = ++peer.drawn;
     transfer.token_generator.seed(seed);
     for (int i = 0; i < kTokenWindow; ++i)
         generateNewTokenForTransfer(seed);
@@ -152,19 +160,93 @@ bool VardoCoreManagerImplDefault::takeTransferSeed(uint64_t peer_id, uint64_t& t
     if (peer == m_peer_seed_infos.end())
         return false;
     PeerSeedInfo& info = peer->second;
+    SeedAttempt attempt;
+    attempt.answered_at_take = info.answered;
     if (!info.returned.empty()) {
+        // The other end never read it: it still holds it.
         transfer_seed = info.returned.front().first;
-        info.unanswered[transfer_seed] = info.returned.front().second;
         info.returned.pop_front();
+        info.unanswered[transfer_seed] = attempt;
         return true;
     }
     // A peer record made empty by a lookup has nothing to hand out.
     if (info.transfer_seeds.empty())
         return false;
-    transfer_seed = info.transfer_seeds.front();
+    const uint64_t fresh = info.transfer_seeds.front();
+    if (positionOf(fresh) > info.surely_held && !info.unsure.empty()) {
+        // Seeds the other end never read hold its window back (a link that
+        // reset connections before it saw them), or it read more than it
+        // answered (answers lost on the way). The first are among the unsure
+        // seeds: each is tried again, lowest first, once after every answer.
+        // The second make fresh seeds past what it surely drew good: taken
+        // on while they are answered, and once every unsure seed failed
+        // since the last answer, in turn with the lowest unsure one (only
+        // while few are kept, so that a long outage does not run the
+        // sequence away).
+        auto lowest = info.unsure.end();
+        auto untried = info.unsure.end();
+        for (auto it = info.unsure.begin(); it != info.unsure.end(); ++it) {
+            const uint64_t position = positionOf(it->first);
+            if (lowest == info.unsure.end() || position < positionOf(lowest->first))
+                lowest = it;
+            if (!it->second.failed_since_answer &&
+                (untried == info.unsure.end() || position < positionOf(untried->first)))
+                untried = it;
+        }
+        const bool fresh_allowed = info.unsure.size() < kUnsureSeedsKept;
+        bool resend;
+        if (info.fresh_answered && fresh_allowed) {
+            resend = false;
+        } else if (untried != info.unsure.end()) {
+            resend = true;
+        } else {
+            resend = !info.fresh_turn || !fresh_allowed;
+            info.fresh_turn = !info.fresh_turn;
+        }
+        if (resend) {
+            auto chosen = untried != info.unsure.end() ? untried : lowest;
+            transfer_seed = chosen->first;
+            attempt = chosen->second;
+            info.unsure.erase(chosen);
+            // Still sent once: not safe to hand out first if this try
+            // fails before its request goes out.
+            ++attempt.resends;
+            attempt.fresh_probe = false;
+            attempt.answered_at_take = info.answered;
+            info.unanswered[transfer_seed] = attempt;
+            QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
+                   L"[INFO] vardo-core-manager-impl-default-seeds(%d): peer %llu: unanswered transfer seed %s "
+                   L"tried again\n",
+                   static_cast<unsigned long long>(peer_id), kavelin::seedTag(transfer_seed));
+            return true;
+        }
+    }
+    transfer_seed = fresh;
     info.transfer_seeds.pop_front();
-    info.unanswered[transfer_seed] = SeedAttempt();
+    attempt.fresh_probe = positionOf(fresh) > info.surely_held;
+    info.unanswered[transfer_seed] = attempt;
     generateNewTransferSeedForPeer(peer_id);
+    return true;
+}
+
+uint64_t VardoCoreManagerImplDefault::positionOf(uint64_t transfer_seed) const
+{
+    auto record = m_transfer_seed_infos.find(transfer_seed);
+    return record == m_transfer_seed_infos.end() ? UINT64_MAX : record->second.position;
+}
+
+bool VardoCoreManagerImplDefault::markTransferSeedSent(uint64_t transfer_seed)
+{
+    auto transfer = m_transfer_seed_infos.find(transfer_seed);
+    if (transfer == m_transfer_seed_infos.end())
+        return false;
+    auto peer = m_peer_seed_infos.find(transfer->second.peer_id);
+    if (peer == m_peer_seed_infos.end())
+        return false;
+    auto attempt = peer->second.unanswered.find(transfer_seed);
+    if (attempt == peer->second.unanswered.end())
+        return false;
+    attempt->second.sent = true;
     return true;
 }
 
@@ -174,8 +256,25 @@ bool VardoCoreManagerImplDefault::confirmTransferSeed(uint64_t transfer_seed)
     if (transfer == m_transfer_seed_infos.end())
         return false;
     auto peer = m_peer_seed_infos.find(transfer->second.peer_id);
-    if (peer != m_peer_seed_infos.end() && peer->second.unanswered.erase(transfer_seed) != 0)
-        ++peer->second.answered;
+    if (peer == m_peer_seed_infos.end())
+        return true;
+    PeerSeedInfo& info = peer->second;
+    auto attempt = info.unanswered.find(transfer_seed);
+    if (attempt == info.unanswered.end())
+        return true;
+    if (attempt->second.fresh_probe)
+        info.fresh_answered = true;
+    else if (attempt->second.resends > 0)
+        info.fresh_answered = false;
+    info.unanswered.erase(attempt);
+    ++info.answered;
+    for (auto& unsure : info.unsure)
+        unsure.second.failed_since_answer = false;
+    info.fresh_turn = false;
+    // It held this seed, and drew one more on reading it; it drew one more
+    // for each seed it answered too.
+    info.surely_held = std::max({info.surely_held, transfer->second.position + 1,
+                                 uint64_t(kTransferSeedWindow) + info.answered});
     return true;
 }
 
@@ -187,32 +286,47 @@ bool VardoCoreManagerImplDefault::releaseTransferSeed(uint64_t transfer_seed)
     auto peer = m_peer_seed_infos.find(transfer->second.peer_id);
     if (peer != m_peer_seed_infos.end()) {
         PeerSeedInfo& info = peer->second;
-        // A connection is cleared more than once on its way out.
-        for (const auto& held : info.returned) {
-            if (held.first == transfer_seed)
-                return true;
-        }
         auto attempt = info.unanswered.find(transfer_seed);
         if (attempt != info.unanswered.end()) {
-            SeedAttempt tried = attempt->second;
+            const SeedAttempt tried = attempt->second;
             info.unanswered.erase(attempt);
-            // Failing again while other seeds were answered means the link
-            // works and the other end refuses this one: it saw it once.
-            const bool spent = tried.failed_before && info.answered != tried.answered_at_failure;
-            if (!spent && info.returned.size() < kTransferSeedWindow) {
-                tried.failed_before = true;
-                tried.answered_at_failure = info.answered;
+            const std::string tag = kavelin::seedTag(transfer_seed);
+            if (!tried.sent) {
                 info.returned.emplace_back(transfer_seed, tried);
                 QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
-                       L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %llu not answered, kept "
+                       L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s never sent whole, kept "
                        L"to send again\n",
-                       static_cast<unsigned long long>(transfer_seed));
+                       tag);
+                return true;
+            }
+            // Refused again though the other end surely drew it, with
+            // others answered meanwhile (the link works): it read it before.
+            const bool spent = tried.resends > 0 && transfer->second.position <= info.surely_held &&
+                               (info.answered != tried.answered_at_take || info.answered != tried.answered_at_failure);
+            if (tried.fresh_probe)
+                info.fresh_answered = false;
+            if (!spent) {
+                SeedAttempt failed = tried;
+                failed.answered_at_failure = info.answered;
+                failed.failed_since_answer = true;
+                info.unsure.emplace_back(transfer_seed, failed);
+                QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
+                       L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s sent, never answered: "
+                       L"the other end may have spent it\n",
+                       tag);
                 return true;
             }
             QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
-                   L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %llu refused again while "
-                   L"others were answered, dropped\n",
-                   static_cast<unsigned long long>(transfer_seed));
+                   L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s refused again while others "
+                   L"were answered: spent, dropped\n",
+                   tag);
+        } else {
+            for (const auto& held : info.unsure)
+                if (held.first == transfer_seed)
+                    return true;
+            for (const auto& held : info.returned)
+                if (held.first == transfer_seed)
+                    return true;
         }
     }
     return removeTransfer(transfer_seed);
@@ -221,8 +335,9 @@ bool VardoCoreManagerImplDefault::releaseTransferSeed(uint64_t transfer_seed)
 bool VardoCoreManagerImplDefault::findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t& peer_id)
 {
     auto transfer = m_transfer_seed_infos.find(transfer_seed);
-    if (transfer == m_transfer_seed_infos.end())
+    if (transfer == m_transfer_seed_infos.end() || transfer->second.placed)
         return false;
+    transfer->second.placed = true;
     peer_id = transfer->second.peer_id;
     m_peer_seed_infos[peer_id].transfer_seeds.remove(transfer_seed);
     generateNewTransferSeedForPeer(peer_id);

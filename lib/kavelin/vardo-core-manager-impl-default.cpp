@@ -108,6 +108,8 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         response["success"] = success;
         if (success)
             setUInt(response["peer_id"], peer_id);
+    } else if (action == "mark_transfer_seed_sent") {
+        response["success"] = markTransferSeedSent(request["transfer_seed"].asUInt64());
     } else if (action == "confirm_transfer_seed") {
         response["success"] = confirmTransferSeed(request["transfer_seed"].asUInt64());
     } else if (action == "release_transfer_seed") {

@@ -90,6 +90,11 @@ bool VardoCoreManager::findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t
     return m_impl->withStore([&](Store& store) { return store.findPeerIdByTransferSeed(transfer_seed, peer_id); });
 }
 
+bool VardoCoreManager::markTransferSeedSent(uint64_t transfer_seed)
+{
+    return succeeded(m_impl, makeRequest("mark_transfer_seed_sent", "transfer_seed", transfer_seed));
+}
+
 bool VardoCoreManager::confirmTransferSeed(uint64_t transfer_seed)
 {
     note("confirm_transfer_seed", 0);

@@ -1,7 +1,10 @@
 // A site's worker pool: queueing, spares, trimming, heartbeat and retiring.
 #include "core_fixture.h"
 
+#include <QLoggingCategory>
 #include <QStringList>
+
+#include <mutex>
 
 #include "control-channel.h"
 #include "core-timing.h"
@@ -285,4 +288,39 @@ TEST_F(CorePoolTest, EventsQueuedInADeletedChannelComplete)
     Server().ReleaseHeldAnswers();
     ASSERT_TRUE(WaitDone(queued));
     EXPECT_EQ(EventManager::getInstance()->getStatus(queued).error, ProtoUI::ERROR_CHANNEL_IO);
+}
+
+// Standard error is for errors: the line each action writes is there only
+// when its category is asked for.
+namespace {
+std::mutex g_event_lines_lock;  // the workers write from their threads
+QStringList g_event_lines;
+void keepEventLines(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    std::lock_guard<std::mutex> guard(g_event_lines_lock);
+    if (text.contains(QLatin1String("Handle event:")))
+        g_event_lines << text;
+}
+QStringList eventLines()
+{
+    std::lock_guard<std::mutex> guard(g_event_lines_lock);
+    return g_event_lines;
+}
+}  // namespace
+
+TEST_F(CorePoolTest, ActionsWriteNothingToStandardErrorUnlessAsked)
+{
+    const uint64_t peer = ConnectOk();
+    ASSERT_NE(0u, peer);
+    QtMessageHandler previous = qInstallMessageHandler(keepEventLines);
+    EXPECT_EQ(0, Run(ServerList(peer)));
+    EXPECT_TRUE(eventLines().isEmpty()) << eventLines().join('\n').toStdString();
+
+    QLoggingCategory::setFilterRules(QStringLiteral("quillmar.core.events.debug=true"));
+    EXPECT_EQ(0, Run(ServerList(peer)));
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    const QStringList lines = eventLines();
+    ASSERT_EQ(1, lines.size()) << "the line is still there for whoever asks";
+    EXPECT_TRUE(lines[0].contains(QLatin1String("docs")));
 }

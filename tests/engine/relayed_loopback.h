@@ -11,14 +11,16 @@
 namespace e2e {
 
 struct RelayedLoopback {
-    RelayedLoopback(Mode mode, const qm_test::LinkRelay::Options& options, int concurrent = 3)
+    RelayedLoopback(Mode mode, const qm_test::LinkRelay::Options& options, int concurrent = 3,
+                    unsigned handshake_timeout_ms = 0)
     {
         // The relay is made once the server's port is known.
         auto route = [this, options](unsigned server_port) {
             relay.reset(new qm_test::LinkRelay(server_port, options));
             return relay->port();
         };
-        loop.reset(new Loopback(mode, concurrent, 0, 0, std::string(), SeedSource::Direct, route));
+        loop.reset(new Loopback(mode, concurrent, 0, 0, std::string(), SeedSource::Direct, route,
+                                handshake_timeout_ms));
     }
     std::unique_ptr<qm_test::LinkRelay> relay;
     std::unique_ptr<Loopback> loop;

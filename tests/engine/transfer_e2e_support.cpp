@@ -198,8 +198,13 @@ std::vector<std::string> listFolder(const std::string& path)
 }
 
 Loopback::Loopback(Mode mode, int concurrent, uint64_t max_upload, uint64_t max_download,
-                   const std::string& pinned_signature, SeedSource seed_source, const PortRoute& route)
-    : m_mode(mode), m_concurrent(concurrent), m_max_upload(max_upload), m_max_download(max_download)
+                   const std::string& pinned_signature, SeedSource seed_source, const PortRoute& route,
+                   unsigned handshake_timeout_ms)
+    : m_handshake_timeout_ms(handshake_timeout_ms),
+      m_mode(mode),
+      m_concurrent(concurrent),
+      m_max_upload(max_upload),
+      m_max_download(max_download)
 {
     m_share = m_dir.path() + "/share";
     m_local = m_dir.path() + "/local";
@@ -215,6 +220,7 @@ Loopback::Loopback(Mode mode, int concurrent, uint64_t max_upload, uint64_t max_
 
     m_client_store.reset(new VardoCoreManager(new VardoCoreManagerImplLock));
     m_client_service.reset(new TransferService(m_client_store.get()));
+    m_client_service->setHandshakeTimeoutMs(m_handshake_timeout_ms);
     if (m_client_service->init(TRANSFER_SIDE_CLIENT, 0) != 0 || m_client_service->startService() != 0)
         return;
 
@@ -256,6 +262,7 @@ bool Loopback::startClient(int timeout_ms)
     TaskLifecycle::forgetStore(m_client_store.get());
     ReceiptLeftovers::forgetStore(m_client_store.get());
     m_client_service.reset(new TransferService(m_client_store.get()));
+    m_client_service->setHandshakeTimeoutMs(m_handshake_timeout_ms);
     if (m_client_service->init(TRANSFER_SIDE_CLIENT, 0) != 0 || m_client_service->startService() != 0)
         return false;
     m_client_service->addPeer(m_peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(m_port));

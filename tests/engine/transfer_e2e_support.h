@@ -78,7 +78,8 @@ public:
     // one the control connection saw.
     explicit Loopback(Mode mode, int concurrent = 3, uint64_t max_upload = 0, uint64_t max_download = 0,
                       const std::string& pinned_signature = std::string(),
-                      SeedSource seed_source = SeedSource::Direct, const PortRoute& route = PortRoute());
+                      SeedSource seed_source = SeedSource::Direct, const PortRoute& route = PortRoute(),
+                      unsigned handshake_timeout_ms = 0);
     ~Loopback();
 
     // False when the peer's data connections did not become ready.
@@ -152,6 +153,7 @@ private:
     uint64_t m_peer_id = 0;
     uint64_t m_server_peer_id = 0;
     uint64_t m_seed = 0;
+    unsigned m_handshake_timeout_ms = 0;  // 0: the engine's default
     // The peer's settings, for a later run.
     Mode m_mode;
     int m_concurrent = 0;

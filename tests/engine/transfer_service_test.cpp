@@ -17,6 +17,8 @@
 #include "engine/transfer_service_test_support.h"
 #include "kavelin/error-code.h"
 #include "kavelin/transfer-service-ipc.h"
+#include "log.h"
+#include "support/temp_dir.h"
 #include "support/wait_until.h"
 
 namespace {
@@ -499,6 +501,88 @@ TEST(TransferServiceLifecycleTest, ServerSideListensForIPv4AndFailsOnATakenPort)
     if (client >= 0)
         ::close(client);
     EXPECT_EQ(fds, countProcEntries("/proc/self/fd"));
+}
+
+// A listener bound to loopback answers there and refuses another local
+// address; the IPv4 and IPv6 forms of the address both work.
+TEST(TransferServiceLifecycleTest, ServerSideKeptToItsListenAddress)
+{
+    struct Row {
+        const char* listen_ip;
+        bool other_address_refused;
+    };
+    for (const Row& row : {Row{"127.0.0.1", true}, Row{"::ffff:127.0.0.1", true}, Row{"", false}}) {
+        SCOPED_TRACE(std::string("listen address '") + row.listen_ip + "'");
+        Engine engine;
+        int data_port = -1;
+        for (int attempt = 0; attempt < 5 && data_port < 0; ++attempt) {
+            int port;
+            {
+                SilentListener probe;
+                port = probe.port();
+            }
+            if (engine.service.init(TRANSFER_SIDE_SERVER, port, row.listen_ip) == 0)
+                data_port = port;
+        }
+        ASSERT_NE(-1, data_port);
+        auto connects = [&](const char* ip) {
+            int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<uint16_t>(data_port));
+            ::inet_pton(AF_INET, ip, &addr.sin_addr);
+            const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+            ::close(fd);
+            return ok;
+        };
+        EXPECT_TRUE(connects("127.0.0.1"));
+        EXPECT_EQ(!row.other_address_refused, connects("127.0.0.2"));
+    }
+    Engine engine;
+    EXPECT_EQ(-1, engine.service.init(TRANSFER_SIDE_SERVER, 0, "not-an-address"));
+}
+
+// Ports other programs hold on the way to a free one, and the start itself,
+// are no errors: a busy host's log filled with them hid the real ones. They
+// are still there for whoever asks for the detail.
+TEST(TransferServiceLifecycleTest, BusyPortsAndTheStartAreNoErrors)
+{
+    // The scan starts at 1024: held here unless someone else holds it already.
+    const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(1024);
+    ::bind(held, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+
+    qm_test::TempDir dir("qm-engine-log");
+    for (const int level : {Logger::L_WARNING, Logger::L_DEBUG}) {
+        SCOPED_TRACE("log level " + std::to_string(level));
+        const std::string log = dir.file("ui-" + std::to_string(level) + ".log");
+        qm_test::writeFile(dir.file("levels"), "default_component=" + std::to_string(level) +
+                                                   "\ntransfer_service_impl_debug=" + std::to_string(level) + "\n");
+        ASSERT_EQ(0, Logger::Initialize(Logger::FILE_LOGGER, log, dir.file("levels"), 50));
+        {
+            Engine engine;
+            ASSERT_EQ(0, engine.service.init(TRANSFER_SIDE_CLIENT, 3363));
+            EXPECT_GT(engine.port(), 1024);
+            ASSERT_EQ(0, engine.service.startService());
+            EXPECT_TRUE(qm_test::waitUntil([&] { return engine.service.isServiceRunning(); }, kEngineWaitMs))
+                << "waited for the service thread to run";
+            EXPECT_EQ(0, engine.service.stopService());
+        }
+        Logger::Initialize(Logger::STDERR_LOGGER, "", "", 50);
+        const std::string text = qm_test::readFile(log);
+        EXPECT_EQ(std::string::npos, text.find("[ERROR]")) << text;
+        const bool detail = level == Logger::L_DEBUG;
+        EXPECT_EQ(detail, text.find("[DEBUG] transfer-service-impl") != std::string::npos &&
+                              text.find("Bind port 1024 failed") != std::string::npos)
+            << text;
+        EXPECT_EQ(detail, text.find("[INFO] transfer-service") != std::string::npos &&
+                              text.find("service started") != std::string::npos)
+            << text;
+    }
+    ::close(held);
 }
 
 // A client opens its sending, receiving and report connections at once, and

@@ -343,6 +343,9 @@ public:
         for (size_t i = 0; i < cuts.size(); ++i) {
             uint64_t seed = 0;
             EXPECT_TRUE(client.store.takeTransferSeed(kClientPeer, seed));
+            // The use request goes out whole before the link can cut it:
+            // the server may have read it.
+            EXPECT_TRUE(client.store.markTransferSeedSent(seed));
             seeds.push_back(seed);
         }
         int answered = 0;
@@ -405,16 +408,91 @@ TEST_F(StoreSeedsTest, LinkThatResetEveryConnectionRecovers)
             ASSERT_EQ(link.round(reset), 0);
         if (row.seen_then_cut) {
             EXPECT_EQ(link.round({SeedLink::kAfterServer, SeedLink::kBeforeServer, SeedLink::kBeforeServer}), 0);
-            // The seed the server spent is refused again until the client
-            // has seen others answered meanwhile, then dropped.
-            const int first = link.round(good);
-            EXPECT_EQ(first + link.round(good), 4);
         }
+        // A round or two may spend connections on seeds the server does not
+        // hold (fresh ones past what it surely drew, or the one it spent);
+        // then every connection is placed, and stays so.
+        int unsettled = 0;
+        while (unsettled < 4 && link.round(good) != 3)
+            ++unsettled;
+        EXPECT_LT(unsettled, 4);
         for (int i = 0; i < 40; ++i)
             ASSERT_EQ(link.round(good), 3) << "round " << i << " after the outage";
         EXPECT_EQ(transferSeedWindow(1).size(), 0u) << "the test's own store was not used";
         EXPECT_EQ(link.client.transferSeedWindow(SeedLink::kClientPeer).size(), 10u);
     }
+}
+
+// Answers lost after the server read the seeds (a middlebox that holds an
+// answer past the client's wait, or resets connections as the server
+// answers): the server spent those seeds, and the client's next connections
+// present seeds the server holds, however many answers were lost.
+TEST_F(StoreSeedsTest, SeedsWhoseAnswersWereLostAreNotPresentedAgain)
+{
+    const std::vector<SeedLink::Cut> good(3, SeedLink::kNone);
+    for (int lost : {1, 3, 9, 10, 25}) {
+        SCOPED_TRACE(std::to_string(lost) + " answers lost");
+        SeedLink link(0x1234 + lost);
+        for (int i = 0; i < lost; i += 3)
+            ASSERT_EQ(link.round(std::vector<SeedLink::Cut>(std::min(3, lost - i), SeedLink::kAfterServer)), 0);
+        // Within the server's window of ten, fresh seeds go at once; past
+        // it, the client finds where the server stands within a round.
+        if (lost + 3 <= 10) {
+            EXPECT_EQ(link.round(good), 3);
+        } else {
+            EXPECT_GE(link.round(good), 1);
+        }
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(link.round(good), 3) << "round " << i;
+    }
+}
+
+// A transfer seed places one connection at the server: an old request
+// with the same seed arriving late (held on the way while the client gave
+// it up) is refused, so that its end cannot take the tokens of the
+// connection that works.
+TEST_F(StoreSeedsTest, ATransferSeedPlacesOneConnection)
+{
+    SeedLink link(0x7777);
+    uint64_t seed = 0, peer = 0;
+    ASSERT_TRUE(link.client.store.takeTransferSeed(SeedLink::kClientPeer, seed));
+    ASSERT_TRUE(link.server.store.findPeerIdByTransferSeed(seed, peer));
+    EXPECT_FALSE(link.server.store.findPeerIdByTransferSeed(seed, peer)) << "a second connection placed";
+    token_t token = 0;
+    ASSERT_TRUE(link.client.store.takeToken(seed, token));
+    TokenInfo info;
+    EXPECT_TRUE(link.server.store.getTokenInfoFromToken(token, info));
+}
+
+// A partial update that gives a task a new token spends the old one: the
+// old token names no task and no longer resolves, the new one names the
+// task.
+TEST_F(StoreSeedsTest, ANewTokenOfATaskSpendsItsOldOne)
+{
+    SeedLink link(0x4242);
+    StoreWithClock& client = link.client;
+    uint64_t seed = 0;
+    ASSERT_TRUE(client.store.takeTransferSeed(SeedLink::kClientPeer, seed));
+    const uint64_t id = client.add(SeedLink::kClientPeer);
+    ResumeInfo running;
+    ASSERT_TRUE(client.store.getNextWaitingInfo(seed, 0, running));
+    const token_t old_token = running.token;
+    ASSERT_NE(old_token, 0u);
+    token_t new_token = 0;
+    ASSERT_TRUE(client.store.takeToken(seed, new_token));
+    ASSERT_TRUE(client.store.updatePartialInfo(TaskUpdate().setResumeId(id).setToken(new_token)));
+
+    ResumeInfo holder;
+    EXPECT_FALSE(client.store.getResumeInfoFromToken(old_token, holder)) << "the old token still names the task";
+    TokenInfo info;
+    EXPECT_FALSE(client.store.getTokenInfoFromToken(old_token, info)) << "the old token still resolves";
+    ASSERT_TRUE(client.store.getResumeInfoFromToken(new_token, holder));
+    EXPECT_EQ(holder.resume_id, id);
+    EXPECT_EQ(client.task(id).token, new_token);
+    // Its removal takes the new token with it and leaves nothing behind.
+    ASSERT_TRUE(client.store.removeInfo(id));
+    EXPECT_FALSE(client.store.getResumeInfoFromToken(new_token, holder));
+    EXPECT_FALSE(client.store.getResumeInfoFromToken(old_token, holder));
 }
 
 // After a new login, the server (restarted or not) knows only the new

@@ -53,7 +53,7 @@ DataServer::~DataServer()
 }
 
 int DataServer::Start(unsigned port, const std::string& key_path, const std::string& chain_path,
-                      std::string& error)
+                      std::string& error, const std::string& listen_ip)
 {
     TcpHelper::setServerCertificatePaths(key_path, chain_path);
     TcpHelper::setServerPathMapper([this](const std::string& wire, bool writing, ustring& local) {
@@ -65,7 +65,7 @@ int DataServer::Start(unsigned port, const std::string& key_path, const std::str
     });
     for (int attempt = 0; attempt < 5; ++attempt) {
         unsigned chosen = port != 0 ? port : FreePort();
-        if (chosen != 0 && m_service->init(TRANSFER_SIDE_SERVER, static_cast<int>(chosen)) == 0) {
+        if (chosen != 0 && m_service->init(TRANSFER_SIDE_SERVER, static_cast<int>(chosen), listen_ip) == 0) {
             m_port = chosen;
             break;
         }

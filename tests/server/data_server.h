@@ -27,10 +27,11 @@ public:
     DataServer(const DataServer&) = delete;
     DataServer& operator=(const DataServer&) = delete;
 
-    // Listens for data connections on port (0: a free one) with this TLS key
-    // and chain, and starts the engine. 0, or -1 with a message.
+    // Listens for data connections on port (0: a free one) of listen_ip
+    // (empty: every interface) with this TLS key and chain, and starts the
+    // engine. 0, or -1 with a message.
     int Start(unsigned port, const std::string& key_path, const std::string& chain_path,
-              std::string& error);
+              std::string& error, const std::string& listen_ip = std::string());
     void Stop();
     unsigned Port() const { return m_port; }
 

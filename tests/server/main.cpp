@@ -32,9 +32,12 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
 
     // The data side runs the transfer engine; each login's seed makes a peer.
-    // Its port is the control port + 1, or a free one with an ephemeral control port.
+    // Its port is the control port + 1, or a free one with an ephemeral
+    // control port, on the control port's address: a server kept to
+    // loopback is not reachable from elsewhere through its data side.
     test_server::DataServer data(config.shares);
-    if (data.Start(config.port != 0 ? config.port + 1 : 0, config.key_path, config.cert_path, error) != 0) {
+    if (data.Start(config.port != 0 ? config.port + 1 : 0, config.key_path, config.cert_path, error,
+                   config.listen_ip) != 0) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }

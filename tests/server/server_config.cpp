@@ -1,6 +1,13 @@
 #include "server_config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace test_server {
 
@@ -62,11 +69,84 @@ bool ParseFault(const std::string& text, ActionFault& out)
     return false;
 }
 
+bool AddAccount(const std::string& text, ServerConfig& config)
+{
+    std::vector<std::string> f = SplitColons(text, 2);
+    if (f.size() != 2 || f[0].empty())
+        return false;
+    config.accounts.push_back(Account{f[0], f[1], ""});
+    return true;
+}
+
+// Accounts from a file, one NAME:PASSWORD a line, so that no password is
+// seen in the process list. A file others may read or write is refused: its
+// passwords are no secret, or not ours.
+bool ReadAccountFile(const std::string& path, ServerConfig& config, std::string& error)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        error = "cannot open the account file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = "the account file " + path + " is not a regular file";
+        return false;
+    }
+    if ((info.st_mode & 077) != 0 || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        error = "the account file " + path + " (mode " + mode +
+                ") must belong to this user and be readable by nobody else (chmod 600)";
+        return false;
+    }
+    // An account file is a few lines; a bigger one is not ours.
+    const off_t kMaxBytes = 64 * 1024;
+    std::string text;
+    if (info.st_size > kMaxBytes) {
+        ::close(fd);
+        error = "the account file " + path + " is too large";
+        return false;
+    }
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 && static_cast<off_t>(text.size()) <= kMaxBytes)
+        text.append(buffer, static_cast<size_t>(got));
+    ::close(fd);
+    if (got < 0 || static_cast<off_t>(text.size()) > kMaxBytes) {
+        error = "cannot read the account file " + path;
+        return false;
+    }
+    size_t start = 0;
+    int line_number = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++line_number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        if (!AddAccount(line, config)) {
+            // The line itself holds a password: only its number is told.
+            error = "the account file " + path + ", line " + std::to_string(line_number) +
+                    ": expected NAME:PASSWORD";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string UsageText()
 {
-    return "usage: quillmar-test-server --cert FILE --key FILE --user NAME:PASSWORD --share NAME:PATH [options]\n"
+    return "usage: quillmar-test-server --cert FILE --key FILE --user-file FILE --share NAME:PATH [options]\n"
            "\n"
            "A small file server for trying and testing the client. It speaks the control\n"
            "protocol over TCP, switched to TLS after \"encrypt_channel\".\n"
@@ -74,7 +154,10 @@ std::string UsageText()
            "  --listen IP              address to listen on (default 127.0.0.1)\n"
            "  --port N                 control port (default 3362; 0 picks a free port)\n"
            "  --cert FILE --key FILE   PEM certificate and private key of the server\n"
-           "  --user NAME:PASSWORD     an account (repeatable)\n"
+           "  --user NAME:PASSWORD     an account (repeatable); any local user can read\n"
+           "                           it in the process list: for tests only\n"
+           "  --user-file FILE         accounts, one NAME:PASSWORD a line, from a file only\n"
+           "                           this user may read (mode 0600)\n"
            "  --otp NAME:CODE          demand this one-time code at NAME's password logins\n"
            "  --share NAME:PATH[:PRIV] serve a local folder; PRIV is rw (default), ro or denied\n"
            "  --build N                server build number reported at login (default 3000)\n"
@@ -127,12 +210,13 @@ bool ParseCommandLine(int argc, char** argv, ServerConfig& config, std::string& 
         } else if (option == "--project") {
             config.project = value;
         } else if (option == "--user") {
-            std::vector<std::string> f = SplitColons(value, 2);
-            if (f.size() != 2 || f[0].empty()) {
+            if (!AddAccount(value, config)) {
                 error = "expected --user NAME:PASSWORD";
                 return false;
             }
-            config.accounts.push_back(Account{f[0], f[1], ""});
+        } else if (option == "--user-file") {
+            if (!ReadAccountFile(value, config, error))
+                return false;
         } else if (option == "--otp") {
             std::vector<std::string> f = SplitColons(value, 2);
             bool found = false;

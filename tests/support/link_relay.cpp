@@ -113,6 +113,12 @@ struct LinkRelay::Link {
     // queue: the reset waits for them, looked at again shortly, since then
     // (0: not waiting).
     uint64_t reset_waits_since_us = 0;
+    // Its number among the accepted connections, from 1.
+    uint64_t number = 0;
+    // Bytes of the held direction taken so far, and when the first held
+    // one may go (0: none taken yet).
+    uint64_t hold_seen = 0;
+    uint64_t hold_until_us = 0;
     // The socket a direction reads from and the one it writes to.
     int source(unsigned direction) const { return fd[direction]; }
     int sink(unsigned direction) const { return fd[1 - direction]; }
@@ -206,6 +212,12 @@ void LinkRelay::giveBack(std::unique_ptr<char[]> buffer)
         m_spare.push_back(std::move(buffer));
 }
 
+bool LinkRelay::holds(const Link& link, unsigned direction) const
+{
+    return m_options.hold_ms != 0 && link.number == m_options.hold_link &&
+           static_cast<int>(direction) == m_options.hold_direction;
+}
+
 bool LinkRelay::counts(unsigned direction) const
 {
     return m_options.reset_counted < 0 || static_cast<unsigned>(m_options.reset_counted) == direction;
@@ -287,6 +299,7 @@ void LinkRelay::acceptAll(uint64_t now_us)
         link->fd[kToServer] = client;
         link->fd[kToClient] = server;
         link->threshold = drawThreshold();
+        link->number = m_connections.load() + 1;
         {
             std::lock_guard<std::mutex> guard(m_stats_lock);
             link->stats = m_stats.size();
@@ -422,6 +435,9 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
         // Never past the threshold: the reset comes at its byte.
         if (link.threshold != 0 && counts(direction))
             want = static_cast<size_t>(std::min<uint64_t>(want, link.threshold - link.counted));
+        // The held bytes begin in a chunk of their own.
+        if (holds(link, direction) && link.hold_seen < m_options.hold_after)
+            want = static_cast<size_t>(std::min<uint64_t>(want, m_options.hold_after - link.hold_seen));
         Chunk chunk;
         const ssize_t n = takeFromSocket(link, direction, want, chunk);
         if (n < 0) {
@@ -438,6 +454,13 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
         }
         chunk.size = static_cast<size_t>(n);
         m_forwarded[direction] += static_cast<uint64_t>(n);
+        if (direction == kToClient && link.number <= m_options.reset_on_answer_links) {
+            // The answer is lost with the link; a kernel pipe's bytes go
+            // with it too.
+            giveBack(std::move(chunk.bytes));
+            resetLink(link, now_us);
+            return;
+        }
         if (counts(direction))
             link.counted += static_cast<uint64_t>(n);
         const bool turn = link.last_direction >= 0 && link.last_direction != static_cast<int>(direction);
@@ -473,6 +496,14 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
             sent_us = std::max(now_us, (line_free_ns + 999) / 1000);
         }
         chunk.due_us = sent_us + m_delay_us;
+        if (holds(link, direction)) {
+            if (link.hold_seen >= m_options.hold_after) {
+                if (link.hold_until_us == 0)
+                    link.hold_until_us = now_us + 1000ull * m_options.hold_ms;
+                chunk.due_us = std::max(chunk.due_us, link.hold_until_us);
+            }
+            link.hold_seen += static_cast<uint64_t>(n);
+        }
         pipe.queued += static_cast<uint64_t>(n);
         pipe.chunks.push_back(std::move(chunk));
     }

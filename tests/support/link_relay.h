@@ -9,7 +9,11 @@
 //    learn of it only later;
 //  - outage: every link is reset, and new connections are reset once their
 //    first bytes are in;
-//  - silence: what either end sends is read and thrown away.
+//  - silence: what either end sends is read and thrown away;
+//  - hold: one connection's bytes in one direction, past its first few,
+//    wait a while before they go on (an answer held by a middlebox);
+//  - reset on answer: the first connections are reset when the target's
+//    first bytes come, which never reach the connecting end.
 // One thread serves all connections with poll(). A paced line takes its
 // bytes in chunks of a slice of its time (200 us), so that a fast pace
 // (10 Gbit/s) costs a wake-up per slice, not per 16 KiB; an unpaced line
@@ -58,6 +62,16 @@ public:
         // connecting end's, held open meanwhile without a byte moving: a
         // path whose far end learns of the break only later. 0: both at once.
         unsigned target_reset_delay_ms = 0;
+        // Hold: on the connection accepted as number `hold_link` (from 1; 0:
+        // none), the bytes sent in `hold_direction` after its first
+        // `hold_after` are delivered `hold_ms` after the first of them came.
+        uint64_t hold_link = 0;
+        int hold_direction = kToClient;
+        uint64_t hold_after = 0;
+        unsigned hold_ms = 0;
+        // The first this many connections are reset as soon as the target
+        // has sent its first bytes; those bytes are thrown away.
+        uint64_t reset_on_answer_links = 0;
     };
 
     // What one connection carried. A turn is a chunk read in the other
@@ -139,6 +153,8 @@ private:
     std::unique_ptr<char[]> takeBuffer();
     void giveBack(std::unique_ptr<char[]> buffer);
     bool counts(unsigned direction) const;
+    // Whether the link's bytes of that direction may be held (Options::hold_*).
+    bool holds(const Link& link, unsigned direction) const;
     uint64_t drawThreshold();
 
     const unsigned m_target_port;

@@ -104,8 +104,7 @@ bool Server::restart()
 
 std::vector<std::string> unexpectedErrors(const std::string& path, std::vector<std::string> expected)
 {
-    for (const char* always : {"transfer-service-impl: Bind port ", "transfer-service: service started",
-                               "dnd_manager: registry HKLM success"})
+    for (const char* always : {"dnd_manager: registry HKLM success"})
         expected.push_back(always);
     std::vector<std::string> lines;
     std::ifstream in(path);

@@ -12,6 +12,8 @@
 #include "site-table-widget.h"
 #include "siteview_test_pane.h"
 #include "ui_path_manager.h"
+#include "vexo-line-editor.h"
+#include "vexo-text-editor.h"
 #include "vexo_paging_bar.h"
 #include "vexoqelt_test_support.h"
 
@@ -280,6 +282,37 @@ private slots:
         QCOMPARE(f.pane.last_selection.children.size(), 3);
         for (const NodeInfo& node : f.pane.last_selection.children)
             QVERIFY(!node.name.isEmpty());
+    }
+
+    // The footer counts the rows the user sees: a new folder being named
+    // is one more, until Escape takes it away; in either view.
+    void footerCountsTheNewFolderBeingNamed()
+    {
+        for (const bool icons : {false, true}) {
+            Fixture f;
+            f.open(QStringLiteral("0:/new"));
+            if (icons)
+                emit f.pane.hub.sigChangeView();
+            f.pane.deliver(QStringLiteral("0:/new"), padded(5));
+            QTRY_VERIFY_WITH_TIMEOUT(!f.detail.tableView()->isDrawing() && !f.detail.listView()->isDrawing(), 60000);
+            QCOMPARE(f.detail.footerText(), QStringLiteral("5 item(s)"));
+            // The view the pane shows catches the action (F3 or the menu).
+            QWidget* editor = nullptr;
+            if (icons) {
+                f.detail.listView()->item(0)->setSelected(true);
+                editor = f.detail.listView()->editor();
+            } else {
+                f.detail.tableView()->selectRow(0);
+                editor = f.detail.tableView()->editor();
+            }
+            emit f.pane.hub.sigStartMkdir();
+            QVERIFY(editor->isVisible());
+            QCOMPARE(f.detail.footerText(), QStringLiteral("6 item(s)"));
+            vexotest::saveScreenshot(&f.detail, icons ? QStringLiteral("siteview_detail_new_folder_icons")
+                                                      : QStringLiteral("siteview_detail_new_folder"));
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QCOMPARE(f.detail.footerText(), QStringLiteral("5 item(s)"));
+        }
     }
 };
 

@@ -45,16 +45,32 @@ bool parsePeerId(const QString& text, uint64_t& peer_id)
     return true;
 }
 
-std::string EventGenerator::normalizePath(const QString& path, bool local_form)
+bool parseIdPath(const QString& id_path, SiteLocation& location)
+{
+    QString id;
+    splitIdPath(id_path, id, location.path);
+    return parsePeerId(id, location.peer_id);
+}
+
+namespace {
+
+// normalizePath's result before it leaves as UTF-8.
+QString normalizedPath(const QString& path, bool local_form)
 {
     static const QRegularExpression server_separators("[/\\\\]");
     QStringList parts = local_form ? path.split('/', Qt::SkipEmptyParts)
                                    : path.split(server_separators, Qt::SkipEmptyParts);
-    bool rooted = local_form ? path.startsWith('/') : path.startsWith('/');
     QString joined = parts.join('/');
-    if (rooted)
+    if (path.startsWith('/'))
         joined.prepend('/');
-    return utf8(joined);
+    return joined;
+}
+
+}  // namespace
+
+std::string EventGenerator::normalizePath(const QString& path, bool local_form)
+{
+    return utf8(normalizedPath(path, local_form));
 }
 
 QString EventGenerator::getName(const QString& path, bool local_form)
@@ -149,12 +165,16 @@ int EventGenerator::createEventFromRemove(Event& event, uint64_t peer, const Sit
 int EventGenerator::createCopyEventFromPaths(Event& event, uint64_t peer, const QString& from_id_path,
                                              const QString& to_id_path)
 {
-    QString from_text, from_raw, to_text, to_raw;
-    splitIdPath(from_id_path, from_text, from_raw);
-    splitIdPath(to_id_path, to_text, to_raw);
-    uint64_t from_id = 0, to_id = 0;
-    if (!parsePeerId(from_text, from_id) || !parsePeerId(to_text, to_id))
+    SiteLocation from, to;
+    if (!parseIdPath(from_id_path, from) || !parseIdPath(to_id_path, to))
         return -1;
+    return createCopyEvent(event, peer, from, to);
+}
+
+int EventGenerator::createCopyEvent(Event& event, uint64_t peer, const SiteLocation& from, const SiteLocation& to)
+{
+    const uint64_t from_id = from.peer_id;
+    const uint64_t to_id = to.peer_id;
     EventType type;
     if (from_id == to_id) {
         type = EV_COPY;
@@ -166,8 +186,8 @@ int EventGenerator::createCopyEventFromPaths(Event& event, uint64_t peer, const 
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] event-generator(%d): No support to cross xr transmission\n");
         return -1;
     }
-    QString source = QString::fromStdString(normalizePath(from_raw, from_id == 0));
-    QString destination = QString::fromStdString(normalizePath(to_raw, to_id == 0));
+    const QString source = normalizedPath(from.path, from_id == 0);
+    const QString destination = normalizedPath(to.path, to_id == 0);
     int cut = from_id == 0 ? source.lastIndexOf('/') : qMax(source.lastIndexOf('/'), source.lastIndexOf('\\'));
     event.type = type;
     event.trigger_peer = peer;

@@ -2,6 +2,7 @@
 // transfers (those are in event-handler-transfer.cpp).
 #include "event-handler.h"
 
+#include <QLoggingCategory>
 #include <QtDebug>
 
 #include "abort-flag.h"
@@ -11,6 +12,11 @@
 #include "local-site-helper.h"
 #include "protocol/proto-ui.h"
 #include "remote-site-helper.h"
+
+// One line per action run: detail for whoever asks for it
+// (QT_LOGGING_RULES="quillmar.core.events.debug=true"), not standard
+// error's noise by default, where the real errors must stand out.
+Q_LOGGING_CATEGORY(lcEvents, "quillmar.core.events", QtWarningMsg)
 
 namespace {
 
@@ -128,7 +134,7 @@ void EventHandler::slotHandleEvent(unsigned int id)
         reportState(HANDLER_STATE_IDLE);
         return;
     }
-    qDebug() << "Handle event:" << event.toString().c_str();
+    qCDebug(lcEvents) << "Handle event:" << event.toString().c_str();
 
     int result = 0;
     m_remote_helper->clearFailureReason();
@@ -164,7 +170,7 @@ void EventHandler::slotHandleEvent(unsigned int id)
             notifyNew(true);
         break;
     default:
-        qDebug() << "unknown action type" << static_cast<int>(event.type);
+        qCWarning(lcEvents) << "unknown action type" << static_cast<int>(event.type);
         result = ProtoUI::ERROR_INVALID_ARGUMENT;
         break;
     }

@@ -43,3 +43,30 @@ void getDomainAndPortFromString(const QString& text, std::string& domain, int& p
     domain = host.toUtf8().toStdString();
     port = url.port(kDefaultControlPort);
 }
+
+SiteInfo siteInfoFromConnection(const ConnectionInfo& info)
+{
+    SiteInfo site;
+    site.server_name = QString::fromStdString(info.hostname);
+    site.domain_name = QString::fromStdString(info.domain_name);
+    site.user_name = QString::fromStdString(info.username);
+    site.password = QString::fromStdString(info.password);
+    site.control_port = info.port;
+    site.transfer_port = info.port + 1;
+    site.connection_id = info.id;
+    site.concurrent = info.concurrent;
+    if (info.enable_upload_control) {
+        site.max_upload = info.max_upload;
+        site.min_upload = info.min_upload;
+    }
+    if (info.enable_download_control) {
+        site.max_download = info.max_download;
+        site.min_download = info.min_download;
+    }
+    site.encrypted = info.encrypted;
+    site.compressed = info.compressed;
+    site.ssl_allow_untrust = info.ssl_allow_untrust;
+    site.ssl_signature = QString::fromStdString(info.ssl_signature);
+    site.is_reconnect = false;
+    return site;
+}

@@ -39,33 +39,6 @@ uint64_t nowMs()
 
 }  // namespace
 
-SiteInfo siteInfoFromConnection(const ConnectionInfo& info)
-{
-    SiteInfo site;
-    site.server_name = QString::fromStdString(info.hostname);
-    site.domain_name = QString::fromStdString(info.domain_name);
-    site.user_name = QString::fromStdString(info.username);
-    site.password = QString::fromStdString(info.password);
-    site.control_port = info.port;
-    site.transfer_port = info.port + 1;
-    site.connection_id = info.id;
-    site.concurrent = info.concurrent;
-    if (info.enable_upload_control) {
-        site.max_upload = info.max_upload;
-        site.min_upload = info.min_upload;
-    }
-    if (info.enable_download_control) {
-        site.max_download = info.max_download;
-        site.min_download = info.min_download;
-    }
-    site.encrypted = info.encrypted;
-    site.compressed = info.compressed;
-    site.ssl_allow_untrust = info.ssl_allow_untrust;
-    site.ssl_signature = QString::fromStdString(info.ssl_signature);
-    site.is_reconnect = false;
-    return site;
-}
-
 bool isUsableControlPort(int port)
 {
     return port >= 1 && port <= 65534;

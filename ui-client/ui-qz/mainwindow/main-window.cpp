@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
@@ -21,6 +22,10 @@
 #include "user-action-cache.h"
 #include "vexo_mask.h"
 #include "vexo_message_sheet.h"
+
+// Each drag out, for whoever asks (QT_LOGGING_RULES="quillmar.drags.debug=true");
+// standard error keeps to errors.
+Q_LOGGING_CATEGORY(lcDrags, "quillmar.drags", QtWarningMsg)
 
 namespace {
 
@@ -205,10 +210,10 @@ void MainWindow::slotDndFinished(QString path)
         return;
 
     const QString rule(24, QLatin1Char('='));
-    qDebug().noquote() << rule;
-    qDebug().noquote() << "Drag from:" << peer_id << "," << selection.toString();
-    qDebug().noquote() << "Drag to:" << path;
-    qDebug().noquote() << rule;
+    qCDebug(lcDrags).noquote() << rule;
+    qCDebug(lcDrags).noquote() << "Drag from:" << peer_id << "," << selection.toString();
+    qCDebug(lcDrags).noquote() << "Drag to:" << path;
+    qCDebug(lcDrags).noquote() << rule;
 
     QString last_name;
     bool last_is_dir = false;

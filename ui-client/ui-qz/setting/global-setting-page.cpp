@@ -14,7 +14,7 @@
 #include "image_manager.h"
 #include "language-setting-page.h"
 #include "login-error-mask.h"
-#include "login-widget.h"
+#include "login-utils.h"
 #include "site-info-manager.h"
 #include "str_table.h"
 #include "style_manager.h"

@@ -59,6 +59,10 @@ public:
     // Downloads asked for while every receiving connection has sat idle this
     // long are asked for again: the server has lost their pulls.
     static constexpr uint32_t kQuietPullSeconds = 5;
+    // A handshake unanswered this long no longer keeps the pool from opening
+    // another connection of its use: a middlebox may hold one answer for
+    // long while the link carries others at once.
+    static constexpr uint32_t kSlowHandshakeSeconds = 3;
 
     PeerConnection(TransferServiceController* controller, uint64_t peer_id, TransferSide side,
                    ConnectMethod method, const std::string& ip, int port);
@@ -181,6 +185,9 @@ private:
     void closeSpareTcpTransfers(const std::vector<TcpTransfer*>& idle, size_t keep, bool linger);
     // Idle for kSpareIdleSeconds since it joined or was last busy.
     bool hasSatIdle(const TcpTransfer* transfer) const;
+    // Some connection of the list has been in its handshake for less than
+    // kSlowHandshakeSeconds.
+    bool handshakeUnderWay(const std::vector<TcpTransfer*>& starting) const;
     // Client side: downloads still asked for while the receiving connections
     // have sat idle kQuietPullSeconds are asked for again.
     void askQuietPullsAgain(const PeerStatus& status, const std::function<const TaskDemand&()>& demand);
@@ -234,6 +241,7 @@ private:
     struct Activity {
         uint32_t last_busy = 0;   // last seen busy or in its handshake, or joined
         uint32_t task_since = 0;  // first seen on its current task; 0: idle
+        uint32_t opened = 0;      // when this end opened it
         uint64_t task = 0;        // that task's token
     };
     // Kept for the connections of m_tcp_transfers only.

@@ -81,8 +81,9 @@ public:
     void setCommandKey(const CommandKey& key) { m_command_key = key; }
     // The bound port (1024..65535) or -1; also starts the timer.
     int initControlService();
-    // Server side: the data listener on "::" (IPv4 too). 0 or -1.
-    int initTransferService(int bind_port);
+    // Server side: the data listener on listen_ip, or on "::" (IPv4 too)
+    // when it is empty; an IPv4 address is bound as its mapped form. 0 or -1.
+    int initTransferService(int bind_port, const std::string& listen_ip = std::string());
     int initTimer();
     // Closes the control listener and the command connections still open;
     // commands are refused from then on.
@@ -124,6 +125,8 @@ public:
     QuillmarFileManager::RateController* getRateController() { return m_system_rate_controller; }
     // From any thread; every peer takes it at the next tick.
     void setStallSeconds(uint32_t seconds) { m_stall_seconds = seconds; }
+    // From any thread; 0: each connection's default.
+    void setHandshakeTimeoutMs(uint32_t ms) { m_handshake_timeout_ms = ms; }
     size_t countWildTransfers() const { return wild_transfers.size(); }
 
     // Event callbacks.
@@ -177,4 +180,5 @@ private:
     ControlPortLog m_control_log;
     // Seconds a running task may move no byte (TaskWatchdog).
     std::atomic<uint32_t> m_stall_seconds{TaskWatchdog::kDefaultLimitSeconds};
+    std::atomic<uint32_t> m_handshake_timeout_ms{0};
 };

@@ -23,7 +23,9 @@ public:
     TransferService& operator=(const TransferService&) = delete;
 
     // Opens the data listener (server side only) and the control listener. 0 or -1.
-    int init(TransferSide side, int bind_port);
+    // data_listen_ip: the data listener's address (IPv4 or IPv6); empty for
+    // every interface.
+    int init(TransferSide side, int bind_port, const std::string& data_listen_ip = std::string());
     int getControlPort() const { return m_control_port.load(); }
     // 0, or the thread library's error number (EBUSY when already running).
     int startService();
@@ -37,6 +39,10 @@ public:
     // Seconds a running task may go without moving a byte before it is
     // asked again as after a lost connection (default 60). Any thread.
     void setStallSeconds(uint32_t seconds);
+    // How long a data connection may take from its connect to the end of
+    // its handshake before it is given up (0: the default, 30 s). Any thread;
+    // peers added later and every peer at its next tick take it.
+    void setHandshakeTimeoutMs(uint32_t ms);
 
     // Senders to a given control port; 0 or -1.
     static int addPeer(int control_port, uint64_t peer_id, TransferSide side, ConnectMethod method,

@@ -69,7 +69,11 @@ public:
     int getPort() const { return m_port; }
     void setPeerId(uint64_t peer_id) { m_peer_id = peer_id; }
     uint64_t getPeerId() const { return m_peer_id; }
-    void setTransferSeed(uint64_t seed) { m_transfer_seed = seed; }
+    void setTransferSeed(uint64_t seed)
+    {
+        m_transfer_seed = seed;
+        m_seed_released = false;
+    }
     uint64_t getTransferSeed() const { return m_transfer_seed; }
     void setActivated(bool activated) { m_activated = activated; }
     bool isActivated() const { return m_activated; }
@@ -108,6 +112,9 @@ protected:
 
     uint64_t m_peer_id;
     uint64_t m_transfer_seed;
+    // The store heard of the seed's end once: a later clear must not end it
+    // again after another connection took it up.
+    bool m_seed_released = false;
     std::string m_username;
     cross::socket_t m_socket;
     std::string m_ip;

@@ -23,8 +23,15 @@ typedef std::mt19937_64 random_generator_t;
 // A transfer seed the connecting end handed to a connection whose
 // handshake the other end has not answered.
 struct SeedAttempt {
-    bool failed_before = false;    // an earlier connection with it ended unanswered
-    uint64_t answered_at_failure = 0;  // the peer's answered count then
+    // Its use request went out whole: the other end may have read it and
+    // spent the seed, so it is no longer certain to be accepted again.
+    bool sent = false;
+    // A fresh seed past what the other end surely drew.
+    bool fresh_probe = false;
+    uint32_t resends = 0;            // times taken again from the unsure seeds
+    bool failed_since_answer = false;  // its last try ended after the peer's last answer
+    uint64_t answered_at_take = 0;   // the peer's answered count then
+    uint64_t answered_at_failure = 0;  // and when its last try ended unanswered
 };
 
 // A peer's seed and its window of spare transfer seeds.
@@ -32,12 +39,22 @@ struct PeerSeedInfo {
     token_t peer_seed = 0;
     random_generator_t transfer_seed_generator;
     std::list<uint64_t> transfer_seeds;  // oldest first
-    // Connecting end only. A seed the other end never answered may never
-    // have reached it, and the other end draws a replacement only for seeds
-    // it saw: spending such seeds would leave its window behind ours for
-    // good. They are sent again first instead.
-    std::map<uint64_t, SeedAttempt> unanswered;             // in flight
-    std::list<std::pair<uint64_t, SeedAttempt>> returned;  // to send again, oldest first
+    // Connecting end only. The other end draws a new transfer seed for each
+    // one it reads, so it has surely drawn every seed up to `surely_held`
+    // (counted in draws, from 1), and a seed it never read stays in its
+    // window. A seed whose request never went out whole is sent again before
+    // a fresh one; a fresh one is taken while it lies within what the other
+    // end surely drew; only beyond that are seeds sent but never answered
+    // (which the other end may have spent) tried again, turn about with
+    // fresh ones.
+    uint64_t drawn = 0;        // transfer seeds drawn for the peer
+    uint64_t surely_held = 0;  // seeds the other end has surely drawn
+    std::map<uint64_t, SeedAttempt> unanswered;            // in flight
+    std::list<std::pair<uint64_t, SeedAttempt>> returned;  // never sent whole: to send again, oldest first
+    std::list<std::pair<uint64_t, SeedAttempt>> unsure;   // sent whole, never answered
+    bool fresh_turn = false;      // every unsure seed failed since the last answer: whose turn
+    bool fresh_answered = false;  // the last fresh seed past surely_held was answered
+
     uint64_t answered = 0;  // seeds the other end answered
 };
 
@@ -47,6 +64,12 @@ struct TransferSeedInfo {
     std::list<uint64_t> tokens;  // oldest first
     uint64_t peer_id = 0;
     bool is_collision = false;
+    // Its place in its peer's sequence of draws, from 1.
+    uint64_t position = 0;
+    // Accepting end: a connection presented it and was placed. A seed
+    // places one connection only: two sharing its tokens would lose them
+    // when the first of them ends.
+    bool placed = false;
     // The token the latest scheduling took from the window for its task, 0
     // when it took none; it may come back unsent (see returnUnsentToken).
     uint64_t last_taken = 0;
@@ -90,14 +113,19 @@ public:
     bool generatePeerSeed(uint64_t peer_id, uint64_t& seed);
     bool setPeerSeed(uint64_t peer_id, uint64_t seed);
     bool findPeerIdByPeerSeed(uint64_t peer_seed, uint64_t& peer_id) const;
-    // Hands out a seed the other end never answered before a fresh one.
+    // Hands out a seed the other end is sure to hold, if any: one whose
+    // request never went out whole, else a fresh one within what the other
+    // end surely drew (see PeerSeedInfo).
     bool takeTransferSeed(uint64_t peer_id, uint64_t& transfer_seed);
+    // False for a seed that already placed a connection.
     bool findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t& peer_id);
+    // The use request carrying the seed went out whole.
+    bool markTransferSeedSent(uint64_t transfer_seed);
     // The other end answered the handshake of a seed this end took.
     bool confirmTransferSeed(uint64_t transfer_seed);
-    // The connection that used the seed is over: an unanswered seed is kept
-    // to be sent again, unless it failed again after others were answered
-    // (the other end has spent it); any other seed is removed.
+    // The connection that used the seed is over. An unanswered seed whose
+    // request never went out whole is kept to be sent again; one sent whole
+    // is kept aside as unsure; any other seed is removed.
     bool releaseTransferSeed(uint64_t transfer_seed);
     bool removeTransfer(uint64_t transfer_seed);
     bool reserveTokensForTransfer(uint64_t transfer_seed, int number);
@@ -185,6 +213,8 @@ private:
     uint64_t now() const;
     bool writeUserAction(uint64_t resume_id, ResumeInfo::UserAction action, const ResumeInfo::UserAction* only_if);
     uint64_t generateNewTransferSeedForPeer(uint64_t peer_id);
+    // A transfer seed's place in its peer's draws; UINT64_MAX when unknown.
+    uint64_t positionOf(uint64_t transfer_seed) const;
     uint64_t generateNewTokenForTransfer(uint64_t transfer_seed);
     // Takes every occurrence of token out of the transfer seed's spare window
     // and draws a replacement: the token is in use now.

@@ -8,6 +8,13 @@
 #include "event.h"
 #include "user-action-cache.h"
 
+// One place in a site with its peer and its path kept apart: what a caller
+// that knows both hands on, rather than an id path to be cut again.
+struct SiteLocation {
+    uint64_t peer_id = 0;  // 0: this computer
+    QString path;          // in its site, as shown
+};
+
 // Builds events from what the user did in a view. Each builder fills the
 // record in place and returns 0, or returns -1 and leaves it untouched.
 // Stateless; used on the main thread.
@@ -34,6 +41,8 @@ public:
     // Copy on one peer, upload (from 0) or download (to 0); -1 for two
     // different servers or a peer text that is no number.
     int createCopyEventFromPaths(Event& event, uint64_t peer, const QString& from_id_path, const QString& to_id_path);
+    // The same from locations already apart; -1 for two different servers.
+    int createCopyEvent(Event& event, uint64_t peer, const SiteLocation& from, const SiteLocation& to);
 };
 
 // Folds the uploads and downloads of `events` that share their kind, sites,
@@ -46,3 +55,5 @@ QList<Event> batchTransfers(const QList<Event>& events);
 
 // Reads a decimal peer id; false when the text is not one.
 bool parsePeerId(const QString& text, uint64_t& peer_id);
+// The location an id path names; false when its peer text is no number.
+bool parseIdPath(const QString& id_path, SiteLocation& location);

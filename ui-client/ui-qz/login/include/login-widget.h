@@ -23,8 +23,6 @@ class VexoIconButton;
 class VexoMessageSheet;
 class WizardTitleWidget;
 
-// The fields of a login request built from a saved or typed connection.
-SiteInfo siteInfoFromConnection(const ConnectionInfo& info);
 // Control ports the client accepts: the transfer port is the next one.
 bool isUsableControlPort(int port);
 

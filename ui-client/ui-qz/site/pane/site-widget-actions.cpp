@@ -104,7 +104,10 @@ void SiteWidget::removeSelection(const SiteSelectedInfo& info)
 
 void SiteWidget::downloadSelection(const SiteSelectedInfo& info, bool choose_folder)
 {
-    if (info.children.isEmpty() || info.parent.startsWith(QLatin1Char('0')))
+    // The folder is cut into its peer and path once; each item's location is
+    // built from them as it goes to the event.
+    SiteLocation folder;
+    if (info.children.isEmpty() || !parseIdPath(info.parent, folder) || folder.peer_id == 0)
         return;
     QString location;
     SiteInfo site;
@@ -121,7 +124,7 @@ void SiteWidget::downloadSelection(const SiteSelectedInfo& info, bool choose_fol
         location = chooseDownloadFolder(this, location);
     if (location.isEmpty())
         return;
-    const QString destination = QStringLiteral("0:") + location;
+    const SiteLocation destination{0, location};
 
     QString name;
     bool is_dir = false;
@@ -129,8 +132,8 @@ void SiteWidget::downloadSelection(const SiteSelectedInfo& info, bool choose_fol
     EventGenerator generator;
     for (const NodeInfo& node : info.children) {
         Event event;
-        if (generator.createCopyEventFromPaths(event, m_data->m_peer_id, combinePath(info.parent, node.name),
-                                               destination) < 0)
+        if (generator.createCopyEvent(event, m_data->m_peer_id, {folder.peer_id, combinePath(folder.path, node.name)},
+                                      destination) < 0)
             continue;
         event.source_is_dir = node.type == FT_DIR;
         downloads << event;

@@ -53,6 +53,8 @@ SiteDetailWidget::SiteDetailWidget(SiteConnecter* connecter, const SiteData* dat
     connect(this, &SiteDetailWidget::sigActionClicked, GlobalConnecter::getInstance(),
             &GlobalConnecter::sigActionClicked);
     connect(this, &QWidget::customContextMenuRequested, this, &SiteDetailWidget::slotCustomContextMenuRequested);
+    connect(m_table, &SiteTableWidget::sigRowsChanged, this, &SiteDetailWidget::updateFooter);
+    connect(m_list, &SiteListWidget::sigRowsChanged, this, &SiteDetailWidget::updateFooter);
 }
 
 SiteDetailWidget::~SiteDetailWidget() = default;
@@ -88,9 +90,23 @@ void SiteDetailWidget::resetPage()
         page.append(filtered.at(i));
     emit m_connecter->sigPageRowsChosen(m_data->m_current_path, page);
     m_paging_bar->setItemCount(count);
-    m_footer = QString::number(count) + QLatin1Char(' ') + StrTable::LoadStr(StrTable::paging_items);
-    m_paging_bar->setFooterText(m_footer);
+    m_listed_count = count;
     emit sigRefreshDetailView();
+    updateFooter();
+}
+
+void SiteDetailWidget::updateFooter()
+{
+    // The footer counts what the user sees: a new folder being named is an
+    // item too, and one taken out is gone, before the folder is listed again.
+    int shown = m_listed_count;
+    const int page_rows = m_data->m_filtered_files.value(m_data->m_current_path).size();
+    if (m_stack->currentWidget() == m_table && !m_table->isDrawing())
+        shown += m_table->recordCount() - page_rows;
+    else if (m_stack->currentWidget() == m_list && !m_list->isDrawing())
+        shown += m_list->recordCount() - page_rows;
+    m_footer = QString::number(std::max(0, shown)) + QLatin1Char(' ') + StrTable::LoadStr(StrTable::paging_items);
+    m_paging_bar->setFooterText(m_footer);
 }
 
 void SiteDetailWidget::slotUpdateCurrentPath(QString path)
@@ -131,6 +147,7 @@ void SiteDetailWidget::slotChangeView()
         m_stack->setCurrentWidget(m_list);
     else
         m_stack->setCurrentWidget(m_table);
+    updateFooter();
 }
 
 void SiteDetailWidget::slotItemDoubleClicked(SiteItemInfo info)

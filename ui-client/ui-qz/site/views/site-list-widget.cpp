@@ -172,6 +172,7 @@ void SiteListWidget::refreshView()
     siteviews::selectRows(selectionModel(),
                           rows().rowsNamed(m_kept_selection.namesIn(m_data->m_current_path), model()));
     updateOpacityEffect();
+    emit sigRowsChanged();
 }
 
 // ---- tiles of the rows in sight -------------------------------------------------
@@ -261,6 +262,7 @@ void SiteListWidget::removeListRow(int row)
 {
     delete takeItem(row);
     doItemsLayout();
+    emit sigRowsChanged();
 }
 
 void SiteListWidget::forgetRows(int first, int last)
@@ -457,6 +459,7 @@ void SiteListWidget::slotStartMkdir()
     m_editor->setText(info.name);
     m_editor->startEdit();
     placeEditor(row_item);
+    emit sigRowsChanged();
 }
 
 void SiteListWidget::slotEndEdit(QString text, bool esc)

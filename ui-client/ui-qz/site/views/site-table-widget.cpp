@@ -212,6 +212,7 @@ void SiteTableWidget::refreshView()
     siteviews::selectRows(selectionModel(),
                           rows().rowsNamed(m_kept_selection.namesIn(m_data->m_current_path), model()));
     updateOpacityEffect();
+    emit sigRowsChanged();
 }
 
 // ---- cell widgets of the rows in sight ----------------------------------------
@@ -322,6 +323,7 @@ void SiteTableWidget::removeTableRow(int row)
 {
     removeRow(row);
     layoutCells();
+    emit sigRowsChanged();
 }
 
 void SiteTableWidget::forgetRows(int first, int last)
@@ -575,6 +577,7 @@ void SiteTableWidget::slotStartMkdir()
     m_editor->setText(info.name);
     m_editor->startEdit();
     placeEditor(row);
+    emit sigRowsChanged();
 }
 
 void SiteTableWidget::slotEndEdit(QString text, bool esc)

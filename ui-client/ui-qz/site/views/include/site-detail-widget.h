@@ -53,6 +53,8 @@ public slots:
 
 private:
     void scrollViewsToTop();
+    // The footer's count of the items the current view shows.
+    void updateFooter();
 
     SiteConnecter* m_connecter;
     const SiteData* m_data;
@@ -64,4 +66,5 @@ private:
     VexoPagingBar* m_paging_bar = nullptr;
     VexoPagingModel* m_paging_model = nullptr;
     QString m_footer;
+    int m_listed_count = 0;  // the folder's items that pass the filter
 };

@@ -45,6 +45,9 @@ signals:
     void sigItemDoubleClicked(SiteItemInfo info);
     void sigBlockKeyPress(bool enable);
     void sigMkdirDone(QString new_name);
+    // The rows shown changed beside a new page: a new folder's row came or
+    // went, or an item's row was taken out before the folder is listed again.
+    void sigRowsChanged();
     void sigRenameDone(QString new_name);
     void sigEventAdded(unsigned int id);
     void sigTransferTaskAdded(QString name, bool is_dir, bool multi);

@@ -1,0 +1,16 @@
+#pragma once
+// What a log line may say of a transfer seed: a short tag that tells the
+// seeds of a run apart and gives nothing of the seed away, so that both
+// ends' logs can be matched connection by connection (a seed itself, like
+// a key, is never written).
+
+#include <cstdint>
+#include <string>
+
+namespace kavelin {
+
+// "#" and the first 8 hexadecimal digits of the SHA-256 digest of the
+// seed's 8 bytes (little-endian); "#0" for no seed.
+std::string seedTag(uint64_t seed);
+
+}  // namespace kavelin

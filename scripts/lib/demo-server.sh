@@ -1,0 +1,63 @@
+# shellcheck shell=bash disable=SC2034  # demo_user and demo_password are for the caller
+# Sourced by scripts/run: the demo's file server, kept to its user and to
+# this machine.
+#
+# demo_server_start SERVER DEMO_DIR
+#   Makes DEMO_DIR private whatever the umask (the folder and every folder in
+#   it 0700, every file 0600), fills its share, makes its certificate and
+#   account when missing (scripts/demo-account), and starts SERVER with both
+#   ports on loopback and the account read from its file, never from the
+#   command line, where any local user could read it. Tries the control port
+#   3362 first, then random ones; its data port is the next one. Sets
+#   demo_server_pid, demo_port, demo_user and demo_password; returns 1 with
+#   the server's last words on standard error when no port pair was free.
+# demo_server_stop
+#   Stops the server started last, if any.
+
+demo_server_pid=""
+
+demo_server_stop() {
+  if [ -n "$demo_server_pid" ]; then
+    kill "$demo_server_pid" 2>/dev/null || true
+    wait "$demo_server_pid" 2>/dev/null || true
+    demo_server_pid=""
+  fi
+}
+
+demo_server_start() {
+  local server="$1" demo_dir="$2" scripts
+  scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  # The certificate's key and the password live here: nobody else may read
+  # or swap them, whatever the umask of the caller or of earlier demos.
+  # (Called from a condition, where set -e does not stop: each step says.)
+  (umask 077 && mkdir -p "$demo_dir") || return 1
+  chmod 700 "$demo_dir" || return 1
+  chmod -R go-rwx "$demo_dir" || return 1
+  (umask 077 && bash "$scripts/make-demo-share" "$demo_dir/share") || return 1
+  bash "$scripts/demo-account" "$demo_dir" || return 1
+  local account
+  account="$(cat "$demo_dir/account")" || return 1
+  demo_user="${account%%:*}"
+  demo_password="${account#*:}"
+
+  local server_log="$demo_dir/server.log" candidate
+  demo_port=""
+  for candidate in 3362 $(for _ in 1 2 3 4 5 6 7 8 9 10; do echo $((20000 + RANDOM % 40000)); done); do
+    (umask 077 && : >"$server_log")
+    # Files uploaded to the share are made under this umask too.
+    (umask 077 && exec "$server" --listen 127.0.0.1 --port "$candidate" --cert "$demo_dir/server.crt" \
+      --key "$demo_dir/server.key" --user-file "$demo_dir/account" --share "Demo:$demo_dir/share" \
+      >"$server_log" 2>&1 </dev/null) &
+    demo_server_pid=$!
+    for _ in $(seq 1 100); do
+      if grep -q '^listening on' "$server_log"; then demo_port="$candidate"; break; fi
+      if ! kill -0 "$demo_server_pid" 2>/dev/null; then break; fi
+      sleep 0.05
+    done
+    if [ -n "$demo_port" ]; then return 0; fi
+    demo_server_stop
+  done
+  echo "the demo server found no free port pair; its last words:" >&2
+  cat "$server_log" >&2
+  return 1
+}

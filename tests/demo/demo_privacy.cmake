@@ -1,0 +1,8 @@
+# The demo's server start (scripts/lib/demo-server.sh, as scripts/run uses it)
+# seen by another local user: no password in the process list, no port
+# reachable from another address, nothing in the demo folder readable. Needs
+# root to make that user; elsewhere it skips.
+add_test(NAME demo.privacy
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/demo_privacy_test.sh ${PROJECT_SOURCE_DIR}
+          $<TARGET_FILE:quillmar-test-server>)
+set_tests_properties(demo.privacy PROPERTIES LABELS demo TIMEOUT 120)

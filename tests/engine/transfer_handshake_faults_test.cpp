@@ -1,0 +1,176 @@
+// Data-connection handshakes that a link spoils while the link itself works:
+// an answer held for long by a middlebox, connections reset right after the
+// server answered, a request held half-way while the client gives up on it.
+// The server has read (and spent) the transfer seeds of those connections;
+// the client must carry on with seeds the server still holds, and every
+// queued transfer must run on the connections that work.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kavelin/error-code.h"
+#include "log.h"
+#include "relayed_loopback.h"
+#include "support/link_relay.h"
+#include "transfer_e2e_support.h"
+
+using e2e::Loopback;
+using qm_test::LinkRelay;
+
+namespace {
+
+const e2e::Mode kTls = {"tls", true, false};
+const e2e::Mode kTlsLz4 = {"tls_lz4", true, true};
+
+enum class Fault {
+    HoldFirstAnswer,         // the server's answer on the first connection, held
+    ResetFirstThreeOnAnswer, // the first three connections, reset as the server answers
+    HoldFirstRequest,        // the first connection's request, held after its first bytes
+};
+
+struct Row {
+    const char* name;
+    e2e::Mode mode;
+    bool upload;
+    Fault fault;
+    unsigned hold_ms;
+    unsigned handshake_timeout_ms;  // 0: the engine's own (30 s)
+    int files;
+    uint64_t file_size;
+    int deadline_ms;  // for every task to end
+};
+
+void PrintTo(const Row& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const Row kRows[] = {
+    // Held longer than the client waits for a handshake: nothing may wait
+    // for it to be given up.
+    {"download_answer_held_41_s", kTlsLz4, false, Fault::HoldFirstAnswer, 41000, 0, 300, 3000, 25000},
+    {"upload_answer_held_41_s", kTlsLz4, true, Fault::HoldFirstAnswer, 41000, 0, 300, 3000, 25000},
+    // Given up while held: its seed is one the server spent.
+    {"download_answer_held_past_the_wait", kTlsLz4, false, Fault::HoldFirstAnswer, 6000, 1500, 300, 3000, 60000},
+    {"download_first_three_reset_on_answer", kTlsLz4, false, Fault::ResetFirstThreeOnAnswer, 0, 0, 300, 3000,
+     60000},
+    {"upload_first_three_reset_on_answer", kTlsLz4, true, Fault::ResetFirstThreeOnAnswer, 0, 0, 300, 3000, 60000},
+    // The rest of the request reaches the server after the client gave the
+    // connection up and carries on; the transfers run meanwhile.
+    {"download_request_held_past_the_wait", kTls, false, Fault::HoldFirstRequest, 5000, 1500, 400, 64 * 1024,
+     90000},
+    {"upload_request_held_past_the_wait", kTlsLz4, true, Fault::HoldFirstRequest, 5000, 1500, 400, 64 * 1024,
+     90000},
+};
+
+LinkRelay::Options relayOptions(const Row& row)
+{
+    LinkRelay::Options options;
+    switch (row.fault) {
+    case Fault::HoldFirstAnswer:
+        options.hold_link = 1;
+        options.hold_direction = LinkRelay::kToClient;
+        options.hold_ms = row.hold_ms;
+        break;
+    case Fault::ResetFirstThreeOnAnswer:
+        options.reset_on_answer_links = 3;
+        break;
+    case Fault::HoldFirstRequest:
+        options.hold_link = 1;
+        options.hold_direction = LinkRelay::kToServer;
+        options.hold_after = 6;
+        options.hold_ms = row.hold_ms;
+        // Slow enough that the transfers still run when the held bytes
+        // arrive.
+        options.bytes_per_s = 4 * 1024 * 1024;
+        break;
+    }
+    return options;
+}
+
+class HandshakeFaults : public testing::TestWithParam<Row> {
+protected:
+    void SetUp() override
+    {
+        // QM_DEBUG_LEVELS=<levels file>: each connection's transfer seed
+        // tag on both ends, and what became of the seeds.
+        if (getenv("QM_DEBUG_LEVELS"))
+            Logger::Initialize(Logger::STDERR_LOGGER, "", getenv("QM_DEBUG_LEVELS"), 1);
+    }
+};
+
+TEST_P(HandshakeFaults, EveryQueuedTransferRunsOnTheConnectionsThatWork)
+{
+    const Row row = GetParam();
+    e2e::RelayedLoopback relayed(row.mode, relayOptions(row), 3, row.handshake_timeout_ms);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(relayed.relay && relayed.relay->port() != 0);
+    // Not waited for: the first connections are the spoiled ones.
+
+    const std::string source_root = row.upload ? loop.localPath("many") : loop.sharePath("many");
+    ::mkdir(source_root.c_str(), 0755);
+    std::vector<std::string> names;
+    for (int i = 0; i < row.files; ++i) {
+        names.push_back("many/f" + std::to_string(i));
+        e2e::writeRandomFile(source_root + "/f" + std::to_string(i), row.file_size, 1000 + i);
+    }
+    const std::vector<uint64_t> ids = row.upload ? loop.upload(names) : loop.download(names);
+
+    // Every task ends: done, or failed for good (one cut off with its peer
+    // runs again by itself).
+    auto ended = [&](uint64_t id) {
+        ResumeInfo info;
+        if (!loop.client().getResumeInfoFromResumeId(id, info))
+            return true;
+        return info.local_state == ResumeInfo::RI_ERROR &&
+               (info.error != ProjectVardo::ERR_CONNECTION_LOST || info.given_up);
+    };
+    const bool all_ended = Loopback::waitUntil(
+        [&] {
+            for (uint64_t id : ids)
+                if (!ended(id))
+                    return false;
+            return true;
+        },
+        row.deadline_ms);
+
+    std::map<std::string, int> states;
+    for (uint64_t id : ids) {
+        ResumeInfo info;
+        if (!loop.client().getResumeInfoFromResumeId(id, info))
+            continue;
+        std::ostringstream state;
+        state << "state " << info.local_state << " error " << info.error << (info.given_up ? " given up" : "");
+        ++states[state.str()];
+    }
+    std::ostringstream left;
+    for (const auto& entry : states)
+        left << entry.second << " task(s) " << entry.first << "\n";
+    std::vector<ResumeInfo> done;
+    loop.waitDone(ids, done, 0);
+    int done_whole = 0;
+    for (const ResumeInfo& info : done)
+        done_whole += info.local_state == ResumeInfo::RI_DONE ? 1 : 0;
+    EXPECT_TRUE(all_ended) << "tasks still waiting or running " << row.deadline_ms << " ms after they were queued ("
+                           << relayed.relay->connections() << " connections through the relay):\n"
+                           << left.str();
+    EXPECT_EQ(row.files, done_whole) << "of " << row.files << " tasks; the others:\n" << left.str();
+    const std::string target_root = row.upload ? loop.sharePath("many") : loop.localPath("many");
+    for (int i = 0; i < row.files && done_whole == row.files; ++i) {
+        const std::string name = "/f" + std::to_string(i);
+        ASSERT_EQ(e2e::sha256File(source_root + name), e2e::sha256File(target_root + name)) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, HandshakeFaults, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+}  // namespace
