@@ -92,7 +92,8 @@ bool VardoCoreManager::findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t
 
 bool VardoCoreManager::markTransferSeedSent(uint64_t transfer_seed)
 {
-    return succeeded(m_impl, makeRequest("mark_transfer_seed_sent", "transfer_seed", transfer_seed));
+    note("mark_transfer_seed_sent", 0);
+    return m_impl->withStore([&](Store& store) { return store.markTransferSeedSent(transfer_seed); });
 }
 
 bool VardoCoreManager::confirmTransferSeed(uint64_t transfer_seed)
