@@ -97,30 +97,27 @@ uint64_t BandwidthCalculator::getUsTimeWait(void* transfer, uint64_t bytes)
 
     if (bytes == 0 || m_max_kBps == 0)
         return 0;
-
-    int64_t elapsed = toMicroseconds(now - single.last_check);
-    uint64_t total = bytes;
-    if (single.records.size() > 2) {
-        total = bytes + (single.records.getBytesSum() - single.records.front().bytes);
-        elapsed += toMicroseconds(now - single.records.front().time);
-    }
-    // The limit is split evenly among the direction's data connections.
-    uint64_t expected = total * kUsPerByteAtOneKBps / m_max_kBps * m_transfer_records.size();
     single.last_check = now;
-    const uint64_t own = static_cast<int64_t>(expected) > elapsed
-                             ? static_cast<uint64_t>(static_cast<int64_t>(expected) - elapsed)
-                             : 0;
-    return std::max(own, chargePace(now, bytes));
+    return chargePace(now, bytes);
 }
 
 uint64_t BandwidthCalculator::chargePace(EngineClock::time_point now, uint64_t bytes)
 {
+    // One pace for the whole direction: every byte of every connection is
+    // charged to it, and a connection waits only while the direction is
+    // ahead of it. A connection that joins for one small file and leaves at
+    // its end pays exactly its bytes, and a wait that ended late (the
+    // loop's timers are coarse) is made up by the next bytes instead of lost.
     const EngineClock::time_point earliest = now - kPaceSlack;
     if (m_paced_until < earliest)
         m_paced_until = earliest;
-    m_paced_until += std::chrono::microseconds(bytes * kUsPerByteAtOneKBps / m_max_kBps);
+    // In nanoseconds: a small chunk at a high limit takes a few microseconds,
+    // and truncating each to whole ones would let the direction run over.
+    m_paced_until += std::chrono::nanoseconds(bytes * kUsPerByteAtOneKBps * 1000 / m_max_kBps);
     const int64_t ahead = toMicroseconds(m_paced_until - now);
-    return ahead > 0 ? static_cast<uint64_t>(ahead) : 0;
+    if (ahead < static_cast<int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(kLeastWait).count()))
+        return 0;
+    return static_cast<uint64_t>(ahead);
 }
 
 uint64_t BandwidthCalculator::getUsPerBytes(void* transfer, uint64_t per) const

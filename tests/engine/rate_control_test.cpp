@@ -45,16 +45,22 @@ TEST(BandwidthCalculatorTest, UnlimitedWaitsNothingButStillMeasures)
     EXPECT_EQ(0u, calc.getCurrentSpeed());
 }
 
-TEST(BandwidthCalculatorTest, FirstChunkWaitScalesWithRegisteredConnections)
+// The direction's limit is one pace for all its connections: a chunk waits
+// for its own time at the limit after everything charged before it, less
+// the burst a direction that was idle may make. Three connections moving a
+// chunk each at the same moment: the last waits for all three.
+TEST(BandwidthCalculatorTest, ChunksWaitForEverythingChargedBeforeThem)
 {
+    const uint64_t chunk_us = 102400ull * 976 / 100;  // 102 400 bytes at 100 KB/s
+    const uint64_t slack_us = duration_cast<microseconds>(BandwidthCalculator::kPaceSlack).count();
     struct Case {
         const char* name;
-        int registered;
-        uint64_t expected_us;
+        int connections;
+        std::vector<uint64_t> waits_us;
     };
     const Case cases[] = {
-        {"one connection", 1, 102400ull * 976 / 100 - 1000},
-        {"three connections", 3, 102400ull * 976 / 100 * 3 - 1000},
+        {"one connection", 1, {chunk_us - slack_us}},
+        {"three connections", 3, {chunk_us - slack_us, 2 * chunk_us - slack_us, 3 * chunk_us - slack_us}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,11 +68,36 @@ TEST(BandwidthCalculatorTest, FirstChunkWaitScalesWithRegisteredConnections)
         BandwidthCalculator calc(100);
         calc.setClock(clock.clock());
         void* ids[] = {&kTransferA, &kTransferB, &kTransferC};
-        for (int i = 0; i < c.registered; ++i)
+        for (int i = 0; i < c.connections; ++i)
             calc.adjustBandwidth(ids[i], BA_REG);
         clock.advance(microseconds(1000));
-        EXPECT_EQ(c.expected_us, calc.getUsTimeWait(&kTransferA, 102400));
+        for (int i = 0; i < c.connections; ++i)
+            EXPECT_EQ(c.waits_us[i], calc.getUsTimeWait(ids[i], 102400)) << "connection " << i;
     }
+}
+
+// Waits shorter than the loop's timers can keep are not handed out: the pace
+// runs that far ahead, and the chunk that takes it past waits for them all.
+TEST(BandwidthCalculatorTest, ShortWaitsAreCarriedToTheNextChunk)
+{
+    FakeClock clock;
+    const uint64_t limit_kBps = 1000;
+    BandwidthCalculator calc(limit_kBps);
+    calc.setClock(clock.clock());
+    calc.adjustBandwidth(&kTransferA, BA_REG);
+    // Use up the idle direction's burst first.
+    const uint64_t slack_bytes =
+        duration_cast<microseconds>(BandwidthCalculator::kPaceSlack).count() * limit_kBps * 1024 / 1000000;
+    EXPECT_EQ(0u, calc.getUsTimeWait(&kTransferA, slack_bytes));
+    const uint64_t least_us = duration_cast<microseconds>(BandwidthCalculator::kLeastWait).count();
+    // Chunks of two sevenths of the least wait each: three go at once, the
+    // fourth carries them all.
+    const uint64_t chunk = least_us * limit_kBps * 1024 / 1000000 * 2 / 7;
+    EXPECT_EQ(0u, calc.getUsTimeWait(&kTransferA, chunk));
+    EXPECT_EQ(0u, calc.getUsTimeWait(&kTransferA, chunk));
+    EXPECT_EQ(0u, calc.getUsTimeWait(&kTransferA, chunk));
+    const double four_us = 4.0 * chunk * 976 / limit_kBps;
+    EXPECT_NEAR(four_us, static_cast<double>(calc.getUsTimeWait(&kTransferA, chunk)), four_us * 0.05);
 }
 
 TEST(BandwidthCalculatorTest, UnregisteredConnectionNeitherWaitsNorCounts)
@@ -150,6 +181,66 @@ TEST(BandwidthCalculatorTest, ConnectionsJoiningFileByFileKeepToTheLimitTogether
     }
     const double seconds_taken = duration<double>(clock.now - start).count();
     EXPECT_LE(moved / 1024.0 / seconds_taken, limit_kBps * 1.05);
+}
+
+// Connections that join the direction for one small file and leave at its
+// end, as the loop runs them: a wait is kept by a timer that counts whole
+// milliseconds, and a file takes a little time of its own beside its wait.
+// Together they use the whole limit wherever the files could move faster
+// without it; a file's wait is not charged as if it were the first.
+TEST(BandwidthCalculatorTest, ConnectionsJoiningFileByFileUseTheWholeLimit)
+{
+    struct Case {
+        uint64_t limit_kBps;
+        uint64_t file;
+        int connections;
+    };
+    const Case cases[] = {
+        {512, 4096, 3}, {4096, 4096, 3}, {40960, 4096, 3}, {40960, 1024, 1}, {102400, 4096, 10}, {4096, 1500, 10},
+    };
+    // Time of a file beside its wait: reading it and its header.
+    const microseconds per_file(20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " B files at " << c.limit_kBps << " KB/s over "
+                                        << c.connections);
+        FakeClock clock;
+        BandwidthCalculator calc(c.limit_kBps);
+        calc.setClock(clock.clock());
+        std::vector<int> ids(c.connections);
+        std::vector<EngineClock::time_point> ready(c.connections, clock.now);
+        // Three seconds, measured over the last two: past the burst an idle
+        // direction may make.
+        const EngineClock::time_point begin = clock.now;
+        EngineClock::time_point start = clock.now;
+        uint64_t moved = 0;
+        bool measuring = false;
+        while (clock.now - begin < seconds(3)) {
+            if (!measuring && clock.now - begin >= seconds(1)) {
+                measuring = true;
+                start = clock.now;
+                moved = 0;
+            }
+            int next = 0;
+            for (int i = 1; i < c.connections; ++i)
+                if (ready[i] < ready[next])
+                    next = i;
+            clock.now = std::max(clock.now, ready[next]);
+            calc.adjustBandwidth(&ids[next], BA_REG);
+            clock.advance(per_file);
+            const uint64_t wait = calc.getUsTimeWait(&ids[next], c.file);
+            calc.adjustBandwidth(&ids[next], BA_UNREG);
+            moved += c.file;
+            // The loop's timers round a wait up to the next millisecond.
+            const uint64_t kept_us = wait == 0 ? 0 : (wait + 999) / 1000 * 1000;
+            ready[next] = clock.now + microseconds(kept_us);
+        }
+        const double seconds_taken = duration<double>(clock.now - start).count();
+        const double kBps = moved / 1024.0 / seconds_taken;
+        // What the files could do without a limit: a file per per_file.
+        const double unlimited_kBps = c.file / 1024.0 / duration<double>(per_file).count();
+        EXPECT_GE(kBps, 0.95 * std::min<double>(c.limit_kBps, unlimited_kBps));
+        EXPECT_LE(kBps, 1.05 * c.limit_kBps);
+    }
 }
 
 // The pace of a connection's recent chunks, as the time they took per

@@ -13,11 +13,13 @@
 #include <time.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/vardo-core-manager.h"
 #include "engine/tcp_transfer_test_support.h"
 #include "protocol/pobject.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -181,6 +183,86 @@ TEST_P(ReceivingPasses, FileArrivesWholeAndStepsFollowTheRateControl)
 INSTANTIATE_TEST_SUITE_P(Limits, ReceivingPasses,
                          testing::Values(PushCase{"unlimited", 0, true}, PushCase{"paced", 200, false}),
                          [](const testing::TestParamInfo<PushCase>& info) { return std::string(info.param.name); });
+
+// The bytes writeObject puts on the wire for each object, in order.
+std::string wireBytes(const std::vector<PObject>& objects)
+{
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
+        return std::string();
+    std::thread writer([&] {
+        for (const PObject& object : objects)
+            writeObject(pair[0], object);
+        ::close(pair[0]);
+    });
+    std::string bytes;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::recv(pair[1], buffer, sizeof buffer, 0)) > 0)
+        bytes.append(buffer, static_cast<size_t>(n));
+    writer.join();
+    ::close(pair[1]);
+    return bytes;
+}
+
+// Files of one or two kilobytes that arrive together: one wake-up takes
+// several of them and its pass ends between two files. Every byte of it
+// counts against the limit, not only the bytes of passes that end inside a
+// file.
+TEST(ReceivingPasses, SmallFilesReadTogetherArePaidForToTheLastByte)
+{
+    const int kFiles = 8;
+    qm_test::TempDir dir("passes-small");
+    PacedController controller;
+    VardoCoreManager& store = *controller.getManager();
+    std::vector<ResumeInfo> tasks(kFiles);
+    std::vector<std::string> contents;
+    uint64_t seed = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        contents.push_back(patternedContent(1024 + 131 * static_cast<size_t>(i)));
+        ASSERT_TRUE(qm_test::writeFile(dir.file("source" + std::to_string(i)), contents.back()));
+        ResumeInfo& task = tasks[i];
+        task.peer_id = kPeer;
+        task.command = C_PULL;
+        task.total = contents.back().size();
+        task.path_from = "/share/source" + std::to_string(i);
+        task.path_to = dir.file("destination" + std::to_string(i));
+        const uint64_t taken = storeTask(store, task, 0x1234567);
+        if (i == 0)
+            seed = taken;
+    }
+    std::vector<PObject> objects;
+    for (int i = 0; i < kFiles; ++i) {
+        ResumeInfo running;
+        ASSERT_TRUE(store.getNextWaitingInfo(seed, kFiles, running));
+        const std::string destination = running.path_to.c_str_utf8();
+        const size_t index = static_cast<size_t>(destination.back() - '0');
+        objects.push_back(pushHeader(running, contents[index].size(), destination));
+        objects.push_back(pushedData(dir.file("source" + std::to_string(index)), contents[index].size()));
+    }
+    const std::string bytes = wireBytes(objects);
+    ASSERT_FALSE(bytes.empty());
+
+    Listener listener;
+    const int peer = connectTo(listener.port);
+    std::unique_ptr<CountingTransfer> t = receivingConnection<CountingTransfer>(&controller, kPeer, listener.fd);
+    ASSERT_NE(nullptr, t);
+    // All of them in one write: they are in the socket together when the
+    // connection first wakes.
+    ASSERT_TRUE(qm_test::sendAll(peer, bytes));
+    const bool reported = controller.pumpUntil([&] {
+        int done = 0;
+        for (const PObject& report : controller.reports)
+            done += report["status"].asString() == "done";
+        return done == kFiles;
+    });
+    ASSERT_TRUE(reported) << controller.reports.size() << " reports";
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_TRUE(qm_test::readFile(dir.file("destination" + std::to_string(i))) == contents[i]) << i;
+    EXPECT_LT(t->reads, kFiles) << "no wake-up took several files";
+    EXPECT_EQ(bytes.size(), controller.charged) << "bytes read but not counted against the limit";
+    ::close(peer);
+}
 
 // A pushed file whose payload is not as long as its header announced is
 // refused before a byte of it is written: longer, it would run past the

@@ -56,12 +56,13 @@ private:
 // connection how long to wait after a chunk so that together they keep to
 // the limit, and measures the direction's current speed.
 //
-// Each connection's wait follows its own recent chunks with the limit split
-// evenly among the registered connections. That alone does not hold the
-// peer's limit when connections register and leave file by file (many
-// small files): every chunk is then also charged to the direction's own
-// pace, one clock for all its connections, and a connection waits until
-// that clock too has caught up with what was moved.
+// Every chunk of every connection is charged to the direction's pace, one
+// clock for all its connections, and a connection waits until that clock
+// has caught up with what was moved. A split of the limit by the
+// connections' own recent chunks would charge a connection that joins for
+// one small file and leaves at its end as if each file were the first,
+// with no credit for the time the files in between took: many small files
+// would run far under the limit.
 class BandwidthCalculator {
 public:
     static constexpr size_t kTotalRecordSize = 81;
@@ -70,6 +71,10 @@ public:
     // moves less than the limit allows: a burst after a pause moves at most
     // this much time's worth ahead of the pace.
     static constexpr std::chrono::milliseconds kPaceSlack{100};
+    // The least wait handed out: the pace may run this far ahead of the
+    // clock before a connection waits. The loop's timers count in whole
+    // milliseconds, so a shorter wait would cost a millisecond a chunk.
+    static constexpr std::chrono::milliseconds kLeastWait{2};
 
     explicit BandwidthCalculator(uint64_t max_kBps);
 
@@ -95,7 +100,7 @@ private:
     };
 
     // Charges bytes to the direction's pace: the microseconds until the
-    // pace has caught up with them.
+    // pace has caught up with them, or 0 while that is under kLeastWait.
     uint64_t chargePace(EngineClock::time_point now, uint64_t bytes);
 
     uint64_t m_max_kBps;
