@@ -322,6 +322,17 @@ void fill()
     // one only cut off, it does not come back with its server.
     set(status_given_up, "status_given_up",
         QT_TRANSLATE_NOOP("global", "%1 Retries stopped. Start the transfer to try again."));
+    // The tip of a tab's certificate icon (%1: the server's address and port).
+    set(tab_certificate_untrusted, "tab_certificate_untrusted",
+        QT_TRANSLATE_NOOP("global", "The certificate of %1 is trusted because you chose to trust it, not because a "
+                                    "certificate authority vouches for it. Click to view it."));
+    set(tab_certificate_verified, "tab_certificate_verified",
+        QT_TRANSLATE_NOOP("global", "The certificate of %1 is vouched for by a certificate authority. Click to view it."));
+    // Beside the certificate questions: which server (as typed, with its
+    // port) and whose certificate it showed.
+    set(ssl_prompt_server, "ssl_prompt_server", QT_TRANSLATE_NOOP("global", "Server: %1"));
+    set(ssl_prompt_subject, "ssl_prompt_subject", QT_TRANSLATE_NOOP("global", "Certificate issued to: %1"));
+    set(btn_view_certificate, "btn_view_certificate", QT_TRANSLATE_NOOP("global", "View Certificate"));
 }
 
 }  // namespace

@@ -48,15 +48,15 @@ VexoMessageSheet::VexoMessageSheet(int type, const QString& text, QWidget* paren
     m_text_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_text_label->setText(text);
 
-    auto* text_column = new QVBoxLayout;
-    text_column->setSpacing(vexo::scaled(6));
-    text_column->addWidget(m_title_label);
-    text_column->addWidget(m_text_label, 1);
+    m_text_column = new QVBoxLayout;
+    m_text_column->setSpacing(vexo::scaled(6));
+    m_text_column->addWidget(m_title_label);
+    m_text_column->addWidget(m_text_label, 1);
 
     auto* top_row = new QHBoxLayout;
     top_row->setSpacing(vexo::scaled(12));
     top_row->addWidget(m_icon_label, 0, Qt::AlignTop);
-    top_row->addLayout(text_column, 1);
+    top_row->addLayout(m_text_column, 1);
 
     auto* main = new QVBoxLayout(this);
     const int margin = vexo::scaled(16);
@@ -132,6 +132,24 @@ void VexoMessageSheet::setDefaultButton(int standard_button)
     const bool ok_first = standard_button != QMessageBox::Discard;
     m_ok->setStyleSheet(vexo::componentStyleSheet(ok_first ? "component.button" : "component.button_secondary"));
     m_discard->setStyleSheet(vexo::componentStyleSheet(ok_first ? "component.button_secondary" : "component.button"));
+}
+
+QPushButton* VexoMessageSheet::addSideButton(const QString& text)
+{
+    if (!hasButtons())
+        return nullptr;  // nothing to answer: nothing to look at first
+    if (!m_side) {
+        m_side = new QPushButton(this);
+        m_side->setAutoDefault(false);
+        m_side->setMinimumWidth(vexo::scaled(80));
+        m_side->setStyleSheet(vexo::componentStyleSheet("component.button_secondary"));
+        m_text_column->addSpacing(vexo::scaled(4));
+        m_text_column->addWidget(m_side, 0, Qt::AlignLeft);
+    }
+    m_side->setText(text);
+    if (!isHidden() && parentWidget())
+        placeOverCovered();
+    return m_side;
 }
 
 QPushButton* VexoMessageSheet::button(int standard_button) const

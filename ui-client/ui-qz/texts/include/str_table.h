@@ -226,11 +226,16 @@ enum StringID {
   file_of_type = 216,
   log_filter_move = 217,
   status_given_up = 218,
+  tab_certificate_untrusted = 219,
+  tab_certificate_verified = 220,
+  ssl_prompt_server = 221,
+  ssl_prompt_subject = 222,
+  btn_view_certificate = 223,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 218;
+constexpr int kLastStrID = 223;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when

@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1已停止自动重试。请重新开始传输。</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>%1 的证书之所以受信任，是因为您选择了信任它，而不是因为有证书颁发机构为其担保。单击可查看证书。</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>%1 的证书由证书颁发机构担保。单击可查看证书。</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>服务器：%1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>证书颁发给：%1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>查看证书</translation>
+        </message>
     </context>
 </TS>

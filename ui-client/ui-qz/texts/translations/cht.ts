@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1已停止自動重試。請重新開始傳輸。</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>%1 的憑證之所以受信任，是因為您選擇信任它，而非有憑證授權單位為其擔保。按一下即可檢視憑證。</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>%1 的憑證由憑證授權單位擔保。按一下即可檢視憑證。</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>伺服器：%1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>憑證發給：%1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>檢視憑證</translation>
+        </message>
     </context>
 </TS>

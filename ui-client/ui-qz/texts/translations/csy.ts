@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Opakované pokusy byly zastaveny. Spusťte přenos znovu.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Certifikát serveru %1 je důvěryhodný, protože jste se mu rozhodli důvěřovat, nikoli proto, že by za něj ručila certifikační autorita. Kliknutím jej zobrazíte.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>Za certifikát serveru %1 ručí certifikační autorita. Kliknutím jej zobrazíte.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Server: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certifikát vydán pro: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Zobrazit certifikát</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Der forsøges ikke længere. Start overførslen for at prøve igen.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Certifikatet for %1 er betroet, fordi du har valgt at stole på det, ikke fordi en certifikatmyndighed står inde for det. Klik for at se det.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>En certifikatmyndighed står inde for certifikatet for %1. Klik for at se det.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Server: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certifikat udstedt til: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Vis certifikat</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Keine weiteren Versuche. Starten Sie die Übertragung erneut.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Dem Zertifikat von %1 wird vertraut, weil Sie sich dafür entschieden haben, nicht weil eine Zertifizierungsstelle dafür bürgt. Klicken Sie, um es anzuzeigen.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>Für das Zertifikat von %1 bürgt eine Zertifizierungsstelle. Klicken Sie, um es anzuzeigen.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Server: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Zertifikat ausgestellt für: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Zertifikat anzeigen</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation type="unfinished"/>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation type="unfinished"/>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Se han detenido los reintentos. Inicie la transferencia para volver a intentarlo.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>El certificado de %1 es de confianza porque usted decidió confiar en él, no porque lo respalde una entidad de certificación. Haga clic para verlo.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>Una entidad de certificación respalda el certificado de %1. Haga clic para verlo.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Servidor: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certificado emitido para: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Ver certificado</translation>
+        </message>
     </context>
 </TS>

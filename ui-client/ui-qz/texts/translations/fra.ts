@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Nouvelles tentatives arrêtées. Démarrez le transfert pour réessayer.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Le certificat de %1 est approuvé parce que vous avez choisi de lui faire confiance, et non parce qu'une autorité de certification s'en porte garante. Cliquez pour l'afficher.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>Une autorité de certification se porte garante du certificat de %1. Cliquez pour l'afficher.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Serveur : %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certificat délivré à : %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Afficher le certificat</translation>
+        </message>
     </context>
 </TS>

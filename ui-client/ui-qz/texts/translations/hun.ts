@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Az újrapróbálkozás leállt. Indítsa el újra az átvitelt.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>%1 tanúsítványa azért megbízható, mert Ön úgy döntött, hogy megbízik benne, nem pedig azért, mert egy hitelesítésszolgáltató kezeskedik érte. Kattintson a megtekintéséhez.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>%1 tanúsítványáért egy hitelesítésszolgáltató kezeskedik. Kattintson a megtekintéséhez.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Kiszolgáló: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>A tanúsítvány tulajdonosa: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Tanúsítvány megtekintése</translation>
+        </message>
     </context>
 </TS>

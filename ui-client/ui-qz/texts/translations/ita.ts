@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 I tentativi sono stati interrotti. Avviare il trasferimento per riprovare.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Il certificato di %1 è considerato attendibile perché hai scelto di fidarti, non perché un'autorità di certificazione lo garantisca. Fai clic per visualizzarlo.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>Il certificato di %1 è garantito da un'autorità di certificazione. Fai clic per visualizzarlo.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Server: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certificato rilasciato a: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Visualizza certificato</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1再試行を停止しました。もう一度試すには転送を開始してください。</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>%1 の証明書が信頼されているのは、認証局が保証しているからではなく、あなたが信頼することを選んだからです。クリックすると証明書を表示します。</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>%1 の証明書は認証局によって保証されています。クリックすると証明書を表示します。</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>サーバー: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>証明書の発行先: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>証明書を表示</translation>
+        </message>
     </context>
 </TS>

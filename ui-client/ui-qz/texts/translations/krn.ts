@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 재시도가 중지되었습니다. 다시 시도하려면 전송을 시작하십시오.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>%1의 인증서는 인증 기관이 보증해서가 아니라 사용자가 신뢰하기로 선택했기 때문에 신뢰됩니다. 클릭하면 인증서를 볼 수 있습니다.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>%1의 인증서는 인증 기관이 보증합니다. 클릭하면 인증서를 볼 수 있습니다.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>서버: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>인증서 발급 대상: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>인증서 보기</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Nieuwe pogingen gestopt. Start de overdracht om het opnieuw te proberen.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Het certificaat van %1 wordt vertrouwd omdat u ervoor hebt gekozen het te vertrouwen, niet omdat een certificeringsinstantie ervoor instaat. Klik om het te bekijken.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>Een certificeringsinstantie staat in voor het certificaat van %1. Klik om het te bekijken.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Server: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certificaat uitgegeven aan: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Certificaat weergeven</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Nye forsøk er stoppet. Start overføringen for å prøve igjen.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Sertifikatet til %1 er klarert fordi du valgte å stole på det, ikke fordi en sertifiseringsinstans går god for det. Klikk for å vise det.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>En sertifiseringsinstans går god for sertifikatet til %1. Klikk for å vise det.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Server: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Sertifikat utstedt til: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Vis sertifikat</translation>
+        </message>
     </context>
 </TS>

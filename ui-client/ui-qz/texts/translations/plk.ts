@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Ponawianie prób zostało zatrzymane. Uruchom transfer, aby spróbować ponownie.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Certyfikat serwera %1 jest zaufany, ponieważ zdecydowałeś się mu zaufać, a nie dlatego, że poręcza za niego urząd certyfikacji. Kliknij, aby go wyświetlić.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>Za certyfikat serwera %1 poręcza urząd certyfikacji. Kliknij, aby go wyświetlić.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Serwer: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certyfikat wystawiony dla: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Wyświetl certyfikat</translation>
+        </message>
     </context>
 </TS>

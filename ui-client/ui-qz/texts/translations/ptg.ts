@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 As novas tentativas foram interrompidas. Inicie a transferência para tentar novamente.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>O certificado de %1 é fidedigno porque optou por confiar nele, e não porque uma autoridade de certificação o garante. Clique para o ver.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>O certificado de %1 é garantido por uma autoridade de certificação. Clique para o ver.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Servidor: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certificado emitido para: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Ver certificado</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Повторные попытки прекращены. Запустите передачу, чтобы повторить.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Сертификату %1 доверяют, потому что вы решили ему доверять, а не потому, что за него ручается центр сертификации. Щёлкните, чтобы просмотреть его.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>За сертификат %1 ручается центр сертификации. Щёлкните, чтобы просмотреть его.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Сервер: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Сертификат выдан: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Просмотреть сертификат</translation>
+        </message>
     </context>
 </TS>

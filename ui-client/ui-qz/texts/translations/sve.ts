@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Inga fler försök görs. Starta överföringen för att försöka igen.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Certifikatet för %1 är betrott eftersom du valde att lita på det, inte för att en certifikatutfärdare går i god för det. Klicka för att visa det.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>En certifikatutfärdare går i god för certifikatet för %1. Klicka för att visa det.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Server: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certifikat utfärdat till: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Visa certifikat</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,25 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Yeniden denemeler durduruldu. Tekrar denemek için aktarımı başlatın.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>%1 sunucusunun sertifikasına, bir sertifika yetkilisi kefil olduğu için değil, siz güvenmeyi seçtiğiniz için güveniliyor. Görüntülemek için tıklayın.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>%1 sunucusunun sertifikasına bir sertifika yetkilisi kefil oluyor. Görüntülemek için tıklayın.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Sunucu: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Sertifikanın verildiği: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Sertifikayı görüntüle</translation>
+        </message>
     </context>
 </TS>
