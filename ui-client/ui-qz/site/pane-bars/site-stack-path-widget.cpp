@@ -27,7 +27,7 @@ VexoIconButton* makeButton(const char* image, int tooltip, const QKeySequence& k
 
 }  // namespace
 
-SiteStackPathWidget::SiteStackPathWidget(SiteConnecter* connecter, SiteData* data, QWidget* parent)
+SiteStackPathWidget::SiteStackPathWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent)
     : QWidget(parent), m_connecter(connecter), m_data(data)
 {
     connect(this, &SiteStackPathWidget::sigCurrentPathChanged, m_connecter, &SiteConnecter::sigCurrentPathChanged);
