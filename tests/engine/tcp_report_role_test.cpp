@@ -418,14 +418,14 @@ TEST(TcpReportRole, WhatArrivedStaysForAPauseAndOnlyTheTasksPeerIsHeard)
         task.local_state = ResumeInfo::RI_RUNNING;
         task.temp_path = ustring(temp);
         task.fragments = {{0, 40}};
-        store.updateInfo(task);
+        ::addTask(store, task);
         ResumeInfo marker;
         marker.peer_id = 1;
         marker.command = C_PULL;
         marker.total = 1;
         marker.token = 701;
         marker.local_state = ResumeInfo::RI_RUNNING;
-        store.updateInfo(marker);
+        ::addTask(store, marker);
 
         PObject word;
         word["command"] = static_cast<uint32_t>(C_REPORT);
