@@ -346,11 +346,34 @@ TEST_P(PeerConnectRetry, BacksOffShowsTheWaitingTaskCutOffAndRunsItOnceALinkWork
     EXPECT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);
     EXPECT_FALSE(task(id).given_up);
 
-    // A data connection works again: the task waits for it, with no click.
+    // A data connection works again: the task waits for it, with no click,
+    // and a connection to send it opens in the same second, not at the end
+    // of the last wait between rounds.
     peer.addTcpTransfer(workingReport());
     now += (TcpTransfer::kProvenAfterMs + 999) / 1000;
+    const int before_return = server.accepted();
     peer.adjustTransfers();
     EXPECT_EQ(ResumeInfo::RI_WAITING, task(id).local_state) << "error " << task(id).error;
+    EXPECT_EQ(0u, peer.connectBackoffLeft());
+    peer.adjustTransfers();
+    event_base* base = impl.getController()->getEventBase();
+    EXPECT_TRUE(qm_test::waitUntil(
+        [&] {
+            event_base_loop(base, EVLOOP_ONCE | EVLOOP_NONBLOCK);
+            return server.accepted() > before_return;
+        },
+        5000))
+        << "no connection for the waiting task within its peer's second";
+
+    // The rounds that failed before the cut-off spent none of the task's
+    // own budget: it still has all of it for connections that break.
+    TaskLifecycle lifecycle(&manager);
+    for (int i = 1; i < TaskLifecycle::kMaxStalledFailures; ++i) {
+        EXPECT_FALSE(lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_IO,
+                                              "its connection broke", true))
+            << "given up at the break " << i << " after the peer came back";
+    }
+    EXPECT_FALSE(task(id).given_up);
 }
 
 // Connections that complete their set-up, start to speak and then break at
