@@ -391,12 +391,13 @@ TEST(VardoCoreManager, ReceiptOfOneFileThroughTheFront)
 // the pause it has acted on while the user clicks Start.)
 TEST(VardoCoreManager, AClickWhileAStepDecidesLandsAfterItsWrite)
 {
-    VardoCoreManager manager(new VardoCoreManagerImplLock());
+    VardoCoreManagerImplLock* store = new VardoCoreManagerImplLock();
+    VardoCoreManager manager(store);
     ResumeInfo task;
     task.peer_id = 1;
     task.command = C_PULL;
     task.user_action = ResumeInfo::UA_PAUSE;
-    manager.updateInfo(task);
+    addTask(manager, task);
 
     // Both threads on one core: a lock let go between the decision and the
     // write wakes the waiting click, which may then run before the step
@@ -411,9 +412,10 @@ TEST(VardoCoreManager, AClickWhileAStepDecidesLandsAfterItsWrite)
     }
     std::atomic<bool> clicked{false};
     std::thread clicker;
-    TaskUpdate update(task.resume_id);
-    const bool written = manager.updatePartialInfoIf(update, [&](const ResumeInfo& stored, TaskUpdate& change) {
-        if (stored.user_action != ResumeInfo::UA_PAUSE)
+    // The store's one take of its lock for the engine's answer to the pause.
+    const bool written = store->withStore([&](VardoCoreManagerImplDefault& held) {
+        const ResumeInfo* stored = held.peekTask(task.resume_id);
+        if (!stored || stored->user_action != ResumeInfo::UA_PAUSE)
             return false;
         clicker = std::thread([&] {
             manager.setUserAction(task.resume_id, ResumeInfo::UA_START);
@@ -425,8 +427,7 @@ TEST(VardoCoreManager, AClickWhileAStepDecidesLandsAfterItsWrite)
         while (!clicked && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_FALSE(clicked) << "the click went through while the step was deciding";
-        change.setUserAction(ResumeInfo::UA_NONE);
-        return true;
+        return held.answerUserAction(task.resume_id, ResumeInfo::UA_PAUSE);
     });
     clicker.join();
     if (pinned)
