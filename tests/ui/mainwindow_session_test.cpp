@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -542,7 +543,8 @@ TEST_F(MainWindowSession, DragIntoTheFileManagerDownloadsEveryItem)
 // The number the Task Manager's simple view counts in its footer ("N item(s)").
 int TaskManagerCount(QueuePage* queue)
 {
-    return queue->simpleQueue()->footer()->text().section(QLatin1Char(' '), 0, 0).toInt();
+    // Written as the language writes numbers ("2,000", "2.000").
+    return QLocale().toInt(queue->simpleQueue()->footer()->text().section(QLatin1Char(' '), 0, 0));
 }
 
 // Slows (or with 0 frees) the site's transfers in the engine, as its

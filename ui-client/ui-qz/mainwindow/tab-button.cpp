@@ -44,6 +44,7 @@ TabButton::TabButton(bool verified, QWidget* parent) : QPushButton(parent)
 
     m_close_button = new VexoIconButton("tab_close");
     m_close_button->setFixedSize(scaledSize(24), scaledSize(24));
+    m_close_button->setToolTip(StrTable::LoadStr(StrTable::button_close));
 
     m_main_h_layout = new QHBoxLayout(this);
     m_main_h_layout->setContentsMargins(scaledSize(14), scaledSize(0), scaledSize(3), scaledSize(0));

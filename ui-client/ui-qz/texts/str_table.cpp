@@ -333,6 +333,23 @@ void fill()
     set(ssl_prompt_server, "ssl_prompt_server", QT_TRANSLATE_NOOP("global", "Server: %1"));
     set(ssl_prompt_subject, "ssl_prompt_subject", QT_TRANSLATE_NOOP("global", "Certificate issued to: %1"));
     set(btn_view_certificate, "btn_view_certificate", QT_TRANSLATE_NOOP("global", "View Certificate"));
+    set(error_handshake_changed, "error_handshake_changed",
+        QT_TRANSLATE_NOOP("global", "The connection to the server was changed on the way."));
+    // Tips of the buttons that show only a picture.
+    set(tooltip_refresh, "tooltip_refresh", QT_TRANSLATE_NOOP("global", "Refresh"));
+    set(tooltip_start_transfer, "tooltip_start_transfer", QT_TRANSLATE_NOOP("global", "Start the transfer"));
+    set(tooltip_pause_transfer, "tooltip_pause_transfer", QT_TRANSLATE_NOOP("global", "Pause the transfer"));
+    set(tooltip_cancel_transfer, "tooltip_cancel_transfer", QT_TRANSLATE_NOOP("global", "Cancel the transfer"));
+    set(tooltip_move_up, "tooltip_move_up", QT_TRANSLATE_NOOP("global", "Move up"));
+    set(tooltip_move_down, "tooltip_move_down", QT_TRANSLATE_NOOP("global", "Move down"));
+    set(tooltip_move_to_top, "tooltip_move_to_top", QT_TRANSLATE_NOOP("global", "Move to the top"));
+    set(tooltip_move_to_bottom, "tooltip_move_to_bottom", QT_TRANSLATE_NOOP("global", "Move to the bottom"));
+    // What an empty list says instead of a blank area.
+    set(empty_folder, "empty_folder", QT_TRANSLATE_NOOP("global", "This folder is empty."));
+    set(empty_filtered, "empty_filtered", QT_TRANSLATE_NOOP("global", "No item matches the filter."));
+    set(empty_task_list, "empty_task_list", QT_TRANSLATE_NOOP("global", "No transfers."));
+    // Shown while a keyword search of the log runs.
+    set(log_searching, "log_searching", QT_TRANSLATE_NOOP("global", "Searching\xE2\x80\xA6"));
 }
 
 }  // namespace

@@ -5,28 +5,48 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QApplication>
+#include <QPainter>
 #include <QStyle>
+#include <QSvgRenderer>
+#include <QtMath>
 #include <QVBoxLayout>
 
 #include "image_manager.h"
 #include "library_services.h"
 #include "sheet_responder.h"
+#include "style_manager.h"
 
 namespace {
 
-QPixmap defaultIcon(int type, QStyle* style)
+// The type's icon, drawn from its SVG at the screen's pixel ratio so that it
+// is as sharp at 150 % as at 100 % (a bitmap scaled up is jagged).
+QPixmap defaultIcon(int type)
 {
-    QStyle::StandardPixmap which;
+    const char* picture = nullptr;
     switch (type) {
-    case VexoMessageSheet::Warning: which = QStyle::SP_MessageBoxWarning; break;
-    case VexoMessageSheet::Confirming: which = QStyle::SP_MessageBoxQuestion; break;
-    case VexoMessageSheet::Error: which = QStyle::SP_MessageBoxCritical; break;
+    case VexoMessageSheet::Warning: picture = ":/vexoqelt/sheet-warning.svg"; break;
+    case VexoMessageSheet::Confirming: picture = ":/vexoqelt/sheet-question.svg"; break;
+    case VexoMessageSheet::Error: picture = ":/vexoqelt/sheet-error.svg"; break;
     case VexoMessageSheet::Informing:
-    case VexoMessageSheet::Upgrading: which = QStyle::SP_MessageBoxInformation; break;
+    case VexoMessageSheet::Upgrading: picture = ":/vexoqelt/sheet-information.svg"; break;
     default: return QPixmap();
     }
+    registerLibraryPictures();
+    QSvgRenderer renderer(QString::fromLatin1(picture));
+    if (!renderer.isValid())
+        return QPixmap();
+    const qreal ratio = qMax<qreal>(1.0, qApp->devicePixelRatio());
     const int side = vexo::scaled(32);
-    return style->standardIcon(which).pixmap(side, side);
+    const int device_side = qCeil(side * ratio);
+    QPixmap icon(device_side, device_side);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, device_side, device_side));
+    painter.end();
+    icon.setDevicePixelRatio(ratio);
+    return icon;
 }
 
 }  // namespace
@@ -92,7 +112,7 @@ VexoMessageSheet::VexoMessageSheet(int type, const QString& text, QWidget* paren
         m_busy->setFixedHeight(vexo::scaled(6));
         main->addWidget(m_busy);
     }
-    setIcon(defaultIcon(type, style()));
+    setIcon(defaultIcon(type));
 }
 
 bool VexoMessageSheet::hasButtons() const

@@ -930,5 +930,57 @@
             <source>View Certificate</source>
             <translation>查看证书</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>与服务器的连接在途中被篡改。</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>刷新</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>开始传输</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>暂停传输</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>取消传输</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>上移</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>下移</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>移到顶部</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>移到底部</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>此文件夹为空。</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>没有与筛选条件匹配的项目。</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>没有传输任务。</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>正在搜索…</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,57 @@
             <source>View Certificate</source>
             <translation>Zobrazit certifikát</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Spojení se serverem bylo cestou změněno.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Obnovit</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Spustit přenos</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Pozastavit přenos</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Zrušit přenos</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Posunout nahoru</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Posunout dolů</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Přesunout na začátek</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Přesunout na konec</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Tato složka je prázdná.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Filtru neodpovídá žádná položka.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Žádné přenosy.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Hledání…</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,57 @@
             <source>View Certificate</source>
             <translation>Vis certifikat</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Forbindelsen til serveren blev ændret undervejs.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Opdater</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Start overførslen</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Sæt overførslen på pause</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Annuller overførslen</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Flyt op</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Flyt ned</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Flyt øverst</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Flyt nederst</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Denne mappe er tom.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Ingen elementer matcher filteret.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Ingen overførsler.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Søger…</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,57 @@
             <source>View Certificate</source>
             <translation>Zertifikat anzeigen</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Die Verbindung zum Server wurde unterwegs verändert.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Aktualisieren</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Übertragung starten</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Übertragung anhalten</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Übertragung abbrechen</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Nach oben verschieben</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Nach unten verschieben</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>An den Anfang verschieben</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>An das Ende verschieben</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Dieser Ordner ist leer.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Kein Element entspricht dem Filter.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Keine Übertragungen.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Suche läuft…</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,57 @@
             <source>View Certificate</source>
             <translation>Ver certificado</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>La conexión con el servidor se modificó por el camino.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Actualizar</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Iniciar la transferencia</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Pausar la transferencia</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Cancelar la transferencia</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Subir</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Bajar</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Mover al principio</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Mover al final</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Esta carpeta está vacía.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Ningún elemento coincide con el filtro.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>No hay transferencias.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Buscando…</translation>
+        </message>
     </context>
 </TS>

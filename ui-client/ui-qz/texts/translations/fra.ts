@@ -930,5 +930,57 @@
             <source>View Certificate</source>
             <translation>Afficher le certificat</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>La connexion au serveur a été modifiée en chemin.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Actualiser</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Démarrer le transfert</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Suspendre le transfert</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Annuler le transfert</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Monter</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Descendre</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Placer en premier</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Placer en dernier</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Ce dossier est vide.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Aucun élément ne correspond au filtre.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Aucun transfert.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Recherche en cours…</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,57 @@
             <source>View Certificate</source>
             <translation>Tanúsítvány megtekintése</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>A kiszolgálóval létesített kapcsolatot útközben megváltoztatták.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Frissítés</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Átvitel indítása</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Átvitel szüneteltetése</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Átvitel megszakítása</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Feljebb</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Lejjebb</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Az elejére</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>A végére</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Ez a mappa üres.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Egy elem sem felel meg a szűrőnek.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Nincs átvitel.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Keresés…</translation>
+        </message>
     </context>
 </TS>

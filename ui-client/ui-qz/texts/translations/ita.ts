@@ -930,5 +930,57 @@
             <source>View Certificate</source>
             <translation>Visualizza certificato</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>La connessione al server è stata modificata lungo il percorso.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Aggiorna</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Avvia il trasferimento</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Sospendi il trasferimento</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Annulla il trasferimento</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Sposta su</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Sposta giù</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Sposta in cima</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Sposta in fondo</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Questa cartella è vuota.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Nessun elemento corrisponde al filtro.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Nessun trasferimento.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Ricerca in corso…</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,57 @@
             <source>View Certificate</source>
             <translation>인증서 보기</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>서버와의 연결이 도중에 변경되었습니다.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>새로 고침</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>전송 시작</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>전송 일시 중지</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>전송 취소</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>위로 이동</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>아래로 이동</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>맨 위로 이동</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>맨 아래로 이동</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>이 폴더는 비어 있습니다.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>필터와 일치하는 항목이 없습니다.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>전송 작업이 없습니다.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>검색 중…</translation>
+        </message>
     </context>
 </TS>

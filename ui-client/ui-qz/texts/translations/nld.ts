@@ -930,5 +930,57 @@
             <source>View Certificate</source>
             <translation>Certificaat weergeven</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>De verbinding met de server is onderweg gewijzigd.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Vernieuwen</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Overdracht starten</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Overdracht pauzeren</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Overdracht annuleren</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Omhoog</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Omlaag</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Naar boven verplaatsen</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Naar onderen verplaatsen</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Deze map is leeg.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Geen items voldoen aan het filter.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Geen overdrachten.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Zoeken…</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,57 @@
             <source>View Certificate</source>
             <translation>Vis sertifikat</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Tilkoblingen til serveren ble endret underveis.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Oppdater</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Start overføringen</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Sett overføringen på pause</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Avbryt overføringen</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Flytt opp</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Flytt ned</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Flytt til toppen</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Flytt til bunnen</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Denne mappen er tom.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Ingen elementer samsvarer med filteret.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Ingen overføringer.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Søker…</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,57 @@
             <source>View Certificate</source>
             <translation>Exibir certificado</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>A conexão com o servidor foi alterada no caminho.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Atualizar</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Iniciar a transferência</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Pausar a transferência</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Cancelar a transferência</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Mover para cima</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Mover para baixo</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Mover para o início</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Mover para o fim</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Esta pasta está vazia.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Nenhum item corresponde ao filtro.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Nenhuma transferência.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Pesquisando…</translation>
+        </message>
     </context>
 </TS>

@@ -930,5 +930,57 @@
             <source>View Certificate</source>
             <translation>Visa certifikat</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Anslutningen till servern ändrades på vägen.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Uppdatera</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Starta överföringen</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Pausa överföringen</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Avbryt överföringen</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Flytta upp</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Flytta ned</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Flytta överst</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Flytta nederst</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Den här mappen är tom.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Inga objekt matchar filtret.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Inga överföringar.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Söker…</translation>
+        </message>
     </context>
 </TS>

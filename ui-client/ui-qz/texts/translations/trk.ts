@@ -930,5 +930,57 @@
             <source>View Certificate</source>
             <translation>Sertifikayı görüntüle</translation>
         </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Sunucuyla bağlantı yolda değiştirildi.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Yenile</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Aktarımı başlat</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Aktarımı duraklat</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Aktarımı iptal et</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Yukarı taşı</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Aşağı taşı</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>En üste taşı</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>En alta taşı</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Bu klasör boş.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Filtreyle eşleşen öğe yok.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Aktarım yok.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Aranıyor…</translation>
+        </message>
     </context>
 </TS>

@@ -40,6 +40,8 @@ public slots:
 private:
     void pushPath(const QString& path);
     void updateButtonStatus();
+    // An earlier entry, or the root list above a site's top folder.
+    bool canGoBack() const;
 
     SiteConnecter* m_connecter;
     const SiteData* m_data;
