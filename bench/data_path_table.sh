@@ -27,8 +27,12 @@
 #               one large file in plain, TLS and LZ4, random (10gbe) and
 #               compressible (10gbe-text), against plain and against rsync's
 #               daemon moving the same files over the same link
+#   1gbe-text   a link paced at 1 Gbit/s (0.2 ms round trip): the compressible
+#               corpus in plain and LZ4, where LZ4 multiplies what the link carries
 # About 8 minutes on an 8-core machine with 3 repetitions; --quick under 2.
 set -euo pipefail
+# What reproduces this table, printed with it.
+command_line="$0 $*"
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../build
 reps=3
@@ -81,6 +85,7 @@ blocks=(
   "rtt40|--rtt-ms 40 --size $rtt_size --files $rtt_files --mode plain,tls"
   "10gbe|--rtt-ms 0.2 --rate-mbps 10000 --size $large --mode plain,tls,lz4 --large-only"
   "10gbe-text|--rtt-ms 0.2 --rate-mbps 10000 --size $large --mode plain,tls,lz4 --large-only --corpus compressible"
+  "1gbe-text|--rtt-ms 0.2 --rate-mbps 1000 --size $paced_size --mode plain,lz4 --large-only --corpus compressible"
 )
 if [ -n "$only" ]; then
   chosen=()
@@ -92,6 +97,8 @@ if [ -n "$only" ]; then
 fi
 start=$(date +%s)
 failed=0
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+if [ -n "$cpus" ]; then cores="taskset -c $cpus"; else cores="all $(nproc) cores, not pinned"; fi
 for rep in $(seq 1 "$reps"); do
   for block in "${blocks[@]}"; do
     name=${block%%|*}
@@ -112,7 +119,9 @@ fs=$(cat "$logs"/*.txt | grep -m1 '^files under' | sed 's/^files under //' || tr
 
 # One line per work: its rate (or CPU), and its ratios to plain and to
 # rsync's daemon, each the median of the repetitions.
-cat "$logs"/*.txt | awk -F'\t' -v reps="$reps" -v fs="$fs" -v secs="$(( $(date +%s) - start ))" '
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+cat "$logs"/*.txt | awk -F'\t' -v reps="$reps" -v fs="$fs" -v secs="$(( $(date +%s) - start ))" \
+  -v cores="$cores" -v load="$load_before before, $load_after after" -v cmd="$command_line" -v machine="$(nproc) cores" '
   function median(list,   n, v, i, j, t) {
     n = split(list, v, " ")
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] + 0 < v[i] + 0) { t = v[i]; v[i] = v[j]; v[j] = t }
@@ -135,7 +144,8 @@ cat "$logs"/*.txt | awk -F'\t' -v reps="$reps" -v fs="$fs" -v secs="$(( $(date +
   }
   $1 == "row" { place($2, $3) }
   END {
-    printf "Data path, medians of %d repetition(s), files under %s, %d s in all\n\n", reps, fs, secs
+    printf "Data path, medians of %d repetition(s), files under %s, %d s in all\n", reps, fs, secs
+    printf "Command: %s\nCores: %s (machine: %s); load average (1, 5, 15 min): %s\n\n", cmd, cores, machine, load
     printf "| work | median | x plain | x rsync daemon |\n|---|---|---|---|\n"
     for (i = 1; i <= count; i++) {
       b = order[i]

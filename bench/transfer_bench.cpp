@@ -893,10 +893,12 @@ int main(int argc, char** argv)
         const bool have_rsync = !large_only && runRsyncDaemon(build_dir, corpus.folder, 0, 0, rsync);
         if (have_rsync) {
             std::printf("rsync daemon, loopback, %s corpus (%.0f MiB): download %.1f MB/s, upload %.1f MB/s, CPU "
-                        "%.2f / %.2f ms per MiB (both ends)\n",
+                        "%.2f / %.2f ms per MiB (both ends); set-up (a run with nothing to move) %.0f / %.0f ms; "
+                        "rsync -a to and from its daemon on 127.0.0.1, no ssh (bench/rsync_over_link.sh)\n",
                         corpus.name, corpus.bytes / 1048576.0, corpus.bytes / 1048576.0 / rsync.down_seconds,
                         corpus.bytes / 1048576.0 / rsync.up_seconds, rsync.down_cpu * 1e3 / (corpus.bytes / 1048576.0),
-                        rsync.up_cpu * 1e3 / (corpus.bytes / 1048576.0));
+                        rsync.up_cpu * 1e3 / (corpus.bytes / 1048576.0), rsync.down_setup_seconds * 1e3,
+                        rsync.up_setup_seconds * 1e3);
             row(std::string("loopback rsync down ") + corpus.name + " MB/s",
                 corpus.bytes / 1048576.0 / rsync.down_seconds);
             row(std::string("loopback rsync up ") + corpus.name + " MB/s", corpus.bytes / 1048576.0 / rsync.up_seconds);
@@ -932,8 +934,16 @@ int main(int argc, char** argv)
                 }
                 if (have_rsync) {
                     const double ratio = mbps / (mib / (upload ? rsync.up_seconds : rsync.down_seconds));
-                    std::printf("%.2f x rsync daemon, ", ratio);
+                    // rsync's whole run, as a user times it, counts its
+                    // connection, greeting and file lists (about 0.1 s here),
+                    // which the engine's open connections do not pay again.
+                    const double seconds = upload ? rsync.up_seconds : rsync.down_seconds;
+                    const double setup = upload ? rsync.up_setup_seconds : rsync.down_setup_seconds;
+                    const double moving = seconds - setup > 0 ? seconds - setup : seconds;
+                    std::printf("%.2f x rsync daemon (%.2f x without its %.0f ms of set-up), ", ratio,
+                                mbps / (mib / moving), setup * 1e3);
                     row(key + " x rsync", ratio);
+                    row(key + " without rsync's set-up x rsync", mbps / (mib / moving));
                 }
                 if (mode.compressed)
                     std::printf("%.2f x lz4 library, ", lz4_library > 0 ? mbps / lz4_library : 0.0);

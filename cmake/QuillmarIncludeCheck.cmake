@@ -5,7 +5,10 @@
 # each header that belongs to a library outside the library's neighbours, or
 # that lies in another library's own folder (a header it does not export).
 # Headers found nowhere in the tree (the system's, Qt's, generated ones) are
-# not ours to judge. Written by qm_check_neighbours (QuillmarLayers.cmake).
+# not ours to judge. A library's public headers (those of its include folder)
+# also decide how it links: publicly exactly the libraries whose headers they
+# include, so that the include folders a library carries up are the ones its
+# users need. Written by qm_check_neighbours (QuillmarLayers.cmake).
 cmake_minimum_required(VERSION 3.25)
 include(${QM_DATA})
 include(${QM_OWNERS})
@@ -37,10 +40,30 @@ function(_owner file out private)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
+# True when <file> lies in one of the library's own include folders.
+function(_public file out)
+  set(${out} FALSE PARENT_SCOPE)
+  foreach(dir IN LISTS QM_OWN_EXPORTS)
+    string(FIND "${file}" "${dir}/" at)
+    if(at EQUAL 0)
+      set(${out} TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+# Libraries whose include folder this one shares (the widget library's three
+# parts): their links cannot be told apart by header.
+set(sharing "")
+foreach(dir IN LISTS QM_OWN_EXPORTS)
+  list(APPEND sharing ${QM_EXPORT_OWNERS_${dir}})
+endforeach()
+
 set(faults "")
+set(public_needs "")
 foreach(file IN LISTS QM_FILES)
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
   get_filename_component(file_dir ${file} DIRECTORY)
+  _public(${file} public)
   foreach(line IN LISTS lines)
     string(REGEX MATCH "[<\"]([^>\"]+)[>\"]" quoted "${line}")
     set(name ${CMAKE_MATCH_1})
@@ -75,8 +98,26 @@ foreach(file IN LISTS QM_FILES)
     endforeach()
     if(NOT allowed)
       list(APPEND faults "${file} includes ${name} of ${owner_names}, which is not among ${QM_LIBRARY}'s neighbours")
+      continue()
+    endif()
+    if(public)
+      list(APPEND public_needs ${owners})
+      set(linked_publicly FALSE)
+      foreach(owner IN LISTS owners)
+        if(owner IN_LIST QM_PUBLIC_LINKS OR owner IN_LIST sharing)
+          set(linked_publicly TRUE)
+        endif()
+      endforeach()
+      if(NOT linked_publicly)
+        list(APPEND faults "${file} includes ${name} of ${owner_names}, which ${QM_LIBRARY} does not link publicly: its users would not find it")
+      endif()
     endif()
   endforeach()
+endforeach()
+foreach(link IN LISTS QM_PUBLIC_LINKS)
+  if(QM_OWN_EXPORTS AND NOT link IN_LIST public_needs AND NOT link IN_LIST sharing)
+    list(APPEND faults "${QM_LIBRARY} links ${link} publicly, but none of its public headers includes one of ${link}'s: link it privately")
+  endif()
 endforeach()
 
 if(faults)

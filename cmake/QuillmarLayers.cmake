@@ -152,7 +152,8 @@ endfunction()
 # folder, a folder added by hand) is refused by a scan of each library's
 # files that runs before the library compiles
 # (cmake/QuillmarIncludeCheck.cmake): the build fails naming the file, the
-# header and its library.
+# header and its library. The same scan holds each public link to a public
+# header that needs it, and each such header to a public link.
 
 # The folders under the source tree a target names in <property>, without
 # generator expressions (which name no folder of ours).
@@ -275,8 +276,25 @@ function(_qm_check_includes libraries)
     endif()
     _qm_include_path(${library} path)
     get_property(neighbours GLOBAL PROPERTY QM_LAYER_NEIGHBOURS_${library})
+    # Its links to libraries of ours, public (their include folders go up
+    # with it) and all.
+    get_target_property(public ${library} INTERFACE_LINK_LIBRARIES)
+    _qm_direct_links(${library} linked)
+    foreach(list public linked)
+      if(NOT ${list})
+        set(${list} "")
+      endif()
+      list(FILTER ${list} EXCLUDE REGEX "^\\$<")
+      set(kept "")
+      foreach(link IN LISTS ${list})
+        if(link IN_LIST libraries)
+          list(APPEND kept ${link})
+        endif()
+      endforeach()
+      set(${list} ${kept})
+    endforeach()
     _qm_write_if_changed(${work}/${library}.cmake
-      "set(QM_LIBRARY \"${library}\")\nset(QM_ALLOWED \"${library};${neighbours}\")\nset(QM_OWN_EXPORTS \"${exports_${library}}\")\nset(QM_PATH \"${path}\")\nset(QM_FILES \"${files}\")\n")
+      "set(QM_LIBRARY \"${library}\")\nset(QM_ALLOWED \"${library};${neighbours}\")\nset(QM_OWN_EXPORTS \"${exports_${library}}\")\nset(QM_PUBLIC_LINKS \"${public}\")\nset(QM_LINKS \"${linked}\")\nset(QM_PATH \"${path}\")\nset(QM_FILES \"${files}\")\n")
     add_custom_command(OUTPUT ${work}/${library}.checked
       COMMAND ${CMAKE_COMMAND} -DQM_DATA=${work}/${library}.cmake -DQM_OWNERS=${work}/owners.cmake
               -DQM_STAMP=${work}/${library}.checked -P ${script}

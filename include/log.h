@@ -68,7 +68,8 @@ public:
     };
 
     // Sets the sink up and reads the per-component levels from the level file
-    // (key=value, value an int). 0 on success, -1 on failure.
+    // (key=value, value an int; "all_components" sets every component the
+    // file does not name). 0 on success, -1 on failure.
     static int Initialize(Type type, const std::string& path, const std::string& level_file_path,
                           int rotate_count);
     // Closes the file; every later message is dropped until the next Initialize.

@@ -27,6 +27,9 @@ namespace {
 // Rotation threshold: characters written by this process to the current file.
 const long long kRotateAfterChars = 1048576;
 const int kDefaultLevel = Logger::L_WARNING;
+// The level file's key for every component it does not name, so that a
+// capture of everything does not depend on knowing each module's name.
+const char* const kEveryComponent = "all_components";
 
 struct LoggerState {
     // Thresholds by component; changed only by Initialize, read without the lock.
@@ -162,13 +165,19 @@ int Logger::Initialize(Type type, const std::string& path, const std::string& le
     if (!level_file_path.empty()) {
         Config levels;
         levels.read(level_file_path); // a missing or invalid file gives no entries
+        bool every = false, names_default = false;
         for (Config::iterator it = levels.begin(); it != levels.end(); ++it) {
+            every = every || it->first == kEveryComponent;
+            names_default = names_default || it->first == "default_component";
             // As a stream reads an int: 0 when no number, clamped when out of range.
             std::istringstream in(it->second);
             int level = 0;
             in >> level;
             s.log_level[it->first] = level;
         }
+        // "all_components" covers "default_component" too unless the file names it.
+        if (every && !names_default)
+            s.log_level["default_component"] = s.log_level[kEveryComponent];
     }
 
     int highest = kDefaultLevel;
@@ -231,6 +240,9 @@ int Logger::GetCompLevel(const char* component)
 {
     const auto& levels = state().log_level;
     auto it = levels.find(component);
+    if (it != levels.end())
+        return it->second;
+    it = levels.find(kEveryComponent);
     return it == levels.end() ? kDefaultLevel : it->second;
 }
 

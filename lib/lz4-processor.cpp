@@ -213,7 +213,10 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
         slot = made.release();
     }
     LZ4BlockJob& job = slot->job;
-    if (m_store_left > 0) {
+    m_chooser.took(n);
+    if (m_chooser.storing()) {
+        job.try_compress = false;
+    } else if (m_store_left > 0) {
         job.try_compress = false;
         --m_store_left;
     } else {
@@ -264,12 +267,22 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
 size_t LZ4Compressor::TakeStoredBlock(size_t available, char field[4])
 {
     if (!m_outbuf || m_outbuf_len > 0 || m_ended || m_in_flight > 0 || (m_inbuf && m_inbuf_size > 0) ||
-        m_store_left == 0 || available == 0)
+        !StoresNext() || available == 0)
         return 0;
     const size_t n = std::min(available, std::min(m_max_input, LZ4BlockPool::kMaxBlock));
-    --m_store_left;
+    // Stored because storing is faster, the data's own run is left as it
+    // is for when compression resumes.
+    const bool chosen = m_chooser.storing();
+    m_chooser.took(n);
+    if (!chosen)
+        --m_store_left;
     LZ4BlockPool::putSizeField(field, n, true);
     return n;
+}
+
+bool LZ4Compressor::OldestPending() const
+{
+    return m_in_flight > 0 && m_slots[m_first]->job.state != LZ4BlockJob::DONE;
 }
 
 long LZ4Compressor::Submit(const void* buffer, size_t length, const Lend& lend)

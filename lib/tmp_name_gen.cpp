@@ -71,10 +71,21 @@ void TmpNameGen::lock() { pthread_mutex_lock(&m_lock); }
 
 void TmpNameGen::unlock() { pthread_mutex_unlock(&m_lock); }
 
+namespace {
+
+const char kNameMap[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_";
+
+bool isNameChar(char c)
+{
+    return c != '\0' && std::strchr(kNameMap, c) != nullptr;
+}
+
+}  // namespace
+
 ustring TmpNameGen::getTmpName()
 {
-    static const char map[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_";
-    char name[9];
+    const char* const map = kNameMap;
+    char name[kNameChars + 1];
     lock();
     rc4_randomize(m_s_box, m_buffer, 6);
     // Six bytes as eight 6-bit indexes, most significant bits first.
@@ -87,8 +98,26 @@ ustring TmpNameGen::getTmpName()
         out[3] = map[b[2] & 63];
     }
     unlock();
-    name[8] = 0;
-    return ustring(name, 8);
+    name[kNameChars] = 0;
+    return ustring(name, kNameChars);
+}
+
+bool TmpNameGen::isTmpNameOf(const std::string& name, const std::string& prefix)
+{
+    const size_t suffix = sizeof kSuffix - 1;
+    if (name.size() != prefix.size() + kSuffixBytes || name.compare(0, prefix.size(), prefix) != 0 ||
+        name[prefix.size()] != '-' || name.compare(name.size() - suffix, suffix, kSuffix) != 0)
+        return false;
+    for (size_t i = prefix.size() + 1; i < prefix.size() + 1 + kNameChars; ++i)
+        if (!isNameChar(name[i]))
+            return false;
+    return true;
+}
+
+bool TmpNameGen::isTmpName(const std::string& name)
+{
+    // The generator always has a name to add to: an empty prefix is not its.
+    return name.size() > kSuffixBytes && isTmpNameOf(name, name.substr(0, name.size() - kSuffixBytes));
 }
 
 std::string TmpNameGen::fitName(const std::string& path)
@@ -111,6 +140,6 @@ ustring TmpNameGen::getTmpPath(const ustring& path)
     std::string result = fitName(path.c_str_utf8());
     result += '-';
     result += getTmpName().c_str_utf8();
-    result += ".vexofm";
+    result += kSuffix;
     return ustring(result);
 }

@@ -97,6 +97,9 @@ public:
     virtual int GetPeerInfo(std::string& ip, int& port);
     virtual int GetPeerSSLSignature(std::string& signature);
     virtual int GetPeerCertificateChain(std::vector<std::string>& chain);
+    // The chain of the last handshake refused for the peer's certificate
+    // (ERR_SSL_VERIFY_FAIL, ERR_SSL_CHANGE); empty after any other outcome.
+    int GetRefusedCertificateChain(std::vector<std::string>& chain) const;
     virtual bool GetPeerVerified();
     virtual bool IsClosed();
     virtual uint64_t Convert(uint64_t value);
@@ -146,6 +149,7 @@ protected:
     bool m_is_allowing_untrust;
     std::string m_ssl_hostname;
     std::string m_ssl_signature;
+    std::vector<std::string> m_refused_chain;
     qelt::BufferedIOBase* m_bio;
     qelt::Socket* m_socket;
     HashHandler* m_hash_handler;

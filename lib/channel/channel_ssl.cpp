@@ -64,11 +64,17 @@ int Channel::ConvertToSSLChannel(bool is_server)
     std::unique_ptr<qelt::BufferedIOBase> ssl(CreateSSLSocket(is_server));
     if (!ssl)
         return ERR_SYS;
+    m_refused_chain.clear();
     if (m_bio->handoverTo(*ssl) != 0) {
+        const qelt::SslClientSocket* client = dynamic_cast<const qelt::SslClientSocket*>(ssl.get());
         switch (ssl->error()) {
         case qelt::SslSocket::error_verify:
+            if (client)
+                m_refused_chain = client->refusedCertificateChain();
             return ERR_SSL_VERIFY_FAIL;
         case qelt::SslSocket::error_change:
+            if (client)
+                m_refused_chain = client->refusedCertificateChain();
             return ERR_SSL_CHANGE;
         case qelt::SslSocket::error_too_large:
             QM_LOG(Logger::L_ERR, CHANNEL_COMPONENT,
@@ -97,6 +103,12 @@ int Channel::GetPeerCertificateChain(std::vector<std::string>& chain)
 {
     if (qelt::SslClientSocket* ssl = dynamic_cast<qelt::SslClientSocket*>(m_bio))
         ssl->getPeerCertificateChain(chain);
+    return ERR_OK;
+}
+
+int Channel::GetRefusedCertificateChain(std::vector<std::string>& chain) const
+{
+    chain = m_refused_chain;
     return ERR_OK;
 }
 

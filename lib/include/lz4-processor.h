@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <lz4frame.h>
+
+#include "lz4-mode-chooser.h"
 
 // Compresses one direction of a byte stream into a single LZ4 frame, ended
 // only when the connection closes cleanly (End). Output is handed out from
@@ -60,8 +63,17 @@ public:
     // size field written into `field`. Returns the block's length, or 0 when
     // the next block is to go through Submit and Collect.
     size_t TakeStoredBlock(size_t available, char field[4]);
-    // The next block goes as it is (the data did not compress lately).
-    bool StoresNext() const { return m_store_left > 0; }
+    // The next block goes as it is: the data did not compress lately, or
+    // stored blocks move this connection's bytes faster (LZ4ModeChooser).
+    bool StoresNext() const { return m_store_left > 0 || m_chooser.storing(); }
+    // The oldest block in flight is not coded yet: Collect with wait
+    // would wait for it.
+    bool OldestPending() const;
+    // The link stood waiting for a coded block (see LZ4ModeChooser).
+    void LinkWaited() { m_chooser.linkWaited(); }
+    // The clock the choice between compressing and storing measures by
+    // (tests; by default the steady clock). Before the first block.
+    void UseClock(LZ4ModeChooser::Clock now) { m_chooser = LZ4ModeChooser(std::move(now)); }
     size_t BlocksInFlight() const { return m_slots.size(); }
 
     // Ends the frame: hands out output still pending (the header, if nothing
@@ -99,6 +111,7 @@ private:
     unsigned m_store_run = 0;
     // The block in flight that tries compression again after a run.
     Slot* m_probe = nullptr;
+    LZ4ModeChooser m_chooser;
 };
 
 // Turns received LZ4 frame bytes back into plain bytes, handed out in

@@ -24,9 +24,16 @@ public:
     ustring getTmpPath(const ustring& path);
     // The path with its last component cut to leave room for the added bytes.
     static std::string fitName(const std::string& path);
+    // Whether a file name (no folder) is one getTmpPath made from prefix.
+    static bool isTmpNameOf(const std::string& name, const std::string& prefix);
+    // Whether a file name (no folder) is one getTmpPath made from some
+    // name: a partial file of a transfer under way or cut off.
+    static bool isTmpName(const std::string& name);
 
     static constexpr size_t kMaxNameBytes = 255;
-    static constexpr size_t kSuffixBytes = 16;  // "-" + 8 characters + ".vexofm"
+    static constexpr size_t kNameChars = 8;
+    static constexpr char kSuffix[] = ".vexofm";
+    static constexpr size_t kSuffixBytes = 1 + kNameChars + sizeof kSuffix - 1;  // "-" + name + suffix
 
 private:
     TmpNameGen();

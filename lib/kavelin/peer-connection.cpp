@@ -230,7 +230,8 @@ void PeerConnection::adjustTransfers()
     // on the link: the waiting tasks spend their retry budget on it (first,
     // so that a task gives up on it rather than shows a peer cut off).
     if (changed_on_the_way)
-        spendRetriesOfWaitingTasks("the data connection's handshake was changed on the way");
+        spendRetriesOfWaitingTasks("the data connection's handshake was changed on the way",
+                                   ProjectVardo::ERR_HANDSHAKE_CHANGED);
     if (failed_attempts > 0)
         noteConnectFailure(failed_attempts);
     else if (proven)
@@ -540,14 +541,13 @@ void PeerConnection::cutOffWaitingTasks()
     });
 }
 
-void PeerConnection::spendRetriesOfWaitingTasks(const char* why)
+void PeerConnection::spendRetriesOfWaitingTasks(const char* why, ProjectVardo::ErrorCode giveup)
 {
-    forEachWaitingTask([why](TaskLifecycle& lifecycle, uint64_t resume_id) {
+    forEachWaitingTask([why, giveup](TaskLifecycle& lifecycle, uint64_t resume_id) {
         // The step reads the task as stored; its id is all it is given.
         ResumeInfo task;
         task.resume_id = resume_id;
-        lifecycle.lostConnection(task, ProjectVardo::ERR_CONNECTION_LOST, ProjectVardo::ERR_CONNECTION_LOST, why,
-                                 false);
+        lifecycle.lostConnection(task, ProjectVardo::ERR_CONNECTION_LOST, giveup, why, false);
     });
 }
 

@@ -20,14 +20,6 @@
 namespace {
 
 const char* const kComponent = "default_component";
-const char kSuffix[] = ".vexofm";
-const size_t kRandomChars = 8;
-
-bool isNameChar(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
-}
-
 // Where a destination's temporary files live, and the prefix of their names.
 void splitDestination(const ustring& destination, std::string& folder, std::string& prefix)
 {
@@ -46,9 +38,7 @@ std::vector<std::string> listTemporaryLooking(const std::string& folder)
         return found;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        const size_t suffix = sizeof kSuffix - 1;
-        if (name.size() > 1 + kRandomChars + suffix &&
-            ReceiptLeftovers::isTemporaryName(name, name.substr(0, name.size() - 1 - kRandomChars - suffix)))
+        if (TmpNameGen::isTmpName(name))
             found.push_back(name);
     }
     ::closedir(dir);
@@ -75,18 +65,6 @@ void removeUnheld(VardoCoreManager* manager, const std::string& folder, const st
 }
 
 } // namespace
-
-bool ReceiptLeftovers::isTemporaryName(const std::string& name, const std::string& prefix)
-{
-    const size_t suffix = sizeof kSuffix - 1;
-    if (name.size() != prefix.size() + 1 + kRandomChars + suffix || name.compare(0, prefix.size(), prefix) != 0 ||
-        name[prefix.size()] != '-' || name.compare(name.size() - suffix, suffix, kSuffix) != 0)
-        return false;
-    for (size_t i = prefix.size() + 1; i < prefix.size() + 1 + kRandomChars; ++i)
-        if (!isNameChar(name[i]))
-            return false;
-    return true;
-}
 
 void ReceiptLeftovers::dropFailedReceipt(VardoCoreManager* manager, uint64_t resume_id)
 {
@@ -118,7 +96,7 @@ void ReceiptLeftovers::sweepForFreshReceipt(VardoCoreManager* manager, const ust
             listed = folders.emplace(folder, listTemporaryLooking(folder)).first;
         std::vector<std::string>& names = listed->second;
         for (auto it = names.begin(); it != names.end();) {
-            if (isTemporaryName(*it, prefix)) {
+            if (TmpNameGen::isTmpNameOf(*it, prefix)) {
                 mine.push_back(*it);
                 it = names.erase(it);
             } else {
@@ -146,7 +124,7 @@ void ReceiptLeftovers::removeOrphans(VardoCoreManager* manager, const ustring& d
         return;
     std::vector<std::string> found;
     while (const dirent* entry = ::readdir(dir))
-        if (isTemporaryName(entry->d_name, prefix))
+        if (TmpNameGen::isTmpNameOf(entry->d_name, prefix))
             found.push_back(entry->d_name);
     ::closedir(dir);
     // A receipt under way for the same destination keeps its file.

@@ -16,6 +16,7 @@
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
+#include "protocol/log-secrets.h"
 
 namespace {
 
@@ -386,8 +387,8 @@ int TcpActiveHelper::preAbort()
         ResumeInfo info;
         if (!isTokenRunning(token, info))
             continue;
-        QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-active-helper(%d): token %llu is not yet done and need to retry\n",
-               static_cast<unsigned long long>(token));
+        QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-active-helper(%d): token %s is not yet done and need to retry\n",
+               log_secrets::tag(token));
         // What of a pushed file reached the receiver is unknown: the next
         // push asks it first.
         if (info.command == C_PUSH)

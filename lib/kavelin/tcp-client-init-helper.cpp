@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "kavelin/handshake-layers.h"
 #include "kavelin/seed-tag.h"
 #include "kavelin/tcp-role-view.h"
 #include "kavelin/vardo-core-manager.h"
@@ -162,22 +163,23 @@ int TcpClientInitHelper::processHeader()
     // The other end has placed the connection and spent its seed.
     m_transfer->getManager()->confirmTransferSeed(m_transfer->getTransferSeed());
     // Request and answer travel before TLS, so anyone on the way can change
-    // them: an answer that does not give back the layers asked for ends
-    // the connection before a byte goes in a mode the user did not choose.
-    // A server that does not echo "compressed" is taken at its word.
-    const PObject& answer = m_read_header;
-    const bool encrypted = answer["encrypted"].asBool();
-    const bool echoes_compressed = answer.hasMember("compressed");
-    const bool compressed_differs = echoes_compressed && answer["compressed"].asBool() != m_transfer->isCompressed();
-    if (encrypted != m_transfer->isEncrypted() || compressed_differs) {
+    // them: a layer goes on only when the answer confirms it, and an answer
+    // that does not give back what was asked (a flag changed, dropped, or
+    // not a boolean) ends the connection before a byte goes in a mode the
+    // other end did not agree to.
+    const handshake_layers::Flag tls = handshake_layers::read(m_read_header, "encrypted");
+    const handshake_layers::Flag lz4 = handshake_layers::read(m_read_header, "compressed");
+    if (!handshake_layers::confirms(tls, m_transfer->isEncrypted()) ||
+        !handshake_layers::confirms(lz4, m_transfer->isCompressed())) {
         QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] tcp-client-init-helper(%d): handshake answer does not match the request (TLS %d asked, "
-               L"%d answered; LZ4 %d asked, %s answered): changed on the way\n",
-               m_transfer->isEncrypted() ? 1 : 0, encrypted ? 1 : 0, m_transfer->isCompressed() ? 1 : 0,
-               echoes_compressed ? (answer["compressed"].asBool() ? "1" : "0") : "not");
+               L"[ERROR] tcp-client-init-helper(%d): handshake answer does not confirm the request (TLS %s asked, "
+               L"%s answered; LZ4 %s asked, %s answered): changed on the way\n",
+               m_transfer->isEncrypted() ? "on" : "off", handshake_layers::text(tls),
+               m_transfer->isCompressed() ? "on" : "off", handshake_layers::text(lz4));
         m_error_code = ProjectVardo::ERR_HANDSHAKE_CHANGED;
         return -1;
     }
+    const bool encrypted = tls == handshake_layers::Flag::ON;
     if (encrypted) {
         m_state = INIT_HANDSHAKING;
     } else if (finalize() < 0) {

@@ -9,6 +9,7 @@
 #include "kavelin/token-info.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
+#include "protocol/log-secrets.h"
 
 namespace {
 
@@ -158,8 +159,8 @@ int TcpHelper::verifyToken()
     const token_t token = m_read_header["token"].asUInt64();
     TokenInfo info;
     if (!m_transfer->getManager()->getTokenInfoFromToken(token, info)) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): Cannot find token %llu in vcm\n",
-               static_cast<unsigned long long>(token));
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): Cannot find token %s in vcm\n",
+               log_secrets::tag(token));
         m_cached_info.token = token;
         m_error_code = ProjectVardo::ERR_INVALID_TOKEN;
         return -1;
@@ -169,8 +170,8 @@ int TcpHelper::verifyToken()
         return -1;
     }
     if (info.is_aborted) {
-        QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-helper(%d): Get aborted token %llu\n",
-               static_cast<unsigned long long>(token));
+        QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-helper(%d): Get aborted token %s\n",
+               log_secrets::tag(token));
         m_error_code = ProjectVardo::ERR_TOKEN_ABORTED;
         return -1;
     }

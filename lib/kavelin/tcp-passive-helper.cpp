@@ -20,6 +20,7 @@
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
+#include "protocol/log-secrets.h"
 #include "stream_temp_file.h"
 
 namespace {
@@ -188,8 +189,8 @@ int TcpPassiveHelper::verifyToken()
 
 int TcpPassiveHelper::refuse(ProjectVardo::ErrorCode code, const wchar_t* why)
 {
-    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-passive-helper(%d): refuse token %llu: %s\n",
-           static_cast<unsigned long long>(m_read_header["token"].asUInt64()), why);
+    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-passive-helper(%d): refuse token %s: %s\n",
+           log_secrets::tag(m_read_header["token"].asUInt64()), why);
     // Only the token travels back; the store is not touched for a task that
     // is not ours.
     m_cached_info = ResumeInfo();
@@ -345,9 +346,9 @@ int TcpPassiveHelper::makeReceivingInfo()
         // would make a file that never existed. The file starts again here;
         // ranges before the offset are asked for again.
         QM_LOG(Logger::L_INFO, kComponent,
-               L"[INFO] tcp-passive-helper(%d): token %llu is another version of its file (%llu bytes, mtime %llu; "
+               L"[INFO] tcp-passive-helper(%d): token %s is another version of its file (%llu bytes, mtime %llu; "
                L"held %llu bytes, mtime %llu): what is held is dropped\n",
-               static_cast<unsigned long long>(m_cached_info.token), static_cast<unsigned long long>(offset + length),
+               log_secrets::tag(m_cached_info.token), static_cast<unsigned long long>(offset + length),
                static_cast<unsigned long long>(mtime), static_cast<unsigned long long>(m_cached_info.total),
                static_cast<unsigned long long>(m_cached_info.mtime));
         SourceChange::dropHeld(m_cached_info);
@@ -384,8 +385,8 @@ int TcpPassiveHelper::processPushHeader()
         // push crossed it): two receipts into one temporary file would race
         // for it, and the receipt under way ends with its own word to the
         // sender. This one is dropped.
-        QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-passive-helper(%d): token %llu is being received, "
-               L"push left aside\n", static_cast<unsigned long long>(token));
+        QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-passive-helper(%d): token %s is being received, "
+               L"push left aside\n", log_secrets::tag(token));
         m_cached_info = ResumeInfo();
         m_drop_next_file = true;
         m_set_aside.token = token;
@@ -434,8 +435,8 @@ int TcpPassiveHelper::makePushInfo()
     if (m_cached_info.resume_id != 0 &&
         m_transfer->getController()->taskIsBeingSent(m_transfer->getPeerId(), m_cached_info.token)) {
         // The file is on its way already; a second push would carry it twice.
-        QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-passive-helper(%d): token %llu is being sent, pull left aside\n",
-               static_cast<unsigned long long>(m_cached_info.token));
+        QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-passive-helper(%d): token %s is being sent, pull left aside\n",
+               log_secrets::tag(m_cached_info.token));
         m_cached_info = ResumeInfo();
         return 0;
     }
@@ -512,7 +513,7 @@ int TcpPassiveHelper::readFile()
         return failStream(L"stream get next object failed", stream, r);
     if (processFile() < 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-passive-helper(%d): failed to processFile, m_read_file: %s\n",
-               m_read_file.toString());
+               m_read_file.toLogString());
         return -1;
     }
     m_read_context.state = TRANSFER_HEADER;
@@ -532,7 +533,7 @@ int TcpPassiveHelper::updatePeeked(bool done)
         if (!done)
             return 0;  // the target is made when the payload's length arrives
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-passive-helper(%d): no path after recv %s\n",
-               object.toString());
+               object.toLogString());
         m_error_code = ProjectVardo::ERR_SYS;
         return -1;
     }
@@ -577,8 +578,8 @@ void TcpPassiveHelper::endShort(bool connection_failed)
     }
     publishProgress(m_read_context, true);
     m_transfer->adjustBandwidth(BT_READ, BA_UNREG);
-    QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-passive-helper(%d): push of token %llu ended short at %llu\n",
-           static_cast<unsigned long long>(m_cached_info.token), static_cast<unsigned long long>(position));
+    QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-passive-helper(%d): push of token %s ended short at %llu\n",
+           log_secrets::tag(m_cached_info.token), static_cast<unsigned long long>(position));
     if (!connection_failed || isClientSide())
         return;
     // The client drives every task: tell it what is held here, so that its

@@ -11,6 +11,7 @@
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
+#include "protocol/log-secrets.h"
 
 namespace {
 
@@ -101,12 +102,21 @@ int TcpReportHelper::processHeader()
     if (!manager->getResumeInfoFromToken(token, info)) {
         if (report.hasMember("abort") && token != 0) {
             manager->abortUnknownToken(token);
-            QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-report-helper(%d): Add token %llu to abort set\n",
-                   static_cast<unsigned long long>(token));
+            QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-report-helper(%d): Add token %s to abort set\n",
+                   log_secrets::tag(token));
         } else {
-            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-report-helper(%d): Drop report %s for an unexist token %llu\n",
-                   report.toString(), static_cast<unsigned long long>(token));
+            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-report-helper(%d): Drop report %s for an unexist token %s\n",
+                   report.toLogString(), log_secrets::tag(token));
         }
+        return 0;
+    }
+    if (info.peer_id != peer_id) {
+        // Tokens are found by value alone: a peer's word about a task of
+        // another peer (an error would drop what that task received) is
+        // not taken.
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] tcp-report-helper(%d): Drop report from peer %llu for a task of peer %llu\n",
+               static_cast<unsigned long long>(peer_id), static_cast<unsigned long long>(info.peer_id));
         return 0;
     }
 
@@ -123,8 +133,8 @@ int TcpReportHelper::processHeader()
         if (m_transfer->getController()->taskIsBeingSent(peer_id, token)) {
             // A word on an earlier push that broke: the push under way ends
             // with a word of its own.
-            QM_LOG(Logger::L_DEBUG, kComponent, L"[DEBUG] tcp-report-helper(%d): token %llu is being sent, "
-                   L"fragments report left aside\n", static_cast<unsigned long long>(token));
+            QM_LOG(Logger::L_DEBUG, kComponent, L"[DEBUG] tcp-report-helper(%d): token %s is being sent, "
+                   L"fragments report left aside\n", log_secrets::tag(token));
             return 0;
         }
         // The peer's word on what it holds decides what is not sent again:

@@ -2,11 +2,13 @@
 
 #include <openssl/ssl.h>
 
+#include "kavelin/handshake-layers.h"
 #include "kavelin/seed-tag.h"
 #include "kavelin/tcp-role-view.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
+#include "protocol/log-secrets.h"
 
 namespace {
 
@@ -98,8 +100,19 @@ int TcpServerInitHelper::processHeader()
         m_error_code = ProjectVardo::ERR_SYS;
         return -1;
     }
-    m_transfer->setEncrypted(m_read_header["encrypted"].asBool());
-    m_transfer->setCompressed(m_read_header["compressed"].asBool());
+    // Only a boolean names a layer: "false" as a text is no more off than on.
+    const handshake_layers::Flag tls = handshake_layers::read(m_read_header, "encrypted");
+    const handshake_layers::Flag lz4 = handshake_layers::read(m_read_header, "compressed");
+    if (tls == handshake_layers::Flag::NOT_A_BOOLEAN || lz4 == handshake_layers::Flag::NOT_A_BOOLEAN) {
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] tcp-server-init-helper(%d): handshake request names its layers with something other than "
+               L"a boolean (TLS %s, LZ4 %s)\n",
+               handshake_layers::text(tls), handshake_layers::text(lz4));
+        m_error_code = ProjectVardo::ERR_HANDSHAKE_CHANGED;
+        return -1;
+    }
+    m_transfer->setEncrypted(tls == handshake_layers::Flag::ON);
+    m_transfer->setCompressed(lz4 == handshake_layers::Flag::ON);
     m_write_header.clear();
     m_write_header["encrypted"] = m_transfer->isEncrypted();
     // The request travelled before any TLS: echoing both layers lets the

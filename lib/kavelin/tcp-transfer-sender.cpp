@@ -10,6 +10,7 @@
 #include "kavelin/thread-name.h"
 #include "kavelin/transfer-service-controller.h"
 #include "log.h"
+#include "protocol/log-secrets.h"
 
 namespace {
 
@@ -93,8 +94,8 @@ void TcpTransfer::event_handle_sender_wake(int, short, void* arg)
     if (transfer->isAborted())
         return;
     if (transfer->handleWrite() < 0) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer-sender(%d): abort %llu directly\n",
-               static_cast<unsigned long long>(transfer->m_transfer_seed));
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer-sender(%d): abort %s directly\n",
+               log_secrets::tag(transfer->m_transfer_seed));
         transfer->abort();
     }
 }

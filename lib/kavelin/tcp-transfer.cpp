@@ -21,6 +21,7 @@
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
+#include "protocol/log-secrets.h"
 #include "lz4-processor.h"
 
 namespace {
@@ -517,8 +518,8 @@ void TcpTransfer::event_handle_read_wake(void* arg)
     if (transfer->isAborted())
         return;
     if (transfer->handleRead() < 0) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): abort %llu directly\n",
-               static_cast<unsigned long long>(transfer->m_transfer_seed));
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): abort %s directly\n",
+               log_secrets::tag(transfer->m_transfer_seed));
         transfer->abort();
     }
 }
@@ -625,8 +626,8 @@ int TcpTransfer::handleError()
     if (use != TRANSFER_USE_ACTIVE && use != TRANSFER_USE_PASSIVE)
         return 0;
 
-    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): Handle error %d token %llu, use %d\n",
-           static_cast<int>(e), static_cast<unsigned long long>(info.token), static_cast<int>(use));
+    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): Handle error %d token %s, use %d\n",
+           static_cast<int>(e), log_secrets::tag(info.token), static_cast<int>(use));
     // Whether the failure cut the task's header or contents short.
     const bool in_flight = use == TRANSFER_USE_ACTIVE ? m_write_context.state != TRANSFER_DONE
                                                       : m_read_context.state == TRANSFER_FILE;

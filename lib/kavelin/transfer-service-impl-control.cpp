@@ -134,7 +134,7 @@ int TransferServiceImpl::handleControlRequest(const PObject& cmd, PObject& respo
 {
     const std::string action = cmd["action"].asString();
     QM_LOG(Logger::L_DEBUG, kComponent, L"[DEBUG] transfer-service-impl-control(%d): control channel cmd %s\n",
-           cmd.toString());
+           cmd.toLogString());
 
     if (action == "add_peer") {
         addPeer(cmd["peer_id"].asUInt64(), readSide(cmd), readMethod(cmd), cmd["ip"].asString(),

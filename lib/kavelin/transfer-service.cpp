@@ -137,7 +137,7 @@ Delivery deliverOnce(int port, const PObject& stamped, PObject* response, bool a
     }
     if (response->hasMember("error")) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): ipc response error: %s\n",
-               (*response)["error"].toString());
+               (*response)["error"].toLogString());
         return Delivery::Failed;
     }
     return Delivery::Acted;

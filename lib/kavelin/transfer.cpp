@@ -10,6 +10,7 @@
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
+#include "protocol/log-secrets.h"
 #include "protocol/pobject.h"
 
 namespace {
@@ -170,8 +171,8 @@ void Transfer::event_handle_read(int, short events, void* arg)
     if (!(events & EV_READ))
         return;
     if (transfer->handleRead() < 0) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer(%d): abort %llu directly\n",
-               static_cast<unsigned long long>(transfer->m_transfer_seed));
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer(%d): abort %s directly\n",
+               log_secrets::tag(transfer->m_transfer_seed));
         transfer->abort();
     }
 }
@@ -182,8 +183,8 @@ void Transfer::event_handle_write(int, short events, void* arg)
     if (!(events & EV_WRITE))
         return;
     if (transfer->handleWrite() < 0) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer(%d): abort %llu directly\n",
-               static_cast<unsigned long long>(transfer->m_transfer_seed));
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer(%d): abort %s directly\n",
+               log_secrets::tag(transfer->m_transfer_seed));
         transfer->abort();
     }
 }

@@ -7,6 +7,7 @@
 #include "kavelin/seed-tag.h"
 #include "kavelin/task-lifecycle.h"
 #include "log.h"
+#include "protocol/log-secrets.h"
 
 namespace {
 

@@ -57,12 +57,12 @@ void VardoCoreManagerImplDefault::request(const PObject& request, PObject& respo
 {
     if (Logger::IsNeedToLog(Logger::L_DEBUG, "vcm_impl_default_debug")) {
         Logger::tLogLine(Logger::L_DEBUG, "vcm_impl_default_debug", __LINE__,
-                         L"[DEBUG] vardo-core-manager-impl-default(%d): request %s\n", request.toPrettyString());
+                         L"[DEBUG] vardo-core-manager-impl-default(%d): request %s\n", request.toPrettyLogString());
     }
     handle(request, response);
     if (Logger::IsNeedToLog(Logger::L_DEBUG, "vcm_impl_default_debug")) {
         Logger::tLogLine(Logger::L_DEBUG, "vcm_impl_default_debug", __LINE__,
-                         L"[DEBUG] vardo-core-manager-impl-default(%d): response %s\n", response.toPrettyString());
+                         L"[DEBUG] vardo-core-manager-impl-default(%d): response %s\n", response.toPrettyLogString());
     }
 }
 

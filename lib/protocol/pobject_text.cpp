@@ -1,6 +1,7 @@
 // The two text forms of PObject, written into logs and debug windows.
 #include <charconv>
 
+#include "protocol/log-secrets.h"
 #include "protocol/pobject.h"
 
 namespace {
@@ -39,85 +40,10 @@ void pushNewLine(std::string& out, int indent)
         out.append(static_cast<size_t>(indent) * 4, ' ');
 }
 
-}  // namespace
-
-void PObject::toStringTo(string_type& out) const
+// The flat text laid out with line feeds and four-blank indents.
+PObject::string_type prettyText(const PObject::string_type& flat)
 {
-    switch (type) {
-    case TYPE_STRING: {
-        const string_type& text = held<string_type>();
-        appendQuoted(out, text.data(), text.size());
-        break;
-    }
-    case TYPE_INTEGER:
-        appendDecimal(out, held<integer_type>());
-        break;
-    case TYPE_ARRAY: {
-        out += '[';
-        bool first = true;
-        for (const PObject& element : held<array_type>()) {
-            if (!first)
-                out += ", ";
-            first = false;
-            element.toStringTo(out);
-        }
-        out += ']';
-        break;
-    }
-    case TYPE_MAP: {
-        out += '{';
-        bool first = true;
-        for (const map_type::value_type& member : held<map_type>()) {
-            if (!first)
-                out += ", ";
-            first = false;
-            appendQuoted(out, member.first.data(), member.first.size());
-            out += ": ";
-            member.second.toStringTo(out);
-        }
-        out += '}';
-        break;
-    }
-    case TYPE_BINARY: {
-        const binary_type& region = held<binary_type>();
-        appendRegionStart(out, region.offset, region.length, region.path);
-        out += '}';
-        break;
-    }
-    case TYPE_BINARY_EX: {
-        const binary_ex_type& region = held<binary_ex_type>();
-        appendRegionStart(out, region.offset, region.length, region.path);
-        out += ", send_hash: ";
-        appendQuoted(out, region.send_hash.data(), region.send_hash.size());
-        out += ", recv_hash: ";
-        appendQuoted(out, region.recv_hash.data(), region.recv_hash.size());
-        out += ", hash_algo: ";
-        appendQuoted(out, region.hash_algorithm.data(), region.hash_algorithm.size());
-        out += '}';
-        break;
-    }
-    case TYPE_BUFFER:
-        out += "{data_length: ";
-        appendDecimal(out, held<buffer_type>().data_length);
-        out += ", }";
-        break;
-    default:
-        out += "null";
-        break;
-    }
-}
-
-PObject::string_type PObject::toString() const
-{
-    string_type out;
-    toStringTo(out);
-    return out;
-}
-
-PObject::string_type PObject::toPrettyString() const
-{
-    const string_type flat = toString();
-    string_type out;
+    PObject::string_type out;
     out.reserve(flat.size() * 2 + 1);
     out += '\n';
     int indent = 0;
@@ -165,4 +91,99 @@ PObject::string_type PObject::toPrettyString() const
         }
     }
     return out;
+}
+
+}  // namespace
+
+void PObject::toStringTo(string_type& out, bool mask_secrets) const
+{
+    switch (type) {
+    case TYPE_STRING: {
+        const string_type& text = held<string_type>();
+        appendQuoted(out, text.data(), text.size());
+        break;
+    }
+    case TYPE_INTEGER:
+        appendDecimal(out, held<integer_type>());
+        break;
+    case TYPE_ARRAY: {
+        out += '[';
+        bool first = true;
+        for (const PObject& element : held<array_type>()) {
+            if (!first)
+                out += ", ";
+            first = false;
+            element.toStringTo(out, mask_secrets);
+        }
+        out += ']';
+        break;
+    }
+    case TYPE_MAP: {
+        out += '{';
+        bool first = true;
+        for (const map_type::value_type& member : held<map_type>()) {
+            if (!first)
+                out += ", ";
+            first = false;
+            appendQuoted(out, member.first.data(), member.first.size());
+            out += ": ";
+            if (mask_secrets && log_secrets::isSecretMember(member.first))
+                appendQuoted(out, log_secrets::kMask, std::char_traits<char>::length(log_secrets::kMask));
+            else
+                member.second.toStringTo(out, mask_secrets);
+        }
+        out += '}';
+        break;
+    }
+    case TYPE_BINARY: {
+        const binary_type& region = held<binary_type>();
+        appendRegionStart(out, region.offset, region.length, region.path);
+        out += '}';
+        break;
+    }
+    case TYPE_BINARY_EX: {
+        const binary_ex_type& region = held<binary_ex_type>();
+        appendRegionStart(out, region.offset, region.length, region.path);
+        out += ", send_hash: ";
+        appendQuoted(out, region.send_hash.data(), region.send_hash.size());
+        out += ", recv_hash: ";
+        appendQuoted(out, region.recv_hash.data(), region.recv_hash.size());
+        out += ", hash_algo: ";
+        appendQuoted(out, region.hash_algorithm.data(), region.hash_algorithm.size());
+        out += '}';
+        break;
+    }
+    case TYPE_BUFFER:
+        out += "{data_length: ";
+        appendDecimal(out, held<buffer_type>().data_length);
+        out += ", }";
+        break;
+    default:
+        out += "null";
+        break;
+    }
+}
+
+PObject::string_type PObject::toString() const
+{
+    string_type out;
+    toStringTo(out, false);
+    return out;
+}
+
+PObject::string_type PObject::toLogString() const
+{
+    string_type out;
+    toStringTo(out, true);
+    return out;
+}
+
+PObject::string_type PObject::toPrettyString() const
+{
+    return prettyText(toString());
+}
+
+PObject::string_type PObject::toPrettyLogString() const
+{
+    return prettyText(toLogString());
 }

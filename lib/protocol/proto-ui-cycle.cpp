@@ -115,6 +115,7 @@ int ProtoUI::RunEncryptProtocol(Channel& channel)
     // Read whatever the handshake got to see; a failed one leaves both as they were.
     channel.GetPeerSSLSignature(m_ssl_current_signature);
     channel.GetPeerCertificateChain(m_ssl_certificate_chain);
+    channel.GetRefusedCertificateChain(m_ssl_refused_chain);
     if (rc < 0) {
         if (CycleExpired())
             SetCycleStreamError(stream, PStream::ERR_TIMEOUT, "channel error while converting SSL channel");

@@ -65,6 +65,7 @@ void ProtoUI::Clear()
     m_ssl_server_hostname.clear();
     m_ssl_orig_signature.clear();
     m_ssl_current_signature.clear();
+    m_ssl_refused_chain.clear();
     m_ip.clear();
     m_ssl_encrypt_channel = true;
     m_ssl_verify_server = false;
@@ -127,6 +128,11 @@ void ProtoUI::SetTunnel(const TunnelInfo& tunnel)
 std::string ProtoUI::GetCurrentSSLSignature()
 {
     return m_ssl_current_signature;
+}
+
+std::vector<std::string> ProtoUI::GetRefusedSSLCertificateChain()
+{
+    return m_ssl_refused_chain;
 }
 
 std::vector<std::string> ProtoUI::GetSSLCertificateChain()

@@ -299,7 +299,7 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
     // them to complete the object.
     if (s >= 0 && IsSendComplete()) {
         PSS_LOG(Logger::L_INFO, L"[INFO]", L"<< stream send (%d): %s", socket,
-                current_object.toPrettyString());
+                current_object.toPrettyLogString());
         last_transfer_bytes = static_cast<size_t>(s);
         m_send_open = false;
         return ERR_OK;
@@ -761,7 +761,7 @@ std::string PSocketStream::ObjectStackToString()
     for (size_t i = 0; i < object_stack.size(); ++i) {
         if (i > 0)
             text += ",";
-        text += object_stack[i]->toPrettyString();
+        text += object_stack[i]->toPrettyLogString();
     }
     return text;
 }

@@ -107,7 +107,7 @@ PSocketStream::ErrorCode PSocketStream::GetNextAvailibleReceivedObject(PObject& 
     }
     current_object.swap(object);
     PSS_LOG(Logger::L_INFO, L"[INFO]", L">> stream recv (%d): %s", socket,
-            object.toPrettyString());
+            object.toPrettyLogString());
     has_more_object_to_read = current_buffer->size > 0;
     recv_location.clear();
     m_expect_payload = false;

@@ -8,7 +8,9 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -397,6 +399,17 @@ int SocketBuffer::recvBlockField(size_t room)
     return static_cast<int>(got);
 }
 
+bool SocketBuffer::linkNearlyIdle() const
+{
+    // Records the TLS layer holds are still to leave.
+    if (ssl && hasPendingTlsOutput())
+        return false;
+    int unsent = 0;
+    if (::ioctl(sock, SIOCOUTQNSD, &unsent) != 0)
+        return false;
+    return static_cast<size_t>(unsent) < kCompressedInbufSize;
+}
+
 // Hands the len held bytes at head to the compressor when it has room for
 // them (dropping them from the ring), and stages its next output, in stream
 // order, in the CBuffer. 0 when output is staged; ERROR_WOULD_BLOCK when the
@@ -426,6 +439,8 @@ int SocketBuffer::compressNext(size_t len)
     }
     void* out = nullptr;
     size_t out_len = 0;
+    if (!took && compressor->OldestPending() && linkNearlyIdle())
+        compressor->LinkWaited();
     if (compressor->Collect(&out, &out_len, !took) < 0) {
         SB_ERROR(L"compressor process failed");
         return ERROR_SYSTEM;

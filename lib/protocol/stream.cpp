@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "log.h"
+#include "protocol/log-secrets.h"
 #include "wire_format.h"
 
 namespace {
@@ -218,17 +219,12 @@ const char* PStream::Indentation() const
     return kBlanks + (22 - 2 * depth);
 }
 
-// Credentials never reach the log, whatever its level: the value of a
-// member named like one is traced as a mask.
-bool PStream::IsSecretKey(const string_type& key)
-{
-    return key == "password" || key == "otp";
-}
-
 PStream::SecretTrace::SecretTrace(PStream& stream, const string_type& key) : m_stream(stream), m_saved(stream.m_trace)
 {
-    if (m_saved && IsSecretKey(key)) {
-        m_stream.TraceText("\"***\"");
+    // Secrets never reach the log, whatever its level: the value of a
+    // secret member, nested values too, is traced as a mask.
+    if (m_saved && log_secrets::isSecretMember(key)) {
+        m_stream.TraceText((std::string("\"") + log_secrets::kMask + "\"").c_str());
         m_stream.m_trace = false;
     }
 }

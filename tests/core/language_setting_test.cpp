@@ -83,8 +83,11 @@ TEST(LanguageResolve, DefFollowsLangAndOtherCodesStay)
 TEST(LanguageComponentStrings, EnglishTablePagingTextsCarryFive)
 {
     const QMap<QString, QString> strings = StartupSequence::buildComponentStrings();
-    EXPECT_EQ(strings.size(), 26);
+    EXPECT_EQ(strings.size(), 28);
     EXPECT_EQ(strings.value("prev_5_pages"), "Previous 5 pages");
+    // The tips of the library's picture buttons.
+    EXPECT_EQ(strings.value("refresh"), "Refresh");
+    EXPECT_EQ(strings.value("filter"), "Filter");
     EXPECT_EQ(strings.value("next_5_pages"), "Next 5 pages");
     EXPECT_EQ(strings.value("wednesday"), "Wednesday");
     EXPECT_EQ(strings.value("ok"), "OK");

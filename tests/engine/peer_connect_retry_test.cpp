@@ -47,7 +47,12 @@ enum class Fault {
     // and answer travel before TLS).
     AnswerDropsLz4,
     AnswerAddsTls,
-    AnswerDropsTls
+    AnswerDropsTls,
+    // The request's "compressed" cleared on the way, and the answer's
+    // taken out: the server agreed to no LZ4 and says nothing of it.
+    AnswerOmitsLz4,
+    // The answer names LZ4 with a text, which is no boolean.
+    AnswerLz4AsText
 };
 
 struct Row {
@@ -180,12 +185,17 @@ private:
         }
         case Fault::AnswerDropsLz4:
         case Fault::AnswerAddsTls:
-        case Fault::AnswerDropsTls: {
+        case Fault::AnswerDropsTls:
+        case Fault::AnswerOmitsLz4:
+        case Fault::AnswerLz4AsText: {
             PObject answer;
             answer["encrypted"] = m_fault == Fault::AnswerAddsTls    ? true
                                   : m_fault == Fault::AnswerDropsTls ? false
                                                                      : request["encrypted"].asBool();
-            answer["compressed"] = m_fault == Fault::AnswerDropsLz4 ? false : request["compressed"].asBool();
+            if (m_fault == Fault::AnswerLz4AsText)
+                answer["compressed"] = "false";
+            else if (m_fault != Fault::AnswerOmitsLz4)
+                answer["compressed"] = m_fault == Fault::AnswerDropsLz4 ? false : request["compressed"].asBool();
             // Whatever the client sends after such an answer (its TLS
             // hello, its activation) goes in a mode it did not ask for.
             char byte = 0;
@@ -335,11 +345,34 @@ TEST_P(PeerConnectRetry, BacksOffShowsTheWaitingTaskCutOffAndRunsItOnceALinkWork
     EXPECT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);
     EXPECT_FALSE(task(id).given_up);
 
-    // A data connection works again: the task waits for it, with no click.
+    // A data connection works again: the task waits for it, with no click,
+    // and a connection to send it opens in the same second, not at the end
+    // of the last wait between rounds.
     peer.addTcpTransfer(workingReport());
     now += (TcpTransfer::kProvenAfterMs + 999) / 1000;
+    const int before_return = server.accepted();
     peer.adjustTransfers();
     EXPECT_EQ(ResumeInfo::RI_WAITING, task(id).local_state) << "error " << task(id).error;
+    EXPECT_EQ(0u, peer.connectBackoffLeft());
+    peer.adjustTransfers();
+    event_base* base = impl.getController()->getEventBase();
+    EXPECT_TRUE(qm_test::waitUntil(
+        [&] {
+            event_base_loop(base, EVLOOP_ONCE | EVLOOP_NONBLOCK);
+            return server.accepted() > before_return;
+        },
+        5000))
+        << "no connection for the waiting task within its peer's second";
+
+    // The rounds that failed before the cut-off spent none of the task's
+    // own budget: it still has all of it for connections that break.
+    TaskLifecycle lifecycle(&manager);
+    for (int i = 1; i < TaskLifecycle::kMaxStalledFailures; ++i) {
+        EXPECT_FALSE(lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_IO,
+                                              "its connection broke", true))
+            << "given up at the break " << i << " after the peer came back";
+    }
+    EXPECT_FALSE(task(id).given_up);
 }
 
 // Connections that complete their set-up, start to speak and then break at
@@ -414,10 +447,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, PeerConnectRetry, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 // A man in the middle changes a flag of the handshake answer (request and
-// answer travel before TLS). The client ends each such connection before it
-// sends another byte, so nothing goes in a mode it did not ask for, and,
-// unlike a peer out of reach, the waiting task spends its retry budget on
-// it and gives up with a lost connection.
+// answer travel before TLS), or takes one out. The client ends each such
+// connection before it sends another byte, so nothing goes in a mode the
+// server did not agree to, and, unlike a peer out of reach, the waiting
+// task spends its retry budget on it and gives up saying so.
 class ChangedHandshake : public PeerConnectRetry {
 };
 
@@ -435,7 +468,7 @@ TEST_P(ChangedHandshake, EndsTheConnectionAndSpendsTheRetryBudget)
     const ResumeInfo failed = task(id);
     ASSERT_EQ(ResumeInfo::RI_ERROR, failed.local_state) << "still waiting after " << ticks << " ticks, "
                                                          << server.accepted() << " connections";
-    EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, failed.error);
+    EXPECT_EQ(ProjectVardo::ERR_HANDSHAKE_CHANGED, failed.error) << "the task's reason names the change";
     EXPECT_TRUE(failed.given_up) << "the retry budget was not spent";
     EXPECT_LE(server.accepted(), 3 * TaskLifecycle::kMaxStalledFailures);
     EXPECT_EQ(0, server.heardAfterAnswer()) << "the client went on in a mode it did not ask for";
@@ -446,6 +479,9 @@ const Row kChangedAnswers[] = {
     {"answer_drops_lz4_under_tls", Fault::AnswerDropsLz4, true, true},
     {"answer_adds_tls", Fault::AnswerAddsTls, false, true},
     {"answer_drops_tls", Fault::AnswerDropsTls, true},
+    {"answer_omits_lz4", Fault::AnswerOmitsLz4, false, true},
+    {"answer_omits_lz4_under_tls", Fault::AnswerOmitsLz4, true, true},
+    {"answer_names_lz4_with_a_text", Fault::AnswerLz4AsText, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, ChangedHandshake, testing::ValuesIn(kChangedAnswers),

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -380,6 +381,72 @@ TEST(TcpReportRole, AGivenUpTaskStaysFailedPastTheNextWordAndAReconnect)
             ASSERT_TRUE(store.getResumeInfoFromResumeId(id, after));
             EXPECT_EQ(ResumeInfo::RI_ERROR, after.local_state) << "revived by its peer's return";
         }
+    }
+}
+
+// What the server received of an upload, and what a word of the client
+// does to it: a pause there keeps it for the resume, a failure there drops
+// it, and a word from a peer the task is not of does nothing at all (tokens
+// are found by value, and another client could name one).
+TEST(TcpReportRole, WhatArrivedStaysForAPauseAndOnlyTheTasksPeerIsHeard)
+{
+    const struct {
+        const char* name;
+        uint64_t task_peer;
+        ProjectVardo::ErrorCode code;
+        bool kept;
+        ResumeInfo::State local_state;
+    } rows[] = {
+        {"paused there", 1, ProjectVardo::ERR_JOB_PAUSED, true, ResumeInfo::RI_ERROR},
+        {"failed there", 1, ProjectVardo::ERR_NO_SUCH_FILE, false, ResumeInfo::RI_ERROR},
+        {"another peer's word", 2, ProjectVardo::ERR_NO_SUCH_FILE, true, ResumeInfo::RI_RUNNING},
+        {"another peer's pause", 2, ProjectVardo::ERR_JOB_PAUSED, true, ResumeInfo::RI_RUNNING},
+    };
+    qm_test::TempDir dir("qm-report-held");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestController controller;
+        VardoCoreManager& store = *controller.getManager();
+        ReportLink link(controller);  // the server's end, of peer 1
+        const std::string temp = dir.file(std::string(row.name) + ".part");
+        std::ofstream(temp) << std::string(40, 'x');
+        ResumeInfo task;
+        task.peer_id = row.task_peer;
+        task.command = C_PULL;
+        task.total = 100;
+        task.token = 700;
+        task.local_state = ResumeInfo::RI_RUNNING;
+        task.temp_path = ustring(temp);
+        task.fragments = {{0, 40}};
+        store.updateInfo(task);
+        ResumeInfo marker;
+        marker.peer_id = 1;
+        marker.command = C_PULL;
+        marker.total = 1;
+        marker.token = 701;
+        marker.local_state = ResumeInfo::RI_RUNNING;
+        store.updateInfo(marker);
+
+        PObject word;
+        word["command"] = static_cast<uint32_t>(C_REPORT);
+        word["report"]["token"] = task.token;
+        word["report"]["error_code"] = static_cast<uint32_t>(row.code);
+        PObject done;
+        done["command"] = static_cast<uint32_t>(C_REPORT);
+        done["report"]["token"] = marker.token;
+        done["report"]["status"] = "done";
+        ASSERT_TRUE(writeObject(link.peer, word) && writeObject(link.peer, done));
+        ASSERT_TRUE(controller.pumpUntil([&] {
+            ResumeInfo info;
+            return !store.getResumeInfoFromResumeId(marker.resume_id, info);
+        })) << "the marker's end after the word";
+
+        ResumeInfo after;
+        ASSERT_TRUE(store.getResumeInfoFromResumeId(task.resume_id, after));
+        EXPECT_EQ(row.local_state, after.local_state);
+        EXPECT_EQ(row.kept ? 1u : 0u, after.fragments.size());
+        EXPECT_EQ(row.kept, !after.temp_path.empty());
+        EXPECT_EQ(row.kept, std::filesystem::exists(temp)) << "the received part on disk";
     }
 }
 

@@ -111,6 +111,7 @@ TEST(LZ4StreamEnd, CleanlyClosedConnectionEndsItsFrameForTheLz4Tool)
         PObject request;
         PObject answer;
         answer["encrypted"] = false;
+        answer["compressed"] = true;
         // The client sends nothing more before this answer, so the request
         // read leaves no compressed byte behind in the reader.
         if (readObject(peer, request) && writeObject(peer, answer)) {

@@ -159,6 +159,7 @@ TEST(TcpTransferHandshake, ConnectingEndExchangeIsRequestAnswerActivation)
             readObject(peer, request);
             PObject answer;
             answer["encrypted"] = false;
+            answer["compressed"] = compressed;
             writeObject(peer, answer);
             LZ4Decompressor decompressor;
             PSocketStream stream;
@@ -202,6 +203,7 @@ TEST(TcpTransferHandshake, AcceptingEndMirrorsTheUseOrRefusesTheRequest)
         bool known_seed;
         TransferUse expected;  // TRANSFER_USE_UNKNOWN: refused
         ProjectVardo::ErrorCode error;
+        void (*edit)(PObject& request) = nullptr;
     };
     const Row rows[] = {
         {"active becomes passive", C_SET_USE, TRANSFER_USE_ACTIVE, true, TRANSFER_USE_PASSIVE, ProjectVardo::ERR_OK},
@@ -212,6 +214,11 @@ TEST(TcpTransferHandshake, AcceptingEndMirrorsTheUseOrRefusesTheRequest)
         {"use past the range", C_SET_USE, TRANSFER_USE_MAX, true, TRANSFER_USE_UNKNOWN, ProjectVardo::ERR_SYS},
         {"not a use request", C_REPORT, TRANSFER_USE_ACTIVE, true, TRANSFER_USE_UNKNOWN, ProjectVardo::ERR_SYS},
         {"unknown seed", C_SET_USE, TRANSFER_USE_ACTIVE, false, TRANSFER_USE_UNKNOWN, ProjectVardo::ERR_INVALID_SEED},
+        // Only 0 and 1 name a layer: the text "false" is neither off nor on.
+        {"compressed as a text", C_SET_USE, TRANSFER_USE_ACTIVE, true, TRANSFER_USE_UNKNOWN,
+         ProjectVardo::ERR_HANDSHAKE_CHANGED, [](PObject& request) { request["compressed"] = "false"; }},
+        {"encrypted as 2", C_SET_USE, TRANSFER_USE_ACTIVE, true, TRANSFER_USE_UNKNOWN,
+         ProjectVardo::ERR_HANDSHAKE_CHANGED, [](PObject& request) { request["encrypted"] = 2u; }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -235,6 +242,8 @@ TEST(TcpTransferHandshake, AcceptingEndMirrorsTheUseOrRefusesTheRequest)
         request["transfer_use"] = row.use;
         request["encrypted"] = false;
         request["compressed"] = false;
+        if (row.edit)
+            row.edit(request);
         ASSERT_TRUE(writeObject(peer, request));
         if (row.expected == TRANSFER_USE_UNKNOWN) {
             ASSERT_TRUE(controller.pumpUntil([&] { return t->isAborted(); }));

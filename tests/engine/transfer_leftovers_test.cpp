@@ -16,6 +16,7 @@
 #include "kavelin/vardo-core-manager.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
+#include "tmp_name_gen.h"
 #include "transfer_e2e_support.h"
 
 using e2e::Loopback;
@@ -55,9 +56,9 @@ TEST(ReceiptLeftovers, TemporaryNamesAreRecognisedExactly)
         {"big.bin", false},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(row.temporary, ReceiptLeftovers::isTemporaryName(row.name, "big.bin")) << row.name;
-    EXPECT_TRUE(ReceiptLeftovers::isTemporaryName("a-abcdefgh.vexofm", "a"));
-    EXPECT_FALSE(ReceiptLeftovers::isTemporaryName("a-abcdefg!.vexofm", "a")) << "a user's file";
+        EXPECT_EQ(row.temporary, TmpNameGen::isTmpNameOf(row.name, "big.bin")) << row.name;
+    EXPECT_TRUE(TmpNameGen::isTmpNameOf("a-abcdefgh.vexofm", "a"));
+    EXPECT_FALSE(TmpNameGen::isTmpNameOf("a-abcdefg!.vexofm", "a")) << "a user's file";
 }
 
 // The sweep of a destination's leftovers removes the files no task holds,

@@ -1,7 +1,10 @@
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -521,4 +524,56 @@ TEST(VardoCoreManager, TheInstalledStoreAnswersAsItsRequestMapsDo)
     // A sanity check on the transcript itself: the task was found and ran.
     EXPECT_NE(typed[1].find("next: 1"), std::string::npos) << typed[1];
     EXPECT_NE(typed.back().find("unknown token: 0"), std::string::npos);
+}
+
+// A step that depends on the task as stored decides and writes under one
+// take of the store's lock: the user's click that comes while it decides
+// lands after its write, and is not written over. (Here the engine clears
+// the pause it has acted on while the user clicks Start.)
+TEST(VardoCoreManager, AClickWhileAStepDecidesLandsAfterItsWrite)
+{
+    VardoCoreManager manager(new VardoCoreManagerImplLock());
+    ResumeInfo task;
+    task.peer_id = 1;
+    task.command = C_PULL;
+    task.user_action = ResumeInfo::UA_PAUSE;
+    manager.updateInfo(task);
+
+    // Both threads on one core: a lock let go between the decision and the
+    // write wakes the waiting click, which may then run before the step
+    // takes the lock again.
+    cpu_set_t before;
+    const bool pinned = sched_getaffinity(0, sizeof(before), &before) == 0;
+    if (pinned) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof(one), &one);
+    }
+    std::atomic<bool> clicked{false};
+    std::thread clicker;
+    TaskUpdate update(task.resume_id);
+    const bool written = manager.updatePartialInfoIf(update, [&](const ResumeInfo& stored, TaskUpdate& change) {
+        if (stored.user_action != ResumeInfo::UA_PAUSE)
+            return false;
+        clicker = std::thread([&] {
+            manager.setUserAction(task.resume_id, ResumeInfo::UA_START);
+            clicked = true;
+        });
+        // The click must wait for the store; a decision made outside its
+        // lock lets it in here, and the write below would undo it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (!clicked && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(clicked) << "the click went through while the step was deciding";
+        change.setUserAction(ResumeInfo::UA_NONE);
+        return true;
+    });
+    clicker.join();
+    if (pinned)
+        sched_setaffinity(0, sizeof(before), &before);
+    EXPECT_TRUE(written);
+    ResumeInfo after;
+    ASSERT_TRUE(manager.getResumeInfoFromResumeId(task.resume_id, after));
+    EXPECT_EQ(ResumeInfo::UA_START, after.user_action) << "the click was lost";
 }

@@ -110,6 +110,20 @@ TEST_F(LoggerFile, LevelsComeFromTheMarkerFile)
     EXPECT_TRUE(Logger::IsNeedToLog(Logger::L_DEBUG, "channel_debug"));
 }
 
+TEST_F(LoggerFile, AllComponentsSetsEveryComponentTheFileDoesNotName)
+{
+    write_levels("all_components=7\nquiet=-1\n");
+    ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, log_path, level_path, 50), 0);
+    EXPECT_TRUE(Logger::IsNeedToLog(Logger::L_DEBUG, "unlisted"));
+    EXPECT_TRUE(Logger::IsNeedToLog(Logger::L_DEBUG, "default_component"));
+    EXPECT_FALSE(Logger::IsNeedToLog(Logger::L_EMERG, "quiet"));
+    // Entries outlive a later Initialize that does not name them: the
+    // default again for the tests after this one.
+    write_levels("all_components=4\nquiet=4\n");
+    ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, log_path, level_path, 50), 0);
+    EXPECT_FALSE(Logger::IsNeedToLog(Logger::L_NOTICE, "unlisted"));
+}
+
 TEST_F(LoggerFile, LineHasTimePrefixAndWindowsStyleFormats)
 {
     ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 50), 0);

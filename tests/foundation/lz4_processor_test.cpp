@@ -921,3 +921,85 @@ TEST(LZ4Processor, SkippableFramesAreSkippedExactlyAtEveryReadSize)
         }
     }
 }
+
+// "c 50, s 200, ...": the kinds of a frame's blocks, run by run.
+std::string runs(const std::string& kinds)
+{
+    std::string out;
+    for (size_t at = 0; at < kinds.size();) {
+        const size_t end = std::min(kinds.find_first_not_of(kinds[at], at), kinds.size());
+        out += (out.empty() ? "" : ", ") + std::string(1, kinds[at]) + " " + std::to_string(end - at);
+        at = end;
+    }
+    return out;
+}
+
+// A connection whose coders hold the link back stores its blocks once the
+// chooser has measured both ways (as a fast link's sender does), and goes
+// back to compressing when that turns faster: every frame still decodes to
+// the input, whichever blocks were stored, with the library and our own
+// decoder, and its last blocks are of the kind that was faster.
+TEST(LZ4Processor, BlocksStoredForSpeedKeepTheFrameExact)
+{
+    std::string text;
+    for (size_t i = 0; i < 768; ++i)
+        text += wordsBlock(i);
+    const size_t kTurn = 250;  // blocks
+    for (const bool turns : {false, true}) {
+        SCOPED_TRACE(turns ? "compressing turns faster" : "storing stays faster");
+        LZ4Compressor c;
+        uint64_t now = 0;
+        size_t blocks = 0;
+        // Stored blocks cost a quarter of compressed ones; after kTurn
+        // blocks, when the costs turn, eight times as much.
+        c.UseClock([&] {
+            const bool turned = turns && blocks++ >= kTurn;
+            now += c.StoresNext() ? (turned ? 4000 : 500) : (turned ? 500 : 2000);
+            return now;
+        });
+        ASSERT_EQ(0, c.Initialize(kBlock));
+        std::string wire;
+        std::vector<char> scratch(kBlock);
+        auto collect = [&](bool wait) {
+            void* out = nullptr;
+            size_t len = 0;
+            EXPECT_EQ(0, c.Collect(&out, &len, wait));
+            if (out)
+                wire.append(static_cast<char*>(out), len);
+            return out != nullptr;
+        };
+        for (size_t pos = 0; pos < text.size();) {
+            // The link waits for every block: the chooser may try storing.
+            c.LinkWaited();
+            const size_t n = std::min(kBlock, text.size() - pos);
+            std::memcpy(scratch.data(), text.data() + pos, n);
+            const long taken = c.Submit(scratch.data(), n);
+            ASSERT_GE(taken, 0);
+            pos += static_cast<size_t>(taken);
+            if (!collect(taken == 0) && taken == 0)
+                FAIL() << "no room and nothing to collect at " << pos;
+        }
+        while (collect(true)) {
+        }
+        wire += endFrame(c);
+        // The frame's blocks in order: stored ones have the size field's high bit.
+        std::string kinds;
+        for (size_t at = kHeaderSize; at + 4 <= wire.size();) {
+            uint32_t field = 0;
+            std::memcpy(&field, wire.data() + at, 4);
+            if (field == 0)
+                break;
+            kinds += (field & 0x80000000u) ? 's' : 'c';
+            at += 4 + (field & 0x7FFFFFFFu);
+        }
+        ASSERT_EQ(text.size() / kBlock, kinds.size());
+        EXPECT_NE(std::string::npos, kinds.find('s'));
+        EXPECT_NE(std::string::npos, kinds.find('c'));
+        const std::string last = kinds.substr(kinds.size() - 100);
+        EXPECT_EQ(std::string(100, turns ? 'c' : 's'), last) << runs(kinds);
+        EXPECT_TRUE(libraryDecode(wire, text.size()) == text);
+        LZ4Decompressor d;
+        ASSERT_EQ(0, d.Initialize(kBlock));
+        EXPECT_TRUE(decompressAll(d, wire, {70001, 4096, 65540}, kBlock) == text);
+    }
+}

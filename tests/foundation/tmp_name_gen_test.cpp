@@ -32,6 +32,24 @@ TEST(TmpNameGen, NamesAndPathsHaveTheFixedForm)
     EXPECT_TRUE(std::regex_match(path, std::regex("/dl/a b\\.txt-[0-9a-zA-Z_-]{8}\\.vexofm"))) << path;
 }
 
+// What the generator makes is what the listings hide, and no more: the
+// partial file's name of any file, and not a user's look-alike.
+TEST(TmpNameGen, ItsOwnNamesAreRecognisedAndLookAlikesAreNot)
+{
+    for (const char* file : {"a", "f00476.txt", "b\xC3\xBC ro.tar.gz", "x-abcdefgh.vexofm"}) {
+        for (int i = 0; i < 200; ++i) {
+            const std::string path = TmpNameGen::getInstance().getTmpPath(ustring(std::string("/d/") + file)).c_str_utf8();
+            const std::string name = path.substr(3);
+            ASSERT_TRUE(TmpNameGen::isTmpName(name)) << name;
+            ASSERT_TRUE(TmpNameGen::isTmpNameOf(name, file)) << name;
+        }
+    }
+    for (const char* name : {"-abcdefgh.vexofm", "a-abcdefg.vexofm", "a-abcdefghi.vexofm", "a-abcd.fgh.vexofm",
+                             "a-abcdefgh.vexofmx", "a_abcdefgh.vexofm", "a-abcdefgh.VEXOFM", "a-abcdefgh.txt",
+                             "a-abcdef\xC3\xBC.vexofm", "notes.vexofm", ""})
+        EXPECT_FALSE(TmpNameGen::isTmpName(name)) << name;
+}
+
 // Names are 48 random bits, so a repeat among 500,000 is chance (a few in a
 // thousand runs; callers create their files exclusively and draw again). A
 // generator whose permutation stuck or cycled would repeat by the thousand.

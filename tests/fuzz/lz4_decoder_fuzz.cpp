@@ -84,9 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string space(room, '\0');
     bool failed = false;
     size_t pos = 0;
-    // Every call either takes input or gives output; the bound only stops a
+    // Every call either takes input or gives output, so the calls are
+    // bounded by both (a wire of zeros read byte by byte into 1-byte
+    // portions makes a call per byte it gives); the bound only stops a
     // decoder that would spin.
-    for (size_t calls = 0; !failed && calls < 4 * wire.size() + 100000; ++calls) {
+    for (size_t calls = 0; !failed && calls < 4 * (wire.size() + out.size()) + 100000; ++calls) {
         if (into) {
             size_t produced = 0;
             if (decoder.ProcessInto(&space[0], room, &produced, leaves_thread) != 0) {

@@ -195,6 +195,7 @@ TEST_F(ProtoUIServerTest, FailedUpgradeKeepsTheLastSignatureAndReconnectsNextTim
     LogIn(client);
     std::string signature = client.GetCurrentSSLSignature();
     std::vector<std::string> chain = client.GetSSLCertificateChain();
+    EXPECT_TRUE(client.GetRefusedSSLCertificateChain().empty());
     // The pin that passed just now; the server then changes its certificate.
     client.Clear();
     StartServer([this](test_server::ServerConfig& config) {
@@ -208,6 +209,11 @@ TEST_F(ProtoUIServerTest, FailedUpgradeKeepsTheLastSignatureAndReconnectsNextTim
     // Clear empties the signature but not the chain; the failed upgrade changes neither.
     EXPECT_EQ(client.GetCurrentSSLSignature(), "");
     EXPECT_EQ(client.GetSSLCertificateChain(), chain);
+    // What was refused is kept apart, for the question to the user.
+    const std::vector<std::string> refused = client.GetRefusedSSLCertificateChain();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused, chain);
+    EXPECT_EQ(refused.front().rfind("-----BEGIN CERTIFICATE-----", 0), 0u);
     EXPECT_EQ(client.HeartBeat(), -1);
     EXPECT_EQ(Server().ConnectionCount(), 2) << "each request after a failed upgrade connects anew";
 }

@@ -188,6 +188,25 @@ TEST_F(LocalSiteHelperTest, ListsNamesOfEveryKind)
     EXPECT_TRUE(via_link.isEmpty());
 }
 
+// A download's partial file is no file of the folder: not listed, so not
+// counted, selected, opened or removed. Look-alikes and folders stay.
+TEST_F(LocalSiteHelperTest, PartialFilesOfTransfersAreLeftOut)
+{
+    for (const std::string& name : {std::string("report.pdf"), std::string("report.pdf-QZWcM7pU.vexofm"),
+                                    std::string("a b.txt-a_b-C9z0.vexofm"), std::string("report.pdf-QZWcM7p!.vexofm"),
+                                    std::string("notes.vexofm")})
+        ASSERT_TRUE(qm_test::writeFile(path(name), "x")) << name;
+    fs::create_directory(path("kept-QZWcM7pU.vexofm"));
+    bool is_dir = false;
+    SiteFileList list;
+    ASSERT_EQ(m_helper.listNode(m_dir.path(), is_dir, list), 0);
+    QStringList listed;
+    for (const SiteFileInfo& info : list)
+        listed << info.name;
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"kept-QZWcM7pU.vexofm", "notes.vexofm", "report.pdf", "report.pdf-QZWcM7p!.vexofm"}));
+}
+
 TEST_F(LocalSiteHelperTest, ListingAFileOrAMissingPath)
 {
     qm_test::writeFile(path("f"), "x");

@@ -6,6 +6,7 @@
 #include "kavelin/vardo-core-manager.h"
 #include "remote_site_fixture.h"
 #include "site-info-manager.h"
+#include "support/temp_dir.h"
 #include "support/wait_for.h"
 
 namespace {
@@ -131,6 +132,9 @@ TEST_F(RemoteSiteTest, SelfSignedCertificateIsRefusedUnlessUntrustedIsAllowed)
     EXPECT_EQ(Helper(peer)->auth(), -1);
     EXPECT_EQ(Site(peer).site_error, SITE_ERROR_PROTOCOL);
     EXPECT_EQ(Site(peer).protocol_error, ProtoUI::ERROR_CHANNEL_SSL_VERIFY);
+    // The certificate refused is kept for the question to the user.
+    ASSERT_EQ(Site(peer).certificate_chain.size(), 1u);
+    EXPECT_EQ(Site(peer).certificate_chain.front(), qm_test::readFile(m_self_cert_file));
 
     SiteInfoManager::getInstance()->updateSiteInfo(peer, [](SiteInfo& info) { info.ssl_allow_untrust = true; });
     ASSERT_EQ(Helper(peer)->auth(), 0);
@@ -153,6 +157,9 @@ TEST_F(RemoteSiteTest, ServerRestartedWithAnotherCertificateIsRefused)
     EXPECT_EQ(Helper(peer)->auth(), -1);
     EXPECT_EQ(Site(peer).protocol_error, ProtoUI::ERROR_CHANNEL_SSL_CHANGE);
     EXPECT_EQ(Site(peer).site_error, SITE_ERROR_PROTOCOL);
+    // The new certificate, which the user is asked about, replaced the old.
+    ASSERT_EQ(Site(peer).certificate_chain.size(), 1u);
+    EXPECT_EQ(Site(peer).certificate_chain.front(), qm_test::readFile(m_self_cert_file));
 }
 
 TEST_F(RemoteSiteTest, SeedLoginWritesNoRowAndChangesNothingElse)

@@ -177,6 +177,23 @@ TEST(RemoteEntriesTest, NamesOfNoSingleItemAreDropped)
     EXPECT_TRUE(top[0].mtime.isNull());
 }
 
+// An upload's partial file on the server is no file of the folder; a
+// look-alike and a folder of that name are.
+TEST(RemoteEntriesTest, PartialFilesOfTransfersAreLeftOut)
+{
+    std::vector<ProtoUI::Node> nodes;
+    for (const std::string& name : {std::string("f00476.txt"), std::string("f00476.txt-QZWcM7pU.vexofm"),
+                                    std::string("f00476.txt-QZWcM7p.vexofm"), std::string("dir-QZWcM7pU.vexofm")}) {
+        ProtoUI::Node node;
+        node.name = name;
+        node.is_dir = name == "dir-QZWcM7pU.vexofm";
+        nodes.push_back(node);
+    }
+    SiteFileList list;
+    EXPECT_EQ(appendNodeEntries(nodes, "/docs", list), 0);
+    EXPECT_EQ(names(list), (QStringList{"f00476.txt", "f00476.txt-QZWcM7p.vexofm", "dir-QZWcM7pU.vexofm"}));
+}
+
 TEST_F(RemoteSiteHelperTest, ChangesWriteRowsWithThePathsAsGiven)
 {
     ASSERT_EQ(m_helper->mkdir("/docs/new"), 0);

@@ -11,7 +11,7 @@ qm_add_test(site_file_filter_test LABEL site
   LIBS site-model)
 qm_add_test(site_path_display_test LABEL site
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/site_path_display_test.cpp ${QM_QT_SANITIZER_SUPPRESSIONS}
-  LIBS site-model)
+  LIBS site-model qz-texts)
 qm_add_test(local_site_helper_test LABEL site
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/local_site_helper_test.cpp ${QM_QT_SANITIZER_SUPPRESSIONS}
   LIBS site-model qz-site-views qz-texts qm_test_support)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QUrl>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <ctime>
 #include <limits>
 
+#include "qt-translation.h"
 #include "site-display.h"
 #include "site-path.h"
 
@@ -53,6 +55,7 @@ TEST(SitePathTest, CombineAndSplit)
 
 TEST(SiteDisplayTest, HumanReadableSizes)
 {
+    QLocale::setDefault(QLocale::c());
     const double kib = 1024.0, mib = kib * kib, gib = mib * kib, tib = gib * kib;
     struct Row {
         double size;
@@ -63,6 +66,36 @@ TEST(SiteDisplayTest, HumanReadableSizes)
                            Row{1000 * mib, "0.977 GB"}, Row{1000 * gib, "0.977 TB"}, Row{5 * tib, "5 TB"},
                            Row{5000 * tib, "5e+03 TB"}, Row{123.456, "123.456 B"}})
         EXPECT_EQ(getHumanReadableSize(row.size), row.text) << row.size;
+}
+
+// Numbers as the chosen language writes them; the units stay.
+TEST(SiteDisplayTest, SizesAndCountsInTheChosenLanguage)
+{
+    const double kib = 1024.0, mib = kib * kib;
+    struct Row {
+        const char* language;
+        const char* megabytes;  // 4.77 MB
+        const char* kilobytes;  // 68.4 KB
+        const char* thousand;   // 1000 * 1024 - 1
+        const char* items;      // 100001 items
+    };
+    for (const Row& row : {Row{"enu", "4.77 MB", "68.4 KB", "1e+03 KB", "100,001 item(s)"},
+                           Row{"deu", "4,77 MB", "68,4 KB", "1e+03 KB", "100.001 item(s)"},
+                           Row{"ptb", "4,77 MB", "68,4 KB", "1e+03 KB", "100.001 item(s)"},
+                           Row{"jpn", "4.77 MB", "68.4 KB", "1e+03 KB", "100,001 item(s)"}}) {
+        SCOPED_TRACE(row.language);
+        ASSERT_TRUE(applyLanguageLocale(row.language));
+        EXPECT_EQ(getHumanReadableSize(4.77 * mib), row.megabytes);
+        EXPECT_EQ(getHumanReadableSize(68.4 * kib), row.kilobytes);
+        EXPECT_EQ(getHumanReadableSize(1000 * kib - 1), row.thousand);
+        EXPECT_EQ(getHumanReadableSize(999), "999 B");
+        EXPECT_EQ(getItemCountText(100001), row.items);
+        EXPECT_EQ(getHumanReadableCount(999), "999");
+    }
+    // An unknown code leaves the numbers as they were.
+    EXPECT_FALSE(applyLanguageLocale("xyz"));
+    EXPECT_EQ(getHumanReadableSize(4.77 * mib), "4.77 MB");
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST(SiteDisplayTest, TranslateHumanReadableSize)

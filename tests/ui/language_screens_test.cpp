@@ -65,6 +65,7 @@
 #include "simple-queue.h"
 #include "site-detail-widget.h"
 #include "site-info-manager.h"
+#include "site-table-cells.h"
 #include "site-table-widget.h"
 #include "site-widget.h"
 #include "startup-main.h"
@@ -77,6 +78,7 @@
 #include "transfer-button.h"
 #include "vexo_button.h"
 #include "vexo_check_box.h"
+#include "vexo_empty_note.h"
 #include "vexo_filter_bar.h"
 #include "vexo_icon_button.h"
 #include "vexo_message_sheet.h"
@@ -217,6 +219,54 @@ QString rectText(const QRect& rect)
     return QStringLiteral("%1x%2 at %3,%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
 }
 
+// The controls of `window` a user cannot make out: a drop-down drawn
+// without its arrow (it looks like a text field), and a button that shows
+// only a picture and says nothing when hovered.
+QStringList unexplained(QWidget* window)
+{
+    QStringList found;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window) || widget->width() <= 0 || widget->height() <= 0)
+            continue;
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.subControls = QStyle::SC_All;
+            option.editable = combo->isEditable();
+            const QRect arrow =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+            const QImage picture = combo->grab().toImage();
+            const qreal ratio = picture.devicePixelRatio();
+            int ink = 0;
+            for (int y = int(arrow.top() * ratio); y < int((arrow.bottom() + 1) * ratio); ++y)
+                for (int x = int(arrow.left() * ratio); x < int((arrow.right() + 1) * ratio); ++x)
+                    if (picture.rect().contains(x, y) && qGray(picture.pixel(x, y)) < 180)
+                        ++ink;
+            if (ink < 4)
+                found << QStringLiteral("the drop-down \"%1\" shows no arrow (%2 dark pixels in %3)")
+                             .arg(combo->currentText())
+                             .arg(ink)
+                             .arg(rectText(arrow));
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            if (qobject_cast<QCheckBox*>(button) || !button->text().trimmed().isEmpty())
+                continue;
+            // A button that holds a label of its own (a site's tab) says what it is.
+            bool labelled = false;
+            for (QLabel* label : button->findChildren<QLabel*>())
+                labelled = labelled || (label->isVisibleTo(button) && !label->text().isEmpty());
+            if (labelled)
+                continue;
+            if (button->toolTip().trimmed().isEmpty())
+                found << QStringLiteral("the picture button %1 (%2, at %3) has no tip")
+                             .arg(button->objectName().isEmpty() ? QString::fromLatin1(button->metaObject()->className())
+                                                                 : button->objectName(),
+                                  QString::fromLatin1(button->parentWidget()->metaObject()->className()),
+                                  rectText(QRect(button->mapTo(window, QPoint(0, 0)), button->size())));
+        }
+    }
+    return found;
+}
+
 // What of `window` a user cannot reach: the window (or menu) beyond the
 // screen's available area, and the
 // controls beyond the window's edges (a control cut by the edge of a
@@ -274,6 +324,8 @@ void shoot(QWidget* widget, const QString& name)
         fail(name + QStringLiteral(": ") + cut);
     for (const QString& out : outOfPlace(window))
         fail(name + QStringLiteral(": ") + out);
+    for (const QString& control : unexplained(window))
+        fail(name + QStringLiteral(": ") + control);
 }
 
 using qm_test::openRow;
@@ -370,7 +422,27 @@ void script(const QString& address)
     if (!waitFor([&] { return rowNamed(table, QStringLiteral("slow.bin")) >= 0; }, "the share never listed"))
         return;
     shoot(main, QStringLiteral("main_share"));
+    // Sizes are written as the language writes numbers: 70,042 bytes are
+    // 68.4 KB in English and Japanese, 68,4 KB where a comma marks decimals.
+    {
+        static const QSet<QString> decimal_comma = {"deu", "fra", "esn", "ita", "nld", "plk", "csy", "rus"};
+        const QString language = g_prefix.section(QLatin1Char('_'), 0, 0);
+        const QString wanted = decimal_comma.contains(language) ? QStringLiteral("68,4 KB") : QStringLiteral("68.4 KB");
+        const int row = rowNamed(table, QStringLiteral("photo.jpg"));
+        SiteTableItemWidget* cell = row >= 0 ? table->textCell(row, COL_SIZE) : nullptr;
+        if (!cell || cell->text() != wanted)
+            fail(QStringLiteral("main_share: photo.jpg's size reads \"%1\", not \"%2\"")
+                     .arg(cell ? cell->text() : QStringLiteral("(no cell)"), wanted));
+    }
     if (!shootMenu(pane->filterBar(), QStringLiteral("main_filter")))
+        return;
+    // An empty folder says that it is empty.
+    openRow(table, rowNamed(table, QStringLiteral("Projects")));
+    if (!waitFor([&] { return pane->detail()->tableNote()->isVisible(); }, "the empty folder says nothing"))
+        return;
+    shoot(main, QStringLiteral("main_empty"));
+    QTest::keyClick(main, Qt::Key_Backspace);
+    if (!waitFor([&] { return rowNamed(table, QStringLiteral("slow.bin")) >= 0; }, "Backspace did not go back"))
         return;
 
     // A slowed download to the default folder keeps a task in the Task Manager.
@@ -483,6 +555,7 @@ TEST_P(LanguageScreens, WindowsShowTheTranslationWithEveryTextInItsWidget)
     std::string slow(size_t(1) << 20, 'x');
     ASSERT_TRUE(qm_test::writeFile(server.shareFolder() + "/slow.bin", slow));
     ASSERT_TRUE(qm_test::writeFile(server.shareFolder() + "/report-2026.txt", "numbers\n"));
+    ASSERT_TRUE(qm_test::writeFile(server.shareFolder() + "/photo.jpg", std::string(70042, 'p')));
     std::filesystem::create_directories(server.shareFolder() + "/Projects");
     setenv("QM_SHOTS_ADDRESS", server.address().c_str(), 1);
     setenv("QT_SCALE_FACTOR", GetParam().scale, 1);
@@ -522,7 +595,7 @@ TEST_P(LanguageScreens, WindowsShowTheTranslationWithEveryTextInItsWidget)
         EXPECT_GT(colours.size(), 8) << path;
         ++shots;
     }
-    EXPECT_EQ(shots, 13) << output;
+    EXPECT_EQ(shots, 14) << output;
 }
 
 // The screens of the laptops and monitors users have, at their usual scales.

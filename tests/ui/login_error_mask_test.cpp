@@ -4,12 +4,15 @@
 // helpers.
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "login-error-mask.h"
 #include "login_settings_support.h"
 #include "str_table.h"
+#include "support/certificates.h"
+#include "support/temp_dir.h"
 #include "vexo_message_sheet.h"
 #include "vexoqelt_test_support.h"
 
@@ -23,6 +26,7 @@ private slots:
     void reactions();
     void invalidSeedTwiceShowsLoginFailed();
     void secondFailureDropsOpenQuestion();
+    void certificateQuestionNamesTheServerAndTheSubject();
     void passwordPromptAndRememberQuestion();
     void cleanupTestCase() { QVERIFY2(vexotest::missingNames().isEmpty(), qPrintable(vexotest::missingNames().join(','))); }
 };
@@ -51,10 +55,10 @@ void LoginErrorMaskTest::reactions_data()
     QTest::newRow("otp empty") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_OTP_REQUIRED) << false << kOk << QString() << QStringList{T(23), T(197)} << false;
     QTest::newRow("otp cancelled") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_OTP_REQUIRED) << false << kNo << "123456" << QStringList{T(23), T(197)} << false;
     QTest::newRow("untrusted accepted") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_SSL_VERIFY) << false << kOk << QString() << QStringList{T(198)} << true;
-    QTest::newRow("untrusted declined") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_SSL_VERIFY) << false << kNo << QString() << QStringList{T(198), T(172)} << false;
+    QTest::newRow("untrusted declined") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_SSL_VERIFY) << false << kNo << QString() << QStringList{T(198)} << false;
     QTest::newRow("changed accepted") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_SSL_CHANGE) << false << kOk << QString() << QStringList{T(199)} << true;
-    QTest::newRow("changed declined") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_SSL_CHANGE) << false << kNo << QString() << QStringList{T(199), T(173)} << false;
-    QTest::newRow("changed, system error: prompt all the same") << int(SITE_ERROR_SYSTEM) << int(P::ERROR_CHANNEL_SSL_CHANGE) << false << kNo << QString() << QStringList{T(199), T(49)} << false;
+    QTest::newRow("changed declined") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_SSL_CHANGE) << false << kNo << QString() << QStringList{T(199)} << false;
+    QTest::newRow("changed, system error: prompt all the same") << int(SITE_ERROR_SYSTEM) << int(P::ERROR_CHANNEL_SSL_CHANGE) << false << kNo << QString() << QStringList{T(199)} << false;
     QTest::newRow("io") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_IO) << false << kOk << QString() << QStringList{T(65)} << false;
     QTest::newRow("ip not allowed") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_IP_NOT_ALLOWED) << false << kOk << QString() << QStringList{T(65)} << false;
     QTest::newRow("protocol") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_PROTOCOL) << false << kOk << QString() << QStringList{T(192)} << false;
@@ -104,9 +108,13 @@ void LoginErrorMaskTest::reactions()
     mask.handleLoginError(info);
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toBool(), done);
+    // A certificate question begins with its text; what it adds (the
+    // server, the certificate) is checked on its own below.
+    const bool certificate =
+        protocol_error == ProtoUI::ERROR_CHANNEL_SSL_VERIFY || protocol_error == ProtoUI::ERROR_CHANNEL_SSL_CHANGE;
     QStringList shown;
     for (const auto& sheet : responder.seen)
-        shown << sheet.text;
+        shown << (certificate && shown.isEmpty() ? sheet.text.section(QStringLiteral("<br><br>"), 0, 0) : sheet.text);
     QCOMPARE(shown, texts);
 
     const SiteInfo amended = mask.getNewInfo();
@@ -126,7 +134,9 @@ void LoginErrorMaskTest::reactions()
         QCOMPARE(amended.peer_seed, uint64_t(0));
         QVERIFY(!amended.is_reconnect);
     }
-    if (!done)
+    // A declined certificate question ends there; other failures end with
+    // their error sheet.
+    if (!done && !certificate)
         QCOMPARE(responder.seen.last().type, int(VexoMessageSheet::Warning));
 }
 
@@ -175,6 +185,56 @@ void LoginErrorMaskTest::secondFailureDropsOpenQuestion()
     QVERIFY(mask.getNewInfo().ssl_allow_untrust);
     QCOMPARE(responder.seen.size(), 2);
     QCOMPARE(window.findChildren<QLineEdit*>().size(), 0);  // the code prompt is gone
+}
+
+// With several servers a user must see which one the question is about:
+// its address with the port, and whose certificate it showed (the server's
+// words, never markup). No chain: no subject and nothing to view.
+void LoginErrorMaskTest::certificateQuestionNamesTheServerAndTheSubject()
+{
+    qm_test::TempDir dir("qm-mask-cert");
+    qm_test::CertRequest request;
+    request.common_name = "<b>nas</b> & co";
+    request.more_subject = {{"O", "Example"}};
+    qm_test::makeCert(request).writeFiles(dir.file("c.pem"), std::string());
+    const std::string pem = qm_test::readFile(dir.file("c.pem"));
+
+    SiteInfo info;
+    info.site_error = SITE_ERROR_PROTOCOL;
+    info.protocol_error = ProtoUI::ERROR_CHANNEL_SSL_VERIFY;
+    info.domain_name = "nas.example";
+    info.control_port = 3362;
+    info.certificate_chain = {pem};
+    const QString text = LoginErrorMask::certificateQuestion(info);
+    const QString head = T(198) + "<br><br>" + T(221).arg("nas.example:3362") + "<br>";
+    QVERIFY2(text.startsWith(head), qPrintable(text));
+    const QString subject = text.mid(head.size());
+    QVERIFY2(subject.startsWith(T(222).arg("CN=")), qPrintable(subject));
+    QVERIFY2(subject.endsWith("&amp; co, O=Example"), qPrintable(subject));
+    QVERIFY2(!subject.contains('<') && subject.contains("&lt;b"), qPrintable(subject));
+    info.protocol_error = ProtoUI::ERROR_CHANNEL_SSL_CHANGE;
+    info.domain_name = "fe80::1";
+    info.control_port = 5000;
+    info.certificate_chain.clear();
+    QCOMPARE(LoginErrorMask::certificateQuestion(info), T(199) + "<br><br>" + T(221).arg("[fe80::1]:5000"));
+
+    QWidget window;
+    window.resize(440, 338);
+    window.show();
+    LoginErrorMask mask(&window);
+    lstest::ScriptedResponder responder;
+    responder.answer = [](const SheetRequest&) { return 0; };  // leave it open
+    mask.handleLoginError(info);
+    QTRY_COMPARE(responder.seen.size(), 1);
+    auto* sheet = window.findChild<VexoMessageSheet*>();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->sideButton(), nullptr);
+    info.certificate_chain = {pem};
+    mask.handleLoginError(info);
+    QTRY_COMPARE(responder.seen.size(), 2);
+    sheet = window.findChild<VexoMessageSheet*>();
+    QVERIFY(sheet && sheet->sideButton());
+    QCOMPARE(sheet->sideButton()->text(), T(223));
 }
 
 void LoginErrorMaskTest::passwordPromptAndRememberQuestion()

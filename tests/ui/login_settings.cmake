@@ -35,7 +35,8 @@ function(login_settings_add_test name)
   set_tests_properties(ui.${name} PROPERTIES LABELS ui TIMEOUT 180 ENVIRONMENT "QT_QPA_PLATFORM=${platform}")
 endfunction()
 
-login_settings_add_test(login_error_mask_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/login_error_mask_test.cpp)
+login_settings_add_test(login_error_mask_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/login_error_mask_test.cpp
+  LIBS qm_test_support)
 login_settings_add_test(login_about_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/login_about_test.cpp)
 login_settings_add_test(login_form_layout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/login_form_layout_test.cpp)
 

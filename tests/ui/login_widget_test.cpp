@@ -186,7 +186,7 @@ TEST_F(LoginWidgetTest, SelfSignedCertificateProceedOrDecline)
     });
     {
         lstest::ScriptedResponder responder;
-        // Declined where there is a choice; the error after it has only OK.
+        // Declined where there is a choice; anything after it has only OK.
         responder.answer = [](const SheetRequest& request) {
             for (const auto& button : request.buttons)
                 if (button.first == QMessageBox::Discard)
@@ -200,9 +200,10 @@ TEST_F(LoginWidgetTest, SelfSignedCertificateProceedOrDecline)
         login.connectButton()->click();
         ASSERT_TRUE(WaitUntil([&] { return done.count() == 1; }));
         EXPECT_FALSE(done.at(0).at(0).toBool());
-        ASSERT_EQ(responder.seen.size(), 2);
-        EXPECT_EQ(responder.seen.at(0).text, T(StrTable::msg_ssl_error));
-        EXPECT_EQ(responder.seen.at(1).text, T(StrTable::err_ssl_verify_fail));
+        // The question was the answer: no sheet after it repeats that the
+        // certificate is untrusted.
+        ASSERT_EQ(responder.seen.size(), 1);
+        EXPECT_TRUE(responder.seen.at(0).text.startsWith(T(StrTable::msg_ssl_error).toHtmlEscaped()));
         EXPECT_TRUE(SavedRows().empty());
     }
     lstest::ScriptedResponder responder;
@@ -241,7 +242,7 @@ TEST_F(LoginWidgetTest, PinnedRowMeetsAnotherCertificateAndAcceptingClearsThePin
     login.connectButton()->click();
     ASSERT_TRUE(WaitUntil([&] { return main_window.count() == 1; }));
     ASSERT_EQ(responder.seen.size(), 1);
-    EXPECT_EQ(responder.seen.at(0).text, T(StrTable::msg_ssl_change));
+    EXPECT_TRUE(responder.seen.at(0).text.startsWith(T(StrTable::msg_ssl_change).toHtmlEscaped()));
     const auto rows = SavedRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().ssl_signature, "");

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -19,6 +20,10 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QPainter>
+#include <QDesktopWidget>
+#include <QToolTip>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -65,12 +70,15 @@
 #include "system-db.h"
 #include "tab-button.h"
 #include "transfer-button.h"
+#include "tool_tip.h"
+#include "tmp_name_gen.h"
 #include "support/temp_dir.h"
 #include "ui_path_manager.h"
 #include "user-action-cache.h"
 #include "vexo_button.h"
 #include "vexo_icon_button.h"
 #include "vexo_message_sheet.h"
+#include "vexo_paging_bar.h"
 #include "vexo_sheet.h"
 #include "vexoqelt_test_support.h"
 
@@ -535,7 +543,8 @@ TEST_F(MainWindowSession, DragIntoTheFileManagerDownloadsEveryItem)
 // The number the Task Manager's simple view counts in its footer ("N item(s)").
 int TaskManagerCount(QueuePage* queue)
 {
-    return queue->simpleQueue()->footer()->text().section(QLatin1Char(' '), 0, 0).toInt();
+    // Written as the language writes numbers ("2,000", "2.000").
+    return QLocale().toInt(queue->simpleQueue()->footer()->text().section(QLatin1Char(' '), 0, 0));
 }
 
 // Slows (or with 0 frees) the site's transfers in the engine, as its
@@ -655,6 +664,129 @@ TEST_F(MainWindowSession, DropOfThousandsOfFilesIsQueuedAtOnceAndArrivesWhole)
     queue->close();
 }
 
+// The names of the share's folder on disk, and which of them are partial
+// files of uploads under way.
+void ShareNames(const std::string& folder, QStringList& real, QStringList& partial)
+{
+    real.clear();
+    partial.clear();
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        (TmpNameGen::isTmpName(name) ? partial : real) << QString::fromStdString(name);
+    }
+    real.sort();
+}
+
+QStringList ShownNames(SiteTableWidget* table)
+{
+    QStringList shown;
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (!table->isRowHidden(row))
+            shown << table->recordOfRow(row).getName();
+    shown.sort();
+    return shown;
+}
+
+// Files dropped onto a server folder are uploaded into partial files that
+// the server folder holds until each is whole. Listed while the upload
+// runs, the folder shows, counts and selects its real files only: a user
+// who removed or renamed a partial file broke its upload.
+TEST_F(MainWindowSession, PartialFilesOfAnUploadAreNotListed)
+{
+    const uint64_t peer = LoginAs("alice", "secret");
+    ASSERT_NE(peer, 0u);
+    const std::string source = Local("/to upload");
+    fs::create_directories(source);
+    std::map<std::string, std::string> digests;
+    QByteArray uri_list;
+    for (const std::string& name : {std::string("big.bin"), std::string("f00476.txt")}) {
+        std::string data(name == "big.bin" ? 6 << 20 : 5000, 'x');
+        for (size_t i = 0; i < data.size(); i += 97)
+            data[i] = char('a' + i % 23);
+        ASSERT_TRUE(qm_test::writeFile(source + "/" + name, data));
+        digests[name] = qm_test::sha256Hex(data);
+        uri_list += QUrl::fromLocalFile(QString::fromStdString(source + "/" + name)).toEncoded() + "\r\n";
+    }
+    ASSERT_TRUE(qm_test::writeFile(Docs("/already there.txt"), "here before"));
+
+    Window()->resize(1000, 700);
+    SiteWidget* pane = Central()->tabPages().at(0).page;
+    SiteTableWidget* table = pane->detail()->tableView();
+    ASSERT_TRUE(WaitUntil([&] { return table->rowCount() == 2; })) << "the pane never listed the site";
+    qm_test::openRow(table, 0);
+    ASSERT_TRUE(WaitUntil([&] { return qm_test::rowNamed(table, "docs") >= 0; })) << "no share listed";
+    qm_test::openRow(table, qm_test::rowNamed(table, "docs"));
+    ASSERT_TRUE(WaitUntil([&] { return pane->data()->m_current_path.endsWith("docs"); })) << "not in the share";
+    // Slow, so that the partial files are there while the folder is looked at.
+    LimitSite(peer, 256);
+    {
+        QMimeData mime;
+        mime.setData(QStringLiteral("text/uri-list"), uri_list);
+        const QPoint empty(table->viewport()->width() / 2, table->viewport()->height() - 5);
+        QDragEnterEvent enter(empty, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &enter);
+        QDragMoveEvent move(empty, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &move);
+        ASSERT_TRUE(move.isAccepted());
+        QDropEvent drop(empty, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &drop);
+    }
+    QStringList real, partial;
+    ASSERT_TRUE(WaitUntil([&] {
+        ShareNames(Docs(), real, partial);
+        return !partial.isEmpty();
+    }, 20000)) << "no partial file appeared in the share";
+
+    // The folder listed anew (the paging bar's refresh, clicked) while the
+    // partial file is there before and after the listing.
+    QSignalSpy listed(GlobalConnecter::getInstance(), &GlobalConnecter::sigUpdatePath);
+    QTest::mouseClick(pane->detail()->pagingBar()->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QList<QVariant>& args : listed)
+            if (args.at(1).toString().endsWith("docs"))
+                return true;
+        return false;
+    })) << "the refresh listed nothing";
+    ASSERT_TRUE(WaitUntil([&] { return qm_test::rowNamed(table, "already there.txt") >= 0; }));
+    QStringList real_after, partial_after;
+    ShareNames(Docs(), real_after, partial_after);
+    const QStringList still_partial = QSet<QString>(partial.begin(), partial.end())
+                                          .intersect(QSet<QString>(partial_after.begin(), partial_after.end()))
+                                          .values();
+    ASSERT_FALSE(still_partial.isEmpty()) << "the upload ended before the folder was listed";
+    vexotest::saveScreenshot(Window(), "main_window_upload_partial_files_hidden_" + SessionRunName());
+
+    const QStringList shown = ShownNames(table);
+    for (const QString& name : shown)
+        EXPECT_FALSE(TmpNameGen::isTmpName(name.toStdString())) << "listed: " << name.toStdString();
+    for (const QString& name : shown)
+        EXPECT_TRUE(real.contains(name) || real_after.contains(name)) << "not on disk: " << name.toStdString();
+    EXPECT_TRUE(shown.contains("already there.txt"));
+    // Counted and selected as listed: Ctrl+A takes the real files only.
+    EXPECT_EQ(pane->detail()->footerText().section(QLatin1Char(' '), 0, 0).toInt(), shown.size())
+        << pane->detail()->footerText().toStdString();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    QStringList selected;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows())
+        selected << table->recordOfRow(index.row()).getName();
+    selected.sort();
+    EXPECT_EQ(selected, shown);
+
+    // Unslowed, every file arrives whole and no partial file is left.
+    LimitSite(peer, 0);
+    auto arrived = [&] {
+        for (const auto& entry : digests)
+            if (qm_test::sha256OfFile(Docs("/" + entry.first)) != entry.second)
+                return false;
+        ShareNames(Docs(), real, partial);
+        return partial.isEmpty();
+    };
+    ASSERT_TRUE(WaitUntil(arrived, 60000)) << "files missing or partial files left: " << partial.join(", ").toStdString();
+    QTest::mouseClick(pane->detail()->pagingBar()->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return qm_test::rowNamed(table, "big.bin") >= 0; })) << "the whole file is not listed";
+}
+
 TEST_F(MainWindowSession, ClosingATabWithTransfersAsksFirst)
 {
     const uint64_t peer = LoginAs("alice", "secret");
@@ -711,7 +843,7 @@ TEST_F(MainWindowSession, AcceptedCertificateIsKeptAndAChangedOneIsQuestioned)
     ASSERT_NE(first, 0u);
     ASSERT_EQ(Tabs(), 1);
     ASSERT_EQ(m_responder.seen.size(), 1);
-    EXPECT_EQ(m_responder.seen.at(0).text, T(StrTable::msg_ssl_error));
+    EXPECT_TRUE(m_responder.seen.at(0).text.startsWith(T(StrTable::msg_ssl_error).toHtmlEscaped()));
     std::list<ConnectionInfo> rows = SavedRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows.front().ssl_allow_untrust);
@@ -756,8 +888,149 @@ TEST_F(MainWindowSession, AcceptedCertificateIsKeptAndAChangedOneIsQuestioned)
     // their own); the new login asks about the changed certificate.
     QStringList later;
     for (int i = 1; i < m_responder.seen.size(); ++i)
-        later << m_responder.seen.at(i).text;
-    EXPECT_TRUE(later.contains(T(StrTable::msg_ssl_change))) << later.join(" | ").toStdString();
+        later << m_responder.seen.at(i).text.section("<br><br>", 0, 0);
+    EXPECT_TRUE(later.contains(T(StrTable::msg_ssl_change).toHtmlEscaped())) << later.join(" | ").toStdString();
+}
+
+// The tool tip shown now, as a widget (null while none shows).
+QWidget* ShownToolTip()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+// Opens what click() opens modally and hands the dialog to look(), which
+// closes it; false when no certificate viewer came.
+bool ClickIntoCertificateViewer(QWidget* button, const std::function<void(CertificateChainDialog*)>& look)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() != nullptr, 10000);
+        auto* dialog = qobject_cast<CertificateChainDialog*>(QApplication::activeModalWidget());
+        if (dialog) {
+            seen = true;
+            look(dialog);
+            dialog->reject();
+        } else if (QApplication::activeModalWidget()) {
+            QApplication::activeModalWidget()->close();
+        }
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    return QTest::qWaitFor([&] { return seen; }, 10000);
+}
+
+// The warning mark of a tab whose certificate the user chose to trust says
+// so when the mouse rests on it, naming the server, and a click shows the
+// certificate. Before, it had no tip and looked like an error.
+TEST_F(MainWindowSession, CertificateMarkSaysWhoVouchesAndOpensTheChain)
+{
+    const auto shares = m_config.shares;
+    StartPaired([&](test_server::ServerConfig& config) {
+        config.shares = shares;
+        config.cert_path = m_self_cert_file;
+        config.key_path = m_self_key_file;
+    });
+    ASSERT_NE(LoginAs("alice", "secret"), 0u);
+    ASSERT_EQ(Tabs(), 1);
+    Window()->resize(1000, 700);
+    TabButton* tab = Central()->tabPages().at(0).btn;
+    ASSERT_FALSE(tab->isVerified());
+    const QString server = QStringLiteral("localhost:%1").arg(m_control_port);
+
+    // Tips show in the active window, as the user's is when they point at it.
+    Window()->activateWindow();
+    QApplication::setActiveWindow(Window());
+    ASSERT_TRUE(WaitUntil([&] { return Window()->isActiveWindow(); }, 10000)) << "the main window is not active";
+    QTest::mouseMove(tab->nameLabel());
+    QTest::mouseMove(tab->certificateButton());
+    ASSERT_TRUE(WaitUntil([] { return ShownToolTip() != nullptr; }, 10000)) << "no tip on the certificate mark";
+    // The address with its port, kept on one line by a word joiner.
+    const QString tip = QToolTip::text();
+    const QString unbroken = QString(server).replace(":", QStringLiteral(":\u2060"));
+    EXPECT_EQ(tip, getHtmlEscapedStringForToolTip(T(StrTable::tab_certificate_untrusted).arg(unbroken)));
+    {
+        // The window as the user sees it: the tip is a window of its own.
+        QPixmap shot = Window()->grab();
+        QPainter painter(&shot);
+        QWidget* shown = ShownToolTip();
+        painter.drawPixmap(shown->mapToGlobal(QPoint()) - Window()->mapToGlobal(QPoint()), shown->grab());
+        painter.end();
+        shot.save(vexotest::artifactsDir() + "/main_window_certificate_mark_" + SessionRunName() + ".png");
+    }
+    // The whole tip is on the screen, not cut at its edge.
+    const QRect screen = QApplication::desktop()->screenGeometry(Window());
+    EXPECT_TRUE(screen.contains(ShownToolTip()->frameGeometry())) << "the tip leaves the screen";
+
+    QString details;
+    ASSERT_TRUE(ClickIntoCertificateViewer(tab->certificateButton(), [&](CertificateChainDialog* dialog) {
+        details = dialog->details()->toPlainText();
+        vexotest::saveScreenshot(dialog, "certificate_viewer_from_tab_" + SessionRunName());
+    })) << "the click on the mark opened no certificate viewer";
+    EXPECT_TRUE(details.contains("localhost")) << details.toStdString();
+}
+
+// The question about a certificate no authority vouches for names the
+// server as the user typed it and the certificate's subject, and shows the
+// certificate on request; Cancel ends the login with no second sheet.
+TEST_F(MainWindowSession, TrustQuestionNamesTheServerAndCancelEndsTheLogin)
+{
+    const auto shares = m_config.shares;
+    StartPaired([&](test_server::ServerConfig& config) {
+        config.shares = shares;
+        config.cert_path = m_self_cert_file;
+        config.key_path = m_self_key_file;
+    });
+    QPointer<VexoSheet> question;
+    m_responder.answer = [&](const SheetRequest& request) {
+        if (!question)
+            question = request.sheet;
+        return 0;  // answered below, with the mouse
+    };
+    m_windows->showLoginWindow();
+    QPointer<LoginWidget> login = m_windows->loginHost().loginWindow();
+    QSignalSpy done(login->errorMask(), &LoginErrorMask::sigMaskDone);
+    login->form()->addressBox()->setEditText(Address());
+    login->form()->usernameEdit()->setText("alice");
+    login->form()->passwordEdit()->setText("secret");
+    login->connectButton()->click();
+    ASSERT_TRUE(WaitUntil([&] { return question && question->isVisible(); }, 30000)) << "no trust question";
+    auto* sheet = qobject_cast<VexoMessageSheet*>(question.data());
+    ASSERT_NE(sheet, nullptr);
+    const QString text = sheet->text();
+    EXPECT_TRUE(text.startsWith(T(StrTable::msg_ssl_error).toHtmlEscaped())) << text.toStdString();
+    EXPECT_TRUE(text.contains(T(StrTable::ssl_prompt_server).arg(QStringLiteral("localhost:%1").arg(m_control_port))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(T(StrTable::ssl_prompt_subject).arg("CN=localhost"))) << text.toStdString();
+    vexotest::saveScreenshot(login->window(), "login_trust_question_" + SessionRunName());
+
+    ASSERT_NE(sheet->sideButton(), nullptr);
+    EXPECT_EQ(sheet->sideButton()->text(), T(StrTable::btn_view_certificate));
+    // Whole, beside the answers.
+    EXPECT_LE(sheet->sideButton()->fontMetrics().horizontalAdvance(sheet->sideButton()->text()),
+              sheet->sideButton()->contentsRect().width());
+    QString details;
+    ASSERT_TRUE(ClickIntoCertificateViewer(sheet->sideButton(), [&](CertificateChainDialog* dialog) {
+        details = dialog->details()->toPlainText();
+        vexotest::saveScreenshot(dialog, "certificate_viewer_from_question_" + SessionRunName());
+    })) << "View Certificate opened nothing";
+    EXPECT_TRUE(details.contains("localhost")) << details.toStdString();
+    ASSERT_TRUE(question && question->isVisible()) << "looking at the certificate answered the question";
+    EXPECT_TRUE(done.isEmpty());
+
+    QTest::mouseClick(sheet->button(QMessageBox::Discard), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !done.isEmpty(); })) << "Cancel did not end the login";
+    EXPECT_FALSE(done.at(0).at(0).toBool());
+    QStringList shown;
+    for (const lstest::SeenSheet& seen : m_responder.seen)
+        shown << seen.text;
+    EXPECT_EQ(shown.size(), 1) << "after Cancel: " << shown.join(" | ").toStdString();
+    EXPECT_EQ(Tabs(), 0);
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_FALSE(login->isRequestPending());
+    login->window()->close();
 }
 
 // A server back with another certificate and another password, as a demo
@@ -775,7 +1048,7 @@ TEST_F(MainWindowSession, ChangedCertificateIsAskedOnceAcrossAWrongPassword)
     });
     ASSERT_NE(LoginAs("alice", "secret"), 0u);
     ASSERT_EQ(m_responder.seen.size(), 1);
-    EXPECT_EQ(m_responder.seen.at(0).text, T(StrTable::msg_ssl_error));
+    EXPECT_TRUE(m_responder.seen.at(0).text.startsWith(T(StrTable::msg_ssl_error).toHtmlEscaped()));
     // Logged out, so that the restart below leaves no tab to report it.
     emit Central()->tabPages().at(0).page->sigCloseSite(Central()->tabPages().at(0).peer_id);
     ASSERT_TRUE(WaitUntil([&] { return Tabs() == 0; })) << "the tab stayed";
@@ -815,9 +1088,9 @@ TEST_F(MainWindowSession, ChangedCertificateIsAskedOnceAcrossAWrongPassword)
     ASSERT_TRUE(WaitUntil([&] { return Tabs() == 1; }));
     QStringList asked;
     for (const lstest::SeenSheet& sheet : m_responder.seen)
-        asked << sheet.text;
-    EXPECT_EQ(asked.count(T(StrTable::msg_ssl_change)), 1) << asked.join(" | ").toStdString();
-    EXPECT_EQ(asked.count(T(StrTable::msg_ssl_error)), 0) << asked.join(" | ").toStdString();
+        asked << sheet.text.section("<br><br>", 0, 0);
+    EXPECT_EQ(asked.count(T(StrTable::msg_ssl_change).toHtmlEscaped()), 1) << asked.join(" | ").toStdString();
+    EXPECT_EQ(asked.count(T(StrTable::msg_ssl_error).toHtmlEscaped()), 0) << asked.join(" | ").toStdString();
 
     // Remembered: the next login asks nothing.
     m_responder.seen.clear();

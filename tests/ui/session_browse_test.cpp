@@ -185,6 +185,17 @@ TEST(SessionBrowse, DISABLED_BrowseSession)
         ASSERT_TRUE(showing(pane, QString(), peer));
         openRow(table, rowNamed(table, peer));
         ASSERT_TRUE(showing(pane, peer + ":", QStringLiteral("docs")));
+        // 0. Back from the server's top folder returns to the root list (the
+        // server and the computer), and Forward to the server.
+        clickRow(table, rowNamed(table, QStringLiteral("docs")));
+        press(main, Qt::Key_Backspace);
+        ASSERT_TRUE(showing(pane, QString(), peer)) << "Backspace at the server's top did not reach the root list";
+        press(main, Qt::Key_Right, Qt::AltModifier);
+        ASSERT_TRUE(showing(pane, peer + ":", QStringLiteral("docs")));
+        QTest::mouseClick(pane->stackPath()->prevButton(), Qt::LeftButton);
+        ASSERT_TRUE(showing(pane, QString(), peer)) << "Back at the server's top did not reach the root list";
+        openRow(table, rowNamed(table, peer));
+        ASSERT_TRUE(showing(pane, peer + ":", QStringLiteral("docs")));
         openRow(table, rowNamed(table, QStringLiteral("docs")));
         ASSERT_TRUE(showing(pane, docs, QStringLiteral("sub")));
 

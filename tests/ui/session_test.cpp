@@ -494,7 +494,7 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
         // The certificate no authority signed is asked about; "Proceed" lets
         // the login through, and the server sees it.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !responder.seen.isEmpty(); }, kWaitMs));
-        EXPECT_EQ(responder.seen.at(0).text, T(StrTable::msg_ssl_error));
+        EXPECT_TRUE(responder.seen.at(0).text.startsWith(T(StrTable::msg_ssl_error).toHtmlEscaped()));
         EXPECT_EQ(okText(responder.seen.at(0)), T(StrTable::btn_ssl_continue));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !server.control().LastRequest("auth").isNull(); }, kWaitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return connected.count() >= 2; }, kWaitMs));

@@ -69,6 +69,12 @@ private slots:
         QTest::newRow("twice by different ways") << QStringList{"1:F1", "1:F2", "1:F1"} << "b"
                                                  << QStringList{"1:F1", "1:F2", "1:F1"} << 1;
         QTest::newRow("ends do nothing") << QStringList{"1:F1", "1:F2"} << "fbbb" << QStringList{"1:F1", "1:F2"} << 0;
+        // Above a site's top folder lies the root list (the sites and the
+        // computer), even when the history began at the top folder.
+        QTest::newRow("back from a site's top") << QStringList{"1:"} << "b" << QStringList{"", "1:"} << 0;
+        QTest::newRow("back past a site's top") << QStringList{"1:", "1:F1"} << "bbb" << QStringList{"", "1:", "1:F1"}
+                                                << 0;
+        QTest::newRow("back to the root and forward") << QStringList{"0:"} << "bf" << QStringList{"", "0:"} << 1;
     }
     void history()
     {

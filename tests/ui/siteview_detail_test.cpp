@@ -14,6 +14,8 @@
 #include "ui_path_manager.h"
 #include "vexo-line-editor.h"
 #include "vexo-text-editor.h"
+#include "user-action-cache.h"
+#include "vexo_empty_note.h"
 #include "vexo_paging_bar.h"
 #include "vexoqelt_test_support.h"
 
@@ -313,6 +315,50 @@ private slots:
             QTest::keyClick(editor, Qt::Key_Escape);
             QCOMPARE(f.detail.footerText(), QStringLiteral("5 item(s)"));
         }
+    }
+
+    // An empty folder says so once it is listed (not while it is being
+    // listed), a filter that leaves nothing says that instead, and a new
+    // folder being named takes the note away.
+    void emptyFolderSaysSo()
+    {
+        Fixture f;
+        f.open(QStringLiteral("0:/empty"));
+        QVERIFY(!f.detail.tableNote()->isVisible());
+        f.pane.deliver(QStringLiteral("0:/empty"), SiteFileList());
+        QTRY_VERIFY_WITH_TIMEOUT(f.detail.tableNote()->isVisible(), 5000);
+        QCOMPARE(f.detail.tableNote()->text(), QStringLiteral("This folder is empty."));
+        QVERIFY(!f.detail.listNote()->isVisible());
+        vexotest::saveScreenshot(&f.detail, QStringLiteral("siteview_detail_empty"));
+        // The note lets the clicks through: the view's own menu still opens.
+        QVERIFY(f.detail.tableNote()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        // In the icon view too.
+        emit f.pane.hub.sigChangeView();
+        QVERIFY(f.detail.listNote()->isVisible());
+        QVERIFY(!f.detail.tableNote()->isVisible());
+        emit f.pane.hub.sigChangeView();
+
+        // A filter that leaves none of the items.
+        f.pane.deliver(QStringLiteral("0:/empty"), padded(3));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.detail.tableNote()->isVisible(), 5000);
+        f.pane.data.m_filter.keyword = QStringLiteral("nothing-like-it");
+        f.detail.resetPage();
+        QTRY_VERIFY_WITH_TIMEOUT(f.detail.tableNote()->isVisible(), 5000);
+        QCOMPARE(f.detail.tableNote()->text(), QStringLiteral("No item matches the filter."));
+        f.pane.data.m_filter.keyword.clear();
+
+        // A new folder named in an empty folder: the note makes way for it.
+        f.pane.deliver(QStringLiteral("0:/empty"), SiteFileList());
+        QTRY_VERIFY_WITH_TIMEOUT(f.detail.tableNote()->isVisible(), 5000);
+        SiteSelectedInfo background;
+        background.view_mode = VM_TABLE;
+        background.parent = QStringLiteral("0:/empty");
+        UserActionCache::getInstance()->updateSelectedInfo(0, background);
+        emit f.pane.hub.sigStartMkdir();
+        QVERIFY(f.detail.tableView()->editor()->isVisible());
+        QVERIFY(!f.detail.tableNote()->isVisible());
+        QTest::keyClick(f.detail.tableView()->editor(), Qt::Key_Escape);
+        QVERIFY(f.detail.tableNote()->isVisible());
     }
 };
 

@@ -19,6 +19,7 @@
 #include "kavelin/vardo-core-manager.h"
 #include "progress-status-widget.h"
 #include "simple-queue.h"
+#include "vexo_empty_note.h"
 #include "site-display.h"
 #include "site-info-manager.h"
 #include "task-entry.h"
@@ -199,6 +200,7 @@ void TransferViewsTest::statusCell_data()
         {ProjectVardo::ERR_DROP_LARGE, "The data received was larger than allowed."},
         {ProjectVardo::ERR_SSL_CHANGED, "SSL certificate has been changed."},
         {ProjectVardo::ERR_SOURCE_CHANGED, "The file changed while it was being sent."},
+        {ProjectVardo::ERR_HANDSHAKE_CHANGED, "The connection to the server was changed on the way."},
     };
     for (const auto& r : reasons)
         QTest::addRow("error code %d", r.code) << makeInfo(1, R::UA_NONE, R::RI_ERROR, r.code) << false
@@ -218,6 +220,10 @@ void TransferViewsTest::statusCell_data()
     given_up.error = ProjectVardo::ERR_SOURCE_CHANGED;
     QTest::newRow("given up, source changed")
         << given_up << false << "Failed: The file changed while it was being sent." + again << "error" << "";
+    given_up.error = ProjectVardo::ERR_HANDSHAKE_CHANGED;
+    QTest::newRow("given up, handshake changed on the way")
+        << given_up << false << "Failed: The connection to the server was changed on the way." + again << "error"
+        << "";
     given_up.user_action = R::UA_START;
     QTest::newRow("given up, start asked") << given_up << false << "Waiting" << "" << "";
     given_up.user_action = R::UA_NONE;
@@ -286,6 +292,9 @@ void TransferViewsTest::simpleShowsFirstEightAndCountsAll()
     view.reloadTasks();
     QCOMPARE(view.listWidget()->count(), 0);
     QCOMPARE(view.footer()->text(), QString("0 item(s)"));
+    // An empty list says so rather than stay a blank area.
+    QVERIFY(!view.emptyNote()->isHidden());
+    QCOMPARE(view.emptyNote()->text(), QString("No transfers."));
 
     const std::vector<uint64_t> ids = addTasks(22, 1, C_PULL, "t");
     // Two tasks being aborted count for nothing.
@@ -295,6 +304,7 @@ void TransferViewsTest::simpleShowsFirstEightAndCountsAll()
     QCOMPARE(entryNames(view), QStringList({"t1.bin", "t2.bin", "t3.bin", "t4.bin", "t6.bin", "t7.bin", "t8.bin",
                                             "t9.bin"}));
     QCOMPARE(view.footer()->text(), QString("20 item(s)"));
+    QVERIFY(view.emptyNote()->isHidden());
     // The refresh creates no widgets once the list has its rows.
     TaskEntry* first = view.entryAt(0);
     view.reloadTasks();
@@ -377,6 +387,8 @@ void TransferViewsTest::fullPagesAndShrinkingQueue()
     QCOMPARE(view.pagingBar()->footerLabels().size(), 1);
     QCOMPARE(view.pagingBar()->footerLabels()[0]->text(), QString("0 item(s)"));
     QVERIFY(view.table()->getTable()->rowCount() >= 1);  // one hidden row at least
+    QVERIFY(!view.emptyNote()->isHidden());
+    QCOMPARE(view.emptyNote()->text(), QString("No transfers."));
 
     const std::vector<uint64_t> ids = addTasks(250, 1, C_PULL, "p");
     view.pagingModel()->setNowPage(3);
@@ -387,6 +399,7 @@ void TransferViewsTest::fullPagesAndShrinkingQueue()
     QCOMPARE(page3.last(), QString("p249.bin"));
     QCOMPARE(view.resumeInfos().size(), size_t(50));
     QCOMPARE(view.pagingBar()->footerLabels()[0]->text(), QString("250 item(s)"));
+    QVERIFY(view.emptyNote()->isHidden());
     QCOMPARE(view.pagingBar()->footerLabels().size(), 3);
     QCOMPARE(view.pagingBar()->footerLabels()[1]->text(), QString("Download 0 B/s"));
 

@@ -25,6 +25,7 @@
 #include "queue-page.h"
 #include "screen_fit.h"
 #include "simple-queue.h"
+#include "vexo_empty_note.h"
 #include "str_table.h"
 #include "task-entry.h"
 #include "top-tool-bar.h"
@@ -156,6 +157,8 @@ private slots:
     void screenshotsOfBothModes();
     void footerFitsEveryLanguage_data();
     void footerFitsEveryLanguage();
+    void emptyManagerSaysSo_data();
+    void emptyManagerSaysSo();
     void startAndPauseDifferEnabledFromDisabled();
     void givenUpRowInEveryLanguage_data();
     void givenUpRowInEveryLanguage();
@@ -368,6 +371,43 @@ void TransferWindowTest::screenshotsOfBothModes()
                 page.fullQueue()->pagingBar()->footerLabels()[0]->isVisible());
     QVERIFY(vexotest::saveScreenshot(&page, "transfer_window_full"));
     QCOMPARE(vexotest::missingNames(), QStringList());
+}
+
+void TransferWindowTest::emptyManagerSaysSo_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QString>("note");
+    for (double scale : {1.0, 1.5}) {
+        QTest::newRow(qPrintable(QStringLiteral("enu %1").arg(scale))) << "enu" << scale << "No transfers.";
+        QTest::newRow(qPrintable(QStringLiteral("deu %1").arg(scale))) << "deu" << scale << "Keine Übertragungen.";
+    }
+}
+
+// With no task the Task Manager says so in both views, in the user's
+// language, instead of showing a blank white area; a task takes it away.
+void TransferWindowTest::emptyManagerSaysSo()
+{
+    QFETCH(QString, language);
+    QFETCH(double, scale);
+    QFETCH(QString, note);
+    QTranslator translator;
+    QVERIFY(useLanguageAtScale(translator, language, scale));
+    QueuePage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTRY_VERIFY(page.simpleQueue()->emptyNote()->isVisible());
+    QCOMPARE(page.simpleQueue()->emptyNote()->text(), note);
+    QVERIFY(vexotest::saveScreenshot(&page, QStringLiteral("task_manager_empty_%1_%2").arg(language).arg(scale * 100)));
+    QTest::mouseClick(page.topToolBar()->windowButton(), Qt::LeftButton);
+    QTRY_VERIFY(page.fullQueue()->emptyNote()->isVisible());
+    QCOMPARE(page.fullQueue()->emptyNote()->text(), note);
+    QVERIFY(vexotest::saveScreenshot(&page,
+                                     QStringLiteral("task_manager_empty_full_%1_%2").arg(language).arg(scale * 100)));
+    addTasks(1, 1, C_PULL);
+    page.fullQueue()->reloadTasks();
+    QVERIFY(!page.fullQueue()->emptyNote()->isVisible());
+    QCoreApplication::removeTranslator(&translator);
 }
 
 void TransferWindowTest::footerFitsEveryLanguage_data()

@@ -1,6 +1,7 @@
 #include "vexoqelt_test_support.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QWidget>
 
 #include "dpi_info.h"
@@ -21,6 +22,9 @@ namespace vexotest {
 void initLibrary(double scale)
 {
     DPIinfo::getInstance()->setScaleForTest(scale, 1.0);
+    // Numbers as the C locale writes them, whatever the machine's: a test of
+    // a language's numbers sets that language's locale itself.
+    QLocale::setDefault(QLocale::c());
     const QString folder = QStringLiteral(QM_RESOURCE_SOURCE_DIR);
     StyleManager::getInstance()->initialize(
         {folder + QStringLiteral("/qz.stylesheet"), folder + QStringLiteral("/component.business.stylesheet")});

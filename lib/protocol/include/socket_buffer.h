@@ -136,6 +136,9 @@ private:
     int recvBytes(char* bytes, size_t len);
     int recvTls(char* bytes, size_t len);
     int compressNext(size_t len);
+    // The socket has less than a block left to send: waiting for the block
+    // threads now leaves the link idle.
+    bool linkNearlyIdle() const;
     // Sends the rest of a block the compressor left to go as it is: its
     // size field, then its bytes straight from the ring, in one call.
     int sendStoredBlock();

@@ -45,15 +45,18 @@ SslClientSocket::SslClientSocket() : SslSocket(newClientContext())
 
 int SslClientSocket::load(IOBase& io)
 {
+    m_refused_chain.clear();
     if (loadAndHandshake(io, false) != 0)
         return -1;
     if (!m_need_verify) {
         if (verifySignature() != 0) {
+            getPeerCertificateChain(m_refused_chain);
             dropConnection();
             m_error = error_change;
             return -1;
         }
     } else if (verifyResult() != 0 || verifyHostname() != 0) {
+        getPeerCertificateChain(m_refused_chain);
         dropConnection();
         m_error = error_verify;
         return -1;

@@ -45,6 +45,7 @@ const ComponentString kComponentStrings[] = {
     {"tuesday", 152},    {"wednesday", 35},  {"thursday", 150},   {"friday", 27},         {"saturday", 129},
     {"ok", 56},          {"cancel", 54},     {"first_page", 38},  {"last_page", 16},      {"prev_5_pages", 39},
     {"next_5_pages", 40},
+    {"refresh", StrTable::tooltip_refresh}, {"filter", StrTable::button_search},
 };
 
 }  // namespace
@@ -142,6 +143,10 @@ void StartupSequence::setUpLanguage()
     m_qt_translator.reset(new QTranslator);
     if (loadQtTranslation(*m_qt_translator, m_language))
         QCoreApplication::installTranslator(m_qt_translator.get());
+    // Numbers follow a language the user chose; with the system's language
+    // they follow the system's own conventions, which the default already is.
+    if (LanguageSetting::getInstance().getLanguage() != QLatin1String("def"))
+        applyLanguageLocale(m_language);
 }
 
 QMap<QString, QString> StartupSequence::buildComponentStrings()

@@ -6,6 +6,7 @@
 
 #include "dpi_info.h"
 
+#include "site-display.h"
 #include "str_table.h"
 #include "vexo_paging_bar.h"
 #include "vexo_table_widget.h"
@@ -64,5 +65,5 @@ void BaseLogWidget::reset()
 
 QString BaseLogWidget::footerText(unsigned int total)
 {
-    return QString::number(total) + QLatin1Char(' ') + StrTable::LoadStr(StrTable::paging_items);
+    return getItemCountText(total);
 }

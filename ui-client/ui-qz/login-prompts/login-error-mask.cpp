@@ -4,6 +4,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSslCertificate>
+
+#include "certificate-chain-dialog.h"
+#include "certificate-viewer.h"
+#include "login-utils.h"
 
 #include "str_table.h"
 #include "vexo_input_sheet.h"
@@ -69,6 +74,24 @@ QString LoginErrorMask::errorText(const SiteInfo& info)
     return StrTable::LoadStr(StrTable::error_login_system);
 }
 
+QString LoginErrorMask::certificateQuestion(const SiteInfo& info)
+{
+    const int question =
+        info.protocol_error == ProtoUI::ERROR_CHANNEL_SSL_CHANGE ? StrTable::msg_ssl_change : StrTable::msg_ssl_error;
+    const QString server = getAuthorityString(info, AutorityStringType(AS_ADDRESS_ONLY | AS_SHOW_DEFAULT_PORT));
+    QString text = StrTable::LoadStr(question).toHtmlEscaped() + QStringLiteral("<br><br>") +
+                   StrTable::LoadStr(StrTable::ssl_prompt_server).arg(server).toHtmlEscaped();
+    if (!info.certificate_chain.empty()) {
+        const std::string& pem = info.certificate_chain.front();
+        const QList<QSslCertificate> own =
+            QSslCertificate::fromData(QByteArray(pem.data(), static_cast<int>(pem.size())), QSsl::Pem);
+        const QString subject = own.isEmpty() ? QString() : CertificateChainDialog::distinguishedName(own.front(), false);
+        if (!subject.isEmpty())
+            text += QStringLiteral("<br>") + StrTable::LoadStr(StrTable::ssl_prompt_subject).arg(subject).toHtmlEscaped();
+    }
+    return text;
+}
+
 void LoginErrorMask::handleLoginError(const SiteInfo& info)
 {
     // An unanswered question of an earlier failure is dropped unevaluated.
@@ -98,11 +121,18 @@ void LoginErrorMask::handleLoginError(const SiteInfo& info)
     }
     case ProtoUI::ERROR_CHANNEL_SSL_CHANGE:
     case ProtoUI::ERROR_CHANNEL_SSL_VERIFY: {
-        const int text = m_site_info.protocol_error == ProtoUI::ERROR_CHANNEL_SSL_CHANGE ? StrTable::msg_ssl_change
-                                                                                         : StrTable::msg_ssl_error;
-        auto* sheet = new VexoMessageSheet(VexoMessageSheet::Confirming, StrTable::LoadStr(text), m_parent);
+        auto* sheet = new VexoMessageSheet(VexoMessageSheet::Confirming, certificateQuestion(m_site_info), m_parent);
         if (QPushButton* ok = sheet->button(QMessageBox::Ok))
             ok->setText(StrTable::LoadStr(StrTable::btn_ssl_continue));
+        // In the user's language, as the answer beside it.
+        if (QPushButton* cancel = sheet->button(QMessageBox::Discard))
+            cancel->setText(StrTable::LoadStr(StrTable::button_cancel));
+        if (!m_site_info.certificate_chain.empty()) {
+            // Looked at before the answer: the question stays open.
+            QPushButton* view = sheet->addSideButton(StrTable::LoadStr(StrTable::btn_view_certificate));
+            const std::vector<std::string> chain = m_site_info.certificate_chain;
+            connect(view, &QPushButton::clicked, sheet, [sheet, chain] { showCertificateChain(chain, sheet); });
+        }
         showQuestion(sheet);
         return;
     }
@@ -150,20 +180,19 @@ void LoginErrorMask::slotMaskFinished(int ret)
         }
         break;
     }
+    // A declined certificate question ends the login there: the user said
+    // no, and a second sheet saying the certificate is untrusted told them
+    // nothing new.
     case ProtoUI::ERROR_CHANNEL_SSL_CHANGE:
-        if (accepted) {
+        if (accepted)
             m_site_info.ssl_signature.clear();
-            emit sigMaskDone(true);
-            return;
-        }
-        break;
+        emit sigMaskDone(accepted);
+        return;
     case ProtoUI::ERROR_CHANNEL_SSL_VERIFY:
-        if (accepted) {
+        if (accepted)
             m_site_info.ssl_allow_untrust = true;
-            emit sigMaskDone(true);
-            return;
-        }
-        break;
+        emit sigMaskDone(accepted);
+        return;
     default:
         break;
     }

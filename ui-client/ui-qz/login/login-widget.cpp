@@ -100,6 +100,7 @@ void LoginWidget::initialize()
     m_shadow->setFixedHeight(scaled(4));
 
     m_help_btn = new VexoIconButton("bt_help", this);
+    m_help_btn->setToolTip(StrTable::LoadStr(StrTable::tooltip_helpabout));
     m_help_btn->setFixedSize(scaled(24), scaled(28));
     auto* menu = new QMenu(m_help_btn);
     menu->setStyleSheet(getStyleSheet("component.menu", false));

@@ -146,6 +146,12 @@ void CentralWidget::insertSite(const QString& name, SiteWidget* page, uint64_t i
 {
     auto* tab = new TabButton(ssl_verified, nullptr);
     tab->setName(name);
+    // The address as the user typed it, with its port: the tab's own name
+    // may be a server's chosen name, which anyone can take.
+    SiteInfo site;
+    tab->setServer(SiteInfoManager::getInstance()->getSiteInfoByPeerId(id, site)
+                       ? getAuthorityString(site, AutorityStringType(AS_ADDRESS_ONLY | AS_SHOW_DEFAULT_PORT))
+                       : name);
     connect(tab, &TabButton::clicked, this, &CentralWidget::slotTabClicked);
     connect(tab, &TabButton::sigCertificateClicked, this, &CentralWidget::slotCertificateClicked);
     connect(tab, &TabButton::sigCloseButtonClicked, this, &CentralWidget::slotCloseButtonClicked);
@@ -224,9 +230,12 @@ void CentralWidget::slotCloseButtonClicked()
     const QVector<TabPage> pages = m_tab_pages;
     const TabPage tp = pages[idx];
 
+    // Only whether the peer has tasks matters: the store counts them without
+    // handing out a row (a copy of each of 100,000 tasks held this thread
+    // for seconds).
     ResumeFilter filter;
     filter.offset = 0;
-    filter.limit = -1;
+    filter.limit = 0;
     filter.check_peer_id = true;
     filter.peer_ids = {tp.peer_id};
     std::vector<ResumeInfo> infos;

@@ -9,6 +9,7 @@
 #include "dpi_info.h"
 #include "image_manager.h"
 #include "scaled-size.h"
+#include "str_table.h"
 #include "style_manager.h"
 #include "tool_tip.h"
 #include "vexo_icon_button.h"
@@ -43,6 +44,7 @@ TabButton::TabButton(bool verified, QWidget* parent) : QPushButton(parent)
 
     m_close_button = new VexoIconButton("tab_close");
     m_close_button->setFixedSize(scaledSize(24), scaledSize(24));
+    m_close_button->setToolTip(StrTable::LoadStr(StrTable::button_close));
 
     m_main_h_layout = new QHBoxLayout(this);
     m_main_h_layout->setContentsMargins(scaledSize(14), scaledSize(0), scaledSize(3), scaledSize(0));
@@ -61,6 +63,8 @@ TabButton::TabButton(bool verified, QWidget* parent) : QPushButton(parent)
 
     setDisconnected(false);
     m_max_width = 0;
+    m_verified = verified;
+    updateCertificateTip();
 }
 
 TabButton::~TabButton() = default;
@@ -129,5 +133,22 @@ void TabButton::setDisconnected(bool disconnected)
 
 void TabButton::setVerified(bool verified)
 {
+    m_verified = verified;
     m_certificate_button->setDefaultIcon(certificateImage(verified));
+    updateCertificateTip();
+}
+
+void TabButton::setServer(const QString& server)
+{
+    m_server = server;
+    updateCertificateTip();
+}
+
+void TabButton::updateCertificateTip()
+{
+    const int text = m_verified ? StrTable::tab_certificate_verified : StrTable::tab_certificate_untrusted;
+    // The address keeps its port on its line: a word joiner after each colon.
+    QString server = m_server;
+    server.replace(QLatin1Char(':'), QStringLiteral(":\u2060"));
+    m_certificate_button->setToolTip(getHtmlEscapedStringForToolTip(StrTable::LoadStr(text).arg(server)));
 }

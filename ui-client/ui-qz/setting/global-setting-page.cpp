@@ -80,6 +80,10 @@ void GlobalSettingPage::initialize()
     m_setting_btn = new VexoIconButton("bt_st_settings");
     for (VexoIconButton* button : {m_add_btn, m_del_btn, m_setting_btn})
         setXRButtonStyle(button);
+    // Pictures alone do not say what they do: each says it when hovered.
+    m_add_btn->setToolTip(StrTable::LoadStr(StrTable::wizard_login_title));
+    m_del_btn->setToolTip(StrTable::LoadStr(StrTable::action_remove));
+    m_setting_btn->setToolTip(StrTable::LoadStr(StrTable::setting_language_title));
     m_connection_setting_widget = new ConnectionSettingWidget(nullptr);
 
     m_top_border_v_layout = new QVBoxLayout(this);

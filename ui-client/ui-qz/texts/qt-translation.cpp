@@ -39,3 +39,12 @@ bool loadQtTranslation(QTranslator& translator, const QString& code, const QStri
     // only that is shipped.
     return translator.load(QLocale(name), QStringLiteral("qt"), QStringLiteral("_"), from) && !translator.isEmpty();
 }
+
+bool applyLanguageLocale(const QString& code)
+{
+    const QString name = qtLocaleNameForLanguage(code);
+    if (name.isEmpty())
+        return false;
+    QLocale::setDefault(QLocale(name));
+    return true;
+}

@@ -322,6 +322,34 @@ void fill()
     // one only cut off, it does not come back with its server.
     set(status_given_up, "status_given_up",
         QT_TRANSLATE_NOOP("global", "%1 Retries stopped. Start the transfer to try again."));
+    // The tip of a tab's certificate icon (%1: the server's address and port).
+    set(tab_certificate_untrusted, "tab_certificate_untrusted",
+        QT_TRANSLATE_NOOP("global", "The certificate of %1 is trusted because you chose to trust it, not because a "
+                                    "certificate authority vouches for it. Click to view it."));
+    set(tab_certificate_verified, "tab_certificate_verified",
+        QT_TRANSLATE_NOOP("global", "The certificate of %1 is vouched for by a certificate authority. Click to view it."));
+    // Beside the certificate questions: which server (as typed, with its
+    // port) and whose certificate it showed.
+    set(ssl_prompt_server, "ssl_prompt_server", QT_TRANSLATE_NOOP("global", "Server: %1"));
+    set(ssl_prompt_subject, "ssl_prompt_subject", QT_TRANSLATE_NOOP("global", "Certificate issued to: %1"));
+    set(btn_view_certificate, "btn_view_certificate", QT_TRANSLATE_NOOP("global", "View Certificate"));
+    set(error_handshake_changed, "error_handshake_changed",
+        QT_TRANSLATE_NOOP("global", "The connection to the server was changed on the way."));
+    // Tips of the buttons that show only a picture.
+    set(tooltip_refresh, "tooltip_refresh", QT_TRANSLATE_NOOP("global", "Refresh"));
+    set(tooltip_start_transfer, "tooltip_start_transfer", QT_TRANSLATE_NOOP("global", "Start the transfer"));
+    set(tooltip_pause_transfer, "tooltip_pause_transfer", QT_TRANSLATE_NOOP("global", "Pause the transfer"));
+    set(tooltip_cancel_transfer, "tooltip_cancel_transfer", QT_TRANSLATE_NOOP("global", "Cancel the transfer"));
+    set(tooltip_move_up, "tooltip_move_up", QT_TRANSLATE_NOOP("global", "Move up"));
+    set(tooltip_move_down, "tooltip_move_down", QT_TRANSLATE_NOOP("global", "Move down"));
+    set(tooltip_move_to_top, "tooltip_move_to_top", QT_TRANSLATE_NOOP("global", "Move to the top"));
+    set(tooltip_move_to_bottom, "tooltip_move_to_bottom", QT_TRANSLATE_NOOP("global", "Move to the bottom"));
+    // What an empty list says instead of a blank area.
+    set(empty_folder, "empty_folder", QT_TRANSLATE_NOOP("global", "This folder is empty."));
+    set(empty_filtered, "empty_filtered", QT_TRANSLATE_NOOP("global", "No item matches the filter."));
+    set(empty_task_list, "empty_task_list", QT_TRANSLATE_NOOP("global", "No transfers."));
+    // Shown while a keyword search of the log runs.
+    set(log_searching, "log_searching", QT_TRANSLATE_NOOP("global", "Searching\xE2\x80\xA6"));
 }
 
 }  // namespace

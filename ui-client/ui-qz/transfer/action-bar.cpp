@@ -6,6 +6,7 @@
 
 #include "dpi_info.h"
 #include "global-connecter.h"
+#include "str_table.h"
 #include "style_manager.h"
 #include "vexo_icon_button.h"
 
@@ -13,6 +14,12 @@ namespace {
 
 const char* const kButtonImages[ActionBar::BA_MAX] = {
     "bt_q_play", "bt_q_pause", "bt_q_clear", "bt_q_moveup", "bt_q_movedown", "bt_q_movetotop", "bt_q_movetobottom",
+};
+// The buttons show pictures alone: each says what it does when hovered.
+const int kButtonTips[ActionBar::BA_MAX] = {
+    StrTable::tooltip_start_transfer, StrTable::tooltip_pause_transfer, StrTable::tooltip_cancel_transfer,
+    StrTable::tooltip_move_up,        StrTable::tooltip_move_down,      StrTable::tooltip_move_to_top,
+    StrTable::tooltip_move_to_bottom,
 };
 
 int scaled(int pixels)
@@ -41,6 +48,7 @@ void ActionBar::initialize()
     for (int i = 0; i < BA_MAX; ++i) {
         m_buttons[i] = new VexoIconButton(kButtonImages[i], this);
         m_buttons[i]->setFixedSize(scaled(24), scaled(24));
+        m_buttons[i]->setToolTip(StrTable::LoadStr(kButtonTips[i]));
         connect(m_buttons[i], &VexoIconButton::clicked, m_sig_mapper, QOverload<>::of(&QSignalMapper::map));
         m_sig_mapper->setMapping(m_buttons[i], i);
     }

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLocale>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QVector>
@@ -20,6 +21,7 @@
 #include "site-display.h"
 #include "site-info-manager.h"
 #include "str_table.h"
+#include "vexo_empty_note.h"
 #include "style_manager.h"
 #include "tool_tip.h"
 #include "vexo_table_widget.h"
@@ -68,6 +70,7 @@ void FullQueue::initialize()
     m_table = new VexoTableWidget(columns, nullptr);
     m_table->getTable()->setStyleSheet(getStyleSheet("full_queue_table", false));
     m_table->getHeader()->setStyleSheet(getStyleSheet("full_queue_table_header", false));
+    m_empty_note = new VexoEmptyNote(m_table->getTable());
     // A fixed column is never narrower than its title in the header's own
     // font ("Time Remaining" was cut; a translation may be longer still).
     // The style sheet gives the header the sections' font, so that it is
@@ -166,6 +169,7 @@ void FullQueue::reloadTasks()
     }
     indexTasks();
     updateFooter(total, download_speed, upload_speed);
+    m_empty_note->showText(total == 0 ? StrTable::LoadStr(StrTable::empty_task_list) : QString());
 
     ensureRow(count);
     for (int row = count; row < table->rowCount(); ++row) {
@@ -235,10 +239,10 @@ void FullQueue::updateFooter(int total, uint64_t download_speed, uint64_t upload
     // cut and the cells do not jump as the speed changes.
     const QString download = StrTable::LoadStr(StrTable::log_filter_download) + QLatin1Char(' ');
     const QString upload = StrTable::LoadStr(StrTable::log_filter_upload) + QLatin1Char(' ');
-    const QString widest_speed = QStringLiteral("0.888 MB/s");
+    // (Written as the language writes numbers: "0,888" in German.)
+    const QString widest_speed = QLocale().toString(0.888, 'g', 3) + QStringLiteral(" MB/s");
     std::vector<std::pair<QString, QString>> footer;
-    footer.emplace_back(QString::number(total) + QLatin1Char(' ') + StrTable::LoadStr(StrTable::paging_items),
-                        QString());
+    footer.emplace_back(getItemCountText(total), QString());
     if (total > 0) {
         footer.emplace_back(download + getHumanReadableSize(static_cast<double>(download_speed)) + QStringLiteral("/s"),
                             download + widest_speed);

@@ -12,7 +12,9 @@
 #include "dpi_info.h"
 #include "kavelin/vardo-core-manager.h"
 #include "queue-rules.h"
+#include "site-display.h"
 #include "str_table.h"
+#include "vexo_empty_note.h"
 #include "style_manager.h"
 #include "task-entry.h"
 
@@ -36,6 +38,7 @@ void SimpleQueue::initialize()
     m_list_widget->setFocusPolicy(Qt::NoFocus);
     m_list_widget->setStyleSheet(getStyleSheet("simple_queue_list", false));
     m_list_widget->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_empty_note = new VexoEmptyNote(m_list_widget);
 
     m_footer = new QLabel(this);
     m_footer->setTextFormat(Qt::PlainText);
@@ -99,7 +102,8 @@ void SimpleQueue::reloadTasks()
     while (m_list_widget->count() > count)
         delete m_list_widget->takeItem(count);
 
-    m_footer->setText(QStringLiteral("%1 ").arg(total) + StrTable::LoadStr(StrTable::paging_items));
+    m_footer->setText(getItemCountText(total));
+    m_empty_note->showText(total == 0 ? StrTable::LoadStr(StrTable::empty_task_list) : QString());
     restoreSelection(selected);
     m_reloading = false;
     if (!isHidden())

@@ -36,6 +36,7 @@ void TopToolBar::initialize()
 
     m_window_button = new VexoIconButton("bt_mode_full", this);
     m_window_button->setFixedSize(scaled(27), scaled(44));
+    m_window_button->setToolTip(StrTable::LoadStr(StrTable::tooltip_display));
 
     m_main_h_layout = new QHBoxLayout(this);
     m_main_h_layout->setSpacing(0);

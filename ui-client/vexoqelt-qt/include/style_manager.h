@@ -45,3 +45,8 @@ private:
 // The style sheet registered under name (see StyleManager::getSheet).
 QString getStyleSheet(const char* name, bool unscaled = false);
 QString getStyleSheet(const QString& name, bool unscaled = false);
+
+// Makes the library's own pictures (":/vexoqelt/...", named by the style
+// sheets and drawn by the sheets) available; any thread, any number of
+// times. StyleManager::initialize calls it.
+void registerLibraryPictures();

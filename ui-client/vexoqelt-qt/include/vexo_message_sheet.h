@@ -4,6 +4,7 @@
 #include "vexo_sheet.h"
 
 class QLabel;
+class QVBoxLayout;
 class QProgressBar;
 
 // A sheet with a text, an icon and, by type, no button, Ok, or Ok and Discard.
@@ -39,6 +40,12 @@ public:
     // The default button also takes the primary look, the other the plain one.
     void setDefaultButton(int standard_button);
     int defaultButton() const { return m_default_button; }
+    // A button under the text that leaves the sheet open (to show more
+    // before answering); the caller connects its clicked(). Under the text,
+    // not beside the answers: a narrow window has no room for three buttons
+    // in a row in every language. One per sheet: a second call renames it.
+    QPushButton* addSideButton(const QString& text);
+    QPushButton* sideButton() const { return m_side; }
     void describe(SheetRequest& request) const override;
 
 protected:
@@ -57,4 +64,6 @@ private:
     QProgressBar* m_busy = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_discard = nullptr;
+    QPushButton* m_side = nullptr;
+    QVBoxLayout* m_text_column = nullptr;
 };

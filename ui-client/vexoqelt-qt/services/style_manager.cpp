@@ -47,8 +47,19 @@ StyleManager* StyleManager::getInstance()
     return &instance;
 }
 
+void registerLibraryPictures()
+{
+    // A static library's resources register only when asked for by name.
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(vexoqelt);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
 int StyleManager::initialize(const QStringList& files)
 {
+    registerLibraryPictures();
     QMap<QString, QString> raw;
     bool failed = false;
     for (const QString& path : files) {

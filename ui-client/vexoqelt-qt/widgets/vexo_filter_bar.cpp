@@ -20,6 +20,7 @@ VexoFilterBar::VexoFilterBar(QWidget* parent)
     m_button = new QToolButton(this);
     m_button->setObjectName(QStringLiteral("filter_menu_button"));
     m_button->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_button->setToolTip(vexo::componentString("filter", "Filter"));
     m_button->setAutoRaise(true);
     m_button->setFixedSize(vexo::scaled(26), vexo::scaled(26));
     m_button->setEnabled(false);

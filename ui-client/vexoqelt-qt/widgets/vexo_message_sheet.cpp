@@ -5,28 +5,48 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QApplication>
+#include <QPainter>
 #include <QStyle>
+#include <QSvgRenderer>
+#include <QtMath>
 #include <QVBoxLayout>
 
 #include "image_manager.h"
 #include "library_services.h"
 #include "sheet_responder.h"
+#include "style_manager.h"
 
 namespace {
 
-QPixmap defaultIcon(int type, QStyle* style)
+// The type's icon, drawn from its SVG at the screen's pixel ratio so that it
+// is as sharp at 150 % as at 100 % (a bitmap scaled up is jagged).
+QPixmap defaultIcon(int type)
 {
-    QStyle::StandardPixmap which;
+    const char* picture = nullptr;
     switch (type) {
-    case VexoMessageSheet::Warning: which = QStyle::SP_MessageBoxWarning; break;
-    case VexoMessageSheet::Confirming: which = QStyle::SP_MessageBoxQuestion; break;
-    case VexoMessageSheet::Error: which = QStyle::SP_MessageBoxCritical; break;
+    case VexoMessageSheet::Warning: picture = ":/vexoqelt/sheet-warning.svg"; break;
+    case VexoMessageSheet::Confirming: picture = ":/vexoqelt/sheet-question.svg"; break;
+    case VexoMessageSheet::Error: picture = ":/vexoqelt/sheet-error.svg"; break;
     case VexoMessageSheet::Informing:
-    case VexoMessageSheet::Upgrading: which = QStyle::SP_MessageBoxInformation; break;
+    case VexoMessageSheet::Upgrading: picture = ":/vexoqelt/sheet-information.svg"; break;
     default: return QPixmap();
     }
+    registerLibraryPictures();
+    QSvgRenderer renderer(QString::fromLatin1(picture));
+    if (!renderer.isValid())
+        return QPixmap();
+    const qreal ratio = qMax<qreal>(1.0, qApp->devicePixelRatio());
     const int side = vexo::scaled(32);
-    return style->standardIcon(which).pixmap(side, side);
+    const int device_side = qCeil(side * ratio);
+    QPixmap icon(device_side, device_side);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, device_side, device_side));
+    painter.end();
+    icon.setDevicePixelRatio(ratio);
+    return icon;
 }
 
 }  // namespace
@@ -48,15 +68,15 @@ VexoMessageSheet::VexoMessageSheet(int type, const QString& text, QWidget* paren
     m_text_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_text_label->setText(text);
 
-    auto* text_column = new QVBoxLayout;
-    text_column->setSpacing(vexo::scaled(6));
-    text_column->addWidget(m_title_label);
-    text_column->addWidget(m_text_label, 1);
+    m_text_column = new QVBoxLayout;
+    m_text_column->setSpacing(vexo::scaled(6));
+    m_text_column->addWidget(m_title_label);
+    m_text_column->addWidget(m_text_label, 1);
 
     auto* top_row = new QHBoxLayout;
     top_row->setSpacing(vexo::scaled(12));
     top_row->addWidget(m_icon_label, 0, Qt::AlignTop);
-    top_row->addLayout(text_column, 1);
+    top_row->addLayout(m_text_column, 1);
 
     auto* main = new QVBoxLayout(this);
     const int margin = vexo::scaled(16);
@@ -92,7 +112,7 @@ VexoMessageSheet::VexoMessageSheet(int type, const QString& text, QWidget* paren
         m_busy->setFixedHeight(vexo::scaled(6));
         main->addWidget(m_busy);
     }
-    setIcon(defaultIcon(type, style()));
+    setIcon(defaultIcon(type));
 }
 
 bool VexoMessageSheet::hasButtons() const
@@ -132,6 +152,24 @@ void VexoMessageSheet::setDefaultButton(int standard_button)
     const bool ok_first = standard_button != QMessageBox::Discard;
     m_ok->setStyleSheet(vexo::componentStyleSheet(ok_first ? "component.button" : "component.button_secondary"));
     m_discard->setStyleSheet(vexo::componentStyleSheet(ok_first ? "component.button_secondary" : "component.button"));
+}
+
+QPushButton* VexoMessageSheet::addSideButton(const QString& text)
+{
+    if (!hasButtons())
+        return nullptr;  // nothing to answer: nothing to look at first
+    if (!m_side) {
+        m_side = new QPushButton(this);
+        m_side->setAutoDefault(false);
+        m_side->setMinimumWidth(vexo::scaled(80));
+        m_side->setStyleSheet(vexo::componentStyleSheet("component.button_secondary"));
+        m_text_column->addSpacing(vexo::scaled(4));
+        m_text_column->addWidget(m_side, 0, Qt::AlignLeft);
+    }
+    m_side->setText(text);
+    if (!isHidden() && parentWidget())
+        placeOverCovered();
+    return m_side;
 }
 
 QPushButton* VexoMessageSheet::button(int standard_button) const

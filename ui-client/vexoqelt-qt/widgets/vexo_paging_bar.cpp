@@ -45,7 +45,7 @@ VexoPagingBar::VexoPagingBar(VexoPagingModel* model, QWidget* parent)
     m_prev5 = make_tool(QStyle::SP_MediaSeekBackward, vexo::componentString("prev_5_pages", "Previous 5 pages"));
     m_next5 = make_tool(QStyle::SP_MediaSeekForward, vexo::componentString("next_5_pages", "Next 5 pages"));
     m_last = make_tool(QStyle::SP_MediaSkipForward, vexo::componentString("last_page", "Last Page"));
-    m_refresh = make_tool(QStyle::SP_BrowserReload, QString());
+    m_refresh = make_tool(QStyle::SP_BrowserReload, vexo::componentString("refresh", "Refresh"));
     m_first->setObjectName(QStringLiteral("paging_first"));
     m_prev5->setObjectName(QStringLiteral("paging_prev5"));
     m_next5->setObjectName(QStringLiteral("paging_next5"));

@@ -29,10 +29,10 @@ enum ErrorCode : int32_t {
     // The source file changed while it was being sent: what arrived would
     // mix two versions of it.
     ERR_SOURCE_CHANGED = 20,
-    // A data connection's own failure, never stored in a task: the answer
-    // to its handshake did not give back the layers (TLS, LZ4) it asked
-    // for, so someone on the way changed them. Its tasks keep
-    // ERR_CONNECTION_LOST and spend their retry budget.
+    // The answer to a data connection's handshake did not confirm the
+    // layers (TLS, LZ4) it asked for, so someone on the way changed them.
+    // The waiting tasks spend their retry budget on it, and one that spent
+    // it fails with this code.
     ERR_HANDSHAKE_CHANGED = 21,
 };
 

@@ -10,6 +10,7 @@
 
 #include "kavelin/bandwidth-calculator.h"
 #include "kavelin/engine-clock.h"
+#include "kavelin/error-code.h"
 #include "kavelin/rate-controller.h"
 #include "kavelin/read-wait.h"
 #include "kavelin/resume-info.h"
@@ -209,8 +210,8 @@ private:
     void cutOffWaitingTasks();
     // A round whose handshake answer was changed on the way is someone on
     // the link, not its absence: the waiting tasks spend their retry budget
-    // (why tells the log) and those that spent it fail.
-    void spendRetriesOfWaitingTasks(const char* why);
+    // (why tells the log) and those that spent it fail with giveup.
+    void spendRetriesOfWaitingTasks(const char* why, ProjectVardo::ErrorCode giveup);
     void forEachWaitingTask(const std::function<void(TaskLifecycle&, uint64_t resume_id)>& step);
     // A working link: attempts go at once again, and the tasks the failed
     // rounds cut off wait for a connection again.

@@ -28,7 +28,4 @@ public:
     static void sweepForFreshReceipt(VardoCoreManager* manager, const ustring& destination);
     // The store is gone: what was listed for it is forgotten.
     static void forgetStore(const void* store);
-    // Whether a file name (no folder) is one the temporary-name generator
-    // made from prefix.
-    static bool isTemporaryName(const std::string& name, const std::string& prefix);
 };

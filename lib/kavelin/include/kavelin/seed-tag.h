@@ -9,8 +9,7 @@
 
 namespace kavelin {
 
-// "#" and the first 8 hexadecimal digits of the SHA-256 digest of the
-// seed's 8 bytes (little-endian); "#0" for no seed.
+// The tag every secret number of a log line gets (log_secrets::tag).
 std::string seedTag(uint64_t seed);
 
 }  // namespace kavelin

@@ -223,6 +223,10 @@ public:
     string_type toString() const;
     // toString reformatted with line feeds and four-blank indents.
     string_type toPrettyString() const;
+    // The forms a log is given: each secret member's value (log-secrets.h)
+    // is written as a mask.
+    string_type toLogString() const;
+    string_type toPrettyLogString() const;
 
 private:
     template <typename T> struct type_trait;
@@ -235,7 +239,7 @@ private:
     // Makes the object hold an empty T (keeping a T it already holds).
     template <typename T> T& ensure();
     void release() noexcept;
-    void toStringTo(string_type& out) const;
+    void toStringTo(string_type& out, bool mask_secrets) const;
 
     // Takes other's value into this null object; other becomes null.
     void takeValue(PObject& other) noexcept;

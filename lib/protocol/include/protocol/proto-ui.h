@@ -114,6 +114,10 @@ public:
 
     std::string GetCurrentSSLSignature();
     std::vector<std::string> GetSSLCertificateChain();
+    // The chain of the last handshake refused for the server's certificate
+    // (ERROR_CHANNEL_SSL_VERIFY or ERROR_CHANNEL_SSL_CHANGE), to show the
+    // user what they are asked to trust; empty after any other handshake.
+    std::vector<std::string> GetRefusedSSLCertificateChain();
     // Whether the certificate would pass full verification; false without a connection.
     bool GetSSLVerified();
     int getChannelMtu();  // -1 without a connection or when unknown
@@ -182,6 +186,7 @@ private:
     std::string m_ssl_current_signature;
     unsigned m_timeout;
     std::vector<std::string> m_ssl_certificate_chain;
+    std::vector<std::string> m_ssl_refused_chain;
     std::string m_ip;
     unsigned m_port;
     int m_server_build_version;

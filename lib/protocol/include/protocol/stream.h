@@ -258,7 +258,6 @@ private:
         PStream& m_stream;
         bool m_saved;
     };
-    static bool IsSecretKey(const string_type& key);
     bool m_counters_set = false;      // counters may be non-zero
     size_t m_values_received = 0;     // values in the message being read
     uint64_t m_bytes_received = 0;    // encoded bytes of the message being read

@@ -109,9 +109,15 @@ public:
     int verifyHostname() const;
     // 0 when no signature is pinned or the peer's equals it byte for byte.
     int verifySignature() const;
+    // The chain (PEM texts) of a server that load() refused with
+    // error_verify or error_change, kept after the connection is dropped so
+    // that the user can be shown what they are asked to trust; empty after
+    // any other outcome.
+    const std::vector<std::string>& refusedCertificateChain() const { return m_refused_chain; }
 
 private:
     bool m_need_verify = true;
+    std::vector<std::string> m_refused_chain;
     std::string m_hostname;
     std::string m_signature;
 };

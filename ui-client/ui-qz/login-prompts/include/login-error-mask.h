@@ -24,6 +24,10 @@ public:
 
     // The text a failure is reported with (what showError shows).
     static QString errorText(const SiteInfo& info);
+    // The certificate question of a failure (rich text): the question, then
+    // the server as typed with its port and the subject of the certificate
+    // it showed, so that with several servers the user knows which one.
+    static QString certificateQuestion(const SiteInfo& info);
 
 signals:
     void sigMaskDone(bool should_reconnect);

@@ -29,10 +29,13 @@ public:
     void setSelected(bool selected);
     void setDisconnected(bool disconnected);
     void setVerified(bool verified);
+    // The server the certificate icon's tip names (its address and port).
+    void setServer(const QString& server);
 
     QString name() const { return m_name; }
     bool isSelected() const { return m_selected; }
     bool isDisconnected() const { return m_disconnected; }
+    bool isVerified() const { return m_verified; }
     int maxWidth() const { return m_max_width; }
     QLabel* nameLabel() const { return m_name_label; }
     VexoIconButton* certificateButton() const { return m_certificate_button; }
@@ -44,6 +47,9 @@ signals:
     void sigCertificateClicked();
 
 private:
+    // The icon says what it stands for: who vouches for the certificate.
+    void updateCertificateTip();
+
     QHBoxLayout* m_main_h_layout = nullptr;
     VexoIconButton* m_certificate_button = nullptr;
     QLabel* m_disconnected_label = nullptr;
@@ -53,5 +59,7 @@ private:
     QString m_name;
     bool m_selected = false;
     bool m_disconnected = false;
+    bool m_verified = false;
+    QString m_server;
     int m_max_width = 0;
 };

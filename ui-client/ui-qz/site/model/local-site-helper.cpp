@@ -83,6 +83,8 @@ int LocalSiteHelper::listNode(const std::string& path, bool& is_dir, SiteFileLis
     is_dir = listed == 0;
     file_infos.reserve(file_infos.size() + static_cast<int>(entries.size()));
     for (const DIR_ENTRY& entry : entries) {
+        if (entry.type != FT_DIR && isTransferPartialName(entry.name.c_str_utf8()))
+            continue;
         SiteFileInfo info;
         info.name = fromUtf8(entry.name.c_str_utf8());
         info.is_dir = entry.type == FT_DIR;

@@ -57,10 +57,19 @@ int RemoteSiteHelper::failLogin(int line, SiteError site_error, ProtoUI::Error p
         Logger::tLogMsg(Logger::L_ERR, kComponent, L"[ERROR] remote-login(%d): AuthSession failed (%s)\n", line,
                         message);
     }
+    // A certificate the user is asked to trust (or to trust anew) is shown
+    // to them: the record keeps the chain the server presented.
+    const bool certificate_refused =
+        protocol_error == ProtoUI::ERROR_CHANNEL_SSL_VERIFY || protocol_error == ProtoUI::ERROR_CHANNEL_SSL_CHANGE;
+    std::vector<std::string> refused_chain;
+    if (site_error == SITE_ERROR_PROTOCOL && certificate_refused)
+        refused_chain = m_connection->GetRefusedSSLCertificateChain();
     SiteInfoManager::getInstance()->updateSiteInfo(m_peer_id, [&](SiteInfo& stored) {
         stored.site_error = site_error;
         if (site_error == SITE_ERROR_PROTOCOL)
             stored.protocol_error = protocol_error;
+        if (site_error == SITE_ERROR_PROTOCOL && certificate_refused)
+            stored.certificate_chain = refused_chain;
     });
     return -1;
 }

@@ -81,6 +81,8 @@ int appendNodeEntries(const std::vector<ProtoUI::Node>& nodes, const std::string
             ++dropped;
             continue;
         }
+        if (!node.is_dir && isTransferPartialName(node.name))
+            continue;
         file_infos.append(convertFromProtocol(node));
     }
     return dropped;

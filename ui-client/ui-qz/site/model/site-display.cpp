@@ -1,6 +1,9 @@
 #include "site-display.h"
 
+#include "str_table.h"
+
 #include <QDateTime>
+#include <QLocale>
 #include <QVector>
 
 #include <algorithm>
@@ -10,20 +13,33 @@
 
 QString getHumanReadableSize(double size)
 {
-    // Powers of two: multiplying by their inverse is exact.
+    // Powers of two: multiplying by their inverse is exact. The number is
+    // written as the chosen language writes it ("4,77 MB" in German); the
+    // units are the same in every language.
+    const QLocale locale;
     const double kib = 1024.0;
     const double mib = kib * kib;
     const double gib = mib * kib;
     const double tib = gib * kib;
     if (size >= 1000.0 * gib)
-        return QStringLiteral("%1 TB").arg(QString::number(size * (1.0 / tib), 'g', 3));
+        return QStringLiteral("%1 TB").arg(locale.toString(size * (1.0 / tib), 'g', 3));
     if (size >= 1000.0 * mib)
-        return QStringLiteral("%1 GB").arg(QString::number(size * (1.0 / gib), 'g', 3));
+        return QStringLiteral("%1 GB").arg(locale.toString(size * (1.0 / gib), 'g', 3));
     if (size >= 1000.0 * kib)
-        return QStringLiteral("%1 MB").arg(QString::number(size * (1.0 / mib), 'g', 3));
+        return QStringLiteral("%1 MB").arg(locale.toString(size * (1.0 / mib), 'g', 3));
     if (size >= 1000.0)
-        return QStringLiteral("%1 KB").arg(QString::number(size * (1.0 / kib), 'g', 3));
-    return QStringLiteral("%1 B").arg(QString::number(size, 'g', 6));
+        return QStringLiteral("%1 KB").arg(locale.toString(size * (1.0 / kib), 'g', 3));
+    return QStringLiteral("%1 B").arg(locale.toString(size, 'g', 6));
+}
+
+QString getHumanReadableCount(qint64 count)
+{
+    return QLocale().toString(count);
+}
+
+QString getItemCountText(qint64 count)
+{
+    return getHumanReadableCount(count) + QLatin1Char(' ') + StrTable::LoadStr(StrTable::paging_items);
 }
 
 uint64_t translateHumanReadableSize(const QString& input)

@@ -7,7 +7,7 @@
 #include "site-path.h"
 #include "str_table.h"
 
-SiteButtonPathWidget::SiteButtonPathWidget(SiteConnecter* connecter, SiteData* data, QWidget* parent)
+SiteButtonPathWidget::SiteButtonPathWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent)
     : VexoButtonPath(parent), m_connecter(connecter), m_data(data)
 {
     connect(this, &VexoButtonPath::sigUpdatePath, this, &SiteButtonPathWidget::slotPathButtonClicked);

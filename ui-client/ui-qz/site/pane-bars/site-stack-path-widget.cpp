@@ -1,6 +1,7 @@
 #include "site-stack-path-widget.h"
 
 #include <QHBoxLayout>
+#include <QRegularExpression>
 
 #include "dpi_info.h"
 #include "image_manager.h"
@@ -13,6 +14,14 @@
 namespace {
 
 int scaled(int pixels) { return static_cast<int>(pixels * DPIinfo::getInstance()->getDPI()); }
+
+// "<peer>:", a site's top folder: the root list (the sites and the computer)
+// lies above it even when the pane's history begins there.
+bool isSiteTop(const QString& id_path)
+{
+    static const QRegularExpression top(QStringLiteral("^[0-9]+:$"));
+    return top.match(id_path).hasMatch();
+}
 
 // The tip names the button's key in the language in use.
 VexoIconButton* makeButton(const char* image, int tooltip, const QKeySequence& key)
@@ -27,7 +36,7 @@ VexoIconButton* makeButton(const char* image, int tooltip, const QKeySequence& k
 
 }  // namespace
 
-SiteStackPathWidget::SiteStackPathWidget(SiteConnecter* connecter, SiteData* data, QWidget* parent)
+SiteStackPathWidget::SiteStackPathWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent)
     : QWidget(parent), m_connecter(connecter), m_data(data)
 {
     connect(this, &SiteStackPathWidget::sigCurrentPathChanged, m_connecter, &SiteConnecter::sigCurrentPathChanged);
@@ -76,10 +85,23 @@ void SiteStackPathWidget::slotUpdateCurrentPath(QString path)
     pushPath(path);
 }
 
+bool SiteStackPathWidget::canGoBack() const
+{
+    return m_idx > 0 || (m_idx == 0 && isSiteTop(m_stack[0]));
+}
+
 void SiteStackPathWidget::slotPrevButtonClicked()
 {
-    if (m_idx <= 0)
+    if (!canGoBack())
         return;
+    if (m_idx == 0) {
+        // Back from a site's top folder goes up to the root list, which
+        // becomes the history's first entry (Forward returns to the site).
+        m_stack.insert(m_stack.begin(), QString());
+        emit sigCurrentPathChanged(m_stack[0]);
+        updateButtonStatus();
+        return;
+    }
     // The index moves first: the pane's answer then matches the current entry.
     --m_idx;
     emit sigCurrentPathChanged(m_stack[m_idx]);
@@ -97,6 +119,6 @@ void SiteStackPathWidget::slotNextButtonClicked()
 
 void SiteStackPathWidget::updateButtonStatus()
 {
-    m_prev_button->setDisabled(m_idx <= 0);
+    m_prev_button->setDisabled(!canGoBack());
     m_next_button->setDisabled(m_idx + 1 >= static_cast<int>(m_stack.size()));
 }

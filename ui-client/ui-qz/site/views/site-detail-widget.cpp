@@ -14,9 +14,11 @@
 #include "site-path.h"
 #include "site-table-cells.h"
 #include "site-table-widget.h"
+#include "site-display.h"
 #include "str_table.h"
 #include "style_manager.h"
 #include "user-action-cache.h"
+#include "vexo_empty_note.h"
 #include "vexo_paging_bar.h"
 
 SiteDetailWidget::SiteDetailWidget(SiteConnecter* connecter, const SiteData* data, SiteContextMenu* menu, QWidget* parent)
@@ -34,6 +36,8 @@ SiteDetailWidget::SiteDetailWidget(SiteConnecter* connecter, const SiteData* dat
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_table);
     m_stack->setCurrentWidget(m_table);
+    m_table_note = new VexoEmptyNote(m_table);
+    m_list_note = new VexoEmptyNote(m_list);
     m_main_v_layout = new QVBoxLayout(this);
     m_main_v_layout->setSpacing(0);
     m_main_v_layout->setContentsMargins(scaledPixels(16), 0, 0, scaledPixels(12));
@@ -76,6 +80,7 @@ void SiteDetailWidget::resetPage()
     };
     if (!path.isEmpty() && std::any_of(all.cbegin(), all.cend(), unfit))
         all.erase(std::remove_if(all.begin(), all.end(), unfit), all.end());
+    m_unfiltered_count = all.size();
     SiteFileList filtered;
     filterAndSortSiteFileList(all, m_data->m_filter, filtered);
     const int count = filtered.size();
@@ -105,8 +110,15 @@ void SiteDetailWidget::updateFooter()
         shown += m_table->recordCount() - page_rows;
     else if (m_stack->currentWidget() == m_list && !m_list->isDrawing())
         shown += m_list->recordCount() - page_rows;
-    m_footer = QString::number(std::max(0, shown)) + QLatin1Char(' ') + StrTable::LoadStr(StrTable::paging_items);
+    m_footer = getItemCountText(std::max(0, shown));
     m_paging_bar->setFooterText(m_footer);
+    // A folder listed with nothing in it says so; one still being listed
+    // shows nothing yet.
+    QString note;
+    if (shown <= 0 && m_data->m_file_cache.contains(m_data->m_current_path))
+        note = StrTable::LoadStr(m_unfiltered_count > 0 ? StrTable::empty_filtered : StrTable::empty_folder);
+    m_table_note->showText(m_stack->currentWidget() == m_table ? note : QString());
+    m_list_note->showText(m_stack->currentWidget() == m_list ? note : QString());
 }
 
 void SiteDetailWidget::slotUpdateCurrentPath(QString path)

@@ -16,3 +16,8 @@ QString qtLocaleNameForLanguage(const QString& code);
 // empty) into `translator`. False when the system has none for that
 // language: Qt's texts then stay English.
 bool loadQtTranslation(QTranslator& translator, const QString& code, const QString& folder = QString());
+
+// Numbers are written as the language's people write them (decimal comma,
+// grouping): the default locale becomes that of `code`. An unknown code
+// leaves the default (the system's) alone; false then.
+bool applyLanguageLocale(const QString& code);

@@ -226,11 +226,29 @@ enum StringID {
   file_of_type = 216,
   log_filter_move = 217,
   status_given_up = 218,
+  tab_certificate_untrusted = 219,
+  tab_certificate_verified = 220,
+  ssl_prompt_server = 221,
+  ssl_prompt_subject = 222,
+  btn_view_certificate = 223,
+  error_handshake_changed = 224,
+  tooltip_refresh = 225,
+  tooltip_start_transfer = 226,
+  tooltip_pause_transfer = 227,
+  tooltip_cancel_transfer = 228,
+  tooltip_move_up = 229,
+  tooltip_move_down = 230,
+  tooltip_move_to_top = 231,
+  tooltip_move_to_bottom = 232,
+  empty_folder = 233,
+  empty_filtered = 234,
+  empty_task_list = 235,
+  log_searching = 236,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 218;
+constexpr int kLastStrID = 236;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when

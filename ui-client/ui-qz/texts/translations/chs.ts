@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1已停止自动重试。请重新开始传输。</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>%1 的证书之所以受信任，是因为您选择了信任它，而不是因为有证书颁发机构为其担保。单击可查看证书。</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>%1 的证书由证书颁发机构担保。单击可查看证书。</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>服务器：%1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>证书颁发给：%1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>查看证书</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>与服务器的连接在途中被篡改。</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>刷新</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>开始传输</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>暂停传输</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>取消传输</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>上移</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>下移</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>移到顶部</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>移到底部</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>此文件夹为空。</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>没有与筛选条件匹配的项目。</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>没有传输任务。</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>正在搜索…</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1已停止自動重試。請重新開始傳輸。</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>%1 的憑證之所以受信任，是因為您選擇信任它，而非有憑證授權單位為其擔保。按一下即可檢視憑證。</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>%1 的憑證由憑證授權單位擔保。按一下即可檢視憑證。</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>伺服器：%1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>憑證發給：%1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>檢視憑證</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>與伺服器的連線在途中遭到竄改。</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>重新整理</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>開始傳輸</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>暫停傳輸</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>取消傳輸</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>上移</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>下移</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>移到頂端</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>移到底端</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>此資料夾是空的。</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>沒有符合篩選條件的項目。</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>沒有傳輸工作。</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>正在搜尋…</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Opakované pokusy byly zastaveny. Spusťte přenos znovu.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Certifikát serveru %1 je důvěryhodný, protože jste se mu rozhodli důvěřovat, nikoli proto, že by za něj ručila certifikační autorita. Kliknutím jej zobrazíte.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>Za certifikát serveru %1 ručí certifikační autorita. Kliknutím jej zobrazíte.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Server: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certifikát vydán pro: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Zobrazit certifikát</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Spojení se serverem bylo cestou změněno.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Obnovit</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Spustit přenos</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Pozastavit přenos</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Zrušit přenos</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Posunout nahoru</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Posunout dolů</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Přesunout na začátek</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Přesunout na konec</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Tato složka je prázdná.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Filtru neodpovídá žádná položka.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Žádné přenosy.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Hledání…</translation>
+        </message>
     </context>
 </TS>

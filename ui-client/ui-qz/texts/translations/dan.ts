@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Der forsøges ikke længere. Start overførslen for at prøve igen.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Certifikatet for %1 er betroet, fordi du har valgt at stole på det, ikke fordi en certifikatmyndighed står inde for det. Klik for at se det.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>En certifikatmyndighed står inde for certifikatet for %1. Klik for at se det.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Server: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certifikat udstedt til: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Vis certifikat</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Forbindelsen til serveren blev ændret undervejs.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Opdater</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Start overførslen</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Sæt overførslen på pause</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Annuller overførslen</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Flyt op</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Flyt ned</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Flyt øverst</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Flyt nederst</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Denne mappe er tom.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Ingen elementer matcher filteret.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Ingen overførsler.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Søger…</translation>
+        </message>
     </context>
 </TS>

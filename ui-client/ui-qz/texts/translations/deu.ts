@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Keine weiteren Versuche. Starten Sie die Übertragung erneut.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Dem Zertifikat von %1 wird vertraut, weil Sie sich dafür entschieden haben, nicht weil eine Zertifizierungsstelle dafür bürgt. Klicken Sie, um es anzuzeigen.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>Für das Zertifikat von %1 bürgt eine Zertifizierungsstelle. Klicken Sie, um es anzuzeigen.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Server: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Zertifikat ausgestellt für: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Zertifikat anzeigen</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Die Verbindung zum Server wurde unterwegs verändert.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Aktualisieren</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Übertragung starten</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Übertragung anhalten</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Übertragung abbrechen</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Nach oben verschieben</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Nach unten verschieben</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>An den Anfang verschieben</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>An das Ende verschieben</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Dieser Ordner ist leer.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Kein Element entspricht dem Filter.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Keine Übertragungen.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Suche läuft…</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation type="unfinished"/>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation type="unfinished"/>
+        </message>
     </context>
 </TS>

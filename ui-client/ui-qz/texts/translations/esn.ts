@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Se han detenido los reintentos. Inicie la transferencia para volver a intentarlo.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>El certificado de %1 es de confianza porque usted decidió confiar en él, no porque lo respalde una entidad de certificación. Haga clic para verlo.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>Una entidad de certificación respalda el certificado de %1. Haga clic para verlo.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Servidor: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certificado emitido para: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Ver certificado</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>La conexión con el servidor se modificó por el camino.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Actualizar</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Iniciar la transferencia</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Pausar la transferencia</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Cancelar la transferencia</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Subir</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Bajar</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Mover al principio</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Mover al final</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Esta carpeta está vacía.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Ningún elemento coincide con el filtro.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>No hay transferencias.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Buscando…</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Nouvelles tentatives arrêtées. Démarrez le transfert pour réessayer.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Le certificat de %1 est approuvé parce que vous avez choisi de lui faire confiance, et non parce qu'une autorité de certification s'en porte garante. Cliquez pour l'afficher.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>Une autorité de certification se porte garante du certificat de %1. Cliquez pour l'afficher.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Serveur : %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certificat délivré à : %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Afficher le certificat</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>La connexion au serveur a été modifiée en chemin.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Actualiser</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Démarrer le transfert</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Suspendre le transfert</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Annuler le transfert</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Monter</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Descendre</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Placer en premier</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Placer en dernier</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Ce dossier est vide.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Aucun élément ne correspond au filtre.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Aucun transfert.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Recherche en cours…</translation>
+        </message>
     </context>
 </TS>

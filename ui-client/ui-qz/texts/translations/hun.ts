@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Az újrapróbálkozás leállt. Indítsa el újra az átvitelt.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>%1 tanúsítványa azért megbízható, mert Ön úgy döntött, hogy megbízik benne, nem pedig azért, mert egy hitelesítésszolgáltató kezeskedik érte. Kattintson a megtekintéséhez.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>%1 tanúsítványáért egy hitelesítésszolgáltató kezeskedik. Kattintson a megtekintéséhez.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Kiszolgáló: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>A tanúsítvány tulajdonosa: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Tanúsítvány megtekintése</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>A kiszolgálóval létesített kapcsolatot útközben megváltoztatták.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Frissítés</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Átvitel indítása</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Átvitel szüneteltetése</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Átvitel megszakítása</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Feljebb</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Lejjebb</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Az elejére</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>A végére</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Ez a mappa üres.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Egy elem sem felel meg a szűrőnek.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Nincs átvitel.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Keresés…</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 I tentativi sono stati interrotti. Avviare il trasferimento per riprovare.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Il certificato di %1 è considerato attendibile perché hai scelto di fidarti, non perché un'autorità di certificazione lo garantisca. Fai clic per visualizzarlo.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>Il certificato di %1 è garantito da un'autorità di certificazione. Fai clic per visualizzarlo.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Server: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certificato rilasciato a: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Visualizza certificato</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>La connessione al server è stata modificata lungo il percorso.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Aggiorna</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Avvia il trasferimento</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Sospendi il trasferimento</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Annulla il trasferimento</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Sposta su</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Sposta giù</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Sposta in cima</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Sposta in fondo</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Questa cartella è vuota.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Nessun elemento corrisponde al filtro.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Nessun trasferimento.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Ricerca in corso…</translation>
+        </message>
     </context>
 </TS>

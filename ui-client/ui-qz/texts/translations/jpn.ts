@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1再試行を停止しました。もう一度試すには転送を開始してください。</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>%1 の証明書が信頼されているのは、認証局が保証しているからではなく、あなたが信頼することを選んだからです。クリックすると証明書を表示します。</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>%1 の証明書は認証局によって保証されています。クリックすると証明書を表示します。</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>サーバー: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>証明書の発行先: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>証明書を表示</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>サーバーへの接続が途中で改ざんされました。</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>最新の情報に更新</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>転送を開始</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>転送を一時停止</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>転送をキャンセル</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>上へ移動</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>下へ移動</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>先頭へ移動</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>末尾へ移動</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>このフォルダーは空です。</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>フィルターに一致する項目はありません。</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>転送はありません。</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>検索中…</translation>
+        </message>
     </context>
 </TS>

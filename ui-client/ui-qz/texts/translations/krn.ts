@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 재시도가 중지되었습니다. 다시 시도하려면 전송을 시작하십시오.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>%1의 인증서는 인증 기관이 보증해서가 아니라 사용자가 신뢰하기로 선택했기 때문에 신뢰됩니다. 클릭하면 인증서를 볼 수 있습니다.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>%1의 인증서는 인증 기관이 보증합니다. 클릭하면 인증서를 볼 수 있습니다.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>서버: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>인증서 발급 대상: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>인증서 보기</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>서버와의 연결이 도중에 변경되었습니다.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>새로 고침</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>전송 시작</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>전송 일시 중지</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>전송 취소</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>위로 이동</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>아래로 이동</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>맨 위로 이동</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>맨 아래로 이동</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>이 폴더는 비어 있습니다.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>필터와 일치하는 항목이 없습니다.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>전송 작업이 없습니다.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>검색 중…</translation>
+        </message>
     </context>
 </TS>

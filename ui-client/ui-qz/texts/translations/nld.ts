@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Nieuwe pogingen gestopt. Start de overdracht om het opnieuw te proberen.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Het certificaat van %1 wordt vertrouwd omdat u ervoor hebt gekozen het te vertrouwen, niet omdat een certificeringsinstantie ervoor instaat. Klik om het te bekijken.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>Een certificeringsinstantie staat in voor het certificaat van %1. Klik om het te bekijken.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Server: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certificaat uitgegeven aan: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Certificaat weergeven</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>De verbinding met de server is onderweg gewijzigd.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Vernieuwen</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Overdracht starten</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Overdracht pauzeren</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Overdracht annuleren</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Omhoog</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Omlaag</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Naar boven verplaatsen</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Naar onderen verplaatsen</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Deze map is leeg.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Geen items voldoen aan het filter.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Geen overdrachten.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Zoeken…</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Nye forsøk er stoppet. Start overføringen for å prøve igjen.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Sertifikatet til %1 er klarert fordi du valgte å stole på det, ikke fordi en sertifiseringsinstans går god for det. Klikk for å vise det.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>En sertifiseringsinstans går god for sertifikatet til %1. Klikk for å vise det.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Server: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Sertifikat utstedt til: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Vis sertifikat</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Tilkoblingen til serveren ble endret underveis.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Oppdater</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Start overføringen</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Sett overføringen på pause</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Avbryt overføringen</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Flytt opp</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Flytt ned</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Flytt til toppen</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Flytt til bunnen</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Denne mappen er tom.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Ingen elementer samsvarer med filteret.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Ingen overføringer.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Søker…</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Ponawianie prób zostało zatrzymane. Uruchom transfer, aby spróbować ponownie.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Certyfikat serwera %1 jest zaufany, ponieważ zdecydowałeś się mu zaufać, a nie dlatego, że poręcza za niego urząd certyfikacji. Kliknij, aby go wyświetlić.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>Za certyfikat serwera %1 poręcza urząd certyfikacji. Kliknij, aby go wyświetlić.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Serwer: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certyfikat wystawiony dla: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Wyświetl certyfikat</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Połączenie z serwerem zostało zmienione po drodze.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Odśwież</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Rozpocznij transfer</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Wstrzymaj transfer</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Anuluj transfer</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Przenieś w górę</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Przenieś w dół</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Przenieś na początek</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Przenieś na koniec</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Ten folder jest pusty.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Żaden element nie pasuje do filtru.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Brak transferów.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Wyszukiwanie…</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Повторные попытки прекращены. Запустите передачу, чтобы повторить.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Сертификату %1 доверяют, потому что вы решили ему доверять, а не потому, что за него ручается центр сертификации. Щёлкните, чтобы просмотреть его.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>За сертификат %1 ручается центр сертификации. Щёлкните, чтобы просмотреть его.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Сервер: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Сертификат выдан: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Просмотреть сертификат</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Соединение с сервером было изменено по пути.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Обновить</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Начать передачу</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Приостановить передачу</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Отменить передачу</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Переместить вверх</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Переместить вниз</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Переместить в начало</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Переместить в конец</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Эта папка пуста.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Нет элементов, соответствующих фильтру.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Нет передач.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Поиск…</translation>
+        </message>
     </context>
 </TS>

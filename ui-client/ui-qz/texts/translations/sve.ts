@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Inga fler försök görs. Starta överföringen för att försöka igen.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>Certifikatet för %1 är betrott eftersom du valde att lita på det, inte för att en certifikatutfärdare går i god för det. Klicka för att visa det.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>En certifikatutfärdare går i god för certifikatet för %1. Klicka för att visa det.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Server: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Certifikat utfärdat till: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Visa certifikat</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Anslutningen till servern ändrades på vägen.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Uppdatera</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Starta överföringen</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Pausa överföringen</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Avbryt överföringen</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Flytta upp</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Flytta ned</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>Flytta överst</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>Flytta nederst</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Den här mappen är tom.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Inga objekt matchar filtret.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Inga överföringar.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Söker…</translation>
+        </message>
     </context>
 </TS>

@@ -910,5 +910,77 @@
             <source>%1 Retries stopped. Start the transfer to try again.</source>
             <translation>%1 Yeniden denemeler durduruldu. Tekrar denemek için aktarımı başlatın.</translation>
         </message>
+        <message>
+            <source>The certificate of %1 is trusted because you chose to trust it, not because a certificate authority vouches for it. Click to view it.</source>
+            <translation>%1 sunucusunun sertifikasına, bir sertifika yetkilisi kefil olduğu için değil, siz güvenmeyi seçtiğiniz için güveniliyor. Görüntülemek için tıklayın.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 is vouched for by a certificate authority. Click to view it.</source>
+            <translation>%1 sunucusunun sertifikasına bir sertifika yetkilisi kefil oluyor. Görüntülemek için tıklayın.</translation>
+        </message>
+        <message>
+            <source>Server: %1</source>
+            <translation>Sunucu: %1</translation>
+        </message>
+        <message>
+            <source>Certificate issued to: %1</source>
+            <translation>Sertifikanın verildiği: %1</translation>
+        </message>
+        <message>
+            <source>View Certificate</source>
+            <translation>Sertifikayı görüntüle</translation>
+        </message>
+        <message>
+            <source>The connection to the server was changed on the way.</source>
+            <translation>Sunucuyla bağlantı yolda değiştirildi.</translation>
+        </message>
+        <message>
+            <source>Refresh</source>
+            <translation>Yenile</translation>
+        </message>
+        <message>
+            <source>Start the transfer</source>
+            <translation>Aktarımı başlat</translation>
+        </message>
+        <message>
+            <source>Pause the transfer</source>
+            <translation>Aktarımı duraklat</translation>
+        </message>
+        <message>
+            <source>Cancel the transfer</source>
+            <translation>Aktarımı iptal et</translation>
+        </message>
+        <message>
+            <source>Move up</source>
+            <translation>Yukarı taşı</translation>
+        </message>
+        <message>
+            <source>Move down</source>
+            <translation>Aşağı taşı</translation>
+        </message>
+        <message>
+            <source>Move to the top</source>
+            <translation>En üste taşı</translation>
+        </message>
+        <message>
+            <source>Move to the bottom</source>
+            <translation>En alta taşı</translation>
+        </message>
+        <message>
+            <source>This folder is empty.</source>
+            <translation>Bu klasör boş.</translation>
+        </message>
+        <message>
+            <source>No item matches the filter.</source>
+            <translation>Filtreyle eşleşen öğe yok.</translation>
+        </message>
+        <message>
+            <source>No transfers.</source>
+            <translation>Aktarım yok.</translation>
+        </message>
+        <message>
+            <source>Searching…</source>
+            <translation>Aranıyor…</translation>
+        </message>
     </context>
 </TS>

@@ -8,6 +8,7 @@
 #include "vexo_paging_bar.h"
 
 class QVBoxLayout;
+class VexoEmptyNote;
 class VexoTableWidget;
 
 // The table mode of the Task Manager: the queue 100 tasks a page, filtered to
@@ -38,6 +39,7 @@ public:
     void setSelectedResumeIds(const std::vector<uint64_t>& ids) override;
 
     VexoTableWidget* table() const { return m_table; }
+    VexoEmptyNote* emptyNote() const { return m_empty_note; }
     VexoPagingBar* pagingBar() const { return m_paging_bar; }
     VexoPagingModel* pagingModel() const { return m_paging_model; }
     const QString& currentDomainUser() const { return m_current_domain_user; }
@@ -69,6 +71,7 @@ private:
     VexoPagingBar* m_paging_bar = nullptr;
     VexoPagingModel* m_paging_model = nullptr;
     VexoTableWidget* m_table = nullptr;
+    VexoEmptyNote* m_empty_note = nullptr;  // "No transfers." over an empty table
     QVBoxLayout* m_main_v_layout = nullptr;
     std::vector<std::pair<QString, QString>> m_footer;  // text and widest text last handed to the bar
     bool m_reloading = false;

@@ -6,6 +6,7 @@ class QLabel;
 class QListWidget;
 class QVBoxLayout;
 class TaskEntry;
+class VexoEmptyNote;
 
 // The compact mode of the Task Manager: the first eight tasks of the whole
 // queue, one card per task, and a footer counting all tasks.
@@ -22,6 +23,7 @@ public:
 
     QListWidget* listWidget() const { return m_list_widget; }
     QLabel* footer() const { return m_footer; }
+    VexoEmptyNote* emptyNote() const { return m_empty_note; }
     TaskEntry* entryAt(int row) const;
 
 public slots:
@@ -38,5 +40,6 @@ private:
     QVBoxLayout* m_main_v_layout = nullptr;
     QListWidget* m_list_widget = nullptr;
     QLabel* m_footer = nullptr;
+    VexoEmptyNote* m_empty_note = nullptr;  // "No transfers." over an empty list
     bool m_reloading = false;
 };

@@ -69,6 +69,8 @@ private:
 SiteFileInfo convertFromProtocol(const ProtoUI::Node& node);
 // Append the shares (as shared folders) or the entries of a listing of `path`,
 // in the server's order, leaving out (and logging) any whose name is not one
-// item's name (isPlainEntryName). Both return how many were left out.
+// item's name (isPlainEntryName). Both return how many were left out that
+// way; a transfer's partial file (isTransferPartialName) is left out too,
+// as no entry of the folder, and not counted.
 int appendShareEntries(const std::vector<ProtoUI::Share>& shares, SiteFileList& file_infos);
 int appendNodeEntries(const std::vector<ProtoUI::Node>& nodes, const std::string& path, SiteFileList& file_infos);

@@ -13,7 +13,7 @@ class SiteConnecter;
 class SiteButtonPathWidget : public VexoButtonPath {
     Q_OBJECT
 public:
-    SiteButtonPathWidget(SiteConnecter* connecter, SiteData* data, QWidget* parent = nullptr);
+    SiteButtonPathWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent = nullptr);
 
     // The breadcrumb text for an id path.
     QString textForPath(const QString& id_path);
@@ -31,7 +31,7 @@ private:
     void show(const QString& id_path);
 
     SiteConnecter* m_connecter;
-    SiteData* m_data;
+    const SiteData* m_data;
     // What the buttons show: a click is read back against these, not by the
     // display name, which may be "My Computer" or hold a separator.
     QString m_shown_peer;

@@ -17,7 +17,7 @@ class VexoIconButton;
 class SiteStackPathWidget : public QWidget {
     Q_OBJECT
 public:
-    SiteStackPathWidget(SiteConnecter* connecter, SiteData* data, QWidget* parent = nullptr);
+    SiteStackPathWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent = nullptr);
 
     const std::vector<QString>& history() const { return m_stack; }
     int currentIndex() const { return m_idx; }
@@ -40,9 +40,11 @@ public slots:
 private:
     void pushPath(const QString& path);
     void updateButtonStatus();
+    // An earlier entry, or the root list above a site's top folder.
+    bool canGoBack() const;
 
     SiteConnecter* m_connecter;
-    SiteData* m_data;
+    const SiteData* m_data;
     std::vector<QString> m_stack;
     int m_idx = -1;
     QHBoxLayout* m_main_h_layout = nullptr;

@@ -12,6 +12,7 @@ class SiteConnecter;
 class SiteContextMenu;
 class SiteListWidget;
 class SiteTableWidget;
+class VexoEmptyNote;
 class VexoPagingBar;
 class VexoPagingModel;
 
@@ -35,6 +36,9 @@ public:
     VexoPagingBar* pagingBar() const { return m_paging_bar; }
     VexoPagingModel* pagingModel() const { return m_paging_model; }
     QString footerText() const { return m_footer; }
+    // The sentence each view shows over its empty area.
+    VexoEmptyNote* tableNote() const { return m_table_note; }
+    VexoEmptyNote* listNote() const { return m_list_note; }
 
 signals:
     void sigQueryPath(QString path, bool use_cache);
@@ -53,7 +57,8 @@ public slots:
 
 private:
     void scrollViewsToTop();
-    // The footer's count of the items the current view shows.
+    // The footer's count of the items the current view shows, and the
+    // current view's note when it shows none.
     void updateFooter();
 
     SiteConnecter* m_connecter;
@@ -66,5 +71,8 @@ private:
     VexoPagingBar* m_paging_bar = nullptr;
     VexoPagingModel* m_paging_model = nullptr;
     QString m_footer;
-    int m_listed_count = 0;  // the folder's items that pass the filter
+    int m_listed_count = 0;      // the folder's items that pass the filter
+    int m_unfiltered_count = 0;  // the folder's items
+    VexoEmptyNote* m_table_note = nullptr;
+    VexoEmptyNote* m_list_note = nullptr;
 };

@@ -1,0 +1,149 @@
+// Closing a site's tab while its peer has 1, 10,000 and 100,000 queued
+// tasks: the close button's click up to its question (answered "Cancel", so
+// the tab stays for the next run), beside the store's answer when it is
+// asked for every row of the peer, as the close once did. The median of a
+// few runs each, in ms.
+// Run it offscreen: QT_QPA_PLATFORM=offscreen bench/tab_close_bench
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "central-widget.h"
+#include "client-core-manager.h"
+#include "kavelin/transfer-service.h"
+#include "kavelin/vardo-core-manager.h"
+#include "sheet_responder.h"
+#include "site-info-manager.h"
+#include "site-widget.h"
+#include "style_manager.h"
+#include "tab-button.h"
+#include "vexo_icon_button.h"
+
+namespace {
+
+const uint64_t kPeer = 1;
+const uint64_t kOtherPeer = 2;
+const int kBatch = 1000;
+const int kRuns = 7;
+
+int g_added = 0;
+
+ResumeInfo makeTask(uint64_t peer)
+{
+    ResumeInfo task;
+    task.peer_id = peer;
+    task.command = C_PUSH;
+    const std::string name = "some file name " + std::to_string(g_added++) + ".bin";
+    task.path_from = ustring("/home/user/folder/" + name);
+    task.path_to = ustring("/volume1/share/folder/" + name);
+    task.total = 1 << 20;
+    task.local_state = ResumeInfo::RI_PAUSED;
+    return task;
+}
+
+int peerTasks(uint64_t peer, bool every_row)
+{
+    ResumeFilter filter;
+    filter.limit = every_row ? -1 : 0;
+    filter.check_peer_id = true;
+    filter.peer_ids = {peer};
+    std::vector<ResumeInfo> infos;
+    int total = 0;
+    uint64_t down = 0, up = 0;
+    ClientCoreManager::getCoreManager()->getInfos(filter, infos, total, down, up);
+    return total;
+}
+
+void fillTo(uint64_t peer, int count)
+{
+    std::vector<ResumeInfo> batch;
+    for (int missing = count - peerTasks(peer, false); missing > 0; --missing) {
+        batch.push_back(makeTask(peer));
+        if (batch.size() == static_cast<size_t>(kBatch)) {
+            ClientCoreManager::getCoreManager()->addInfos(batch);
+            batch.clear();
+        }
+    }
+    if (!batch.empty())
+        ClientCoreManager::getCoreManager()->addInfos(batch);
+}
+
+double medianMs(const std::function<void()>& run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Qt's notes on the offscreen platform would bury the table.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type >= QtCriticalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qInstallMessageHandler(quietMessages);
+    const QString resources = QStringLiteral(QM_RESOURCE_SOURCE_DIR);
+    StyleManager::getInstance()->initialize(
+        {resources + QStringLiteral("/qz.stylesheet"), resources + QStringLiteral("/component.business.stylesheet")});
+    TransferService* engine = ClientCoreManager::getTransferService();
+    if (engine->init(TRANSFER_SIDE_CLIENT, 0) != 0 || engine->startService() != 0) {
+        std::fprintf(stderr, "the engine did not start\n");
+        return 1;
+    }
+    for (uint64_t peer : {kPeer, kOtherPeer}) {
+        SiteInfo site;
+        site.peer_id = peer;
+        site.user_name = QStringLiteral("user");
+        site.domain_name = QStringLiteral("nas%1").arg(peer);
+        SiteInfoManager::getInstance()->setSiteInfo(site);
+    }
+    // Another peer's queue is as long: the count must not walk it either.
+    fillTo(kOtherPeer, 100000);
+
+    CentralWidget central;
+    central.resize(1000, 600);
+    central.show();
+    central.insertSite(QStringLiteral("nas1"), new SiteWidget(kPeer, 0, QStringLiteral("nas1"), &central), kPeer, false);
+    QApplication::processEvents();
+    int asked = 0;
+    installSheetResponder([&](const SheetRequest&) {
+        ++asked;
+        return int(QMessageBox::Discard);
+    });
+
+    std::printf("tasks of the peer   close to its question ms   store with every row ms\n");
+    for (int size : {1, 10000, 100000}) {
+        fillTo(kPeer, size);
+        asked = 0;
+        const double close = medianMs([&] { central.tabPages().at(0).btn->closeButton()->click(); });
+        const double rows = medianMs([&] { peerTasks(kPeer, true); });
+        if (central.tabPages().size() != 1 || asked != kRuns) {
+            std::fprintf(stderr, "the close did not ask as it should (%d questions)\n", asked);
+            return 1;
+        }
+        std::printf("%17d %26.2f %25.2f\n", size, close, rows);
+    }
+    installSheetResponder({});
+    engine->stopService();
+    return 0;
+}

@@ -1,0 +1,74 @@
+#include "lz4-mode-chooser.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace {
+
+uint64_t steadyMicroseconds()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+}  // namespace
+
+LZ4ModeChooser::LZ4ModeChooser(Clock now) : m_now(now ? std::move(now) : Clock(steadyMicroseconds)) {}
+
+void LZ4ModeChooser::took(size_t bytes)
+{
+    const uint64_t now = m_now();
+    if (!m_started) {
+        m_started = true;
+        m_period_start = now;
+        m_period_bytes = 0;
+    }
+    m_period_bytes += bytes;
+    ++m_blocks;
+    const uint64_t elapsed = now > m_period_start ? now - m_period_start : 0;
+    if (elapsed < kPeriodUs || m_period_bytes < kPeriodMinBytes)
+        return;
+    const double rate = static_cast<double>(m_period_bytes) * 1e6 / static_cast<double>(elapsed);
+    m_period_start = now;
+    m_period_bytes = 0;
+    periodEnded(rate);
+}
+
+void LZ4ModeChooser::periodEnded(double rate)
+{
+    const int mode = m_storing ? 1 : 0;
+    const bool link_waited = m_link_waits * kWaitedShare >= m_blocks;
+    m_link_waits = 0;
+    m_blocks = 0;
+    if (m_trying) {
+        // The try's own rate against the mode it left.
+        m_trying = false;
+        m_rate[mode] = rate;
+        const int left = 1 - mode;
+        if (m_rate[mode] > kMargin * m_rate[left]) {
+            m_wait = kWait;
+        } else {
+            m_storing = left == 1;
+            m_wait = std::min(2 * m_wait, kLongestWait);
+        }
+        m_periods_to_try = m_wait;
+        return;
+    }
+    // Smoothed over the periods in the mode: one busy moment of the machine
+    // does not decide alone.
+    m_rate[mode] = m_rate[mode] > 0 ? (m_rate[mode] + rate) / 2 : rate;
+    if (m_periods_to_try > 1) {
+        --m_periods_to_try;
+        return;
+    }
+    // Due: storing only once the link was seen waiting for a good share of
+    // the period's blocks (not just while a connection starts), else
+    // looked at again after the next period.
+    if (!m_storing && !link_waited)
+        return;
+    m_periods_to_try = 0;
+    m_trying = true;
+    m_storing = !m_storing;
+}

@@ -1,0 +1,123 @@
+#include "lz4-mode-chooser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const size_t kBlock = 65536;
+
+// A connection simulated block by block: each block of input costs the
+// microseconds `cost` gives for the mode the chooser is in (the link's time
+// for its bytes on the wire, or the coders' time), and the link waits for
+// the coders where `waits` says so. Returns how many blocks were stored,
+// from `count_from` on.
+struct Link {
+    std::function<uint64_t(bool stored, size_t block)> cost;
+    std::function<bool(bool stored, size_t block)> waits;
+};
+
+struct Outcome {
+    size_t stored = 0;
+    size_t switches = 0;
+};
+
+Outcome simulate(const Link& link, size_t blocks, size_t count_from = 0)
+{
+    uint64_t now = 0;
+    LZ4ModeChooser chooser([&now] { return now; });
+    Outcome run;
+    bool was = false;
+    for (size_t i = 0; i < blocks; ++i) {
+        const bool stored = chooser.storing();
+        if (stored != was)
+            ++run.switches;
+        was = stored;
+        if (i >= count_from && stored)
+            ++run.stored;
+        if (!stored && link.waits(stored, i))
+            chooser.linkWaited();
+        now += link.cost(stored, i);
+        chooser.took(kBlock);
+    }
+    return run;
+}
+
+// 64 KiB over a link of `mb_per_s`, compressed to half or stored.
+uint64_t overLink(bool stored, double mb_per_s)
+{
+    const double wire = stored ? kBlock : kBlock / 2.0;
+    return static_cast<uint64_t>(wire / mb_per_s);
+}
+
+}  // namespace
+
+TEST(LZ4ModeChooser, KeepsWhicheverModeMovesBytesFaster)
+{
+    struct Case {
+        const char* name;
+        Link link;
+        size_t blocks;
+        size_t count_from;
+        // Stored blocks counted, as a share of those counted: at least, at most.
+        double min_share, max_share;
+        size_t max_switches;
+    };
+    const auto never = [](bool, size_t) { return false; };
+    const auto always = [](bool, size_t) { return true; };
+    // A coder of 640 MB/s on 3 threads against a link that takes plain
+    // bytes at 2,600 MB/s: stored blocks go at the link's pace.
+    const Link coders_limit = {[](bool stored, size_t) { return stored ? overLink(true, 2600) : 34; }, always};
+    const Link slow_link = {[](bool stored, size_t) { return overLink(stored, 125); }, never};
+    const std::vector<Case> cases = {
+        {"a slow link never tries storing", slow_link, 20000, 0, 0, 0, 0},
+        // Its sender waits for the coders while the connection starts.
+        {"a slow link's start does not count", {slow_link.cost, [](bool, size_t i) { return i < 40; }}, 20000, 0, 0,
+         0, 0},
+        // It does try, the link having waited, and keeps compressing.
+        {"a slow link that waits for the coders tries storing rarely", {slow_link.cost, always}, 40000, 0, 0, 0.05,
+         20},
+        {"coders that hold the link back give way to stored blocks", coders_limit, 40000, 2000, 0.9, 1.0, 20},
+        // Random bytes cost the same either way: no mode wins by the margin.
+        {"equal rates settle", {[](bool, size_t) { return 50; }, always}, 40000, 0, 0, 1.0, 4},
+        // The link turns slow after 10,000 blocks: compression comes back.
+        {"a link that turns slow gets compression back",
+         {[&](bool stored, size_t i) { return i < 10000 ? coders_limit.cost(stored, i) : overLink(stored, 125); },
+          always},
+         40000, 30000, 0, 0.1, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = simulate(c.link, c.blocks, c.count_from);
+        const double share = static_cast<double>(run.stored) / static_cast<double>(c.blocks - c.count_from);
+        EXPECT_GE(share, c.min_share);
+        EXPECT_LE(share, c.max_share);
+        EXPECT_LE(run.switches, c.max_switches);
+    }
+}
+
+// A try that keeps the mode waits twice as long before the next one.
+TEST(LZ4ModeChooser, TriesGrowRarerWhileTheyChangeNothing)
+{
+    uint64_t now = 0;
+    LZ4ModeChooser chooser([&now] { return now; });
+    std::vector<size_t> tries;  // the block each try started at
+    bool was = false;
+    for (size_t i = 0; i < 200000; ++i) {
+        const bool stored = chooser.storing();
+        if (stored && !was)
+            tries.push_back(i);
+        was = stored;
+        chooser.linkWaited();
+        now += overLink(stored, 125);
+        chooser.took(kBlock);
+    }
+    ASSERT_GE(tries.size(), 4u);
+    for (size_t i = 2; i < tries.size(); ++i)
+        EXPECT_GE(tries[i] - tries[i - 1], tries[i - 1] - tries[i - 2]) << "try " << i;
+    EXPECT_GE(tries.back() - tries[tries.size() - 2], LZ4ModeChooser::kLongestWait * 380u / 2);
+}
