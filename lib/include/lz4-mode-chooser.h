@@ -51,8 +51,6 @@ public:
     void linkWaited() { ++m_link_waits; }
     // Blocks are to be stored from now on.
     bool storing() const { return m_storing; }
-    // Input per second last measured in each mode (0: not yet).
-    double rate(bool stored) const { return m_rate[stored ? 1 : 0]; }
 
 private:
     void periodEnded(double rate);
@@ -67,5 +65,6 @@ private:
     uint64_t m_period_bytes = 0;
     unsigned m_periods_to_try = kFirstWait;
     unsigned m_wait = kWait;
+    // Input per second last measured in each mode (0: not yet).
     double m_rate[2] = {0, 0};
 };
