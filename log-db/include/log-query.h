@@ -102,17 +102,22 @@ int LogQuery::search(const Filter& filter, std::vector<Record>& rows, unsigned i
 
     if (count(filter.toCountSQL(), matches) != 0)
         return -1;
-    total = static_cast<unsigned int>(matches);
 
+    // The total is told only with its page: a page read that fails (or is
+    // cancelled for a newer search) leaves the caller's total as it was.
     const PageWindow page = planPage(matches, filter.limit, filter.offset);
-    if (page.empty)
-        return 0;
-    if (!page.from_oldest)
-        return listLog(filter.toSearchSQL().c_str(), rows);
-
-    std::vector<Record> oldest_first;
-    const int result = listLog(filter.toOldestFirstSQL(page.limit, page.offset).c_str(), oldest_first);
-    rows.insert(rows.end(), oldest_first.rbegin(), oldest_first.rend());
+    int result = 0;
+    if (page.empty) {
+        result = 0;
+    } else if (!page.from_oldest) {
+        result = listLog(filter.toSearchSQL().c_str(), rows);
+    } else {
+        std::vector<Record> oldest_first;
+        result = listLog(filter.toOldestFirstSQL(page.limit, page.offset).c_str(), oldest_first);
+        rows.insert(rows.end(), oldest_first.rbegin(), oldest_first.rend());
+    }
+    if (result == 0)
+        total = static_cast<unsigned int>(matches);
     return result;
 }
 

@@ -255,8 +255,9 @@ TEST_F(CoreTransfersTest, UploadTasksAreQueuedDepthFirstOnePerFile)
 }
 
 // A drop or paste of many items is one event of them all: each item is
-// walked in turn, one that cannot be read fails alone and is the one named,
-// and the others are queued all the same.
+// walked in turn, one that cannot be read fails alone, the first that fails
+// is the one named (a second later failure does not replace it), and the
+// others are queued all the same.
 TEST_F(CoreTransfersTest, ManyItemsOfOneEventAreEachQueuedAndTheFirstFailureIsNamed)
 {
     const uint64_t p = ConnectWithoutDataSide();
@@ -267,7 +268,7 @@ TEST_F(CoreTransfersTest, ManyItemsOfOneEventAreEachQueuedAndTheFirstFailureIsNa
     ASSERT_TRUE(qm_test::writeFile(Local("/src/b.txt"), "bb"));
     const QString destination = QString::fromStdString(std::to_string(p) + ":/docs");
     QList<Event> items;
-    for (const char* name : {"a.txt", "gone.txt", "dir", "b.txt"}) {
+    for (const char* name : {"a.txt", "gone.txt", "dir", "lost.txt", "b.txt"}) {
         Event item;
         ASSERT_EQ(EventGenerator().createCopyEventFromPaths(item, p, QString::fromStdString("0:" + Local("/src/") + name),
                                                             destination), 0);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "db/db_test_util.h"
 #include "log-db.h"
+#include "log-query.h"
 #include "log-reader.h"
 #include "support/damaged_sqlite.h"
 
@@ -449,6 +452,52 @@ TEST_F(LogSearchTest, CancelledReaderSearchFailsAndTheNextSeesNewRows)
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ("/report-late", rows[0].s_arg[0]);
     EXPECT_EQ(4u, total);
+}
+
+// A search cancelled while it reads its page, after the count: it fails and
+// the caller's total stays as it was, as for any failure (a later page of a
+// keyword search dropped for a newer keyword must not leave its count).
+TEST_F(LogSearchTest, PageReadCancelledAfterTheCountLeavesTheTotal)
+{
+    RawDb(path()).exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+        "INSERT INTO log_table (type, time, s1) SELECT 5, 1, '/filler/' || i FROM n");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+    // Cancelled once a statement other than the count runs: the page's.
+    bool page_started = false;
+    const auto cancelled = [&] {
+        for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt))
+            if (sqlite3_stmt_busy(stmt) && std::strstr(sqlite3_sql(stmt), "COUNT(") == nullptr)
+                page_started = true;
+        return page_started;
+    };
+    // "999" matches a few rows spread over the table: each page walks far.
+    MiscLogFilter all;
+    all.search_string = "999";
+    std::vector<MiscLog> every;
+    unsigned int matches = 0;
+    ASSERT_EQ(0, LogQuery(db).search(all, every, matches));
+    ASSERT_GT(matches, 30u);
+    for (size_t offset : {size_t(10), size_t(matches - 5)}) {  // read from the newest end, then from the oldest
+        SCOPED_TRACE("offset " + std::to_string(offset));
+        page_started = false;
+        MiscLogFilter filter;
+        filter.search_string = "999";
+        filter.limit = 10;
+        filter.offset = offset;
+        std::vector<MiscLog> rows;
+        unsigned int total = 777;
+        EXPECT_EQ(-1, LogQuery(db, cancelled).search(filter, rows, total));
+        EXPECT_TRUE(page_started) << "the search never reached its page";
+        EXPECT_EQ(777u, total);
+        // Not cancelled, the same search gives its page and its count.
+        rows.clear();
+        EXPECT_EQ(0, LogQuery(db).search(filter, rows, total));
+        EXPECT_EQ(matches, total);
+        EXPECT_FALSE(rows.empty());
+    }
+    sqlite3_close(db);
 }
 
 // The reader follows LogDB: closed there, its searches fail; opened again

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -172,5 +173,66 @@ TEST_P(HandshakeFaults, EveryQueuedTransferRunsOnTheConnectionsThatWork)
 
 INSTANTIATE_TEST_SUITE_P(Links, HandshakeFaults, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// Where a handshake message names "compressed": its key, and the integer
+// after it (tag, length, bytes). False when it names none.
+bool findCompressed(const std::string& bytes, size_t& begin, size_t& value, size_t& end)
+{
+    const size_t name = bytes.find("compressed");
+    if (name == std::string::npos || name < 3 || bytes[name - 3] != '\x10')
+        return false;
+    begin = name - 3;
+    size_t at = name + std::strlen("compressed");
+    if (at < bytes.size() && bytes[at] == '\0')
+        ++at;  // the key's closing zero byte, when the codec writes one
+    if (at + 2 > bytes.size() || bytes[at] != '\x01')
+        return false;
+    value = at + 2;
+    end = value + static_cast<unsigned char>(bytes[at + 1]);
+    return end <= bytes.size();
+}
+
+// A middlebox clears the request's "compressed" and takes it out of the
+// answer: the server agreed to no LZ4 and says nothing of it. The client
+// sends not a byte after such an answer (neither its TLS hello nor an
+// activation in LZ4), and its task fails rather than waits.
+TEST(HandshakeEcho, TakenOutOnTheWayNothingGoesInLz4)
+{
+    for (const e2e::Mode& mode : {kTlsLz4}) {
+        SCOPED_TRACE(mode.name);
+        LinkRelay::Options options;
+        options.rewrite_first = [](unsigned direction, std::string& bytes) {
+            size_t begin = 0, value = 0, end = 0;
+            if (!findCompressed(bytes, begin, value, end))
+                return;
+            if (direction == LinkRelay::kToServer)
+                std::fill(bytes.begin() + static_cast<long>(value), bytes.begin() + static_cast<long>(end), '\0');
+            else
+                bytes.erase(begin, end - begin);
+        };
+        e2e::RelayedLoopback relayed(mode, options, 3);
+        Loopback& loop = *relayed.loop;
+        ASSERT_TRUE(relayed.relay && relayed.relay->port() != 0);
+        ::mkdir(loop.localPath("echo").c_str(), 0755);
+        e2e::writeRandomFile(loop.localPath("echo/f"), 4096, 7);
+        const std::vector<uint64_t> ids = loop.upload({"echo/f"});
+        ASSERT_EQ(1u, ids.size());
+        ResumeInfo info;
+        const bool ended = Loopback::waitUntil(
+            [&] {
+                return loop.client().getResumeInfoFromResumeId(ids[0], info) &&
+                       info.local_state == ResumeInfo::RI_ERROR;
+            },
+            60000);
+        EXPECT_TRUE(ended) << "the upload still waits: state " << info.local_state << " error " << info.error;
+        // Each connection carried its request and nothing after the answer.
+        const std::vector<LinkRelay::LinkStats> links = relayed.relay->links();
+        EXPECT_FALSE(links.empty());
+        for (const LinkRelay::LinkStats& link : links)
+            EXPECT_LE(link.chunks[LinkRelay::kToServer], 1u) << "link " << link.id << ": "
+                                                               << link.bytes[LinkRelay::kToServer]
+                                                               << " bytes sent after a changed answer";
+    }
+}
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "support/relay_sockets.h"
@@ -119,6 +120,8 @@ struct LinkRelay::Link {
     // one may go (0: none taken yet).
     uint64_t hold_seen = 0;
     uint64_t hold_until_us = 0;
+    // Whether a direction's first chunk went past rewrite_first.
+    bool rewritten[2] = {false, false};
     // The socket a direction reads from and the one it writes to.
     int source(unsigned direction) const { return fd[direction]; }
     int sink(unsigned direction) const { return fd[1 - direction]; }
@@ -129,9 +132,10 @@ LinkRelay::LinkRelay(unsigned target_port, const Options& options)
       m_options(options),
       m_delay_us(options.one_way_delay_ms * 1000ull + options.one_way_delay_us),
       m_chunk(chunkFor(options)),
-      m_splice(options.bytes_per_s == 0
-                   ? m_delay_us == 0
-                   : m_chunk >= kSpliceChunk && options.bytes_per_s * m_delay_us / 1000000 <= kLargestChunk / 2),
+      m_splice(!options.rewrite_first &&
+               (options.bytes_per_s == 0
+                    ? m_delay_us == 0
+                    : m_chunk >= kSpliceChunk && options.bytes_per_s * m_delay_us / 1000000 <= kLargestChunk / 2)),
       m_random_state(options.seed * 2654435761ull + 1)
 {
     m_forwarded[0] = 0;
@@ -453,6 +457,13 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
             return;
         }
         chunk.size = static_cast<size_t>(n);
+        if (m_options.rewrite_first && !link.rewritten[direction] && chunk.bytes) {
+            link.rewritten[direction] = true;
+            std::string bytes(chunk.bytes.get(), chunk.size);
+            m_options.rewrite_first(direction, bytes);
+            chunk.size = std::min(bytes.size(), m_chunk);
+            std::memcpy(chunk.bytes.get(), bytes.data(), chunk.size);
+        }
         m_forwarded[direction] += static_cast<uint64_t>(n);
         if (direction == kToClient && link.number <= m_options.reset_on_answer_links) {
             // The answer is lost with the link; a kernel pipe's bytes go

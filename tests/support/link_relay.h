@@ -27,8 +27,10 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -72,6 +74,11 @@ public:
         // The first this many connections are reset as soon as the target
         // has sent its first bytes; those bytes are thrown away.
         uint64_t reset_on_answer_links = 0;
+        // A man in the middle: each connection's first chunk in each
+        // direction (a data connection's handshake request, its answer) is
+        // handed to this, which may change it (at most a chunk's size),
+        // before it goes on. A line with it never splices.
+        std::function<void(unsigned direction, std::string& bytes)> rewrite_first;
     };
 
     // What one connection carried. A turn is a chunk read in the other

@@ -148,6 +148,10 @@ void LogSearchTest::windowAnswersWhileItSearchesAMillionRecords()
     keyword->setFocus();
     QTest::keyClicks(keyword, QStringLiteral("needl"));
     QVERIFY2(view->searching(), "the search ran on the GUI thread: its page is already shown");
+    // The window shows that it searches: the footer says so, the table a busy cursor.
+    QCOMPARE(footer(view), StrTable::LoadStr(StrTable::log_searching));
+    QCOMPARE(view->table()->getTable()->viewport()->cursor().shape(), Qt::BusyCursor);
+    vexotest::saveScreenshot(m_page, QStringLiteral("log_searching_%1").arg(runName()));
     // The window takes a key while the search runs; the new keyword's search
     // replaces the one running.
     QTest::keyClick(keyword, Qt::Key_E);
@@ -155,6 +159,7 @@ void LogSearchTest::windowAnswersWhileItSearchesAMillionRecords()
     QTRY_VERIFY2_WITH_TIMEOUT(!view->searching(), "the search of \"needle\" never showed its page", kSearchWaitMs);
     timer.stop();
     QVERIFY2(ticks_while_searching > 0, "no timer fired on the GUI thread while it searched");
+    QVERIFY(view->table()->getTable()->viewport()->cursor().shape() != Qt::BusyCursor);
 
     QCOMPARE(footer(view), itemsText(kRecords / 1000));
     QCOMPARE(view->table()->getTable()->rowCount(), 1000);

@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
 #include <QtTest>
 
 #include "component_strings.h"
@@ -530,6 +531,44 @@ private slots:
         QCOMPARE(m_requests[0].type, int(confirm ? VexoMessageSheet::Confirming : VexoMessageSheet::Informing));
         QVERIFY(w.window->findChildren<VexoMask*>().isEmpty());
         QVERIFY(w.window->findChildren<VexoSheet*>().isEmpty());
+    }
+
+    void iconsAreSharpAtTheScreensRatio_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("question") << int(VexoMessageSheet::Confirming);
+        QTest::newRow("information") << int(VexoMessageSheet::Informing);
+        QTest::newRow("warning") << int(VexoMessageSheet::Warning);
+        QTest::newRow("error") << int(VexoMessageSheet::Error);
+    }
+    // The sheets' icons are drawn for the screen's pixel ratio, so they are
+    // as sharp at 150 % as at 100 % (a 32-pixel picture scaled up is jagged).
+    // The test runs at 100 % and, as ui.vexoqelt_sheet_test.150, at 150 %.
+    void iconsAreSharpAtTheScreensRatio()
+    {
+        QFETCH(int, type);
+        TestWindow w;
+        VexoMessageSheet sheet(type, QStringLiteral("Remove \"report.txt\"?"), w.panel);
+        QPixmap picture;
+        for (const QLabel* label : sheet.findChildren<QLabel*>())
+            if (!label->pixmap(Qt::ReturnByValue).isNull())
+                picture = label->pixmap(Qt::ReturnByValue);
+        QVERIFY(!picture.isNull());
+        const qreal ratio = qApp->devicePixelRatio();
+        QCOMPARE(picture.devicePixelRatio(), ratio);
+        QCOMPARE(picture.width(), qCeil(32 * ratio));
+        QCOMPARE(picture.height(), picture.width());
+        // Drawn, not blank: the middle of every icon is coloured.
+        const QImage image = picture.toImage();
+        QVERIFY(qAlpha(image.pixel(image.width() / 2, image.height() / 3)) > 0 ||
+                qAlpha(image.pixel(image.width() / 3, image.height() / 2)) > 0);
+        w.window->show();
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+        vexotest::saveScreenshot(&sheet, QStringLiteral("vexoqelt_sheet_icon_%1_%2")
+                                             .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                             .arg(qRound(ratio * 100)));
+        sheet.hide();
     }
 
     void buttonTextsFromComponentStrings()

@@ -20,6 +20,7 @@
 #include "help_window.h"
 #include "image_manager.h"
 #include "tool_tip.h"
+#include "screen_fit.h"
 #include "ui_path_manager.h"
 #include "vexo_button.h"
 #include "vexo_check_box.h"
@@ -54,6 +55,39 @@ class WidgetsTest : public QObject {
 private slots:
     void initTestCase() { vexotest::initLibrary(1.0); }
     void cleanupTestCase() { QCOMPARE(vexotest::missingNames(), QStringList()); }
+
+    void windowsAreMovedInsideTheScreen_data()
+    {
+        QTest::addColumn<QPoint>("start");  // as a fraction of the area: -1 left of or above it, 2 beyond
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("left of the area") << QPoint(-1, 0) << QSize(300, 200);
+        QTest::newRow("above the area") << QPoint(0, -1) << QSize(300, 200);
+        QTest::newRow("left and above") << QPoint(-1, -1) << QSize(300, 200);
+        QTest::newRow("right of the area") << QPoint(2, 0) << QSize(300, 200);
+        QTest::newRow("below the area") << QPoint(0, 2) << QSize(300, 200);
+        QTest::newRow("larger than the area, above left") << QPoint(-1, -1) << QSize(5000, 4000);
+    }
+    // A window that would open partly off the screen, on any side, is moved
+    // (and cut down) into the available area, so that its title bar and
+    // buttons can be reached.
+    void windowsAreMovedInsideTheScreen()
+    {
+        QFETCH(QPoint, start);
+        QFETCH(QSize, size);
+        QWidget window;
+        const QRect area = windowArea(&window);
+        QVERIFY(!area.isEmpty());
+        const QPoint at(area.left() + start.x() * qMin(size.width(), area.width()) / 2 +
+                            (start.x() > 1 ? area.width() : 0),
+                        area.top() + start.y() * qMin(size.height(), area.height()) / 2 +
+                            (start.y() > 1 ? area.height() : 0));
+        window.setGeometry(QRect(at, size));
+        fitToScreen(&window);
+        QVERIFY2(area.contains(window.geometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 is not within %5,%6 %7x%8")
+                                .arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())
+                                .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+    }
 
     void toolTipEscaping_data()
     {

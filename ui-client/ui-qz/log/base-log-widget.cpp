@@ -24,6 +24,33 @@ void BaseLogWidget::cancelSearch()
 {
     if (m_searcher)
         m_searcher->cancel();
+    endSearching();
+}
+
+void BaseLogWidget::showSearching()
+{
+    // A search over a large log takes a second or more: without a sign the
+    // window looks as if the keyword did nothing.
+    const QString searching = StrTable::LoadStr(StrTable::log_searching);
+    if (m_footer != searching)
+        m_footer_before = m_footer;
+    setFooter(searching);
+    if (m_table)
+        m_table->getTable()->viewport()->setCursor(Qt::BusyCursor);
+}
+
+void BaseLogWidget::endSearching()
+{
+    if (m_footer == StrTable::LoadStr(StrTable::log_searching))
+        setFooter(m_footer_before);
+    if (m_table)
+        m_table->getTable()->viewport()->unsetCursor();
+}
+
+void BaseLogWidget::setFooter(const QString& text)
+{
+    m_footer = text;
+    m_paging_bar->setFooterText(text);
 }
 
 void BaseLogWidget::buildTable(const VexoTableColumnsInfo& columns)

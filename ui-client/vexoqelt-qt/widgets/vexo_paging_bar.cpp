@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -162,7 +163,8 @@ void VexoPagingBar::refreshButtons()
         QPushButton* button = m_page_buttons[i];
         const int page = group_start + i;
         button->setProperty("page", page);
-        button->setText(QString::number(page));
+        // As the language writes numbers, as every other count ("1.000").
+        button->setText(QLocale().toString(page));
         button->setChecked(page == now);
         button->setHidden(page > count);
     }

@@ -39,6 +39,8 @@ public:
     bool searchesInFlight() const { return m_searcher && !m_searcher->idle(); }
     // Drops the page awaited, if any: what is shown stays.
     void cancelSearch();
+    // What the footer says now ("Searching…" while a keyword search runs).
+    QString footer() const { return m_footer; }
 
     VexoPagingBar* pagingBar() const { return m_paging_bar; }
     VexoPagingModel* pagingModel() const { return m_paging_model; }
@@ -89,11 +91,19 @@ protected:
     QVBoxLayout* m_main_v_layout = nullptr;
 
 private:
+    // The signs of a keyword search under way: the footer says so and the
+    // table shows a busy cursor, until the page comes, fails or is dropped.
+    void showSearching();
+    void endSearching();
+    void setFooter(const QString& text);
+
     // Shows a page read; false when the read failed (nothing changes).
     template <typename Record>
     bool showPage(const PageRead<Record>& page, const std::function<void(const std::vector<Record>&)>& show);
 
     LogSearcher* m_searcher = nullptr;  // made at the first keyword search
+    QString m_footer;         // the footer shown
+    QString m_footer_before;  // the footer a search replaced, shown again when it fails
 };
 
 template <typename Filter>
@@ -131,7 +141,7 @@ bool BaseLogWidget::showPage(const PageRead<Record>& page, const std::function<v
     if (page.page != m_paging_model->nowPage())
         m_paging_model->setNowPage(page.page);
     m_paging_bar->setItemCount(itemCount(page.total));
-    m_paging_bar->setFooterText(footerText(page.total));
+    setFooter(footerText(page.total));
     show(page.rows);
     return true;
 }
@@ -153,6 +163,7 @@ void BaseLogWidget::loadPage(const Filter& query, std::function<void(const std::
     }
     if (!m_searcher)
         m_searcher = new LogSearcher(this);
+    showSearching();
     m_searcher->start([this, query, chosen_page, show = std::move(show)](
                           LogReader& reader, const std::function<bool()>& cancelled) -> std::function<void()> {
         auto page = std::make_shared<PageRead<Record>>(readPage<Filter, Record>(
@@ -161,6 +172,9 @@ void BaseLogWidget::loadPage(const Filter& query, std::function<void(const std::
             }));
         // Runs back on the GUI thread, only while this view (which owns the
         // searcher) lives.
-        return [this, page, show] { showPage(*page, show); };
+        return [this, page, show] {
+            endSearching();
+            showPage(*page, show);
+        };
     });
 }
