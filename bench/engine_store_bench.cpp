@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "kavelin/task-update.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
 #include "protocol/pobject.h"
@@ -143,14 +142,13 @@ void BM_FailedConnectRound(benchmark::State& state)
     Queue queue;
     queue.fill();
     const uint64_t peer = 2;
-    std::vector<uint64_t> ids;
-    queue.manager->getPeerWaitingOrRunning(peer, ids);
-    for (uint64_t id : ids)
-        queue.manager->updatePartialInfo(TaskUpdate(id).setLocalState(ResumeInfo::RI_ERROR));
+    // Cut off as the store cuts off the tasks of a peer that went.
+    queue.manager->updateDisconnectedInfo(peer);
     std::vector<ResumeInfo> added;
     for (int i = 0; i < 10; ++i)
         added.push_back(makeTask(static_cast<int>(peer) - 1));
     queue.manager->addInfos(added);
+    std::vector<uint64_t> ids;
     size_t found = 0;
     for (auto _ : state) {
         if (state.range(0) == 0) {

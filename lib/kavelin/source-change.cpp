@@ -55,16 +55,14 @@ bool SourceChange::restartOrFail(VardoCoreManager* manager, uint64_t resume_id)
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] source-change(%d): task %llu failed: the file changed while it was being sent, again\n",
                static_cast<unsigned long long>(resume_id));
-        PObject update;
+        TaskUpdate update;
         // What the receiver holds: nothing of a download (it is of two
         // versions, and dropped), what it said of an upload.
         if (info.command == C_PUSH) {
-            update["progress"] = std::min(FragmentManager(info.total, info.fragments).getProgress(), info.total);
+            update.setProgress(std::min(FragmentManager(info.total, info.fragments).getProgress(), info.total));
         } else {
             dropHeld(info);
-            update["progress"] = static_cast<uint64_t>(0);
-            update["temp_path"] = std::string();
-            update["fragments"].asArray();
+            update.setProgress(0).setTempPath(std::string()).setFragments({});
         }
         TaskLifecycle(manager).gaveUp(resume_id, ProjectVardo::ERR_SOURCE_CHANGED, "its file changed again", update);
         return false;

@@ -7,6 +7,7 @@
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
+#include "protocol/pobject.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ int TaskLifecycle::connectionFailed(TransferController* controller, const Connec
         // An upload the other end was receiving is its to resume.
         if (info.local_state == ResumeInfo::RI_RUNNING &&
             !(failure.use == TRANSFER_USE_PASSIVE && info.command == C_PUSH)) {
-            PObject extra;
-            extra["error"] = static_cast<int32_t>(ProjectVardo::ERR_IO);
+            TaskUpdate extra;
+            extra.setError(ProjectVardo::ERR_IO);
             asked(info.resume_id, "its connection broke", extra);
         }
         return 0;

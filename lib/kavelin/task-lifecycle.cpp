@@ -143,8 +143,6 @@ bool TaskLifecycle::write(uint64_t resume_id, Step step, int32_t error, TaskUpda
     if (!m_store || resume_id == 0)
         return false;
     extra.setResumeId(resume_id);
-    // Only the user's side sets the user's action.
-    extra.dropUserAction();
     // The table is checked against the stored state, and the step written,
     // without a copy of the record.
     struct Move {
@@ -152,38 +150,33 @@ bool TaskLifecycle::write(uint64_t resume_id, Step step, int32_t error, TaskUpda
         int32_t error;
         const char* why;
     } move{step, error, why};
-    return m_store->updatePartialInfoIf(extra, [&move](const ResumeInfo& stored, TaskUpdate& update) {
+    return m_store->updatePartialInfoIf(TaskStepKey(), extra, [&move](const ResumeInfo& stored, TaskUpdate& update) {
         if (revives(move.step) && isGivenUp(stored)) {
             logGivenUpStays(stored.resume_id, move.step, move.why);
             return false;
         }
         if (!checkMove(stored.resume_id, stored.local_state, move.step, move.why))
             return false;
-        update.setLocalState(target(move.step));
+        update.setLocalState(TaskStepKey(), target(move.step));
         if (move.error >= 0)
             update.setError(move.error);
         // Only the user's start ends a give-up.
         if (move.step == RESUMED && stored.given_up)
-            update.setGivenUp(false);
+            update.setGivenUp(TaskStepKey(), false);
         return true;
     });
 }
 
-bool TaskLifecycle::asked(uint64_t resume_id, const char* why, PObject extra)
+bool TaskLifecycle::asked(uint64_t resume_id, const char* why, TaskUpdate extra)
 {
-    TaskUpdate update = TaskUpdate::fromPObject(extra);
-    return write(resume_id, ASKED, -1, update, why);
+    return write(resume_id, ASKED, -1, extra, why);
 }
 
-bool TaskLifecycle::resumed(uint64_t resume_id, const char* why, PObject extra)
+bool TaskLifecycle::resumed(uint64_t resume_id, const char* why)
 {
-    TaskUpdate update = TaskUpdate::fromPObject(extra);
-    return write(resume_id, RESUMED, -1, update, why);
-}
-
-bool TaskLifecycle::finished(uint64_t resume_id, const char* why, PObject extra)
-{
-    return finished(resume_id, why, TaskUpdate::fromPObject(extra));
+    TaskUpdate update;
+    update.setRemoteState(ResumeInfo::RI_WAITING);
+    return write(resume_id, RESUMED, static_cast<int32_t>(ProjectVardo::ERR_OK), update, why);
 }
 
 bool TaskLifecycle::finished(uint64_t resume_id, const char* why, TaskUpdate extra)
@@ -194,23 +187,21 @@ bool TaskLifecycle::finished(uint64_t resume_id, const char* why, TaskUpdate ext
     return done;
 }
 
-bool TaskLifecycle::failed(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, PObject extra)
+bool TaskLifecycle::failed(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, TaskUpdate extra)
 {
-    TaskUpdate update = TaskUpdate::fromPObject(extra);
-    return write(resume_id, FAILED, static_cast<int32_t>(reason), update, why);
+    return write(resume_id, FAILED, static_cast<int32_t>(reason), extra, why);
 }
 
-bool TaskLifecycle::gaveUp(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, PObject extra)
+bool TaskLifecycle::gaveUp(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, TaskUpdate extra)
 {
-    TaskUpdate update = TaskUpdate::fromPObject(extra);
-    update.setGivenUp(true);
-    return write(resume_id, FAILED, static_cast<int32_t>(reason), update, why);
+    extra.setGivenUp(TaskStepKey(), true);
+    return write(resume_id, FAILED, static_cast<int32_t>(reason), extra, why);
 }
 
-bool TaskLifecycle::startedWithoutPeer(uint64_t resume_id, const char* why, PObject extra)
+bool TaskLifecycle::startedWithoutPeer(uint64_t resume_id, const char* why)
 {
-    TaskUpdate update = TaskUpdate::fromPObject(extra);
-    update.setGivenUp(false);
+    TaskUpdate update;
+    update.setGivenUp(TaskStepKey(), false);
     return write(resume_id, FAILED, static_cast<int32_t>(ProjectVardo::ERR_CONNECTION_LOST), update, why);
 }
 
@@ -220,9 +211,9 @@ bool TaskLifecycle::isGivenUp(uint64_t resume_id) const
     return m_store && resume_id != 0 && m_store->getResumeInfoFromResumeId(resume_id, stored) && isGivenUp(stored);
 }
 
-bool TaskLifecycle::paused(uint64_t resume_id, const char* why, PObject extra)
+bool TaskLifecycle::paused(uint64_t resume_id, const char* why)
 {
-    TaskUpdate update = TaskUpdate::fromPObject(extra);
+    TaskUpdate update;
     return write(resume_id, PAUSED, -1, update, why);
 }
 
@@ -230,13 +221,7 @@ bool TaskLifecycle::answered(uint64_t resume_id, ResumeInfo::UserAction action)
 {
     if (!m_store || resume_id == 0 || action == ResumeInfo::UA_NONE)
         return false;
-    TaskUpdate update(resume_id);
-    return m_store->updatePartialInfoIf(update, [action](const ResumeInfo& stored, TaskUpdate& change) {
-        if (stored.user_action != action)
-            return false;
-        change.setUserAction(ResumeInfo::UA_NONE);
-        return true;
-    });
+    return m_store->answerUserAction(TaskStepKey(), resume_id, action);
 }
 
 bool TaskLifecycle::pausedByOtherEnd(uint64_t resume_id)
@@ -245,12 +230,7 @@ bool TaskLifecycle::pausedByOtherEnd(uint64_t resume_id)
         return false;
     TaskUpdate update(resume_id);
     update.setRemoteState(ResumeInfo::RI_PAUSED);
-    return m_store->updatePartialInfo(update);
-}
-
-bool TaskLifecycle::progressed(uint64_t resume_id, uint64_t progress, PObject extra)
-{
-    return progressed(resume_id, progress, TaskUpdate::fromPObject(extra));
+    return m_store->updatePartialInfo(TaskStepKey(), update);
 }
 
 bool TaskLifecycle::progressed(uint64_t resume_id, uint64_t progress, TaskUpdate extra)
@@ -261,8 +241,16 @@ bool TaskLifecycle::progressed(uint64_t resume_id, uint64_t progress, TaskUpdate
         return false;
     extra.setResumeId(resume_id);
     extra.setProgress(progress);
-    extra.dropUserAction();
-    return m_store->updatePartialInfo(extra);
+    return m_store->updatePartialInfo(TaskStepKey(), extra);
+}
+
+bool TaskLifecycle::handedOver(uint64_t resume_id)
+{
+    if (!m_store || resume_id == 0)
+        return false;
+    TaskUpdate update(resume_id);
+    update.setHandedOver(true);
+    return m_store->updatePartialInfo(TaskStepKey(), update);
 }
 
 bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCode reason,
@@ -284,7 +272,7 @@ bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCo
         TaskUpdate extra;
         // A failed task shows what the receiver holds.
         extra.setProgress(std::min(held, stored.total));
-        extra.setGivenUp(true);
+        extra.setGivenUp(TaskStepKey(), true);
         write(stored.resume_id, FAILED, static_cast<int32_t>(giveup), extra, why);
         return true;
     }
@@ -310,8 +298,8 @@ bool TaskLifecycle::store(ResumeInfo& info, Step step, const char* why)
         // user's side sets at any time, stays as stored: a copy taken before
         // a click does not undo it.
         TaskUpdate update(info.resume_id);
-        update.setToken(info.token)
-            .setMtime(info.mtime)
+        update.setToken(TaskStepKey(), info.token)
+            .setMtime(TaskStepKey(), info.mtime)
             .setTotal(info.total)
             .setProgress(info.progress)
             .setFragments(info.fragments)
@@ -319,22 +307,23 @@ bool TaskLifecycle::store(ResumeInfo& info, Step step, const char* why)
             .setRemoteState(info.remote_state)
             .setError(info.error);
         bool stored_found = false;
-        const bool written = m_store->updatePartialInfoIf(update, [&](const ResumeInfo& stored, TaskUpdate& change) {
-            stored_found = true;
-            info.local_state = stored.local_state;
-            info.user_action = stored.user_action;
-            if (revives(step) && isGivenUp(stored)) {
-                logGivenUpStays(info.resume_id, step, why);
-                return false;
-            }
-            // A caller's copy taken before the give-up does not end it;
-            // only the user's start does.
-            info.given_up = step == RESUMED ? false : stored.given_up;
-            if (!enter(info, step, why))
-                return false;
-            change.setLocalState(info.local_state).setGivenUp(info.given_up);
-            return true;
-        });
+        const bool written =
+            m_store->updatePartialInfoIf(TaskStepKey(), update, [&](const ResumeInfo& stored, TaskUpdate& change) {
+                stored_found = true;
+                info.local_state = stored.local_state;
+                info.user_action = stored.user_action;
+                if (revives(step) && isGivenUp(stored)) {
+                    logGivenUpStays(info.resume_id, step, why);
+                    return false;
+                }
+                // A caller's copy taken before the give-up does not end it;
+                // only the user's start does.
+                info.given_up = step == RESUMED ? false : stored.given_up;
+                if (!enter(info, step, why))
+                    return false;
+                change.setLocalState(TaskStepKey(), info.local_state).setGivenUp(TaskStepKey(), info.given_up);
+                return true;
+            });
         if (stored_found)
             return written;
     }
@@ -342,7 +331,7 @@ bool TaskLifecycle::store(ResumeInfo& info, Step step, const char* why)
     info.resume_id = 0;
     const bool ok = enter(info, step, why);
     info.resume_id = id;
-    return ok && m_store->updateInfo(info);
+    return ok && m_store->updateInfo(TaskStepKey(), info);
 }
 
 void TaskLifecycle::askRunningPullsAgain(TransferController* controller, uint64_t peer_id,

@@ -32,59 +32,6 @@ TaskUpdate& TaskUpdate::setFragments(std::vector<FileFragment> value)
     return *this;
 }
 
-TaskUpdate TaskUpdate::fromPObject(const PObject& object)
-{
-    return read(object, false);
-}
-
-TaskUpdate TaskUpdate::fromOwnerPObject(const PObject& object)
-{
-    return read(object, true);
-}
-
-TaskUpdate TaskUpdate::read(const PObject& object, bool owner)
-{
-    TaskUpdate update;
-    if (owner) {
-        if (object.hasMember("local_state"))
-            update.setLocalState(object["local_state"].asInt32());
-        if (object.hasMember("token"))
-            update.setToken(object["token"].asUInt64());
-        if (object.hasMember("mtime"))
-            update.setMtime(object["mtime"].asUInt64());
-    }
-    if (object.hasMember("resume_id"))
-        update.setResumeId(object["resume_id"].asUInt64());
-    if (object.hasMember("peer_id"))
-        update.setPeerId(object["peer_id"].asUInt64());
-    if (object.hasMember("total"))
-        update.setTotal(object["total"].asUInt64());
-    if (object.hasMember("temp_path"))
-        update.setTempPath(object["temp_path"].asString());
-    if (object.hasMember("remote_state"))
-        update.setRemoteState(object["remote_state"].asInt32());
-    if (object.hasMember("user_action"))
-        update.setUserAction(object["user_action"].asInt32());
-    if (object.hasMember("error"))
-        update.setError(object["error"].asInt32());
-    if (object.hasMember("progress"))
-        update.setProgress(object["progress"].asUInt64());
-    if (object.hasMember("fragments")) {
-        const PObject::array_type& elements = object["fragments"].asArray();
-        std::vector<FileFragment> fragments;
-        fragments.reserve(elements.size());
-        for (const PObject& element : elements)
-            fragments.push_back(FileFragment{element["begin"].asUInt64(), element["end"].asUInt64()});
-        update.setFragments(std::move(fragments));
-    }
-    // Only a non-zero "handed_over" hands over; zero or absent changes nothing.
-    if (object.hasMember("handed_over"))
-        update.setHandedOver(object["handed_over"].asUInt64() != 0);
-    if (object.hasMember("given_up"))
-        update.setGivenUp(object["given_up"].asBool());
-    return update;
-}
-
 void TaskUpdate::addIntoPObject(PObject& object) const
 {
     if (m_has_resume_id)
@@ -99,8 +46,6 @@ void TaskUpdate::addIntoPObject(PObject& object) const
         object["local_state"] = m_local_state;
     if (m_set & REMOTE_STATE)
         object["remote_state"] = m_remote_state;
-    if (m_set & USER_ACTION)
-        object["user_action"] = m_user_action;
     if (m_set & ERROR_CODE)
         object["error"] = m_error;
     if (m_set & PROGRESS)
@@ -137,8 +82,6 @@ void TaskUpdate::applyFields(ResumeInfo& task) const
         task.local_state = static_cast<ResumeInfo::State>(m_local_state);
     if (m_set & REMOTE_STATE)
         task.remote_state = static_cast<ResumeInfo::State>(m_remote_state);
-    if (m_set & USER_ACTION)
-        task.user_action = static_cast<ResumeInfo::UserAction>(m_user_action);
     if (m_set & ERROR_CODE)
         task.error = m_error;
     if (m_set & PROGRESS)

@@ -295,7 +295,7 @@ void TcpActiveHelper::markHandedOver()
 {
     // The requests are on their way: the next tasks need not wait for the files.
     for (uint64_t resume_id : m_pulls_in_header)
-        m_transfer->getManager()->updatePartialInfo(TaskUpdate(resume_id).setHandedOver(true));
+        m_transfer->lifecycle().handedOver(resume_id);
     m_pulls_in_header.clear();
 }
 

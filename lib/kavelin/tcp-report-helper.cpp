@@ -121,8 +121,7 @@ int TcpReportHelper::processHeader()
     }
 
     TaskLifecycle lifecycle(manager);
-    PObject update;
-    update["resume_id"] = static_cast<uint64_t>(info.resume_id);
+    TaskUpdate update;
     if (report.hasMember("status")) {
         lifecycle.finished(info.resume_id, "the other end has the whole file");
         // Also when the task had left the table's reach (done already).
@@ -146,13 +145,13 @@ int TcpReportHelper::processHeader()
         for (const PObject& range : held.asArray())
             ranges.push_back({range["begin"].asUInt64(), range["end"].asUInt64()});
         const uint64_t progress = FragmentManager(info.total, ranges).getProgress();
-        update["fragments"] = held;
-        update["progress"] = std::min(progress, info.total);
+        update.setFragments(std::move(ranges));
+        update.setProgress(std::min(progress, info.total));
         // A paused task keeps its state, and so does one that failed: a late
         // word from the peer does not start it again.
         const bool failed = info.local_state == ResumeInfo::RI_ERROR;
         if (info.error == ProjectVardo::ERR_IO && !failed)
-            update["error"] = static_cast<int32_t>(ProjectVardo::ERR_OK);
+            update.setError(ProjectVardo::ERR_OK);
         if (info.local_state != ResumeInfo::RI_PAUSED && !failed)
             lifecycle.asked(info.resume_id, "the other end said what it holds", update);
         else
@@ -196,7 +195,7 @@ void TcpReportHelper::applyError(const PObject& report, ResumeInfo& info)
 {
     const uint64_t code = report["error_code"].asUInt64();
     int32_t error = ProjectVardo::ERR_SYS;
-    uint32_t remote_state = ResumeInfo::RI_ERROR;
+    ResumeInfo::State remote_state = ResumeInfo::RI_ERROR;
     bool keep_error = false;
     switch (code) {
     case ProjectVardo::ERR_LOCAL_DISKFULL:
@@ -230,12 +229,12 @@ void TcpReportHelper::applyError(const PObject& report, ResumeInfo& info)
     default:
         break;
     }
-    PObject extra;
-    extra["remote_state"] = remote_state;
+    TaskUpdate extra;
+    extra.setRemoteState(remote_state);
     // A failed upload shows what the receiver said it holds (a pause is no
     // failure: its word on the holdings follows).
     if (info.command == C_PUSH && code != ProjectVardo::ERR_JOB_PAUSED)
-        extra["progress"] = std::min(FragmentManager(info.total, info.fragments).getProgress(), info.total);
+        extra.setProgress(std::min(FragmentManager(info.total, info.fragments).getProgress(), info.total));
     m_transfer->lifecycle().failed(info.resume_id,
                                    static_cast<ProjectVardo::ErrorCode>(keep_error ? info.error : error),
                                    "the other end reported an error", extra);
@@ -283,8 +282,8 @@ void TcpReportHelper::resetTask(ResumeInfo& info, uint64_t code)
         // The other end keeps refusing the task: stop restarting it.
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-report-helper(%d): task %llu refused %d times, give up\n",
                static_cast<unsigned long long>(info.resume_id), kMaxTokenResets + 1);
-        PObject extra;
-        extra["remote_state"] = static_cast<int32_t>(ResumeInfo::RI_ERROR);
+        TaskUpdate extra;
+        extra.setRemoteState(ResumeInfo::RI_ERROR);
         TaskLifecycle(manager).gaveUp(info.resume_id, static_cast<ProjectVardo::ErrorCode>(code),
                                       "the other end keeps refusing it", extra);
         return;

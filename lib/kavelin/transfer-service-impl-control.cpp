@@ -218,10 +218,7 @@ void TransferServiceImpl::handleUpdateTaskStatus(uint64_t resume_id)
             if (!peer) {
                 lifecycle.startedWithoutPeer(resume_id, "started without its peer");
             } else {
-                PObject update;
-                update["remote_state"] = static_cast<int32_t>(ResumeInfo::RI_WAITING);
-                update["error"] = static_cast<int32_t>(ProjectVardo::ERR_OK);
-                lifecycle.resumed(resume_id, "started by the user", update);
+                lifecycle.resumed(resume_id, "started by the user");
                 controlPeerWrite(info.peer_id, true, TRANSFER_USE_ACTIVE);
             }
         }

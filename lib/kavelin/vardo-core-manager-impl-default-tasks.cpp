@@ -120,9 +120,51 @@ size_t VardoCoreManagerImplDefault::readFragments(const std::vector<FileFragment
     return list.size() - task.fragments.size();
 }
 
-bool VardoCoreManagerImplDefault::updatePartialInfo(const PObject& object)
+bool VardoCoreManagerImplDefault::updateUserActionFromPObject(const PObject& object)
 {
-    return updatePartialInfo(TaskUpdate::fromPObject(object));
+    if (!object.hasMember("resume_id")) {
+        QM_LOG(Logger::L_ERR, "vcm_impl_default_debug",
+               L"[ERROR] vardo-core-manager-impl-default-tasks(%d): updatePartialInfo has no resume_id\n");
+        return false;
+    }
+    const uint64_t resume_id = object["resume_id"].asUInt64();
+    if (!object.hasMember("user_action"))
+        return peekTask(resume_id) != nullptr;
+    return setUserAction(resume_id, static_cast<ResumeInfo::UserAction>(object["user_action"].asInt32()));
+}
+
+bool VardoCoreManagerImplDefault::setUserAction(uint64_t resume_id, ResumeInfo::UserAction action)
+{
+    return writeUserAction(resume_id, action, nullptr);
+}
+
+bool VardoCoreManagerImplDefault::answerUserAction(uint64_t resume_id, ResumeInfo::UserAction action)
+{
+    return writeUserAction(resume_id, ResumeInfo::UA_NONE, &action);
+}
+
+bool VardoCoreManagerImplDefault::writeUserAction(uint64_t resume_id, ResumeInfo::UserAction action,
+                                                  const ResumeInfo::UserAction* only_if)
+{
+    ResumeInfoIterator position = findTask(resume_id);
+    if (position == m_resume_priority_queue.end() || (only_if && position->info.user_action != *only_if))
+        return false;
+    // As any partial update of the task: its times move on.
+    const uint64_t now_ms = now();
+    modifyTask(position, [action, now_ms](ResumeInfo& task) {
+        const bool was_running = task.local_state == ResumeInfo::RI_RUNNING;
+        task.last_progress = task.progress;
+        task.last_update_time = task.update_time;
+        task.update_time = now_ms;
+        addElapsed(task, was_running, now_ms);
+        task.user_action = action;
+    });
+    return true;
+}
+
+void VardoCoreManagerImplDefault::setDisconnectedPeers(const std::vector<uint64_t>& peer_ids)
+{
+    m_disconnected_peers = peer_ids;
 }
 
 bool VardoCoreManagerImplDefault::updatePartialInfo(const TaskUpdate& update)

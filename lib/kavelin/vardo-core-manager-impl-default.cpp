@@ -192,14 +192,16 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         if (success)
             addResumeInfoIntoPObject(info, response["resume_info"]);
     } else if (action == "update_info") {
+        // A map adds a task; a stored one changes only through its owners'
+        // typed steps.
         ResumeInfo info;
         getResumeInfoFromPObject(request["resume_info"], info);
+        info.resume_id = 0;
         response["success"] = updateInfo(info);
         setUInt(response["resume_id"], info.resume_id);
     } else if (action == "update_partial_info") {
-        response["success"] = updatePartialInfo(request);
-    } else if (action == "update_task_step") {
-        response["success"] = updatePartialInfo(TaskUpdate::fromOwnerPObject(request));
+        // The user's side: its action alone.
+        response["success"] = updateUserActionFromPObject(request);
     } else if (action == "remove_info") {
         response["success"] = removeInfo(request["resume_id"].asUInt64());
     } else if (action == "consume_done_tasks") {
@@ -233,14 +235,17 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         for (const PObject& form : request["resume_infos"].asArray()) {
             ResumeInfo info;
             getResumeInfoFromPObject(form, info);
+            info.resume_id = 0;
             updateInfo(info);
         }
         response["success"] = true;
     } else if (action == "set_disconnected_peers") {
-        m_disconnected_peers = request["peer_ids"].asArray();
+        setDisconnectedPeers(readIds(request["peer_ids"]));
         response["success"] = true;
     } else if (action == "get_disconnected_peers") {
-        response["peer_ids"] = m_disconnected_peers;
+        PObject::array_type& ids = response["peer_ids"].asArray();
+        for (uint64_t peer_id : m_disconnected_peers)
+            ids.push_back(PObject(static_cast<PObject::integer_type>(peer_id)));
         response["success"] = true;
     } else if (action == "resume_all_info_by_peer_id") {
         resumeAllInfoByPeerId(request["peer_id"].asUInt64());

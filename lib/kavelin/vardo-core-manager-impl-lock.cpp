@@ -3,8 +3,12 @@
 #include "kavelin/vardo-core-manager-impl-default.h"
 #include "lock/mutex.h"
 
-VardoCoreManagerImplLock::VardoCoreManagerImplLock()
-    : m_impl(new VardoCoreManagerImplDefault()), m_mutex(new qelt::ThreadMutex())
+VardoCoreManagerImplLock::VardoCoreManagerImplLock() : VardoCoreManagerImplLock(new VardoCoreManagerImplDefault())
+{
+}
+
+VardoCoreManagerImplLock::VardoCoreManagerImplLock(VardoCoreManagerImplDefault* store)
+    : m_impl(store), m_mutex(new qelt::ThreadMutex())
 {
 }
 

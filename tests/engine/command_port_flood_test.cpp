@@ -33,28 +33,23 @@
 
 namespace {
 
-// The task store, counting how often the engine looked each task up: it
-// looks a task up once for every "update_task_status" it acts on. A look-up
-// of the gate's id holds the engine's loop until the test opens the gate.
-class CountingStore : public VardoCoreManagerImpl {
+// Counts how often the engine looked each task up in its store: it looks a
+// task up once for every "update_task_status" it acts on. A look-up of the
+// gate's id holds the engine's loop until the test opens the gate.
+class LookupCounter {
 public:
     static const uint64_t kGate = 999999;
 
-    void request(const PObject& request, PObject& response) override
+    void noteLookup(uint64_t id)
     {
-        if (request["action"].asString() == "get_resume_info_from_resume_id") {
-            const uint64_t id = request["resume_id"].asUInt64();
-            std::unique_lock<std::mutex> lock(m_lock);
-            ++m_lookups[id];
-            if (id == kGate) {
-                m_in_gate = true;
-                m_changed.notify_all();
-                m_changed.wait_for(lock, std::chrono::milliseconds(qm_test::kWaitMs), [this] { return m_open; });
-            }
+        std::unique_lock<std::mutex> lock(m_lock);
+        ++m_lookups[id];
+        if (id == kGate) {
+            m_in_gate = true;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, std::chrono::milliseconds(qm_test::kWaitMs), [this] { return m_open; });
         }
-        m_store.request(request, response);
     }
-
     int lookups(uint64_t id)
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -74,7 +69,6 @@ public:
     }
 
 private:
-    VardoCoreManagerImplLock m_store;
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::map<uint64_t, int> m_lookups;
@@ -82,12 +76,18 @@ private:
     bool m_open = false;
 };
 
-// A client-side engine over a counting store.
+// A client-side engine whose store's look-ups are counted.
 struct CountedEngine {
-    CountedEngine() : store(new CountingStore), manager(store), service(&manager) {}
+    CountedEngine() : manager(new VardoCoreManagerImplLock()), service(&manager)
+    {
+        manager.observe([this](const char* operation, uint64_t key) {
+            if (std::string(operation) == "get_resume_info_from_resume_id")
+                store.noteLookup(key);
+        });
+    }
     int port() const { return service.getControlPort(); }
 
-    CountingStore* store;  // owned by the manager
+    LookupCounter store;
     VardoCoreManager manager;
     TransferService service;
 };
@@ -158,7 +158,7 @@ TEST(CommandPortFlood, StrangersCostTheLogALineASecondAndEveryCommandActsOnce)
     EXPECT_EQ(0, failed) << failed << " of the user's " << sent << " commands were lost:\n" << log.substr(0, 4000);
     int not_once = 0;
     for (int i = 0; i < sent; ++i)
-        not_once += engine.store->lookups(first_id + static_cast<uint64_t>(i)) != 1;
+        not_once += engine.store.lookups(first_id + static_cast<uint64_t>(i)) != 1;
     EXPECT_EQ(0, not_once) << not_once << " of " << sent << " commands did not act exactly once";
     EXPECT_GE(flood.connections(), min_strangers) << "the strangers were too few to tell";
     // Closed at once, malformed, silent, late, crowded out, a receive
@@ -193,20 +193,20 @@ TEST(CommandPortFlood, WholeCommandOfTheOldestConnectionIsServedNotCrowdedOut)
     ASSERT_EQ(0, engine.service.debugTransferService(dump));
 
     // The last slot: a command that holds the loop in the store.
-    std::thread gate([port] { TransferService::updateTaskStatus(port, CountingStore::kGate); });
-    ASSERT_TRUE(engine.store->waitInGate()) << "the engine did not reach the store";
+    std::thread gate([port] { TransferService::updateTaskStatus(port, LookupCounter::kGate); });
+    ASSERT_TRUE(engine.store.waitInGate()) << "the engine did not reach the store";
     const int last = qm_test::connectLoopback(port);
     const int newcomer = qm_test::connectLoopback(port);
     ASSERT_GE(last, 0);
     ASSERT_GE(newcomer, 0);
     const uint64_t served_id = 4242;
     ASSERT_TRUE(qm_test::sendAll(held.front(), keyedBytes(port, TransferServiceIpc::updateTaskStatusCommand(served_id))));
-    engine.store->openGate();
+    engine.store.openGate();
     gate.join();
 
     EXPECT_EQ(0, qm_test::engineEnding(held.front(), qm_test::kWaitMs))
         << "the oldest connection, whose whole command was in, was reset";
-    EXPECT_EQ(1, engine.store->lookups(served_id)) << "its command did not act once";
+    EXPECT_EQ(1, engine.store.lookups(served_id)) << "its command did not act once";
     pollfd pfd{newcomer, POLLIN, 0};
     EXPECT_EQ(0, ::poll(&pfd, 1, 0)) << "the newcomer was closed";
     for (int fd : held)

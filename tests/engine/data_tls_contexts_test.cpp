@@ -33,6 +33,7 @@
 #include "support/certificates.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
+#include "engine/task_steps_test_support.h"
 
 namespace {
 
@@ -324,7 +325,7 @@ TEST(DataTlsContext, AServerWithoutItsKeyFailsTheWaitingTask)
     task.total = 1000;
     task.path_from = "/share/file";
     task.path_to = dir.file("file");
-    manager.updateInfo(task);
+    ::addTask(manager, task);
 
     ResumeInfo seen;
     event_base* base = impl.getController()->getEventBase();

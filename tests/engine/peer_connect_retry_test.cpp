@@ -30,6 +30,7 @@
 #include "support/certificates.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
+#include "engine/task_steps_test_support.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ protected:
         task.total = 1000;
         task.path_from = "/tmp/from";
         task.path_to = "/to";
-        manager.updateInfo(task);
+        ::addTask(manager, task);
         return task.resume_id;
     }
 

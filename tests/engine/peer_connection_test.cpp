@@ -19,6 +19,7 @@
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/transfer-service-impl.h"
 #include "psocket_stream.h"
+#include "engine/task_steps_test_support.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ protected:
             task.total = 4096;
             task.path_from = "/share/f" + std::to_string(files);
             task.path_to = "/tmp/f" + std::to_string(files);
-            manager.updateInfo(task);
+            ::addTask(manager, task);
             ids.push_back(task.resume_id);
         }
         return ids;
@@ -262,7 +263,7 @@ TEST_F(PeerConnectionTest, QuietDownloadsAreAskedForAgain)
     ResumeInfo task;
     ASSERT_TRUE(manager.getResumeInfoFromResumeId(download, task));
     task.token = 77;
-    manager.updateInfo(task);
+    ASSERT_TRUE(TaskLifecycle(&manager).store(task, TaskLifecycle::STARTED, "its token"));
     auto state = [&] {
         ResumeInfo info;
         manager.getResumeInfoFromResumeId(download, info);
@@ -670,7 +671,7 @@ TEST_F(PeerConnectionTest, WaitingDownloadRequestsLeaveTogetherAnUploadAmongThem
     upload.total = contents.size();
     upload.path_from = source;
     upload.path_to = "/srv/up";
-    manager.updateInfo(upload);
+    ::addTask(manager, upload);
     addTasks(C_PULL, ResumeInfo::RI_WAITING, 2);
     int fds[2] = {-1, -1};
     ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));

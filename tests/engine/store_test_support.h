@@ -3,15 +3,23 @@
 #include <cstdint>
 #include <vector>
 
+#include <string>
+
 #include "engine/engine_clock_test_support.h"
+#include "engine/task_steps_test_support.h"
+#include "kavelin/error-code.h"
 #include "kavelin/resume-info.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/task-update.h"
 #include "kavelin/vardo-core-manager-impl-default.h"
+#include "kavelin/vardo-core-manager-impl-lock.h"
+#include "kavelin/vardo-core-manager.h"
 #include "protocol/pobject.h"
 
 // A store on a hand-driven clock: moving now is time passing; moving
 // wall_shift is the user setting the machine's time, which the monotonic
-// clock does not see.
+// clock does not see. The test reads and changes the store itself; a task's
+// state moves through the lifecycle's steps over the store's own front.
 class StoreWithClock {
 public:
     StoreWithClock()
@@ -70,26 +78,50 @@ public:
         return dump[table].asArray().size();
     }
 
-    bool update(uint64_t resume_id, const char* key, const PObject& value)
+    // A partial update of one field, as the engine's steps write it (the
+    // value in its map form): "total", "progress", "error", "remote_state",
+    // "temp_path", "fragments" (an array of {"begin", "end"}), "handed_over";
+    // "user_action" is the user's own door.
+    bool update(uint64_t resume_id, const std::string& key, const PObject& value)
     {
-        PObject partial;
-        partial["resume_id"] = static_cast<PObject::integer_type>(resume_id);
-        partial[key] = value;
+        if (key == "user_action")
+            return store.setUserAction(resume_id, static_cast<ResumeInfo::UserAction>(value.asInt32()));
+        TaskUpdate partial(resume_id);
+        if (key == "total")
+            partial.setTotal(value.asUInt64());
+        else if (key == "progress")
+            partial.setProgress(value.asUInt64());
+        else if (key == "error")
+            partial.setError(value.asInt32());
+        else if (key == "remote_state")
+            partial.setRemoteState(static_cast<ResumeInfo::State>(value.asInt32()));
+        else if (key == "temp_path")
+            partial.setTempPath(value.asString());
+        else if (key == "handed_over")
+            partial.setHandedOver(value.asUInt64() != 0);
+        else if (key == "fragments")
+            partial.setFragments(fragmentsOf(value));
+        else
+            return false;
         return store.updatePartialInfo(partial);
     }
 
-    // A task's state moves through the typed step its owner writes; a
-    // partial update's map form cannot carry it.
-    bool move(uint64_t resume_id, ResumeInfo::State state)
+    // A task's state moves through the lifecycle's step that leads there.
+    bool move(uint64_t resume_id, ResumeInfo::State state) { return moveTask(manager, resume_id, state); }
+
+    static std::vector<FileFragment> fragmentsOf(const PObject& list)
     {
-        TaskUpdate step(resume_id);
-        step.setLocalState(state);
-        return store.updatePartialInfo(step);
+        std::vector<FileFragment> fragments;
+        for (const PObject& element : list.asArray())
+            fragments.push_back({element["begin"].asUInt64(), element["end"].asUInt64()});
+        return fragments;
     }
 
     uint64_t now = 1700000000000ull;
     int64_t wall_shift = 0;
-    VardoCoreManagerImplDefault store;
+    // Owned by the front, which the lifecycle's steps go through.
+    VardoCoreManagerImplDefault& store = *new VardoCoreManagerImplDefault();
+    VardoCoreManager manager{new VardoCoreManagerImplLock(&store)};
 
 private:
     std::vector<uint64_t> dumpedList(const char* table, const char* key, uint64_t id, const char* list)

@@ -14,6 +14,7 @@
 #include "kavelin/task-watchdog.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
+#include "engine/task_steps_test_support.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ protected:
         task.total = total;
         task.path_from = "/nowhere/from";
         task.path_to = "/to";
-        store.updateInfo(task);
+        ::addTask(store, task);
         return task.resume_id;
     }
 
@@ -117,11 +118,8 @@ TEST_F(TaskLifecycleSteps, AClickMadeWhileARoleHoldsACopyIsKept)
     ResumeInfo by_token;
     EXPECT_TRUE(store.getResumeInfoFromToken(0x77, by_token));
 
-    // A step's extra fields carry no user action into the store.
-    PObject extra;
-    extra["user_action"] = static_cast<int32_t>(ResumeInfo::UA_NONE);
-    extra["progress"] = static_cast<uint64_t>(100);
-    lifecycle.progressed(id, 100, extra);
+    // A step leaves the user action as the user set it.
+    lifecycle.progressed(id, 100);
     EXPECT_EQ(ResumeInfo::UA_PAUSE, task(id).user_action);
 
     // The engine pauses the task and answers the click; a start clicked
@@ -138,8 +136,8 @@ TEST_F(TaskLifecycleSteps, AClickMadeWhileARoleHoldsACopyIsKept)
 TEST_F(TaskLifecycleSteps, StepsWriteStateErrorAndTheirFieldsOrNothing)
 {
     const uint64_t id = add(C_PULL, ResumeInfo::RI_RUNNING);
-    PObject extra;
-    extra["progress"] = static_cast<uint64_t>(0);
+    TaskUpdate extra;
+    extra.setProgress(0);
     ASSERT_TRUE(lifecycle.failed(id, ProjectVardo::ERR_NO_SUCH_FILE, "test", extra));
     EXPECT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);
     EXPECT_EQ(ProjectVardo::ERR_NO_SUCH_FILE, task(id).error);
@@ -188,10 +186,7 @@ TEST_F(TaskLifecycleSteps, WholeRecordStepIsCheckedAgainstTheStoredState)
 TEST_F(TaskLifecycleSteps, LostConnectionsSpendTheRetryBudgetThenFail)
 {
     const uint64_t id = add(C_PUSH, ResumeInfo::RI_RUNNING, 3000000);
-    PObject shown;
-    shown["resume_id"] = static_cast<uint64_t>(id);
-    shown["progress"] = static_cast<uint64_t>(2999999);
-    store.updatePartialInfo(shown);
+    ASSERT_TRUE(lifecycle.progressed(id, 2999999));
 
     int asked = 0;
     while (!lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_CONNECTION_LOST, "silent")) {

@@ -1,56 +1,22 @@
-// Typed partial updates of a task: the installed store applies them
-// without request maps, any other implementation gets the maps, and a map
-// of the same fields reaches the store too. All three roads must leave the
-// task list and the done list alike, for every field, for updates the
-// store refuses or trims, and for the lifecycle's steps of a batch in which
-// one task fails. So must what is read of the store by token and taken of
-// its done list.
+// Typed partial updates of a task, as the lifecycle's steps write them:
+// each field's effect on the task list and the done list, updates the
+// store refuses or trims, the steps of a batch in which one task fails, and
+// what is read of the store by token and taken of its done list.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/store_test_support.h"
+#include "engine/task_steps_test_support.h"
 #include "kavelin/error-code.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/task-update.h"
-#include "kavelin/vardo-core-manager-impl-default.h"
-#include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
 #include "protocol/pobject.h"
 
 namespace {
-
-EngineClock::time_point fixedTime()
-{
-    return EngineClock::time_point(std::chrono::milliseconds(1700000000000ull));
-}
-
-// A store reached through request maps only, as any implementation other
-// than the installed one is.
-class MapsOnlyImpl : public VardoCoreManagerImpl {
-public:
-    MapsOnlyImpl() { m_store.setClock(EngineClock(&fixedTime)); }
-    void request(const PObject& request, PObject& response) override
-    {
-        ++requests;
-        m_store.request(request, response);
-    }
-    int requests = 0;
-
-private:
-    VardoCoreManagerImplDefault m_store;
-};
-
-VardoCoreManagerImpl* installedStore()
-{
-    VardoCoreManagerImplLock* impl = new VardoCoreManagerImplLock();
-    impl->withStore([](VardoCoreManagerImplDefault& store) {
-        store.setClock(EngineClock(&fixedTime));
-        return 0;
-    });
-    return impl;
-}
 
 // One peer with four running downloads of 4096 bytes; their resume ids.
 std::vector<uint64_t> fourRunningTasks(VardoCoreManager& manager)
@@ -66,8 +32,7 @@ std::vector<uint64_t> fourRunningTasks(VardoCoreManager& manager)
         task.path_from = ustring("/srv/f" + std::to_string(i));
         task.path_to = ustring("/home/u/f" + std::to_string(i));
         task.total = 4096;
-        manager.updateInfo(task);
-        ids.push_back(task.resume_id);
+        ids.push_back(addTask(manager, task));
     }
     for (int i = 0; i < 4; ++i) {
         ResumeInfo next;
@@ -96,12 +61,9 @@ struct UpdateCase {
     const char* name;
     std::function<void(TaskUpdate&)> fill;  // on the first task, resume id set
     std::function<void(const PObject& lists)> expect;
-    // The update moves the task's state: a step of its owner, which the
-    // partial update's map form cannot carry.
-    bool moves_state = false;
 };
 
-TEST(TaskUpdate, TypedUpdatesChangeTasksAsTheirRequestMapsDo)
+TEST(TaskUpdate, EachFieldChangesTheStoredTask)
 {
     const std::vector<UpdateCase> cases = {
         {"progress, temporary name and held ranges",
@@ -122,21 +84,13 @@ TEST(TaskUpdate, TypedUpdatesChangeTasksAsTheirRequestMapsDo)
         {"an empty list of ranges clears them",
          [](TaskUpdate& u) { u.setFragments({}); },
          [](const PObject& l) { EXPECT_EQ(0u, task(l, 0)["fragments"].asArray().size()); }},
-        {"states, error and user action",
-         [](TaskUpdate& u) {
-             u.setLocalState(ResumeInfo::RI_PAUSED).setRemoteState(ResumeInfo::RI_ERROR).setError(17).setUserAction(
-                 ResumeInfo::UA_PAUSE);
-         },
-         [](const PObject& l) { EXPECT_EQ(4u, l["queue"].asArray().size()); },
-         true},
-        {"done leaves the list for the done list",
-         [](TaskUpdate& u) { u.setLocalState(ResumeInfo::RI_DONE).setTempPath(""); },
+        {"the other end's state and an error",
+         [](TaskUpdate& u) { u.setRemoteState(ResumeInfo::RI_ERROR).setError(17); },
          [](const PObject& l) {
-             EXPECT_EQ(3u, l["queue"].asArray().size());
-             ASSERT_EQ(1u, l["done"].asArray().size());
-             EXPECT_EQ(4096u, l["done"].asArray()[0]["progress"].asUInt64());
-         },
-         true},
+             EXPECT_EQ(ResumeInfo::RI_ERROR, task(l, 0)["remote_state"].asInt32());
+             EXPECT_EQ(17, task(l, 0)["error"].asInt32());
+             EXPECT_EQ(ResumeInfo::RI_RUNNING, task(l, 0)["local_state"].asInt32());
+         }},
         {"handed over",
          [](TaskUpdate& u) { u.setHandedOver(true); },
          [](const PObject& l) { EXPECT_EQ(1u, task(l, 0)["handed_over"].asUInt64()); }},
@@ -152,41 +106,20 @@ TEST(TaskUpdate, TypedUpdatesChangeTasksAsTheirRequestMapsDo)
     };
     for (const UpdateCase& c : cases) {
         SCOPED_TRACE(c.name);
-        VardoCoreManager typed(installedStore());
-        MapsOnlyImpl* maps_impl = new MapsOnlyImpl();
-        VardoCoreManager maps(maps_impl);
-        VardoCoreManager by_map(installedStore());
-        const std::vector<uint64_t> ids = fourRunningTasks(typed);
-        ASSERT_EQ(ids, fourRunningTasks(maps));
-        ASSERT_EQ(ids, fourRunningTasks(by_map));
-
+        StoreWithClock stored;
+        const std::vector<uint64_t> ids = fourRunningTasks(stored.manager);
         TaskUpdate update(ids[0]);
         c.fill(update);
-        EXPECT_TRUE(typed.updatePartialInfo(update));
-        const int before = maps_impl->requests;
-        EXPECT_TRUE(maps.updatePartialInfo(update));
-        EXPECT_EQ(before + 1, maps_impl->requests) << "the other implementation got no request";
-        PObject form;
-        update.addIntoPObject(form);
-        EXPECT_TRUE(by_map.updatePartialInfo(form));
-
-        const PObject expected = lists(maps);
-        EXPECT_EQ(expected, lists(typed)) << expected.toPrettyString() << "\n" << lists(typed).toPrettyString();
-        if (c.moves_state) {
-            // The map's "local_state" is not read: the task runs on.
-            EXPECT_EQ(ResumeInfo::RI_RUNNING, task(lists(by_map), 0)["local_state"].asInt32());
-            EXPECT_TRUE(lists(by_map)["done"].asArray().empty());
-        } else {
-            EXPECT_EQ(expected, lists(by_map)) << expected.toPrettyString() << "\n"
-                                               << lists(by_map).toPrettyString();
-        }
-        c.expect(lists(typed));
+        stored.store.updatePartialInfo(update);
+        const PObject after = lists(stored.manager);
+        EXPECT_EQ(4u, after["queue"].asArray().size());
+        c.expect(after);
     }
 }
 
 // The lifecycle's steps of one wake-up's files, one of which fails on the
-// way and one of which the table refuses: every road gives the same
-// answers, the same lists and the same order in the done list.
+// way and one of which the table refuses: the answers, the lists and the
+// order in the done list.
 std::vector<std::string> batchTranscript(VardoCoreManager& manager, PObject& out)
 {
     const std::vector<uint64_t> ids = fourRunningTasks(manager);
@@ -213,23 +146,17 @@ std::vector<std::string> batchTranscript(VardoCoreManager& manager, PObject& out
     return lines;
 }
 
-TEST(TaskUpdate, LifecycleStepsOfABatchWithAFailureAgreeOnEveryRoad)
+TEST(TaskUpdate, LifecycleStepsOfABatchWithAFailure)
 {
-    VardoCoreManager typed(installedStore());
-    MapsOnlyImpl* maps_impl = new MapsOnlyImpl();
-    VardoCoreManager maps(maps_impl);
-    PObject typed_lists, maps_lists;
-    const std::vector<std::string> typed_lines = batchTranscript(typed, typed_lists);
-    const std::vector<std::string> maps_lines = batchTranscript(maps, maps_lists);
-    EXPECT_EQ(maps_lines, typed_lines);
-    EXPECT_EQ(maps_lists, typed_lists) << maps_lists.toPrettyString() << "\n" << typed_lists.toPrettyString();
-
+    StoreWithClock stored;
+    PObject typed_lists;
+    const std::vector<std::string> typed_lines = batchTranscript(stored.manager, typed_lists);
     const std::vector<std::string> expected = {"progressed f2 1", "finished f0 1",       "failed f1 1",
                                                "finished f2 1",   "paused f3 1",         "asked f3 0",
                                                "finished f0 again 0", "resumed f1 1", "progressed unknown 1"};
     EXPECT_EQ(expected, typed_lines);
-    // Done in the order finished, each whole; the failed task waits again
-    // with its error, the paused one stays paused.
+    // Done in the order finished, each whole; the failed task the user
+    // started waits again without its error, the paused one stays paused.
     const PObject::array_type& done = typed_lists["done"].asArray();
     ASSERT_EQ(2u, done.size());
     EXPECT_EQ("/home/u/f0", done[0]["path_to"].asString());
@@ -237,14 +164,14 @@ TEST(TaskUpdate, LifecycleStepsOfABatchWithAFailureAgreeOnEveryRoad)
     const PObject::array_type& queue = typed_lists["queue"].asArray();
     ASSERT_EQ(2u, queue.size());
     EXPECT_EQ(ResumeInfo::RI_WAITING, queue[0]["local_state"].asInt32());
-    EXPECT_EQ(ProjectVardo::ERR_IO, queue[0]["error"].asInt32());
+    EXPECT_EQ(ProjectVardo::ERR_OK, queue[0]["error"].asInt32());
     EXPECT_EQ(ResumeInfo::RI_PAUSED, queue[1]["local_state"].asInt32());
 }
 
-// What a poller takes of the done list, and what a connection sees when it
-// looks at a task by its token, are the same whether the store is reached
-// directly or through request maps; a look at an unknown token sees nothing.
-TEST(TaskUpdate, DoneTasksAndALookByTokenAgreeOnEveryRoad)
+// What a poller takes of the done list, in the order the tasks finished, and
+// what a connection sees when it looks at a task by its token; a look at an
+// unknown token sees nothing.
+TEST(TaskUpdate, DoneTasksAndALookByToken)
 {
     struct Seen {
         std::vector<PObject> done;
@@ -280,48 +207,31 @@ TEST(TaskUpdate, DoneTasksAndALookByTokenAgreeOnEveryRoad)
         }
         return seen;
     };
-    VardoCoreManager typed(installedStore());
-    MapsOnlyImpl* maps_impl = new MapsOnlyImpl();
-    VardoCoreManager maps(maps_impl);
-    const Seen by_type = run(typed);
-    const Seen by_maps = run(maps);
-
+    StoreWithClock stored;
+    const Seen by_type = run(stored.manager);
     ASSERT_EQ(2u, by_type.done.size());
     EXPECT_EQ("/home/u/f2", by_type.done[0]["path_to"].asString());
     EXPECT_EQ("/home/u/f0", by_type.done[1]["path_to"].asString());
-    EXPECT_EQ(by_maps.done, by_type.done);
     EXPECT_TRUE(by_type.done_again.empty());
-    EXPECT_TRUE(by_maps.done_again.empty());
     const std::vector<std::string> looks = {"1 /home/u/f1 " + std::to_string(ResumeInfo::RI_RUNNING) + " 0", "0 none"};
     EXPECT_EQ(looks, by_type.looks);
-    EXPECT_EQ(looks, by_maps.looks);
 }
 
-TEST(TaskUpdate, TheMapFormReadsBackTheSameFields)
+// The form the store's debug trace shows names each set field, and no other.
+TEST(TaskUpdate, TheTraceFormNamesTheSetFields)
 {
     TaskUpdate update(42);
-    update.setPeerId(3).setTotal(10).setTempPath("t").setLocalState(1).setRemoteState(2).setUserAction(1).setError(
-        -5).setProgress(7).setFragments({{1, 2}}).setHandedOver(true);
-    update.setToken(9).setMtime(8);
+    update.setPeerId(3).setTotal(10).setTempPath("t").setRemoteState(ResumeInfo::RI_PAUSED).setError(-5).setProgress(
+        7);
+    update.setFragments({{1, 2}}).setHandedOver(true);
     PObject form;
     update.addIntoPObject(form);
-    PObject again;
-    TaskUpdate::fromOwnerPObject(form).addIntoPObject(again);
-    EXPECT_EQ(form, again) << form.toPrettyString() << "\n" << again.toPrettyString();
-    EXPECT_EQ(13u, form.asMap().size());
-    // A partial update's map form moves no state and names no token.
-    PObject partial_form;
-    TaskUpdate::fromPObject(form).addIntoPObject(partial_form);
-    EXPECT_EQ(10u, partial_form.asMap().size());
-    for (const char* key : {"local_state", "token", "mtime"})
-        EXPECT_FALSE(partial_form.hasMember(key)) << key;
-    // Keys the form does not know are not read; an absent field stays unset.
-    PObject partial;
-    partial["resume_id"] = static_cast<uint64_t>(1);
-    partial["action"] = "remove_info";
-    PObject read;
-    TaskUpdate::fromPObject(partial).addIntoPObject(read);
-    EXPECT_EQ(1u, read.asMap().size());
+    EXPECT_EQ(9u, form.asMap().size()) << form.toPrettyString();
+    for (const char* key : {"local_state", "given_up", "token", "mtime", "user_action"})
+        EXPECT_FALSE(form.hasMember(key)) << key;
+    PObject bare;
+    TaskUpdate(1).addIntoPObject(bare);
+    EXPECT_EQ(1u, bare.asMap().size());
 }
 
 }  // namespace

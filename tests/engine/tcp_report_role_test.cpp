@@ -37,6 +37,7 @@
 #include "psocket_stream.h"
 #include "engine/tcp_transfer_test_support.h"
 #include "support/temp_dir.h"
+#include "engine/task_steps_test_support.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ TEST(TcpReportRole, ReportsChangeTheirTasks)
         task.token = token;
         task.local_state = state;
         task.error = error;
-        store.updateInfo(task);
+        ::addTask(store, task);
         return task.resume_id;
     };
     auto send = [&](PObject report) {
@@ -262,7 +263,7 @@ TEST(TcpReportRole, RefusedTokenRestartsATaskOnlyAFewTimes)
     task.command = C_PUSH;
     task.total = 10;
     task.path_from = "/nonexistent";
-    store.updateInfo(task);
+    ::addTask(store, task);
 
     ReportLink link(controller);
     for (int round = 0; round <= TcpReportHelper::kMaxTokenResets; ++round) {
@@ -332,7 +333,7 @@ TEST(TcpReportRole, AGivenUpTaskStaysFailedPastTheNextWordAndAReconnect)
                 task.token = token;
                 task.local_state = ResumeInfo::RI_RUNNING;
                 task.path_from = "/nonexistent";
-                store.updateInfo(task);
+                ::addTask(store, task);
                 return task.resume_id;
             };
             // The word, then a marker task's end: once the marker has left
@@ -360,8 +361,7 @@ TEST(TcpReportRole, AGivenUpTaskStaysFailedPastTheNextWordAndAReconnect)
                 ASSERT_TRUE(store.getResumeInfoFromResumeId(id, task));
                 ASSERT_NE(ResumeInfo::RI_ERROR, task.local_state) << "given up at round " << round;
                 task.token = 1000 + static_cast<token_t>(round);
-                task.local_state = ResumeInfo::RI_RUNNING;
-                store.updateInfo(task);
+                ASSERT_TRUE(TaskLifecycle(&store).store(task, TaskLifecycle::STARTED, "sent again"));
                 say(task.token);
             }
             ASSERT_TRUE(store.getResumeInfoFromResumeId(id, task));
@@ -418,14 +418,14 @@ TEST(TcpReportRole, WhatArrivedStaysForAPauseAndOnlyTheTasksPeerIsHeard)
         task.local_state = ResumeInfo::RI_RUNNING;
         task.temp_path = ustring(temp);
         task.fragments = {{0, 40}};
-        store.updateInfo(task);
+        ::addTask(store, task);
         ResumeInfo marker;
         marker.peer_id = 1;
         marker.command = C_PULL;
         marker.total = 1;
         marker.token = 701;
         marker.local_state = ResumeInfo::RI_RUNNING;
-        store.updateInfo(marker);
+        ::addTask(store, marker);
 
         PObject word;
         word["command"] = static_cast<uint32_t>(C_REPORT);
@@ -460,7 +460,7 @@ TEST(TcpReportRole, FragmentsOutsideTheFileAreNotTrusted)
     task.total = 100;
     task.token = 77;
     task.local_state = ResumeInfo::RI_RUNNING;
-    store.updateInfo(task);
+    ::addTask(store, task);
 
     ReportLink link(controller);
     PObject header;

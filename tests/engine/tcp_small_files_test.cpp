@@ -20,6 +20,7 @@
 #include "engine/tcp_transfer_test_support.h"
 #include "protocol/pobject.h"
 #include "support/temp_dir.h"
+#include "engine/task_steps_test_support.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void addDownloads(WatchingController& controller, const qm_test::TempDir& dir, s
         task.total = kFileSize;
         task.path_from = "/share/f" + std::to_string(i);
         task.path_to = controller.destinations.back();
-        store.updateInfo(task);
+        ::addTask(store, task);
     }
     for (size_t i = 0; i < count; ++i) {
         ResumeInfo running;

@@ -39,16 +39,15 @@
 #include "engine/tcp_transfer_test_support.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
+#include "engine/task_steps_test_support.h"
 
 namespace {
 
-// Puts a stored task in the state (and give-up mark) of info, as the
-// lifecycle's steps would have left it.
+// Puts a stored task in the state (and give-up mark) of info through the
+// lifecycle's steps.
 void setState(VardoCoreManager& store, const ResumeInfo& info)
 {
-    TaskUpdate state(info.resume_id);
-    state.setLocalState(info.local_state).setGivenUp(info.given_up);
-    store.updatePartialInfo(state);
+    ASSERT_TRUE(moveTask(store, info.resume_id, info.local_state, ProjectVardo::ERR_CONNECTION_LOST, info.given_up));
 }
 
 using namespace tcp_transfer_test;
@@ -284,7 +283,7 @@ TEST(TcpHelperProgress, RangesMergeAndReachTheStoreOnceASecond)
     task.peer_id = 1;
     task.command = C_PULL;
     task.total = 1000;
-    store.updateInfo(task);
+    ::addTask(store, task);
 
     TcpTransfer transfer(&controller);
     transfer.changeHelper(TRANSFER_USE_PASSIVE);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "psocket_stream.h"
+#include "engine/task_steps_test_support.h"
 
 namespace tcp_transfer_test {
 
@@ -19,7 +20,7 @@ uint64_t storeTask(VardoCoreManager& store, ResumeInfo& task, uint64_t peer_seed
     store.setPeerSeed(task.peer_id, peer_seed);
     uint64_t seed = 0;
     EXPECT_TRUE(store.takeTransferSeed(task.peer_id, seed));
-    store.updateInfo(task);
+    ::addTask(store, task);
     return seed;
 }
 

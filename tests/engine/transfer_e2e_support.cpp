@@ -27,6 +27,7 @@
 #include "protocol/proto-ui.h"
 #include "support/digest.h"
 #include "support/wait_until.h"
+#include "engine/task_steps_test_support.h"
 
 namespace e2e {
 
@@ -389,7 +390,7 @@ std::vector<uint64_t> Loopback::upload(const std::vector<std::string>& names, co
         if (stat(localPath(name).c_str(), &st) == 0)
             task.total = static_cast<uint64_t>(st.st_size);
         task.mtime = fileMtimeUs(localPath(name));
-        m_client_store->updateInfo(task);
+        ::addTask(*m_client_store, task);
         ids.push_back(task.resume_id);
     }
     m_client_service->notifyNew(m_peer_id);
@@ -409,7 +410,7 @@ std::vector<uint64_t> Loopback::download(const std::vector<std::string>& names)
         struct stat st;
         if (m_listed_download_sizes && stat(sharePath(name).c_str(), &st) == 0)
             task.total = static_cast<uint64_t>(st.st_size);
-        m_client_store->updateInfo(task);
+        ::addTask(*m_client_store, task);
         ids.push_back(task.resume_id);
     }
     m_client_service->notifyNew(m_peer_id);

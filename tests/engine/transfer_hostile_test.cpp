@@ -8,6 +8,7 @@
 #include "kavelin/error-code.h"
 #include "kavelin/transfer-service.h"
 #include "transfer_e2e_support.h"
+#include "engine/task_steps_test_support.h"
 
 using e2e::Loopback;
 
@@ -25,7 +26,7 @@ uint64_t serverTask(Loopback& loop, Command command, const std::string& from, co
     task.path_from = from;
     task.path_to = to;
     task.total = total;
-    loop.server().Store().updateInfo(task);
+    ::addTask(loop.server().Store(), task);
     loop.server().Service().notifyNew(loop.serverPeerId());
     return task.resume_id;
 }

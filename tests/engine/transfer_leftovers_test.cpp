@@ -18,6 +18,7 @@
 #include "support/link_relay.h"
 #include "tmp_name_gen.h"
 #include "transfer_e2e_support.h"
+#include "engine/task_steps_test_support.h"
 
 using e2e::Loopback;
 using qm_test::LinkRelay;
@@ -83,7 +84,7 @@ TEST(ReceiptLeftovers, SweepKeepsTheFileATaskHolds)
     task.path_to = dir.path() + "/big.bin";
     task.temp_path = held;
     task.total = 100;
-    ASSERT_TRUE(store.updateInfo(task));
+    ASSERT_NE(0u, ::addTask(store, task));
 
     ReceiptLeftovers::removeOrphans(&store, ustring(dir.path() + "/big.bin"));
     EXPECT_TRUE(e2e::fileExists(held)) << "the file a task receives into was removed";
@@ -137,7 +138,7 @@ TEST(ReceiptLeftovers, DownloadToARefusedNameFailsWithoutLeftovers)
     task.command = C_PULL;
     task.path_from = "/share/named.bin";
     task.path_to = loop.localPath(std::string(256, 'n'));
-    loop.client().updateInfo(task);
+    ::addTask(loop.client(), task);
     loop.clientService().notifyNew(loop.peerId());
 
     ASSERT_TRUE(loop.waitTask(task.resume_id,
@@ -171,7 +172,7 @@ TEST(ReceiptLeftovers, RestartedReceiverRemovesWhatAnEarlierRunLeft)
     // What the broken push left on this side: bytes sent, none confirmed.
     task.progress = 1024 * 1024;
     task.error = ProjectVardo::ERR_IO;
-    loop.client().updateInfo(task);
+    ::addTask(loop.client(), task);
     loop.clientService().notifyNew(loop.peerId());
 
     std::vector<ResumeInfo> done;

@@ -11,6 +11,7 @@
 
 #include "kavelin/error-code.h"
 #include "transfer_e2e_support.h"
+#include "engine/task_steps_test_support.h"
 
 using e2e::Loopback;
 
@@ -134,7 +135,7 @@ TEST(RefusedTransfers, UploadsOfRemovedFilesFailAndTheNextOnesArrive)
         task.total = 25000 + failing.size();
         task.mtime = e2e::fileMtimeUs(loop.localPath(name));
         ASSERT_EQ(0, ::unlink(loop.localPath(name).c_str()));
-        loop.client().updateInfo(task);
+        ::addTask(loop.client(), task);
         failing.push_back(task.resume_id);
     }
     const std::vector<uint64_t> arriving = loop.upload(kept);

@@ -16,6 +16,7 @@
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
 #include "protocol/pobject.h"
+#include "engine/task_steps_test_support.h"
 
 // Entries of a /proc folder, less "." and "..": descriptors or threads.
 inline int countProcEntries(const char* folder)
@@ -89,7 +90,7 @@ struct Engine {
         task.total = 1000;
         task.path_from = "/tmp/from";
         task.path_to = "/to";
-        manager.updateInfo(task);
+        ::addTask(manager, task);
         return task.resume_id;
     }
 

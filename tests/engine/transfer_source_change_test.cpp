@@ -17,6 +17,7 @@
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
 #include "transfer_e2e_support.h"
+#include "engine/task_steps_test_support.h"
 
 using e2e::Loopback;
 using qm_test::LinkRelay;
@@ -139,7 +140,7 @@ TEST(SourceChangeBeforeThePush, UploadSendsThePresentVersion)
     // What the file was when the upload was queued.
     task.total = 200000;
     task.mtime = e2e::fileMtimeUs(loop.localPath("q.bin")) - 5000000;
-    loop.client().updateInfo(task);
+    ::addTask(loop.client(), task);
     loop.clientService().notifyNew(loop.peerId());
 
     std::vector<ResumeInfo> done;

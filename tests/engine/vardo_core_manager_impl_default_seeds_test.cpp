@@ -480,7 +480,9 @@ TEST_F(StoreSeedsTest, ANewTokenOfATaskSpendsItsOldOne)
     ASSERT_NE(old_token, 0u);
     token_t new_token = 0;
     ASSERT_TRUE(client.store.takeToken(seed, new_token));
-    ASSERT_TRUE(client.store.updatePartialInfo(TaskUpdate().setResumeId(id).setToken(new_token)));
+    ResumeInfo restarted = client.task(id);
+    restarted.token = new_token;
+    ASSERT_TRUE(TaskLifecycle(&client.manager).store(restarted, TaskLifecycle::STARTED, "its new token"));
 
     ResumeInfo holder;
     EXPECT_FALSE(client.store.getResumeInfoFromToken(old_token, holder)) << "the old token still names the task";

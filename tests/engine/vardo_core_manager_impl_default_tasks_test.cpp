@@ -59,9 +59,7 @@ TEST_F(StoreTasksTest, ReplaceAndMapsLeaveTheOwnersFieldsAsStored)
 {
     const uint64_t id = add(1);
     ASSERT_TRUE(move(id, ResumeInfo::RI_PAUSED));
-    TaskUpdate click(id);
-    click.setUserAction(ResumeInfo::UA_START);
-    ASSERT_TRUE(store.updatePartialInfo(click));
+    ASSERT_TRUE(store.setUserAction(id, ResumeInfo::UA_START));
 
     ResumeInfo stale = task(id);
     stale.local_state = ResumeInfo::RI_RUNNING;
@@ -74,8 +72,18 @@ TEST_F(StoreTasksTest, ReplaceAndMapsLeaveTheOwnersFieldsAsStored)
     EXPECT_FALSE(task(id).given_up);
     EXPECT_EQ(7u, task(id).progress) << "the rest of the record is written";
 
-    ASSERT_TRUE(update(id, "local_state", PObject(static_cast<uint32_t>(ResumeInfo::RI_DONE))));
+    PObject click;
+    click["action"] = "update_partial_info";
+    click["resume_id"] = static_cast<PObject::integer_type>(id);
+    click["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_DONE);
+    click["progress"] = 99u;
+    click["user_action"] = static_cast<uint32_t>(ResumeInfo::UA_PAUSE);
+    PObject answer;
+    store.handle(click, answer);
+    EXPECT_TRUE(answer["success"].asBool());
     EXPECT_EQ(ResumeInfo::RI_PAUSED, task(id).local_state);
+    EXPECT_EQ(7u, task(id).progress);
+    EXPECT_EQ(ResumeInfo::UA_PAUSE, task(id).user_action) << "the map form's one field";
     EXPECT_EQ(order(), (std::vector<uint64_t>{id}));
 }
 
@@ -164,11 +172,9 @@ TEST_F(StoreTasksTest, PartialUpdatesChangeOnlyTheNamedFields)
     no_fragments.asArray();
     ASSERT_TRUE(update(id, "fragments", no_fragments));
     EXPECT_TRUE(task(id).fragments.empty());
-    ASSERT_TRUE(update(id, "token", PObject(77u)));  // not changeable this way
-    EXPECT_EQ(task(id).token, 0u);
 
-    PObject without_id;
-    without_id["progress"] = 1u;
+    TaskUpdate without_id;
+    without_id.setProgress(1);
     EXPECT_FALSE(store.updatePartialInfo(without_id));
     EXPECT_FALSE(update(99, "progress", PObject(1u)));
 }
@@ -197,17 +203,10 @@ TEST_F(StoreTasksTest, PartialUpdatesKeepOnlyFragmentsWithinTheFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const uint64_t id = add(1);
-        PObject partial;
-        partial["resume_id"] = static_cast<PObject::integer_type>(id);
+        TaskUpdate partial(id);
         if (c.new_total != 0)
-            partial["total"] = static_cast<PObject::integer_type>(c.new_total);
-        PObject::array_type& list = partial["fragments"].asArray();
-        for (const FileFragment& f : c.reported) {
-            PObject element;
-            element["begin"] = static_cast<PObject::integer_type>(f.begin);
-            element["end"] = static_cast<PObject::integer_type>(f.end);
-            list.push_back(element);
-        }
+            partial.setTotal(c.new_total);
+        partial.setFragments(c.reported);
         ASSERT_TRUE(store.updatePartialInfo(partial));
         EXPECT_EQ(task(id).fragments, c.kept);
     }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/task_steps_test_support.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/task-update.h"
 #include "kavelin/vardo-core-manager-impl-default.h"
@@ -22,12 +23,6 @@
 #include "protocol/pobject.h"
 
 namespace {
-
-// Answers nothing, like an implementation that does not know the action.
-class SilentImpl : public VardoCoreManagerImpl {
-public:
-    void request(const PObject&, PObject&) override {}
-};
 
 ResumeInfo newTask(uint64_t peer_id)
 {
@@ -78,11 +73,8 @@ TEST(VardoCoreManager, TasksThroughTheFront)
 {
     VardoCoreManager manager(new VardoCoreManagerImplLock());
     ResumeInfo task = newTask(1);
-    ASSERT_TRUE(manager.updateInfo(task));
-    EXPECT_EQ(task.resume_id, 1u);
-    task.progress = 4;
-    ASSERT_TRUE(manager.updateInfo(task));
-    EXPECT_EQ(task.resume_id, 1u);
+    ASSERT_EQ(addTask(manager, task), 1u);
+    ASSERT_TRUE(TaskLifecycle(&manager).progressed(1, 4));
     manager.addInfos({newTask(1), newTask(2), newTask(1)});
 
     std::vector<ResumeInfo> infos(5);
@@ -94,16 +86,20 @@ TEST(VardoCoreManager, TasksThroughTheFront)
     EXPECT_EQ(infos[1].resume_id, 3u);
     EXPECT_EQ(total, 4);
 
-    // "action" in the caller's map is overwritten: this is a partial update.
+    // The user's click in the map form the task views have always sent:
+    // "action" is not read, and nothing but the user's action is written.
     PObject partial;
     partial["action"] = "remove_info";
     partial["resume_id"] = static_cast<PObject::integer_type>(1);
     partial["user_action"] = static_cast<uint32_t>(ResumeInfo::UA_PAUSE);
+    partial["progress"] = static_cast<uint32_t>(9);
+    partial["local_state"] = static_cast<uint32_t>(ResumeInfo::RI_DONE);
     ASSERT_TRUE(manager.updatePartialInfo(partial));
     ResumeInfo stored;
     ASSERT_TRUE(manager.getResumeInfoFromResumeId(1, stored));
     EXPECT_EQ(stored.user_action, ResumeInfo::UA_PAUSE);
     EXPECT_EQ(stored.progress, 4u);
+    EXPECT_EQ(stored.local_state, ResumeInfo::RI_WAITING);
 
     manager.adjustPriority({4}, true, true);
     manager.getInfos(ResumeFilter{0, 1, true, {1}}, infos, total, down, up);
@@ -123,19 +119,25 @@ TEST(VardoCoreManager, TasksThroughTheFront)
     EXPECT_TRUE(manager.reserveTokensForTransfer(12345, 0));
     EXPECT_TRUE(manager.resumeAllInfoByPeerId(42));
     EXPECT_TRUE(manager.addInfos({}));
-    ResumeInfo unknown = newTask(1);
-    unknown.resume_id = 777;
-    EXPECT_TRUE(manager.addInfos({unknown}));
+    // A task added with a resume id is added as a new one: no stored task
+    // is written this way.
+    ResumeInfo stale;
+    ASSERT_TRUE(manager.getResumeInfoFromResumeId(1, stale));
+    stale.progress = 777;
+    EXPECT_TRUE(manager.addInfos({stale}));
+    ASSERT_TRUE(manager.getResumeInfoFromResumeId(1, stored));
+    EXPECT_EQ(stored.progress, 4u);
     manager.getInfos(ResumeFilter(), infos, total, down, up);
-    EXPECT_EQ(total, 3);
+    EXPECT_EQ(total, 4);
+    EXPECT_EQ(infos.back().resume_id, 5u);
 
     PObject dump;
     dump["stale"] = 1u;
     ASSERT_TRUE(manager.debugVCM(dump));
     EXPECT_FALSE(dump.hasMember("stale"));
     EXPECT_FALSE(dump.hasMember("success"));
-    EXPECT_EQ(dump["m_resume_priority_queue"].asArray().size(), 3u);
-    EXPECT_EQ(dump["m_next_resume_id"].asUInt64(), 5u);
+    EXPECT_EQ(dump["m_resume_priority_queue"].asArray().size(), 4u);
+    EXPECT_EQ(dump["m_next_resume_id"].asUInt64(), 6u);
 }
 
 TEST(VardoCoreManager, UnknownActionsGetAnEmptyAnswer)
@@ -153,168 +155,31 @@ TEST(VardoCoreManager, UnknownActionsGetAnEmptyAnswer)
     PObject response;
     store.handle(no_action, response);
     EXPECT_TRUE(response.isNull());
-
-    // The front reads an empty answer as failure and leaves its outs alone.
-    VardoCoreManager manager(new SilentImpl());
-    uint64_t id = 55;
-    EXPECT_FALSE(manager.getNextPeerId(id));
-    EXPECT_EQ(id, 55u);
-    ResumeInfo task = newTask(1);
-    task.resume_id = 8;
-    EXPECT_TRUE(manager.updateInfo(task));
-    EXPECT_EQ(task.resume_id, 0u);
-    std::vector<ResumeInfo> infos(2);
-    int total = 3;
-    uint64_t down = 4, up = 5;
-    EXPECT_TRUE(manager.getInfos(ResumeFilter(), infos, total, down, up));
-    EXPECT_TRUE(infos.empty());
-    EXPECT_EQ(total + down + up, 0u);
-    PObject dump;
-    dump["x"] = 1u;
-    manager.debugVCM(dump);
-    EXPECT_TRUE(dump.isNull());
 }
 
-namespace {
-
-// Remembers the last request and answers with a fixed response.
-class RecordingImpl : public VardoCoreManagerImpl {
-public:
-    void request(const PObject& request, PObject& response) override
-    {
-        last = request;
-        response = answer;
-    }
-    PObject last;
-    PObject answer;
-};
-
-PObject requestMap(const char* action, std::initializer_list<std::pair<const char*, uint64_t>> arguments)
+// An operation that fails leaves its out arguments as they were.
+TEST(VardoCoreManager, FailedLookupsLeaveTheirOutsAlone)
 {
-    PObject map;
-    map["action"] = action;
-    for (const auto& argument : arguments)
-        map[argument.first] = static_cast<PObject::integer_type>(argument.second);
-    return map;
-}
-
-} // namespace
-
-// Each lookup of the front sends its action with its argument, and copies
-// the named answer out only when the answer says success.
-TEST(VardoCoreManager, LookupsSendTheirActionAndReadTheirAnswer)
-{
-    struct Case {
-        const char* name;
-        PObject expected_request;
-        const char* answer_key;
-        std::function<bool(VardoCoreManager&, uint64_t&)> call;
-    };
-    const std::vector<Case> cases = {
-        {"next_peer_id", requestMap("get_next_peer_id", {}), "next_peer_id",
-         [](VardoCoreManager& m, uint64_t& out) { return m.getNextPeerId(out); }},
-        {"generate_peer_seed", requestMap("generate_peer_seed", {{"peer_id", 3}}), "seed",
-         [](VardoCoreManager& m, uint64_t& out) { return m.generatePeerSeed(3, out); }},
-        {"find_by_peer_seed", requestMap("find_peer_id_by_peer_seed", {{"peer_seed", 4}}), "peer_id",
-         [](VardoCoreManager& m, uint64_t& out) { return m.findPeerIdByPeerSeed(4, out); }},
-        {"take_transfer_seed", requestMap("take_transfer_seed", {{"peer_id", 5}}), "transfer_seed",
-         [](VardoCoreManager& m, uint64_t& out) { return m.takeTransferSeed(5, out); }},
-        {"find_by_transfer_seed", requestMap("find_peer_id_by_transfer_seed", {{"transfer_seed", 6}}), "peer_id",
-         [](VardoCoreManager& m, uint64_t& out) { return m.findPeerIdByTransferSeed(6, out); }},
-        {"take_token", requestMap("take_token", {{"transfer_seed", 7}}), "token",
-         [](VardoCoreManager& m, uint64_t& out) { return m.takeToken(7, out); }},
-        {"resume_info_by_id", requestMap("get_resume_info_from_resume_id", {{"resume_id", 8}}), "resume_info",
-         [](VardoCoreManager& m, uint64_t& out) {
-             ResumeInfo info;
-             info.resume_id = out;
-             const bool ok = m.getResumeInfoFromResumeId(8, info);
-             out = info.resume_id;
-             return ok;
-         }},
-        {"resume_info_by_token", requestMap("get_resume_info_from_token", {{"token", 9}}), "resume_info",
-         [](VardoCoreManager& m, uint64_t& out) {
-             ResumeInfo info;
-             info.resume_id = out;
-             const bool ok = m.getResumeInfoFromToken(9, info);
-             out = info.resume_id;
-             return ok;
-         }},
-        {"next_waiting", requestMap("get_next_waiting_info", {{"transfer_seed", 10}, {"concurrent", 2}}),
-         "resume_info", [](VardoCoreManager& m, uint64_t& out) {
-             ResumeInfo info;
-             info.resume_id = out;
-             const bool ok = m.getNextWaitingInfo(10, 2, info);
-             out = info.resume_id;
-             return ok;
-         }},
-        {"peer_load", requestMap("get_peer_load", {{"peer_id", 11}}), "running_pulls",
-         [](VardoCoreManager& m, uint64_t& out) {
-             PeerLoad load;
-             load.running_pulls = out;
-             const bool ok = m.getPeerLoad(11, load);
-             out = load.running_pulls;
-             return ok;
-         }},
-    };
-    for (const Case& c : cases) {
-        for (bool success : {false, true}) {
-            RecordingImpl* impl = new RecordingImpl();
-            VardoCoreManager manager(impl);
-            impl->answer["success"] = success;
-            if (std::string(c.answer_key) == "resume_info")
-                impl->answer["resume_info"]["resume_id"] = static_cast<PObject::integer_type>(4242);
-            else
-                impl->answer[c.answer_key] = static_cast<PObject::integer_type>(4242);
-            uint64_t out = 17;
-            EXPECT_EQ(c.call(manager, out), success) << c.name;
-            EXPECT_EQ(impl->last, c.expected_request) << c.name << ": " << impl->last.toString();
-            EXPECT_EQ(out, success ? 4242u : 17u) << c.name;
-        }
-    }
-}
-
-// Calls whose answer is only "success" send their action and arguments.
-TEST(VardoCoreManager, SuccessCallsSendTheirActionAndArguments)
-{
-    struct Case {
-        PObject expected_request;
-        std::function<bool(VardoCoreManager&)> call;
-    };
-    const std::vector<Case> cases = {
-        {requestMap("check_peer", {{"peer_id", 1}}), [](VardoCoreManager& m) { return m.checkPeer(1); }},
-        {requestMap("set_peer_seed", {{"peer_id", 2}, {"seed", 3}}),
-         [](VardoCoreManager& m) { return m.setPeerSeed(2, 3); }},
-        {requestMap("remove_peer", {{"peer_id", 4}}), [](VardoCoreManager& m) { return m.removePeer(4); }},
-        {requestMap("update_disconnected_info", {{"peer_id", 5}}),
-         [](VardoCoreManager& m) { return m.updateDisconnectedInfo(5); }},
-        {requestMap("reset_peer", {{"peer_id", 6}}), [](VardoCoreManager& m) { return m.resetPeer(6); }},
-        {requestMap("remove_transfer", {{"transfer_seed", 7}}),
-         [](VardoCoreManager& m) { return m.removeTransfer(7); }},
-        {requestMap("abort_unknown_token", {{"token", 8}}),
-         [](VardoCoreManager& m) { return m.abortUnknownToken(8); }},
-        {requestMap("has_pending_info", {{"transfer_seed", 9}}),
-         [](VardoCoreManager& m) { return m.hasPendingInfo(9); }},
-    };
-    for (const Case& c : cases) {
-        for (bool success : {false, true}) {
-            RecordingImpl* impl = new RecordingImpl();
-            VardoCoreManager manager(impl);
-            impl->answer["success"] = success;
-            EXPECT_EQ(c.call(manager), success) << c.expected_request.toString();
-            EXPECT_EQ(impl->last, c.expected_request) << impl->last.toString();
-        }
-    }
-    // These report true whatever the answer.
-    RecordingImpl* impl = new RecordingImpl();
-    VardoCoreManager manager(impl);
+    VardoCoreManager manager(new VardoCoreManagerImplLock());
+    uint64_t out = 17;
+    EXPECT_FALSE(manager.findPeerIdByPeerSeed(4, out));
+    EXPECT_FALSE(manager.findPeerIdByTransferSeed(6, out));
+    EXPECT_FALSE(manager.takeToken(7, out));
+    EXPECT_EQ(out, 17u);
+    ResumeInfo info;
+    info.resume_id = 17;
+    EXPECT_FALSE(manager.getResumeInfoFromResumeId(8, info));
+    EXPECT_FALSE(manager.getResumeInfoFromToken(9, info));
+    EXPECT_FALSE(manager.getNextWaitingInfo(10, 2, info));
+    EXPECT_EQ(info.resume_id, 17u);
+    TokenInfo token{9, 9, true, true};
+    EXPECT_FALSE(manager.getTokenInfoFromToken(11, token));
+    EXPECT_EQ(token.peer_id, 9u);
+    EXPECT_FALSE(manager.setUserAction(12, ResumeInfo::UA_PAUSE));
+    // These report true whether or not anything changed.
     EXPECT_TRUE(manager.reserveTokensForTransfer(11, -2));
-    PObject reserve = requestMap("reserve_tokens_for_transfer", {{"transfer_seed", 11}});
-    reserve["number"] = static_cast<int32_t>(-2);
-    EXPECT_EQ(impl->last, reserve);
     EXPECT_TRUE(manager.removeInfo(12));
-    EXPECT_EQ(impl->last, requestMap("remove_info", {{"resume_id", 12}}));
     EXPECT_TRUE(manager.resumeAllInfoByPeerId(13));
-    EXPECT_EQ(impl->last, requestMap("resume_all_info_by_peer_id", {{"peer_id", 13}}));
 }
 
 // Writers add and finish tasks while two connections of one peer schedule
@@ -419,16 +284,6 @@ TEST(VardoCoreManager, ConcurrentWritersSchedulersAndReaders)
 
 namespace {
 
-// The store reached only through request maps: what any implementation
-// other than the installed one gets.
-class MapsOnlyImpl : public VardoCoreManagerImpl {
-public:
-    void request(const PObject& request, PObject& response) override { m_store.request(request, response); }
-
-private:
-    VardoCoreManagerImplDefault m_store;
-};
-
 // What a caller can see of a task, without the store's clock readings.
 std::string visible(const ResumeInfo& info)
 {
@@ -460,70 +315,74 @@ std::vector<std::string> receiptTranscript(VardoCoreManager& manager)
     task.total = 4096;
     task.elapsed_time = 5;  // the store keeps its own
     ResumeInfo added = task;
-    manager.updateInfo(added);
+    addTask(manager, added);
     task.resume_id = added.resume_id;
     lines.push_back("added: " + visible(added) + " elapsed " + std::to_string(added.elapsed_time));
     EXPECT_EQ(visible(added), visible(task));
 
     ResumeInfo next;
-    lines.push_back("next: " + std::to_string(manager.getNextWaitingInfo(seed, 2, next)) + " " + visible(next));
+    const bool ok1 = manager.getNextWaitingInfo(seed, 2, next);
+    lines.push_back("next: " + std::to_string(ok1) + " " + visible(next));
     ResumeInfo none = task;
-    lines.push_back("none waiting: " + std::to_string(manager.getNextWaitingInfo(seed, 2, none)) + " " + visible(none));
+    const bool ok2 = manager.getNextWaitingInfo(seed, 2, none);
+    lines.push_back("none waiting: " + std::to_string(ok2) + " " + visible(none));
     TokenInfo token_info;
-    lines.push_back("token: " + std::to_string(manager.getTokenInfoFromToken(next.token, token_info)) + " " +
-                    std::to_string(token_info.peer_id) + " " + std::to_string(token_info.transfer_seed == seed));
+    const bool ok3 = manager.getTokenInfoFromToken(next.token, token_info);
+    lines.push_back("token: " + std::to_string(ok3) + " " + std::to_string(token_info.peer_id) + " " +
+                    std::to_string(token_info.transfer_seed == seed));
     TokenInfo untouched{9, 9, true, true};
-    lines.push_back("unknown token: " + std::to_string(manager.getTokenInfoFromToken(next.token + 1, untouched)) + " " +
-                    std::to_string(untouched.peer_id) + std::to_string(untouched.is_aborted));
+    const bool ok4 = manager.getTokenInfoFromToken(next.token + 1, untouched);
+    lines.push_back("unknown token: " + std::to_string(ok4) + " " + std::to_string(untouched.peer_id) +
+                    std::to_string(untouched.is_aborted));
 
     ResumeInfo by_token;
-    lines.push_back("by token: " + std::to_string(manager.getResumeInfoFromToken(next.token, by_token)) + " " +
-                    visible(by_token));
-    by_token.local_state = ResumeInfo::RI_RUNNING;
+    const bool ok5 = manager.getResumeInfoFromToken(next.token, by_token);
+    lines.push_back("by token: " + std::to_string(ok5) + " " + visible(by_token));
     by_token.fragments = {{0, 100}};
     const ResumeInfo sent = by_token;
-    manager.updateInfo(by_token);
+    const bool ok6 = TaskLifecycle(&manager).store(by_token, TaskLifecycle::STARTED, "receipt");
+    lines.push_back("whole: " + std::to_string(ok6));
     // Only the resume id comes back: the store's times stay its own.
     EXPECT_EQ(visible(by_token), visible(sent));
     EXPECT_EQ(by_token.elapsed_time, sent.elapsed_time);
     EXPECT_EQ(by_token.update_time, sent.update_time);
 
-    PObject progress;
-    progress["resume_id"] = static_cast<uint64_t>(task.resume_id);
-    progress["progress"] = static_cast<uint64_t>(4096);
-    progress["temp_path"] = std::string("/home/u/a.txt-abcdefgh.vexofm");
-    PObject fragment;
-    fragment["begin"] = static_cast<uint64_t>(0);
-    fragment["end"] = static_cast<uint64_t>(4096);
-    progress["fragments"].asArray().push_back(fragment);
-    lines.push_back("partial: " + std::to_string(manager.updatePartialInfo(progress)));
+    TaskUpdate progress;
+    progress.setTempPath("/home/u/a.txt-abcdefgh.vexofm").setFragments({{0, 4096}});
+    const bool ok7 = TaskLifecycle(&manager).progressed(task.resume_id, 4096, progress);
+    lines.push_back("partial: " + std::to_string(ok7));
     ResumeInfo by_id;
-    lines.push_back("by id: " + std::to_string(manager.getResumeInfoFromResumeId(task.resume_id, by_id)) + " " +
-                    visible(by_id));
+    const bool ok8 = manager.getResumeInfoFromResumeId(task.resume_id, by_id);
+    lines.push_back("by id: " + std::to_string(ok8) + " " + visible(by_id));
     ResumeInfo kept = task;
-    lines.push_back("unknown id: " + std::to_string(manager.getResumeInfoFromResumeId(999, kept)) + " " +
-                    visible(kept));
-    lines.push_back("unknown token: " + std::to_string(manager.getResumeInfoFromToken(next.token + 1, kept)) + " " +
-                    visible(kept));
+    const bool ok9 = manager.getResumeInfoFromResumeId(999, kept);
+    lines.push_back("unknown id: " + std::to_string(ok9) + " " + visible(kept));
+    const bool ok10 = manager.getResumeInfoFromToken(next.token + 1, kept);
+    lines.push_back("unknown token: " + std::to_string(ok10) + " " + visible(kept));
     return lines;
 }
 
 }  // namespace
 
-// The installed store answers the engine's frequent calls without request
-// maps; what the callers get must be what the maps give.
-TEST(VardoCoreManager, TheInstalledStoreAnswersAsItsRequestMapsDo)
+// The engine's calls for one received file through the front: what the
+// callers get back, and the outs a failed call leaves alone.
+TEST(VardoCoreManager, ReceiptOfOneFileThroughTheFront)
 {
     VardoCoreManager installed(new VardoCoreManagerImplLock());
-    VardoCoreManager maps_only(new MapsOnlyImpl());
-    const std::vector<std::string> typed = receiptTranscript(installed);
-    const std::vector<std::string> mapped = receiptTranscript(maps_only);
-    ASSERT_EQ(typed.size(), mapped.size());
-    for (size_t i = 0; i < typed.size(); ++i)
-        EXPECT_EQ(typed[i], mapped[i]);
-    // A sanity check on the transcript itself: the task was found and ran.
-    EXPECT_NE(typed[1].find("next: 1"), std::string::npos) << typed[1];
-    EXPECT_NE(typed.back().find("unknown token: 0"), std::string::npos);
+    const std::vector<std::string> lines = receiptTranscript(installed);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_NE(lines[1].find("next: 1"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("states 1/0"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("none waiting: 0 1 "), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3], "token: 1 7 1");
+    EXPECT_EQ(lines[4], "unknown token: 0 91");
+    EXPECT_EQ(lines[6], "whole: 1");
+    EXPECT_EQ(lines[7], "partial: 1");
+    EXPECT_NE(lines[8].find("progress 4096"), std::string::npos) << lines[8];
+    EXPECT_NE(lines[8].find("a.txt-abcdefgh.vexofm"), std::string::npos) << lines[8];
+    EXPECT_NE(lines[8].find("fragments 0-4096"), std::string::npos) << lines[8];
+    EXPECT_NE(lines[9].find("unknown id: 0 1 "), std::string::npos) << lines[9];
+    EXPECT_NE(lines[10].find("unknown token: 0 1 "), std::string::npos) << lines[10];
 }
 
 // A step that depends on the task as stored decides and writes under one
@@ -532,12 +391,13 @@ TEST(VardoCoreManager, TheInstalledStoreAnswersAsItsRequestMapsDo)
 // the pause it has acted on while the user clicks Start.)
 TEST(VardoCoreManager, AClickWhileAStepDecidesLandsAfterItsWrite)
 {
-    VardoCoreManager manager(new VardoCoreManagerImplLock());
+    VardoCoreManagerImplLock* store = new VardoCoreManagerImplLock();
+    VardoCoreManager manager(store);
     ResumeInfo task;
     task.peer_id = 1;
     task.command = C_PULL;
     task.user_action = ResumeInfo::UA_PAUSE;
-    manager.updateInfo(task);
+    addTask(manager, task);
 
     // Both threads on one core: a lock let go between the decision and the
     // write wakes the waiting click, which may then run before the step
@@ -552,9 +412,10 @@ TEST(VardoCoreManager, AClickWhileAStepDecidesLandsAfterItsWrite)
     }
     std::atomic<bool> clicked{false};
     std::thread clicker;
-    TaskUpdate update(task.resume_id);
-    const bool written = manager.updatePartialInfoIf(update, [&](const ResumeInfo& stored, TaskUpdate& change) {
-        if (stored.user_action != ResumeInfo::UA_PAUSE)
+    // The store's one take of its lock for the engine's answer to the pause.
+    const bool written = store->withStore([&](VardoCoreManagerImplDefault& held) {
+        const ResumeInfo* stored = held.peekTask(task.resume_id);
+        if (!stored || stored->user_action != ResumeInfo::UA_PAUSE)
             return false;
         clicker = std::thread([&] {
             manager.setUserAction(task.resume_id, ResumeInfo::UA_START);
@@ -566,8 +427,7 @@ TEST(VardoCoreManager, AClickWhileAStepDecidesLandsAfterItsWrite)
         while (!clicked && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_FALSE(clicked) << "the click went through while the step was deciding";
-        change.setUserAction(ResumeInfo::UA_NONE);
-        return true;
+        return held.answerUserAction(task.resume_id, ResumeInfo::UA_PAUSE);
     });
     clicker.join();
     if (pinned)

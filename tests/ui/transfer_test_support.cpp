@@ -5,7 +5,7 @@
 
 #include "client-core-manager.h"
 #include "global-connecter.h"
-#include "kavelin/task-update.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/vardo-core-manager.h"
 #include "queue-page.h"
 #include "str_table.h"
@@ -82,11 +82,32 @@ std::vector<uint64_t> addTasks(int count, uint64_t peer, Command command, const 
 
 void setTaskState(uint64_t resume_id, ResumeInfo::State state, ResumeInfo::UserAction action, int error)
 {
-    // The state the engine's steps would have written, and the user's click.
+    // The engine's step that leads to the state, and the user's click.
     VardoCoreManager* store = ClientCoreManager::getCoreManager();
-    TaskUpdate step(resume_id);
-    step.setLocalState(state).setError(error);
-    store->updatePartialInfo(step);
+    TaskLifecycle lifecycle(store);
+    const char* const why = "set by the test";
+    bool moved = false;
+    switch (state) {
+    case ResumeInfo::RI_WAITING:
+        moved = lifecycle.asked(resume_id, why);
+        break;
+    case ResumeInfo::RI_RUNNING: {
+        ResumeInfo copy;
+        moved = store->getResumeInfoFromResumeId(resume_id, copy) && lifecycle.store(copy, TaskLifecycle::STARTED, why);
+        break;
+    }
+    case ResumeInfo::RI_PAUSED:
+        moved = lifecycle.paused(resume_id, why);
+        break;
+    case ResumeInfo::RI_ERROR:
+        moved = lifecycle.failed(resume_id, static_cast<ProjectVardo::ErrorCode>(error), why);
+        break;
+    default:
+        break;
+    }
+    if (!moved)
+        qWarning("setTaskState: task %llu not moved to state %d", static_cast<unsigned long long>(resume_id),
+                 static_cast<int>(state));
     store->setUserAction(resume_id, action);
 }
 

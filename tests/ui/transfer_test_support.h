@@ -24,7 +24,8 @@ std::vector<uint64_t> addTasks(int count, uint64_t peer, Command command, const 
 // Every task of the store in queue order (aborted ones too).
 std::vector<ResumeInfo> storedTasks();
 std::vector<uint64_t> storedIds();
-// Changes one task's fields as the engine would record them.
+// Moves one task to state through the engine's step that leads there (a
+// waiting, running, paused or failed task), then sets the user's action.
 void setTaskState(uint64_t resume_id, ResumeInfo::State state, ResumeInfo::UserAction action, int error = 0);
 
 // The tab area's side of the Task Manager: one button, the window it opens

@@ -354,12 +354,16 @@ void TransferWindowTest::screenshotsOfBothModes()
     using R = ResumeInfo;
     const std::vector<uint64_t> ids = addTasks(5, 1, C_PULL, "shot", [](int i, ResumeInfo& info) {
         info.progress = static_cast<uint64_t>(i + 1) * (1 << 18) / 2;
+        // A state no step leads a listed task to: given when it is added.
+        if (i == 2) {
+            info.local_state = R::RI_FAILED;
+            info.error = ProjectVardo::ERR_NO_PERM;
+        }
     });
     const std::vector<uint64_t> up = addTasks(2, 1, C_PUSH, "upload");
     setTaskState(ids[0], R::RI_RUNNING, R::UA_NONE);
     setTaskState(up[0], R::RI_RUNNING, R::UA_NONE);
     setTaskState(ids[1], R::RI_PAUSED, R::UA_NONE);
-    setTaskState(ids[2], R::RI_FAILED, R::UA_NONE, ProjectVardo::ERR_NO_PERM);
     setTaskState(ids[3], R::RI_ERROR, R::UA_NONE, ProjectVardo::ERR_NO_SUCH_FILE);
     QueuePage page;
     page.show();

@@ -7,7 +7,6 @@
 #include "kavelin/resume-info.h"
 #include "kavelin/task-update.h"
 #include "kavelin/transfer-types.h"
-#include "protocol/pobject.h"
 
 class TransferController;
 class VardoCoreManager;
@@ -83,24 +82,25 @@ public:
 
     explicit TaskLifecycle(VardoCoreManager* store);
 
-    // The partial-update steps: extra carries the fields that change with
-    // the state (progress, fragments, remote_state, temp_path; a user
-    // action in it is not written, see answered);
-    // "resume_id", "local_state" and "error" are set here. False when the
-    // task is gone or the step is not allowed from its state.
-    bool asked(uint64_t resume_id, const char* why, PObject extra = PObject());
-    bool resumed(uint64_t resume_id, const char* why, PObject extra = PObject());
-    bool finished(uint64_t resume_id, const char* why, PObject extra = PObject());
-    bool finished(uint64_t resume_id, const char* why, TaskUpdate extra);
-    bool failed(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, PObject extra = PObject());
+    // The partial-update steps: extra carries what the caller knows that
+    // changes with the state (progress, fragments, remote state, temporary
+    // file); the state, and the error where the step names one, are set
+    // here. False when the task is gone or the step is not allowed from its
+    // state.
+    bool asked(uint64_t resume_id, const char* why, TaskUpdate extra = TaskUpdate());
+    // The user's start: the other end's word on the task and its error are
+    // cleared with it.
+    bool resumed(uint64_t resume_id, const char* why);
+    bool finished(uint64_t resume_id, const char* why, TaskUpdate extra = TaskUpdate());
+    bool failed(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, TaskUpdate extra = TaskUpdate());
     // Failed once a retry budget is spent: the task is marked given up in
     // its record and waits for the user (see isGivenUp).
-    bool gaveUp(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, PObject extra = PObject());
+    bool gaveUp(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, TaskUpdate extra = TaskUpdate());
     // The user started a task whose peer has no connection: failed with a
     // lost connection, so that the peer's return brings it back, given up
     // before or not.
-    bool startedWithoutPeer(uint64_t resume_id, const char* why, PObject extra = PObject());
-    bool paused(uint64_t resume_id, const char* why, PObject extra = PObject());
+    bool startedWithoutPeer(uint64_t resume_id, const char* why);
+    bool paused(uint64_t resume_id, const char* why);
     // The engine has acted on the user's action: it is cleared, unless the
     // user asked for another one meanwhile (which is then still to do).
     // The engine's steps never write a task's user action otherwise.
@@ -111,8 +111,10 @@ public:
     // Progress (and the holdings in extra) only; the state stays. Every
     // write of a task's progress, temporary file or held ranges outside a
     // move of state is this step.
-    bool progressed(uint64_t resume_id, uint64_t progress, PObject extra = PObject());
-    bool progressed(uint64_t resume_id, uint64_t progress, TaskUpdate extra);
+    bool progressed(uint64_t resume_id, uint64_t progress, TaskUpdate extra = TaskUpdate());
+    // This end's part of the running task is on the link (see the store's
+    // partial update); the state stays.
+    bool handedOver(uint64_t resume_id);
     // A broken or silent connection: the task is counted against its retry
     // budget (held: bytes the receiver holds) and asked again with reason
     // kept as its error, or, once the budget is spent, given up with giveup.

@@ -8,25 +8,33 @@
 
 class PObject;
 
+// The key to a stored task's fields that only the steps of TaskLifecycle
+// write: only TaskLifecycle can make one. A task's state and give-up mark,
+// and the token and version a whole-transfer step registers, are set on an
+// update with it, and every write of an update or a whole record into the
+// store asks for it, so a role that sets a state, or writes to the store
+// past the lifecycle's steps, does not compile. (The user's action has a
+// door of its own: VardoCoreManager::setUserAction.)
+class TaskStepKey {
+    friend class TaskLifecycle;
+    TaskStepKey() {}
+
+public:
+    TaskStepKey(const TaskStepKey&) = delete;
+    TaskStepKey& operator=(const TaskStepKey&) = delete;
+};
+
 // A partial update of one stored task, typed: the task's resume id and the
-// fields to change, each applied only when set. Its map form ("resume_id"
-// and the field keys, as a partial update's request carries them) reads and
-// writes the same fields, so both roads to the store change a task alike.
+// fields to change, each applied only when set. A role fills in what it
+// knows (what the receiver holds, the other end's word on the task) and hands
+// it to a step of TaskLifecycle, which adds the state and writes it.
 class TaskUpdate {
 public:
     TaskUpdate() = default;
     explicit TaskUpdate(uint64_t resume_id) : m_resume_id(resume_id), m_has_resume_id(true) {}
 
-    // The fields the map form names; a key missing from the map leaves its
-    // field unset, and keys it does not know are not read. "local_state" is
-    // not read: a task's state moves only through the steps of its owner
-    // (TaskLifecycle), checked against its table of moves.
-    static TaskUpdate fromPObject(const PObject& object);
-    // The owner's own map form, as the store's front sends a typed step to
-    // an implementation reached by request maps: every field addIntoPObject
-    // writes, "local_state", "token" and "mtime" included.
-    static TaskUpdate fromOwnerPObject(const PObject& object);
-    // Adds the set fields (and "resume_id" when set) to object.
+    // Adds the set fields (and "resume_id" when set) to object, as the
+    // store's debug trace shows them.
     void addIntoPObject(PObject& object) const;
 
     bool hasResumeId() const { return m_has_resume_id; }
@@ -36,25 +44,27 @@ public:
     TaskUpdate& setPeerId(uint64_t value) { return set(PEER_ID, m_peer_id, value); }
     TaskUpdate& setTotal(uint64_t value) { return set(TOTAL, m_total, value); }
     TaskUpdate& setTempPath(std::string value);
-    TaskUpdate& setLocalState(int32_t value) { return set(LOCAL_STATE, m_local_state, value); }
-    TaskUpdate& setRemoteState(int32_t value) { return set(REMOTE_STATE, m_remote_state, value); }
-    TaskUpdate& setUserAction(int32_t value) { return set(USER_ACTION, m_user_action, value); }
+    // The other end's word on its part of the task.
+    TaskUpdate& setRemoteState(ResumeInfo::State value) { return set(REMOTE_STATE, m_remote_state, int32_t(value)); }
     TaskUpdate& setError(int32_t value) { return set(ERROR_CODE, m_error, value); }
     TaskUpdate& setProgress(uint64_t value) { return set(PROGRESS, m_progress, value); }
     TaskUpdate& setFragments(std::vector<FileFragment> value);
     // This end's part of the running task is on the link (see the store).
     TaskUpdate& setHandedOver(bool value) { return set(HANDED_OVER, m_handed_over, value); }
-    // The task spent a retry budget (see ResumeInfo::given_up).
-    TaskUpdate& setGivenUp(bool value) { return set(GIVEN_UP, m_given_up, value); }
-    // Typed only, for the owner's whole-transfer steps (a receipt that
-    // registers, a restart with a fresh token): the map form carries neither.
-    TaskUpdate& setToken(uint64_t value) { return set(TOKEN, m_token, value); }
-    TaskUpdate& setMtime(uint64_t value) { return set(MTIME, m_mtime, value); }
+
+    // The lifecycle's alone: the state a step leads to, the give-up mark
+    // (see ResumeInfo::given_up), and the token and version of a
+    // whole-transfer step (a receipt that registers, a restart with a fresh
+    // token).
+    TaskUpdate& setLocalState(const TaskStepKey&, ResumeInfo::State value)
+    {
+        return set(LOCAL_STATE, m_local_state, int32_t(value));
+    }
+    TaskUpdate& setGivenUp(const TaskStepKey&, bool value) { return set(GIVEN_UP, m_given_up, value); }
+    TaskUpdate& setToken(const TaskStepKey&, uint64_t value) { return set(TOKEN, m_token, value); }
+    TaskUpdate& setMtime(const TaskStepKey&, uint64_t value) { return set(MTIME, m_mtime, value); }
     bool hasToken() const { return (m_set & TOKEN) != 0; }
     uint64_t token() const { return m_token; }
-    bool hasUserAction() const { return (m_set & USER_ACTION) != 0; }
-    // Takes the user's action out of the update: only the user's side sets it.
-    void dropUserAction() { m_set &= ~static_cast<uint32_t>(USER_ACTION); }
 
     // Changes the set fields of task (not its times, nor its token or its
     // fragments, which the store checks and indexes first) in the order the
@@ -65,15 +75,12 @@ public:
     bool handedOver() const { return (m_set & HANDED_OVER) != 0 && m_handed_over; }
 
 private:
-    static TaskUpdate read(const PObject& object, bool owner);
-
     enum Field : uint32_t {
         PEER_ID = 1u << 0,
         TOTAL = 1u << 1,
         TEMP_PATH = 1u << 2,
         LOCAL_STATE = 1u << 3,
         REMOTE_STATE = 1u << 4,
-        USER_ACTION = 1u << 5,
         ERROR_CODE = 1u << 6,
         PROGRESS = 1u << 7,
         FRAGMENTS = 1u << 8,
@@ -97,7 +104,6 @@ private:
     std::string m_temp_path;
     int32_t m_local_state = 0;
     int32_t m_remote_state = 0;
-    int32_t m_user_action = 0;
     int32_t m_error = 0;
     uint64_t m_progress = 0;
     std::vector<FileFragment> m_fragments;

@@ -160,12 +160,19 @@ public:
     // mark and its user action, which only their owners' steps change.
     bool updateInfo(ResumeInfo& info);
     // Fragments outside the task's size, and those beyond
-    // kMaxFragmentsPerTask, are left out. "handed_over" (1) says this end's
-    // part of a running task is on the link: an upload's bytes all sent, or
-    // a download's request; the task then stops counting against its peer's
+    // kMaxFragmentsPerTask, are left out. Handed over says this end's part
+    // of a running task is on the link: an upload's bytes all sent, or a
+    // download's request; the task then stops counting against its peer's
     // cap (a download only while it fits the peer's budget of requests out).
-    bool updatePartialInfo(const PObject& object);
     bool updatePartialInfo(const TaskUpdate& update);
+    // The user's start, pause or removal of a stored task, and its answer:
+    // the action is cleared once the engine acted on it, unless the user
+    // asked for another one meanwhile. False when nothing changed.
+    bool setUserAction(uint64_t resume_id, ResumeInfo::UserAction action);
+    bool answerUserAction(uint64_t resume_id, ResumeInfo::UserAction action);
+    // The partial update's map form ("resume_id", "user_action"): the
+    // user's action alone.
+    bool updateUserActionFromPObject(const PObject& object);
     // The stored task, to be read under the store's lock only; null when
     // none has that id.
     const ResumeInfo* peekTask(uint64_t resume_id) const;
@@ -198,9 +205,13 @@ public:
     // the same error but waits for the user, peer back or not.
     bool resumeAllInfoByPeerId(uint64_t peer_id);
     bool debugVCM(PObject& out) const;
+    // The peers the service last reported as cut off.
+    void setDisconnectedPeers(const std::vector<uint64_t>& peer_ids);
+    const std::vector<uint64_t>& disconnectedPeers() const { return m_disconnected_peers; }
 
 private:
     uint64_t now() const;
+    bool writeUserAction(uint64_t resume_id, ResumeInfo::UserAction action, const ResumeInfo::UserAction* only_if);
     uint64_t generateNewTransferSeedForPeer(uint64_t peer_id);
     // A transfer seed's place in its peer's draws; UINT64_MAX when unknown.
     uint64_t positionOf(uint64_t transfer_seed) const;
@@ -248,7 +259,7 @@ private:
     std::unordered_map<uint64_t, ResumeInfoIterator> m_resume_token_index;
     std::unordered_map<uint64_t, ResumeInfoIterator> m_resume_id_index;
     FinishedTaskList m_done_tasks;
-    PObject::array_type m_disconnected_peers;
+    std::vector<uint64_t> m_disconnected_peers;
 
     TaskIndex m_task_index;
     EngineClock m_clock = EngineClock::wall();

@@ -9,6 +9,8 @@
 class VardoCoreManagerImplLock final : public VardoCoreManagerImpl {
 public:
     VardoCoreManagerImplLock();
+    // Takes ownership of store (a test's, on its own clock).
+    explicit VardoCoreManagerImplLock(VardoCoreManagerImplDefault* store);
     // Deletes the store (and with it the temporary files of listed tasks).
     ~VardoCoreManagerImplLock() override;
     VardoCoreManagerImplLock(const VardoCoreManagerImplLock&) = delete;

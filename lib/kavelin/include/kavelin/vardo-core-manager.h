@@ -8,21 +8,36 @@
 #include "kavelin/resume-info.h"
 #include "kavelin/task-update.h"
 #include "kavelin/token-info.h"
-#include "kavelin/vardo-core-manager-impl.h"
 
 class PObject;
+class VardoCoreManagerImplLock;
 
-// The one door to the engine's task store. Each operation is packed as one
-// request map, answered by the implementation object, and unpacked; results
-// are copies. Out arguments stay untouched when an operation returns false.
-// May be called from any thread; the implementation serialises requests.
+// The one door to the engine's task store: each operation is one call of
+// the store under its lock, with typed values; results are copies. Out
+// arguments stay untouched when an operation returns false. May be called
+// from any thread.
+//
+// Each field of a stored task has one writer: a task is added whole
+// (addInfos, or TaskLifecycle's steps for a receipt); its state, progress,
+// remote state, error, holdings and give-up mark change only through
+// TaskLifecycle's steps, whose key (TaskStepKey) the writes below ask for;
+// its user action only through setUserAction (the user's side) and
+// answerUserAction (the lifecycle, once the engine acted on it).
 class VardoCoreManager {
 public:
     // Takes ownership of impl.
-    explicit VardoCoreManager(VardoCoreManagerImpl* impl);
+    explicit VardoCoreManager(VardoCoreManagerImplLock* impl);
     ~VardoCoreManager();
     VardoCoreManager(const VardoCoreManager&) = delete;
     VardoCoreManager& operator=(const VardoCoreManager&) = delete;
+
+    // Sees each operation before the store does: its action name (as the
+    // store's request form names it) and the resume id or peer id it is
+    // about (0 for others). Runs on the caller's thread, outside the
+    // store's lock; set before any other thread calls. For a test that
+    // counts or holds the engine's calls.
+    typedef std::function<void(const char* operation, uint64_t key)> Observer;
+    void observe(Observer observer);
 
     bool getNextPeerId(uint64_t& peer_id);
     bool checkPeer(uint64_t peer_id);
@@ -69,38 +84,40 @@ public:
     bool getResumeInfoFromResumeId(uint64_t resume_id, ResumeInfo& info);
     bool getResumeInfoFromToken(const token_t& token, ResumeInfo& info);
     // Lets look see the token's task where it is stored, without a copy of
-    // its paths and fragments (with the installed store; any other
-    // implementation is asked for a copy). look must not call the store.
+    // its paths and fragments. look must not call the store.
     // False when no task holds the token.
     bool lookAtTaskOfToken(const token_t& token, const std::function<void(const ResumeInfo&)>& look);
-    // Always copies the stored resume id back into info (a new task's id).
-    // A stored task keeps its state, give-up mark and user action: those
-    // change only through TaskLifecycle's steps and setUserAction.
-    bool updateInfo(ResumeInfo& info);
-    // info holds "resume_id" and the fields to change; "local_state" is not
-    // read (see TaskUpdate::fromPObject).
+    // TaskLifecycle's: adds info (resume id 0; the new id is copied back) or
+    // replaces the stored task of its id, but for its state, give-up mark
+    // and user action.
+    bool updateInfo(const TaskStepKey&, ResumeInfo& info);
+    // The user's side, in the map form the task views have always sent:
+    // "resume_id" and "user_action" (see setUserAction); no other key is
+    // read.
     bool updatePartialInfo(const PObject& info);
-    // The same change, typed, for the task's owner (TaskLifecycle): the
-    // installed store takes it as it is, any other implementation gets its
-    // request map.
-    bool updatePartialInfo(const TaskUpdate& update);
-    // A partial update that depends on the task as stored: decide sees the
-    // stored task (it must not call the store), may add to update, and says
-    // whether to write it. With the installed store both happen under one
-    // lock; any other implementation is asked for the task, then updated.
-    // False when the task is not stored or decide said no.
+    // TaskLifecycle's: writes the set fields of update.
+    bool updatePartialInfo(const TaskStepKey&, const TaskUpdate& update);
+    // TaskLifecycle's: a partial update that depends on the task as stored:
+    // decide sees the stored task (it must not call the store), may add to
+    // update, and says whether to write it; both under one lock. False when
+    // the task is not stored or decide said no.
     typedef std::function<bool(const ResumeInfo& stored, TaskUpdate& update)> UpdateDecision;
-    bool updatePartialInfoIf(TaskUpdate& update, const UpdateDecision& decide);
+    bool updatePartialInfoIf(const TaskStepKey&, TaskUpdate& update, const UpdateDecision& decide);
     // The user's side asks for a start, a pause or a removal of the task
     // (the engine acts on it when told, see update_task_status): the one
     // step that sets a task's user action. False when the task is not stored.
     bool setUserAction(uint64_t resume_id, ResumeInfo::UserAction action);
+    // TaskLifecycle's: the engine has acted on action; it is cleared unless
+    // the user asked for another one meanwhile. False when nothing changed.
+    bool answerUserAction(const TaskStepKey&, uint64_t resume_id, ResumeInfo::UserAction action);
     bool removeInfo(uint64_t resume_id);
     bool consumeDoneTasks(std::vector<ResumeInfo>& infos);
     bool adjustPriority(const std::vector<uint64_t>& resume_ids, bool is_increase, bool most);
     // infos ends up holding exactly the filter's page.
     bool getInfos(const ResumeFilter& filter, std::vector<ResumeInfo>& infos, int& total,
                   uint64_t& total_download_speed, uint64_t& total_upload_speed);
+    // Adds each task as a new one (a resume id it carries is not read): a
+    // stored task is not written this way.
     bool addInfos(const std::vector<ResumeInfo>& infos);
     bool setDisconnectedPeers(const std::vector<uint64_t>& peer_ids);
     bool getDisconnectedPeers(std::vector<uint64_t>& peer_ids);
@@ -109,5 +126,8 @@ public:
     bool debugVCM(PObject& out);
 
 private:
-    VardoCoreManagerImpl* m_impl;
+    void note(const char* operation, uint64_t key) const;
+
+    VardoCoreManagerImplLock* m_impl;
+    Observer m_observer;
 };
