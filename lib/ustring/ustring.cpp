@@ -39,6 +39,13 @@ size_t utf16_length(const uchar16_t* s, size_t max)
     return n;
 }
 
+// What an empty string shows until it first holds text: a task record copies
+// three paths, and two heap blocks for every empty or moved-from string were
+// most of its allocations. Never written (every write below checks the
+// capacity first), so threads may share them.
+char g_empty_utf8[1] = {0};
+uchar16_t g_empty_utf16[1] = {0};
+
 size_t checked_sum(size_t a, size_t b)
 {
     if (b > static_cast<size_t>(-1) - a - 1)
@@ -96,31 +103,30 @@ ustring::ustring(const uchar16_t* s)
 
 ustring::~ustring()
 {
-    std::free(data);
-    std::free(wdata);
+    if (data_cap)
+        std::free(data);
+    if (wdata_cap)
+        std::free(wdata);
 }
 
 void ustring::init()
 {
-    data = nullptr;
+    data = g_empty_utf8;
     data_len = 0;
     data_cap = 0;
-    wdata = nullptr;
+    wdata = g_empty_utf16;
     wdata_len = 0;
     wdata_cap = 0;
-    realloc_data(4);
-    realloc_wdata(4);
-    clear_data();
-    clear_wdata();
 }
 
 // Exact sizing: keep the buffer while the need is between half the capacity
-// and the capacity, otherwise grow or shrink to exactly what is needed.
+// and the capacity, otherwise grow or shrink to exactly what is needed. A
+// capacity of 0 means the shared empty text, owned by no string.
 void ustring::realloc_data(size_t bytes)
 {
     if (data_cap >= bytes && bytes >= data_cap / 2)
         return;
-    char* p = static_cast<char*>(std::realloc(data, bytes));
+    char* p = static_cast<char*>(std::realloc(data_cap ? data : nullptr, bytes));
     if (!p)
         throw std::bad_alloc();
     data = p;
@@ -133,7 +139,7 @@ void ustring::realloc_wdata(size_t units) const
         return;
     if (units > static_cast<size_t>(-1) / sizeof(uchar16_t))
         throw std::bad_alloc();
-    uchar16_t* p = static_cast<uchar16_t*>(std::realloc(wdata, units * sizeof(uchar16_t)));
+    uchar16_t* p = static_cast<uchar16_t*>(std::realloc(wdata_cap ? wdata : nullptr, units * sizeof(uchar16_t)));
     if (!p)
         throw std::bad_alloc();
     wdata = p;
@@ -143,13 +149,15 @@ void ustring::realloc_wdata(size_t units) const
 void ustring::clear_data()
 {
     data_len = 0;
-    data[0] = 0;
+    if (data_cap)
+        data[0] = 0;
 }
 
 void ustring::clear_wdata() const
 {
     wdata_len = 0;
-    wdata[0] = 0;
+    if (wdata_cap)
+        wdata[0] = 0;
 }
 
 int ustring::convert_from_data() const
@@ -196,6 +204,8 @@ int ustring::convert_from_wdata()
 // s must not point into this string's own buffer.
 void ustring::append_utf8(const char* s, size_t count)
 {
+    if (count == 0)
+        return;
     realloc_data(checked_sum(data_len, count) + 1);
     if (count)
         std::memcpy(data + data_len, s, count);
@@ -256,6 +266,8 @@ ustring& ustring::append(const ustring& x, size_t pos, size_t len)
 
 ustring& ustring::append(char c, size_t n)
 {
+    if (n == 0)
+        return *this;
     realloc_data(checked_sum(data_len, n) + 1);
     std::memset(data + data_len, c, n);
     data_len += n;
@@ -269,6 +281,8 @@ ustring& ustring::append(char c, size_t n)
 // s must not point into this string's own UTF-16 buffer.
 void ustring::append_utf16(const uchar16_t* s, size_t count)
 {
+    if (count == 0)
+        return;
     if (wdata_len == 0 && data_len != 0 && convert_from_data() != 0) {
         // The bytes are not UTF-8, so there is no UTF-16 text to extend: keep
         // them and add the UTF-8 form of the units instead of dropping them.
@@ -443,7 +457,7 @@ ustring& ustring::operator+=(uchar16_t c) { return append(c, 1); }
 
 const uchar16_t* ustring::c_str() const
 {
-    if (wdata_len == 0)
+    if (wdata_len == 0 && data_len != 0)
         convert_from_data();
     return wdata;
 }

@@ -245,7 +245,16 @@ TEST(UstringBuffers, ExactSizingShrinksAfterClear)
     EXPECT_EQ(s.utf8_capacity(), 101u);
     s = "ab";
     EXPECT_EQ(s.utf8_capacity(), 3u);
-    EXPECT_EQ(InspectableString().utf8_capacity(), 4u);
+    // Empty strings, and those moved from, own no buffer at all.
+    EXPECT_EQ(InspectableString().utf8_capacity(), 0u);
+    InspectableString moved("abc");
+    InspectableString target(std::move(moved));
+    EXPECT_EQ(moved.utf8_capacity(), 0u);
+    EXPECT_STREQ(moved.c_str_utf8(), "");
+    EXPECT_EQ(utf16(moved), u"");
+    moved += "z";
+    EXPECT_EQ(moved, "z");
+    EXPECT_EQ(target, "abc");
 }
 
 TEST(UstringBuffers, AssignFromStandardStringsAndCounts)

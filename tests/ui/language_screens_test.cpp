@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -494,6 +495,17 @@ void script(const QString& address)
     if (!waitFor([&] { return settings && settings->isVisible(); }, "no settings window"))
         return;
     shoot(settings, QStringLiteral("settings"));
+    // The language setting hides behind a picture: resting the mouse on it
+    // says what it is, in the language.
+    QApplication::setActiveWindow(settings);
+    QTest::mouseMove(settings->settingButton(), QPoint(2, 2));
+    QTest::mouseMove(settings->settingButton());
+    if (!waitFor(
+            [&] {
+                return QToolTip::isVisible() && QToolTip::text() == StrTable::LoadStr(StrTable::setting_language_title);
+            },
+            "the language button shows no tip when the mouse rests on it"))
+        return;
     settings->settingButton()->click();
     LanguageSettingPage* language = settings->languagePage();
     if (!waitFor([&] { return language && language->isVisible(); }, "no language page"))

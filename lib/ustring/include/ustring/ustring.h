@@ -140,7 +140,7 @@ protected:
 private:
     void append_utf8(const char* s, size_t count);
     void append_utf16(const uchar16_t* s, size_t count);
-    void mark_wdata_stale() { wdata_len = 0; wdata[0] = 0; }
+    void mark_wdata_stale() const { clear_wdata(); }
 
 protected:
     char* data;
