@@ -233,7 +233,7 @@ void PeerConnection::adjustTransfers()
         spendRetriesOfWaitingTasks("the data connection's handshake was changed on the way",
                                    ProjectVardo::ERR_HANDSHAKE_CHANGED);
     if (failed_attempts > 0)
-        noteConnectFailure(failed_attempts);
+        noteConnectFailure(failed_attempts, changed_on_the_way);
     else if (proven)
         noteConnectSuccess();
 
@@ -500,7 +500,7 @@ uint32_t PeerConnection::connectBackoffLeft() const
     return m_next_connect_time > now ? m_next_connect_time - now : 0;
 }
 
-void PeerConnection::noteConnectFailure(size_t failed)
+void PeerConnection::noteConnectFailure(size_t failed, bool changed_on_the_way)
 {
     // The attempts of one round (a connection of each use) are one failure.
     m_backoff_seconds =
@@ -512,7 +512,10 @@ void PeerConnection::noteConnectFailure(size_t failed)
     if (m_failed_rounds < UINT32_MAX)
         ++m_failed_rounds;
     if (m_failed_rounds >= kFailedRoundsBeforeCutOff)
-        cutOffWaitingTasks();
+        // A link whose handshakes are changed on the way is no absent one:
+        // the tasks it cuts off say so.
+        cutOffWaitingTasks(changed_on_the_way ? ProjectVardo::ERR_HANDSHAKE_CHANGED
+                                              : ProjectVardo::ERR_CONNECTION_LOST);
 }
 
 void PeerConnection::noteConnectSuccess()
@@ -534,10 +537,10 @@ void PeerConnection::noteConnectSuccess()
     controlWrite(true, TRANSFER_USE_ACTIVE);
 }
 
-void PeerConnection::cutOffWaitingTasks()
+void PeerConnection::cutOffWaitingTasks(ProjectVardo::ErrorCode reason)
 {
-    forEachWaitingTask([](TaskLifecycle& lifecycle, uint64_t resume_id) {
-        lifecycle.failed(resume_id, ProjectVardo::ERR_CONNECTION_LOST, "no data connection worked");
+    forEachWaitingTask([reason](TaskLifecycle& lifecycle, uint64_t resume_id) {
+        lifecycle.failed(resume_id, reason, "no data connection worked");
     });
 }
 

@@ -482,8 +482,10 @@ bool VardoCoreManagerImplDefault::resumeAllInfoByPeerId(uint64_t peer_id)
 {
     for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
         const ResumeInfo& task = node->info;
-        if (task.error != ProjectVardo::ERR_CONNECTION_LOST || task.local_state == ResumeInfo::RI_PAUSED ||
-            task.given_up)
+        // Cut off with its peer: lost, or its handshakes changed on the way.
+        const bool cut_off =
+            task.error == ProjectVardo::ERR_CONNECTION_LOST || task.error == ProjectVardo::ERR_HANDSHAKE_CHANGED;
+        if (!cut_off || task.local_state == ResumeInfo::RI_PAUSED || task.given_up)
             continue;
         modifyTask(m_resume_id_index.at(task.resume_id),
                    [](ResumeInfo& changed) { TaskLifecycle::enter(changed, TaskLifecycle::ASKED, "its peer is back"); });

@@ -195,7 +195,9 @@ bool findCompressed(const std::string& bytes, size_t& begin, size_t& value, size
 // A middlebox clears the request's "compressed" and takes it out of the
 // answer: the server agreed to no LZ4 and says nothing of it. The client
 // sends not a byte after such an answer (neither its TLS hello nor an
-// activation in LZ4), and its task fails rather than waits.
+// activation in LZ4), and its task fails saying the connection was changed
+// on the way (here cut off: it is queued after the rounds that count the
+// peer as out of reach).
 TEST(HandshakeEcho, TakenOutOnTheWayNothingGoesInLz4)
 {
     for (const e2e::Mode& mode : {kTlsLz4}) {
@@ -225,6 +227,7 @@ TEST(HandshakeEcho, TakenOutOnTheWayNothingGoesInLz4)
             },
             60000);
         EXPECT_TRUE(ended) << "the upload still waits: state " << info.local_state << " error " << info.error;
+        EXPECT_EQ(ProjectVardo::ERR_HANDSHAKE_CHANGED, info.error) << "the task's reason names the change";
         // Each connection carried its request and nothing after the answer.
         const std::vector<LinkRelay::LinkStats> links = relayed.relay->links();
         EXPECT_FALSE(links.empty());

@@ -432,12 +432,17 @@ TEST_F(StoreTasksTest, ResumeSkipsPausedAndOtherErrors)
     const uint64_t lost = add(1);
     const uint64_t paused = add(1);
     const uint64_t failed = add(1);
+    // Cut off because its handshakes were changed on the way: it waits
+    // again too once its peer is back.
+    const uint64_t changed = add(1);
     store.updateDisconnectedInfo(1);
     move(paused, ResumeInfo::RI_PAUSED);
     update(failed, "error", PObject(static_cast<uint32_t>(ProjectVardo::ERR_IO)));
+    update(changed, "error", PObject(static_cast<uint32_t>(ProjectVardo::ERR_HANDSHAKE_CHANGED)));
     store.resumeAllInfoByPeerId(1);
     EXPECT_EQ(task(lost).local_state, ResumeInfo::RI_WAITING);
     EXPECT_EQ(task(lost).error, ProjectVardo::ERR_CONNECTION_LOST);
+    EXPECT_EQ(task(changed).local_state, ResumeInfo::RI_WAITING);
     EXPECT_EQ(task(paused).local_state, ResumeInfo::RI_PAUSED);
     EXPECT_EQ(task(failed).local_state, ResumeInfo::RI_ERROR);
 }

@@ -206,8 +206,10 @@ private:
     // peer's tasks that wait for data connections fail as cut off. An
     // unreachable peer is no fault of the tasks: it spends no task's retry
     // budget.
-    void noteConnectFailure(size_t failed);
-    void cutOffWaitingTasks();
+    // changed_on_the_way: the round's handshakes were changed on the way,
+    // and the tasks cut off say so rather than that the peer was lost.
+    void noteConnectFailure(size_t failed, bool changed_on_the_way);
+    void cutOffWaitingTasks(ProjectVardo::ErrorCode reason);
     // A round whose handshake answer was changed on the way is someone on
     // the link, not its absence: the waiting tasks spend their retry budget
     // (why tells the log) and those that spent it fail with giveup.
