@@ -393,6 +393,9 @@ void TransferServiceImpl::addPeer(uint64_t peer_id, TransferSide side, ConnectMe
     if (peer_connection_table.count(peer_id))
         return;
     PeerConnection* peer = new PeerConnection(m_controller, peer_id, side, method, ip, port);
+    // The engine's one clock, from its owner through the task store's front.
+    if (m_manager)
+        peer->setClock(m_manager->clock());
     peer->setHandshakeTimeout(m_handshake_timeout_ms.load());
     peer_connection_table.emplace(peer_id, peer);
     if (side == TRANSFER_SIDE_SERVER)
