@@ -393,6 +393,9 @@ void TransferServiceImpl::addPeer(uint64_t peer_id, TransferSide side, ConnectMe
     if (peer_connection_table.count(peer_id))
         return;
     PeerConnection* peer = new PeerConnection(m_controller, peer_id, side, method, ip, port);
+    // The engine's one clock, from its owner through the task store's front.
+    if (m_manager)
+        peer->setClock(m_manager->clock());
     peer->setHandshakeTimeout(m_handshake_timeout_ms.load());
     peer_connection_table.emplace(peer_id, peer);
     if (side == TRANSFER_SIDE_SERVER)
@@ -484,6 +487,12 @@ void TransferServiceImpl::adjustBandwidth(uint64_t peer_id, void* transfer, Band
         return;
     }
     peer->adjustBandwidth(transfer, type, action);
+}
+
+uint64_t TransferServiceImpl::getUsUntilFree(uint64_t peer_id, BandwidthType type)
+{
+    PeerConnection* peer = getPeerConnection(peer_id);
+    return peer ? peer->getUsUntilFree(type) : 0;
 }
 
 uint64_t TransferServiceImpl::getUsPerReadBatch(uint64_t peer_id, void* transfer)

@@ -8,7 +8,14 @@
 
 typedef VardoCoreManagerImplDefault Store;
 
-VardoCoreManager::VardoCoreManager(VardoCoreManagerImplLock* impl) : m_impl(impl) {}
+VardoCoreManager::VardoCoreManager(VardoCoreManagerImplLock* impl, EngineClock clock)
+    : m_impl(impl), m_clock(std::move(clock))
+{
+    m_impl->withStore([this](Store& store) {
+        store.setMonotonicClock(m_clock);
+        return true;
+    });
+}
 
 void VardoCoreManager::observe(Observer observer)
 {

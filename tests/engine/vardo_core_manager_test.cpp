@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine_clock_test_support.h"
 #include "engine/task_steps_test_support.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/task-update.h"
@@ -436,4 +437,28 @@ TEST(VardoCoreManager, AClickWhileAStepDecidesLandsAfterItsWrite)
     ResumeInfo after;
     ASSERT_TRUE(manager.getResumeInfoFromResumeId(task.resume_id, after));
     EXPECT_EQ(ResumeInfo::UA_START, after.user_action) << "the click was lost";
+}
+
+// The engine's one clock, handed to the store's front by the engine's
+// owner, times the store's marks of aborted tokens: a mark older than 10 s
+// of that clock goes when the next one comes, however little time passed.
+TEST(VardoCoreManager, TheFrontsClockTimesTheAbortedTokenMarks)
+{
+    int64_t seconds = 1000;
+    VardoCoreManager manager(new VardoCoreManagerImplLock(), clockReading<std::chrono::seconds>(seconds));
+    auto marks = [&manager] {
+        PObject dump;
+        manager.debugVCM(dump);
+        std::vector<uint64_t> tokens;
+        for (const PObject& mark : dump["m_aborted_token"].asArray())
+            tokens.push_back(mark["token"].asUInt64());
+        return tokens;
+    };
+    ASSERT_TRUE(manager.abortUnknownToken(77));
+    seconds += 9;
+    ASSERT_TRUE(manager.abortUnknownToken(78));
+    EXPECT_EQ(marks(), (std::vector<uint64_t>{77, 78}));
+    seconds += 2;
+    ASSERT_TRUE(manager.abortUnknownToken(79));
+    EXPECT_EQ(marks(), (std::vector<uint64_t>{78, 79})) << "the mark of 11 s ago stayed";
 }

@@ -106,6 +106,8 @@ public:
     // and the monotonic clock that times how long an aborted token is
     // remembered (tests move time, and set the wall clock apart).
     void setClock(EngineClock wall, EngineClock monotonic = EngineClock());
+    // The engine's monotonic clock alone (see VardoCoreManager).
+    void setMonotonicClock(EngineClock monotonic) { m_monotonic_clock = std::move(monotonic); }
 
     // Peers, seeds and tokens.
     bool getNextPeerId(uint64_t& peer_id);

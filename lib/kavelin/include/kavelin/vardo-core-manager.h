@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kavelin/engine-clock.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/task-update.h"
 #include "kavelin/token-info.h"
@@ -25,8 +26,12 @@ class VardoCoreManagerImplLock;
 // answerUserAction (the lifecycle, once the engine acted on it).
 class VardoCoreManager {
 public:
-    // Takes ownership of impl.
-    explicit VardoCoreManager(VardoCoreManagerImplLock* impl);
+    // Takes ownership of impl. clock is the engine's one monotonic clock,
+    // made by the engine's owner: the store times its aborted-token marks by
+    // it, and the transfer service hands it to every peer connection (their
+    // watchdogs, back-offs and data connections' decisions).
+    explicit VardoCoreManager(VardoCoreManagerImplLock* impl, EngineClock clock = EngineClock());
+    const EngineClock& clock() const { return m_clock; }
     ~VardoCoreManager();
     VardoCoreManager(const VardoCoreManager&) = delete;
     VardoCoreManager& operator=(const VardoCoreManager&) = delete;
@@ -129,5 +134,6 @@ private:
     void note(const char* operation, uint64_t key) const;
 
     VardoCoreManagerImplLock* m_impl;
+    const EngineClock m_clock;
     Observer m_observer;
 };

@@ -6,8 +6,9 @@
 
 VardoCoreManager* ClientCoreManager::getCoreManager()
 {
-    // The store takes ownership of its implementation.
-    static VardoCoreManager manager(new VardoCoreManagerImplLock());
+    // The store takes ownership of its implementation. The engine's one
+    // clock is made here, and the store's front hands it on.
+    static VardoCoreManager manager(new VardoCoreManagerImplLock(), EngineClock());
     return &manager;
 }
 
