@@ -9,7 +9,8 @@
 //   (default 1,3,10). Each cell moves about S seconds' worth (default 12) of
 //   its files at the limit: at most --max-files files (default 20,000) and
 //   at most 256 MiB, so the cells of small files at a high limit, and of
-//   the largest files at a high one, are shorter.
+//   the largest files at a high one, are shorter; a file larger than S
+//   seconds at the limit is made that large only (the column says so).
 //   Each row prints, for the direction the limit paces:
 //     wire   bytes the relay carried that way over the run, per second,
 //            divided by the limit (headers, reports and handshakes too);
@@ -19,7 +20,8 @@
 //     files/s, and where the limit is far above what the engine moves
 //            (wire under 0.9), the same files' rate with no limit at all:
 //            a limit the link cannot reach must not slow them.
-//   Files live under /dev/shm where it exists, else $TMPDIR or /tmp.
+//   Files live in a folder under /dev/shm where it exists, else $TMPDIR or
+//   /tmp, removed however the run ends.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include "engine/transfer_e2e_support.h"
+#include "transfer_bench_scratch.h"
 #include "support/link_relay.h"
 
 namespace {
@@ -186,16 +189,24 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    struct stat st;
-    if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode))
-        ::setenv("TMPDIR", "/dev/shm", 1);
+    // Everything the run writes lives under one folder, removed however the
+    // run ends.
+    const std::string root = makeScratchRoot(std::string());
+    if (root.empty())
+        return 1;
+    ::setenv("TMPDIR", root.c_str(), 1);
+    removeRootWhenDone(root);
     std::printf("%-4s %9s %9s %5s %7s %6s %6s %6s %10s %12s\n", "way", "limit", "files of", "conns", "files",
                 "wire", "files", "peak", "files/s", "unlimited/s");
     for (const bool upload : options.uploads) {
         for (const double limit_mibps : options.limits_mibps) {
             const uint64_t limit_kBps = static_cast<uint64_t>(limit_mibps * 1024);
             const double limit_bps = limit_kBps * 1024.0;
-            for (const uint64_t size_kib : options.sizes_kib) {
+            for (const uint64_t asked_kib : options.sizes_kib) {
+                // A file larger than the run's bytes at the limit is made
+                // that large only.
+                const uint64_t size_kib = std::min<uint64_t>(
+                    asked_kib, std::max<uint64_t>(64, static_cast<uint64_t>(limit_kBps * options.seconds)));
                 const uint64_t size = size_kib * 1024;
                 const uint64_t wanted = static_cast<uint64_t>(limit_bps * options.seconds / size);
                 const uint64_t count =

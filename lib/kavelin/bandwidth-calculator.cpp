@@ -120,6 +120,16 @@ uint64_t BandwidthCalculator::chargePace(EngineClock::time_point now, uint64_t b
     return static_cast<uint64_t>(ahead);
 }
 
+uint64_t BandwidthCalculator::getUsUntilFree() const
+{
+    if (m_max_kBps == 0)
+        return 0;
+    const int64_t ahead = toMicroseconds(m_paced_until - m_clock.now());
+    if (ahead < static_cast<int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(kLeastWait).count()))
+        return 0;
+    return static_cast<uint64_t>(ahead);
+}
+
 uint64_t BandwidthCalculator::getUsPerBytes(void* transfer, uint64_t per) const
 {
     const auto it = m_transfer_records.find(transfer);

@@ -213,6 +213,8 @@ int TcpTransfer::handleRead()
         }
     } wakeup_end{this};
     adjustBandwidth(BT_READ, BA_RESET);
+    if (holdForThePeersPace(BT_READ))
+        return 0;
     uint64_t wait = 0;
     bool took_bytes = false;
     for (int pass = 1;; ++pass) {
@@ -262,6 +264,26 @@ int TcpTransfer::handleRead()
         controlRead(true, clampWait(wait));
     }
     return 0;
+}
+
+bool TcpTransfer::holdForThePeersPace(BandwidthType type)
+{
+    // Only in the middle of a file: this connection's own wait is over, but
+    // the peer's other connections may have moved bytes meanwhile. Each
+    // would otherwise move a chunk beyond the limit whenever their waits
+    // end together.
+    if (!m_controller || !m_bandwidth_registered[type])
+        return false;
+    const uint64_t hold = m_controller->getUsUntilFree(m_peer_id, type);
+    if (hold == 0)
+        return false;
+    if (type == BT_WRITE) {
+        m_write_paced_until_us = ioTimeUs() + hold;
+        controlWrite(true, clampWait(hold));
+    } else {
+        controlRead(true, clampWait(hold));
+    }
+    return true;
 }
 
 uint64_t TcpTransfer::payReadPass(uint64_t bytes)
@@ -532,6 +554,8 @@ int TcpTransfer::handleWrite()
         m_write_paced_until_us = 0;
     }
     adjustBandwidth(BT_WRITE, BA_RESET);
+    if (use == TRANSFER_USE_ACTIVE && holdForThePeersPace(BT_WRITE))
+        return 0;
     int r = 0;
     uint64_t wait = 0;
     uint64_t wake_bytes = 0;

@@ -47,6 +47,16 @@ uint64_t TransferController::getUsPerReadBatch(uint64_t /*peer_id*/, void* /*tra
     return 0;
 }
 
+uint64_t TransferController::getUsUntilFree(uint64_t /*peer_id*/, BandwidthType /*type*/)
+{
+    return 0;
+}
+
+uint64_t TransferServiceController::getUsUntilFree(uint64_t peer_id, BandwidthType type)
+{
+    return m_service_impl->getUsUntilFree(peer_id, type);
+}
+
 uint64_t TransferServiceController::getUsPerReadBatch(uint64_t peer_id, void* transfer)
 {
     return m_service_impl->getUsPerReadBatch(peer_id, transfer);

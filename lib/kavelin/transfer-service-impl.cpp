@@ -489,6 +489,12 @@ void TransferServiceImpl::adjustBandwidth(uint64_t peer_id, void* transfer, Band
     peer->adjustBandwidth(transfer, type, action);
 }
 
+uint64_t TransferServiceImpl::getUsUntilFree(uint64_t peer_id, BandwidthType type)
+{
+    PeerConnection* peer = getPeerConnection(peer_id);
+    return peer ? peer->getUsUntilFree(type) : 0;
+}
+
 uint64_t TransferServiceImpl::getUsPerReadBatch(uint64_t peer_id, void* transfer)
 {
     // Asked only by connections whose peer's calculator has just counted

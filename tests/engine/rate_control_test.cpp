@@ -183,6 +183,34 @@ TEST(BandwidthCalculatorTest, ConnectionsJoiningFileByFileKeepToTheLimitTogether
     EXPECT_LE(moved / 1024.0 / seconds_taken, limit_kBps * 1.05);
 }
 
+// Connections whose own waits end together: each asks whether the
+// direction is free before its next chunk, so only the first moves one and
+// the others wait for it, instead of each moving a chunk beyond the limit.
+TEST(BandwidthCalculatorTest, DirectionAheadHoldsEveryConnectionUntilItIsFree)
+{
+    FakeClock clock;
+    const uint64_t limit_kBps = 512;
+    BandwidthCalculator calc(limit_kBps);
+    calc.setClock(clock.clock());
+    EXPECT_EQ(0u, calc.getUsUntilFree()) << "an idle direction is free";
+    calc.adjustBandwidth(&kTransferA, BA_REG);
+    calc.adjustBandwidth(&kTransferB, BA_REG);
+    const uint64_t step = 65536;
+    const uint64_t step_us = step * 976 / limit_kBps;
+    const uint64_t slack_us = duration_cast<microseconds>(BandwidthCalculator::kPaceSlack).count();
+    EXPECT_EQ(step_us - slack_us, calc.getUsTimeWait(&kTransferA, step));
+    EXPECT_EQ(step_us - slack_us, calc.getUsUntilFree()) << "B must wait for A's chunk";
+    clock.advance(microseconds(step_us - slack_us));
+    EXPECT_EQ(0u, calc.getUsUntilFree()) << "free once the pace has caught up";
+    EXPECT_EQ(step_us, calc.getUsTimeWait(&kTransferB, step));
+
+    BandwidthCalculator unlimited(0);
+    unlimited.setClock(clock.clock());
+    unlimited.adjustBandwidth(&kTransferA, BA_REG);
+    unlimited.getUsTimeWait(&kTransferA, step);
+    EXPECT_EQ(0u, unlimited.getUsUntilFree());
+}
+
 // Connections that join the direction for one small file and leave at its
 // end, as the loop runs them: a wait is kept by a timer that counts whole
 // milliseconds, and a file takes a little time of its own beside its wait.

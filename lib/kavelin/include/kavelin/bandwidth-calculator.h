@@ -83,6 +83,12 @@ public:
     void adjustBandwidth(void* transfer, BandwidthAction action);
     // Records a chunk of the transfer and returns the microseconds to wait.
     uint64_t getUsTimeWait(void* transfer, uint64_t bytes);
+    // Microseconds until the direction's pace has caught up with what its
+    // connections moved (0 under kLeastWait, or without a limit): a
+    // connection whose own wait is over waits this long before its next
+    // chunk, so that connections ending their waits together do not each
+    // move a chunk beyond the limit.
+    uint64_t getUsUntilFree() const;
     // Microseconds the transfer's recent chunks took per `bytes`, at their
     // pace from the first to the last; 0 while a few chunks do not tell a
     // pace yet, or the transfer is not registered.

@@ -119,6 +119,11 @@ public:
     bool taskIsBeingReceived(token_t token);
     void adjustBandwidth(void* transfer, BandwidthType type, BandwidthAction action);
     uint64_t getUsTimeWait(void* transfer, BandwidthType type, uint64_t bytes);
+    // BandwidthCalculator::getUsUntilFree of the direction.
+    uint64_t getUsUntilFree(BandwidthType type) const
+    {
+        return type == BT_WRITE || type == BT_READ ? m_bandwidths[type].getUsUntilFree() : 0;
+    }
     // The time a receiving connection's recent chunks took per read batch
     // (BandwidthCalculator::getUsPerBytes).
     uint64_t getUsPerReadBatch(void* transfer) const

@@ -110,6 +110,9 @@ private:
     // Charges a receiving role's pass of bytes taken from the link to the
     // peer's input limit: the microseconds to wait before reading on.
     uint64_t payReadPass(uint64_t bytes);
+    // Waits (and returns true) while the peer's pace of that direction is
+    // ahead, when this connection is in the middle of a file.
+    bool holdForThePeersPace(BandwidthType type);
     // The receiving role reads on after a pass that took bytes in: more of
     // the file, or the next task behind a finished one.
     bool mayReadOn(bool pass_took_bytes);

@@ -34,6 +34,10 @@ public:
     // Microseconds the data connection must wait after moving bytes.
     virtual uint64_t getUsTimeWait(uint64_t peer_id, void* transfer, BandwidthType type,
                                    uint64_t bytes) = 0;
+    // Microseconds until the peer's direction may move bytes again (other
+    // connections of the peer may have moved some since this one's own
+    // wait); 0 when it may now.
+    virtual uint64_t getUsUntilFree(uint64_t peer_id, BandwidthType type);
     // Microseconds a receiving connection's recent chunks took per read
     // batch (kReadBatchBytes): the link's pace, which bounds its wait for
     // the next batch; 0 while not known.
@@ -70,6 +74,7 @@ public:
     uint64_t getUsTimeWait(uint64_t peer_id, void* transfer, BandwidthType type,
                            uint64_t bytes) override;
     uint64_t getUsPerReadBatch(uint64_t peer_id, void* transfer) override;
+    uint64_t getUsUntilFree(uint64_t peer_id, BandwidthType type) override;
     bool taskIsStillRunning(uint64_t peer_id, token_t token) override;
     bool taskIsBeingSent(uint64_t peer_id, token_t token) override;
     bool taskIsBeingReceived(uint64_t peer_id, token_t token) override;
