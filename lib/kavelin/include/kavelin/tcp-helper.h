@@ -103,9 +103,9 @@ protected:
     // on both streams once it is done: TLS first, then LZ4 when compressed.
     int sslHandshakeStep();
     int attachStreamLayers();
-    // The wall clock's second in which progress is published, as a context's
-    // last_update_time keeps it.
-    static time_t progressSecond();
+    // The wall clock's second (the connection's clock) in which progress is
+    // published, as a context's last_update_time keeps it.
+    time_t progressSecond() const;
     // A file's region begins; then its bytes moved so far, counted from its
     // start (fileBytesMoved grows by what is new).
     void beginFileRegion() { m_region_counted = 0; }
