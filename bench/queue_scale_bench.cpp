@@ -144,8 +144,10 @@ Run runQueue(bool upload, int queued, int sample, size_t size, bool whole)
     run.sample = timeUntil(loop, done + static_cast<size_t>(std::min<size_t>(sample, queued_count - done)), done);
     run.ok = run.sample.files > 0;
     if (run.ok && whole) {
+        // A sample as long as the queue leaves no file to time after it:
+        // an empty rest, not a failure.
         run.whole = timeUntil(loop, queued_count, done);
-        run.ok = run.whole.files > 0;
+        run.ok = run.whole.files >= 0;
     }
     run.rss_after_kib = statusKiB("VmRSS:");
     return run;
@@ -163,7 +165,9 @@ void print(const char* direction, int queued, const Run& run, bool whole)
                 direction, queued, s.files, s.files / s.seconds, s.client_cpu * 1e6 / s.files,
                 s.process_cpu * 1e6 / s.files, (run.rss_queued_kib - run.rss_before_kib) / 1024.0,
                 (run.rss_queued_kib - run.rss_before_kib) * 1024.0 / queued, run.rss_after_kib / 1024.0);
-    if (whole) {
+    if (whole && run.whole.files == 0) {
+        std::printf("%-4s %7d queued: no file left after the sample\n", direction, queued);
+    } else if (whole) {
         const Span& w = run.whole;
         std::printf("%-4s %7d queued: the other %d files %.0f files/s, client CPU %.1f us/file, process CPU "
                     "%.1f us/file\n",

@@ -17,7 +17,8 @@ const char* const kComponent = "transfer_service_impl_debug";
 
 } // namespace
 
-FileFinisher::FileFinisher(event_base* base, FileSync& sync) : m_sync(sync)
+FileFinisher::FileFinisher(event_base* base, EngineClock clock, FileSync& sync)
+    : m_sync(sync), m_sync_pool(FinishedFileBatch::kMaxSyncsAtOnce, std::move(clock))
 {
     if (!base)
         return;

@@ -65,7 +65,10 @@ PeerConnection::~PeerConnection()
 void PeerConnection::setClock(EngineClock clock)
 {
     m_clock = std::move(clock);
-    // Every decision of the peer and its connections reads this one clock.
+    // Every decision of the peer and its connections, and the pace of its
+    // rate limits, read this one clock.
+    for (BandwidthCalculator& bandwidth : m_bandwidths)
+        bandwidth.setClock(m_clock);
     for (TcpTransfer* transfer : m_tcp_transfers)
         transfer->setClock(m_clock);
     touch();

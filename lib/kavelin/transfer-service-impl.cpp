@@ -67,11 +67,13 @@ TransferServiceImpl::TransferServiceImpl(TransferService* /*service*/, VardoCore
       timer_event(nullptr),
       ev_base(nullptr),
       m_manager(manager),
+      m_clock(manager ? manager->clock() : EngineClock()),
       m_controller(nullptr),
       m_file_finisher(nullptr),
       m_system_rate_controller(nullptr),
       m_wake_fds{cross::INVALID_SOCKET_VALUE, cross::INVALID_SOCKET_VALUE},
-      wake_event(nullptr)
+      wake_event(nullptr),
+      m_control_log(m_clock)
 {
     m_controller = new TransferServiceController(this);
     ev_base = event_base_new();
@@ -81,7 +83,7 @@ TransferServiceImpl::TransferServiceImpl(TransferService* /*service*/, VardoCore
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service-impl(%d): Cannot create event base\n");
         return;
     }
-    m_file_finisher = new FileFinisher(ev_base);
+    m_file_finisher = new FileFinisher(ev_base, m_clock);
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, m_wake_fds) != 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service-impl(%d): Cannot create wake-up pair: %d\n",
                cross::getSystemError());
@@ -393,9 +395,7 @@ void TransferServiceImpl::addPeer(uint64_t peer_id, TransferSide side, ConnectMe
     if (peer_connection_table.count(peer_id))
         return;
     PeerConnection* peer = new PeerConnection(m_controller, peer_id, side, method, ip, port);
-    // The engine's one clock, from its owner through the task store's front.
-    if (m_manager)
-        peer->setClock(m_manager->clock());
+    peer->setClock(m_clock);
     peer->setHandshakeTimeout(m_handshake_timeout_ms.load());
     peer_connection_table.emplace(peer_id, peer);
     if (side == TRANSFER_SIDE_SERVER)

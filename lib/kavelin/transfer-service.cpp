@@ -64,10 +64,9 @@ enum class Delivery {
 // What the engine does first once the command is sent: starts an answer
 // (answering), ends the connection (it read the command) or resets it (it
 // never did). Gives up when the engine stops running meanwhile.
-Delivery engineWord(int port, int fd, bool& answering)
+Delivery engineWord(const EngineClock& clock, int port, int fd, bool& answering)
 {
     answering = false;
-    const EngineClock clock;
     const auto until = clock.now() + kEngineWordFor;
     while (true) {
         const auto left =
@@ -106,7 +105,7 @@ Delivery engineWord(int port, int fd, bool& answering)
 
 // One connection, one command. Without await_word, a command without an
 // answer is left with the socket once it is sent.
-Delivery deliverOnce(int port, const PObject& stamped, PObject* response, bool await_word)
+Delivery deliverOnce(const EngineClock& clock, int port, const PObject& stamped, PObject* response, bool await_word)
 {
     Channel channel(0);
     PStream stream;
@@ -120,7 +119,7 @@ Delivery deliverOnce(int port, const PObject& stamped, PObject* response, bool a
     }
     if (await_word) {
         bool answering = false;
-        const Delivery word = engineWord(port, channel.getNativeHandle(), answering);
+        const Delivery word = engineWord(clock, port, channel.getNativeHandle(), answering);
         if (word != Delivery::Acted || !response)
             return word;
         if (!answering) {
@@ -143,7 +142,7 @@ Delivery deliverOnce(int port, const PObject& stamped, PObject* response, bool a
     return Delivery::Acted;
 }
 
-int sendAndMaybeReceive(int port, PObject& cmd, PObject* response)
+int sendAndMaybeReceive(const EngineClock& clock, int port, PObject& cmd, PObject* response)
 {
     if (port < 0) {
         // The control listener never opened: nothing to connect to.
@@ -158,7 +157,7 @@ int sendAndMaybeReceive(int port, PObject& cmd, PObject* response)
     // Only a running engine of ours reads the command soon, and tells
     // whether it did; any other port gets it once, as it is.
     if (!engineRunsOn(port)) {
-        const Delivery delivery = deliverOnce(port, stamped, response, false);
+        const Delivery delivery = deliverOnce(clock, port, stamped, response, false);
         if (delivery == Delivery::NotConnected)
             QM_LOG(Logger::L_ERR, kComponent,
                    L"[ERROR] transfer-service(%d): Open transfer service ipc channel failed %d\n", port);
@@ -168,11 +167,10 @@ int sendAndMaybeReceive(int port, PObject& cmd, PObject* response)
     // command closed before the engine read it, and a flood of their
     // connections can make a connect fail: either way nothing of the
     // command was acted on, and it is sent again, for a bounded time.
-    const EngineClock clock;
     const auto until = clock.now() + kRetryFor;
     auto pause = std::chrono::milliseconds(1);
     for (int tries = 1;; ++tries) {
-        const Delivery delivery = deliverOnce(port, stamped, response, true);
+        const Delivery delivery = deliverOnce(clock, port, stamped, response, true);
         if (delivery != Delivery::DroppedUnread && delivery != Delivery::NotConnected)
             return delivery == Delivery::Acted ? 0 : -1;
         if (clock.now() + pause >= until || !engineRunsOn(port)) {
@@ -311,7 +309,7 @@ int TransferService::stopService()
     if (m_thread_alive.load()) {
         PObject cmd = TransferServiceIpc::RemoveAllConnectionsCommand();
         PObject response;
-        sendCommand(getControlPort(), cmd, response);
+        sendCommand(m_impl->clock(), getControlPort(), cmd, response);
     }
     m_run.store(false);
     m_impl->wakeUp();
@@ -320,116 +318,135 @@ int TransferService::stopService()
     return result;
 }
 
-int TransferService::sendCommand(int port, PObject& cmd) { return sendAndMaybeReceive(port, cmd, nullptr); }
-
-int TransferService::sendCommand(int port, PObject& cmd, PObject& response)
+int TransferService::sendCommand(const EngineClock& clock, int port, PObject& cmd)
 {
-    return sendAndMaybeReceive(port, cmd, &response);
+    return sendAndMaybeReceive(clock, port, cmd, nullptr);
 }
 
-int TransferService::addPeer(int control_port, uint64_t peer_id, TransferSide side, ConnectMethod method,
-                             const char* ip, int port)
+int TransferService::sendCommand(const EngineClock& clock, int port, PObject& cmd, PObject& response)
+{
+    return sendAndMaybeReceive(clock, port, cmd, &response);
+}
+
+int TransferService::addPeer(const EngineClock& clock, int control_port, uint64_t peer_id, TransferSide side,
+                             ConnectMethod method, const char* ip, int port)
 {
     PObject cmd = TransferServiceIpc::addPeerCommand(peer_id, side, method, ip, port);
-    return sendCommand(control_port, cmd);
+    return sendCommand(clock, control_port, cmd);
 }
 
-int TransferService::setPeer(int control_port, uint64_t peer_id, int concurrent, uint64_t max_upload,
-                             uint64_t max_download, uint64_t min_upload, uint64_t min_download,
+int TransferService::setPeer(const EngineClock& clock, int control_port, uint64_t peer_id, int concurrent,
+                             uint64_t max_upload, uint64_t max_download, uint64_t min_upload, uint64_t min_download,
                              bool encrypted, bool compressed, const char* ssl_signature)
 {
     PObject cmd = TransferServiceIpc::setPeerCommand(peer_id, concurrent, max_upload, max_download,
                                                      min_upload, min_download, encrypted, compressed,
                                                      ssl_signature);
-    return sendCommand(control_port, cmd);
+    return sendCommand(clock, control_port, cmd);
 }
 
-int TransferService::setPeerMtu(int control_port, uint64_t peer_id, int mtu)
+int TransferService::setPeerMtu(const EngineClock& clock, int control_port, uint64_t peer_id, int mtu)
 {
     PObject cmd = TransferServiceIpc::setPeerMtuCommand(peer_id, mtu);
-    return sendCommand(control_port, cmd);
+    return sendCommand(clock, control_port, cmd);
 }
 
-int TransferService::setTotalBandwidth(int control_port, uint64_t max_upload, uint64_t max_download)
+int TransferService::setTotalBandwidth(const EngineClock& clock, int control_port, uint64_t max_upload,
+                                       uint64_t max_download)
 {
     PObject cmd = TransferServiceIpc::setTotalBandwidthCommand(max_upload, max_download);
-    return sendCommand(control_port, cmd);
+    return sendCommand(clock, control_port, cmd);
 }
 
-int TransferService::removePeer(int control_port, uint64_t peer_id, bool remove_info)
+int TransferService::removePeer(const EngineClock& clock, int control_port, uint64_t peer_id, bool remove_info)
 {
     PObject cmd = TransferServiceIpc::removePeerCommand(peer_id, remove_info);
-    return sendCommand(control_port, cmd);
+    return sendCommand(clock, control_port, cmd);
 }
 
-int TransferService::notifyNew(int control_port, uint64_t peer_id)
+int TransferService::notifyNew(const EngineClock& clock, int control_port, uint64_t peer_id)
 {
     PObject cmd = TransferServiceIpc::notifyNewCommand(peer_id);
-    return sendCommand(control_port, cmd);
+    return sendCommand(clock, control_port, cmd);
 }
 
-int TransferService::updateTaskStatus(int control_port, uint64_t resume_id)
+int TransferService::updateTaskStatus(const EngineClock& clock, int control_port, uint64_t resume_id)
 {
     PObject cmd = TransferServiceIpc::updateTaskStatusCommand(resume_id);
-    return sendCommand(control_port, cmd);
+    return sendCommand(clock, control_port, cmd);
 }
 
-int TransferService::checkConnection(int control_port, uint64_t peer_id)
+int TransferService::checkConnection(const EngineClock& clock, int control_port, uint64_t peer_id)
 {
     PObject cmd = TransferServiceIpc::checkConnectionCommand(peer_id);
     PObject response;
-    return sendCommand(control_port, cmd, response);
+    return sendCommand(clock, control_port, cmd, response);
 }
 
-int TransferService::countDataConnections(int control_port, uint64_t peer_id)
+int TransferService::countDataConnections(const EngineClock& clock, int control_port, uint64_t peer_id)
 {
     PObject cmd = TransferServiceIpc::countDataConnectionsCommand(peer_id);
     PObject response;
-    if (sendCommand(control_port, cmd, response) != 0)
+    if (sendCommand(clock, control_port, cmd, response) != 0)
         return -1;
     const PObject::integer_type count = response["count"].asInteger();
     return count > 1000000 ? -1 : static_cast<int>(count);
 }
 
-int TransferService::debugTransferService(int control_port, PObject& debug)
+int TransferService::debugTransferService(const EngineClock& clock, int control_port, PObject& debug)
 {
     PObject cmd = TransferServiceIpc::debugTransferServiceCommand();
-    return sendCommand(control_port, cmd, debug);
+    return sendCommand(clock, control_port, cmd, debug);
 }
 
 int TransferService::addPeer(uint64_t peer_id, TransferSide side, ConnectMethod method, const char* ip, int port)
 {
-    return addPeer(getControlPort(), peer_id, side, method, ip, port);
+    return addPeer(m_impl->clock(), getControlPort(), peer_id, side, method, ip, port);
 }
 
 int TransferService::setPeer(uint64_t peer_id, int concurrent, uint64_t max_upload, uint64_t max_download,
                              uint64_t min_upload, uint64_t min_download, bool encrypted, bool compressed,
                              const char* ssl_signature)
 {
-    return setPeer(getControlPort(), peer_id, concurrent, max_upload, max_download, min_upload, min_download,
-                   encrypted, compressed, ssl_signature);
+    return setPeer(m_impl->clock(), getControlPort(), peer_id, concurrent, max_upload, max_download, min_upload,
+                   min_download, encrypted, compressed, ssl_signature);
 }
 
-int TransferService::setPeerMtu(uint64_t peer_id, int mtu) { return setPeerMtu(getControlPort(), peer_id, mtu); }
+int TransferService::setPeerMtu(uint64_t peer_id, int mtu)
+{
+    return setPeerMtu(m_impl->clock(), getControlPort(), peer_id, mtu);
+}
 
 int TransferService::setTotalBandwidth(uint64_t max_upload, uint64_t max_download)
 {
-    return setTotalBandwidth(getControlPort(), max_upload, max_download);
+    return setTotalBandwidth(m_impl->clock(), getControlPort(), max_upload, max_download);
 }
 
 int TransferService::removePeer(uint64_t peer_id, bool remove_info)
 {
-    return removePeer(getControlPort(), peer_id, remove_info);
+    return removePeer(m_impl->clock(), getControlPort(), peer_id, remove_info);
 }
 
-int TransferService::notifyNew(uint64_t peer_id) { return notifyNew(getControlPort(), peer_id); }
+int TransferService::notifyNew(uint64_t peer_id)
+{
+    return notifyNew(m_impl->clock(), getControlPort(), peer_id);
+}
 
-int TransferService::updateTaskStatus(uint64_t resume_id) { return updateTaskStatus(getControlPort(), resume_id); }
+int TransferService::updateTaskStatus(uint64_t resume_id)
+{
+    return updateTaskStatus(m_impl->clock(), getControlPort(), resume_id);
+}
 
-int TransferService::checkConnection(uint64_t peer_id) { return checkConnection(getControlPort(), peer_id); }
+int TransferService::checkConnection(uint64_t peer_id)
+{
+    return checkConnection(m_impl->clock(), getControlPort(), peer_id);
+}
 int TransferService::countDataConnections(uint64_t peer_id)
 {
-    return countDataConnections(getControlPort(), peer_id);
+    return countDataConnections(m_impl->clock(), getControlPort(), peer_id);
 }
 
-int TransferService::debugTransferService(PObject& debug) { return debugTransferService(getControlPort(), debug); }
+int TransferService::debugTransferService(PObject& debug)
+{
+    return debugTransferService(m_impl->clock(), getControlPort(), debug);
+}

@@ -42,6 +42,7 @@ TEST_F(CoreFaultsTest, ConnectingAPeerAgainReplacesItsChannel)
 TEST_F(CoreFaultsTest, RemovedSiteAwaitingItsDataConnectionStaysGone)
 {
     QSignalSpy removed(GlobalConnecter::getInstance(), &GlobalConnecter::sigRemoveSiteDone);
+    CoreTiming::get().data_wait_ms = 3000;
     SiteInfo request = Request([](SiteInfo& s) { s.transfer_port = 1; });
     ASSERT_TRUE(ClientCoreManager::getCoreManager()->getNextPeerId(request.peer_id));
     const uint64_t p = request.peer_id;

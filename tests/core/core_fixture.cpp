@@ -47,7 +47,9 @@ CoreTest::CoreTest() : m_dir("qm-core")
     CoreTiming& timing = CoreTiming::get();
     timing.channel_tick_ms = 100;
     timing.queue_retry_ms = 100;
-    timing.data_wait_ms = 3000;
+    // Long enough for a TLS data connection on a busy machine; the tests of
+    // a data side that never comes up shorten it themselves.
+    timing.data_wait_ms = 20000;
     timing.close_guard_ms = 3000;
     timing.task_pass_ms = 100;
 

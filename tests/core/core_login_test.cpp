@@ -133,7 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoginFailure{"UnresolvableName", [](SiteInfo& s) { s.domain_name = "nowhere.invalid"; }, false,
                      SITE_ERROR_PROTOCOL, ProtoUI::ERROR_CHANNEL_IO},
         LoginFailure{"UntrustedCertificate", {}, true, SITE_ERROR_PROTOCOL, ProtoUI::ERROR_CHANNEL_SSL_VERIFY},
-        LoginFailure{"DeadTransferPort", [](SiteInfo& s) { s.transfer_port = 1; }, false, SITE_ERROR_DATA_CHANNEL,
+        LoginFailure{"DeadTransferPort",
+                     [](SiteInfo& s) {
+                         s.transfer_port = 1;
+                         CoreTiming::get().data_wait_ms = 3000;
+                     }, false, SITE_ERROR_DATA_CHANNEL,
                      ProtoUI::ERROR_OK}),
     [](const ::testing::TestParamInfo<LoginFailure>& info) { return std::string(info.param.name); });
 

@@ -157,7 +157,7 @@ TEST_F(CoreSecretsTest, NoLogLevelShowsAPasswordKeySeedOrToken)
     const std::string command_key = stamped[CommandKey::kMember].asString();
     ASSERT_FALSE(command_key.empty());
     EXPECT_TRUE(log_secrets::isSecretMember(CommandKey::kMember));
-    EXPECT_EQ(TransferService::notifyNew(control_port, m_peer), 0);
+    EXPECT_EQ(TransferService::notifyNew(EngineClock(), control_port, m_peer), 0);
 
     // Files up and down, each through the stores' seeds and tokens.
     EventGenerator generator;

@@ -193,7 +193,7 @@ TEST(CommandPortFlood, WholeCommandOfTheOldestConnectionIsServedNotCrowdedOut)
     ASSERT_EQ(0, engine.service.debugTransferService(dump));
 
     // The last slot: a command that holds the loop in the store.
-    std::thread gate([port] { TransferService::updateTaskStatus(port, LookupCounter::kGate); });
+    std::thread gate([port] { TransferService::updateTaskStatus(EngineClock(), port, LookupCounter::kGate); });
     ASSERT_TRUE(engine.store.waitInGate()) << "the engine did not reach the store";
     const int last = qm_test::connectLoopback(port);
     const int newcomer = qm_test::connectLoopback(port);

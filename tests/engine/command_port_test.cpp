@@ -385,7 +385,7 @@ TEST_F(CommandPortTest, LargestRealCommandFitsTheBound)
                                                      signature.c_str());
     EXPECT_LT(commandBytes(cmd).size() * 16, TransferServiceImpl::kCommandMaxBytes);
     ASSERT_EQ(0, engine.service.addPeer(7, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", 1));
-    ASSERT_EQ(0, TransferService::sendCommand(engine.port(), cmd));
+    ASSERT_EQ(0, TransferService::sendCommand(EngineClock(), engine.port(), cmd));
     PObject dump;
     ASSERT_TRUE(Loopback::waitUntil(
         [&] {

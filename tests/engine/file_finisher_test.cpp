@@ -151,7 +151,7 @@ protected:
 
 TEST_F(FileFinisherTest, AnnouncesOnTheServiceThreadInOrderOnceEachFileIsInPlace)
 {
-    FileFinisher finisher(base.get());
+    FileFinisher finisher(base.get(), EngineClock());
     const uint64_t peer = 7;
     std::vector<std::vector<std::string>> batches = {{"a1", "a2", "a3"}, {"b1"}, {"c1", "c2"}};
     std::vector<std::string> expected;
@@ -185,7 +185,7 @@ TEST_F(FileFinisherTest, AnnouncesOnTheServiceThreadInOrderOnceEachFileIsInPlace
 
 TEST_F(FileFinisherTest, AFileThatCannotBeSyncedFailsAloneOnTheServiceThread)
 {
-    FileFinisher finisher(base.get());
+    FileFinisher finisher(base.get(), EngineClock());
     int pipe_fds[2];
     ASSERT_EQ(0, ::pipe(pipe_fds));
     FinishedFileBatch batch;
@@ -219,7 +219,7 @@ TEST_F(FileFinisherTest, SettlingStoppingOrNoThreadAnnounceEverythingHandedOver)
         seen.clear();
         const std::string name = "f" + std::to_string(static_cast<int>(way));
         {
-            FileFinisher finisher(way == Way::NoThread ? nullptr : base.get());
+            FileFinisher finisher(way == Way::NoThread ? nullptr : base.get(), EngineClock());
             FinishedFileBatch batch;
             addReceived(batch, name);
             finisher.hand(batch, {FileFinisher::FileKey(1, 1)});
@@ -239,7 +239,7 @@ TEST_F(FileFinisherTest, SettlingStoppingOrNoThreadAnnounceEverythingHandedOver)
 // the bound, handing more over first settles what is held.
 TEST_F(FileFinisherTest, HandingOverPastTheBoundSettlesTheFilesHeldFirst)
 {
-    FileFinisher finisher(base.get());
+    FileFinisher finisher(base.get(), EngineClock());
     std::vector<FileFinisher::FileKey> held, more;
     for (uint64_t token = 1; token <= FileFinisher::kMaxFilesHeld - 1; ++token)
         held.emplace_back(1, token);
@@ -265,7 +265,7 @@ TEST_F(FileFinisherTest, HandingOverPastTheBoundSettlesTheFilesHeldFirst)
 // one that is gone fails at its rename.
 TEST_F(FileFinisherTest, AFileWithoutItsDescriptorIsSyncedByNameOrFailsAtItsRename)
 {
-    FileFinisher finisher(base.get());
+    FileFinisher finisher(base.get(), EngineClock());
     ASSERT_TRUE(qm_test::writeFile(dir.file("named.part"), "contents of named"));
     FinishedFileBatch batch;
     for (const std::string name : {"named", "gone"})
@@ -290,7 +290,7 @@ TEST_F(FileFinisherTest, EachFileIsSyncedThenRenamedThenItsFolderSyncedBeforeItI
     RecordingSync sync;
     std::vector<std::string> events_at_announcement;
     {
-        FileFinisher finisher(base.get(), sync);
+        FileFinisher finisher(base.get(), EngineClock(), sync);
         uint64_t token = 0;
         for (int b = 0; b < 12; ++b) {
             FinishedFileBatch batch;

@@ -118,7 +118,7 @@ TEST(SyncPool, QuickCallsStayOnTheCallerAndAWaitingOneSendsTheRestToTheThreads)
 
 TEST(SyncPool, EveryIndexRunsOnceWhateverTheRunsSize)
 {
-    SyncPool pool(3);
+    SyncPool pool(3, EngineClock());
     for (size_t count : {0u, 1u, 2u, 3u, 7u, 64u}) {
         for (int repeat = 0; repeat < 3; ++repeat) {
             std::vector<std::atomic<int>> runs(count);

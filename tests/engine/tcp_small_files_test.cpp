@@ -72,7 +72,7 @@ public:
     std::vector<std::string> contents;
     std::vector<bool> in_place_at_report;
     std::vector<size_t> running_at_pull_again;
-    FileFinisher finisher{getEventBase()};
+    FileFinisher finisher{getEventBase(), EngineClock()};
 };
 
 std::string patterned(size_t size, uint32_t seed)

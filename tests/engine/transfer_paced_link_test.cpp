@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, PacedLinkPipeline, testing::ValuesIn(kPipel
 std::string commandBytes(PObject cmd)
 {
     qm_test::Listener listener;
-    std::thread sender([&] { TransferService::sendCommand(listener.port(), cmd); });
+    std::thread sender([&] { TransferService::sendCommand(EngineClock(), listener.port(), cmd); });
     const int fd = listener.accept();
     std::string bytes;
     char buffer[4096];

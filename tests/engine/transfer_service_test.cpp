@@ -56,7 +56,7 @@ TEST_F(TransferServiceTest, ClientSideDumpShowsOnlyTheControlListener)
 
     // The static form to the same port gives the same answer.
     PObject again;
-    EXPECT_EQ(0, TransferService::debugTransferService(engine.port(), again));
+    EXPECT_EQ(0, TransferService::debugTransferService(EngineClock(), engine.port(), again));
     EXPECT_EQ(dump["03. control_socket"], again["03. control_socket"]);
 }
 
@@ -94,7 +94,7 @@ TEST_F(TransferServiceTest, PeerCommandsChangeThePeerTable)
     EXPECT_EQ(1400u, peer["17. m_mtu"].asUInt64());
 
     PObject reconnect = TransferServiceIpc::reconnectPeerCommand(kPeer, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", 9);
-    ASSERT_EQ(0, TransferService::sendCommand(engine.port(), reconnect));
+    ASSERT_EQ(0, TransferService::sendCommand(EngineClock(), engine.port(), reconnect));
     peer = engine.peer(kPeer);
     EXPECT_EQ(9, static_cast<int>(peer["05. m_port"].asInteger()));
     EXPECT_EQ(3u, peer["06. m_max_transfers"].asUInt64()) << "settings are not carried over";
@@ -106,7 +106,7 @@ TEST_F(TransferServiceTest, PeerCommandsChangeThePeerTable)
 
     PObject answer;
     PObject remove = TransferServiceIpc::removePeerCommand(kPeer, false);
-    ASSERT_EQ(0, TransferService::sendCommand(engine.port(), remove, answer));
+    ASSERT_EQ(0, TransferService::sendCommand(EngineClock(), engine.port(), remove, answer));
     EXPECT_EQ(1u, answer["success"].asUInt64());
     EXPECT_TRUE(engine.peer(kPeer).isNull());
 }
@@ -170,7 +170,7 @@ TEST_F(TransferServiceTest, AnswersOfWaitingCommands)
         SCOPED_TRACE(c.name);
         PObject cmd = c.cmd;
         PObject answer;
-        EXPECT_EQ(c.result, TransferService::sendCommand(engine.port(), cmd, answer));
+        EXPECT_EQ(c.result, TransferService::sendCommand(EngineClock(), engine.port(), cmd, answer));
         if (c.error)
             EXPECT_EQ(c.error, answer["error"].asString());
         else
@@ -430,7 +430,7 @@ TEST(TransferServiceLifecycleTest, StopWithoutStartAndCommandsWithoutListener)
     EXPECT_EQ(0, engine.port());
     // Nothing listens: every sender fails at once.
     EXPECT_EQ(-1, engine.service.notifyNew(kPeer));
-    EXPECT_EQ(-1, TransferService::notifyNew(-1, kPeer));
+    EXPECT_EQ(-1, TransferService::notifyNew(EngineClock(), -1, kPeer));
     PObject dump;
     EXPECT_EQ(-1, engine.service.debugTransferService(dump));
 }

@@ -78,6 +78,7 @@ struct Tracked {
     std::vector<std::string> versions;  // digests, oldest first
     bool changed = false;
     bool deleted = false;
+    bool checked = false;  // done, its copy checked and both files removed
 };
 
 struct Figures {
@@ -146,7 +147,12 @@ public:
             long_outage_at = Clock::now() + std::chrono::seconds(pick(5, std::max(6, m_seconds / 3)));
         // Each kind of fault comes once early on, however short the run.
         const int kFirst[] = {11, 25, 0, 35, 15, 7};
+        Clock::time_point next_check = Clock::now() + kCheckEvery;
         for (size_t turn = 0; Clock::now() < end; ++turn) {
+            if (Clock::now() >= next_check) {
+                checkDoneSoFar();
+                next_check = Clock::now() + kCheckEvery;
+            }
             queueSome(static_cast<int>(pick(2, 12)));
             const int roll = turn < sizeof kFirst / sizeof kFirst[0] ? kFirst[turn] : static_cast<int>(pick(0, 99));
             if (Clock::now() >= long_outage_at) {
@@ -173,6 +179,8 @@ public:
     }
 
 private:
+    static constexpr std::chrono::seconds kCheckEvery{5};
+
     uint64_t pick(uint64_t low, uint64_t high) { return std::uniform_int_distribution<uint64_t>(low, high)(m_random); }
 
     uint64_t drawSize()
@@ -314,6 +322,50 @@ private:
         }
     }
 
+    // Counts a done task and checks its copy against its source's versions.
+    void checkCopy(const Tracked& task, std::ostringstream& wrong)
+    {
+        ++m_figures->done;
+        const std::string digest = e2e::sha256File(targetOf(task));
+        if (std::find(task.versions.begin(), task.versions.end(), digest) == task.versions.end()) {
+            ++m_figures->wrong_digests;
+            wrong << task.name << ": done, but no version of its source (" << task.versions.size()
+                  << " versions)\n";
+        }
+    }
+
+    // Tasks done so far are checked as they leave the list and both their
+    // files removed, so that a long run needs disk for what is in flight
+    // only (half an hour of transfers writes some 20 GB). A task that left
+    // the list without being done is left for the settling to report.
+    void checkDoneSoFar()
+    {
+        std::vector<uint64_t> gone;
+        for (const Tracked& task : m_tasks) {
+            ResumeInfo info;
+            if (!task.checked && !loop().client().getResumeInfoFromResumeId(task.id, info))
+                gone.push_back(task.id);
+        }
+        if (gone.empty())
+            return;
+        std::vector<ResumeInfo> done;
+        loop().waitDone(gone, done, 0);
+        std::set<uint64_t> done_ids;
+        for (const ResumeInfo& info : done)
+            if (info.local_state == ResumeInfo::RI_DONE)
+                done_ids.insert(info.resume_id);
+        std::ostringstream wrong;
+        for (Tracked& task : m_tasks) {
+            if (task.checked || done_ids.count(task.id) == 0)
+                continue;
+            checkCopy(task, wrong);
+            ::unlink(sourceOf(task).c_str());
+            ::unlink(targetOf(task).c_str());
+            task.checked = true;
+        }
+        m_wrong += wrong.str();
+    }
+
     // A task has ended: it left the list (done), or it failed for good. One
     // cut off by a loss of its peer has not: it runs again by itself.
     bool ended(const Tracked& task)
@@ -339,7 +391,8 @@ private:
             m_long ? 600000 : 120000);
         std::vector<uint64_t> ids;
         for (const Tracked& task : m_tasks)
-            ids.push_back(task.id);
+            if (!task.checked)
+                ids.push_back(task.id);
         std::vector<ResumeInfo> done;
         loop().waitDone(ids, done, 0);
         std::map<uint64_t, const ResumeInfo*> done_by_id;
@@ -347,6 +400,8 @@ private:
             done_by_id[info.resume_id] = &info;
         std::ostringstream wrong;
         for (const Tracked& task : m_tasks) {
+            if (task.checked)
+                continue;
             ResumeInfo info;
             if (loop().client().getResumeInfoFromResumeId(task.id, info)) {
                 if (!ended(task)) {
@@ -369,13 +424,7 @@ private:
                 wrong << task.name << ": removed, not done\n";
                 continue;
             }
-            ++figures.done;
-            const std::string digest = e2e::sha256File(targetOf(task));
-            if (std::find(task.versions.begin(), task.versions.end(), digest) == task.versions.end()) {
-                ++figures.wrong_digests;
-                wrong << task.name << ": done, but no version of its source (" << task.versions.size()
-                      << " versions)\n";
-            }
+            checkCopy(task, wrong);
         }
         // A task that gave up keeps what it holds for its user's start.
         std::set<std::string> held;
@@ -400,7 +449,7 @@ private:
             ++figures.leftovers;
             wrong << "left behind: " << path << "\n";
         }
-        m_wrong = wrong.str();
+        m_wrong += wrong.str();
         EXPECT_TRUE(all_ended) << "tasks still unended at the deadline";
     }
 

@@ -439,6 +439,52 @@ TEST(VardoCoreManager, AClickWhileAStepDecidesLandsAfterItsWrite)
     EXPECT_EQ(ResumeInfo::UA_START, after.user_action) << "the click was lost";
 }
 
+// A step that depends on the task as stored reads it and writes its move
+// under one take of the store's lock. The user's pause landed exactly where a
+// step made of two takes would let go of the lock (the store's seam runs it
+// there) must come after the step's write, never under it: the task ends
+// paused whichever came first.
+TEST(VardoCoreManager, APauseRightAfterAStepLetsTheStoreGoIsNotWrittenOver)
+{
+    struct Row {
+        const char* step;
+        std::function<bool(VardoCoreManager&, ResumeInfo&)> take;
+    };
+    const Row rows[] = {
+        {"asked again (a partial update)",
+         [](VardoCoreManager& manager, ResumeInfo& task) {
+             return TaskLifecycle(&manager).asked(task.resume_id, "asked again by the test");
+         }},
+        {"its receipt started (a whole-record update)",
+         [](VardoCoreManager& manager, ResumeInfo& task) {
+             ResumeInfo copy = task;
+             copy.fragments = {{0, 4}};
+             return TaskLifecycle(&manager).store(copy, TaskLifecycle::STARTED, "receipt by the test");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.step);
+        VardoCoreManagerImplLock* store = new VardoCoreManagerImplLock();
+        VardoCoreManager manager(store);
+        ResumeInfo task = newTask(1);
+        task.local_state = ResumeInfo::RI_RUNNING;
+        ASSERT_NE(addTask(manager, task), 0u);
+
+        bool paused = false;
+        store->afterNextRelease([&] {
+            manager.setUserAction(task.resume_id, ResumeInfo::UA_PAUSE);
+            paused = TaskLifecycle(&manager).paused(task.resume_id, "the user's pause");
+        });
+        row.take(manager, task);
+        EXPECT_TRUE(paused) << "the pause did not come after the step";
+
+        ResumeInfo after;
+        ASSERT_TRUE(manager.getResumeInfoFromResumeId(task.resume_id, after));
+        EXPECT_EQ(after.local_state, ResumeInfo::RI_PAUSED) << "the step wrote over the pause that came after it read";
+        EXPECT_EQ(after.user_action, ResumeInfo::UA_PAUSE);
+    }
+}
+
 // The engine's one clock, handed to the store's front by the engine's
 // owner, times the store's marks of aborted tokens: a mark older than 10 s
 // of that clock goes when the next one comes, however little time passed.

@@ -39,7 +39,9 @@ unsigned FreePort()
 
 DataServer::DataServer(std::vector<ShareConfig> shares, ShareRoot::Openat2 openat2)
     : m_shares(std::move(shares)),
-      m_store(new VardoCoreManager(new VardoCoreManagerImplLock)),
+      // The server's engine is ours: its one clock is made here, and the
+      // store's front hands it to the service and every peer.
+      m_store(new VardoCoreManager(new VardoCoreManagerImplLock, EngineClock())),
       m_service(new TransferService(m_store.get()))
 {
     for (const ShareConfig& share : m_shares)

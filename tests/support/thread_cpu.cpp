@@ -1,6 +1,7 @@
 #include "support/thread_cpu.h"
 
 #include <dirent.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,13 +55,29 @@ std::map<pid_t, std::string> firstLineOfEachThread(const char* file)
     return lines;
 }
 
+// The CPU clock of one thread of this process, to the nanosecond: the stat
+// file counts in ticks of 10 ms, all of a short run's CPU or none of it.
+// The clock id of another thread's scheduler clock is the kernel's
+// documented encoding (what pthread_getcpuclockid gives for a pthread).
+bool threadClockSeconds(pid_t tid, double& seconds)
+{
+    const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6u);
+    timespec value{};
+    if (clock_gettime(clock, &value) != 0)
+        return false;
+    seconds = static_cast<double>(value.tv_sec) + static_cast<double>(value.tv_nsec) / 1e9;
+    return true;
+}
+
 } // namespace
 
 std::map<pid_t, double> threadCpuSeconds()
 {
     std::map<pid_t, double> seconds;
-    for (const auto& thread : firstLineOfEachThread("stat"))
-        seconds[thread.first] = statCpuSeconds(thread.second);
+    for (const auto& thread : firstLineOfEachThread("stat")) {
+        double exact = 0;
+        seconds[thread.first] = threadClockSeconds(thread.first, exact) ? exact : statCpuSeconds(thread.second);
+    }
     return seconds;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// CPU time of this process's threads, read from /proc/self/task/<tid>/stat,
-// to show that no thread of an engine spins while it waits for a slow link.
+// CPU time of this process's threads (each thread's CPU clock, or its
+// /proc/self/task/<tid>/stat where the clock cannot be read), to show that
+// no thread of an engine spins while it waits for a slow link.
 
 #include <map>
 #include <string>

@@ -65,6 +65,15 @@ protected:
         });
     }
 
+    static std::string SiteErrorOf(SiteWidget* pane)
+    {
+        SiteInfo site;
+        if (!SiteInfoManager::getInstance()->getSiteInfoByPeerId(pane->peerId(), site))
+            return "no site record";
+        return "site error " + std::to_string(site.site_error) + ", protocol error " +
+               std::to_string(site.protocol_error);
+    }
+
     QPointer<VexoSheet> m_open_input;
 };
 
@@ -188,7 +197,9 @@ TEST_F(SitePaneReconnectTest, OneTimeCodeLoginHandsTheScreenToTheLoginErrorHandl
     QTest::mouseClick(input->button(QMessageBox::Ok), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return logins.count() == 2; }));
     EXPECT_EQ(logins.at(1).at(0).value<SiteInfo>().otp, "123456");
-    ASSERT_TRUE(WaitUntil([&] { return pane->reconnectingState() == SiteWidget::RS_NONE; }));
+    ASSERT_TRUE(WaitUntil([&] { return pane->reconnectingState() == SiteWidget::RS_NONE; }))
+        << "the login with the code did not end the wait for the user: state " << pane->reconnectingState()
+        << ", logins " << logins.count() << ", " << SiteErrorOf(pane);
     ASSERT_TRUE(WaitUntil([&] { return !Shown(pane->connectingSheet()); }));
 }
 

@@ -32,7 +32,8 @@ enum class ControlPortEvent {
 // Used on the service thread only.
 class ControlPortLog {
 public:
-    explicit ControlPortLog(EngineClock clock = EngineClock()) : m_clock(std::move(clock)) {}
+    // clock: the engine's, whose periods the lines keep.
+    explicit ControlPortLog(EngineClock clock) : m_clock(std::move(clock)) {}
 
     // Counts one event; writes its line now unless one was written less
     // than a period ago.

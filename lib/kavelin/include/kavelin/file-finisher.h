@@ -28,8 +28,9 @@ struct event_base;
 class FileFinisher {
 public:
     // The thread starts with the first batch handed over; files are made
-    // durable through sync (the system's calls unless a test puts in its own).
-    explicit FileFinisher(event_base* base, FileSync& sync = FileSync::system());
+    // durable through sync (the system's calls unless a test puts in its own);
+    // how long a sync took is read from clock, the engine's.
+    FileFinisher(event_base* base, EngineClock clock, FileSync& sync = FileSync::system());
     // Commits and announces whatever is still handed over.
     ~FileFinisher();
     FileFinisher(const FileFinisher&) = delete;
@@ -84,6 +85,6 @@ private:
     FileSync& m_sync;
     // The syncs of a commit run at once on its threads; only m_thread runs
     // it, and its threads end after stop() has joined m_thread.
-    SyncPool m_sync_pool{FinishedFileBatch::kMaxSyncsAtOnce};
+    SyncPool m_sync_pool;
     std::thread m_thread;
 };

@@ -142,9 +142,10 @@ public:
     const std::list<TcpTransfer*>& getTcpTransfers() const { return m_tcp_transfers; }
     size_t countReports() const { return m_report_queue.size(); }
     BandwidthCalculator& getBandwidth(BandwidthType type) { return m_bandwidths[type]; }
-    // Replaces the monotonic clock (tests move time). The peer hands it to
-    // its data connections: a retry decision, a timeout and the watchdog
-    // never disagree about what "now" is.
+    // Takes the engine's clock (the service hands every peer its own; a
+    // test moves time). The peer hands it to its data connections and its
+    // rate calculators: a retry decision, a timeout, a pace and the
+    // watchdog never disagree about what "now" is.
     void setClock(EngineClock clock);
     // Seconds new data connections still wait after failed attempts; 0 when
     // they may be opened now.

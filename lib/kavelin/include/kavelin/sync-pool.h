@@ -22,9 +22,9 @@
 class SyncPool {
 public:
     // At most threads calls at once, the caller's included. A call's time
-    // is read from clock: a test's own makes its calls quick or slow
-    // whatever the machine's load.
-    explicit SyncPool(size_t threads, EngineClock clock = EngineClock());
+    // is read from clock, the engine's (a test's own makes its calls quick
+    // or slow whatever the machine's load).
+    SyncPool(size_t threads, EngineClock clock);
     // Ends and joins the threads.
     ~SyncPool();
     SyncPool(const SyncPool&) = delete;

@@ -76,6 +76,9 @@ public:
     TransferServiceImpl(const TransferServiceImpl&) = delete;
     TransferServiceImpl& operator=(const TransferServiceImpl&) = delete;
 
+    // The engine's clock; any thread (it never changes).
+    const EngineClock& clock() const { return m_clock; }
+
     // The key every command must carry; set before the loop runs. Without
     // one every command is refused.
     void setCommandKey(const CommandKey& key) { m_command_key = key; }
@@ -164,6 +167,9 @@ private:
     std::map<cross::socket_t, TcpTransfer*> wild_transfers;
     std::map<uint64_t, PeerConnection*> peer_connection_table;
     VardoCoreManager* m_manager;
+    // The engine's one clock, from its owner through the task store's front:
+    // every peer, the file finisher and the command port's log read it.
+    const EngineClock m_clock;
     TransferServiceController* m_controller;
     // Syncs and renames received files off the service thread; its
     // announcements run here.

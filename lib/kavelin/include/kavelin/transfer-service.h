@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "kavelin/engine-clock.h"
 #include "kavelin/transfer-types.h"
 #include "protocol/pobject.h"
 
@@ -44,24 +45,27 @@ public:
     // peers added later and every peer at its next tick take it.
     void setHandshakeTimeoutMs(uint32_t ms);
 
-    // Senders to a given control port; 0 or -1.
-    static int addPeer(int control_port, uint64_t peer_id, TransferSide side, ConnectMethod method,
-                       const char* ip, int port);
-    static int setPeer(int control_port, uint64_t peer_id, int concurrent, uint64_t max_upload,
-                       uint64_t max_download, uint64_t min_upload, uint64_t min_download,
+    // Senders to a given control port; 0 or -1. How long a sender keeps
+    // trying and waits for the engine's word is read from clock: the
+    // engine's, which its owner made (the instance senders pass this one's).
+    static int addPeer(const EngineClock& clock, int control_port, uint64_t peer_id, TransferSide side,
+                       ConnectMethod method, const char* ip, int port);
+    static int setPeer(const EngineClock& clock, int control_port, uint64_t peer_id, int concurrent,
+                       uint64_t max_upload, uint64_t max_download, uint64_t min_upload, uint64_t min_download,
                        bool encrypted, bool compressed, const char* ssl_signature);
-    static int setPeerMtu(int control_port, uint64_t peer_id, int mtu);
-    static int setTotalBandwidth(int control_port, uint64_t max_upload, uint64_t max_download);
-    static int removePeer(int control_port, uint64_t peer_id, bool remove_info);
-    static int notifyNew(int control_port, uint64_t peer_id);
-    static int updateTaskStatus(int control_port, uint64_t resume_id);
+    static int setPeerMtu(const EngineClock& clock, int control_port, uint64_t peer_id, int mtu);
+    static int setTotalBandwidth(const EngineClock& clock, int control_port, uint64_t max_upload,
+                                 uint64_t max_download);
+    static int removePeer(const EngineClock& clock, int control_port, uint64_t peer_id, bool remove_info);
+    static int notifyNew(const EngineClock& clock, int control_port, uint64_t peer_id);
+    static int updateTaskStatus(const EngineClock& clock, int control_port, uint64_t resume_id);
     // 0 when the peer's data connections are ready.
-    static int checkConnection(int control_port, uint64_t peer_id);
+    static int checkConnection(const EngineClock& clock, int control_port, uint64_t peer_id);
     // The peer's data connections past their set-up (0 for an unknown
     // peer), or -1 when the service did not answer.
-    static int countDataConnections(int control_port, uint64_t peer_id);
+    static int countDataConnections(const EngineClock& clock, int control_port, uint64_t peer_id);
     // Leaves the engine's dump in debug.
-    static int debugTransferService(int control_port, PObject& debug);
+    static int debugTransferService(const EngineClock& clock, int control_port, PObject& debug);
 
     // The same senders to this service's control port.
     int addPeer(uint64_t peer_id, TransferSide side, ConnectMethod method, const char* ip, int port);
@@ -79,8 +83,8 @@ public:
 
     // One command per loopback connection to port; the second form reads one
     // answer and fails on an answer carrying "error" (left in response).
-    static int sendCommand(int port, PObject& cmd);
-    static int sendCommand(int port, PObject& cmd, PObject& response);
+    static int sendCommand(const EngineClock& clock, int port, PObject& cmd);
+    static int sendCommand(const EngineClock& clock, int port, PObject& cmd, PObject& response);
 
 private:
     void serviceLoop();
