@@ -201,10 +201,9 @@ void TcpHelper::updateResumeInfoProgress(SocketStreamContext& context, uint64_t 
     publishProgress(context, force);
 }
 
-time_t TcpHelper::progressSecond()
+time_t TcpHelper::progressSecond() const
 {
-    static const EngineClock wall = EngineClock::wall();
-    return static_cast<time_t>(wall.nowMs() / 1000);
+    return static_cast<time_t>(m_transfer->clock().wallMs() / 1000);
 }
 
 void TcpHelper::publishProgress(SocketStreamContext& context, bool force)

@@ -94,9 +94,9 @@ protected:
     // on both streams once it is done: TLS first, then LZ4 when compressed.
     int sslHandshakeStep();
     int attachStreamLayers();
-    // The wall clock's second in which progress is published, as a context's
-    // last_update_time keeps it.
-    static time_t progressSecond();
+    // The wall clock's second (the connection's clock) in which progress is
+    // published, as a context's last_update_time keeps it.
+    time_t progressSecond() const;
 
     // The connection as far as a role may reach it.
     TcpRoleView* m_transfer;
