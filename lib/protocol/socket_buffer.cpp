@@ -410,6 +410,15 @@ bool SocketBuffer::linkNearlyIdle() const
     return static_cast<size_t>(unsent) < kCompressedInbufSize;
 }
 
+bool SocketBuffer::linkBacklogged() const
+{
+    // Several milliseconds of a 1 Gbit/s link: the kernel holds that much
+    // unsent only where the link drains slower than the coders fill it.
+    static constexpr int kBacklog = 512 * 1024;
+    int unsent = 0;
+    return ::ioctl(sock, SIOCOUTQNSD, &unsent) == 0 && unsent >= kBacklog;
+}
+
 // Hands the len held bytes at head to the compressor when it has room for
 // them (dropping them from the ring), and stages its next output, in stream
 // order, in the CBuffer. 0 when output is staged; ERROR_WOULD_BLOCK when the
@@ -423,6 +432,8 @@ int SocketBuffer::compressNext(size_t len)
     // ring itself.
     const bool store_from_ring = compressor->StoresNext();
     if (len > 0 && !compressor->HeaderPending() && !store_from_ring) {
+        if (linkBacklogged())
+            compressor->LinkBacklogged();
         // Bytes that are all the ring holds need not be copied for the block
         // threads when the ring can leave them where they are until coded.
         const long taken = len == size ? compressor->Submit(head, len, [this] { return lendHeldBytes(); })
