@@ -102,6 +102,18 @@ uint64_t SocketBuffer::readInt(size_t int_size)
     return value;
 }
 
+uint64_t SocketBuffer::peekInt(size_t offset, size_t int_size) const
+{
+    uint64_t value = 0;
+    size_t at = (static_cast<size_t>(head - data) + offset) % capacity;
+    for (size_t i = 0; i < int_size; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(data[at]);
+        if (++at == capacity)
+            at = 0;
+    }
+    return value;
+}
+
 int SocketBuffer::writeInt(uint64_t input, size_t int_size)
 {
     unsigned char bytes[16];

@@ -96,6 +96,9 @@ public:
     // Big-endian integer of int_size bytes taken from the head (of more than
     // 8 bytes only the last 8 count); the caller makes sure size >= int_size.
     uint64_t readInt(size_t int_size);
+    // The big-endian value of int_size bytes from offset bytes past the
+    // head, which stays; the bytes must be buffered.
+    uint64_t peekInt(size_t offset, size_t int_size) const;
     // Appends the low int_size bytes big-endian; returns int_size.
     int writeInt(uint64_t input, size_t int_size);
     void clear();
