@@ -43,6 +43,9 @@ PSocketStream::PSocketStream()
     m_cbuffer->outbuf = nullptr;
     m_cbuffer->outbuf_len = 0;
     m_cbuffer->outbuf_consumed = 0;
+    m_cbuffer->gathered = new char[SocketBuffer::kGatherCapacity];
+    m_cbuffer->gathered_len = 0;
+    m_cbuffer->gathered_sent = 0;
     protocol_buffer->cbuffer = m_cbuffer;
     current_buffer = protocol_buffer;
 }
@@ -54,11 +57,15 @@ PSocketStream::~PSocketStream()
     CloseReceivedFile();
     delete protocol_buffer;
     delete[] m_cbuffer->inbuf;
+    delete[] m_cbuffer->gathered;
     delete m_cbuffer;
 }
 
 void PSocketStream::SetSocket(cross::socket_t& s)
 {
+    // Bytes gathered for another socket mean nothing on this one.
+    if (s != socket)
+        m_cbuffer->gathered_len = m_cbuffer->gathered_sent = 0;
     socket = s;
 }
 
@@ -227,8 +234,8 @@ void PSocketStream::SetBatchSend(PObject&& o)
 
 bool PSocketStream::IsSendComplete()
 {
-    return current_buffer->size == 0 && func_stack.empty() &&
-           !current_buffer->hasPendingCompressedOutput() && !current_buffer->hasPendingTlsOutput();
+    return current_buffer->size == 0 && func_stack.empty() && !current_buffer->hasPendingCompressedOutput() &&
+           !current_buffer->hasPendingTlsOutput() && !current_buffer->hasGatheredOutput();
 }
 
 PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
@@ -352,7 +359,8 @@ bool PSocketStream::CanGatherNext(size_t budget) const
 bool PSocketStream::IsTransferring()
 {
     return m_send_open || !func_stack.empty() || current_buffer->size > 0 ||
-           current_buffer->hasPendingCompressedOutput() || current_buffer->hasPendingTlsOutput();
+           current_buffer->hasPendingCompressedOutput() || current_buffer->hasPendingTlsOutput() ||
+           current_buffer->hasGatheredOutput();
 }
 
 bool PSocketStream::HasMoreObjectToRead()

@@ -314,11 +314,54 @@ int SocketBuffer::sendBytes(const char* bytes, size_t len, bool more)
     return static_cast<int>(r);
 }
 
+int SocketBuffer::flushGathered()
+{
+    const size_t rest = cbuffer->gathered_len - cbuffer->gathered_sent;
+    const ssize_t r = ::send(sock, cbuffer->gathered + cbuffer->gathered_sent, rest, MSG_NOSIGNAL);
+    if (r < 0)
+        return ERROR_SOCKET;
+    cbuffer->gathered_sent += static_cast<size_t>(r);
+    if (cbuffer->gathered_sent == cbuffer->gathered_len)
+        cbuffer->gathered_len = cbuffer->gathered_sent = 0;
+    return static_cast<int>(r);
+}
+
+int SocketBuffer::sendAfterGathered(const char* bytes, size_t len, bool more)
+{
+    len = std::min(len, static_cast<size_t>(INT_MAX) - kGatherCapacity);
+    const size_t rest = cbuffer->gathered_len - cbuffer->gathered_sent;
+    struct iovec parts[2];
+    parts[0].iov_base = cbuffer->gathered + cbuffer->gathered_sent;
+    parts[0].iov_len = rest;
+    parts[1].iov_base = const_cast<char*>(bytes);
+    parts[1].iov_len = len;
+    struct msghdr msg = {};
+    msg.msg_iov = parts;
+    msg.msg_iovlen = 2;
+    const ssize_t r = ::sendmsg(sock, &msg, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
+    if (r < 0)
+        return ERROR_SOCKET;
+    const size_t got = static_cast<size_t>(r);
+    if (got < rest) {
+        cbuffer->gathered_sent += got;
+        return ERROR_WOULD_BLOCK;
+    }
+    cbuffer->gathered_len = cbuffer->gathered_sent = 0;
+    // Only the gathered bytes left: the socket is full.
+    return got == rest ? ERROR_WOULD_BLOCK : static_cast<int>(got - rest);
+}
+
 void SocketBuffer::releaseHeld()
 {
     if (ssl) {
         // What the socket refuses now goes first on the next step.
         flushTls();
+        return;
+    }
+    if (hasGatheredOutput()) {
+        // What the socket refuses now goes first on the next step; a failure
+        // is met there again and reported.
+        flushGathered();
         return;
     }
     // Taking the cork off (never put on here) pushes what the socket holds.
@@ -560,6 +603,16 @@ int SocketBuffer::ringSend(size_t max_send)
         if (size == 0 && !hasPendingCompressedOutput())
             return flushed > 0 || !hasPendingTlsOutput() ? flushed : ERROR_WOULD_BLOCK;
     }
+    if (!ssl && hasGatheredOutput() && !gathering) {
+        // Gathered bytes the socket refused last time leave before anything new.
+        const int flushed = flushGathered();
+        if (flushed < 0)
+            return flushed;
+        if (hasGatheredOutput())
+            return ERROR_WOULD_BLOCK;
+        if (size == 0 && !hasPendingCompressedOutput())
+            return 0;
+    }
     bool pending = hasPendingCompressedOutput();
     size_t n = std::min(size, max_send);
     if (n == 0 && !pending) {
@@ -610,6 +663,27 @@ int SocketBuffer::ringSend(size_t max_send)
     // left here goes on the next step, which is not certain to come at once.
     const bool more = more_follows && !compressor && out_len == size;
     more_follows = false;
+    if (!ssl && !compressor && cbuffer && cbuffer->gathered) {
+        // A small unit's pieces are copied until its last one, which takes
+        // them along in one call: one system call per small file, not three.
+        if (more && cbuffer->gathered_len + out_len <= kGatherCapacity) {
+            std::memcpy(cbuffer->gathered + cbuffer->gathered_len, out, out_len);
+            cbuffer->gathered_len += out_len;
+            head += out_len;
+            size -= out_len;
+            sent_as_held = true;
+            return static_cast<int>(out_len);
+        }
+        if (hasGatheredOutput()) {
+            const int s = sendAfterGathered(out, out_len, more);
+            sent_as_held = more && s > 0;
+            if (s > 0) {
+                head += s;
+                size -= static_cast<size_t>(s);
+            }
+            return s;
+        }
+    }
     int s = sendBytes(out, out_len, more);
     if (s < 0)
         return s;

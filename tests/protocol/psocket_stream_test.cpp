@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -307,6 +308,56 @@ TEST(PSocketStreamEncoding, GatheredUnitUnderASmallBudgetHoldsNothingBack)
         EXPECT_EQ(PSocketStream::ERR_OK, r);
         EXPECT_EQ(hex(apart), hex(arrived + drainRaw(link)));
     }
+}
+
+// Units sent back to back into a socket that keeps filling up: a unit's
+// gathered pieces leave in part (the socket takes only some of them, or all
+// of them and none of the last piece), and the rest goes first on a later
+// step. The peer gets the bytes of the units sent one by one, in order, and
+// the stream is done with a unit only once all its bytes have left.
+TEST(PSocketStreamEncoding, GatheredUnitsThroughAFullSocketArriveInOrder)
+{
+    SmallUnit unit;
+    ASSERT_TRUE(unit.ok);
+    const std::string one = encode(unit.header) + encode(unit.file);
+    Link link(kPlain, 8192);
+    ASSERT_TRUE(link.ok()) << link.error();
+    const int units = 300;
+    // Taken in odd amounts, so the socket frees room at every offset of a unit.
+    const size_t takes[] = {1021, 97, 4099, 13, 2048};
+    size_t next_take = 0;
+    std::string arrived;
+    bool met_full_socket = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < units; ++i) {
+        link.sender().SetBatchSend(unit.batch);
+        for (;;) {
+            const int r = link.sender().Send(1 << 20);
+            if (r == PSocketStream::ERR_OK)
+                break;
+            ASSERT_EQ(PSocketStream::ERR_WOULD_BLOCK, r) << "unit " << i;
+            ASSERT_TRUE(link.sender().IsTransferring()) << "unit " << i;
+            met_full_socket = true;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "unit " << i << " still not sent";
+            char chunk[8192];
+            const ssize_t n =
+                recv(link.receiverFd(), chunk, takes[next_take++ % (sizeof(takes) / sizeof(takes[0]))], MSG_DONTWAIT);
+            if (n > 0)
+                arrived.append(chunk, static_cast<size_t>(n));
+            else
+                waitReadable(link.receiverFd());
+        }
+        EXPECT_FALSE(link.sender().IsTransferring()) << "unit " << i;
+    }
+    EXPECT_TRUE(met_full_socket) << "the socket never filled up: the test shows nothing";
+    std::string expected;
+    for (int i = 0; i < units; ++i)
+        expected += one;
+    const std::string got = arrived + drainRaw(link);
+    ASSERT_EQ(expected.size(), got.size());
+    EXPECT_TRUE(expected == got) << "first difference at byte "
+                                 << std::distance(expected.begin(), std::mismatch(expected.begin(), expected.end(),
+                                                                                  got.begin()).first);
 }
 
 TEST(PSocketStreamEncoding, RefusesWhatHasNoEncoding)

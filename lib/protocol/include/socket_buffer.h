@@ -20,12 +20,19 @@ enum BufferError {
     ERROR_WOULD_BLOCK = -3,
 };
 
-// Compression staging shared by every buffer of one stream (owned by the stream).
+// Send and compression staging shared by every buffer of one stream (owned
+// by the stream).
 struct CBuffer {
     char* inbuf;            // compressed bytes received, kCompressedInbufSize bytes
     char* outbuf;           // last output of the (de)compressor; points into that object
     size_t outbuf_len;
     size_t outbuf_consumed; // how much of a compressor output has been sent
+    // Pieces of one unit on a plain socket, copied here until the unit's
+    // last piece so the whole unit leaves in one call (kGatherCapacity
+    // bytes; null: every piece is sent by itself).
+    char* gathered;
+    size_t gathered_len;
+    size_t gathered_sent;   // how much of gathered has left; < gathered_len while any waits
 };
 
 // A ring of bytes with the two socket steps of a non-blocking stream. The held
@@ -34,6 +41,9 @@ struct CBuffer {
 class SocketBuffer {
 public:
     static constexpr size_t kCompressedInbufSize = 65536;
+    // Pieces followed by more are gathered only while they fit here; a
+    // larger unit goes piece by piece, told to the kernel as followed by more.
+    static constexpr size_t kGatherCapacity = 16384;
 
     SocketBuffer();
     virtual ~SocketBuffer();
@@ -112,6 +122,8 @@ public:
     bool hasStagedCompressedOutput() const;
     // Encrypted records wait in the TLS layer's write BIO for the socket.
     bool hasPendingTlsOutput() const;
+    // Gathered pieces of a unit wait for the socket (see CBuffer::gathered).
+    bool hasGatheredOutput() const { return cbuffer && cbuffer->gathered_sent < cbuffer->gathered_len; }
     // TLS records this thread must still hand on: those of hasPendingTlsOutput
     // without what a sender thread of the BIO holds.
     bool hasTlsBacklog() const;
@@ -153,6 +165,13 @@ private:
     // Sends records the write BIO holds: bytes sent, 0 when none were held,
     // ERROR_WOULD_BLOCK when none could leave, ERROR_SOCKET on failure.
     int flushTls();
+    // Sends the gathered bytes that wait: bytes sent, or ERROR_SOCKET with
+    // the socket's error.
+    int flushGathered();
+    // Sends the gathered bytes that wait and then len bytes from `bytes` in
+    // one call; how much of `bytes` left, or ERROR_WOULD_BLOCK when the
+    // socket took none of them, or ERROR_SOCKET.
+    int sendAfterGathered(const char* bytes, size_t len, bool more);
 
     // A TLS write that would block must be retried with at least as many
     // bytes as the attempt that blocked (OpenSSL's retry rule).
