@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "psocket_stream_harness.h"
@@ -75,6 +78,68 @@ void movePayload(benchmark::State& state)
         static_cast<double>(g_payload_bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Small files sent back to back over a plain link as the sending role
+// batches them (a header, then the file object with a 4 KiB payload); a
+// second thread takes the bytes as they come. The CPU column is the sending
+// thread's: its share of a small file's cost on the wire.
+void sendSmallFiles(benchmark::State& state)
+{
+    static TempDir dir;
+    const std::string path = dir.file("small");
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string content(4096, 's');
+    if (fd < 0 || write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+        state.SkipWithError("cannot write the small file");
+        return;
+    }
+    close(fd);
+    Link link(allLinkModes()[0]);
+    if (!link.ok()) {
+        state.SkipWithError(link.error().c_str());
+        return;
+    }
+    PObject header;
+    header["command"] = PObject::integer_type(2);
+    header["path"] = "/remote/small";
+    PObject file;
+    PObject::binary_type b;
+    b.path = ustring(path);
+    file["file"]["data"] = b;
+    PObject unit;
+    unit["array"].asArray().push_back(header);
+    unit["array"].asArray().push_back(file);
+    std::thread reader([&link] {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = recv(link.receiverFd(), chunk, sizeof(chunk), 0);
+            if (n > 0)
+                continue;
+            if (n == 0)
+                return;
+            pollfd p = {link.receiverFd(), POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0)
+                return;
+        }
+    });
+    for (auto _ : state) {
+        link.sender().SetBatchSend(unit);
+        for (;;) {
+            const int r = link.sender().Send(65536);
+            if (r == PSocketStream::ERR_OK)
+                break;
+            if (r != PSocketStream::ERR_WOULD_BLOCK) {
+                state.SkipWithError("send failed");
+                break;
+            }
+            pollfd p = {link.senderFd(), POLLOUT, 0};
+            poll(&p, 1, 5000);
+        }
+    }
+    shutdown(link.senderFd(), SHUT_WR);
+    reader.join();
+}
+
+BENCHMARK(sendSmallFiles)->Unit(benchmark::kMicrosecond);
 
 // A folder listing of 100,000 entries (the shape the blocking codec's
 // benchmark uses) sent and received whole by PSocketStream, so the two
