@@ -127,14 +127,14 @@ void SocketSender::push()
 
 size_t SocketSender::held() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_held;
+    // Only the loop adds to it, so the loop never reads less than it handed
+    // over and the thread has not sent.
+    return m_held.load();
 }
 
 int SocketSender::error() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_error;
+    return m_error.load();
 }
 
 bool SocketSender::wakeLoopWhenFreed()
