@@ -3,23 +3,29 @@
 // a relay with a 1 ms round trip, for a grid of file sizes, limits and
 // numbers of connections, both ways.
 // Usage: rate_limit_bench [--seconds S] [--limits LIST] [--sizes LIST] [--connections LIST]
-//                         [--direction up|down|both] [--rtt-ms N] [--max-files N]
+//                         [--direction up|down|both] [--rtt-ms N] [--max-files N] [--trace]
 //   --limits in MiB/s (default 0.5,4,40,100), --sizes in KiB (default
-//   1,4,64,1024,262144), --connections the peer's concurrent transfers
+//   1,4,64,1024,1048576), --connections the peer's concurrent transfers
 //   (default 1,3,10). Each cell moves about S seconds' worth (default 12) of
 //   its files at the limit: at most --max-files files (default 20,000) and
-//   at most 256 MiB, so the cells of small files at a high limit, and of
+//   at most 1 GiB, so the cells of small files at a high limit, and of
 //   the largest files at a high one, are shorter; a file larger than S
 //   seconds at the limit is made that large only (the column says so).
+//   The limit counts the files' own bytes (not their headers or reports).
 //   Each row prints, for the direction the limit paces:
-//     wire   bytes the relay carried that way over the run, per second,
-//            divided by the limit (headers, reports and handshakes too);
+//     wire   bytes the receiving end took from the link that way over the
+//            run (what the relay's queue and socket still held is not
+//            counted), per second, divided by the limit (headers, reports
+//            and handshakes too);
 //     files  the files' own bytes per second, divided by the limit;
-//     peak   the most the relay carried that way in any window of 10 s (of
-//            the whole run where it is shorter), divided by the limit;
+//     peak   the most the receiving end took that way in any window of 10 s
+//            (of the whole run where it is shorter), divided by the limit;
+//     fpeak  that window's files' bytes, as peak times files / wire;
 //     files/s, and where the limit is far above what the engine moves
-//            (wire under 0.9), the same files' rate with no limit at all:
+//            (files under 0.9), the same files' rate with no limit at all:
 //            a limit the link cannot reach must not slow them.
+//   --trace prints, before each row, what the receiving end took in each
+//   half second of the run.
 //   Files live in a folder under /dev/shm where it exists, else $TMPDIR or
 //   /tmp, removed however the run ends.
 #include <sys/stat.h>
@@ -44,16 +50,17 @@
 namespace {
 
 const double kMiB = 1024.0 * 1024.0;
-const uint64_t kMostBytes = 256ull << 20;
+const uint64_t kMostBytes = 1ull << 30;
 
 struct Options {
     double seconds = 12;
     std::vector<double> limits_mibps = {0.5, 4, 40, 100};
-    std::vector<uint64_t> sizes_kib = {1, 4, 64, 1024, 262144};
+    std::vector<uint64_t> sizes_kib = {1, 4, 64, 1024, 1048576};
     std::vector<int> connections = {1, 3, 10};
     std::vector<bool> uploads = {true, false};
     double rtt_ms = 1;
     uint64_t max_files = 20000;
+    bool trace = false;
 };
 
 struct Sample {
@@ -70,11 +77,13 @@ struct Run {
 
 // Moves count files of size bytes one way through a relay, the client
 // limited to limit_kBps both ways (0: none).
-Run runCell(bool upload, uint64_t limit_kBps, uint64_t size, uint64_t count, int connections, double rtt_ms)
+Run runCell(bool upload, uint64_t limit_kBps, uint64_t size, uint64_t count, int connections, double rtt_ms,
+            bool trace)
 {
     Run run;
     qm_test::LinkRelay::Options relay_options;
     relay_options.one_way_delay_us = static_cast<unsigned>(rtt_ms * 500);
+    relay_options.count_received = true;
     std::unique_ptr<qm_test::LinkRelay> relay;
     e2e::Loopback loop({"plain", false, false}, connections, limit_kBps, limit_kBps, std::string(),
                        e2e::SeedSource::Direct, [&](unsigned server_port) {
@@ -95,12 +104,12 @@ Run runCell(bool upload, uint64_t limit_kBps, uint64_t size, uint64_t count, int
 
     std::vector<Sample> samples;
     std::atomic<bool> sampling{true};
-    const uint64_t wire_before = relay->forwarded(direction);
+    const uint64_t wire_before = relay->received(direction);
     const auto start = std::chrono::steady_clock::now();
     std::thread sampler([&] {
         while (sampling) {
             samples.push_back({std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                               relay->forwarded(direction) - wire_before});
+                               relay->received(direction) - wire_before});
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
@@ -117,12 +126,25 @@ Run runCell(bool upload, uint64_t limit_kBps, uint64_t size, uint64_t count, int
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sampling = false;
     sampler.join();
-    run.wire = relay->forwarded(direction) - wire_before;
+    // What the relay still holds reaches the receiving end at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    run.wire = relay->received(direction) - wire_before;
     samples.push_back({run.seconds, run.wire});
     run.ok = finished && done.size() == ids.size();
     for (const ResumeInfo& info : done)
         run.ok = run.ok && info.local_state == ResumeInfo::RI_DONE;
 
+    if (trace) {
+        double next = 0.5;
+        uint64_t last = 0;
+        for (const Sample& sample : samples)
+            if (sample.at >= next) {
+                std::printf("  %4.1f s: %6llu KiB\n", sample.at,
+                             static_cast<unsigned long long>((sample.bytes - last) / 1024));
+                last = sample.bytes;
+                next += 0.5;
+            }
+    }
     // The most carried in any window of 10 s, or of the whole run.
     const double window = std::min(10.0, run.seconds);
     size_t first = 0;
@@ -176,6 +198,8 @@ int main(int argc, char** argv)
             options.connections = parseList<int>(argv[++i]);
         else if (std::strcmp(argv[i], "--rtt-ms") == 0 && value)
             options.rtt_ms = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--trace") == 0)
+            options.trace = true;
         else if (std::strcmp(argv[i], "--max-files") == 0 && value)
             options.max_files = static_cast<uint64_t>(std::atoll(argv[++i]));
         else if (std::strcmp(argv[i], "--direction") == 0 && value) {
@@ -185,7 +209,7 @@ int main(int argc, char** argv)
                                                 : std::vector<bool>{true, false};
         } else {
             std::fprintf(stderr, "Usage: rate_limit_bench [--seconds S] [--limits LIST] [--sizes LIST] "
-                                 "[--connections LIST] [--direction up|down|both] [--rtt-ms N] [--max-files N]\n");
+                                 "[--connections LIST] [--direction up|down|both] [--rtt-ms N] [--max-files N] [--trace]\n");
             return 2;
         }
     }
@@ -196,8 +220,8 @@ int main(int argc, char** argv)
         return 1;
     ::setenv("TMPDIR", root.c_str(), 1);
     removeRootWhenDone(root);
-    std::printf("%-4s %9s %9s %5s %7s %6s %6s %6s %10s %12s\n", "way", "limit", "files of", "conns", "files",
-                "wire", "files", "peak", "files/s", "unlimited/s");
+    std::printf("%-4s %9s %9s %5s %7s %6s %6s %6s %6s %10s %12s\n", "way", "limit", "files of", "conns", "files",
+                "wire", "files", "peak", "fpeak", "files/s", "unlimited/s");
     for (const bool upload : options.uploads) {
         for (const double limit_mibps : options.limits_mibps) {
             const uint64_t limit_kBps = static_cast<uint64_t>(limit_mibps * 1024);
@@ -212,7 +236,8 @@ int main(int argc, char** argv)
                 const uint64_t count =
                     std::max<uint64_t>(1, std::min({wanted, options.max_files, kMostBytes / size}));
                 for (const int connections : options.connections) {
-                    const Run run = runCell(upload, limit_kBps, size, count, connections, options.rtt_ms);
+                    const Run run =
+                        runCell(upload, limit_kBps, size, count, connections, options.rtt_ms, options.trace);
                     if (!run.ok) {
                         std::printf("%-4s %5.1f MiB/s %9s %5d %7llu: failed\n", upload ? "up" : "down",
                                     limit_mibps, sizeName(size_kib).c_str(), connections,
@@ -223,16 +248,16 @@ int main(int argc, char** argv)
                     const double payload = count * size / run.seconds / limit_bps;
                     const double peak = run.peak_per_second / limit_bps;
                     std::string unlimited = "-";
-                    if (wire < 0.9) {
-                        const Run free = runCell(upload, 0, size, count, connections, options.rtt_ms);
+                    if (payload < 0.9) {
+                        const Run free = runCell(upload, 0, size, count, connections, options.rtt_ms, false);
                         char text[32];
                         std::snprintf(text, sizeof text, "%.0f", free.ok ? count / free.seconds : 0.0);
                         unlimited = text;
                     }
-                    std::printf("%-4s %5.1f MiB/s %9s %5d %7llu %6.3f %6.3f %6.3f %10.0f %12s\n",
+                    std::printf("%-4s %5.1f MiB/s %9s %5d %7llu %6.3f %6.3f %6.3f %6.3f %10.0f %12s\n",
                                 upload ? "up" : "down", limit_mibps, sizeName(size_kib).c_str(), connections,
-                                static_cast<unsigned long long>(count), wire, payload, peak, count / run.seconds,
-                                unlimited.c_str());
+                                static_cast<unsigned long long>(count), wire, payload, peak,
+                                wire > 0 ? peak * payload / wire : 0.0, count / run.seconds, unlimited.c_str());
                     std::fflush(stdout);
                 }
             }

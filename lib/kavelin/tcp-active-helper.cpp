@@ -260,6 +260,7 @@ int TcpActiveHelper::writeFile()
             stream.SetSend(std::move(m_write_file));
             m_write_file.clear();
         }
+        beginFileRegion();
         // Only the version the header announced may follow it.
         stream.ExpectSendFile(m_cached_info.total, m_cached_info.mtime);
         if (m_source_fd >= 0) {
@@ -273,6 +274,7 @@ int TcpActiveHelper::writeFile()
         // The connection leaves the rate's share once this step's bytes are
         // counted (TcpTransfer::handleWrite).
         m_write_context.state = TRANSFER_DONE;
+        countFileRegion(m_write_length);
         // A push of no bytes only asks the receiver what it holds: nothing
         // it carried may show as progress.
         const bool asks = m_write_length == 0;
@@ -280,6 +282,8 @@ int TcpActiveHelper::writeFile()
         m_acked_watch = !asks && m_cached_info.progress < m_cached_info.total;
     } else {
         const uint64_t position = stream.GetTransferredBytes();
+        if (position >= begin)
+            countFileRegion(std::min(position - begin, m_write_length));
         if (position >= begin && m_write_length > 0)
             publishSent(position, false, false);
         if (r != PSocketStream::ERR_WOULD_BLOCK)

@@ -1,5 +1,7 @@
 #include "kavelin/tcp-helper.h"
 
+#include <algorithm>
+
 #include <mutex>
 #include <utility>
 
@@ -98,6 +100,7 @@ int TcpHelper::readHeader()
         return progressOf(stream);
     if (r != PSocketStream::ERR_OK)
         return failStream(L"stream get next object failed", stream, r);
+    objectRead(true);
     if (skipObject())
         return 0;
     if (verifyToken() < 0) {
@@ -201,10 +204,9 @@ void TcpHelper::updateResumeInfoProgress(SocketStreamContext& context, uint64_t 
     publishProgress(context, force);
 }
 
-time_t TcpHelper::progressSecond()
+time_t TcpHelper::progressSecond() const
 {
-    static const EngineClock wall = EngineClock::wall();
-    return static_cast<time_t>(wall.nowMs() / 1000);
+    return static_cast<time_t>(m_transfer->clock().wallMs() / 1000);
 }
 
 void TcpHelper::publishProgress(SocketStreamContext& context, bool force)
@@ -238,4 +240,23 @@ bool TcpHelper::mapServerPath(const std::string& wire_path, bool writing, ustrin
         return true;
     }
     return mapper(wire_path, writing, local_path);
+}
+
+void TcpHelper::countFileRegion(uint64_t moved)
+{
+    if (moved <= m_region_counted)
+        return;
+    m_file_bytes_moved += moved - m_region_counted;
+    m_region_counted = moved;
+}
+
+void TcpHelper::objectRead(bool header)
+{
+    const PSocketStream& stream = m_read_context.stream;
+    const uint64_t received = stream.GetTotalReceivedBytes();
+    const uint64_t buffered = stream.GetBufferedBytes();
+    const uint64_t end = received > buffered ? received - buffered : 0;
+    if (header && end > m_object_read_end && m_transfer->decompressor() == nullptr)
+        m_header_bytes_read += end - m_object_read_end;
+    m_object_read_end = std::max(m_object_read_end, end);
 }

@@ -511,6 +511,7 @@ int TcpPassiveHelper::readFile()
         return stepResult(stream);
     if (r != PSocketStream::ERR_OK)
         return failStream(L"stream get next object failed", stream, r);
+    objectRead(false);
     if (processFile() < 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-passive-helper(%d): failed to processFile, m_read_file: %s\n",
                m_read_file.toLogString());

@@ -127,6 +127,11 @@ TransferController* TcpRoleView::getController()
     return m_transfer.getController();
 }
 
+const EngineClock& TcpRoleView::clock() const
+{
+    return m_transfer.m_clock;
+}
+
 TaskLifecycle TcpRoleView::lifecycle()
 {
     return TaskLifecycle(m_transfer.getManager());

@@ -220,6 +220,8 @@ int TcpTransfer::handleRead()
     for (int pass = 1;; ++pass) {
         const uint64_t received_before = m_read_context.stream.GetTotalReceivedBytes();
         const bool in_file = m_read_context.state == TRANSFER_FILE;
+        const TcpHelper* pass_role = m_helper;
+        const uint64_t headers_before = m_helper->headerBytesRead();
         const int r = readPass();
         if (r < 0)
             return r;
@@ -229,7 +231,9 @@ int TcpTransfer::handleRead()
         took_bytes = took_bytes || pass_took_bytes;
         if (in_file && pass_took_bytes)
             m_moved_payload = true;
-        wait = payReadPass(m_read_context.stream.GetTotalReceivedBytes() - received_before);
+        // A role that took over in the pass counts from its own start.
+        wait = payReadPass(m_read_context.stream.GetTotalReceivedBytes() - received_before,
+                           m_helper->headerBytesRead() - (m_helper == pass_role ? headers_before : 0));
         if (wait > 0)
             break;
         if (!mayReadOn(pass_took_bytes))
@@ -286,13 +290,20 @@ bool TcpTransfer::holdForThePeersPace(BandwidthType type)
     return true;
 }
 
-uint64_t TcpTransfer::payReadPass(uint64_t bytes)
+uint64_t TcpTransfer::payReadPass(uint64_t bytes, uint64_t header_bytes)
 {
-    // Every byte a receiving role takes from the link counts against the
-    // peer's input limit, headers and whole small files included. A file
-    // that began and ended within the pass has left the rate's share
-    // already: the connection joins it again to pay for the pass, and
-    // leaves once it is between files.
+    // Every file byte a receiving role takes from the link counts against
+    // the peer's input limit, whole small files included, as the pass takes
+    // it; their headers do not, so a limit moves as many file bytes with
+    // small files as with large ones. A header is known once it is whole,
+    // perhaps a pass after its first bytes were paid for: those are taken
+    // off the next bytes. A file that began and ended within the pass has
+    // left the rate's share already: the connection joins it again to pay
+    // for the pass, and leaves once it is between files.
+    m_unpaid_header_bytes += header_bytes;
+    const uint64_t credit = std::min(bytes, m_unpaid_header_bytes);
+    m_unpaid_header_bytes -= credit;
+    bytes -= credit;
     if (bytes == 0 || !m_controller || !m_helper || m_helper->getTransferUse() != TRANSFER_USE_PASSIVE)
         return 0;
     adjustBandwidth(BT_READ, BA_REG);
@@ -562,6 +573,7 @@ int TcpTransfer::handleWrite()
     for (int pass = 1;; ++pass) {
         const bool in_file = use == TRANSFER_USE_ACTIVE && m_write_context.state == TRANSFER_FILE;
         steerSocketSender();
+        const uint64_t file_bytes_before = m_helper->fileBytesMoved();
         r = m_helper->handleWrite();
         if (r < 0) {
             handleError();
@@ -575,7 +587,10 @@ int TcpTransfer::handleWrite()
         if (r == 0 || !sends_units)
             break;
         if (use == TRANSFER_USE_ACTIVE && m_bandwidth_registered[BT_WRITE]) {
-            wait = m_controller->getUsTimeWait(m_peer_id, this, BT_WRITE, static_cast<uint64_t>(r));
+            // The file bytes of the step: a small upload's header, which
+            // leaves with its file, is not counted.
+            wait = m_controller->getUsTimeWait(m_peer_id, this, BT_WRITE,
+                                               m_helper->fileBytesMoved() - file_bytes_before);
             // The step that ended a file is paid for like the others (a
             // small file's whole unit may leave in it); only then does the
             // connection leave the rate's share.

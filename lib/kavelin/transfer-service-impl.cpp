@@ -350,6 +350,8 @@ int TransferServiceImpl::adjustPeerConnectionTransfers()
 void TransferServiceImpl::acceptDataConnection()
 {
     TcpTransfer* transfer = new TcpTransfer(m_controller);
+    // The engine's clock from the start, not only once a peer owns it.
+    transfer->setClock(m_clock);
     transfer->setTransferSide(TRANSFER_SIDE_SERVER);
     if (transfer->accept(accepter_socket[CM_TCP]) < 0) {
         delete transfer;

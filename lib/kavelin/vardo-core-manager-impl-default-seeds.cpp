@@ -406,7 +406,7 @@ bool VardoCoreManagerImplDefault::isTokenOfLiveTransfer(token_t token) const
 
 bool VardoCoreManagerImplDefault::abortUnknownToken(token_t token)
 {
-    const uint64_t added_at = m_monotonic_clock.nowMs();
+    const uint64_t added_at = m_clock.nowMs();
     m_aborted_token.push_back({token, now(), added_at});
     m_aborted_token_index[token] = std::prev(m_aborted_token.end());
     while (!m_aborted_token.empty() && added_at - m_aborted_token.front().added_at >= kAbortedTokenLifetimeMs) {

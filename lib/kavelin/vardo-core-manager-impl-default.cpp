@@ -28,9 +28,14 @@ std::vector<uint64_t> readIds(const PObject& array)
 VardoCoreManagerImplDefault::VardoCoreManagerImplDefault()
     : m_next_resume_id(1), m_next_peer_id(1)
 {
+    seedPeerSeeds();
+}
+
+void VardoCoreManagerImplDefault::seedPeerSeeds()
+{
     // Calendar seconds as a signed 32-bit value widened with its sign: two
     // stores started in the same second draw the same peer seeds.
-    const int32_t seconds = static_cast<int32_t>(static_cast<int64_t>(m_clock.nowMs() / 1000));
+    const int32_t seconds = static_cast<int32_t>(static_cast<int64_t>(m_clock.wallMs() / 1000));
     m_peer_seed_generator.seed(static_cast<uint64_t>(static_cast<int64_t>(seconds)));
 }
 
@@ -42,15 +47,16 @@ VardoCoreManagerImplDefault::~VardoCoreManagerImplDefault()
     }
 }
 
-void VardoCoreManagerImplDefault::setClock(EngineClock wall, EngineClock monotonic)
+void VardoCoreManagerImplDefault::setClock(EngineClock clock)
 {
-    m_clock = std::move(wall);
-    m_monotonic_clock = std::move(monotonic);
+    m_clock = std::move(clock);
+    // The store's start is the second the clock handed to it says.
+    seedPeerSeeds();
 }
 
 uint64_t VardoCoreManagerImplDefault::now() const
 {
-    return m_clock.nowMs();
+    return m_clock.wallMs();
 }
 
 void VardoCoreManagerImplDefault::request(const PObject& request, PObject& response)

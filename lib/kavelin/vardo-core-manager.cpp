@@ -12,7 +12,7 @@ VardoCoreManager::VardoCoreManager(VardoCoreManagerImplLock* impl, EngineClock c
     : m_impl(impl), m_clock(std::move(clock))
 {
     m_impl->withStore([this](Store& store) {
-        store.setMonotonicClock(m_clock);
+        store.setClock(m_clock);
         return true;
     });
 }

@@ -18,10 +18,10 @@ uint64_t steadyMs()
 // The kinds must not swap: a task's times are stored and shown as the
 // calendar's milliseconds, while waits must not jump when the user sets the
 // machine's time.
-TEST(EngineClock, TheWallClockIsTheCalendarAndTheDefaultTheMonotonicClock)
+TEST(EngineClock, TheWallReadingIsTheCalendarAndNowTheMonotonicClock)
 {
     const uint64_t calendar_ms = static_cast<uint64_t>(std::time(nullptr)) * 1000;
-    const uint64_t wall_ms = EngineClock::wall().nowMs();
+    const uint64_t wall_ms = EngineClock().wallMs();
     EXPECT_LE(calendar_ms, wall_ms + 1000);
     EXPECT_LE(wall_ms, calendar_ms + 2000);
 
@@ -42,6 +42,24 @@ TEST(EngineClock, ATestsClockIsReadAfreshInWholeUnits)
     now += std::chrono::nanoseconds(1);
     EXPECT_EQ(2000u, clock.nowMs());
     EXPECT_EQ(now, clock.now());
+}
+
+// One clock carries both readings, each from its own source: a test that
+// sets the machine's time moves the wall reading alone, and a test that
+// gives only the monotonic reading keeps the calendar's.
+TEST(EngineClock, ATestsClockMovesEachReadingOnItsOwn)
+{
+    EngineClock::time_point monotonic(std::chrono::seconds(5));
+    EngineClock::time_point wall(std::chrono::seconds(1700000000));
+    const EngineClock clock([&monotonic] { return monotonic; }, [&wall] { return wall; });
+    wall -= std::chrono::hours(1);
+    EXPECT_EQ(5000u, clock.nowMs());
+    EXPECT_EQ(1699996400000u, clock.wallMs());
+
+    const EngineClock monotonic_only([&monotonic] { return monotonic; });
+    const uint64_t calendar_ms = static_cast<uint64_t>(std::time(nullptr)) * 1000;
+    EXPECT_LE(calendar_ms, monotonic_only.wallMs() + 1000);
+    EXPECT_EQ(5000u, monotonic_only.nowMs());
 }
 
 }  // namespace

@@ -19,17 +19,10 @@
 // A store on a hand-driven clock: moving now is time passing; moving
 // wall_shift is the user setting the machine's time, which the monotonic
 // clock does not see. The test reads and changes the store itself; a task's
-// state moves through the lifecycle's steps over the store's own front.
+// state moves through the lifecycle's steps over the store's own front,
+// which hands the test's clock to the store.
 class StoreWithClock {
 public:
-    StoreWithClock()
-    {
-        const auto wall = [this] {
-            return EngineClock::time_point(std::chrono::milliseconds(static_cast<int64_t>(now) + wall_shift));
-        };
-        store.setClock(EngineClock(wall), clockReading<std::chrono::milliseconds>(now));
-    }
-
     uint64_t add(uint64_t peer_id, Command command = C_PUSH, ResumeInfo::State state = ResumeInfo::RI_WAITING)
     {
         ResumeInfo task;
@@ -121,7 +114,12 @@ public:
     int64_t wall_shift = 0;
     // Owned by the front, which the lifecycle's steps go through.
     VardoCoreManagerImplDefault& store = *new VardoCoreManagerImplDefault();
-    VardoCoreManager manager{new VardoCoreManagerImplLock(&store)};
+    VardoCoreManager manager{new VardoCoreManagerImplLock(&store),
+                             EngineClock([this] { return EngineClock::time_point(std::chrono::milliseconds(now)); },
+                                         [this] {
+                                             return EngineClock::time_point(
+                                                 std::chrono::milliseconds(static_cast<int64_t>(now) + wall_shift));
+                                         })};
 
 private:
     std::vector<uint64_t> dumpedList(const char* table, const char* key, uint64_t id, const char* list)

@@ -206,9 +206,9 @@ std::string wireBytes(const std::vector<PObject>& objects)
 }
 
 // Files of one or two kilobytes that arrive together: one wake-up takes
-// several of them and its pass ends between two files. Every byte of it
+// several of them and its pass ends between two files. Every file byte of it
 // counts against the limit, not only the bytes of passes that end inside a
-// file.
+// file; the headers do not (the limit is the files' speed).
 TEST(ReceivingPasses, SmallFilesReadTogetherArePaidForToTheLastByte)
 {
     const int kFiles = 8;
@@ -260,7 +260,13 @@ TEST(ReceivingPasses, SmallFilesReadTogetherArePaidForToTheLastByte)
     for (int i = 0; i < kFiles; ++i)
         EXPECT_TRUE(qm_test::readFile(dir.file("destination" + std::to_string(i))) == contents[i]) << i;
     EXPECT_LT(t->reads, kFiles) << "no wake-up took several files";
-    EXPECT_EQ(bytes.size(), controller.charged) << "bytes read but not counted against the limit";
+    // The file objects' bytes: the files' own and their framing (27 bytes
+    // a file), not the headers' (some 180 bytes a file).
+    std::vector<PObject> headers;
+    for (size_t i = 0; i < objects.size(); i += 2)
+        headers.push_back(objects[i]);
+    const uint64_t file_objects = bytes.size() - wireBytes(headers).size();
+    EXPECT_EQ(file_objects, controller.charged) << "the files' bytes and only they count against the limit";
     ::close(peer);
 }
 
@@ -376,9 +382,10 @@ TEST(SendingPasses, SenderWaitsForASlowPeerWithoutSpinning)
 }  // namespace
 
 // A small upload leaves as one unit (its header, file object, data and end
-// in one step). The rate is told of every byte of that step, so a limit
-// paces small files as it paces large ones, and a wake-up for new work (a
-// task added, or one finished elsewhere) does not cut the rate's wait short.
+// in one step). The rate is told of every file byte of that step (not of
+// the header), so a limit paces small files as it paces large ones, and a
+// wake-up for new work (a task added, or one finished elsewhere) does not
+// cut the rate's wait short.
 TEST(SendingPasses, SmallUploadIsPacedWholeAndAWakeUpKeepsTheWait)
 {
     qm_test::TempDir dir("passes");
@@ -414,7 +421,7 @@ TEST(SendingPasses, SmallUploadIsPacedWholeAndAWakeUpKeepsTheWait)
         << drained.load() << " bytes read, " << controller.steps << " steps paced";
     const long unit = drained.load();
     EXPECT_EQ(1, controller.steps);
-    EXPECT_EQ(unit, static_cast<long>(controller.charged));
+    EXPECT_EQ(4096u, controller.charged) << "of a unit of " << unit << " bytes";
 
     // Woken for new work within the wait: the second upload still waits.
     t->kickWrite();

@@ -285,7 +285,11 @@ TEST(TcpHelperProgress, RangesMergeAndReachTheStoreOnceASecond)
     task.total = 1000;
     ::addTask(store, task);
 
+    // The second is the connection's clock's wall reading, which the test
+    // moves.
+    EngineClock::time_point wall(std::chrono::seconds(1700000000));
     TcpTransfer transfer(&controller);
+    transfer.setClock(EngineClock(EngineClock::Source(), [&wall] { return wall; }));
     transfer.changeHelper(TRANSFER_USE_PASSIVE);
     TcpHelper* role = transfer.getHelper();
     role->getCachedResumeInfo().resume_id = task.resume_id;
@@ -309,23 +313,22 @@ TEST(TcpHelperProgress, RangesMergeAndReachTheStoreOnceASecond)
     EXPECT_EQ(480u, role->getCachedResumeInfo().progress);
     EXPECT_EQ(480u, stored().progress);
 
-    // Within one second only a forced update is published.
-    bool same_second = false;
-    for (int attempt = 0; attempt < 5 && !same_second; ++attempt) {
-        role->updateResumeInfoProgress(context, 600, 500, 600, true);
-        const time_t published = context.last_update_time;
-        const uint64_t before = stored().progress;
-        role->updateResumeInfoProgress(context, 700, 600, 700, false);
-        const uint64_t after = stored().progress;
-        same_second = static_cast<time_t>(EngineClock::wall().nowMs() / 1000) == published;
-        if (same_second) {
-            EXPECT_EQ(before, after);
-            role->updateResumeInfoProgress(context, 800, 700, 800, true);
-            EXPECT_EQ(800u, stored().progress);
-            EXPECT_EQ((std::vector<FileFragment>{{0, 250}, {400, 800}}), stored().fragments);
-        }
-    }
-    EXPECT_TRUE(same_second);
+    // Within one second only a forced update is published; the next second
+    // publishes an unforced one.
+    role->updateResumeInfoProgress(context, 600, 500, 600, true);
+    EXPECT_EQ(1700000000, context.last_update_time);
+    role->updateResumeInfoProgress(context, 700, 600, 700, false);
+    EXPECT_EQ(600u, stored().progress);
+    role->updateResumeInfoProgress(context, 800, 700, 800, true);
+    EXPECT_EQ(800u, stored().progress);
+    EXPECT_EQ((std::vector<FileFragment>{{0, 250}, {400, 800}}), stored().fragments);
+    wall += std::chrono::milliseconds(999);
+    role->updateResumeInfoProgress(context, 850, 800, 850, false);
+    EXPECT_EQ(800u, stored().progress);
+    wall += std::chrono::milliseconds(1);
+    role->updateResumeInfoProgress(context, 900, 850, 900, false);
+    EXPECT_EQ(900u, stored().progress);
+    EXPECT_EQ(1700000001, context.last_update_time);
 }
 
 // The sending role starts a push where the receiver's holdings end, and asks

@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PStream stream;
     uint64_t now = 1700000000000ull;
     VardoCoreManagerImplDefault store;
-    const EngineClock clock([&now] { return EngineClock::time_point(std::chrono::milliseconds(now)); });
-    store.setClock(clock, clock);  // abort marks expire within a run
+    const EngineClock::Source reading = [&now] { return EngineClock::time_point(std::chrono::milliseconds(now)); };
+    store.setClock(EngineClock(reading, reading));  // abort marks expire within a run
     for (int step = 0; step < 64; ++step) {
         // One byte picks the action (so the fuzzer need not spell it) and
         // moves the clock; the request map follows.

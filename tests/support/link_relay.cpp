@@ -122,6 +122,8 @@ struct LinkRelay::Link {
     uint64_t hold_until_us = 0;
     // Whether a direction's first chunk went past rewrite_first.
     bool rewritten[2] = {false, false};
+    // Bytes of each direction sent on to the receiving end's socket.
+    uint64_t put[2] = {0, 0};
     // The socket a direction reads from and the one it writes to.
     int source(unsigned direction) const { return fd[direction]; }
     int sink(unsigned direction) const { return fd[1 - direction]; }
@@ -140,6 +142,8 @@ LinkRelay::LinkRelay(unsigned target_port, const Options& options)
 {
     m_forwarded[0] = 0;
     m_forwarded[1] = 0;
+    m_received[0] = 0;
+    m_received[1] = 0;
     m_listen_fd = socket(AF_INET, SOCK_STREAM, 0);
     if (m_listen_fd < 0 || pipe(m_wake) != 0)
         return;
@@ -317,8 +321,34 @@ void LinkRelay::acceptAll(uint64_t now_us)
     }
 }
 
+uint64_t LinkRelay::takenBySink(const Link& link, unsigned direction) const
+{
+    const int sink = link.sink(direction);
+    int waiting = 0;
+    if (sink < 0 || ioctl(sink, SIOCOUTQ, &waiting) != 0 || waiting < 0)
+        waiting = 0;
+    return link.put[direction] - std::min<uint64_t>(link.put[direction], static_cast<uint64_t>(waiting));
+}
+
+void LinkRelay::countReceived(uint64_t now_us)
+{
+    if (now_us < m_received_counted_us + 1000)
+        return;
+    m_received_counted_us = now_us;
+    for (unsigned d = 0; d < 2; ++d) {
+        uint64_t taken = m_received_of_ended[d];
+        for (const Link* link : m_links)
+            if (!link->over)
+                taken += takenBySink(*link, d);
+        m_received[d] = taken;
+    }
+}
+
 void LinkRelay::endLink(Link& link, int first_end, bool reset, uint64_t now_us)
 {
+    if (m_options.count_received && !link.over)
+        for (unsigned d = 0; d < 2; ++d)
+            m_received_of_ended[d] += takenBySink(link, d);
     for (int& fd : link.fd) {
         if (reset)
             closeWithReset(fd);
@@ -534,6 +564,7 @@ void LinkRelay::deliver(Link& link, unsigned direction, uint64_t now_us)
         }
         chunk.offset += static_cast<size_t>(n);
         pipe.queued -= static_cast<uint64_t>(n);
+        link.put[direction] += static_cast<uint64_t>(n);
         if (chunk.offset < chunk.size)
             return;
         giveBack(std::move(chunk.bytes));
@@ -598,6 +629,8 @@ void LinkRelay::run()
             fds.push_back({link->fd[1], events[1], 0});
         }
         timespec wait{1, 0};
+        if (m_options.count_received)
+            next_due = std::min(next_due, now + 1000);
         if (next_due != UINT64_MAX) {
             const uint64_t span = next_due > now ? next_due - now : 0;
             wait.tv_sec = static_cast<time_t>(span / 1000000);
@@ -628,6 +661,8 @@ void LinkRelay::run()
                 deliver(link, d, now);
             resetAtThreshold(link, now);
         }
+        if (m_options.count_received)
+            countReceived(now);
         auto over = std::remove_if(m_links.begin(), m_links.end(), [](Link* link) {
             if (!link->over)
                 return false;

@@ -79,6 +79,8 @@ public:
         // handed to this, which may change it (at most a chunk's size),
         // before it goes on. A line with it never splices.
         std::function<void(unsigned direction, std::string& bytes)> rewrite_first;
+        // Keeps received() up to date, at least every millisecond.
+        bool count_received = false;
     };
 
     // What one connection carried. A turn is a chunk read in the other
@@ -108,6 +110,11 @@ public:
     uint64_t connections() const { return m_connections.load(); }
     // Bytes taken in one direction over all connections, thrown away or not.
     uint64_t forwarded(Direction direction) const { return m_forwarded[direction].load(); }
+    // Bytes of one direction the receiving end's kernel has taken: sent on,
+    // less what still waits in the relay's socket. What the link carried to
+    // that end, without what the relay itself holds (its queue, its delay
+    // line, its socket's buffer); with Options::count_received only.
+    uint64_t received(Direction direction) const { return m_received[direction].load(); }
     // Turns of the link as a whole: chunks read in the other direction from
     // the chunk before them on any connection, so that a request on one
     // connection answered on another counts too.
@@ -163,6 +170,9 @@ private:
     // Whether the link's bytes of that direction may be held (Options::hold_*).
     bool holds(const Link& link, unsigned direction) const;
     uint64_t drawThreshold();
+    // What the link's receiving ends have taken of it so far (see received()).
+    uint64_t takenBySink(const Link& link, unsigned direction) const;
+    void countReceived(uint64_t now_us);
 
     const unsigned m_target_port;
     const Options m_options;
@@ -182,6 +192,9 @@ private:
     uint64_t m_line_free_ns[2] = {0, 0};
     int m_last_direction = -1;
     std::atomic<uint64_t> m_forwarded[2];
+    std::atomic<uint64_t> m_received[2];
+    uint64_t m_received_of_ended[2] = {0, 0};
+    uint64_t m_received_counted_us = 0;
     std::atomic<uint64_t> m_turns{0};
     std::atomic<uint64_t> m_connections{0};
     std::atomic<uint64_t> m_resets{0};

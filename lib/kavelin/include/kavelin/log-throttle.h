@@ -13,13 +13,13 @@ class LogThrottle {
 public:
     explicit LogThrottle(EngineClock::duration period = std::chrono::seconds(1)) : m_period(period) {}
 
-    // Counts one event. Returns how many to report in a line now (this one
-    // and those held back since the last line), or 0 while a line was
-    // written less than a period ago.
-    uint64_t count(EngineClock::time_point now = EngineClock().now());
+    // Counts one event at now, the engine clock's monotonic reading. Returns
+    // how many to report in a line now (this one and those held back since
+    // the last line), or 0 while a line was written less than a period ago.
+    uint64_t count(EngineClock::time_point now);
     // The events held back, once a period has passed since the last line
     // (then they are reported and the count starts again); else 0.
-    uint64_t due(EngineClock::time_point now = EngineClock().now());
+    uint64_t due(EngineClock::time_point now);
 
 private:
     EngineClock::duration m_period;

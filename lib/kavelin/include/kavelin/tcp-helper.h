@@ -56,6 +56,15 @@ public:
     TransferUse getTransferUse() const { return m_type; }
     ProjectVardo::ErrorCode getError() const { return m_error_code; }
     ResumeInfo& getCachedResumeInfo() { return m_cached_info; }
+    // The file contents this role has sent so far: what a rate limit
+    // counts. Headers and requests are not counted, so that a limit moves
+    // as many file bytes with small files as with large ones.
+    uint64_t fileBytesMoved() const { return m_file_bytes_moved; }
+    // The wire bytes of the headers (and dropped objects) read so far, each
+    // counted once the whole object is in: a read pass's bytes less these are
+    // the file bytes a rate limit counts. 0 on a compressed stream, whose
+    // decoder does not count in wire bytes.
+    uint64_t headerBytesRead() const { return m_header_bytes_read; }
 
     int readHeader();
     int writeHeader();
@@ -94,9 +103,15 @@ protected:
     // on both streams once it is done: TLS first, then LZ4 when compressed.
     int sslHandshakeStep();
     int attachStreamLayers();
-    // The wall clock's second in which progress is published, as a context's
-    // last_update_time keeps it.
-    static time_t progressSecond();
+    // The wall clock's second (the connection's clock) in which progress is
+    // published, as a context's last_update_time keeps it.
+    time_t progressSecond() const;
+    // A file's region begins; then its bytes moved so far, counted from its
+    // start (fileBytesMoved grows by what is new).
+    void beginFileRegion() { m_region_counted = 0; }
+    void countFileRegion(uint64_t moved);
+    // A whole object was read: a header (or a dropped object), or a file's.
+    void objectRead(bool header);
 
     // The connection as far as a role may reach it.
     TcpRoleView* m_transfer;
@@ -110,4 +125,9 @@ protected:
     ResumeInfo m_cached_info;
     ProjectVardo::ErrorCode m_error_code;
     bool m_handshake_waits_for_read = false;
+    uint64_t m_file_bytes_moved = 0;
+    uint64_t m_region_counted = 0;
+    uint64_t m_header_bytes_read = 0;
+    // Where the last whole object read ended, in the stream's bytes.
+    uint64_t m_object_read_end = 0;
 };

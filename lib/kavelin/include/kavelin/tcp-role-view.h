@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kavelin/bandwidth-calculator.h"
+#include "kavelin/engine-clock.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/transfer.h"
 
@@ -53,8 +54,9 @@ public:
     LZ4Compressor*& compressor();
     LZ4Decompressor*& decompressor();
 
-    // The engine behind the connection.
+    // The engine behind the connection, and its clock.
     VardoCoreManager* getManager();
+    const EngineClock& clock() const;
     TransferController* getController();
     // Every change of a task's state goes through it.
     TaskLifecycle lifecycle();

@@ -107,9 +107,10 @@ private:
     // or a step makes no progress; negative after a failure that ends the
     // connection.
     int readPass();
-    // Charges a receiving role's pass of bytes taken from the link to the
-    // peer's input limit: the microseconds to wait before reading on.
-    uint64_t payReadPass(uint64_t bytes);
+    // Charges a receiving role's pass of bytes taken from the link, less the
+    // headers read whole in it (header_bytes), to the peer's input limit: the
+    // microseconds to wait before reading on.
+    uint64_t payReadPass(uint64_t bytes, uint64_t header_bytes);
     // Waits (and returns true) while the peer's pace of that direction is
     // ahead, when this connection is in the middle of a file.
     bool holdForThePeersPace(BandwidthType type);
@@ -195,6 +196,8 @@ private:
     int m_receive_low_water = 1;
     uint64_t m_receive_buffer = 0;
     int m_receive_buffer_age = 0;
+    // Header bytes read but not yet taken off what a read pass pays for.
+    uint64_t m_unpaid_header_bytes = 0;
     bool m_low_water_refused = false;
     // Where ownUsPerBatch's count began (steady us, bytes received), and
     // what it found last.

@@ -102,12 +102,13 @@ public:
     // Dispatches one request map to the store operation its "action" names.
     void handle(const PObject& request, PObject& response);
 
-    // Replaces the wall clock, whose milliseconds since 1970 the tasks keep,
-    // and the monotonic clock that times how long an aborted token is
-    // remembered (tests move time, and set the wall clock apart).
-    void setClock(EngineClock wall, EngineClock monotonic = EngineClock());
-    // The engine's monotonic clock alone (see VardoCoreManager).
-    void setMonotonicClock(EngineClock monotonic) { m_monotonic_clock = std::move(monotonic); }
+    // Takes the engine's clock, handed on by the front before anything is
+    // stored: its wall reading is the milliseconds since 1970 the tasks keep
+    // (and the second that seeds the peer seeds), its monotonic reading
+    // times how long an aborted token is remembered (the user may set the
+    // wall clock back or forward: a lifetime read on it would end every
+    // mark at once). Tests move time, and set the wall clock apart.
+    void setClock(EngineClock clock);
 
     // Peers, seeds and tokens.
     bool getNextPeerId(uint64_t& peer_id);
@@ -215,7 +216,9 @@ public:
     const std::vector<uint64_t>& disconnectedPeers() const { return m_disconnected_peers; }
 
 private:
+    // The wall clock's milliseconds.
     uint64_t now() const;
+    void seedPeerSeeds();
     bool writeUserAction(uint64_t resume_id, ResumeInfo::UserAction action, const ResumeInfo::UserAction* only_if);
     uint64_t generateNewTransferSeedForPeer(uint64_t peer_id);
     // A transfer seed's place in its peer's draws; UINT64_MAX when unknown.
@@ -267,10 +270,8 @@ private:
     std::vector<uint64_t> m_disconnected_peers;
 
     TaskIndex m_task_index;
-    EngineClock m_clock = EngineClock::wall();
-    // The user may set the wall clock back or forward: a lifetime read on
-    // it would end every mark at once.
-    EngineClock m_monotonic_clock;
+    // The system's until the front hands the engine's on.
+    EngineClock m_clock;
 };
 
 template <typename Change>
