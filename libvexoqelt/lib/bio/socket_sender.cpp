@@ -127,14 +127,14 @@ void SocketSender::push()
 
 size_t SocketSender::held() const
 {
-    // Only the loop adds to it, so the loop never reads less than it handed
-    // over and the thread has not sent.
-    return m_held.load();
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_held;
 }
 
 int SocketSender::error() const
 {
-    return m_error.load();
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_error;
 }
 
 bool SocketSender::wakeLoopWhenFreed()

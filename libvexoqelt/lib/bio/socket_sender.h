@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -99,11 +98,8 @@ private:
     std::vector<Buffer*> m_free;
     std::deque<Buffer*> m_queue;  // in order; the front is being sent
     size_t m_front_sent = 0;      // bytes of the front already sent
-    // Written under m_lock; read without it on the loop's every record and
-    // flush, where taking the lock the thread holds around each send cost
-    // futex calls.
-    std::atomic<size_t> m_held{0};
-    std::atomic<int> m_error{0};
+    size_t m_held = 0;
+    int m_error = 0;
     bool m_stopping = false;
     bool m_loop_waits = false;
     // The thread waits for work (set and cleared by it), and a push asks it

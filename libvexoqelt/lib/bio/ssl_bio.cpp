@@ -124,11 +124,8 @@ const int kCtrlPushSender = 0x5116;
 const int kCtrlStageReads = 0x5120;      // num: the stage's bytes
 
 // The sender thread's buffers, each the size of one gather: a waiting
-// writer is woken when half of them are free, and an idle thread when half
-// of them are handed over. A step's flush hands over a buffer part-filled
-// (64 KiB of a file), so twelve keep some 384 KiB on either side; with six
-// the loop more often found every buffer held and slept on the thread.
-const size_t kSenderBuffers = 12;
+// writer is woken when half of them are free.
+const size_t kSenderBuffers = 6;
 
 Coalescer* coalescerOf(BIO* bio)
 {
