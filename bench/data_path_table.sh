@@ -18,7 +18,10 @@
 # Blocks, per repetition:
 #   loopback    large files (plain, TLS, LZ4, TLS+LZ4; random and compressible
 #               corpora; up and down) and small files, each against plain and
-#               rsync's daemon on loopback
+#               rsync's daemon on loopback (10,000 files of 4 KiB)
+#   small100k   100,000 small files up and down against rsync's daemon (10,000
+#               with --quick); with the loopback block, whether a file costs
+#               the same in a long queue
 #   paced       a link paced at 50 MB/s (400 Mbit/s), plain and TLS: the CPU of
 #               the receiving end against rsync's receiving process
 #   rtt 10, 40  a delay line of 10 and 40 ms round trip: small files and one
@@ -29,7 +32,7 @@
 #               daemon moving the same files over the same link
 #   1gbe-text   a link paced at 1 Gbit/s (0.2 ms round trip): the compressible
 #               corpus in plain and LZ4, where LZ4 multiplies what the link carries
-# About 8 minutes on an 8-core machine with 3 repetitions; --quick under 2.
+# About 10 minutes on an 8-core machine with 3 repetitions; --quick under 2.
 set -euo pipefail
 # What reproduces this table, printed with it.
 command_line="$0 $*"
@@ -62,9 +65,9 @@ bench=$build/bench/transfer_bench
 
 if [ -n "$quick" ]; then
   [ "$reps" = 3 ] && reps=1
-  large=64; files=1000; paced_size=64; rtt_size=64; rtt_files=500
+  large=64; files=1000; many_files=10000; paced_size=64; rtt_size=64; rtt_files=500
 else
-  large=512; files=10000; paced_size=256; rtt_size=256; rtt_files=2000
+  large=512; files=10000; many_files=100000; paced_size=256; rtt_size=256; rtt_files=2000
 fi
 [ -n "$size" ] && large=$size
 logs=$(mktemp -d "${TMPDIR:-/tmp}/qm-data-path-XXXXXX")
@@ -80,6 +83,7 @@ runner=()
 # name, then transfer_bench's arguments.
 blocks=(
   "loopback|--size $large --files $files"
+  "small100k|--mode none --files $many_files"
   "paced|--rtt-ms 0 --rate-mbps 400 --size $paced_size --mode plain,tls --large-only"
   "rtt10|--rtt-ms 10 --size $rtt_size --files $rtt_files --mode plain,tls"
   "rtt40|--rtt-ms 40 --size $rtt_size --files $rtt_files --mode plain,tls"

@@ -854,8 +854,11 @@ int main(int argc, char** argv)
     const uint64_t large = size_mib > 0 ? static_cast<uint64_t>(size_mib) << 20 : quick ? 64ull << 20 : 1ull << 30;
     const int small_count = files > 0 ? files : quick ? 1000 : 10000;
 
+    // "none" names no large transfer: nothing large is moved, not even the
+    // baselines of the large rows.
+    const bool small_only = only_mode && std::strcmp(only_mode, "none") == 0 && !large_only;
     double raw = 0, raw_file = 0, lz4_library = 0;
-    if (!large_only) {
+    if (!large_only && !small_only) {
         raw = rawSocketMBps(large);
         e2e::TempDir raw_dir;
         raw_file = rawSocketMBps(large, raw_dir.path() + "/raw");
@@ -869,13 +872,13 @@ int main(int argc, char** argv)
     // daemon on loopback where rsync is installed.
     e2e::TempDir corpus_dir;
     std::vector<Corpus> corpora;
-    if (!only_corpus || std::strcmp(only_corpus, "random") == 0) {
+    if (!small_only && (!only_corpus || std::strcmp(only_corpus, "random") == 0)) {
         Corpus random{"random", corpus_dir.path() + "/random", {"random/large"}, large};
         ::mkdir(random.folder.c_str(), 0755);
         e2e::writeRandomFile(random.folder + "/large", large, 1);
         corpora.push_back(random);
     }
-    if (!only_corpus || std::strcmp(only_corpus, "compressible") == 0) {
+    if (!small_only && (!only_corpus || std::strcmp(only_corpus, "compressible") == 0)) {
         Corpus text{"compressible", corpus_dir.path() + "/corpus", {}, 0};
         text.names = writeCompressibleCorpus(text.folder, large);
         for (const std::string& name : text.names) {
@@ -975,10 +978,11 @@ int main(int argc, char** argv)
                         rsync_small.down_cpu * 1e6 / small_count, rsync_small.up_cpu * 1e6 / small_count,
                         rsync_small.down_receiver_cpu * 1e6 / small_count,
                         rsync_small.up_receiver_cpu * 1e6 / small_count);
-            row("loopback rsync small down files/s", small_count / rsync_small.down_seconds);
-            row("loopback rsync small up files/s", small_count / rsync_small.up_seconds);
-            row("loopback rsync small down receiver CPU us/file", rsync_small.down_receiver_cpu * 1e6 / small_count);
-            row("loopback rsync small up receiver CPU us/file", rsync_small.up_receiver_cpu * 1e6 / small_count);
+            const std::string rsync_key = "loopback rsync " + std::to_string(small_count) + " small ";
+            row(rsync_key + "down files/s", small_count / rsync_small.down_seconds);
+            row(rsync_key + "up files/s", small_count / rsync_small.up_seconds);
+            row(rsync_key + "down receiver CPU us/file", rsync_small.down_receiver_cpu * 1e6 / small_count);
+            row(rsync_key + "up receiver CPU us/file", rsync_small.up_receiver_cpu * 1e6 / small_count);
         }
     }
     for (bool upload : {true, false}) {
@@ -987,14 +991,22 @@ int main(int argc, char** argv)
         double rate = 0;
         double cpu_us = 0, receiver_us = 0;
         const bool ok = runSmall(upload, small_count, rate, cpu_us, receiver_us);
-        const std::string key = std::string("loopback small ") + (upload ? "up" : "down");
+        const std::string key = "loopback " + std::to_string(small_count) + " small " + (upload ? "up" : "down");
         row(key + " files/s", ok ? rate : 0.0);
         std::printf("plain    %-8s %d x 4 KiB: %s%.1f files/s, %.1f us per file, ", upload ? "upload" : "download",
                     small_count, ok ? "" : "FAILED ", rate, rate > 0 ? 1e6 / rate : 0.0);
         if (have_rsync_small) {
-            const double ratio = rate / (small_count / (upload ? rsync_small.up_seconds : rsync_small.down_seconds));
-            std::printf("%.2f x rsync daemon, ", ratio);
+            const double seconds = upload ? rsync_small.up_seconds : rsync_small.down_seconds;
+            const double ratio = rate / (small_count / seconds);
+            // The engine is timed from its first request, its connections
+            // made: rsync's whole run also counts its connection, greeting
+            // and file lists, a large part of a short run.
+            const double setup = upload ? rsync_small.up_setup_seconds : rsync_small.down_setup_seconds;
+            const double moving = seconds - setup > 0 ? seconds - setup : seconds;
+            std::printf("%.2f x rsync daemon (%.2f x without its %.0f ms of set-up), ", ratio,
+                        rate / (small_count / moving), setup * 1e3);
             row(key + " x rsync", ratio);
+            row(key + " without rsync's set-up x rsync", rate / (small_count / moving));
         }
         std::printf("CPU %.1f us per file (both ends), %.1f the receiving end's", cpu_us, receiver_us);
         row(key + " receiver CPU us/file", receiver_us);

@@ -28,19 +28,21 @@ void LZ4ModeChooser::took(size_t bytes)
     m_period_bytes += bytes;
     ++m_blocks;
     const uint64_t elapsed = now > m_period_start ? now - m_period_start : 0;
-    if (elapsed < kPeriodUs || m_period_bytes < kPeriodMinBytes)
+    if (elapsed < (m_first_period ? kFirstPeriodUs : kPeriodUs) || m_period_bytes < kPeriodMinBytes)
         return;
     const double rate = static_cast<double>(m_period_bytes) * 1e6 / static_cast<double>(elapsed);
     m_period_start = now;
     m_period_bytes = 0;
+    m_first_period = false;
     periodEnded(rate);
 }
 
 void LZ4ModeChooser::periodEnded(double rate)
 {
     const int mode = m_storing ? 1 : 0;
-    const bool link_waited = m_link_waits * kWaitedShare >= m_blocks;
+    const bool link_waited = m_link_waits * kWaitedShare >= m_blocks && m_backlogs * kWaitedShare < m_blocks;
     m_link_waits = 0;
+    m_backlogs = 0;
     m_blocks = 0;
     if (m_trying) {
         // The try's own rate against the mode it left.
@@ -64,8 +66,8 @@ void LZ4ModeChooser::periodEnded(double rate)
         return;
     }
     // Due: storing only once the link was seen waiting for a good share of
-    // the period's blocks (not just while a connection starts), else
-    // looked at again after the next period.
+    // the period's blocks, and with hardly a backlog, else looked at again
+    // after the next period.
     if (!m_storing && !link_waited)
         return;
     m_periods_to_try = 0;

@@ -36,6 +36,11 @@ const size_t kThreadedBlockMin = 16384;
 // while the threads code theirs, and one more waits, coded, for the socket.
 const size_t kExtraBlocksInFlight = 2;
 
+// A block is coded hard only while this many coded blocks wait before it:
+// the link then has them to send while the threads take several times
+// longer over it, so it does not wait for the slower coder.
+const size_t kCodedAheadForHard = 2;
+
 // Copies below this go through the cache: too short to gain from bypassing it.
 const size_t kStreamCopyMin = 4096;
 
@@ -235,6 +240,15 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
     // caller's bytes (TakeStoredBlock).
     const bool threaded = may_use_threads && job.try_compress && m_store_run == 0 && n >= kThreadedBlockMin &&
                           LZ4BlockPool::instance().threadCount() > 0;
+    // Where the link, not the coders, sets the pace, coding harder moves
+    // more of the input through the same link; blocks the link would wait
+    // for stay on the fast coder.
+    job.hard = threaded && m_link_backlogged && codedInFlight() >= kCodedAheadForHard;
+    if (job.hard)
+        m_since_hard = 0;
+    else if (m_since_hard < kHardQuiet)
+        ++m_since_hard;
+    m_link_backlogged = false;
     if (threaded) {
         // The caller's bytes are coded where they are when it can leave
         // them there; the copy would cost the sending thread its time.
@@ -278,6 +292,20 @@ size_t LZ4Compressor::TakeStoredBlock(size_t available, char field[4])
         --m_store_left;
     LZ4BlockPool::putSizeField(field, n, true);
     return n;
+}
+
+size_t LZ4Compressor::codedInFlight() const
+{
+    size_t coded = 0;
+    for (size_t i = 0; i < m_in_flight; ++i)
+        coded += m_slots[(m_first + i) % m_slots.size()]->job.state == LZ4BlockJob::DONE ? 1 : 0;
+    return coded;
+}
+
+void LZ4Compressor::LinkWaited()
+{
+    if (m_since_hard >= kHardQuiet)
+        m_chooser.linkWaited();
 }
 
 bool LZ4Compressor::OldestPending() const

@@ -22,6 +22,11 @@ struct LZ4BlockJob {
     size_t output_len = 0;
     // False: store the input without trying to compress it.
     bool try_compress = true;
+    // Code it with the high-compression coder (same block format): several
+    // times slower, a fifth fewer bytes. Only for blocks the link would
+    // otherwise wait behind anyway; cleared when a sender takes the job over
+    // from the queue, since the link is then waiting for it.
+    bool hard = false;
     // True when every block of the input compressed worth the while.
     bool compressed = false;
     // Changed under the pool's lock; read without it by the job's owner,
@@ -65,7 +70,8 @@ public:
     // Returns once the job is done; a job no thread has taken yet is coded
     // here rather than waited for when every thread is busy.
     void finish(LZ4BlockJob* job);
-    // Codes the job here if no thread has taken it yet; false otherwise.
+    // Codes the job here if no thread has taken it yet (with the fast
+    // coder: the caller is waiting for it); false otherwise.
     bool runIfQueued(LZ4BlockJob* job);
 
 private:

@@ -16,22 +16,27 @@
 // twice as long before the next, so a settled connection rarely pays for
 // one. Storing is tried only after a period in which the link stood
 // waiting for the coders (the sender waited for blocks with its socket all
-// but empty): a link that always has bytes queued gains nothing from
-// stored blocks, and a slow link's try would cost it half a period.
+// but empty) and hardly ever had a backlog: a link that has bytes queued
+// gains nothing from stored blocks, and a slow link's try would cost it half
+// a period. A slow link waits only while a connection starts, and shows its
+// backlog within milliseconds, so the first period counts like any other:
+// a fast link stores after that short first period.
 // The frame is the same either way: stored blocks are part of it.
 class LZ4ModeChooser {
 public:
     // Microseconds on a clock that never goes back.
     using Clock = std::function<uint64_t()>;
 
-    // A period lasts this long, and at least kPeriodMinBytes of input.
+    // A period lasts this long, and at least kPeriodMinBytes of input; the
+    // first, which decides whether a fast link stores from then on, lasts
+    // kFirstPeriodUs.
     static constexpr uint64_t kPeriodUs = 50000;
+    static constexpr uint64_t kFirstPeriodUs = 20000;
     static constexpr uint64_t kPeriodMinBytes = 1 << 20;
-    // The first try comes after this many periods (the first, while the
-    // connection starts, shows its link waiting whatever the link is), and
-    // again after kWait whenever the mode changed; a try that kept the mode
+    // The first try comes after this many periods, and again after kWait
+    // whenever the mode changed; a try that kept the mode
     // doubles the wait, up to kLongestWait periods.
-    static constexpr unsigned kFirstWait = 2;
+    static constexpr unsigned kFirstWait = 1;
     static constexpr unsigned kWait = 8;
     static constexpr unsigned kLongestWait = 64;
     // The other mode must take input this much faster to be kept: rates of
@@ -39,7 +44,8 @@ public:
     static constexpr double kMargin = 1.15;
     // Storing is tried after a period in which the link waited for at least
     // one block in this many (a slow link's sender: a few in its first
-    // period; one whose coders are the limit: a quarter to a third).
+    // period; one whose coders are the limit: a quarter to a third), and
+    // had a backlog for fewer than one in this many.
     static constexpr unsigned kWaitedShare = 8;
 
     explicit LZ4ModeChooser(Clock now = Clock());
@@ -49,6 +55,9 @@ public:
     // The sender waited for a coded block while its socket had next to
     // nothing left to send.
     void linkWaited() { ++m_link_waits; }
+    // The sender's socket held a backlog when it took the next block: the
+    // link drains slower than the coders fill it.
+    void linkBacklogged() { ++m_backlogs; }
     // Blocks are to be stored from now on.
     bool storing() const { return m_storing; }
 
@@ -59,7 +68,9 @@ private:
     bool m_storing = false;
     bool m_trying = false;
     bool m_started = false;
+    bool m_first_period = true;
     unsigned m_link_waits = 0;
+    unsigned m_backlogs = 0;
     unsigned m_blocks = 0;
     uint64_t m_period_start = 0;
     uint64_t m_period_bytes = 0;

@@ -69,8 +69,19 @@ public:
     // The oldest block in flight is not coded yet: Collect with wait
     // would wait for it.
     bool OldestPending() const;
-    // The link stood waiting for a coded block (see LZ4ModeChooser).
-    void LinkWaited() { m_chooser.linkWaited(); }
+    // The link stood waiting for a coded block (see LZ4ModeChooser). Not
+    // counted shortly after a block coded hard: the link was the limit
+    // then, and the blocks behind go to the fast coder again; a try of
+    // storing would only fill the socket at a slow link's pace.
+    void LinkWaited();
+    // The link drains slower than the block threads fill it: the next block
+    // taken goes to them to be coded hard (fewer bytes for the link) if a
+    // coded block waits before it.
+    void LinkBacklogged()
+    {
+        m_link_backlogged = true;
+        m_chooser.linkBacklogged();
+    }
     // The clock the choice between compressing and storing measures by
     // (tests; by default the steady clock). Before the first block.
     void UseClock(LZ4ModeChooser::Clock now) { m_chooser = LZ4ModeChooser(std::move(now)); }
@@ -87,6 +98,8 @@ private:
     long submitBlock(const void* buffer, size_t length, bool may_use_threads, const Lend& lend);
     // Releases the bytes a slot's block was coded from in place, if any.
     static void releaseInput(Slot* slot);
+    // Blocks in flight already coded, waiting to be handed out.
+    size_t codedInFlight() const;
 
     LZ4F_preferences_t* m_lz4_comp_pref;
     LZ4F_compressionContext_t* m_lz4_comp;
@@ -111,6 +124,11 @@ private:
     unsigned m_store_run = 0;
     // The block in flight that tries compression again after a run.
     Slot* m_probe = nullptr;
+    // Set by LinkBacklogged for the next block taken.
+    bool m_link_backlogged = false;
+    // Blocks taken since the last one coded hard, up to kHardQuiet.
+    static constexpr unsigned kHardQuiet = 16;
+    unsigned m_since_hard = kHardQuiet;
     LZ4ModeChooser m_chooser;
 };
 

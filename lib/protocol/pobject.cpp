@@ -42,10 +42,40 @@ const PObject::binary_type PObject::empty_binary;
 const PObject::binary_ex_type PObject::empty_binary_ex;
 const PObject::buffer_type PObject::empty_buffer;
 
+namespace {
+
+// The heap block of a value, from the thread's pool when it is small.
+template <typename T, typename... Args>
+T* newBox(Args&&... args)
+{
+    if (sizeof(T) > pobject_pool::kMaxPooledBytes)
+        return new T(std::forward<Args>(args)...);
+    void* block = pobject_pool::take(sizeof(T));
+    try {
+        return new (block) T(std::forward<Args>(args)...);
+    } catch (...) {
+        pobject_pool::give(block, sizeof(T));
+        throw;
+    }
+}
+
+template <typename T>
+void deleteBox(T* box) noexcept
+{
+    if (sizeof(T) > pobject_pool::kMaxPooledBytes) {
+        delete box;
+        return;
+    }
+    box->~T();
+    pobject_pool::give(box, sizeof(T));
+}
+
+} // namespace
+
 template <typename T>
 void PObject::copyValue(const T& value)
 {
-    T* fresh = new T(value);
+    T* fresh = newBox<T>(value);
     release();
     type = type_trait<T>::value;
     data = fresh;
@@ -64,7 +94,7 @@ template <typename T>
 T& PObject::ensure()
 {
     if (type != type_trait<T>::value) {
-        T* fresh = new T();
+        T* fresh = newBox<T>();
         release();
         type = type_trait<T>::value;
         data = fresh;
@@ -76,24 +106,24 @@ void PObject::release() noexcept
 {
     switch (type) {
     case TYPE_ARRAY:
-        delete static_cast<array_type*>(data);
+        deleteBox(static_cast<array_type*>(data));
         break;
     case TYPE_MAP:
-        delete static_cast<map_type*>(data);
+        deleteBox(static_cast<map_type*>(data));
         break;
     case TYPE_INTEGER:
         break;  // held in place
     case TYPE_STRING:
-        delete static_cast<string_type*>(data);
+        deleteBox(static_cast<string_type*>(data));
         break;
     case TYPE_BINARY:
-        delete static_cast<binary_type*>(data);
+        deleteBox(static_cast<binary_type*>(data));
         break;
     case TYPE_BINARY_EX:
-        delete static_cast<binary_ex_type*>(data);
+        deleteBox(static_cast<binary_ex_type*>(data));
         break;
     case TYPE_BUFFER:
-        delete static_cast<buffer_type*>(data);
+        deleteBox(static_cast<buffer_type*>(data));
         break;
     default:
         break;
@@ -133,7 +163,7 @@ PObject::PObject(const string_type& value) : type(TYPE_NULL), data(nullptr)
     copyValue(value);
 }
 
-PObject::PObject(string_type&& value) : type(TYPE_STRING), data(new string_type(std::move(value))) {}
+PObject::PObject(string_type&& value) : type(TYPE_STRING), data(newBox<string_type>(std::move(value))) {}
 
 PObject::PObject(const buffer_type& value) : type(TYPE_NULL), data(nullptr)
 {
@@ -207,7 +237,7 @@ PObject& PObject::operator=(string_type&& value)
     if (type == TYPE_STRING) {
         held<string_type>() = std::move(value);
     } else {
-        string_type* fresh = new string_type(std::move(value));
+        string_type* fresh = newBox<string_type>(std::move(value));
         release();
         type = TYPE_STRING;
         data = fresh;

@@ -560,10 +560,58 @@ int PSocketStream::KeyToBuffer()
         PSS_ERROR(L"string of %zu bytes is too long to send", length);
         return -1;
     }
+    if (MemberToBufferAtOnce())
+        return 0;
     current_buffer->writeInt(TAG_STRING, kTagBytes);
     func_stack.back() = &PSocketStream::KeyLengthToBuffer;
     expected_size = kStringLengthBytes;
     return 0;
+}
+
+bool PSocketStream::MemberToBufferAtOnce()
+{
+    // Below the key's step waits its value's (MapToBuffer): both are done
+    // here, in the bytes the steps would write one field at a time. A task
+    // header is a dozen such members; the steps took some forty calls.
+    const PObject::string_type& key = *key_stack.back();
+    const PObject& value = *object_stack.back();
+    unsigned char fields[3 + 64 + 3 + kMaxIntegerWidth];
+    if (key.size() > 64)
+        return false;
+    size_t n = 0;
+    auto put = [&](uint64_t field, size_t width) {
+        for (size_t i = width; i-- > 0;)
+            fields[n++] = static_cast<unsigned char>(field >> (8 * i));
+    };
+    put(TAG_STRING, kTagBytes);
+    put(key.size(), kStringLengthBytes);
+    std::memcpy(fields + n, key.data(), key.size());
+    n += key.size();
+    const PObject::string_type* text = nullptr;
+    if (value.isInteger()) {
+        const uint64_t number = value.asInteger();
+        const size_t width = integerLength(number);
+        put(TAG_INTEGER, kTagBytes);
+        put(width, kIntegerWidthBytes);
+        put(number, width);
+    } else if (value.isString()) {
+        text = &value.asStringRef();
+        if (text->size() > kMaxStringBytes)
+            return false;
+        put(TAG_STRING, kTagBytes);
+        put(text->size(), kStringLengthBytes);
+    } else {
+        return false;
+    }
+    if (current_buffer->left() < n + (text ? text->size() : 0))
+        return false;
+    current_buffer->copyFrom(reinterpret_cast<const char*>(fields), n);
+    if (text)
+        current_buffer->copyFrom(text->data(), text->size());
+    key_stack.pop_back();
+    func_stack.pop_back();  // this key's step
+    EndObject();            // its value's step
+    return true;
 }
 
 int PSocketStream::KeyLengthToBuffer()

@@ -254,10 +254,80 @@ int PSocketStream::BufferToMap()
         PSS_ERROR(L"Expected TAG_STRING or TAG_END but get %u", tag);
         return -1;
     }
+    const int whole = BufferToMemberAtOnce();
+    if (whole != 0)
+        return whole < 0 ? whole : 0;
     func_stack.push_back(&PSocketStream::BufferToKey);
     func_stack.push_back(&PSocketStream::BufferToStringLength);
     expected_size = kStringLengthBytes;
     return 0;
+}
+
+int PSocketStream::BufferToMemberAtOnce()
+{
+    // The key's tag is read; what follows is its length and bytes, then the
+    // value's tag and fields. Only a number or a text is taken here, and
+    // only once every byte of it is in: anything else, or a member still on
+    // its way, goes through the steps, which check each field as it comes.
+    SocketBuffer& in = *current_buffer;
+    const size_t buffered = in.size;
+    size_t at = kStringLengthBytes;
+    if (buffered < at)
+        return 0;
+    const size_t key_length = static_cast<size_t>(in.peekInt(0, kStringLengthBytes));
+    at += key_length;
+    if (buffered < at + kTagBytes)
+        return 0;
+    const unsigned value_tag = static_cast<unsigned>(in.peekInt(at, kTagBytes));
+    at += kTagBytes;
+    size_t value_length = 0;
+    if (value_tag == TAG_INTEGER) {
+        if (buffered < at + kIntegerWidthBytes)
+            return 0;
+        value_length = static_cast<size_t>(in.peekInt(at, kIntegerWidthBytes));
+        if (value_length > kMaxIntegerWidth)
+            return 0;
+        at += kIntegerWidthBytes;
+    } else if (value_tag == TAG_STRING) {
+        if (buffered < at + kStringLengthBytes)
+            return 0;
+        value_length = static_cast<size_t>(in.peekInt(at, kStringLengthBytes));
+        at += kStringLengthBytes;
+    } else {
+        return 0;
+    }
+    if (buffered < at + value_length)
+        return 0;
+    // The limits count what the steps would have counted.
+    m_recv_bytes += at + value_length;
+    if (m_recv_bytes > kMaxObjectBytes) {
+        PSS_ERROR(L"received object exceeds %llu bytes", static_cast<unsigned long long>(kMaxObjectBytes));
+        return -1;
+    }
+    if (++m_recv_values > kMaxObjectValues) {
+        PSS_ERROR(L"received object holds more than %llu values", static_cast<unsigned long long>(kMaxObjectValues));
+        return -1;
+    }
+    in.discard(kStringLengthBytes);
+    PObject::string_type key(key_length, '\0');
+    if (key_length > 0)
+        in.copyTo(&key[0], key_length);
+    // A repeated key decodes into the member the first one created.
+    PObject::map_type& members = object_stack.back()->asMap();
+    PObject& member = members.try_emplace(members.end(), std::move(key))->second;
+    if (value_tag == TAG_INTEGER) {
+        in.discard(kTagBytes + kIntegerWidthBytes);
+        member = static_cast<PObject::integer_type>(in.readInt(value_length));
+    } else {
+        in.discard(kTagBytes + kStringLengthBytes);
+        PObject::string_type text(value_length, '\0');
+        if (value_length > 0)
+            in.copyTo(&text[0], value_length);
+        member = std::move(text);
+    }
+    // BufferToMap stays: it reads the next member's tag.
+    expected_size = 1;
+    return 1;
 }
 
 int PSocketStream::BufferToKey()

@@ -102,6 +102,18 @@ uint64_t SocketBuffer::readInt(size_t int_size)
     return value;
 }
 
+uint64_t SocketBuffer::peekInt(size_t offset, size_t int_size) const
+{
+    uint64_t value = 0;
+    size_t at = (static_cast<size_t>(head - data) + offset) % capacity;
+    for (size_t i = 0; i < int_size; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(data[at]);
+        if (++at == capacity)
+            at = 0;
+    }
+    return value;
+}
+
 int SocketBuffer::writeInt(uint64_t input, size_t int_size)
 {
     unsigned char bytes[16];
@@ -410,6 +422,15 @@ bool SocketBuffer::linkNearlyIdle() const
     return static_cast<size_t>(unsent) < kCompressedInbufSize;
 }
 
+bool SocketBuffer::linkBacklogged() const
+{
+    // Several milliseconds of a 1 Gbit/s link: the kernel holds that much
+    // unsent only where the link drains slower than the coders fill it.
+    static constexpr int kBacklog = 512 * 1024;
+    int unsent = 0;
+    return ::ioctl(sock, SIOCOUTQNSD, &unsent) == 0 && unsent >= kBacklog;
+}
+
 // Hands the len held bytes at head to the compressor when it has room for
 // them (dropping them from the ring), and stages its next output, in stream
 // order, in the CBuffer. 0 when output is staged; ERROR_WOULD_BLOCK when the
@@ -423,6 +444,8 @@ int SocketBuffer::compressNext(size_t len)
     // ring itself.
     const bool store_from_ring = compressor->StoresNext();
     if (len > 0 && !compressor->HeaderPending() && !store_from_ring) {
+        if (linkBacklogged())
+            compressor->LinkBacklogged();
         // Bytes that are all the ring holds need not be copied for the block
         // threads when the ring can leave them where they are until coded.
         const long taken = len == size ? compressor->Submit(head, len, [this] { return lendHeldBytes(); })

@@ -335,9 +335,10 @@ private:
     }
 
     // Tasks done so far are checked as they leave the list and both their
-    // files removed, so that a long run needs disk for what is in flight
-    // only (half an hour of transfers writes some 20 GB). A task that left
-    // the list without being done is left for the settling to report.
+    // files removed, while faults come and while the rest settles, so that
+    // a long run needs disk only for the tasks not yet done (half an hour
+    // of transfers writes some 20 GB). A task that left the list without
+    // being done is left for the settling to report.
     void checkDoneSoFar()
     {
         std::vector<uint64_t> gone;
@@ -381,8 +382,13 @@ private:
     {
         Figures& figures = *m_figures;
         figures.tasks = static_cast<int>(m_tasks.size());
+        Clock::time_point next_check = Clock::now();
         const bool all_ended = Loopback::waitUntil(
             [&] {
+                if (Clock::now() >= next_check) {
+                    checkDoneSoFar();
+                    next_check = Clock::now() + kCheckEvery;
+                }
                 for (const Tracked& task : m_tasks)
                     if (!ended(task))
                         return false;

@@ -14,11 +14,13 @@ const size_t kBlock = 65536;
 // A connection simulated block by block: each block of input costs the
 // microseconds `cost` gives for the mode the chooser is in (the link's time
 // for its bytes on the wire, or the coders' time), and the link waits for
-// the coders where `waits` says so. Returns how many blocks were stored,
-// from `count_from` on.
+// the coders where `waits` says so, and the sender's socket holds a backlog
+// where `backlog` says so (never, when not given). Returns how many blocks
+// were stored, from `count_from` on.
 struct Link {
     std::function<uint64_t(bool stored, size_t block)> cost;
     std::function<bool(bool stored, size_t block)> waits;
+    std::function<bool(size_t block)> backlog = [](size_t) { return false; };
 };
 
 struct Outcome {
@@ -41,6 +43,8 @@ Outcome simulate(const Link& link, size_t blocks, size_t count_from = 0)
             ++run.stored;
         if (!stored && link.waits(stored, i))
             chooser.linkWaited();
+        if (!stored && link.backlog(i))
+            chooser.linkBacklogged();
         now += link.cost(stored, i);
         chooser.took(kBlock);
     }
@@ -72,12 +76,16 @@ TEST(LZ4ModeChooser, KeepsWhicheverModeMovesBytesFaster)
     // A coder of 640 MB/s on 3 threads against a link that takes plain
     // bytes at 2,600 MB/s: stored blocks go at the link's pace.
     const Link coders_limit = {[](bool stored, size_t) { return stored ? overLink(true, 2600) : 34; }, always};
-    const Link slow_link = {[](bool stored, size_t) { return overLink(stored, 125); }, never};
+    const Link slow_link = {[](bool stored, size_t) { return overLink(stored, 125); }, never, [](size_t) { return true; }};
     const std::vector<Case> cases = {
         {"a slow link never tries storing", slow_link, 20000, 0, 0, 0, 0},
-        // Its sender waits for the coders while the connection starts.
-        {"a slow link's start does not count", {slow_link.cost, [](bool, size_t i) { return i < 40; }}, 20000, 0, 0,
-         0, 0},
+        // Its sender waits for the coders while the connection starts, and
+        // its socket holds a backlog from then on.
+        {"a slow link's start does not count",
+         {slow_link.cost, [](bool, size_t i) { return i < 40; }, [](size_t i) { return i >= 40; }}, 20000, 0, 0, 0, 0},
+        // A fast link's sender waits for the coders from the start, with no
+        // backlog: blocks are stored after the short first period.
+        {"a fast link stores soon after the start", coders_limit, 10000, 700, 0.95, 1.0, 1},
         // It does try, the link having waited, and keeps compressing.
         {"a slow link that waits for the coders tries storing rarely", {slow_link.cost, always}, 40000, 0, 0, 0.05,
          20},

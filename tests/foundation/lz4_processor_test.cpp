@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -1002,4 +1004,68 @@ TEST(LZ4Processor, BlocksStoredForSpeedKeepTheFrameExact)
         ASSERT_EQ(0, d.Initialize(kBlock));
         EXPECT_TRUE(decompressAll(d, wire, {70001, 4096, 65540}, kBlock) == text);
     }
+}
+
+// Where the link is the limit, blocks coded behind others already waiting
+// go to the high-compression coder: the frame keeps its format and every
+// byte, and carries fewer bytes than the fast coder's.
+TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
+{
+    // A server's log: the fast coder takes the first match it finds, the
+    // hard one a longer (a quarter fewer bytes on such lines).
+    std::mt19937 rng(66);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 60; ++i)
+        paths.push_back("/api/v" + std::to_string(rng() % 3) + "/item/" + std::to_string(rng() % 500));
+    const size_t size = 96 * kBlock + 1234;
+    std::string text;
+    for (unsigned second = 0; text.size() < size; second += rng() % 3) {
+        char line[160];
+        std::snprintf(line, sizeof(line), "2026-12-13 %02u:%02u:%02u server[%u]: GET %s status %u bytes %u\n",
+                      second / 3600 % 24, second / 60 % 60, second % 60, static_cast<unsigned>(1000 + rng() % 8),
+                      paths[rng() % paths.size()].c_str(), rng() % 5 < 3 ? 200u : 404u, static_cast<unsigned>(rng() % 100000));
+        text += line;
+    }
+    text.resize(size);
+
+    std::string wires[2];
+    for (const bool backlogged : {false, true}) {
+        SCOPED_TRACE(backlogged ? "link backlogged" : "link keeps up");
+        LZ4Compressor c;
+        ASSERT_EQ(0, c.Initialize(kBlock));
+        std::string& wire = wires[backlogged ? 1 : 0];
+        std::vector<char> scratch(kBlock);
+        auto collect = [&](bool wait) {
+            void* out = nullptr;
+            size_t len = 0;
+            EXPECT_EQ(0, c.Collect(&out, &len, wait));
+            if (out)
+                wire.append(static_cast<char*>(out), len);
+            return out != nullptr;
+        };
+        for (size_t pos = 0; pos < text.size();) {
+            // A slow link: a block leaves only when every slot is taken, at
+            // its pace, so the coded ones wait in flight for it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            if (backlogged)
+                c.LinkBacklogged();
+            const size_t n = std::min(kBlock, text.size() - pos);
+            std::memcpy(scratch.data(), text.data() + pos, n);
+            const long taken = c.Submit(scratch.data(), n);
+            std::fill(scratch.begin(), scratch.end(), '#');
+            ASSERT_GE(taken, 0);
+            pos += static_cast<size_t>(taken);
+            if (taken == 0 && !collect(true))
+                FAIL() << "no room and nothing to collect at " << pos;
+        }
+        while (collect(true)) {
+        }
+        wire += endFrame(c);
+        EXPECT_TRUE(libraryDecode(wire, text.size()) == text);
+        LZ4Decompressor d;
+        ASSERT_EQ(0, d.Initialize(kBlock));
+        EXPECT_TRUE(decompressAll(d, wire, {70001, 4096, 65540}, kBlock) == text);
+    }
+    EXPECT_LT(wires[1].size(), wires[0].size() * 9 / 10)
+        << "backlogged " << wires[1].size() << " bytes, keeping up " << wires[0].size();
 }

@@ -1,11 +1,15 @@
 #include "protocol/pobject.h"
+#include "protocol/pobject_pool.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -361,3 +365,43 @@ TEST(PObjectTest, ClearAndSwap) {
 }
 
 }  // namespace
+
+// The blocks of values freed on one thread serve that thread's next values;
+// a thread keeps a bounded number of them and gives them all back when it
+// ends (the heap then holds what it held before the thread).
+TEST(PObjectPool, ValuesFreedElsewhereStayIntactAndAThreadKeepsFewBlocksForLong)
+{
+    auto header = [](int i) {
+        PObject object;
+        object["token"] = static_cast<uint64_t>(i);
+        object["path"] = "/share/a folder/a file with a long name " + std::to_string(i);
+        object["nested"]["list"].asArray().push_back("x");
+        return object;
+    };
+    const size_t heap_before = mallinfo2().uordblks;
+    std::vector<PObject> built;
+    for (int i = 0; i < 5000; ++i)
+        built.push_back(header(i));
+    size_t kept_after_freeing = 0;
+    size_t kept_while_building = 0;
+    std::thread other([&] {
+        built.clear();  // freed here, built on the test's thread
+        kept_after_freeing = pobject_pool::keptBlocks();
+        std::vector<PObject> again;
+        for (int i = 0; i < 100; ++i)
+            again.push_back(header(i));
+        kept_while_building = pobject_pool::keptBlocks();
+        for (int i = 0; i < 100; ++i)
+            EXPECT_TRUE(again[static_cast<size_t>(i)] == header(i)) << i;
+    });
+    other.join();
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_GT(kept_after_freeing, 0u);
+    EXPECT_LE(kept_after_freeing, 6u * 2048u) << "a thread keeps a bounded number of blocks";
+    EXPECT_LT(kept_while_building, kept_after_freeing) << "kept blocks serve the next values";
+#endif
+    // 5,000 headers hold far more than one thread keeps; what it kept went
+    // back to the heap when it ended.
+    EXPECT_LT(mallinfo2().uordblks, heap_before + 64 * 1024) << "the ended thread's blocks are still held";
+    EXPECT_TRUE(header(7) == header(7));
+}

@@ -385,6 +385,144 @@ TEST(PSocketStreamDecoding, BytesToObjects)
     }
 }
 
+// A member whose bytes are all in is taken whole, one still arriving goes
+// through the steps: both give the same object, keep the first member of a
+// repeated key, and refuse what the steps refuse.
+TEST(PSocketStreamDecoding, MembersTakenWholeOrStepByStepAlike)
+{
+    PObject widths;
+    for (size_t width = 1; width <= 8; ++width)
+        widths["w" + std::to_string(width)] = PObject::integer_type(1) << (8 * width - 1);
+    widths["text"] = std::string(300, 't');
+    widths["empty"] = "";
+    widths["nested"]["inner"] = PObject::integer_type(7);
+    widths["list"].asArray().push_back("x");
+    PStream codec;
+    std::string widths_bytes;
+    ASSERT_EQ(PStream::ERR_OK, PStreamEncode(codec, widths, widths_bytes));
+    PObject repeated;
+    repeated["a"] = PObject::integer_type(2);
+    repeated["b"] = "s";
+    PObject zero_width;
+    zero_width["a"] = PObject::integer_type(0);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int code;
+        PObject expected;
+    };
+    const std::vector<Case> cases = {
+        {"every width, texts, nested values", widths_bytes, PSocketStream::ERR_OK, widths},
+        {"repeated key", unhex("42 10 00 01 61 01 01 01 10 00 01 62 10 00 01 73 10 00 01 61 01 01 02 40"),
+         PSocketStream::ERR_OK, repeated},
+        {"integer of width 0", unhex("42 10 00 01 61 01 00 40"), PSocketStream::ERR_OK, zero_width},
+        {"integer of 9 bytes", unhex("42 10 00 01 61 01 09 07 00 00 00 00 00 00 01 02 40"), PSocketStream::ERR_SYS,
+         PObject()},
+        {"buffer tag for a value", unhex("42 10 00 01 61 20 00 00 00 00 40"), PSocketStream::ERR_SYS, PObject()},
+    };
+    for (const Case& c : cases) {
+        for (size_t step : {size_t(65536), size_t(1)}) {
+            Link link(kPlain);
+            ASSERT_TRUE(link.ok()) << link.error();
+            PObject got;
+            ASSERT_EQ(c.code, receiveRaw(link, c.bytes, got, step)) << c.name << " step " << step;
+            if (c.code == PSocketStream::ERR_OK) {
+                EXPECT_TRUE(got == c.expected) << c.name << " step " << step << ": " << got.toString();
+            }
+        }
+    }
+}
+
+// Task headers one after another, in receive steps that cut them anywhere.
+TEST(PSocketStreamDecoding, HeadersInARowArriveIntactInAnyCut)
+{
+    std::string bytes;
+    std::vector<PObject> headers;
+    for (int i = 0; i < 3000; ++i) {
+        PObject header;
+        header["token"] = PObject::integer_type(0x0123456789abcdefull + static_cast<uint64_t>(i));
+        header["command"] = PObject::integer_type(1 + i % 2);
+        header["length"] = PObject::integer_type(static_cast<uint64_t>(i) * 977);
+        header["path"] = "/share/folder/file number " + std::to_string(i);
+        header["from_path"] = std::string(static_cast<size_t>(i % 97), 'f');
+        PStream codec;
+        std::string one;
+        ASSERT_EQ(PStream::ERR_OK, PStreamEncode(codec, header, one));
+        bytes += one;
+        headers.push_back(header);
+    }
+    for (size_t step : {size_t(65536), size_t(1021)}) {
+        Link link(kPlain);
+        ASSERT_TRUE(link.ok()) << link.error();
+        size_t written = 0;
+        PSocketStream& rx = link.receiver();
+        for (size_t i = 0; i < headers.size(); ++i) {
+            PObject got;
+            int r = PSocketStream::ERR_WOULD_BLOCK;
+            while (r == PSocketStream::ERR_WOULD_BLOCK) {
+                if (written < bytes.size()) {
+                    const ssize_t n =
+                        send(link.senderFd(), bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
+                    if (n > 0)
+                        written += static_cast<size_t>(n);
+                }
+                if (!rx.HasMoreObjectToRead()) {
+                    pollfd p = {link.receiverFd(), POLLIN, 0};
+                    ASSERT_EQ(1, poll(&p, 1, 5000)) << "header " << i << " never came";
+                    ASSERT_EQ(PSocketStream::ERR_OK, rx.Recv(step));
+                }
+                r = rx.GetNextAvailibleReceivedObject(got);
+            }
+            ASSERT_EQ(PSocketStream::ERR_OK, r) << "header " << i << " step " << step;
+            ASSERT_TRUE(got == headers[i]) << "header " << i << " step " << step << ": " << got.toString();
+        }
+    }
+}
+
+// The limits of one object count a member taken whole as the steps do:
+// bytes up to the limit pass, one member more fails; so does a value past
+// the count of values.
+TEST(PSocketStreamDecoding, MembersTakenWholeKeepTheObjectLimits)
+{
+    auto repeatedMember = [](size_t count, const std::string& value_bytes) {
+        std::string bytes = unhex("42");
+        const std::string member = unhex("10 00 01 61") + value_bytes;
+        bytes.reserve(2 + count * member.size());
+        for (size_t i = 0; i < count; ++i)
+            bytes += member;
+        return bytes + unhex("40");
+    };
+    // Texts short enough to come whole in one receive: a member of 1,007
+    // bytes; 16,660 of them and the map's two tags stay within 16 MiB, one
+    // more goes beyond.
+    std::string text_value = unhex("10 03 e8");
+    text_value += std::string(1000, 'v');
+    const uint64_t member_bytes = 4 + text_value.size();
+    ASSERT_LE(2 + 16660 * member_bytes, PSocketStream::kMaxObjectBytes);
+    ASSERT_GT(2 + 16661 * member_bytes, PSocketStream::kMaxObjectBytes);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"bytes at the limit", repeatedMember(16660, text_value), PSocketStream::ERR_OK},
+        {"bytes past the limit", repeatedMember(16661, text_value), PSocketStream::ERR_SYS},
+        // The map is a value too.
+        {"values at the limit", repeatedMember(PSocketStream::kMaxObjectValues - 1, unhex("01 01 05")),
+         PSocketStream::ERR_OK},
+        {"values past the limit", repeatedMember(PSocketStream::kMaxObjectValues, unhex("01 01 05")),
+         PSocketStream::ERR_SYS},
+    };
+    for (const Case& c : cases) {
+        Link link(kPlain);
+        ASSERT_TRUE(link.ok()) << link.error();
+        PObject got;
+        EXPECT_EQ(c.code, receiveRaw(link, c.bytes, got, 65536)) << c.name;
+    }
+}
+
 TEST(PSocketStreamDecoding, TwoObjectsFromOneRecv)
 {
     Link link(kPlain);

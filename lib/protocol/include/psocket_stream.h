@@ -171,6 +171,9 @@ private:
     int ArrayToBuffer();
     int MapToBuffer();
     int KeyToBuffer();
+    // A member whose value is a number or a text goes out whole when the
+    // buffer has room for it; false leaves it to the steps.
+    bool MemberToBufferAtOnce();
     int KeyLengthToBuffer();
     int KeyBytesToBuffer();
     int TagEndToBuffer();
@@ -187,6 +190,10 @@ private:
     int BufferToArray();
     int BufferToMap();
     int BufferToKey();
+    // A member whose value is a number or a text is taken whole once all of
+    // it is buffered: 1 when taken, 0 to leave it to the steps, negative
+    // when it breaks a limit of the object.
+    int BufferToMemberAtOnce();
     int BufferToBinaryLength();
     int BufferToBinary();
     int BufferDrop();

@@ -96,6 +96,9 @@ public:
     // Big-endian integer of int_size bytes taken from the head (of more than
     // 8 bytes only the last 8 count); the caller makes sure size >= int_size.
     uint64_t readInt(size_t int_size);
+    // The big-endian value of int_size bytes from offset bytes past the
+    // head, which stays; the bytes must be buffered.
+    uint64_t peekInt(size_t offset, size_t int_size) const;
     // Appends the low int_size bytes big-endian; returns int_size.
     int writeInt(uint64_t input, size_t int_size);
     void clear();
@@ -139,6 +142,9 @@ private:
     // The socket has less than a block left to send: waiting for the block
     // threads now leaves the link idle.
     bool linkNearlyIdle() const;
+    // The socket holds so much unsent that the link is the limit for a
+    // while: a block coded harder leaves before the link runs dry.
+    bool linkBacklogged() const;
     // Sends the rest of a block the compressor left to go as it is: its
     // size field, then its bytes straight from the ring, in one call.
     int sendStoredBlock();

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "protocol/pobject_pool.h"
 #include "ustring/ustring.h"
 
 // The one dynamic value of the system: every control request and answer,
@@ -22,7 +23,10 @@ public:
     typedef std::vector<PObject> array_type;
     // std::string orders keys byte-wise as unsigned bytes, a prefix first:
     // exactly the order in which the wire format sends map members.
-    typedef std::map<string_type, PObject> map_type;
+    // Its members come from the thread's pool of small blocks.
+    typedef std::map<string_type, PObject, std::less<string_type>,
+                     pobject_pool::Allocator<std::pair<const string_type, PObject>>>
+        map_type;
 
     enum {
         TYPE_NULL = 0,
