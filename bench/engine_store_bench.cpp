@@ -27,7 +27,7 @@ ResumeInfo makeTask(int index)
 }
 
 struct Queue {
-    std::unique_ptr<VardoCoreManager> manager{new VardoCoreManager(new VardoCoreManagerImplLock())};
+    std::unique_ptr<VardoCoreManager> manager{new VardoCoreManager(new VardoCoreManagerImplLock(), EngineClock())};
     uint64_t transfer_seeds[kPeers + 1] = {};
 
     Queue()

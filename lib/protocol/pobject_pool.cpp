@@ -19,7 +19,8 @@ namespace {
 constexpr size_t kStep = 16;
 constexpr size_t kClasses = kMaxPooledBytes / kStep;
 // Enough for the bursts of a batch of headers or reports; beyond it a
-// thread gives blocks back, so what it keeps stays below 200 KB.
+// thread gives blocks back: at most about 200 KB per size class, 1.2 MB in
+// all, and only what the thread itself freed.
 constexpr uint32_t kMaxKeptPerClass = 2048;
 
 struct FreeBlock {

@@ -78,7 +78,7 @@ private:
 
 // A client-side engine whose store's look-ups are counted.
 struct CountedEngine {
-    CountedEngine() : manager(new VardoCoreManagerImplLock()), service(&manager)
+    CountedEngine() : manager(new VardoCoreManagerImplLock(), EngineClock()), service(&manager)
     {
         manager.observe([this](const char* operation, uint64_t key) {
             if (std::string(operation) == "get_resume_info_from_resume_id")

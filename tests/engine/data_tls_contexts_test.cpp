@@ -306,7 +306,7 @@ TEST(DataTlsContext, AServerWithoutItsKeyFailsTheWaitingTask)
     server.AddSession(kSeed);
     LogCapture log;
 
-    VardoCoreManager manager(new VardoCoreManagerImplLock);
+    VardoCoreManager manager(new VardoCoreManagerImplLock, EngineClock());
     manager.setPeerSeed(kPeer, kSeed);
     TransferServiceImpl impl(nullptr, &manager);
     impl.addPeer(kPeer, TRANSFER_SIDE_CLIENT, CM_AUTO, "127.0.0.1", static_cast<int>(server.Port()));

@@ -228,7 +228,7 @@ private:
 
 class PeerConnectRetry : public testing::TestWithParam<Row> {
 protected:
-    PeerConnectRetry() : manager(new VardoCoreManagerImplLock), impl(nullptr, &manager)
+    PeerConnectRetry() : manager(new VardoCoreManagerImplLock, EngineClock()), impl(nullptr, &manager)
     {
         qm_test::Credentials server = qm_test::makeServerCert("data.test", {"data.test"}, nullptr);
         server.writeFiles(dir.file("chain.pem"), dir.file("key.pem"));

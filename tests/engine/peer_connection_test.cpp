@@ -30,7 +30,7 @@ const uint64_t kPeer = 5;
 // into a role, so the pool logic sees every state it sorts by.
 class PeerConnectionTest : public testing::Test {
 protected:
-    PeerConnectionTest() : manager(new VardoCoreManagerImplLock), impl(nullptr, &manager) {}
+    PeerConnectionTest() : manager(new VardoCoreManagerImplLock, EngineClock()), impl(nullptr, &manager) {}
 
     PeerConnection& addPeer(TransferSide side = TRANSFER_SIDE_CLIENT)
     {

@@ -71,7 +71,7 @@ TEST(TaskLifecycleTable, EveryStepMovesOnlyFromItsStates)
 
 class TaskLifecycleSteps : public testing::Test {
 protected:
-    TaskLifecycleSteps() : store(new VardoCoreManagerImplLock), lifecycle(&store) {}
+    TaskLifecycleSteps() : store(new VardoCoreManagerImplLock, EngineClock()), lifecycle(&store) {}
 
     uint64_t add(Command command, ResumeInfo::State state, uint64_t total = 1000)
     {
@@ -305,7 +305,7 @@ TEST_F(TaskLifecycleSteps, RestartCountsAllowTheirLimitThenGiveUpAndArePerTask)
         {"source changed", &TaskLifecycle::sourceChanged, TaskLifecycle::kMaxSourceRestarts},
         {"token refused", &TaskLifecycle::tokenRefused, TaskLifecycle::kMaxTokenResets},
     };
-    VardoCoreManager other_store(new VardoCoreManagerImplLock);
+    VardoCoreManager other_store(new VardoCoreManagerImplLock, EngineClock());
     TaskLifecycle other(&other_store);
     for (const auto& count : kCounts) {
         const uint64_t id = add(C_PUSH, ResumeInfo::RI_RUNNING);

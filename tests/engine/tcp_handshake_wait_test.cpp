@@ -90,7 +90,7 @@ TEST_F(HandshakeWait, AcceptingEndSleepsUntilItsDeadline)
     const uint64_t kPeer = 9;
     TestController controller;
     controller.getManager()->setPeerSeed(kPeer, 0xABCDEF);
-    VardoCoreManager other_end(new VardoCoreManagerImplLock);
+    VardoCoreManager other_end(new VardoCoreManagerImplLock, EngineClock());
     other_end.setPeerSeed(kPeer, 0xABCDEF);
     uint64_t seed = 0;
     ASSERT_TRUE(other_end.takeTransferSeed(kPeer, seed));

@@ -224,7 +224,7 @@ TEST(TcpTransferHandshake, AcceptingEndMirrorsTheUseOrRefusesTheRequest)
         TestController controller;
         controller.getManager()->setPeerSeed(kPeer, kPeerSeed);
         // The connecting end's store derives the same transfer seeds.
-        VardoCoreManager other_end(new VardoCoreManagerImplLock);
+        VardoCoreManager other_end(new VardoCoreManagerImplLock, EngineClock());
         other_end.setPeerSeed(kPeer, row.known_seed ? kPeerSeed : kPeerSeed + 1);
         uint64_t seed = 0;
         ASSERT_TRUE(other_end.takeTransferSeed(kPeer, seed));

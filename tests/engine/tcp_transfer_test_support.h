@@ -20,7 +20,7 @@ namespace tcp_transfer_test {
 // The service core as far as one data connection needs it.
 class TestController : public TransferController {
 public:
-    TestController() : m_manager(new VardoCoreManagerImplLock), m_base(event_base_new()) {}
+    TestController() : m_manager(new VardoCoreManagerImplLock, EngineClock()), m_base(event_base_new()) {}
     ~TestController() override { event_base_free(m_base); }
 
     VardoCoreManager* getManager() override { return &m_manager; }

@@ -218,7 +218,7 @@ Loopback::Loopback(Mode mode, int concurrent, uint64_t max_upload, uint64_t max_
     if (m_server->Start(0, m_tls->key_path, m_tls->chain_path, error) != 0)
         return;
 
-    m_client_store.reset(new VardoCoreManager(new VardoCoreManagerImplLock));
+    m_client_store.reset(new VardoCoreManager(new VardoCoreManagerImplLock, EngineClock()));
     m_client_service.reset(new TransferService(m_client_store.get()));
     m_client_service->setHandshakeTimeoutMs(m_handshake_timeout_ms);
     if (m_client_service->init(TRANSFER_SIDE_CLIENT, 0) != 0 || m_client_service->startService() != 0)

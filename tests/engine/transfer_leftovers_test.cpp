@@ -75,7 +75,7 @@ TEST(ReceiptLeftovers, SweepKeepsTheFileATaskHolds)
     for (const std::string& path : {held, orphan, backup, lookalike})
         e2e::writeFile(path, "bytes");
 
-    VardoCoreManager store(new VardoCoreManagerImplLock);
+    VardoCoreManager store(new VardoCoreManagerImplLock, EngineClock());
     ResumeInfo task;
     task.peer_id = 1;
     task.command = C_PULL;

@@ -40,7 +40,7 @@ void PrintTo(const Row& row, std::ostream* os)
 
 class SeedResync : public testing::TestWithParam<Row> {
 protected:
-    SeedResync() : manager(new VardoCoreManagerImplLock), impl(nullptr, &manager)
+    SeedResync() : manager(new VardoCoreManagerImplLock, EngineClock()), impl(nullptr, &manager)
     {
         test_server::ShareConfig share;
         share.name = "share";

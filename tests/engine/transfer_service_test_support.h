@@ -60,7 +60,7 @@ private:
 
 // A task store and a client-side engine over it, not yet started.
 struct Engine {
-    Engine() : manager(new VardoCoreManagerImplLock), service(&manager) {}
+    Engine() : manager(new VardoCoreManagerImplLock, EngineClock()), service(&manager) {}
 
     int port() const { return service.getControlPort(); }
 

@@ -38,7 +38,7 @@ ResumeInfo newTask(uint64_t peer_id)
 
 TEST(VardoCoreManager, PeersAndDisconnectedPeersThroughTheFront)
 {
-    VardoCoreManager manager(new VardoCoreManagerImplLock());
+    VardoCoreManager manager(new VardoCoreManagerImplLock(), EngineClock());
     uint64_t id = 0;
     ASSERT_TRUE(manager.getNextPeerId(id));
     EXPECT_EQ(id, 1u);
@@ -72,7 +72,7 @@ TEST(VardoCoreManager, PeersAndDisconnectedPeersThroughTheFront)
 
 TEST(VardoCoreManager, TasksThroughTheFront)
 {
-    VardoCoreManager manager(new VardoCoreManagerImplLock());
+    VardoCoreManager manager(new VardoCoreManagerImplLock(), EngineClock());
     ResumeInfo task = newTask(1);
     ASSERT_EQ(addTask(manager, task), 1u);
     ASSERT_TRUE(TaskLifecycle(&manager).progressed(1, 4));
@@ -161,7 +161,7 @@ TEST(VardoCoreManager, UnknownActionsGetAnEmptyAnswer)
 // An operation that fails leaves its out arguments as they were.
 TEST(VardoCoreManager, FailedLookupsLeaveTheirOutsAlone)
 {
-    VardoCoreManager manager(new VardoCoreManagerImplLock());
+    VardoCoreManager manager(new VardoCoreManagerImplLock(), EngineClock());
     uint64_t out = 17;
     EXPECT_FALSE(manager.findPeerIdByPeerSeed(4, out));
     EXPECT_FALSE(manager.findPeerIdByTransferSeed(6, out));
@@ -187,7 +187,7 @@ TEST(VardoCoreManager, FailedLookupsLeaveTheirOutsAlone)
 // under a cap and a view polls; run under ThreadSanitizer as well.
 TEST(VardoCoreManager, ConcurrentWritersSchedulersAndReaders)
 {
-    VardoCoreManager manager(new VardoCoreManagerImplLock());
+    VardoCoreManager manager(new VardoCoreManagerImplLock(), EngineClock());
     manager.setPeerSeed(1, 2024);
     uint64_t seeds[2] = {0, 0};
     ASSERT_TRUE(manager.takeTransferSeed(1, seeds[0]));
@@ -369,7 +369,7 @@ std::vector<std::string> receiptTranscript(VardoCoreManager& manager)
 // callers get back, and the outs a failed call leaves alone.
 TEST(VardoCoreManager, ReceiptOfOneFileThroughTheFront)
 {
-    VardoCoreManager installed(new VardoCoreManagerImplLock());
+    VardoCoreManager installed(new VardoCoreManagerImplLock(), EngineClock());
     const std::vector<std::string> lines = receiptTranscript(installed);
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_NE(lines[1].find("next: 1"), std::string::npos) << lines[1];
@@ -393,7 +393,7 @@ TEST(VardoCoreManager, ReceiptOfOneFileThroughTheFront)
 TEST(VardoCoreManager, AClickWhileAStepDecidesLandsAfterItsWrite)
 {
     VardoCoreManagerImplLock* store = new VardoCoreManagerImplLock();
-    VardoCoreManager manager(store);
+    VardoCoreManager manager(store, EngineClock());
     ResumeInfo task;
     task.peer_id = 1;
     task.command = C_PULL;
@@ -465,7 +465,7 @@ TEST(VardoCoreManager, APauseRightAfterAStepLetsTheStoreGoIsNotWrittenOver)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.step);
         VardoCoreManagerImplLock* store = new VardoCoreManagerImplLock();
-        VardoCoreManager manager(store);
+        VardoCoreManager manager(store, EngineClock());
         ResumeInfo task = newTask(1);
         task.local_state = ResumeInfo::RI_RUNNING;
         ASSERT_NE(addTask(manager, task), 0u);

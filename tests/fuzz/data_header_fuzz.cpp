@@ -48,7 +48,7 @@ public:
     Controller() : m_base(event_base_new()) {}
     void reset()
     {
-        m_manager.reset(new VardoCoreManager(new VardoCoreManagerImplLock));
+        m_manager.reset(new VardoCoreManager(new VardoCoreManagerImplLock, EngineClock()));
         m_manager->setPeerSeed(kClientPeer, kPeerSeed);
         m_manager->setPeerSeed(kServerPeer, kPeerSeed);
     }
@@ -167,7 +167,7 @@ void writeSeed(const std::string& dir, const std::string& name, uint8_t mode, co
 // Complete exchanges of both ends, for a corpus to start from.
 void writeSeeds(const std::string& dir)
 {
-    VardoCoreManager other_end(new VardoCoreManagerImplLock);
+    VardoCoreManager other_end(new VardoCoreManagerImplLock, EngineClock());
     other_end.setPeerSeed(kServerPeer, kPeerSeed);
     uint64_t seed = 0;
     other_end.takeTransferSeed(kServerPeer, seed);

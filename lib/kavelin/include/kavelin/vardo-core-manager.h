@@ -26,11 +26,11 @@ class VardoCoreManagerImplLock;
 // answerUserAction (the lifecycle, once the engine acted on it).
 class VardoCoreManager {
 public:
-    // Takes ownership of impl. clock is the engine's one monotonic clock,
-    // made by the engine's owner: the store times its aborted-token marks by
-    // it, and the transfer service hands it to every peer connection (their
-    // watchdogs, back-offs and data connections' decisions).
-    explicit VardoCoreManager(VardoCoreManagerImplLock* impl, EngineClock clock = EngineClock());
+    // Takes ownership of impl. clock is the engine's one clock, made by the
+    // engine's owner (no default: whoever builds the engine says which): the
+    // store stamps its tasks and times its aborted-token marks by it, and the
+    // transfer service hands it to every part that waits or paces.
+    VardoCoreManager(VardoCoreManagerImplLock* impl, EngineClock clock);
     const EngineClock& clock() const { return m_clock; }
     ~VardoCoreManager();
     VardoCoreManager(const VardoCoreManager&) = delete;
