@@ -125,8 +125,10 @@ protected:
     ResumeInfo m_cached_info;
     ProjectVardo::ErrorCode m_error_code;
     bool m_handshake_waits_for_read = false;
+    // fileBytesMoved, and how much of the current file's region it holds.
     uint64_t m_file_bytes_moved = 0;
     uint64_t m_region_counted = 0;
+    // headerBytesRead.
     uint64_t m_header_bytes_read = 0;
     // Where the last whole object read ended, in the stream's bytes.
     uint64_t m_object_read_end = 0;
