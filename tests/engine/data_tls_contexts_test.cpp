@@ -32,7 +32,6 @@
 #include "log.h"
 #include "support/certificates.h"
 #include "support/temp_dir.h"
-#include "support/wait_until.h"
 #include "engine/task_steps_test_support.h"
 
 namespace {
@@ -335,16 +334,7 @@ TEST(DataTlsContext, AServerWithoutItsKeyFailsTheWaitingTask)
             break;
         peer->adjustTransfers();
         // Each round's connections end quickly (the server closes them).
-        ASSERT_TRUE(qm_test::waitUntil(
-            [&] {
-                bool open = false;
-                for (TcpTransfer* transfer : peer->getTcpTransfers())
-                    open = open || !transfer->isAborted();
-                if (open)
-                    event_base_loop(base, EVLOOP_ONCE | EVLOOP_NONBLOCK);
-                return !open;
-            },
-            10000))
+        ASSERT_TRUE(tcp_transfer_test::loopUntilConnectionsEnd(*peer, base, 10000))
             << "a data connection neither worked nor failed";
         ++now;
     }

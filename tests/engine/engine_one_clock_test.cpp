@@ -10,9 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <event2/event.h>
-
 #include "engine/task_steps_test_support.h"
+#include "engine/tcp_transfer_test_support.h"
 #include "kavelin/bandwidth-calculator.h"
 #include "kavelin/engine-clock.h"
 #include "kavelin/error-code.h"
@@ -22,9 +21,7 @@
 #include "kavelin/transfer-service-impl.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
-#include "protocol/pobject.h"
 #include "support/loopback.h"
-#include "support/wait_until.h"
 
 namespace {
 
@@ -57,52 +54,14 @@ protected:
         manager.setPeerSeed(kPeer, 0x5EED);
     }
 
-    uint64_t addTask(Command command)
-    {
-        ResumeInfo task;
-        task.peer_id = kPeer;
-        task.command = command;
-        task.local_state = ResumeInfo::RI_WAITING;
-        task.total = 1000;
-        task.path_from = "/tmp/from";
-        task.path_to = "/to";
-        ::addTask(manager, task);
-        return task.resume_id;
-    }
-
-    ResumeInfo task(uint64_t resume_id)
-    {
-        ResumeInfo found;
-        manager.getResumeInfoFromResumeId(resume_id, found);
-        return found;
-    }
-
-    std::vector<uint64_t> abortMarks()
-    {
-        PObject dump;
-        manager.debugVCM(dump);
-        std::vector<uint64_t> tokens;
-        for (const PObject& mark : dump["m_aborted_token"].asArray())
-            tokens.push_back(mark["token"].asUInt64());
-        return tokens;
-    }
+    ResumeInfo task(uint64_t resume_id) { return storedTask(manager, resume_id); }
 
     // One tick of the service, then the loop until every data connection
     // it opened has ended (each is refused at once here).
     void tick(PeerConnection& peer)
     {
         impl.adjustPeerConnectionTransfers();
-        event_base* base = impl.getController()->getEventBase();
-        ASSERT_TRUE(qm_test::waitUntil(
-            [&] {
-                bool open = false;
-                for (TcpTransfer* transfer : peer.getTcpTransfers())
-                    open = open || !transfer->isAborted();
-                if (open)
-                    event_base_loop(base, EVLOOP_ONCE | EVLOOP_NONBLOCK);
-                return !open;
-            },
-            10000))
+        ASSERT_TRUE(tcp_transfer_test::loopUntilConnectionsEnd(peer, impl.getController()->getEventBase(), 10000))
             << "a data connection to a closed port neither failed nor ended";
     }
 
@@ -124,7 +83,7 @@ TEST_F(EngineOneClock, MovingTheOwnersClockDrivesStampsMarksPaceBackOffAndWatchd
     PeerConnection* peer = impl.getPeerConnection(kPeer);
     ASSERT_NE(nullptr, peer);
 
-    const uint64_t push = addTask(C_PUSH);
+    const uint64_t push = addPeerTask(manager, kPeer);
 
     // An aborted token is remembered for 10 s of the monotonic reading.
     ASSERT_TRUE(manager.abortUnknownToken(77));
@@ -132,7 +91,7 @@ TEST_F(EngineOneClock, MovingTheOwnersClockDrivesStampsMarksPaceBackOffAndWatchd
     ASSERT_TRUE(manager.abortUnknownToken(78));
     time.advance(seconds(2));
     ASSERT_TRUE(manager.abortUnknownToken(79));
-    EXPECT_EQ(abortMarks(), (std::vector<uint64_t>{78, 79})) << "the mark of 11 s ago stayed";
+    EXPECT_EQ(abortedTokens(manager), (std::vector<uint64_t>{78, 79})) << "the mark of 11 s ago stayed";
 
     // The rate pace: 64 KiB at 64 KB/s holds the direction for about a
     // second, which moving the clock, not waiting, lets go.

@@ -247,25 +247,9 @@ protected:
         return *peer;
     }
 
-    uint64_t addTask(Command command = C_PUSH)
-    {
-        ResumeInfo task;
-        task.peer_id = kPeer;
-        task.command = command;
-        task.local_state = ResumeInfo::RI_WAITING;
-        task.total = 1000;
-        task.path_from = "/tmp/from";
-        task.path_to = "/to";
-        ::addTask(manager, task);
-        return task.resume_id;
-    }
+    uint64_t addTask(Command command = C_PUSH) { return addPeerTask(manager, kPeer, command); }
 
-    ResumeInfo task(uint64_t resume_id)
-    {
-        ResumeInfo found;
-        manager.getResumeInfoFromResumeId(resume_id, found);
-        return found;
-    }
+    ResumeInfo task(uint64_t resume_id) { return storedTask(manager, resume_id); }
 
     // A report connection past its set-up, on no socket: it shows a working
     // link once the peer's clock has moved on by kProvenAfterMs.
@@ -284,19 +268,9 @@ protected:
     void tick(PeerConnection& peer)
     {
         peer.adjustTransfers();
-        event_base* base = impl.getController()->getEventBase();
         // A stalled server keeps its connections open: the bound ends the
         // tick, and the stall then fails by the retry budget, not here.
-        qm_test::waitUntil(
-            [&] {
-                bool open = false;
-                for (TcpTransfer* transfer : peer.getTcpTransfers())
-                    open = open || !transfer->isAborted();
-                if (open)
-                    event_base_loop(base, EVLOOP_ONCE | EVLOOP_NONBLOCK);
-                return !open;
-            },
-            5000);
+        tcp_transfer_test::loopUntilConnectionsEnd(peer, impl.getController()->getEventBase(), 5000);
         ++now;
     }
 

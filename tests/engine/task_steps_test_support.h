@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kavelin/error-code.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/vardo-core-manager.h"
+#include "protocol/pobject.h"
 
 // Moves a stored task to state through the lifecycle's step that leads
 // there: asked (waiting), started (running: its receipt began), finished,
@@ -54,4 +56,38 @@ inline uint64_t addTask(VardoCoreManager& store, ResumeInfo& task)
                        moveTask(store, task.resume_id, wanted, task.error);
     task.local_state = wanted;
     return moved ? task.resume_id : 0;
+}
+
+// A task of peer_id with a 1000-byte file added in state (see addTask):
+// its resume id.
+inline uint64_t addPeerTask(VardoCoreManager& store, uint64_t peer_id, Command command = C_PUSH,
+                            ResumeInfo::State state = ResumeInfo::RI_WAITING)
+{
+    ResumeInfo task;
+    task.peer_id = peer_id;
+    task.command = command;
+    task.local_state = state;
+    task.total = 1000;
+    task.path_from = "/tmp/from";
+    task.path_to = "/to";
+    return addTask(store, task);
+}
+
+// The stored task (a default one when the store has none by that id).
+inline ResumeInfo storedTask(VardoCoreManager& store, uint64_t resume_id)
+{
+    ResumeInfo found;
+    store.getResumeInfoFromResumeId(resume_id, found);
+    return found;
+}
+
+// The tokens whose abort the store still remembers, oldest first.
+inline std::vector<uint64_t> abortedTokens(VardoCoreManager& store)
+{
+    PObject dump;
+    store.debugVCM(dump);
+    std::vector<uint64_t> tokens;
+    for (const PObject& mark : dump["m_aborted_token"].asArray())
+        tokens.push_back(mark["token"].asUInt64());
+    return tokens;
 }

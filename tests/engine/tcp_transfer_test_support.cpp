@@ -12,6 +12,8 @@
 
 #include "psocket_stream.h"
 #include "engine/task_steps_test_support.h"
+#include "kavelin/peer-connection.h"
+#include "support/wait_until.h"
 
 namespace tcp_transfer_test {
 
@@ -134,6 +136,20 @@ long drainUntilClosed(int fd)
             return -1;
         total += n;
     }
+}
+
+bool loopUntilConnectionsEnd(PeerConnection& peer, event_base* base, int timeout_ms)
+{
+    return qm_test::waitUntil(
+        [&] {
+            bool open = false;
+            for (TcpTransfer* transfer : peer.getTcpTransfers())
+                open = open || !transfer->isAborted();
+            if (open)
+                event_base_loop(base, EVLOOP_ONCE | EVLOOP_NONBLOCK);
+            return !open;
+        },
+        timeout_ms);
 }
 
 TcpTransfer* clientTransfer(TestController& controller, uint64_t peer_id, bool encrypted)

@@ -15,6 +15,8 @@
 #include "kavelin/vardo-core-manager.h"
 #include "protocol/pobject.h"
 
+class PeerConnection;
+
 namespace tcp_transfer_test {
 
 // The service core as far as one data connection needs it.
@@ -71,6 +73,10 @@ TcpTransfer* clientTransfer(TestController& controller, uint64_t peer_id, bool e
 // does), and returns the seed a data connection of this end presents to
 // that peer (0 when none).
 uint64_t storeTask(VardoCoreManager& store, ResumeInfo& task, uint64_t peer_seed);
+
+// Turns the loop until every data connection of the peer has ended, or the
+// deadline passed (false).
+bool loopUntilConnectionsEnd(PeerConnection& peer, event_base* base, int timeout_ms);
 // The next task for the connection with this seed, running, with its token.
 ResumeInfo nextRunning(VardoCoreManager& store, uint64_t seed);
 

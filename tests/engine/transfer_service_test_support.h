@@ -83,23 +83,10 @@ struct Engine {
 
     uint64_t addTask(uint64_t peer_id, ResumeInfo::State state = ResumeInfo::RI_WAITING)
     {
-        ResumeInfo task;
-        task.peer_id = peer_id;
-        task.command = C_PUSH;
-        task.local_state = state;
-        task.total = 1000;
-        task.path_from = "/tmp/from";
-        task.path_to = "/to";
-        ::addTask(manager, task);
-        return task.resume_id;
+        return addPeerTask(manager, peer_id, C_PUSH, state);
     }
 
-    ResumeInfo task(uint64_t resume_id)
-    {
-        ResumeInfo found;
-        manager.getResumeInfoFromResumeId(resume_id, found);
-        return found;
-    }
+    ResumeInfo task(uint64_t resume_id) { return storedTask(manager, resume_id); }
 
     // The user's click, as the Task Manager's buttons make it.
     void click(uint64_t resume_id, ResumeInfo::UserAction action) { manager.setUserAction(resume_id, action); }

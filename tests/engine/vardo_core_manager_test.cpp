@@ -492,14 +492,7 @@ TEST(VardoCoreManager, TheFrontsClockTimesTheAbortedTokenMarks)
 {
     int64_t seconds = 1000;
     VardoCoreManager manager(new VardoCoreManagerImplLock(), clockReading<std::chrono::seconds>(seconds));
-    auto marks = [&manager] {
-        PObject dump;
-        manager.debugVCM(dump);
-        std::vector<uint64_t> tokens;
-        for (const PObject& mark : dump["m_aborted_token"].asArray())
-            tokens.push_back(mark["token"].asUInt64());
-        return tokens;
-    };
+    auto marks = [&manager] { return abortedTokens(manager); };
     ASSERT_TRUE(manager.abortUnknownToken(77));
     seconds += 9;
     ASSERT_TRUE(manager.abortUnknownToken(78));
