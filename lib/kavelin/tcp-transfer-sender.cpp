@@ -75,12 +75,6 @@ bool TcpTransfer::waitsForSocketSender()
            qelt::waitForSocketBioSender(SSL_get_wbio(m_ssl));
 }
 
-void TcpTransfer::pushSocketSender()
-{
-    if (m_sender_engaged && m_ssl)
-        qelt::pushSocketBioSender(SSL_get_wbio(m_ssl));
-}
-
 void TcpTransfer::endSocketSender(unsigned int finish_ms)
 {
     if (m_sender_wake_event) {

@@ -608,7 +608,6 @@ int TcpTransfer::handleWrite()
             break;
     }
     m_last_write_wake_bytes = wake_bytes;
-    pushSocketSender();
     if (r == 0) {
         controlWrite(true, 1000000);
     } else if (sends_units) {

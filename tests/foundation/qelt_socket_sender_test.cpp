@@ -270,29 +270,3 @@ TEST(QeltSocketSender, SilentPeerCostsNoCpuAndTheThreadEndsWithTheBio)
     }
     EXPECT_FALSE(senderThreadExists()) << "the thread outlived its BIO";
 }
-
-// An idle thread waits for half its buffers before it sends, unless pushed:
-// a little handed over and never pushed (a writer that handed on one
-// record and went away) still reaches the peer, without a wait for the
-// thread or a further write (after the thread's idle step, 1 s, at the latest).
-TEST(QeltSocketSender, BytesHandedOverLeaveWithOrWithoutAPush)
-{
-    for (const bool push : {false, true}) {
-        SCOPED_TRACE(push ? "pushed" : "never pushed");
-        SocketPair pair(1 << 20);
-        ASSERT_GE(pair.fd[0], 0);
-        BioPtr bio(qelt::newCoalescingSocketBio(pair.fd[0], 64 * 1024));
-        ASSERT_TRUE(bio);
-        ASSERT_TRUE(qelt::engageSocketBioSender(bio.get(), true, kThreadName));
-        const std::string a = pattern(16 * 1024 + 29, 6);
-        Reader reader(pair.fd[1], a.size());
-        ASSERT_EQ(static_cast<int>(a.size()), BIO_write(bio.get(), a.data(), static_cast<int>(a.size())));
-        // The flush hands the record over; the thread has not sent it yet.
-        BIO_flush(bio.get());
-        if (push)
-            qelt::pushSocketBioSender(bio.get());
-        reader.thread.join();
-        EXPECT_EQ(qm_test::sha256Hex(a), qm_test::sha256Hex(reader.got)) << "the record never left the thread";
-        ASSERT_TRUE(flushAll(bio.get()));
-    }
-}

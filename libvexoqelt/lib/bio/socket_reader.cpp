@@ -19,15 +19,6 @@ namespace {
 // more system calls than the owner saves.
 const size_t kMinRoom = 64 * 1024;
 
-// Once the ring was full, the thread reads on only when the owner has
-// emptied this share of it: woken for every kMinRoom taken, it would cost
-// the owner (the thread running the cipher) a wake-up per 64 KiB, while
-// half a ring is work enough for the owner to cover the thread's wake-up.
-size_t resumeRoom(size_t ring)
-{
-    return std::max(std::min(kMinRoom, ring), ring / 2);
-}
-
 // Every wait of the thread ends after this, to look at the stop flag again
 // even if a wake-up was lost; a stop is seen at once through m_stop_fd.
 const int kWaitMs = 500;
@@ -194,7 +185,7 @@ long SocketReader::read(char* data, size_t len)
         // Short: the thread is to say when it has more.
         if (m_held == 0 && m_active)
             m_owner_waits = true;
-        if (m_thread_waits && m_ring.size() - m_held >= resumeRoom(m_ring.size()))
+        if (m_thread_waits && m_ring.size() - m_held >= std::min(kMinRoom, m_ring.size()))
             m_room.notify_one();
         return static_cast<long>(got);
     }
@@ -222,16 +213,14 @@ void SocketReader::waitReadable()
 void SocketReader::run()
 {
     const size_t min_room = std::min(kMinRoom, m_ring.size());
-    const size_t resume_room = resumeRoom(m_ring.size());
     for (;;) {
         size_t at = 0;
         size_t room = 0;
         {
             std::unique_lock<std::mutex> lock(m_lock);
-            if (m_ring.size() - m_held < min_room) {
+            while (!m_stop && m_ring.size() - m_held < min_room) {
                 m_thread_waits = true;
-                while (!m_stop && m_ring.size() - m_held < resume_room)
-                    m_room.wait_for(lock, std::chrono::milliseconds(kWaitMs));
+                m_room.wait_for(lock, std::chrono::milliseconds(kWaitMs));
             }
             m_thread_waits = false;
             if (m_stop)

@@ -82,47 +82,19 @@ void SocketSender::filled(size_t len)
     m_fill_len += len;
 }
 
-bool SocketSender::worthWaking() const
-{
-    // Woken for every buffer, the thread drains it faster than the loop
-    // fills the next and sleeps again: a wake-up (a futex call, and on a
-    // virtual machine an interrupt to a halted core) per 64-128 KiB, paid
-    // on the loop's thread, which runs the cipher. Half the buffers keep
-    // the socket fed while the loop fills the rest.
-    return !m_queue.empty() && (m_pushed || m_queue.size() * 2 >= m_buffers.size());
-}
-
 void SocketSender::submit()
 {
     if (!m_fill || m_fill_len == 0)
         return;
-    bool wake = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_fill->len = m_fill_len;
         m_queue.push_back(m_fill);
         m_held += m_fill_len;
-        wake = m_thread_idle && worthWaking();
     }
     m_fill = nullptr;
     m_fill_len = 0;
-    if (wake)
-        m_changed.notify_all();
-}
-
-void SocketSender::push()
-{
-    submit();
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_queue.empty())
-            return;
-        m_pushed = true;
-        wake = m_thread_idle;
-    }
-    if (wake)
-        m_changed.notify_all();
+    m_changed.notify_all();
 }
 
 size_t SocketSender::held() const
@@ -139,7 +111,6 @@ int SocketSender::error() const
 
 bool SocketSender::wakeLoopWhenFreed()
 {
-    push();
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_error != 0 || m_queue.empty() || !m_running)
         return false;
@@ -149,7 +120,7 @@ bool SocketSender::wakeLoopWhenFreed()
 
 bool SocketSender::finish(unsigned int timeout_ms)
 {
-    push();
+    submit();
     std::unique_lock<std::mutex> lock(m_lock);
     if (!m_running)
         return m_queue.empty();
@@ -277,18 +248,10 @@ void SocketSender::run()
 {
     std::unique_lock<std::mutex> lock(m_lock);
     while (!m_stopping) {
-        // Awake, the thread sends whatever waits; idle, it waits for half
-        // the buffers or a push, and bytes handed over and never pushed
-        // leave after one idle step at the latest.
-        if (m_queue.empty() || m_error != 0 || (m_thread_idle && !worthWaking())) {
-            if (m_queue.empty())
-                m_pushed = false;
-            m_thread_idle = true;
-            if (m_changed.wait_for(lock, kIdleStep) == std::cv_status::timeout && !m_queue.empty())
-                m_pushed = true;
+        if (m_queue.empty() || m_error != 0) {
+            m_changed.wait_for(lock, kIdleStep);
             continue;
         }
-        m_thread_idle = false;
         if (!sendQueued(lock) && m_error != 0)
             continue;
     }

@@ -43,11 +43,7 @@ public:
     // len bytes were written at fillRoom's pointer.
     void filled(size_t len);
     // Hands the buffer being filled to the thread, if it holds any bytes.
-    // An idle thread is woken only once half the buffers wait, or by push.
     void submit();
-    // Submits, and has the thread send everything handed over: the loop is
-    // done handing over for now (it ends its turn or waits for the thread).
-    void push();
 
     // Bytes being filled, not yet handed over.
     size_t filling() const { return m_fill_len; }
@@ -75,8 +71,6 @@ private:
     // bounded steps.
     bool waitWritable();
     void wakeLoop();
-    // An idle thread has enough to send (m_lock held).
-    bool worthWaking() const;
 
     struct Buffer {
         std::vector<char> bytes;
@@ -102,10 +96,6 @@ private:
     int m_error = 0;
     bool m_stopping = false;
     bool m_loop_waits = false;
-    // The thread waits for work (set and cleared by it), and a push asks it
-    // to send what waits, however little.
-    bool m_thread_idle = false;
-    bool m_pushed = false;
     std::thread m_thread;
 };
 

@@ -120,7 +120,6 @@ const int kCtrlWaitForSender = 0x5112;
 const int kCtrlDrainSenderWake = 0x5113;
 const int kCtrlEndSender = 0x5114;       // num: ms to finish sending first
 const int kCtrlBacklog = 0x5115;         // what the loop holds, plus one
-const int kCtrlPushSender = 0x5116;
 const int kCtrlStageReads = 0x5120;      // num: the stage's bytes
 
 // The sender thread's buffers, each the size of one gather: a waiting
@@ -195,7 +194,7 @@ long engageSender(Coalescer& c, bool on, const std::string* name)
         // What is being filled leaves behind what the thread holds; the
         // loop's own sends wait until the thread has sent it all.
         if (c.sender)
-            c.sender->push();
+            c.sender->submit();
         c.engaged = false;
         return 0;
     }
@@ -346,10 +345,6 @@ long coalescingCtrl(BIO* bio, int cmd, long num, void* ptr)
         if (c.sender)
             c.sender->drainWake();
         return 1;
-    case kCtrlPushSender:
-        if (c.sender && c.engaged)
-            c.sender->push();
-        return 1;
     case kCtrlEndSender: {
         if (!c.sender)
             return 1;
@@ -480,12 +475,6 @@ void drainSocketBioSenderWake(BIO* bio)
 {
     if (isCoalescing(bio))
         BIO_ctrl(bio, kCtrlDrainSenderWake, 0, nullptr);
-}
-
-void pushSocketBioSender(BIO* bio)
-{
-    if (isCoalescing(bio))
-        BIO_ctrl(bio, kCtrlPushSender, 0, nullptr);
 }
 
 bool endSocketBioSender(BIO* bio, unsigned int finish_ms)

@@ -157,9 +157,6 @@ private:
     bool wantsSocketSender();
     void steerSocketSender();
     bool waitsForSocketSender();
-    // The write turn is over: the thread sends what it holds now rather
-    // than wait for more.
-    void pushSocketSender();
     void endSocketSender(unsigned int finish_ms);
     static void event_handle_sender_wake(int fd, short events, void* arg);
 

@@ -76,9 +76,6 @@ int socketBioSenderWakeFd(BIO* bio);
 // buffer frees or a send fails.
 bool waitForSocketBioSender(BIO* bio);
 void drainSocketBioSenderWake(BIO* bio);
-// The writer ends its turn: the sender thread sends what it was handed
-// however little (it waits for more otherwise, a millisecond at most).
-void pushSocketBioSender(BIO* bio);
 // Ends the thread, first sending what it holds for at most finish_ms (0:
 // drop it); true when nothing was dropped.
 bool endSocketBioSender(BIO* bio, unsigned int finish_ms);
