@@ -244,8 +244,14 @@ int TcpClientInitHelper::handleWrite()
 int TcpClientInitHelper::handleRead()
 {
     switch (m_state) {
-    case INIT_WAITING_HANDSHAKE:
-        return readHeader();
+    case INIT_WAITING_HANDSHAKE: {
+        const int r = readHeader();
+        // The other end closes a connection whose seed it does not hold;
+        // a reset, or a relay gone, is no word on the seed.
+        if (r < 0 && m_read_context.stream.PeerClosed())
+            m_transfer->getManager()->markTransferSeedRefused(m_transfer->getTransferSeed());
+        return r;
+    }
     case INIT_HANDSHAKING:
         return handshakeStep();
     case INIT_DONE:

@@ -213,6 +213,7 @@ bool VardoCoreManagerImplDefault::takeTransferSeed(uint64_t peer_id, uint64_t& t
             // fails before its request goes out.
             ++attempt.resends;
             attempt.fresh_probe = false;
+            attempt.refused = false;
             attempt.answered_at_take = info.answered;
             info.unanswered[transfer_seed] = attempt;
             QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
@@ -248,6 +249,21 @@ bool VardoCoreManagerImplDefault::markTransferSeedSent(uint64_t transfer_seed)
     if (attempt == peer->second.unanswered.end())
         return false;
     attempt->second.sent = true;
+    return true;
+}
+
+bool VardoCoreManagerImplDefault::markTransferSeedRefused(uint64_t transfer_seed)
+{
+    auto transfer = m_transfer_seed_infos.find(transfer_seed);
+    if (transfer == m_transfer_seed_infos.end())
+        return false;
+    auto peer = m_peer_seed_infos.find(transfer->second.peer_id);
+    if (peer == m_peer_seed_infos.end())
+        return false;
+    auto attempt = peer->second.unanswered.find(transfer_seed);
+    if (attempt == peer->second.unanswered.end())
+        return false;
+    attempt->second.refused = true;
     return true;
 }
 
@@ -302,7 +318,11 @@ bool VardoCoreManagerImplDefault::releaseTransferSeed(uint64_t transfer_seed)
             }
             // Refused again though the other end surely drew it, with
             // others answered meanwhile (the link works): it read it before.
-            const bool spent = tried.resends > 0 && transfer->second.position <= info.surely_held &&
+            // Only the other end's own close is a refusal: a reset or a loss
+            // on the way (an outage between two answers) says nothing of the
+            // seed, and dropping one the other end still holds could leave
+            // none of its window to present.
+            const bool spent = tried.refused && tried.resends > 0 && transfer->second.position <= info.surely_held &&
                                (info.answered != tried.answered_at_take || info.answered != tried.answered_at_failure);
             if (tried.fresh_probe)
                 info.fresh_answered = false;

@@ -116,6 +116,8 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
             setUInt(response["peer_id"], peer_id);
     } else if (action == "mark_transfer_seed_sent") {
         response["success"] = markTransferSeedSent(request["transfer_seed"].asUInt64());
+    } else if (action == "mark_transfer_seed_refused") {
+        response["success"] = markTransferSeedRefused(request["transfer_seed"].asUInt64());
     } else if (action == "confirm_transfer_seed") {
         response["success"] = confirmTransferSeed(request["transfer_seed"].asUInt64());
     } else if (action == "release_transfer_seed") {

@@ -103,6 +103,12 @@ bool VardoCoreManager::markTransferSeedSent(uint64_t transfer_seed)
     return m_impl->withStore([&](Store& store) { return store.markTransferSeedSent(transfer_seed); });
 }
 
+bool VardoCoreManager::markTransferSeedRefused(uint64_t transfer_seed)
+{
+    note("mark_transfer_seed_refused", 0);
+    return m_impl->withStore([&](Store& store) { return store.markTransferSeedRefused(transfer_seed); });
+}
+
 bool VardoCoreManager::confirmTransferSeed(uint64_t transfer_seed)
 {
     note("confirm_transfer_seed", 0);

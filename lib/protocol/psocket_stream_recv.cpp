@@ -52,6 +52,7 @@ PSocketStream::ErrorCode PSocketStream::Recv(size_t max_recv)
     current_buffer->setSocket(socket);
     int r = current_buffer->lineRecv(max_recv);
     m_socket_drained = current_buffer->socket_drained;
+    m_peer_closed = r == 0;
     if (r < 0) {
         if (r == ERROR_SYSTEM) {
             // The decompressor failed; the socket's state says nothing here.

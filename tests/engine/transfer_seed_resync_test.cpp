@@ -1,7 +1,8 @@
 // A link that resets every data connection right after it is made (the
 // client has sent its transfer seed; the server never sees it), for a short
-// or a long outage: once the link is good again the server places the
-// client's connections at once. The client's engine is driven tick by tick
+// or a long outage, steady or flapping (a reset after a moment of link is
+// no refusal: the seed is still the server's): once the link is good again
+// the server places the client's connections at once. The client's engine is driven tick by tick
 // on a hand-moved clock, so two minutes of outage take a few seconds.
 #include <gtest/gtest.h>
 
@@ -31,6 +32,9 @@ const uint64_t kPeer = 3;
 struct Row {
     const char* name;
     uint32_t outage_seconds;
+    // The outage lifts this many times for one second each, spread over it
+    // (a flapping line): some connections are placed, others reset.
+    uint32_t moments = 0;
 };
 
 void PrintTo(const Row& row, std::ostream* os)
@@ -117,8 +121,14 @@ TEST_P(SeedResync, ConnectionsArePlacedAgainOnceTheLinkIsGood)
     ASSERT_TRUE(tickUntilReady(20)) << "the peer never became ready before the outage";
 
     relay->setOutage(true);
-    for (uint32_t second = 0; second < row.outage_seconds; ++second)
+    for (uint32_t second = 0; second < row.outage_seconds; ++second) {
+        const bool moment = row.moments > 0 && second % (row.outage_seconds / row.moments) == 0;
+        if (moment)
+            relay->setOutage(false);
         tick();
+        if (moment)
+            relay->setOutage(true);
+    }
     const uint64_t refused = relay->outageResets();
     // From half a minute on, more seeds than the server's window of ten went
     // to connections it never saw.
@@ -138,7 +148,8 @@ TEST_P(SeedResync, ConnectionsArePlacedAgainOnceTheLinkIsGood)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outages, SeedResync,
-                         testing::Values(Row{"10_s", 10}, Row{"30_s", 30}, Row{"120_s", 120}),
+                         testing::Values(Row{"10_s", 10}, Row{"30_s", 30}, Row{"120_s", 120},
+                                         Row{"120_s_flapping_10", 120, 10}, Row{"300_s_flapping_60", 300, 60}),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 } // namespace

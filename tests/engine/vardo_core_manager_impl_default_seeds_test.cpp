@@ -358,6 +358,10 @@ public:
             }
             uint64_t peer = 0;
             const bool placed = server.store.findPeerIdByTransferSeed(seeds[i], peer);
+            // A seed the server does not hold: it closes the connection,
+            // and the client reads the end before any answer.
+            if (!placed)
+                client.store.markTransferSeedRefused(seeds[i]);
             if (placed && cuts[i] == kNone) {
                 EXPECT_EQ(peer, kServerPeer);
                 client.store.confirmTransferSeed(seeds[i]);
@@ -420,6 +424,50 @@ TEST_F(StoreSeedsTest, LinkThatResetEveryConnectionRecovers)
             ASSERT_EQ(link.round(good), 3) << "round " << i << " after the outage";
         EXPECT_EQ(transferSeedWindow(1).size(), 0u) << "the test's own store was not used";
         EXPECT_EQ(link.client.transferSeedWindow(SeedLink::kClientPeer).size(), 10u);
+    }
+}
+
+// An outage broken now and then by a moment of link that carries one
+// connection (a flapping line, the soak's outages between its other
+// faults): seeds tried again in the outage are reset as they were before,
+// never refused. They are still the server's, and must stay the client's
+// to present: were they dropped as spent, every seed the client had left
+// would lie past the server's window, and no connection would ever be
+// placed again until a new login.
+TEST_F(StoreSeedsTest, SeedsResetAgainAfterAnAnswerAreStillPresented)
+{
+    struct Row {
+        int moments;  // moments of link, each placing one connection
+        int gap;      // rounds of three connections reset between two moments
+    };
+    // Each of these left the client with no seed the server held (no
+    // connection placed in 60 rounds) while reset seeds were dropped as spent.
+    const Row rows[] = {{3, 2}, {8, 5}, {20, 3}, {40, 3}};
+    const std::vector<SeedLink::Cut> reset(3, SeedLink::kBeforeServer);
+    const std::vector<SeedLink::Cut> good(3, SeedLink::kNone);
+    const std::vector<SeedLink::Cut> moment = {SeedLink::kNone, SeedLink::kBeforeServer, SeedLink::kBeforeServer};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.moments) + " moments of link, " + std::to_string(row.gap) +
+                     " reset rounds apart");
+        SeedLink link(0x5EED + row.moments);
+        ASSERT_EQ(link.round(good), 3);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(link.round(reset), 0);
+        for (int m = 0; m < row.moments; ++m) {
+            link.round(moment);
+            for (int i = 0; i < row.gap; ++i)
+                ASSERT_EQ(link.round(reset), 0);
+        }
+        // After a long flapping outage the client may spend rounds on seeds
+        // past the server's window before it finds the server's own again.
+        int unsettled = 0;
+        while (unsettled < 20 && link.round(good) != 3)
+            ++unsettled;
+        EXPECT_LT(unsettled, 20) << "no round of connections placed whole after the outage";
+        int placed = 0;
+        for (int i = 0; i < 20; ++i)
+            placed += link.round(good);
+        EXPECT_EQ(placed, 60) << "connections placed in the 20 rounds of 3 that followed";
     }
 }
 

@@ -135,6 +135,9 @@ public:
     // The last Recv read a plain socket and got less than it had room for:
     // another read before the socket signals again would find nothing.
     bool SocketDrained() const { return m_socket_drained; }
+    // The last Recv found the connection closed in order by the other end
+    // (not reset, not failed).
+    bool PeerClosed() const { return m_peer_closed; }
     // Received bytes the decoder has not consumed yet.
     size_t GetBufferedBytes() const;
     // Drops the window and both stacks; received bytes, the receive location
@@ -206,6 +209,7 @@ private:
     FileMappingBuffer* binary_buffer;
     SocketBuffer* current_buffer;
     bool m_socket_drained = false;
+    bool m_peer_closed = false;
     std::vector<PObject*> object_stack;
     std::vector<HandleFunction> func_stack;
     PObject current_object;

@@ -28,6 +28,9 @@ struct SeedAttempt {
     bool sent = false;
     // A fresh seed past what the other end surely drew.
     bool fresh_probe = false;
+    // This try ended by the other end closing the connection unanswered
+    // (a refusal), not by a reset or a loss on the way.
+    bool refused = false;
     uint32_t resends = 0;            // times taken again from the unsure seeds
     bool failed_since_answer = false;  // its last try ended after the peer's last answer
     uint64_t answered_at_take = 0;   // the peer's answered count then
@@ -124,6 +127,9 @@ public:
     bool findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t& peer_id);
     // The use request carrying the seed went out whole.
     bool markTransferSeedSent(uint64_t transfer_seed);
+    // The other end closed the connection in order before answering its
+    // use request: it read the seed and did not hold it.
+    bool markTransferSeedRefused(uint64_t transfer_seed);
     // The other end answered the handshake of a seed this end took.
     bool confirmTransferSeed(uint64_t transfer_seed);
     // The connection that used the seed is over. An unanswered seed whose

@@ -56,6 +56,8 @@ public:
     bool findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t& peer_id);
     // The use request carrying the seed went out whole.
     bool markTransferSeedSent(uint64_t transfer_seed);
+    // The other end closed the connection before answering (see the store).
+    bool markTransferSeedRefused(uint64_t transfer_seed);
     // The other end answered the handshake of a seed this end took.
     bool confirmTransferSeed(uint64_t transfer_seed);
     // The connection that used the seed is over (see the store).
