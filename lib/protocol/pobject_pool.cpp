@@ -2,10 +2,14 @@
 
 #include <cstdint>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// AddressSanitizer finds a value used after it is freed only when the block
+// really goes back to the heap. ThreadSanitizer keeps the pool: a block
+// reused on the thread that freed it is ordered by the hand-over that let
+// that thread free it, so a race through the pool is still reported.
+#if defined(__SANITIZE_ADDRESS__)
 #define QM_POBJECT_POOL_OFF 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(address_sanitizer)
 #define QM_POBJECT_POOL_OFF 1
 #endif
 #endif

@@ -395,7 +395,7 @@ TEST(PObjectPool, ValuesFreedElsewhereStayIntactAndAThreadKeepsFewBlocksForLong)
             EXPECT_TRUE(again[static_cast<size_t>(i)] == header(i)) << i;
     });
     other.join();
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_GT(kept_after_freeing, 0u);
     EXPECT_LE(kept_after_freeing, 6u * 2048u) << "a thread keeps a bounded number of blocks";
     EXPECT_LT(kept_while_building, kept_after_freeing) << "kept blocks serve the next values";
