@@ -244,7 +244,8 @@ void TcpActiveHelper::closeSource()
 int TcpActiveHelper::writeFile()
 {
     PSocketStream& stream = m_write_context.stream;
-    if (!stream.IsTransferring()) {
+    const bool starts = !stream.IsTransferring();
+    if (starts) {
         if (m_header_with_file) {
             PObject batch;
             PObject::array_type& pieces = batch["array"].asArray();
@@ -278,14 +279,17 @@ int TcpActiveHelper::writeFile()
         // A push of no bytes only asks the receiver what it holds: nothing
         // it carried may show as progress.
         const bool asks = m_write_length == 0;
-        publishSent(asks ? m_push_shown : m_cached_info.total, true, true);
+        // A push that began in this step and ended in it may have all its
+        // bytes still in the socket: counted as unsent, as the kernel could
+        // say, without asking it once per small file.
+        publishSent(asks ? m_push_shown : m_cached_info.total, true, true, starts || asks);
         m_acked_watch = !asks && m_cached_info.progress < m_cached_info.total;
     } else {
         const uint64_t position = stream.GetTransferredBytes();
         if (position >= begin)
             countFileRegion(std::min(position - begin, m_write_length));
         if (position >= begin && m_write_length > 0)
-            publishSent(position, false, false);
+            publishSent(position, false, false, false);
         if (r != PSocketStream::ERR_WOULD_BLOCK)
             return failStream(L"stream send failed", stream, r);
     }
@@ -303,7 +307,7 @@ void TcpActiveHelper::markHandedOver()
     m_pulls_in_header.clear();
 }
 
-void TcpActiveHelper::publishSent(uint64_t position, bool force, bool all_sent)
+void TcpActiveHelper::publishSent(uint64_t position, bool force, bool all_sent, bool sent_in_one_step)
 {
     const time_t now = progressSecond();
     if (!force && m_write_context.last_update_time == now)
@@ -314,10 +318,14 @@ void TcpActiveHelper::publishSent(uint64_t position, bool force, bool all_sent)
     // and only the receiver's word makes the file whole: a push whose last
     // bytes are on their way never shows all of it.
     const uint64_t total = m_cached_info.total;
-    int queued = 0;
-    if (ioctl(m_transfer->getSocket(), SIOCOUTQ, &queued) != 0 || queued < 0)
-        queued = 0;
-    uint64_t shown = position > static_cast<uint64_t>(queued) ? position - static_cast<uint64_t>(queued) : 0;
+    uint64_t queued = m_write_length;
+    if (!sent_in_one_step) {
+        int unacked = 0;
+        if (ioctl(m_transfer->getSocket(), SIOCOUTQ, &unacked) != 0 || unacked < 0)
+            unacked = 0;
+        queued = static_cast<uint64_t>(unacked);
+    }
+    uint64_t shown = position > queued ? position - queued : 0;
     if (total > 0 && shown >= total)
         shown = total - 1;
     // Never below what the receiver confirmed, never backwards in a push.
@@ -365,7 +373,7 @@ bool TcpActiveHelper::isIdle()
         });
         m_acked_watch = waits;
         if (m_acked_watch) {
-            publishSent(m_cached_info.total, false, false);
+            publishSent(m_cached_info.total, false, false, false);
             m_acked_watch = m_cached_info.progress < m_cached_info.total;
         }
     }

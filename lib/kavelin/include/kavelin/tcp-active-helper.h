@@ -41,7 +41,9 @@ private:
     void failGoneSource(const ResumeInfo& upload);
     // Publishes the position reached in the file as the task's progress;
     // all_sent: the last byte is in the link, so the task hands its slot over.
-    void publishSent(uint64_t position, bool force, bool all_sent);
+    // sent_in_one_step: every byte of the push left in this step, so all of
+    // them may still wait in the socket (the socket is not asked).
+    void publishSent(uint64_t position, bool force, bool all_sent, bool sent_in_one_step);
     // Tells the store the downloads' requests in the header are on the link.
     void markHandedOver();
     // After a download's request: the other requests waiting now join it in
