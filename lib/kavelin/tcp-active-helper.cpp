@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
+#include "encoded_map.h"
 #include "kavelin/fragment-manager.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-role-view.h"
@@ -64,6 +66,12 @@ void TcpActiveHelper::makeWriteObjects(const ResumeInfo& info)
     m_write_length = length;
 
     m_write_header.clear();
+    m_header_encoded = false;
+    if (info.command == C_PUSH && length <= kGatheredPushBytes && encodeSmallPushHeader(info, offset, length)) {
+        m_write_file.clear();
+        m_write_file["file"]["data"] = fileRegion(info, offset, length);
+        return;
+    }
     m_write_header["token"] = static_cast<uint64_t>(info.token);
     m_write_header["command"] = static_cast<uint32_t>(info.command);
     m_write_header["mtime"] = static_cast<uint64_t>(info.mtime);
@@ -76,12 +84,37 @@ void TcpActiveHelper::makeWriteObjects(const ResumeInfo& info)
     // A download's request is its header alone: no file object to build.
     if (info.command != C_PUSH)
         return;
+    m_write_file.clear();
+    m_write_file["file"]["data"] = fileRegion(info, offset, length);
+}
+
+PObject::binary_type TcpActiveHelper::fileRegion(const ResumeInfo& info, uint64_t offset, uint64_t length)
+{
     PObject::binary_type region;
     region.offset = offset;
     region.length = length;
     region.path = info.path_from;
-    m_write_file.clear();
-    m_write_file["file"]["data"] = region;
+    return region;
+}
+
+bool TcpActiveHelper::encodeSmallPushHeader(const ResumeInfo& info, uint64_t offset, uint64_t length)
+{
+    // The members of the header map above, in its key order.
+    EncodedMap header(m_header_bytes);
+    header.number("command", static_cast<uint32_t>(info.command));
+    header.number("ea_size", 0);
+    // A path too long for the wire goes the map's way, which refuses it.
+    if (!header.text("from_path", info.path_from.c_str_utf8(), std::strlen(info.path_from.c_str_utf8())))
+        return false;
+    header.number("length", length);
+    header.number("mtime", info.mtime);
+    header.number("offset", offset);
+    if (!header.text("path", info.path_to.c_str_utf8(), std::strlen(info.path_to.c_str_utf8())))
+        return false;
+    header.number("token", info.token);
+    header.end();
+    m_header_encoded = true;
+    return true;
 }
 
 int TcpActiveHelper::handleWrite()
@@ -246,7 +279,12 @@ int TcpActiveHelper::writeFile()
     PSocketStream& stream = m_write_context.stream;
     const bool starts = !stream.IsTransferring();
     if (starts) {
-        if (m_header_with_file) {
+        if (m_header_with_file && m_header_encoded) {
+            if (!stream.SetSendAfterEncoded(m_header_bytes, std::move(m_write_file)))
+                return failStream(L"stream send failed", stream, PSocketStream::ERR_SYS);
+            m_write_file.clear();
+            m_header_with_file = false;
+        } else if (m_header_with_file) {
             PObject batch;
             PObject::array_type& pieces = batch["array"].asArray();
             // Both are built again for the next task: the stream takes them.
