@@ -1,16 +1,23 @@
 // A peer's limits hold for many small files as they do for one large file:
 // the files finished within any ten seconds of a run add up to no more than
 // the limit allows for that time (5 % over at most), whichever way they go,
-// however the files fall across the peer's connections.
+// however the files fall across the peer's connections; and what a limited
+// download lets the receiving kernel take in ahead of the engine's reads
+// stays within a round trip's worth of the limit.
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/link_relay.h"
 #include "transfer_e2e_support.h"
 
 using e2e::Loopback;
@@ -67,6 +74,86 @@ TEST_P(SmallFilesUnderALimit, KeepToItOverEveryTenSeconds)
 INSTANTIATE_TEST_SUITE_P(Directions, SmallFilesUnderALimit, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "upload" : "download");
+                         });
+
+// A limited download through a link with Ethernet's segments: at any moment,
+// what the client's kernel has taken of the file is what the limit allows
+// for the time so far, plus the pace's allowance after a pause (100 ms of
+// the limit) and what the receive buffer holds ahead of the reads. Left to
+// its own growth, the kernel's buffer came to hold a few hundred KiB,
+// which crossed the link however long the engine then waited.
+struct KernelTakeCase {
+    const char* name;
+    int connections;
+    int files;
+    uint64_t file_bytes;
+};
+
+class LimitedDownloadKernelTake : public testing::TestWithParam<KernelTakeCase> {};
+
+TEST_P(LimitedDownloadKernelTake, StaysWithinTheLimitsTimeAndAFewSegments)
+{
+    const KernelTakeCase& c = GetParam();
+    const uint64_t limit_kBps = 256;
+    const double limit_bytes_per_s = limit_kBps * 1024.0;
+    qm_test::LinkRelay::Options options;
+    options.one_way_delay_us = 500;
+    options.segment_bytes = 1448;
+    options.count_received = true;
+    std::unique_ptr<qm_test::LinkRelay> relay;
+    Loopback loop(kPlain, c.connections, 0, limit_kBps, std::string(), e2e::SeedSource::Direct,
+                  [&](unsigned server_port) {
+                      relay.reset(new qm_test::LinkRelay(server_port, options));
+                      return relay->port();
+                  });
+    ASSERT_TRUE(loop.connected());
+    ASSERT_TRUE(relay);
+    ::mkdir(loop.sharePath("big").c_str(), 0755);
+    std::vector<std::string> names;
+    for (int i = 0; i < c.files; ++i) {
+        names.push_back("big/f" + std::to_string(i));
+        e2e::writeRandomFile(loop.sharePath(names.back()), c.file_bytes, static_cast<uint32_t>(i + 7));
+    }
+    const uint64_t before = relay->received(qm_test::LinkRelay::kToClient);
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<uint64_t> ids = loop.download(names);
+    // The most the kernel took beyond the limit's time, sampled until the
+    // files are in: the time is read after the count, so a late sample can
+    // only make the allowance larger.
+    double most_ahead = 0;
+    std::atomic<bool> watching{true};
+    std::thread watcher([&] {
+        while (watching) {
+            const double taken = static_cast<double>(relay->received(qm_test::LinkRelay::kToClient) - before);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            most_ahead = std::max(most_ahead, taken - limit_bytes_per_s * seconds);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    std::vector<ResumeInfo> done;
+    const bool arrived = loop.waitDone(ids, done, 120000);
+    watching = false;
+    watcher.join();
+    ASSERT_TRUE(arrived) << "the files did not all arrive within 120 s";
+    for (const ResumeInfo& info : done)
+        ASSERT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_to.c_str_utf8();
+    for (const std::string& name : names)
+        EXPECT_EQ(e2e::sha256File(loop.localPath(name)), e2e::sha256File(loop.sharePath(name))) << name;
+    // The pace's allowance, the requests and headers around the files, and
+    // what a limited buffer holds (some 12 KiB a connection at this limit;
+    // 30-55 KiB over all here), with room to spare; a buffer the kernel
+    // grew held 370-700 KiB more.
+    const double allowed = 0.1 * limit_bytes_per_s + 128 * 1024.0;
+    EXPECT_LE(most_ahead, allowed) << "the client's kernel took " << most_ahead / 1024
+                                   << " KiB more than the limit allowed for the time";
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, LimitedDownloadKernelTake,
+                         testing::Values(KernelTakeCase{"OneFileOneConnection", 1, 1, 1536 * 1024},
+                                         KernelTakeCase{"ThreeFilesThreeConnections", 3, 3, 512 * 1024}),
+                         [](const testing::TestParamInfo<KernelTakeCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 }  // namespace
