@@ -4,6 +4,7 @@
 // however the files fall across the peer's connections; and what a limited
 // download lets the receiving kernel take in ahead of the engine's reads
 // stays within a round trip's worth of the limit.
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kavelin/transfer-types.h"
 #include "support/link_relay.h"
 #include "transfer_e2e_support.h"
 
@@ -155,5 +157,66 @@ INSTANTIATE_TEST_SUITE_P(Connections, LimitedDownloadKernelTake,
                          [](const testing::TestParamInfo<KernelTakeCase>& info) {
                              return std::string(info.param.name);
                          });
+
+int receiveBuffer(int fd)
+{
+    int bytes = 0;
+    socklen_t length = sizeof(bytes);
+    return getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, &length) == 0 ? bytes : -1;
+}
+
+// The smallest receive buffer among the client's receiving connections; -1
+// while there is none.
+int smallestReceiveBuffer(Loopback& loop)
+{
+    int smallest = -1;
+    for (int fd : loop.dataSockets(TRANSFER_USE_PASSIVE)) {
+        const int bytes = receiveBuffer(fd);
+        if (bytes > 0 && (smallest < 0 || bytes < smallest))
+            smallest = bytes;
+    }
+    return smallest;
+}
+
+// The buffer is fixed small under a limit, so the kernel cannot grow it;
+// once the limit is lifted the connection must not stay held by it: it gets
+// the largest buffer the system gives, and the rest of the file comes at
+// the link's speed (at the limit it would take 96 s more).
+TEST(LimitedDownloadReceiveBuffer, IsFixedUnderTheLimitAndWidenedWhenItIsLifted)
+{
+    const uint64_t limit_kBps = 64;
+    qm_test::LinkRelay::Options options;
+    options.one_way_delay_us = 500;
+    options.segment_bytes = 1448;
+    std::unique_ptr<qm_test::LinkRelay> relay;
+    Loopback loop(kPlain, 1, 0, limit_kBps, std::string(), e2e::SeedSource::Direct, [&](unsigned server_port) {
+        relay.reset(new qm_test::LinkRelay(server_port, options));
+        return relay->port();
+    });
+    ASSERT_TRUE(loop.connected());
+    e2e::writeRandomFile(loop.sharePath("big"), 6 * 1024 * 1024, 3);
+    const std::vector<uint64_t> ids = loop.download({"big"});
+    // A fresh socket's buffer is 128 KiB or more, and only grows.
+    int fixed = -1;
+    ASSERT_TRUE(Loopback::waitUntil(
+        [&] {
+            fixed = smallestReceiveBuffer(loop);
+            return fixed > 0 && fixed <= 64 * 1024;
+        },
+        20000))
+        << "no receiving connection fixed its buffer under the limit (smallest " << fixed << ")";
+    ASSERT_TRUE(loop.waitTask(ids.front(), [](const ResumeInfo& info) { return info.progress > 0; }, 20000))
+        << "the file's first bytes did not arrive";
+
+    ASSERT_EQ(0, loop.clientService().setPeer(loop.peerId(), 1, 0, 0, 0, 0, false, false,
+                                              loop.signature().c_str()));
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(ids, done, 60000)) << "the file did not arrive within 60 s of the limit's lift";
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state);
+    EXPECT_EQ(e2e::sha256File(loop.sharePath("big")), e2e::sha256File(loop.localPath("big")));
+    const int widened = smallestReceiveBuffer(loop);
+    EXPECT_GT(widened, 4 * fixed) << "the receiving connection kept the limit's buffer after the limit was lifted";
+}
 
 }  // namespace
