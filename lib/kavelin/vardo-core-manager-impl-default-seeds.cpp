@@ -237,33 +237,33 @@ uint64_t VardoCoreManagerImplDefault::positionOf(uint64_t transfer_seed) const
     return record == m_transfer_seed_infos.end() ? UINT64_MAX : record->second.position;
 }
 
-bool VardoCoreManagerImplDefault::markTransferSeedSent(uint64_t transfer_seed)
+SeedAttempt* VardoCoreManagerImplDefault::findUnansweredAttempt(uint64_t transfer_seed)
 {
     auto transfer = m_transfer_seed_infos.find(transfer_seed);
     if (transfer == m_transfer_seed_infos.end())
-        return false;
+        return nullptr;
     auto peer = m_peer_seed_infos.find(transfer->second.peer_id);
     if (peer == m_peer_seed_infos.end())
-        return false;
+        return nullptr;
     auto attempt = peer->second.unanswered.find(transfer_seed);
-    if (attempt == peer->second.unanswered.end())
+    return attempt == peer->second.unanswered.end() ? nullptr : &attempt->second;
+}
+
+bool VardoCoreManagerImplDefault::markTransferSeedSent(uint64_t transfer_seed)
+{
+    SeedAttempt* attempt = findUnansweredAttempt(transfer_seed);
+    if (!attempt)
         return false;
-    attempt->second.sent = true;
+    attempt->sent = true;
     return true;
 }
 
 bool VardoCoreManagerImplDefault::markTransferSeedRefused(uint64_t transfer_seed)
 {
-    auto transfer = m_transfer_seed_infos.find(transfer_seed);
-    if (transfer == m_transfer_seed_infos.end())
+    SeedAttempt* attempt = findUnansweredAttempt(transfer_seed);
+    if (!attempt)
         return false;
-    auto peer = m_peer_seed_infos.find(transfer->second.peer_id);
-    if (peer == m_peer_seed_infos.end())
-        return false;
-    auto attempt = peer->second.unanswered.find(transfer_seed);
-    if (attempt == peer->second.unanswered.end())
-        return false;
-    attempt->second.refused = true;
+    attempt->refused = true;
     return true;
 }
 

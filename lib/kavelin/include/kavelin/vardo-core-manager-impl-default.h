@@ -229,6 +229,9 @@ private:
     uint64_t generateNewTransferSeedForPeer(uint64_t peer_id);
     // A transfer seed's place in its peer's draws; UINT64_MAX when unknown.
     uint64_t positionOf(uint64_t transfer_seed) const;
+    // The try of a seed this end took and the other end has not answered
+    // yet; null when there is none.
+    SeedAttempt* findUnansweredAttempt(uint64_t transfer_seed);
     uint64_t generateNewTokenForTransfer(uint64_t transfer_seed);
     // Takes every occurrence of token out of the transfer seed's spare window
     // and draws a replacement: the token is in use now.
