@@ -19,6 +19,8 @@
 #   loopback    large files (plain, TLS, LZ4, TLS+LZ4; random and compressible
 #               corpora; up and down) and small files, each against plain and
 #               rsync's daemon on loopback (10,000 files of 4 KiB)
+#   conn6       the random corpus as 6 files on 6 connections at once, plain and
+#               TLS: one engine loop per end runs every connection's cipher
 #   small100k   100,000 small files up and down against rsync's daemon (10,000
 #               with --quick); with the loopback block, whether a file costs
 #               the same in a long queue
@@ -83,6 +85,7 @@ runner=()
 # name, then transfer_bench's arguments.
 blocks=(
   "loopback|--size $large --files $files"
+  "conn6|--size $large --large-only --mode plain,tls --corpus random --large-files 6"
   "small100k|--mode none --files $many_files"
   "paced|--rtt-ms 0 --rate-mbps 400 --size $paced_size --mode plain,tls --large-only"
   "rtt10|--rtt-ms 10 --size $rtt_size --files $rtt_files --mode plain,tls"

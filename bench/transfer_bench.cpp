@@ -8,7 +8,7 @@
 // The lz4 library alone on incompressible data is the yardstick of the
 // compressed modes.
 // Usage: transfer_bench [--quick] [--size MiB] [--files N] [--mode NAME] [--direction up|down]
-//                       [--corpus random|compressible]
+//                       [--corpus random|compressible] [--large-files N]
 //                       [--log LEVEL] [--syscalls] [--large-only] [--rtt-ms N [--rate-mbps M]]
 //                       [--tmp DIR] [--sender-cpus LIST --receiver-cpus LIST [--relay-cpus LIST]]
 //   Large transfers run over two corpora of --size bytes: random bytes, and
@@ -19,6 +19,9 @@
 //   --quick: 64 MiB and 1,000 files; --mode runs the link modes it names
 //   (comma-separated: "plain,tls"; "none": the small files only); --direction: uploads or downloads only;
 //   --log: the engine's log at that level (7: debug) on standard error;
+//   --large-files N: the random corpus as N files of --size / N bytes,
+//   moving at once on max(3, N) connections (the many-connection rows: what
+//   one engine loop does for every connection shows here);
 //   --syscalls: all system calls per MiB of plain and TLS transfers, each run
 //   again under strace -f -c (default 256 MiB); --large-only: the large
 //   transfers alone, without baselines or small files (what --syscalls traces).
@@ -311,7 +314,7 @@ double processCpuSeconds()
 
 // The files of one corpus, made once and linked into each run's folders.
 struct Corpus {
-    const char* name;
+    std::string name;
     std::string folder;              // where the files were made
     std::vector<std::string> names;  // relative to the folder's parent
     uint64_t bytes = 0;
@@ -330,7 +333,9 @@ bool linkOrCopy(const std::string& from, const std::string& to)
 bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& mbps, double& cpu_seconds,
               double& receiver_cpu_seconds, double loop_cpu_seconds[2], EndsCpu& ends)
 {
-    e2e::Loopback loop(mode, 3);
+    // Every file of the corpus on a connection of its own, at least the
+    // engine's usual three.
+    e2e::Loopback loop(mode, std::max<int>(3, static_cast<int>(corpus.names.size())));
     if (!loop.connected())
         return false;
     if (g_pinner)
@@ -741,7 +746,7 @@ std::string buildDirOf(const std::string& fallback)
 
 const char kUsage[] =
     "Usage: transfer_bench [--quick] [--size MiB] [--files N] [--mode plain,tls,lz4,tls+lz4|none]\n"
-    "                      [--direction up|down] [--corpus random|compressible] [--large-only]\n"
+    "                      [--direction up|down] [--corpus random|compressible] [--large-only] [--large-files N]\n"
     "                      [--rtt-ms N [--rate-mbps M]] [--limit-mbps M] [--syscalls] [--log LEVEL] [--tmp DIR]\n"
     "                      [--sender-cpus LIST --receiver-cpus LIST [--relay-cpus LIST]]\n"
     "  --sender-cpus, --receiver-cpus: each end on its own cores, as on two machines: every thread of the\n"
@@ -762,6 +767,7 @@ int main(int argc, char** argv)
     const char* only_corpus = nullptr;
     bool syscalls = false;
     bool large_only = false;
+    int large_files = 1;
     double rtt_ms = -1;
     double rate_mbps = 0;
     std::string tmp_base;
@@ -786,6 +792,8 @@ int main(int argc, char** argv)
             syscalls = true;
         else if (std::strcmp(argv[i], "--large-only") == 0)
             large_only = true;
+        else if (std::strcmp(argv[i], "--large-files") == 0 && i + 1 < argc)
+            large_files = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--rtt-ms") == 0 && i + 1 < argc)
             rtt_ms = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--rate-mbps") == 0 && i + 1 < argc)
@@ -875,7 +883,20 @@ int main(int argc, char** argv)
     if (!small_only && (!only_corpus || std::strcmp(only_corpus, "random") == 0)) {
         Corpus random{"random", corpus_dir.path() + "/random", {"random/large"}, large};
         ::mkdir(random.folder.c_str(), 0755);
-        e2e::writeRandomFile(random.folder + "/large", large, 1);
+        if (large_files == 1) {
+            e2e::writeRandomFile(random.folder + "/large", large, 1);
+        } else {
+            random.name = "random " + std::to_string(large_files) + " files";
+            random.names.clear();
+            random.bytes = 0;
+            const uint64_t each = large / static_cast<uint64_t>(large_files);
+            for (int i = 0; i < large_files; ++i) {
+                const std::string name = "large-" + std::to_string(i);
+                e2e::writeRandomFile(random.folder + "/" + name, each, static_cast<uint32_t>(i + 1));
+                random.names.push_back("random/" + name);
+                random.bytes += each;
+            }
+        }
         corpora.push_back(random);
     }
     if (!small_only && (!only_corpus || std::strcmp(only_corpus, "compressible") == 0)) {
@@ -898,7 +919,7 @@ int main(int argc, char** argv)
             std::printf("rsync daemon, loopback, %s corpus (%.0f MiB): download %.1f MB/s, upload %.1f MB/s, CPU "
                         "%.2f / %.2f ms per MiB (both ends); set-up (a run with nothing to move) %.0f / %.0f ms; "
                         "rsync -a to and from its daemon on 127.0.0.1, no ssh (bench/rsync_over_link.sh)\n",
-                        corpus.name, corpus.bytes / 1048576.0, corpus.bytes / 1048576.0 / rsync.down_seconds,
+                        corpus.name.c_str(), corpus.bytes / 1048576.0, corpus.bytes / 1048576.0 / rsync.down_seconds,
                         corpus.bytes / 1048576.0 / rsync.up_seconds, rsync.down_cpu * 1e3 / (corpus.bytes / 1048576.0),
                         rsync.up_cpu * 1e3 / (corpus.bytes / 1048576.0), rsync.down_setup_seconds * 1e3,
                         rsync.up_setup_seconds * 1e3);
@@ -929,7 +950,7 @@ int main(int argc, char** argv)
                 if (!mode.encrypted && !mode.compressed)
                     plain_mbps[upload] = mbps;
                 std::printf("%-8s %-8s %-12s %.0f MiB: %s%.1f MB/s, %.2f x raw socket, %.2f x raw into a file, ",
-                            mode.name, upload ? "upload" : "download", corpus.name, mib, ok ? "" : "FAILED ", mbps,
+                            mode.name, upload ? "upload" : "download", corpus.name.c_str(), mib, ok ? "" : "FAILED ", mbps,
                             raw > 0 ? mbps / raw : 0.0, raw_file > 0 ? mbps / raw_file : 0.0);
                 if (plain_mbps[upload] > 0) {
                     std::printf("%.2f x plain, ", mbps / plain_mbps[upload]);
@@ -956,6 +977,13 @@ int main(int argc, char** argv)
                             calls_per_mib, cpu_ms_per_mib, receiver_cpu_seconds * 1e3 / mib,
                             loop_cpu_seconds[0] * 1e3 / mib, loop_cpu_seconds[1] * 1e3 / mib);
                 printEndsCpu(key, ends, mib);
+                // The share of a core each end's engine loop kept busy: near
+                // 1 it, not the cores, sets the pace (it runs the cipher of
+                // every connection of its end).
+                if (ok && mbps > 0) {
+                    row(key + " sending loop busy", loop_cpu_seconds[1] * mbps / mib);
+                    row(key + " receiving loop busy", loop_cpu_seconds[0] * mbps / mib);
+                }
                 flushRows();
             }
         }

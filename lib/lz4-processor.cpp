@@ -35,11 +35,18 @@ const size_t kThreadedBlockMin = 16384;
 // Blocks in flight beyond the block threads: the caller's thread codes one
 // while the threads code theirs, and one more waits, coded, for the socket.
 const size_t kExtraBlocksInFlight = 2;
+// And more while the link is backlogged: the threads then code blocks hard,
+// several times slower each, and with only the slots above every thread
+// would stand waiting behind the one block the socket has yet to take,
+// while the socket's backlog could carry several more. A fast link never
+// shows that backlog, so its sender keeps the smaller window its choice
+// between compressing and storing was measured with.
+const size_t kExtraBlocksWhileBacklogged = 2;
 
-// A block is coded hard only while this many coded blocks wait before it:
-// the link then has them to send while the threads take several times
-// longer over it, so it does not wait for the slower coder.
-const size_t kCodedAheadForHard = 2;
+// A block is coded hard only while a coded block waits before it: the link
+// has it, and the socket's backlog, to send while the threads take several
+// times longer over this one, so it does not wait for the slower coder.
+const size_t kCodedAheadForHard = 1;
 
 // Copies below this go through the cache: too short to gain from bypassing it.
 const size_t kStreamCopyMin = 4096;
@@ -170,7 +177,7 @@ int LZ4Compressor::Initialize(size_t max_input_size)
     }
     m_outbuf_len = header;
     m_max_input = max_input_size;
-    m_slots.assign(LZ4BlockPool::instance().threadCount() + kExtraBlocksInFlight, nullptr);
+    m_slots.assign(LZ4BlockPool::instance().threadCount() + kExtraBlocksInFlight + kExtraBlocksWhileBacklogged, nullptr);
     return 0;
 }
 
@@ -201,9 +208,14 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
         LZ4_LOG_ERROR(L"LZ4F_compressUpdate failed %d", -1);
         return -1;
     }
+    // Told afresh before each block: a backlog seen for a block that found
+    // no room says nothing of the link when the next one is taken.
+    const bool backlogged = m_link_backlogged;
+    m_link_backlogged = false;
     if (length == 0)
         return 0;
-    if (m_in_flight == m_slots.size())
+    if (m_in_flight == m_slots.size() ||
+        (!backlogged && m_in_flight + kExtraBlocksWhileBacklogged >= m_slots.size()))
         return 0;
     const size_t n = std::min(length, m_max_input);
     Slot*& slot = m_slots[(m_first + m_in_flight) % m_slots.size()];
@@ -243,12 +255,11 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
     // Where the link, not the coders, sets the pace, coding harder moves
     // more of the input through the same link; blocks the link would wait
     // for stay on the fast coder.
-    job.hard = threaded && m_link_backlogged && codedInFlight() >= kCodedAheadForHard;
+    job.hard = threaded && backlogged && codedInFlight() >= kCodedAheadForHard;
     if (job.hard)
         m_since_hard = 0;
     else if (m_since_hard < kHardQuiet)
         ++m_since_hard;
-    m_link_backlogged = false;
     if (threaded) {
         // The caller's bytes are coded where they are when it can leave
         // them there; the copy would cost the sending thread its time.

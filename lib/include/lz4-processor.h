@@ -40,8 +40,8 @@ public:
     int Process(void** buffer, size_t* length);
 
     // Takes up to max_input_size bytes (copied, or coded at once) as the
-    // next block of the frame: bytes taken, 0 when BlocksInFlight blocks are
-    // in flight already, -1 on failure.
+    // next block of the frame: bytes taken, 0 when as many blocks as it
+    // may hold are in flight already (see BlocksInFlight), -1 on failure.
     // With lend, a block of all `length` bytes that goes to the block
     // threads is coded where it is, not copied, when lend() gives a
     // function (else it is copied): the bytes stay unchanged until the
@@ -74,9 +74,10 @@ public:
     // then, and the blocks behind go to the fast coder again; a try of
     // storing would only fill the socket at a slow link's pace.
     void LinkWaited();
-    // The link drains slower than the block threads fill it: the next block
-    // taken goes to them to be coded hard (fewer bytes for the link) if a
-    // coded block waits before it.
+    // The link drains slower than the block threads fill it, told before the
+    // next Submit (and only for it): that block goes to them to be coded
+    // hard (fewer bytes for the link) if a coded block waits before it, and
+    // may take one of the slots kept for such a link.
     void LinkBacklogged()
     {
         m_link_backlogged = true;
@@ -85,6 +86,8 @@ public:
     // The clock the choice between compressing and storing measures by
     // (tests; by default the steady clock). Before the first block.
     void UseClock(LZ4ModeChooser::Clock now) { m_chooser = LZ4ModeChooser(std::move(now)); }
+    // The most blocks in flight at once: while the link is backlogged; two
+    // fewer otherwise.
     size_t BlocksInFlight() const { return m_slots.size(); }
 
     // Ends the frame: hands out output still pending (the header, if nothing

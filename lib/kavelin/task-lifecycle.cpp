@@ -244,13 +244,13 @@ bool TaskLifecycle::progressed(uint64_t resume_id, uint64_t progress, TaskUpdate
     return m_store->updatePartialInfo(TaskStepKey(), extra);
 }
 
-bool TaskLifecycle::handedOver(uint64_t resume_id)
+void TaskLifecycle::handedOver(const std::vector<uint64_t>& resume_ids)
 {
-    if (!m_store || resume_id == 0)
-        return false;
-    TaskUpdate update(resume_id);
+    if (!m_store || resume_ids.empty())
+        return;
+    TaskUpdate update;
     update.setHandedOver(true);
-    return m_store->updatePartialInfo(TaskStepKey(), update);
+    m_store->updatePartialInfoOfEach(TaskStepKey(), resume_ids, std::move(update));
 }
 
 bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCode reason,

@@ -1,6 +1,7 @@
 #include "kavelin/task-list.h"
 
 #include <iterator>
+#include <utility>
 #include <limits>
 
 namespace {
@@ -109,11 +110,16 @@ void TaskList::renumber()
 
 ResumeInfo& FinishedTaskList::add(const ResumeInfo& task)
 {
+    return add(ResumeInfo(task));
+}
+
+ResumeInfo& FinishedTaskList::add(ResumeInfo&& task)
+{
     if (!m_taken && m_tasks.size() >= m_never_taken_limit && !m_tasks.empty()) {
         m_tasks.pop_front();
         ++m_dropped;
     }
-    m_tasks.push_back(task);
+    m_tasks.push_back(std::move(task));
     return m_tasks.back();
 }
 

@@ -298,8 +298,7 @@ int TcpActiveHelper::writeFile()
 void TcpActiveHelper::markHandedOver()
 {
     // The requests are on their way: the next tasks need not wait for the files.
-    for (uint64_t resume_id : m_pulls_in_header)
-        m_transfer->lifecycle().handedOver(resume_id);
+    m_transfer->lifecycle().handedOver(m_pulls_in_header);
     m_pulls_in_header.clear();
 }
 

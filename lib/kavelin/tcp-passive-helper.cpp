@@ -222,8 +222,9 @@ int TcpPassiveHelper::processHeader()
 int TcpPassiveHelper::makeResumeInfo(ResumeInfo& info)
 {
     const token_t token = m_read_header["token"].asUInt64();
-    ResumeInfo stored;
-    if (m_transfer->getManager()->getResumeInfoFromToken(token, stored)) {
+    // Read straight into the role's copy: every refusal below replaces it.
+    if (m_transfer->getManager()->getResumeInfoFromToken(token, info)) {
+        const ResumeInfo& stored = info;
         // A download that gave up waits for the user like a paused one: a
         // push of a pull that was out when it gave up must not start it
         // again. Its temporary file and holdings stay for that start.
@@ -237,7 +238,6 @@ int TcpPassiveHelper::makeResumeInfo(ResumeInfo& info)
         }
         if (isClientSide() && (stored.command != C_PULL || stored.peer_id != m_transfer->getPeerId()))
             return refuse(ProjectVardo::ERR_INVALID_TOKEN, L"not a download of this peer");
-        info = stored;
         return 0;
     }
     if (isClientSide())

@@ -36,7 +36,6 @@ int TcpReportHelper::verifyToken()
 int TcpReportHelper::handleWrite()
 {
     if (m_write_context.state == TRANSFER_DONE) {
-        m_in_flight.clear();
         TransferController* controller = m_transfer->getController();
         const uint64_t peer_id = m_transfer->getPeerId();
         // Nothing is allocated for a wake-up that finds no report (each
@@ -51,37 +50,44 @@ int TcpReportHelper::handleWrite()
         PObject batch;
         PObject::array_type& items = batch["array"].asArray();
         do {
-            m_in_flight.push_back(report);
             PObject item;
             item["command"] = static_cast<uint32_t>(C_REPORT);
             item["report"].swap(report);
             items.push_back(std::move(item));
             report.clear();
         } while (items.size() < kMaxBatch && controller->popReport(peer_id, report));
+        // The stream keeps the batch as it is until the next one: the
+        // reports are taken back from there if the batch is cut short, not
+        // copied aside for every report that leaves whole.
         m_write_context.stream.SetBatchSend(std::move(batch));
         m_write_context.state = TRANSFER_HEADER;
     }
-    if (m_write_context.state == TRANSFER_HEADER) {
-        int r = writeHeader();
-        if (m_write_context.state == TRANSFER_DONE)
-            m_in_flight.clear();
-        return r;
-    }
+    if (m_write_context.state == TRANSFER_HEADER)
+        return writeHeader();
     return 0;
 }
 
 int TcpReportHelper::preAbort()
 {
-    if (m_write_context.state == TRANSFER_HEADER && !m_in_flight.empty()) {
+    if (m_write_context.state == TRANSFER_HEADER) {
         // Which items already reached the socket is unknown; sending one twice
         // is harmless (the far end ignores a report for a finished task),
         // losing one leaves a task running for ever.
-        for (PObject& report : m_in_flight)
-            m_transfer->getController()->pushReport(m_transfer->getPeerId(), report);
+        PObject& batch = m_write_context.stream.GetCurrentObject();
+        size_t requeued = 0;
+        if (batch.isMap() && batch.hasMember("array")) {
+            for (PObject& item : batch["array"].asArray()) {
+                if (!item.isMap() || !item.hasMember("report"))
+                    continue;
+                m_transfer->getController()->pushReport(m_transfer->getPeerId(), item["report"]);
+                ++requeued;
+            }
+        }
+        // Nothing of the batch is sent after this: the stream lets go of it.
+        m_write_context.stream.ClearState();
         QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-report-helper(%d): requeued %d reports\n",
-               static_cast<int>(m_in_flight.size()));
+               static_cast<int>(requeued));
     }
-    m_in_flight.clear();
     m_write_context.state = TRANSFER_DONE;
     return 0;
 }

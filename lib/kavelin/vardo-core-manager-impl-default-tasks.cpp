@@ -237,7 +237,9 @@ void VardoCoreManagerImplDefault::processDoneTask(ResumeInfoIterator position)
     if (position->info.local_state != ResumeInfo::RI_DONE)
         return;
     const uint64_t now_ms = now();
-    ResumeInfo& done = m_done_tasks.add(position->info);
+    unlistTask(position);
+    // The record moves to the done list: the list entry goes right after.
+    ResumeInfo& done = m_done_tasks.add(std::move(position->info));
     // Done is the receiver's word that it holds the whole file: a failure
     // met on the way there is over, and all of it is held.
     done.error = ProjectVardo::ERR_OK;
@@ -245,7 +247,7 @@ void VardoCoreManagerImplDefault::processDoneTask(ResumeInfoIterator position)
     done.finish_time = now_ms;
     if (done.start_time == 0)
         done.start_time = now_ms;
-    removeInfo(position, false);
+    m_resume_priority_queue.erase(position);
 }
 
 bool VardoCoreManagerImplDefault::removeInfo(uint64_t resume_id)
@@ -256,11 +258,8 @@ bool VardoCoreManagerImplDefault::removeInfo(uint64_t resume_id)
     return true;
 }
 
-VardoCoreManagerImplDefault::ResumeInfoIterator
-VardoCoreManagerImplDefault::removeInfo(ResumeInfoIterator position, bool record)
+void VardoCoreManagerImplDefault::unlistTask(ResumeInfoIterator position)
 {
-    if (position == m_resume_priority_queue.end())
-        return position;
     const ResumeInfo& task = position->info;
     if (!task.temp_path.empty())
         FSRemove(task.temp_path);
@@ -268,12 +267,20 @@ VardoCoreManagerImplDefault::removeInfo(ResumeInfoIterator position, bool record
         unindexToken(task.token, position, true);
     if (task.resume_id != 0)
         m_resume_id_index.erase(task.resume_id);
+    m_task_index.unlink(&*position);
+}
+
+VardoCoreManagerImplDefault::ResumeInfoIterator
+VardoCoreManagerImplDefault::removeInfo(ResumeInfoIterator position, bool record)
+{
+    if (position == m_resume_priority_queue.end())
+        return position;
+    unlistTask(position);
     if (record) {
-        ResumeInfo& failed = m_done_tasks.add(task);
+        ResumeInfo& failed = m_done_tasks.add(std::move(position->info));
         TaskLifecycle::markRemoved(failed);
         failed.finish_time = now();
     }
-    m_task_index.unlink(&*position);
     return m_resume_priority_queue.erase(position);
 }
 
@@ -315,22 +322,24 @@ bool VardoCoreManagerImplDefault::getNextWaitingInfo(uint64_t transfer_seed, int
     ResumeInfoIterator position = m_resume_id_index.at(next->info.resume_id);
     const uint64_t now_ms = now();
     transfer.last_taken = 0;
+    token_t new_token = 0;
     if (position->info.token == 0) {
         // A window made empty by a lookup has no token to give: the task
         // stays waiting rather than run without one.
         if (transfer.tokens.empty())
             return false;
-        const token_t token = transfer.tokens.front();
+        new_token = transfer.tokens.front();
         transfer.tokens.pop_front();
         replaceTakenToken(transfer, transfer_seed);
-        transfer.last_taken = token;
-        indexToken(token, position);
-        modifyTask(position, [token, now_ms](ResumeInfo& task) {
-            task.token = token;
-            task.start_time = now_ms;
-        });
+        transfer.last_taken = new_token;
+        indexToken(new_token, position);
     }
-    modifyTask(position, [now_ms](ResumeInfo& task) {
+    // The token and the start are one change of the task, filed once.
+    modifyTask(position, [new_token, now_ms](ResumeInfo& task) {
+        if (new_token != 0) {
+            task.token = new_token;
+            task.start_time = now_ms;
+        }
         task.finish_time = 0;
         task.last_update_time = task.update_time;
         task.update_time = now_ms;

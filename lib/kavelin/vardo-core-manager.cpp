@@ -250,6 +250,20 @@ bool VardoCoreManager::updatePartialInfo(const TaskStepKey&, const TaskUpdate& u
     return true;
 }
 
+void VardoCoreManager::updatePartialInfoOfEach(const TaskStepKey&, const std::vector<uint64_t>& resume_ids,
+                                               TaskUpdate update)
+{
+    for (uint64_t resume_id : resume_ids)
+        note("update_partial_info", resume_id);
+    m_impl->withStore([&resume_ids, &update](Store& store) {
+        for (uint64_t resume_id : resume_ids) {
+            update.setResumeId(resume_id);
+            store.updatePartialInfo(update);
+        }
+        return true;
+    });
+}
+
 bool VardoCoreManager::updatePartialInfoIf(const TaskStepKey&, TaskUpdate& update, const UpdateDecision& decide)
 {
     note("update_partial_info", update.resumeId());

@@ -648,6 +648,107 @@ TEST_F(StoreTasksTest, RemovingATaskFailsItIntoTheDoneListAndFreesItsToken)
     rmdir(dir);
 }
 
+// A finished download leaves the list in the step that finishes it: the
+// done list gets the record whole, and nothing of the task stays in the
+// store's indexes (its token, its slot, its temporary file's name).
+TEST_F(StoreTasksTest, AFinishedTaskLeavesWholeAndTakesItsIndexEntriesAlong)
+{
+    const uint64_t seed = connectPeer(1);
+    char dir[] = "/tmp/kavelin-store-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string temp = std::string(dir) + "/f.bin-abcdefgh.vexofm";
+    std::ofstream(temp) << "whole";
+
+    ResumeInfo added;
+    added.peer_id = 1;
+    added.command = C_PULL;
+    added.path_from = ustring("/share/f.bin");
+    added.path_to = ustring(std::string(dir) + "/f.bin");
+    added.total = 5;
+    added.mtime = 1234567;
+    ASSERT_TRUE(store.updateInfo(added));
+    const uint64_t other = add(1, C_PULL);
+    ResumeInfo running;
+    ASSERT_TRUE(store.getNextWaitingInfo(seed, 0, running));
+    ASSERT_EQ(running.resume_id, added.resume_id);
+    ASSERT_TRUE(update(added.resume_id, "temp_path", PObject(temp)));
+    PObject held;
+    PObject range;
+    range["begin"] = static_cast<uint64_t>(0);
+    range["end"] = static_cast<uint64_t>(5);
+    held.asArray().push_back(range);
+    ASSERT_TRUE(update(added.resume_id, "fragments", held));
+    ASSERT_TRUE(store.holdsTempPath(temp));
+    now += 250;
+    // Finished with its temporary name still set: the file goes with it.
+    ASSERT_TRUE(move(added.resume_id, ResumeInfo::RI_DONE));
+
+    EXPECT_FALSE(fileExists(temp));
+    EXPECT_FALSE(store.holdsTempPath(temp));
+    ResumeInfo found;
+    EXPECT_FALSE(store.getResumeInfoFromToken(running.token, found));
+    EXPECT_FALSE(store.getResumeInfoFromResumeId(added.resume_id, found));
+    PeerLoad load;
+    store.getPeerLoad(1, load);
+    EXPECT_EQ(load.running_incomplete, 0u);
+    EXPECT_EQ(load.running_pulls, 0u);
+    EXPECT_EQ(load.waiting, 1u);
+    EXPECT_EQ(order(), std::vector<uint64_t>{other});
+    int listed = 0;
+    EXPECT_EQ(page(ResumeFilter(), &listed), std::vector<uint64_t>{other});
+    EXPECT_EQ(listed, 1);
+
+    std::vector<ResumeInfo> done;
+    store.consumeDoneTasks(done);
+    ASSERT_EQ(done.size(), 1u);
+    const ResumeInfo& record = done[0];
+    EXPECT_EQ(record.resume_id, added.resume_id);
+    EXPECT_EQ(record.local_state, ResumeInfo::RI_DONE);
+    EXPECT_EQ(record.token, running.token);
+    EXPECT_EQ(record.path_from, added.path_from);
+    EXPECT_EQ(record.path_to, added.path_to);
+    EXPECT_EQ(record.temp_path, ustring(temp));
+    EXPECT_EQ(record.mtime, 1234567u);
+    EXPECT_EQ(record.progress, 5u);
+    ASSERT_EQ(record.fragments.size(), 1u);
+    EXPECT_EQ(record.fragments[0].end, 5u);
+    EXPECT_EQ(record.start_time, running.start_time);
+    EXPECT_EQ(record.finish_time, now);
+    rmdir(dir);
+}
+
+// Requests that left in one send are marked handed over in one write of
+// the store: each running one gives its slot to the next, as one by one;
+// a task not running, gone, or never stored is left as it is.
+TEST_F(StoreTasksTest, RequestsThatLeftTogetherAreHandedOverInOneWrite)
+{
+    const uint64_t seed = connectPeer(1);
+    const uint64_t first = add(1, C_PULL);
+    const uint64_t second = add(1, C_PULL);
+    const uint64_t third = add(1, C_PULL);
+    const uint64_t waiting = add(1, C_PULL);
+    EXPECT_EQ(next(seed, 2), first);
+    EXPECT_EQ(next(seed, 2), second);
+    EXPECT_EQ(next(seed, 2), 0u);  // the cap of two is reached
+    const uint64_t before = task(first).update_time;
+    now += 40;
+
+    TaskLifecycle(&manager).handedOver({first, second, waiting, 0, 999});
+
+    PObject dump;
+    store.debugVCM(dump);
+    for (const PObject& form : dump["m_resume_priority_queue"].asArray()) {
+        const uint64_t id = form["resume_id"].asUInt64();
+        EXPECT_EQ(form["handed_over"].asUInt64(), id == first || id == second ? 1u : 0u) << id;
+    }
+    // As any partial update of a task: its times move on.
+    EXPECT_EQ(task(first).update_time, before + 40);
+    EXPECT_EQ(task(first).last_update_time, before);
+    // Both slots are free again: the next tasks start.
+    EXPECT_EQ(next(seed, 2), third);
+    EXPECT_EQ(next(seed, 2), waiting);
+}
+
 TEST_F(StoreTasksTest, RestartedTaskLeavesNoStaleToken)
 {
     // The report side restarts a task after a token error by writing it back

@@ -1009,15 +1009,14 @@ TEST(LZ4Processor, BlocksStoredForSpeedKeepTheFrameExact)
 // Where the link is the limit, blocks coded behind others already waiting
 // go to the high-compression coder: the frame keeps its format and every
 // byte, and carries fewer bytes than the fast coder's.
-TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
+// A server's log: the fast coder takes the first match it finds, the hard
+// one a longer (a quarter fewer bytes on such lines).
+std::string serverLog(size_t size)
 {
-    // A server's log: the fast coder takes the first match it finds, the
-    // hard one a longer (a quarter fewer bytes on such lines).
     std::mt19937 rng(66);
     std::vector<std::string> paths;
     for (int i = 0; i < 60; ++i)
         paths.push_back("/api/v" + std::to_string(rng() % 3) + "/item/" + std::to_string(rng() % 500));
-    const size_t size = 96 * kBlock + 1234;
     std::string text;
     for (unsigned second = 0; text.size() < size; second += rng() % 3) {
         char line[160];
@@ -1027,6 +1026,12 @@ TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
         text += line;
     }
     text.resize(size);
+    return text;
+}
+
+TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
+{
+    const std::string text = serverLog(96 * kBlock + 1234);
 
     std::string wires[2];
     for (const bool backlogged : {false, true}) {
@@ -1068,4 +1073,82 @@ TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
     }
     EXPECT_LT(wires[1].size(), wires[0].size() * 9 / 10)
         << "backlogged " << wires[1].size() << " bytes, keeping up " << wires[0].size();
+}
+
+// A backlogged link has the socket's backlog to send while the threads code
+// hard, several times slower: its sender may keep two more blocks in flight
+// than one whose link keeps up (whose choice between compressing and storing
+// was measured with the smaller window), and a block is coded hard as soon
+// as one coded block waits before it. Every frame still decodes exactly.
+TEST(LZ4Processor, ABackloggedLinkKeepsMoreBlocksInFlightAndCodesHardBehindOne)
+{
+    const std::string text = serverLog(24 * kBlock);
+    for (const bool backlogged : {false, true}) {
+        SCOPED_TRACE(backlogged ? "link backlogged" : "link keeps up");
+        LZ4Compressor c;
+        ASSERT_EQ(0, c.Initialize(kBlock));
+        ASSERT_GE(c.BlocksInFlight(), 4u);
+        size_t taken_blocks = 0;
+        size_t pos = 0;
+        for (;;) {
+            if (backlogged)
+                c.LinkBacklogged();
+            const long taken = c.Submit(text.data() + pos, kBlock);
+            ASSERT_GE(taken, 0);
+            if (taken == 0)
+                break;
+            pos += static_cast<size_t>(taken);
+            ++taken_blocks;
+        }
+        EXPECT_EQ(c.BlocksInFlight() - (backlogged ? 0 : 2), taken_blocks);
+        // The backlog told for the block that found no room is not kept for
+        // the next: without it the window is the smaller one again.
+        if (backlogged) {
+            void* out = nullptr;
+            size_t len = 0;
+            ASSERT_EQ(0, c.Collect(&out, &len, true));  // the header
+            ASSERT_EQ(0, c.Collect(&out, &len, true));  // a block: one slot free
+            EXPECT_EQ(0, c.Submit(text.data() + pos, kBlock)) << "a block taken on a backlog seen before";
+            c.LinkBacklogged();
+            EXPECT_EQ(static_cast<long>(kBlock), c.Submit(text.data() + pos, kBlock));
+        }
+        while (c.HasBlocksInFlight()) {
+            void* out = nullptr;
+            size_t len = 0;
+            ASSERT_EQ(0, c.Collect(&out, &len, true));
+        }
+    }
+
+    // The second block after the first is coded: fast without a backlog,
+    // hard with one.
+    size_t second_len[2] = {0, 0};
+    for (const bool backlogged : {false, true}) {
+        SCOPED_TRACE(backlogged ? "link backlogged" : "link keeps up");
+        LZ4Compressor c;
+        ASSERT_EQ(0, c.Initialize(kBlock));
+        std::string wire;
+        auto collect = [&] {
+            void* out = nullptr;
+            size_t len = 0;
+            EXPECT_EQ(0, c.Collect(&out, &len, true));
+            wire += bytes(out, len);
+            return len;
+        };
+        collect();  // the header
+        ASSERT_EQ(static_cast<long>(kBlock), c.Submit(text.data(), kBlock));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (c.OldestPending()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waiting for the first block to be coded";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (backlogged)
+            c.LinkBacklogged();
+        ASSERT_EQ(static_cast<long>(kBlock), c.Submit(text.data() + kBlock, kBlock));
+        collect();
+        second_len[backlogged ? 1 : 0] = collect();
+        wire += endFrame(c);
+        EXPECT_TRUE(libraryDecode(wire, 2 * kBlock) == text.substr(0, 2 * kBlock));
+    }
+    EXPECT_LT(second_len[1], second_len[0] * 9 / 10)
+        << "backlogged " << second_len[1] << " bytes, keeping up " << second_len[0];
 }

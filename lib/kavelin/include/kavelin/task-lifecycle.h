@@ -112,9 +112,10 @@ public:
     // write of a task's progress, temporary file or held ranges outside a
     // move of state is this step.
     bool progressed(uint64_t resume_id, uint64_t progress, TaskUpdate extra = TaskUpdate());
-    // This end's part of the running task is on the link (see the store's
-    // partial update); the state stays.
-    bool handedOver(uint64_t resume_id);
+    // This end's part of each running task is on the link (see the store's
+    // partial update); the states stay. Requests that left together are one
+    // write of the store.
+    void handedOver(const std::vector<uint64_t>& resume_ids);
     // A broken or silent connection: the task is counted against its retry
     // budget (held: bytes the receiver holds) and asked again with reason
     // kept as its error, or, once the budget is spent, given up with giveup.

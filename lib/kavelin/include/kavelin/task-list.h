@@ -88,6 +88,7 @@ public:
 
     // The kept copy, for the caller to complete.
     ResumeInfo& add(const ResumeInfo& task);
+    ResumeInfo& add(ResumeInfo&& task);
     // Replaces out with the tasks kept, oldest first, and empties the list.
     void takeAll(std::vector<ResumeInfo>& out);
 

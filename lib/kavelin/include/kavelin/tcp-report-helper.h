@@ -38,7 +38,4 @@ private:
     // Client side: the sender found the task's file changed while it was
     // being sent.
     void sourceChanged(const ResumeInfo& info);
-
-    // The reports of the batch in flight, kept until it has left.
-    std::vector<PObject> m_in_flight;
 };

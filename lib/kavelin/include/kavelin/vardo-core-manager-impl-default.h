@@ -221,6 +221,9 @@ public:
     bool adjustPriority(const std::vector<uint64_t>& resume_ids, bool is_increase, bool most);
     bool removeInfo(uint64_t resume_id);
     ResumeInfoIterator removeInfo(ResumeInfoIterator position, bool record);
+    // Takes the task out of every index (and removes its temporary file);
+    // the list entry itself stays for the caller to erase.
+    void unlistTask(ResumeInfoIterator position);
     void processDoneTask(ResumeInfoIterator position);
     bool consumeDoneTasks(std::vector<ResumeInfo>& infos);
     // The peer's tasks cut off with it wait again; a given-up task carries
@@ -309,5 +312,9 @@ void VardoCoreManagerImplDefault::modifyTask(ResumeInfoIterator position, Change
     // hand-over only: any new state or token starts afresh.
     if (position->info.local_state != state || position->info.token != token)
         position->handed_over = false;
+    // A done task leaves the list in the same step (processDoneTask), and
+    // its index entries with it: filing it anew first would be undone at once.
+    if (position->info.local_state == ResumeInfo::RI_DONE)
+        return;
     m_task_index.refile(&*position);
 }

@@ -107,6 +107,10 @@ public:
     bool updatePartialInfo(const PObject& info);
     // TaskLifecycle's: writes the set fields of update.
     bool updatePartialInfo(const TaskStepKey&, const TaskUpdate& update);
+    // TaskLifecycle's: writes the set fields of update into each of the
+    // tasks in turn, under one take of the lock (update's own resume id is
+    // not used).
+    void updatePartialInfoOfEach(const TaskStepKey&, const std::vector<uint64_t>& resume_ids, TaskUpdate update);
     // TaskLifecycle's: a partial update that depends on the task as stored:
     // decide sees the stored task (it must not call the store), may add to
     // update, and says whether to write it; both under one lock. False when
