@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kavelin/resume-info.h"
@@ -45,10 +46,20 @@ std::vector<std::string> listTemporaryLooking(const std::string& folder)
     return found;
 }
 
+// The folder part of a destination (which a fitted name keeps as it is).
+std::string_view folderOf(std::string_view destination)
+{
+    const size_t slash = destination.find_last_of('/');
+    return slash == std::string_view::npos ? std::string_view(".")
+           : slash == 0                    ? std::string_view("/")
+                                           : destination.substr(0, slash);
+}
+
 // Several engines (a client and a test server) may run in one process; the
-// event-loop threads of each use it.
+// event-loop threads of each use it. Looked up by a view of the folder: a
+// receipt into a folder listed before costs no copy of its names.
 std::mutex g_listed_lock;
-std::map<const void*, std::map<std::string, std::vector<std::string>>> g_listed;
+std::map<const void*, std::map<std::string, std::vector<std::string>, std::less<>>> g_listed;
 
 // Removes the files of names (in folder) that no task of the store holds.
 void removeUnheld(VardoCoreManager* manager, const std::string& folder, const std::vector<std::string>& names)
@@ -84,17 +95,23 @@ void ReceiptLeftovers::dropFailedReceipt(VardoCoreManager* manager, uint64_t res
 
 void ReceiptLeftovers::sweepForFreshReceipt(VardoCoreManager* manager, const ustring& destination)
 {
+    const std::string_view folder_view = folderOf(destination.c_str_utf8());
     std::string folder;
     std::string prefix;
-    splitDestination(destination, folder, prefix);
     std::vector<std::string> mine;
     {
         std::lock_guard<std::mutex> guard(g_listed_lock);
         auto& folders = g_listed[manager];
-        auto listed = folders.find(folder);
-        if (listed == folders.end())
-            listed = folders.emplace(folder, listTemporaryLooking(folder)).first;
+        auto listed = folders.find(folder_view);
+        if (listed == folders.end()) {
+            const std::string first(folder_view);
+            listed = folders.emplace(first, listTemporaryLooking(first)).first;
+        }
         std::vector<std::string>& names = listed->second;
+        // Every leftover of the folder has been seen to: the common case.
+        if (names.empty())
+            return;
+        splitDestination(destination, folder, prefix);
         for (auto it = names.begin(); it != names.end();) {
             if (TmpNameGen::isTmpNameOf(*it, prefix)) {
                 mine.push_back(*it);

@@ -599,7 +599,8 @@ int TcpPassiveHelper::takeReceivedFile()
     if (fd < 0)
         return -1;
     const PObject& data = static_cast<const PObject&>(m_read_file)["file"]["data"];
-    if (data.isBinary() && data.asBinary().path == m_cached_info.temp_path)
+    // Equal bytes are the same name: no ordering is needed here.
+    if (data.isBinary() && std::strcmp(data.asBinary().path.c_str_utf8(), m_cached_info.temp_path.c_str_utf8()) == 0)
         return fd;
     ::close(fd);
     return -1;

@@ -93,6 +93,52 @@ TEST(ReceiptLeftovers, SweepKeepsTheFileATaskHolds)
     EXPECT_FALSE(e2e::fileExists(orphan)) << "a leftover no task holds stayed";
 }
 
+// A fresh receipt sweeps its destination's leftovers from the folder's
+// listing, taken once per folder: each leftover no task holds goes with the
+// first receipt to its destination, a file made since (this run's own) is
+// never taken for one, and a folder whose leftovers are all seen to is not
+// looked at again.
+TEST(ReceiptLeftovers, FreshReceiptsSweepTheFoldersLeftoversOnce)
+{
+    e2e::TempDir dir;
+    const std::string orphan_a = dir.path() + "/a.bin-VW2WtNz7.vexofm";
+    const std::string held_a = dir.path() + "/a.bin-AbCd1234.vexofm";
+    const std::string orphan_b = dir.path() + "/b.bin-Qq9Zz8Yy.vexofm";
+    const std::string lookalike = dir.path() + "/a.bin-abcdefg!.vexofm";
+    for (const std::string& path : {orphan_a, held_a, orphan_b, lookalike})
+        e2e::writeFile(path, "bytes");
+
+    VardoCoreManager store(new VardoCoreManagerImplLock, EngineClock());
+    ResumeInfo task;
+    task.peer_id = 1;
+    task.command = C_PULL;
+    task.local_state = ResumeInfo::RI_RUNNING;
+    task.path_from = "/share/a.bin";
+    task.path_to = dir.path() + "/a.bin";
+    task.temp_path = held_a;
+    task.total = 100;
+    ASSERT_NE(0u, ::addTask(store, task));
+
+    ReceiptLeftovers::sweepForFreshReceipt(&store, ustring(dir.path() + "/a.bin"));
+    EXPECT_FALSE(e2e::fileExists(orphan_a)) << "a leftover no task holds stayed";
+    EXPECT_TRUE(e2e::fileExists(held_a)) << "the file a task receives into was removed";
+    EXPECT_TRUE(e2e::fileExists(lookalike)) << "a user's file was taken for a leftover";
+    EXPECT_TRUE(e2e::fileExists(orphan_b)) << "another destination's leftover went with this one";
+
+    // Made after the listing: this run's, whatever its name.
+    const std::string later_a = dir.path() + "/a.bin-Zz11Yy22.vexofm";
+    const std::string later_c = dir.path() + "/c.bin-Zz11Yy22.vexofm";
+    e2e::writeFile(later_a, "bytes");
+    e2e::writeFile(later_c, "bytes");
+    ReceiptLeftovers::sweepForFreshReceipt(&store, ustring(dir.path() + "/a.bin"));
+    EXPECT_TRUE(e2e::fileExists(later_a)) << "a file made since the listing was taken for a leftover";
+    ReceiptLeftovers::sweepForFreshReceipt(&store, ustring(dir.path() + "/b.bin"));
+    EXPECT_FALSE(e2e::fileExists(orphan_b)) << "the second destination's leftover stayed";
+    // Every leftover of the folder is seen to now.
+    ReceiptLeftovers::sweepForFreshReceipt(&store, ustring(dir.path() + "/c.bin"));
+    EXPECT_TRUE(e2e::fileExists(later_c)) << "a file made since the listing was taken for a leftover";
+}
+
 // A download that ends failed part-way removes what it received.
 TEST(ReceiptLeftovers, FailedDownloadRemovesItsTemporaryFile)
 {
