@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
+#include "encoded_map.h"
 #include "kavelin/fragment-manager.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-role-view.h"
@@ -64,6 +66,12 @@ void TcpActiveHelper::makeWriteObjects(const ResumeInfo& info)
     m_write_length = length;
 
     m_write_header.clear();
+    m_header_encoded = false;
+    if (info.command == C_PUSH && length <= kGatheredPushBytes && encodeSmallPushHeader(info, offset, length)) {
+        m_write_file.clear();
+        m_write_file["file"]["data"] = fileRegion(info, offset, length);
+        return;
+    }
     m_write_header["token"] = static_cast<uint64_t>(info.token);
     m_write_header["command"] = static_cast<uint32_t>(info.command);
     m_write_header["mtime"] = static_cast<uint64_t>(info.mtime);
@@ -76,12 +84,37 @@ void TcpActiveHelper::makeWriteObjects(const ResumeInfo& info)
     // A download's request is its header alone: no file object to build.
     if (info.command != C_PUSH)
         return;
+    m_write_file.clear();
+    m_write_file["file"]["data"] = fileRegion(info, offset, length);
+}
+
+PObject::binary_type TcpActiveHelper::fileRegion(const ResumeInfo& info, uint64_t offset, uint64_t length)
+{
     PObject::binary_type region;
     region.offset = offset;
     region.length = length;
     region.path = info.path_from;
-    m_write_file.clear();
-    m_write_file["file"]["data"] = region;
+    return region;
+}
+
+bool TcpActiveHelper::encodeSmallPushHeader(const ResumeInfo& info, uint64_t offset, uint64_t length)
+{
+    // The members of the header map above, in its key order.
+    EncodedMap header(m_header_bytes);
+    header.number("command", static_cast<uint32_t>(info.command));
+    header.number("ea_size", 0);
+    // A path too long for the wire goes the map's way, which refuses it.
+    if (!header.text("from_path", info.path_from.c_str_utf8(), std::strlen(info.path_from.c_str_utf8())))
+        return false;
+    header.number("length", length);
+    header.number("mtime", info.mtime);
+    header.number("offset", offset);
+    if (!header.text("path", info.path_to.c_str_utf8(), std::strlen(info.path_to.c_str_utf8())))
+        return false;
+    header.number("token", info.token);
+    header.end();
+    m_header_encoded = true;
+    return true;
 }
 
 int TcpActiveHelper::handleWrite()
@@ -244,8 +277,14 @@ void TcpActiveHelper::closeSource()
 int TcpActiveHelper::writeFile()
 {
     PSocketStream& stream = m_write_context.stream;
-    if (!stream.IsTransferring()) {
-        if (m_header_with_file) {
+    const bool starts = !stream.IsTransferring();
+    if (starts) {
+        if (m_header_with_file && m_header_encoded) {
+            if (!stream.SetSendAfterEncoded(m_header_bytes, std::move(m_write_file)))
+                return failStream(L"stream send failed", stream, PSocketStream::ERR_SYS);
+            m_write_file.clear();
+            m_header_with_file = false;
+        } else if (m_header_with_file) {
             PObject batch;
             PObject::array_type& pieces = batch["array"].asArray();
             // Both are built again for the next task: the stream takes them.
@@ -278,14 +317,17 @@ int TcpActiveHelper::writeFile()
         // A push of no bytes only asks the receiver what it holds: nothing
         // it carried may show as progress.
         const bool asks = m_write_length == 0;
-        publishSent(asks ? m_push_shown : m_cached_info.total, true, true);
+        // A push that began in this step and ended in it may have all its
+        // bytes still in the socket: counted as unsent, as the kernel could
+        // say, without asking it once per small file.
+        publishSent(asks ? m_push_shown : m_cached_info.total, true, true, starts || asks);
         m_acked_watch = !asks && m_cached_info.progress < m_cached_info.total;
     } else {
         const uint64_t position = stream.GetTransferredBytes();
         if (position >= begin)
             countFileRegion(std::min(position - begin, m_write_length));
         if (position >= begin && m_write_length > 0)
-            publishSent(position, false, false);
+            publishSent(position, false, false, false);
         if (r != PSocketStream::ERR_WOULD_BLOCK)
             return failStream(L"stream send failed", stream, r);
     }
@@ -302,7 +344,7 @@ void TcpActiveHelper::markHandedOver()
     m_pulls_in_header.clear();
 }
 
-void TcpActiveHelper::publishSent(uint64_t position, bool force, bool all_sent)
+void TcpActiveHelper::publishSent(uint64_t position, bool force, bool all_sent, bool sent_in_one_step)
 {
     const time_t now = progressSecond();
     if (!force && m_write_context.last_update_time == now)
@@ -313,10 +355,14 @@ void TcpActiveHelper::publishSent(uint64_t position, bool force, bool all_sent)
     // and only the receiver's word makes the file whole: a push whose last
     // bytes are on their way never shows all of it.
     const uint64_t total = m_cached_info.total;
-    int queued = 0;
-    if (ioctl(m_transfer->getSocket(), SIOCOUTQ, &queued) != 0 || queued < 0)
-        queued = 0;
-    uint64_t shown = position > static_cast<uint64_t>(queued) ? position - static_cast<uint64_t>(queued) : 0;
+    uint64_t queued = m_write_length;
+    if (!sent_in_one_step) {
+        int unacked = 0;
+        if (ioctl(m_transfer->getSocket(), SIOCOUTQ, &unacked) != 0 || unacked < 0)
+            unacked = 0;
+        queued = static_cast<uint64_t>(unacked);
+    }
+    uint64_t shown = position > queued ? position - queued : 0;
     if (total > 0 && shown >= total)
         shown = total - 1;
     // Never below what the receiver confirmed, never backwards in a push.
@@ -364,7 +410,7 @@ bool TcpActiveHelper::isIdle()
         });
         m_acked_watch = waits;
         if (m_acked_watch) {
-            publishSent(m_cached_info.total, false, false);
+            publishSent(m_cached_info.total, false, false, false);
             m_acked_watch = m_cached_info.progress < m_cached_info.total;
         }
     }

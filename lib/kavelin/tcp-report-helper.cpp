@@ -105,7 +105,16 @@ int TcpReportHelper::processHeader()
     const uint64_t peer_id = m_transfer->getPeerId();
 
     ResumeInfo info;
-    if (!manager->getResumeInfoFromToken(token, info)) {
+    // A file's "done", the word on every file, needs only whose task it is:
+    // its paths and fragments are not copied for it.
+    const bool done = report.hasMember("status");
+    const bool known = done ? manager->lookAtTaskOfToken(token,
+                                                         [&info](const ResumeInfo& stored) {
+                                                             info.resume_id = stored.resume_id;
+                                                             info.peer_id = stored.peer_id;
+                                                         })
+                            : manager->getResumeInfoFromToken(token, info);
+    if (!known) {
         if (report.hasMember("abort") && token != 0) {
             manager->abortUnknownToken(token);
             QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-report-helper(%d): Add token %s to abort set\n",
@@ -128,7 +137,7 @@ int TcpReportHelper::processHeader()
 
     TaskLifecycle lifecycle(manager);
     TaskUpdate update;
-    if (report.hasMember("status")) {
+    if (done) {
         lifecycle.finished(info.resume_id, "the other end has the whole file");
         // Also when the task had left the table's reach (done already).
         lifecycle.forgetCounts(info.resume_id);

@@ -232,6 +232,33 @@ void PSocketStream::SetBatchSend(PObject&& o)
     m_send_open = true;
 }
 
+bool PSocketStream::SetSendAfterEncoded(const std::string& encoded, PObject&& o)
+{
+    ClearState();
+    current_object = std::move(o);
+    current_buffer->clear();
+    m_encoded.assign(encoded);
+    object_stack.push_back(&current_object);
+    func_stack.push_back(&PSocketStream::ObjectToBuffer);
+    func_stack.push_back(&PSocketStream::EncodedToBuffer);
+    // Written in one step once the buffer has room for all of it.
+    expected_size = m_encoded.size();
+    m_send_open = true;
+    if (AdjustBufferCapacity() < 0) {
+        ClearState();
+        return false;
+    }
+    return true;
+}
+
+int PSocketStream::EncodedToBuffer()
+{
+    current_buffer->copyFrom(m_encoded.data(), m_encoded.size());
+    func_stack.pop_back();
+    expected_size = 1;
+    return 0;
+}
+
 bool PSocketStream::IsSendComplete()
 {
     return current_buffer->size == 0 && func_stack.empty() && !current_buffer->hasPendingCompressedOutput() &&

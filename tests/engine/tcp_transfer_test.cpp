@@ -35,6 +35,7 @@
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
 #include "lz4-processor.h"
+#include "protocol/stream-message.h"
 #include "psocket_stream.h"
 #include "engine/tcp_transfer_test_support.h"
 #include "support/temp_dir.h"
@@ -339,7 +340,16 @@ TEST(TcpActiveRole, PushStartsAtTheReceiversFirstHoleOrAsks)
 {
     struct Exposed : TcpActiveHelper {
         using TcpActiveHelper::TcpActiveHelper;
-        const PObject& header() const { return m_write_header; }
+        // As the peer reads it, whichever form it was built in.
+        PObject header() const
+        {
+            if (!encodedHeader())
+                return m_write_header;
+            PStream stream;
+            PObject decoded;
+            EXPECT_EQ(PStream::ERR_OK, PStreamDecode(stream, *encodedHeader(), decoded));
+            return decoded;
+        }
     };
     struct Row {
         const char* name;
@@ -377,8 +387,9 @@ TEST(TcpActiveRole, PushStartsAtTheReceiversFirstHoleOrAsks)
         info.error = row.error;
         info.progress = row.progress;
         role.makeWriteObjects(info);
-        EXPECT_EQ(row.offset, role.header()["offset"].asUInt64());
-        EXPECT_EQ(row.total - row.offset, role.header()["length"].asUInt64());
+        const PObject header = role.header();
+        EXPECT_EQ(row.offset, header["offset"].asUInt64());
+        EXPECT_EQ(row.total - row.offset, header["length"].asUInt64());
     }
 }
 
@@ -641,6 +652,37 @@ std::string wireBytes(const PObject& object)
     ::close(pair[0]);
     ::close(pair[1]);
     return r == PSocketStream::ERR_OK ? bytes : std::string();
+}
+
+// A small upload's header, written straight in its wire form, is the bytes
+// of the map it was always sent as: the same members, widths and order.
+TEST(TcpActiveRole, SmallPushHeaderIsTheMapsWireBytes)
+{
+    TestController controller;
+    TcpTransfer transfer(&controller);
+    TcpActiveHelper role(&transfer);
+    for (uint64_t token : {uint64_t(1), uint64_t(0x1234567890ABCDEFull), ~uint64_t(0)}) {
+        ResumeInfo info;
+        info.token = token;
+        info.command = C_PUSH;
+        info.total = 4096;
+        info.fragments = {{0, 100}};
+        info.mtime = token >> 3;
+        info.path_from = "/share/folder/f\xc3\xa4";
+        info.path_to = "/home/u/f\xc3\xa4";
+        role.makeWriteObjects(info);
+        ASSERT_NE(nullptr, role.encodedHeader());
+        PObject map;
+        map["token"] = static_cast<uint64_t>(token);
+        map["command"] = static_cast<uint32_t>(C_PUSH);
+        map["mtime"] = static_cast<uint64_t>(info.mtime);
+        map["length"] = static_cast<uint64_t>(3996);
+        map["offset"] = static_cast<uint64_t>(100);
+        map["ea_size"] = static_cast<uint32_t>(0);
+        map["path"] = std::string(info.path_to.c_str_utf8());
+        map["from_path"] = std::string(info.path_from.c_str_utf8());
+        EXPECT_TRUE(wireBytes(map) == *role.encodedHeader()) << token;
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "encoded_map.h"
 #include "protocol/stream-message.h"
 #include "protocol/stream.h"
 #include "psocket_stream_harness.h"
@@ -263,6 +264,62 @@ TEST(PSocketStreamEncoding, SmallFileUnitLeavesInOneStepWithTheSameBytes)
     ASSERT_TRUE(link.ok()) << link.error();
     link.sender().SetBatchSend(unit.batch);
     ASSERT_EQ(PSocketStream::ERR_OK, link.sender().Send(1 << 20));
+    EXPECT_EQ(apart.size(), link.sender().GetLastTransferredBytes());
+    EXPECT_EQ(hex(apart), hex(drainRaw(link)));
+}
+
+// A header written straight in its wire form is the map's bytes, for every
+// integer width and text length the wire carries; a text too long is refused
+// with nothing written. Sent before a file object, it leaves as the batch of
+// the map and the object does, in one step.
+TEST(PSocketStreamEncoding, HeaderWrittenStraightIsTheMapsBytes)
+{
+    struct Case {
+        uint64_t number;
+        size_t text_bytes;
+    };
+    const Case cases[] = {{0, 0},          {1, 1},          {255, 300},        {256, 65535},
+                          {65536, 17},     {0xFFFFFFFFu, 2}, {0x100000000ull, 5}, {~0ull, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.number) + ", text of " + std::to_string(c.text_bytes));
+        const std::string text(c.text_bytes, 't');
+        PObject map;
+        map["command"] = static_cast<uint32_t>(c.number & 0xFFFFFFFFu);
+        map["ea_size"] = static_cast<uint32_t>(0);
+        map["from_path"] = text;
+        map["length"] = c.number;
+        map["path"] = std::string("/a");
+        map["token"] = c.number;
+        std::string written = "left from before";
+        EncodedMap straight(written);
+        straight.number("command", c.number & 0xFFFFFFFFu);
+        straight.number("ea_size", 0);
+        ASSERT_TRUE(straight.text("from_path", text));
+        straight.number("length", c.number);
+        ASSERT_TRUE(straight.text("path", "/a"));
+        straight.number("token", c.number);
+        straight.end();
+        const std::string expected = encode(map);
+        EXPECT_TRUE(expected == written) << hex(expected.substr(0, 96)) << "\n" << hex(written.substr(0, 96));
+    }
+
+    std::string written;
+    EncodedMap refused(written);
+    const size_t opened = written.size();
+    EXPECT_FALSE(refused.text("path", std::string(65536, 'x')));
+    EXPECT_EQ(opened, written.size());
+
+    SmallUnit unit;
+    ASSERT_TRUE(unit.ok);
+    EncodedMap header(written);
+    header.number("command", 2);
+    ASSERT_TRUE(header.text("path", "/remote/small"));
+    header.end();
+    Link link(kPlain);
+    ASSERT_TRUE(link.ok()) << link.error();
+    ASSERT_TRUE(link.sender().SetSendAfterEncoded(written, PObject(unit.file)));
+    ASSERT_EQ(PSocketStream::ERR_OK, link.sender().Send(1 << 20));
+    const std::string apart = encode(unit.header) + encode(unit.file);
     EXPECT_EQ(apart.size(), link.sender().GetLastTransferredBytes());
     EXPECT_EQ(hex(apart), hex(drainRaw(link)));
 }

@@ -76,6 +76,10 @@ public:
     void SetBatchSend(const PObject& o);
     // The same, taking o over instead of copying it.
     void SetBatchSend(PObject&& o);
+    // Starts sending `encoded`, one whole value already in its wire form
+    // (EncodedMap), and then o, as a batch of the two would go. False when
+    // the protocol buffer cannot be made big enough for it.
+    bool SetSendAfterEncoded(const std::string& encoded, PObject&& o);
     // The file payload of the object being sent goes out only while its file
     // is this version: size bytes, modified at mtime_us (microseconds since
     // the epoch, compared to the millisecond; 0 takes any time). Set after SetSend; the object fails with
@@ -180,6 +184,7 @@ private:
     int KeyLengthToBuffer();
     int KeyBytesToBuffer();
     int TagEndToBuffer();
+    int EncodedToBuffer();
     int BinaryLengthToBuffer();
     int BinaryToBuffer();
 
@@ -251,4 +256,7 @@ private:
     // leave from a sender thread of the TLS layer, between two steps, and
     // only the step that sees them gone ends the object.
     bool m_send_open = false;
+    // The value SetSendAfterEncoded sends first, in its wire form; its room
+    // is kept for the next.
+    std::string m_encoded;
 };

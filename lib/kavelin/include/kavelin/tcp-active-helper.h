@@ -23,6 +23,13 @@ public:
     int processHeader() override;
 
     void makeWriteObjects(const ResumeInfo& info);
+    // The header makeWriteObjects wrote straight in its wire form (a small
+    // upload's), or null when it built m_write_header instead.
+    const std::string* encodedHeader() const { return m_header_encoded ? &m_header_bytes : nullptr; }
+    // A small upload's header into m_header_bytes; false when a path is too
+    // long for the wire (the map is built instead).
+    bool encodeSmallPushHeader(const ResumeInfo& info, uint64_t offset, uint64_t length);
+    static PObject::binary_type fileRegion(const ResumeInfo& info, uint64_t offset, uint64_t length);
     int writeFile();
     bool isTokenRunning(token_t token, ResumeInfo& info);
     bool isTokenRunning(token_t token);
@@ -41,7 +48,9 @@ private:
     void failGoneSource(const ResumeInfo& upload);
     // Publishes the position reached in the file as the task's progress;
     // all_sent: the last byte is in the link, so the task hands its slot over.
-    void publishSent(uint64_t position, bool force, bool all_sent);
+    // sent_in_one_step: every byte of the push left in this step, so all of
+    // them may still wait in the socket (the socket is not asked).
+    void publishSent(uint64_t position, bool force, bool all_sent, bool sent_in_one_step);
     // Tells the store the downloads' requests in the header are on the link.
     void markHandedOver();
     // After a download's request: the other requests waiting now join it in
@@ -62,6 +71,10 @@ private:
     uint64_t m_write_length = 0;
     // The next writeFile starts with the header in front of the file object.
     bool m_header_with_file = false;
+    // A small upload's header in its wire form (m_write_header stays empty),
+    // built straight from the task; its room is kept for the next.
+    std::string m_header_bytes;
+    bool m_header_encoded = false;
     std::deque<token_t> m_processed_tokens;
     // The last push is out and its task waits for the receiver's word: its
     // progress goes on growing with the acknowledgements until then.

@@ -1,0 +1,62 @@
+#include "encoded_map.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "wire_format.h"
+
+using namespace wire_format;
+
+EncodedMap::EncodedMap(std::string& out) : m_out(out)
+{
+    m_out.clear();
+    m_out.push_back(static_cast<char>(TAG_MAP));
+}
+
+void EncodedMap::Fields::put(uint64_t field, size_t width)
+{
+    for (size_t i = width; i-- > 0;)
+        bytes[size++] = static_cast<char>(static_cast<unsigned char>(field >> (8 * i)));
+}
+
+void EncodedMap::key(Fields& fields, const char* name)
+{
+    const size_t length = std::strlen(name);
+    assert(length <= 64);
+    fields.put(TAG_STRING, kTagBytes);
+    fields.put(length, kStringLengthBytes);
+    std::memcpy(fields.bytes + fields.size, name, length);
+    fields.size += length;
+}
+
+void EncodedMap::number(const char* name, uint64_t value)
+{
+    // The fewest bytes that hold it, as every integer goes out.
+    size_t width = 1;
+    while (width < kMaxIntegerWidth && (value >> (8 * width)) != 0)
+        ++width;
+    Fields fields;
+    key(fields, name);
+    fields.put(TAG_INTEGER, kTagBytes);
+    fields.put(width, kIntegerWidthBytes);
+    fields.put(value, width);
+    m_out.append(fields.bytes, fields.size);
+}
+
+bool EncodedMap::text(const char* name, const char* value, size_t size)
+{
+    if (size > kMaxStringBytes)
+        return false;
+    Fields fields;
+    key(fields, name);
+    fields.put(TAG_STRING, kTagBytes);
+    fields.put(size, kStringLengthBytes);
+    m_out.append(fields.bytes, fields.size);
+    m_out.append(value, size);
+    return true;
+}
+
+void EncodedMap::end()
+{
+    m_out.push_back(static_cast<char>(TAG_END));
+}

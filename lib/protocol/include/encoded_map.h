@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A map of number and text members written straight in its wire form, the
+// bytes PSocketStream writes for the PObject map of the same members, without
+// building the map: a header sent for every small file costs a few copies
+// instead of a map's nodes built, walked and freed. Members are added in the
+// map's own key order (byte order of the keys), each key once.
+class EncodedMap {
+public:
+    // Clears out (keeping its room) and opens the map in it.
+    explicit EncodedMap(std::string& out);
+
+    void number(const char* key, uint64_t value);
+    // False, and nothing written, when the text is too long for the wire.
+    bool text(const char* key, const char* value, size_t size);
+    bool text(const char* key, const std::string& value) { return text(key, value.data(), value.size()); }
+    // Closes the map; nothing may be added after.
+    void end();
+
+private:
+    // A member's key and the head of its value, gathered before one append.
+    struct Fields {
+        char bytes[3 + 64 + 3 + 8];
+        size_t size = 0;
+        void put(uint64_t field, size_t width);
+    };
+    // Keys are the caller's names, short by design (at most 64 bytes).
+    static void key(Fields& fields, const char* name);
+
+    std::string& m_out;
+};
