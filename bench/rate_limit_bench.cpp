@@ -1,9 +1,9 @@
 // How close the engine's own rate limit comes to the limit it is given: the
 // client with a limit on its peer (both ways) against the test server, over
-// a relay with a 1 ms round trip, for a grid of file sizes, limits and
+// a relay with a 1 ms round trip and Ethernet's segments, for a grid of file sizes, limits and
 // numbers of connections, both ways.
 // Usage: rate_limit_bench [--seconds S] [--limits LIST] [--sizes LIST] [--connections LIST]
-//                         [--direction up|down|both] [--rtt-ms N] [--max-files N] [--trace]
+//                         [--direction up|down|both] [--rtt-ms N] [--segment B] [--max-files N] [--trace]
 //   --limits in MiB/s (default 0.5,4,40,100), --sizes in KiB (default
 //   1,4,64,1024,1048576), --connections the peer's concurrent transfers
 //   (default 1,3,10). Each cell moves about S seconds' worth (default 12) of
@@ -24,6 +24,8 @@
 //     files/s, and where the limit is far above what the engine moves
 //            (files under 0.9), the same files' rate with no limit at all:
 //            a limit the link cannot reach must not slow them.
+//   --segment is the largest segment the relay's legs carry (default 1448,
+//   an Ethernet path's; 0: loopback's own 64 KiB, which no real link has).
 //   --trace prints, before each row, what the receiving end took in each
 //   half second of the run.
 //   Files live in a folder under /dev/shm where it exists, else $TMPDIR or
@@ -59,6 +61,7 @@ struct Options {
     std::vector<int> connections = {1, 3, 10};
     std::vector<bool> uploads = {true, false};
     double rtt_ms = 1;
+    unsigned segment_bytes = 1448;
     uint64_t max_files = 20000;
     bool trace = false;
 };
@@ -77,12 +80,13 @@ struct Run {
 
 // Moves count files of size bytes one way through a relay, the client
 // limited to limit_kBps both ways (0: none).
-Run runCell(bool upload, uint64_t limit_kBps, uint64_t size, uint64_t count, int connections, double rtt_ms,
-            bool trace)
+Run runCell(bool upload, uint64_t limit_kBps, uint64_t size, uint64_t count, int connections,
+            const Options& options, bool trace)
 {
     Run run;
     qm_test::LinkRelay::Options relay_options;
-    relay_options.one_way_delay_us = static_cast<unsigned>(rtt_ms * 500);
+    relay_options.one_way_delay_us = static_cast<unsigned>(options.rtt_ms * 500);
+    relay_options.segment_bytes = options.segment_bytes;
     relay_options.count_received = true;
     std::unique_ptr<qm_test::LinkRelay> relay;
     e2e::Loopback loop({"plain", false, false}, connections, limit_kBps, limit_kBps, std::string(),
@@ -198,6 +202,8 @@ int main(int argc, char** argv)
             options.connections = parseList<int>(argv[++i]);
         else if (std::strcmp(argv[i], "--rtt-ms") == 0 && value)
             options.rtt_ms = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--segment") == 0 && value)
+            options.segment_bytes = static_cast<unsigned>(std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--trace") == 0)
             options.trace = true;
         else if (std::strcmp(argv[i], "--max-files") == 0 && value)
@@ -209,7 +215,7 @@ int main(int argc, char** argv)
                                                 : std::vector<bool>{true, false};
         } else {
             std::fprintf(stderr, "Usage: rate_limit_bench [--seconds S] [--limits LIST] [--sizes LIST] "
-                                 "[--connections LIST] [--direction up|down|both] [--rtt-ms N] [--max-files N] [--trace]\n");
+                                 "[--connections LIST] [--direction up|down|both] [--rtt-ms N] [--segment B] [--max-files N] [--trace]\n");
             return 2;
         }
     }
@@ -237,7 +243,7 @@ int main(int argc, char** argv)
                     std::max<uint64_t>(1, std::min({wanted, options.max_files, kMostBytes / size}));
                 for (const int connections : options.connections) {
                     const Run run =
-                        runCell(upload, limit_kBps, size, count, connections, options.rtt_ms, options.trace);
+                        runCell(upload, limit_kBps, size, count, connections, options, options.trace);
                     if (!run.ok) {
                         std::printf("%-4s %5.1f MiB/s %9s %5d %7llu: failed\n", upload ? "up" : "down",
                                     limit_mibps, sizeName(size_kib).c_str(), connections,
@@ -249,7 +255,7 @@ int main(int argc, char** argv)
                     const double peak = run.peak_per_second / limit_bps;
                     std::string unlimited = "-";
                     if (payload < 0.9) {
-                        const Run free = runCell(upload, 0, size, count, connections, options.rtt_ms, false);
+                        const Run free = runCell(upload, 0, size, count, connections, options, false);
                         char text[32];
                         std::snprintf(text, sizeof text, "%.0f", free.ok ? count / free.seconds : 0.0);
                         unlimited = text;

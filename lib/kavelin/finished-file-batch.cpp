@@ -41,11 +41,24 @@ FinishedFileBatch::~FinishedFileBatch()
     flush();
 }
 
+std::vector<FinishedFileBatch::Entry>& FinishedFileBatch::spareEntries()
+{
+    thread_local std::vector<Entry> spare;
+    return spare;
+}
+
 void FinishedFileBatch::reserveOnce()
 {
     // A batch is handed on whole and the next one starts empty: one block
-    // for a wake-up's files instead of growing entry by entry.
-    if (m_entries.capacity() == 0)
+    // for a wake-up's files instead of growing entry by entry. The block of
+    // the batch this thread announced last is taken again: a new block of a
+    // few KiB each time makes the allocator sweep its freed small chunks.
+    if (m_entries.capacity() != 0)
+        return;
+    std::vector<Entry>& spare = spareEntries();
+    if (spare.capacity() != 0)
+        m_entries.swap(spare);
+    else
         m_entries.reserve(kEntriesReserved);
 }
 
@@ -155,4 +168,8 @@ void FinishedFileBatch::announce()
         else if (entry.failed)
             entry.failed(entry.error, entry.in_rename);
     }
+    entries.clear();
+    std::vector<Entry>& spare = spareEntries();
+    if (spare.capacity() == 0 && entries.capacity() <= kMaxSpareEntries)
+        spare.swap(entries);
 }

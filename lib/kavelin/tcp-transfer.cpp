@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 
 #include <event2/event.h>
 #include <openssl/ssl.h>
 
+#include "kavelin/receive-buffer.h"
 #include "kavelin/seed-tag.h"
 #include "kavelin/tcp-active-helper.h"
 #include "kavelin/tcp-client-init-helper.h"
@@ -57,6 +59,22 @@ uint64_t ioTimeUs()
 {
     return EngineClock().nowUs();
 }
+
+// The most a socket's receive buffer may be set to (0: not known).
+uint64_t systemReceiveBufferMost()
+{
+    static const uint64_t most = [] {
+        uint64_t bytes = 0;
+        std::ifstream in("/proc/sys/net/core/rmem_max");
+        in >> bytes;
+        return in ? bytes : 0;
+    }();
+    return most;
+}
+
+// What a buffer lifted from a limit is given where the system does not say
+// its most (the kernel cuts it to that).
+const uint64_t kLiftedReceiveBuffer = 32 * 1024 * 1024;
 
 } // namespace
 
@@ -213,6 +231,8 @@ int TcpTransfer::handleRead()
         }
     } wakeup_end{this};
     adjustBandwidth(BT_READ, BA_RESET);
+    if (m_helper->getTransferUse() == TRANSFER_USE_PASSIVE)
+        fitReceiveBuffer();
     if (holdForThePeersPace(BT_READ))
         return 0;
     uint64_t wait = 0;
@@ -415,6 +435,53 @@ uint64_t TcpTransfer::receiveBuffer()
             m_receive_buffer = static_cast<uint64_t>(bytes);
     }
     return m_receive_buffer;
+}
+
+void TcpTransfer::fitReceiveBuffer()
+{
+    if (!m_controller || m_socket == cross::INVALID_SOCKET_VALUE)
+        return;
+    const uint64_t limit_kBps = m_controller->getInputLimitKBps(m_peer_id);
+    if (m_receive_fitted && limit_kBps == m_receive_fit_limit_kBps)
+        return;
+    m_receive_fitted = true;
+    m_receive_fit_limit_kBps = limit_kBps;
+    ReceiveBufferFacts facts;
+    facts.limit_bytes_per_s = limit_kBps * 1024;
+    facts.system_most = systemReceiveBufferMost();
+    tcp_info info{};
+    socklen_t length = sizeof(info);
+    if (::getsockopt(m_socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0) {
+        facts.rtt_us = std::max(info.tcpi_rtt, info.tcpi_rcv_rtt);
+        facts.segment_bytes = std::max(info.tcpi_snd_mss, info.tcpi_rcv_mss);
+    }
+    uint64_t bytes = limitedReceiveBuffer(facts);
+    if (bytes == 0) {
+        if (m_receive_fixed_bytes == 0)
+            return;
+        bytes = facts.system_most != 0 ? facts.system_most : kLiftedReceiveBuffer;
+    }
+    if (bytes == m_receive_fixed_bytes)
+        return;
+    const int asked = static_cast<int>(std::min<uint64_t>(bytes, 0x3FFFFFFF));
+    // The window may need to open wider than the kernel let it so far (a
+    // high limit, a lifted one); the buffer bounds it anyway. The kernel
+    // keeps twice what is asked, for its own bookkeeping.
+    const int clamp = 2 * asked;
+    if (::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &asked, sizeof(asked)) != 0 ||
+        ::setsockopt(m_socket, IPPROTO_TCP, TCP_WINDOW_CLAMP, &clamp, sizeof(clamp)) != 0) {
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): cannot set the receive buffer, errno %d\n",
+               errno);
+        return;
+    }
+    m_receive_fixed_bytes = bytes;
+    // The read batches follow the buffer (planReadWait).
+    m_receive_buffer = 0;
+    QM_LOG(Logger::L_DEBUG, kComponent,
+           L"[DEBUG] tcp-transfer(%d): receive buffer %llu for a limit of %llu KiB/s (round trip %llu us, "
+           L"segment %llu)\n",
+           static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(limit_kBps),
+           static_cast<unsigned long long>(facts.rtt_us), static_cast<unsigned long long>(facts.segment_bytes));
 }
 
 void TcpTransfer::setReceiveLowWater(int bytes)
@@ -732,6 +799,9 @@ void TcpTransfer::changeHelper(TransferUse use)
         break;
     case TRANSFER_USE_PASSIVE:
         m_helper = new TcpPassiveHelper(this);
+        // Before the first request goes out: the file's first bytes find
+        // the buffer the limit wants.
+        fitReceiveBuffer();
         break;
     case TRANSFER_USE_REPORT:
         m_helper = new TcpReportHelper(this);

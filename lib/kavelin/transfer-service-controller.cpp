@@ -47,6 +47,11 @@ uint64_t TransferController::getUsPerReadBatch(uint64_t /*peer_id*/, void* /*tra
     return 0;
 }
 
+uint64_t TransferController::getInputLimitKBps(uint64_t /*peer_id*/)
+{
+    return 0;
+}
+
 uint64_t TransferController::getUsUntilFree(uint64_t /*peer_id*/, BandwidthType /*type*/)
 {
     return 0;
@@ -60,6 +65,11 @@ uint64_t TransferServiceController::getUsUntilFree(uint64_t peer_id, BandwidthTy
 uint64_t TransferServiceController::getUsPerReadBatch(uint64_t peer_id, void* transfer)
 {
     return m_service_impl->getUsPerReadBatch(peer_id, transfer);
+}
+
+uint64_t TransferServiceController::getInputLimitKBps(uint64_t peer_id)
+{
+    return m_service_impl->getInputLimitKBps(peer_id);
 }
 
 uint64_t TransferServiceController::getUsTimeWait(uint64_t peer_id, void* transfer, BandwidthType type,

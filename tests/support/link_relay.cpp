@@ -150,6 +150,8 @@ LinkRelay::LinkRelay(unsigned target_port, const Options& options)
     int one = 1;
     setsockopt(m_listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
     setSocketBuffers(m_listen_fd, socketBuffer());
+    // Accepted connections take the listening socket's segment size.
+    limitSegments(m_listen_fd);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -194,6 +196,14 @@ uint64_t LinkRelay::pipeCapacity() const
         return m_delay_us == 0 ? kFastQueueChunks * m_chunk : kDelayQueue;
     // What is on the wire during the delay, and a few chunks waiting for it.
     return m_options.bytes_per_s * m_delay_us / 1000000 + 4 * m_chunk;
+}
+
+void LinkRelay::limitSegments(int fd) const
+{
+    if (m_options.segment_bytes == 0)
+        return;
+    const int bytes = static_cast<int>(m_options.segment_bytes);
+    setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &bytes, sizeof(bytes));
 }
 
 int LinkRelay::socketBuffer() const
@@ -286,8 +296,10 @@ void LinkRelay::acceptAll(uint64_t now_us)
             continue;
         }
         const int server = socket(AF_INET, SOCK_STREAM, 0);
-        if (server >= 0)
+        if (server >= 0) {
             setSocketBuffers(server, socketBuffer());
+            limitSegments(server);
+        }
         sockaddr_in target{};
         target.sin_family = AF_INET;
         target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

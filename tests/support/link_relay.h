@@ -81,6 +81,10 @@ public:
         std::function<void(unsigned direction, std::string& bytes)> rewrite_first;
         // Keeps received() up to date, at least every millisecond.
         bool count_received = false;
+        // The largest segment both legs carry (TCP_MAXSEG), as an Ethernet
+        // path's 1448 bytes; 0: loopback's own (some 64 KiB), which no real
+        // link has and which makes a receive window of a few segments huge.
+        unsigned segment_bytes = 0;
     };
 
     // What one connection carried. A turn is a chunk read in the other
@@ -164,6 +168,8 @@ private:
     void endLink(Link& link, int first_end, bool reset, uint64_t now_us);
     uint64_t pipeCapacity() const;
     int socketBuffer() const;
+    // Options::segment_bytes, before the socket connects or listens.
+    void limitSegments(int fd) const;
     std::unique_ptr<char[]> takeBuffer();
     void giveBack(std::unique_ptr<char[]> buffer);
     bool counts(unsigned direction) const;

@@ -76,7 +76,11 @@ private:
     };
     // Entries a batch makes room for at its first: a wake-up's files.
     static constexpr size_t kEntriesReserved = 16;
+    // The largest block of entries a thread keeps for its next batch.
+    static constexpr size_t kMaxSpareEntries = 256;
     void reserveOnce();
+    // The block of entries the thread's last announced batch left, empty.
+    static std::vector<Entry>& spareEntries();
     // Syncs and closes each entry's file, noting its error.
     static void syncAll(const std::vector<Entry*>& entries, FileSync& sync, SyncPool* pool);
 

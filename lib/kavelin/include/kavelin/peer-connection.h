@@ -130,6 +130,8 @@ public:
     {
         return m_bandwidths[BT_READ].getUsPerBytes(transfer, kReadBatchBytes);
     }
+    // The input limit in force (KiB/s; 0: none).
+    uint64_t getInputLimitKBps() const { return m_bandwidths[BT_READ].getMaxKBps(); }
 
     // Queues the report (the argument is left null) and wakes the report connection.
     void pushReport(PObject& report);

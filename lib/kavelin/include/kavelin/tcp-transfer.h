@@ -126,6 +126,12 @@ private:
     static constexpr int kReceiveBufferReadEvery = 64;
     // The socket counts as readable once it holds this many bytes.
     void setReceiveLowWater(int bytes);
+    // A receiving role's socket buffer as the peer's input limit wants it
+    // (receive-buffer.h), fitted again whenever the limit changes: fixed
+    // while a limit holds; the kernel's own growth where none ever did; the
+    // system's most once a limit is lifted (the kernel no longer grows a
+    // buffer that was set).
+    void fitReceiveBuffer();
     bool sslHasPending() const;
     // Engages or disengages the receive thread after a wake-up; true while
     // it reads the socket (the loop then waits for its wake event).
@@ -193,6 +199,11 @@ private:
     int m_receive_low_water = 1;
     uint64_t m_receive_buffer = 0;
     int m_receive_buffer_age = 0;
+    // The limit (KiB/s) the receive buffer was last fitted to, whether it
+    // was, and the buffer asked of the kernel then (0: its own growth).
+    uint64_t m_receive_fit_limit_kBps = 0;
+    bool m_receive_fitted = false;
+    uint64_t m_receive_fixed_bytes = 0;
     // Header bytes read but not yet taken off what a read pass pays for.
     uint64_t m_unpaid_header_bytes = 0;
     bool m_low_water_refused = false;

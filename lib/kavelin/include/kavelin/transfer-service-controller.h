@@ -42,6 +42,8 @@ public:
     // batch (kReadBatchBytes): the link's pace, which bounds its wait for
     // the next batch; 0 while not known.
     virtual uint64_t getUsPerReadBatch(uint64_t peer_id, void* transfer);
+    // The peer's input limit in KiB/s (0: none).
+    virtual uint64_t getInputLimitKBps(uint64_t peer_id);
     virtual bool taskIsStillRunning(uint64_t peer_id, token_t token) = 0;
     // Whether a sending connection of the peer is writing that task's header
     // or contents right now.
@@ -74,6 +76,7 @@ public:
     uint64_t getUsTimeWait(uint64_t peer_id, void* transfer, BandwidthType type,
                            uint64_t bytes) override;
     uint64_t getUsPerReadBatch(uint64_t peer_id, void* transfer) override;
+    uint64_t getInputLimitKBps(uint64_t peer_id) override;
     uint64_t getUsUntilFree(uint64_t peer_id, BandwidthType type) override;
     bool taskIsStillRunning(uint64_t peer_id, token_t token) override;
     bool taskIsBeingSent(uint64_t peer_id, token_t token) override;
