@@ -40,7 +40,8 @@ void LZ4ModeChooser::took(size_t bytes)
 void LZ4ModeChooser::periodEnded(double rate)
 {
     const int mode = m_storing ? 1 : 0;
-    const bool link_waited = m_link_waits * kWaitedShare >= m_blocks && m_backlogs * kWaitedShare < m_blocks;
+    const bool backlogged = m_backlogs * kWaitedShare >= m_blocks;
+    const bool link_waited = m_link_waits * kWaitedShare >= m_blocks && !backlogged;
     m_link_waits = 0;
     m_backlogs = 0;
     m_blocks = 0;
@@ -66,9 +67,10 @@ void LZ4ModeChooser::periodEnded(double rate)
         return;
     }
     // Due: storing only once the link was seen waiting for a good share of
-    // the period's blocks, and with hardly a backlog, else looked at again
-    // after the next period.
-    if (!m_storing && !link_waited)
+    // the period's blocks, and with hardly a backlog, compressing only once
+    // the socket held a backlog for a good share of the stored blocks; else
+    // looked at again after the next period.
+    if (m_storing ? !backlogged : !link_waited)
         return;
     m_periods_to_try = 0;
     m_trying = true;

@@ -291,6 +291,7 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
 
 size_t LZ4Compressor::TakeStoredBlock(size_t available, char field[4])
 {
+    m_link_backlogged = false;
     if (!m_outbuf || m_outbuf_len > 0 || m_ended || m_in_flight > 0 || (m_inbuf && m_inbuf_size > 0) ||
         !StoresNext() || available == 0)
         return 0;

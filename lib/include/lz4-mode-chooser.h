@@ -20,7 +20,11 @@
 // gains nothing from stored blocks, and a slow link's try would cost it half
 // a period. A slow link waits only while a connection starts, and shows its
 // backlog within milliseconds, so the first period counts like any other:
-// a fast link stores after that short first period.
+// a fast link stores after that short first period. Likewise compressing is
+// tried again only after a period in which the socket held a backlog for a
+// good share of the stored blocks: a link that takes stored blocks as fast as
+// they come would only wait for the coders, and one that turns slow shows
+// its backlog at once.
 // The frame is the same either way: stored blocks are part of it.
 class LZ4ModeChooser {
 public:
@@ -45,7 +49,9 @@ public:
     // Storing is tried after a period in which the link waited for at least
     // one block in this many (a slow link's sender: a few in its first
     // period; one whose coders are the limit: a quarter to a third), and
-    // had a backlog for fewer than one in this many.
+    // had a backlog for fewer than one in this many; compressing is tried
+    // after a period of stored blocks with a backlog for at least one in this
+    // many.
     static constexpr unsigned kWaitedShare = 8;
 
     explicit LZ4ModeChooser(Clock now = Clock());
@@ -60,6 +66,10 @@ public:
     void linkBacklogged() { ++m_backlogs; }
     // Blocks are to be stored from now on.
     bool storing() const { return m_storing; }
+    // Storing, with a try of compressing due once this period ends: only
+    // then does a backlog count while storing, so only then need the sender
+    // look at its socket for the blocks it stores.
+    bool backlogWanted() const { return m_storing && !m_trying && m_periods_to_try <= 1; }
 
 private:
     void periodEnded(double rate);

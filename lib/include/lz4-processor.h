@@ -66,6 +66,8 @@ public:
     // The next block goes as it is: the data did not compress lately, or
     // stored blocks move this connection's bytes faster (LZ4ModeChooser).
     bool StoresNext() const { return m_store_left > 0 || m_chooser.storing(); }
+    // Before TakeStoredBlock: whether to tell LinkBacklogged for that block.
+    bool WantsBacklogOfStoredBlocks() const { return m_chooser.backlogWanted(); }
     // The oldest block in flight is not coded yet: Collect with wait
     // would wait for it.
     bool OldestPending() const;
@@ -75,9 +77,11 @@ public:
     // storing would only fill the socket at a slow link's pace.
     void LinkWaited();
     // The link drains slower than the block threads fill it, told before the
-    // next Submit (and only for it): that block goes to them to be coded
-    // hard (fewer bytes for the link) if a coded block waits before it, and
-    // may take one of the slots kept for such a link.
+    // next block taken (Submit or TakeStoredBlock, and only for it): a block
+    // submitted goes to them to be coded hard (fewer bytes for the link) if
+    // a coded block waits before it, and may take one of the slots kept for
+    // such a link; while blocks are stored for speed, it decides whether
+    // compressing is tried again.
     void LinkBacklogged()
     {
         m_link_backlogged = true;

@@ -526,34 +526,60 @@ int SocketBuffer::compressNext(size_t len)
     return 0;
 }
 
+void SocketBuffer::nextStoredBlock()
+{
+    std::memcpy(m_stored_field, m_stored_more_field[0], sizeof(m_stored_field));
+    m_stored_field_left = sizeof(m_stored_field);
+    m_stored_left = m_stored_more_len[0];
+    --m_stored_more_count;
+    std::memmove(m_stored_more_field, m_stored_more_field + 1, m_stored_more_count * sizeof(m_stored_more_field[0]));
+    std::memmove(m_stored_more_len, m_stored_more_len + 1, m_stored_more_count * sizeof(m_stored_more_len[0]));
+}
+
 int SocketBuffer::sendStoredBlock()
 {
     if (ssl)
         return sendStoredBlockTls();
-    iovec parts[2];
-    int count = 0;
+    iovec parts[2 * (kStoredBlocksPerSend + 1)];
+    size_t count = 0;
     if (m_stored_field_left > 0) {
         parts[count].iov_base = m_stored_field + sizeof(m_stored_field) - m_stored_field_left;
         parts[count].iov_len = m_stored_field_left;
         ++count;
     }
-    // The block's bytes stay held in one run from head until they leave.
+    // The blocks' bytes stay held in one run from head until they leave.
     parts[count].iov_base = head;
-    parts[count].iov_len = std::min(m_stored_left, static_cast<size_t>(INT_MAX) - 4);
+    parts[count].iov_len = m_stored_left;
     ++count;
+    size_t behind = m_stored_left;
+    for (size_t i = 0; i < m_stored_more_count; ++i) {
+        parts[count].iov_base = m_stored_more_field[i];
+        parts[count].iov_len = sizeof(m_stored_more_field[i]);
+        parts[count + 1].iov_base = head + behind;
+        parts[count + 1].iov_len = m_stored_more_len[i];
+        count += 2;
+        behind += m_stored_more_len[i];
+    }
     msghdr message{};
     message.msg_iov = parts;
-    message.msg_iovlen = static_cast<size_t>(count);
+    message.msg_iovlen = count;
     const ssize_t r = ::sendmsg(sock, &message, MSG_NOSIGNAL);
     if (r < 0)
         return ERROR_SOCKET;
     size_t left = static_cast<size_t>(r);
-    const size_t of_field = std::min(left, m_stored_field_left);
-    m_stored_field_left -= of_field;
-    left -= of_field;
-    head += left;
-    size -= left;
-    m_stored_left -= left;
+    for (;;) {
+        const size_t of_field = std::min(left, m_stored_field_left);
+        m_stored_field_left -= of_field;
+        left -= of_field;
+        const size_t of_block = std::min(left, m_stored_left);
+        head += of_block;
+        size -= of_block;
+        m_stored_left -= of_block;
+        left -= of_block;
+        if (m_stored_left > 0 || m_stored_more_count == 0)
+            break;
+        nextStoredBlock();
+    }
     return static_cast<int>(r);
 }
 
@@ -626,10 +652,20 @@ int SocketBuffer::ringSend(size_t max_send)
     // A block the compressor leaves as it is goes out of the ring itself,
     // not through a copy.
     if (compressor && m_stored_left == 0 && !hasStagedCompressedOutput()) {
+        if (compressor->WantsBacklogOfStoredBlocks() && linkBacklogged())
+            compressor->LinkBacklogged();
         const size_t stored = compressor->TakeStoredBlock(len, m_stored_field);
         if (stored > 0) {
             m_stored_left = stored;
             m_stored_field_left = sizeof(m_stored_field);
+            // Through TLS each block's field is a record of its own anyway.
+            for (size_t at = stored; !ssl && at < len && m_stored_more_count < kStoredBlocksPerSend;) {
+                const size_t more = compressor->TakeStoredBlock(len - at, m_stored_more_field[m_stored_more_count]);
+                if (more == 0)
+                    break;
+                m_stored_more_len[m_stored_more_count++] = more;
+                at += more;
+            }
         }
     }
     if (m_stored_left > 0) {

@@ -15,12 +15,13 @@ const size_t kBlock = 65536;
 // microseconds `cost` gives for the mode the chooser is in (the link's time
 // for its bytes on the wire, or the coders' time), and the link waits for
 // the coders where `waits` says so, and the sender's socket holds a backlog
-// where `backlog` says so (never, when not given). Returns how many blocks
+// where `backlog` says so (never, when not given; while storing, told only
+// when the chooser wants it, as the sender does). Returns how many blocks
 // were stored, from `count_from` on.
 struct Link {
     std::function<uint64_t(bool stored, size_t block)> cost;
     std::function<bool(bool stored, size_t block)> waits;
-    std::function<bool(size_t block)> backlog = [](size_t) { return false; };
+    std::function<bool(bool stored, size_t block)> backlog = [](bool, size_t) { return false; };
 };
 
 struct Outcome {
@@ -43,7 +44,7 @@ Outcome simulate(const Link& link, size_t blocks, size_t count_from = 0)
             ++run.stored;
         if (!stored && link.waits(stored, i))
             chooser.linkWaited();
-        if (!stored && link.backlog(i))
+        if ((!stored || chooser.backlogWanted()) && link.backlog(stored, i))
             chooser.linkBacklogged();
         now += link.cost(stored, i);
         chooser.took(kBlock);
@@ -76,13 +77,13 @@ TEST(LZ4ModeChooser, KeepsWhicheverModeMovesBytesFaster)
     // A coder of 640 MB/s on 3 threads against a link that takes plain
     // bytes at 2,600 MB/s: stored blocks go at the link's pace.
     const Link coders_limit = {[](bool stored, size_t) { return stored ? overLink(true, 2600) : 34; }, always};
-    const Link slow_link = {[](bool stored, size_t) { return overLink(stored, 125); }, never, [](size_t) { return true; }};
+    const Link slow_link = {[](bool stored, size_t) { return overLink(stored, 125); }, never, [](bool, size_t) { return true; }};
     const std::vector<Case> cases = {
         {"a slow link never tries storing", slow_link, 20000, 0, 0, 0, 0},
         // Its sender waits for the coders while the connection starts, and
         // its socket holds a backlog from then on.
         {"a slow link's start does not count",
-         {slow_link.cost, [](bool, size_t i) { return i < 40; }, [](size_t i) { return i >= 40; }}, 20000, 0, 0, 0, 0},
+         {slow_link.cost, [](bool, size_t i) { return i < 40; }, [](bool, size_t i) { return i >= 40; }}, 20000, 0, 0, 0, 0},
         // A fast link's sender waits for the coders from the start, with no
         // backlog: blocks are stored after the short first period.
         {"a fast link stores soon after the start", coders_limit, 10000, 700, 0.95, 1.0, 1},
@@ -90,12 +91,21 @@ TEST(LZ4ModeChooser, KeepsWhicheverModeMovesBytesFaster)
         {"a slow link that waits for the coders tries storing rarely", {slow_link.cost, always}, 40000, 0, 0, 0.05,
          20},
         {"coders that hold the link back give way to stored blocks", coders_limit, 40000, 2000, 0.9, 1.0, 20},
+        // Stored blocks leave as fast as they come, the socket never backed
+        // up: compressing is not tried again.
+        {"a link that takes stored blocks as they come keeps them", coders_limit, 80000, 700, 1.0, 1.0, 1},
+        // Stored blocks at times come faster than the receiver takes them:
+        // compressing is tried, loses, and tries grow rarer.
+        {"a backlog now and then while storing brings rare tries",
+         {coders_limit.cost, always, [](bool stored, size_t i) { return stored && i % 4 == 0; }}, 80000, 700, 0.9,
+         1.0, 12},
         // Random bytes cost the same either way: no mode wins by the margin.
         {"equal rates settle", {[](bool, size_t) { return 50; }, always}, 40000, 0, 0, 1.0, 4},
-        // The link turns slow after 10,000 blocks: compression comes back.
+        // The link turns slow after 10,000 blocks, and its socket backs up:
+        // compression comes back.
         {"a link that turns slow gets compression back",
          {[&](bool stored, size_t i) { return i < 10000 ? coders_limit.cost(stored, i) : overLink(stored, 125); },
-          always},
+          always, [](bool, size_t i) { return i >= 10000; }},
          40000, 30000, 0, 0.1, 40},
     };
     for (const Case& c : cases) {

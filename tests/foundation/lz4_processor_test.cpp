@@ -938,7 +938,7 @@ std::string runs(const std::string& kinds)
 
 // A connection whose coders hold the link back stores its blocks once the
 // chooser has measured both ways (as a fast link's sender does), and goes
-// back to compressing when that turns faster: every frame still decodes to
+// back to compressing when that turns faster (and the socket backs up): every frame still decodes to
 // the input, whichever blocks were stored, with the library and our own
 // decoder, and its last blocks are of the kind that was faster.
 TEST(LZ4Processor, BlocksStoredForSpeedKeepTheFrameExact)
@@ -973,6 +973,10 @@ TEST(LZ4Processor, BlocksStoredForSpeedKeepTheFrameExact)
         for (size_t pos = 0; pos < text.size();) {
             // The link waits for every block: the chooser may try storing.
             c.LinkWaited();
+            // Once the costs turn, stored blocks back up in the socket, as
+            // they would over a slow link: compressing may be tried again.
+            if (turns && blocks >= kTurn && c.WantsBacklogOfStoredBlocks())
+                c.LinkBacklogged();
             const size_t n = std::min(kBlock, text.size() - pos);
             std::memcpy(scratch.data(), text.data() + pos, n);
             const long taken = c.Submit(scratch.data(), n);

@@ -244,7 +244,8 @@ TEST(QeltSocketSender, SilentPeerCostsNoCpuAndTheThreadEndsWithTheBio)
         ASSERT_TRUE(bio);
         ASSERT_TRUE(qelt::engageSocketBioSender(bio.get(), true, kThreadName));
         EXPECT_TRUE(senderThreadExists());
-        const std::string a = pattern(400 * 1024, 5);
+        // Far more than every buffer holds, whatever their number.
+        const std::string a = pattern(4 * 1024 * 1024, 5);
         size_t done = 0;
         while (done < a.size()) {
             const int r = BIO_write(bio.get(), a.data() + done, 16384);

@@ -48,10 +48,9 @@ struct SocketPair {
 // A ring of 64 KiB that codes what it sends, on a socket that takes 4 KiB
 // at a time, so that sends are refused part way through a block.
 struct CompressingSender {
-    explicit CompressingSender(int fd)
+    explicit CompressingSender(int fd, size_t ring = 65536, int send_buffer = 4096) : out(ring)
     {
-        int small = 4096;
-        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof(send_buffer));
         initialized = comp.Initialize(65536);
         out.compressor = &comp;
         out.cbuffer = &cbuffer;
@@ -59,7 +58,7 @@ struct CompressingSender {
     }
     CBuffer cbuffer = {};
     LZ4Compressor comp;
-    MemoryBuffer out{65536};
+    MemoryBuffer out;
     int initialized = -1;
 };
 
@@ -429,6 +428,54 @@ TEST(SocketBuffer, StoredBlocksGoStraightThroughTheRingBothWays)
     EXPECT_TRUE(decomp.IsBufferEmpty());
     EXPECT_EQ(input.size(), got.size());
     EXPECT_TRUE(got == input);
+}
+
+// Stored blocks that follow each other in the ring leave several to a send,
+// each behind its own size field; a socket that takes part of them (inside a
+// field or a block) gets the rest next time, and the wire stays one exact
+// frame.
+TEST(SocketBuffer, StoredBlocksLeaveSeveralToASendAndStayExact)
+{
+    const std::string input = randomRun(48 * 65536 + 123, 7) + std::string(3 * 65536, 'x') + randomRun(9000, 8);
+    for (const int send_buffer : {4096, 1 << 20}) {
+        SCOPED_TRACE("send buffer " + std::to_string(send_buffer));
+        std::string wire;
+        int largest_send = 0;
+        {
+            SocketPair pair;
+            CompressingSender sender(pair.fd[0], 1 << 20, send_buffer);
+            ASSERT_EQ(0, sender.initialized);
+            MemoryBuffer& out = sender.out;
+            size_t pos = 0;
+            for (int step = 0;
+                 step < 1000000 && (pos < input.size() || out.size > 0 || out.hasPendingCompressedOutput()); ++step) {
+                const size_t n = std::min(out.left(), input.size() - pos);
+                out.copyFrom(input.data() + pos, n);
+                pos += n;
+                const int s = out.ringSend(1 << 20);
+                ASSERT_TRUE(s >= 0 || s == ERROR_WOULD_BLOCK || (s == ERROR_SOCKET && errno == EAGAIN)) << s;
+                largest_send = std::max(largest_send, s);
+                wire += pair.readAll();
+            }
+            ASSERT_EQ(input.size(), pos);
+            ASSERT_EQ(0u, out.size);
+            wire += pair.readAll();
+        }
+        if (send_buffer > 4096) {
+            EXPECT_GT(largest_send, 2 * (65536 + 4)) << "stored blocks left one to a send";
+        }
+        LZ4F_dctx* dctx = nullptr;
+        ASSERT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
+        std::string plain(input.size() + 1, '\0');
+        size_t dst_len = plain.size();
+        size_t src_len = wire.size();
+        const size_t r = LZ4F_decompress(dctx, &plain[0], &dst_len, wire.data(), &src_len, nullptr);
+        LZ4F_freeDecompressionContext(dctx);
+        ASSERT_FALSE(LZ4F_isError(r)) << LZ4F_getErrorName(r);
+        EXPECT_EQ(wire.size(), src_len);
+        plain.resize(dst_len);
+        EXPECT_TRUE(plain == input);
+    }
 }
 
 // A stored block's size comes from the peer: one beyond the frame's block

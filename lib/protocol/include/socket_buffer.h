@@ -181,4 +181,14 @@ private:
     char m_stored_field[4];
     size_t m_stored_field_left;
     size_t m_stored_left;
+    // Without TLS, the stored blocks behind it in the ring leave in the same
+    // send: one system call per 64 KiB block cost a fast link a tenth of
+    // what plain bytes move. Their fields and lengths, oldest first; each
+    // becomes the one above once that has left.
+    static constexpr size_t kStoredBlocksPerSend = 16;
+    char m_stored_more_field[kStoredBlocksPerSend][4];
+    size_t m_stored_more_len[kStoredBlocksPerSend];
+    size_t m_stored_more_count = 0;
+    // Makes the first block behind the one that left the one under way.
+    void nextStoredBlock();
 };

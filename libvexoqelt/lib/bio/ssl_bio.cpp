@@ -123,8 +123,10 @@ const int kCtrlBacklog = 0x5115;         // what the loop holds, plus one
 const int kCtrlStageReads = 0x5120;      // num: the stage's bytes
 
 // The sender thread's buffers, each the size of one gather: a waiting
-// writer is woken when half of them are free.
-const size_t kSenderBuffers = 6;
+// writer is woken when half of them are free. Where the two ends share a
+// few cores the thread often waits for one; a deeper queue lets the loop
+// go on encrypting meanwhile instead of stalling with it.
+const size_t kSenderBuffers = 12;
 
 Coalescer* coalescerOf(BIO* bio)
 {
