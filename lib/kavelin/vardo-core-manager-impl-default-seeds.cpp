@@ -178,23 +178,39 @@ bool VardoCoreManagerImplDefault::takeTransferSeed(uint64_t peer_id, uint64_t& t
         // Seeds the other end never read hold its window back (a link that
         // reset connections before it saw them), or it read more than it
         // answered (answers lost on the way). The first are among the unsure
-        // seeds: each is tried again, lowest first, once after every answer.
-        // The second make fresh seeds past what it surely drew good: taken
-        // on while they are answered, and once every unsure seed failed
-        // since the last answer, in turn with the lowest unsure one (only
-        // while few are kept, so that a long outage does not run the
-        // sequence away).
+        // seeds, and it holds the lowest window's worth of those it never
+        // read: each of that many, lowest first, is tried again once after
+        // every answer, those it refused since left out (spent, or past its
+        // window). Seeds above them would only wait for its window to move,
+        // so an outage's tries stay on them, and the first connections once
+        // the link is back present them. The second make fresh seeds past
+        // what it surely drew good: taken on while they are answered, and
+        // once every candidate failed since the last answer, in turn with
+        // the lowest unsure one (only while few are kept, or every one was
+        // refused, so that a long outage does not run the sequence away).
         auto lowest = info.unsure.end();
         auto untried = info.unsure.end();
+        bool every_one_refused = true;
         for (auto it = info.unsure.begin(); it != info.unsure.end(); ++it) {
             const uint64_t position = positionOf(it->first);
-            if (lowest == info.unsure.end() || position < positionOf(lowest->first))
+            const bool refused = it->second.failed_since_answer && it->second.refused;
+            every_one_refused = every_one_refused && refused;
+            if (!refused && (lowest == info.unsure.end() || position < positionOf(lowest->first)))
                 lowest = it;
             if (!it->second.failed_since_answer &&
                 (untried == info.unsure.end() || position < positionOf(untried->first)))
                 untried = it;
         }
-        const bool fresh_allowed = info.unsure.size() < kUnsureSeedsKept;
+        if (untried != info.unsure.end() &&
+            unresolvedBelow(info, positionOf(untried->first), true) >= kTransferSeedWindow)
+            untried = info.unsure.end();
+        // The lowest it has not refused since its last answer, if any.
+        if (lowest == info.unsure.end()) {
+            for (auto it = info.unsure.begin(); it != info.unsure.end(); ++it)
+                if (lowest == info.unsure.end() || positionOf(it->first) < positionOf(lowest->first))
+                    lowest = it;
+        }
+        const bool fresh_allowed = info.unsure.size() < kUnsureSeedsKept || every_one_refused;
         bool resend;
         if (info.fresh_answered && fresh_allowed) {
             resend = false;
@@ -215,6 +231,7 @@ bool VardoCoreManagerImplDefault::takeTransferSeed(uint64_t peer_id, uint64_t& t
             attempt.fresh_probe = false;
             attempt.refused = false;
             attempt.answered_at_take = info.answered;
+            attempt.within_window = withinOtherEndsWindow(info, transfer_seed);
             info.unanswered[transfer_seed] = attempt;
             QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
                    L"[INFO] vardo-core-manager-impl-default-seeds(%d): peer %llu: unanswered transfer seed %s "
@@ -237,33 +254,54 @@ uint64_t VardoCoreManagerImplDefault::positionOf(uint64_t transfer_seed) const
     return record == m_transfer_seed_infos.end() ? UINT64_MAX : record->second.position;
 }
 
-bool VardoCoreManagerImplDefault::markTransferSeedSent(uint64_t transfer_seed)
+size_t VardoCoreManagerImplDefault::unresolvedBelow(const PeerSeedInfo& info, uint64_t position,
+                                                    bool without_refused) const
+{
+    size_t below = 0;
+    for (const auto& flying : info.unanswered)
+        below += positionOf(flying.first) < position ? 1 : 0;
+    for (const auto& kept : info.returned)
+        below += positionOf(kept.first) < position ? 1 : 0;
+    for (const auto& kept : info.unsure) {
+        const bool refused = kept.second.failed_since_answer && kept.second.refused;
+        below += positionOf(kept.first) < position && !(without_refused && refused) ? 1 : 0;
+    }
+    return below;
+}
+
+bool VardoCoreManagerImplDefault::withinOtherEndsWindow(const PeerSeedInfo& info, uint64_t transfer_seed) const
+{
+    const uint64_t position = positionOf(transfer_seed);
+    return position <= info.surely_held || unresolvedBelow(info, position, false) < kTransferSeedWindow;
+}
+
+SeedAttempt* VardoCoreManagerImplDefault::findUnansweredAttempt(uint64_t transfer_seed)
 {
     auto transfer = m_transfer_seed_infos.find(transfer_seed);
     if (transfer == m_transfer_seed_infos.end())
-        return false;
+        return nullptr;
     auto peer = m_peer_seed_infos.find(transfer->second.peer_id);
     if (peer == m_peer_seed_infos.end())
-        return false;
+        return nullptr;
     auto attempt = peer->second.unanswered.find(transfer_seed);
-    if (attempt == peer->second.unanswered.end())
+    return attempt == peer->second.unanswered.end() ? nullptr : &attempt->second;
+}
+
+bool VardoCoreManagerImplDefault::markTransferSeedSent(uint64_t transfer_seed)
+{
+    SeedAttempt* attempt = findUnansweredAttempt(transfer_seed);
+    if (!attempt)
         return false;
-    attempt->second.sent = true;
+    attempt->sent = true;
     return true;
 }
 
 bool VardoCoreManagerImplDefault::markTransferSeedRefused(uint64_t transfer_seed)
 {
-    auto transfer = m_transfer_seed_infos.find(transfer_seed);
-    if (transfer == m_transfer_seed_infos.end())
+    SeedAttempt* attempt = findUnansweredAttempt(transfer_seed);
+    if (!attempt)
         return false;
-    auto peer = m_peer_seed_infos.find(transfer->second.peer_id);
-    if (peer == m_peer_seed_infos.end())
-        return false;
-    auto attempt = peer->second.unanswered.find(transfer_seed);
-    if (attempt == peer->second.unanswered.end())
-        return false;
-    attempt->second.refused = true;
+    attempt->refused = true;
     return true;
 }
 
@@ -291,7 +329,7 @@ bool VardoCoreManagerImplDefault::confirmTransferSeed(uint64_t transfer_seed)
     // It held this seed, and drew one more on reading it; it drew one more
     // for each seed it answered too.
     info.surely_held = std::max({info.surely_held, transfer->second.position + 1,
-                                 uint64_t(kTransferSeedWindow) + info.answered});
+                                 uint64_t(kTransferSeedWindow) + info.answered + info.spent});
     return true;
 }
 
@@ -316,13 +354,13 @@ bool VardoCoreManagerImplDefault::releaseTransferSeed(uint64_t transfer_seed)
                        tag);
                 return true;
             }
-            // Refused again though the other end surely drew it, with
-            // others answered meanwhile (the link works): it read it before.
-            // Only the other end's own close is a refusal: a reset or a loss
-            // on the way (an outage between two answers) says nothing of the
-            // seed, and dropping one the other end still holds could leave
-            // none of its window to present.
-            const bool spent = tried.refused && tried.resends > 0 && transfer->second.position <= info.surely_held &&
+            // Refused again though the other end surely drew it when it was
+            // taken, with others answered meanwhile (the link works): it read
+            // it before. Only the other end's own close is a refusal: a reset
+            // or a loss on the way (an outage between two answers) says
+            // nothing of the seed, and dropping one the other end still
+            // holds could leave none of its window to present.
+            const bool spent = tried.refused && tried.resends > 0 && tried.within_window &&
                                (info.answered != tried.answered_at_take || info.answered != tried.answered_at_failure);
             if (tried.fresh_probe)
                 info.fresh_answered = false;
@@ -337,6 +375,10 @@ bool VardoCoreManagerImplDefault::releaseTransferSeed(uint64_t transfer_seed)
                        tag);
                 return true;
             }
+            // It drew one more on reading it: so much more of its window is sure.
+            ++info.spent;
+            info.surely_held =
+                std::max(info.surely_held, uint64_t(kTransferSeedWindow) + info.answered + info.spent);
             QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
                    L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s refused again while others "
                    L"were answered: spent, dropped\n",

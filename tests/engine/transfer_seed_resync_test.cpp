@@ -1,9 +1,13 @@
 // A link that resets every data connection right after it is made (the
 // client has sent its transfer seed; the server never sees it), for a short
 // or a long outage, steady or flapping (a reset after a moment of link is
-// no refusal: the seed is still the server's): once the link is good again
-// the server places the client's connections at once. The client's engine is driven tick by tick
-// on a hand-moved clock, so two minutes of outage take a few seconds.
+// no refusal: the seed is still the server's), its moments carrying every
+// connection or only the first: once the link is good again the server
+// places the client's connections within two rounds of them (the first may
+// go partly to a fresh seed past the server's window), each round a
+// back-off of at most kMaxBackoffSeconds after the last. The client's
+// engine is driven tick by tick on a hand-moved clock, so two minutes of
+// outage take a few seconds.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,6 +39,8 @@ struct Row {
     // The outage lifts this many times for one second each, spread over it
     // (a flapping line): some connections are placed, others reset.
     uint32_t moments = 0;
+    // Connections each moment carries (the first ones opened in it); 0: all.
+    uint32_t moment_links = 0;
 };
 
 void PrintTo(const Row& row, std::ostream* os)
@@ -123,11 +129,15 @@ TEST_P(SeedResync, ConnectionsArePlacedAgainOnceTheLinkIsGood)
     relay->setOutage(true);
     for (uint32_t second = 0; second < row.outage_seconds; ++second) {
         const bool moment = row.moments > 0 && second % (row.outage_seconds / row.moments) == 0;
-        if (moment)
+        if (moment && row.moment_links == 0)
             relay->setOutage(false);
+        if (moment && row.moment_links > 0)
+            relay->passInOutage(row.moment_links);
         tick();
-        if (moment)
+        if (moment) {
+            relay->passInOutage(0);
             relay->setOutage(true);
+        }
     }
     const uint64_t refused = relay->outageResets();
     // From half a minute on, more seeds than the server's window of ten went
@@ -137,8 +147,20 @@ TEST_P(SeedResync, ConnectionsArePlacedAgainOnceTheLinkIsGood)
     relay->setOutage(false);
     // The longest wait between attempts, and a few ticks for the handshakes.
     const int ticks = static_cast<int>(PeerConnection::kMaxBackoffSeconds) + 5;
-    EXPECT_TRUE(tickUntilReady(ticks)) << "no working connection " << ticks << " s after an outage of "
-                                       << row.outage_seconds << " s (" << refused << " connections reset)";
+    // Rounds of connections opened until the peer is ready: each round that
+    // presents a seed the server does not hold costs a back-off of up to
+    // kMaxBackoffSeconds before the next.
+    int rounds = 0;
+    bool ready = false;
+    for (int i = 0; i < 4 * ticks && !ready; ++i) {
+        const uint64_t opened = relay->connections();
+        tick();
+        rounds += relay->connections() != opened ? 1 : 0;
+        ready = peer->checkConnection();
+    }
+    EXPECT_TRUE(ready) << "no working connection " << 4 * ticks << " s after an outage of " << row.outage_seconds
+                       << " s (" << refused << " connections reset)";
+    EXPECT_LE(rounds, 2) << "rounds of connections until the peer was ready after the outage";
     // And it stays so: connections made later are placed too.
     for (int round = 0; round < 5; ++round) {
         for (TcpTransfer* transfer : peer->getTcpTransfers())
@@ -149,7 +171,10 @@ TEST_P(SeedResync, ConnectionsArePlacedAgainOnceTheLinkIsGood)
 
 INSTANTIATE_TEST_SUITE_P(Outages, SeedResync,
                          testing::Values(Row{"10_s", 10}, Row{"30_s", 30}, Row{"120_s", 120},
-                                         Row{"120_s_flapping_10", 120, 10}, Row{"300_s_flapping_60", 300, 60}),
+                                         Row{"120_s_flapping_10", 120, 10}, Row{"300_s_flapping_60", 300, 60},
+                                         Row{"120_s_flapping_40_one", 120, 40, 1},
+                                         Row{"300_s_flapping_60_one", 300, 60, 1},
+                                         Row{"360_s_flapping_60_one", 360, 60, 1}),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 } // namespace

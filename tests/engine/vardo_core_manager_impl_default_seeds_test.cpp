@@ -339,6 +339,7 @@ public:
     // of them the server placed and answered.
     int round(const std::vector<Cut>& cuts)
     {
+        const std::set<uint64_t> known = clientSeeds();
         std::vector<uint64_t> seeds;
         for (size_t i = 0; i < cuts.size(); ++i) {
             uint64_t seed = 0;
@@ -358,6 +359,8 @@ public:
             }
             uint64_t peer = 0;
             const bool placed = server.store.findPeerIdByTransferSeed(seeds[i], peer);
+            if (placed)
+                read_by_server.insert(seeds[i]);
             // A seed the server does not hold: it closes the connection,
             // and the client reads the end before any answer.
             if (!placed)
@@ -372,13 +375,32 @@ public:
                 server.store.releaseTransferSeed(seeds[i]);
             client.store.releaseTransferSeed(seeds[i]);
         }
+        // A seed the client forgets must be one the server read: one it
+        // still holds, forgotten, is a place of its window lost for good.
+        const std::set<uint64_t> kept = clientSeeds();
+        for (uint64_t seed : known)
+            if (!kept.count(seed) && !read_by_server.count(seed))
+                ++dropped_unread;
         return answered;
+    }
+
+    // The transfer seeds the client still has a record of.
+    std::set<uint64_t> clientSeeds()
+    {
+        PObject dump;
+        client.store.debugVCM(dump);
+        std::set<uint64_t> seeds;
+        for (const PObject& entry : dump["m_transfer_seed_infos"].asArray())
+            seeds.insert(entry["transfer_seed"].asUInt64());
+        return seeds;
     }
 
     static constexpr uint64_t kClientPeer = 1;
     static constexpr uint64_t kServerPeer = 9;
     StoreWithClock client;
     StoreWithClock server;
+    std::set<uint64_t> read_by_server;
+    int dropped_unread = 0;
 };
 
 struct OutageRow {
@@ -433,7 +455,10 @@ TEST_F(StoreSeedsTest, LinkThatResetEveryConnectionRecovers)
 // never refused. They are still the server's, and must stay the client's
 // to present: were they dropped as spent, every seed the client had left
 // would lie past the server's window, and no connection would ever be
-// placed again until a new login.
+// placed again until a new login. And the client's tries in the outage
+// stay on the lowest of them, the server's window, so that the first round
+// once the link is back places its connections, not one spent on seeds
+// past that window for every few the outage went through.
 TEST_F(StoreSeedsTest, SeedsResetAgainAfterAnAnswerAreStillPresented)
 {
     struct Row {
@@ -441,8 +466,10 @@ TEST_F(StoreSeedsTest, SeedsResetAgainAfterAnAnswerAreStillPresented)
         int gap;      // rounds of three connections reset between two moments
     };
     // Each of these left the client with no seed the server held (no
-    // connection placed in 60 rounds) while reset seeds were dropped as spent.
-    const Row rows[] = {{3, 2}, {8, 5}, {20, 3}, {40, 3}};
+    // connection placed in 60 rounds) while reset seeds were dropped as
+    // spent; the last three then still took 10 to 18 rounds to place a
+    // round of three whole, trying seeds past the server's window.
+    const Row rows[] = {{3, 2}, {8, 5}, {20, 3}, {40, 3}, {40, 5}, {60, 3}};
     const std::vector<SeedLink::Cut> reset(3, SeedLink::kBeforeServer);
     const std::vector<SeedLink::Cut> good(3, SeedLink::kNone);
     const std::vector<SeedLink::Cut> moment = {SeedLink::kNone, SeedLink::kBeforeServer, SeedLink::kBeforeServer};
@@ -458,16 +485,72 @@ TEST_F(StoreSeedsTest, SeedsResetAgainAfterAnAnswerAreStillPresented)
             for (int i = 0; i < row.gap; ++i)
                 ASSERT_EQ(link.round(reset), 0);
         }
-        // After a long flapping outage the client may spend rounds on seeds
-        // past the server's window before it finds the server's own again.
+        // One round may go partly to a fresh seed past the server's window
+        // (the client cannot tell an outage that hid its seeds from the
+        // server from one that lost the server's answers).
         int unsettled = 0;
         while (unsettled < 20 && link.round(good) != 3)
             ++unsettled;
-        EXPECT_LT(unsettled, 20) << "no round of connections placed whole after the outage";
+        EXPECT_LE(unsettled, 1) << "rounds of connections not placed whole after the outage";
         int placed = 0;
         for (int i = 0; i < 20; ++i)
             placed += link.round(good);
         EXPECT_EQ(placed, 60) << "connections placed in the 20 rounds of 3 that followed";
+        EXPECT_EQ(link.dropped_unread, 0);
+    }
+}
+
+// An outage that hides some connections from the server and loses the
+// answers of others, at random, with moments of link between: the client
+// forgets no seed the server never read (each would be a place of the
+// server's window lost until the next login), and once the link is good
+// its connections are placed.
+TEST_F(StoreSeedsTest, SeedsDroppedAsSpentAreOnlyThoseTheServerRead)
+{
+    struct Row {
+        const char* name;
+        double hidden;  // share of connections reset before the server saw them
+        double lost;    // share whose answers were lost after the server read them
+        int rounds;     // rounds of three in the outage
+        int bound;      // rounds, after it, until three connections work
+    };
+    // The last rows are the hardest case: low seeds spent among others the
+    // server never saw, which only a try tells apart (each spent one costs
+    // a connection). Before the client kept its tries on the server's
+    // window, the moments of link took it up to 15 rounds, and the mixed
+    // outages more than 40.
+    const Row rows[] = {
+        {"hidden", 1.0, 0.0, 60, 0},          {"lost", 0.0, 1.0, 9, 1},
+        {"hidden_moments", 0.9, 0.0, 120, 1}, {"lost_moments", 0.0, 0.9, 60, 8},
+        {"mixed", 0.8, 0.1, 60, 8},           {"half_and_half", 0.5, 0.5, 40, 30},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int worst = 0;
+        for (uint32_t trial = 0; trial < 20; ++trial) {
+            SeedLink link(0xD00D + trial);
+            std::mt19937 draw(trial);
+            std::uniform_real_distribution<double> share(0, 1);
+            ASSERT_EQ(link.round(std::vector<SeedLink::Cut>(3, SeedLink::kNone)), 3);
+            for (int i = 0; i < row.rounds; ++i) {
+                std::vector<SeedLink::Cut> cuts;
+                for (int c = 0; c < 3; ++c) {
+                    const double x = share(draw);
+                    cuts.push_back(x < row.hidden              ? SeedLink::kBeforeServer
+                                   : x < row.hidden + row.lost ? SeedLink::kAfterServer
+                                                               : SeedLink::kNone);
+                }
+                link.round(cuts);
+            }
+            // Connections that work stay; each round opens the missing ones.
+            size_t missing = 3;
+            int rounds = 0;
+            while (rounds < 40 && (missing -= link.round(std::vector<SeedLink::Cut>(missing, SeedLink::kNone))) > 0)
+                ++rounds;
+            worst = std::max(worst, rounds);
+            EXPECT_EQ(link.dropped_unread, 0) << "trial " << trial;
+        }
+        EXPECT_LE(worst, row.bound);
     }
 }
 

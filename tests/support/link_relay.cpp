@@ -292,8 +292,13 @@ void LinkRelay::acceptAll(uint64_t now_us)
         if (client < 0)
             return;
         if (m_outage.load()) {
-            refuseInOutage(client);
-            continue;
+            uint64_t passes = m_outage_passes.load();
+            while (passes > 0 && !m_outage_passes.compare_exchange_weak(passes, passes - 1)) {
+            }
+            if (passes == 0) {
+                refuseInOutage(client);
+                continue;
+            }
         }
         const int server = socket(AF_INET, SOCK_STREAM, 0);
         if (server >= 0) {

@@ -8,7 +8,7 @@
 //    end) once it has carried a number of bytes, and the target's end may
 //    learn of it only later;
 //  - outage: every link is reset, and new connections are reset once their
-//    first bytes are in;
+//    first bytes are in (but for a few passed on: a moment of link);
 //  - silence: what either end sends is read and thrown away;
 //  - hold: one connection's bytes in one direction, past its first few,
 //    wait a while before they go on (an answer held by a middlebox);
@@ -136,6 +136,10 @@ public:
     void setOutage(bool on);
     // Connections reset on accept during outages.
     uint64_t outageResets() const { return m_outage_resets.load(); }
+    // A moment of a flapping line: the next `links` connections accepted
+    // during the outage are passed on as if it were over (until the next
+    // setOutage(true) resets them with every other link).
+    void passInOutage(uint64_t links) { m_outage_passes = links; }
     // Silent: every link stays open, and what either end sends from now on
     // is read and thrown away, as by a peer that stopped answering.
     void setSilent(bool on) { m_silent = on; }
@@ -206,6 +210,7 @@ private:
     std::atomic<uint64_t> m_resets{0};
     std::atomic<uint64_t> m_outage_resets{0};
     std::atomic<bool> m_outage{false};
+    std::atomic<uint64_t> m_outage_passes{0};
     std::atomic<bool> m_silent{false};
     std::atomic<pid_t> m_thread_id{0};
     mutable std::mutex m_stats_lock;  // guards m_stats

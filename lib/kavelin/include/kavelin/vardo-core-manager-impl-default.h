@@ -31,6 +31,13 @@ struct SeedAttempt {
     // This try ended by the other end closing the connection unanswered
     // (a refusal), not by a reset or a loss on the way.
     bool refused = false;
+    // When it was taken the other end had surely drawn it: it lay within
+    // what the other end surely drew, or fewer than a window's worth of
+    // this end's unresolved seeds lay below it (the other end holds the
+    // lowest window's worth of the seeds it has not read, and every seed it
+    // has not read is among this end's unresolved ones). Refused then, and
+    // sent before, it was read: spent.
+    bool within_window = false;
     uint32_t resends = 0;            // times taken again from the unsure seeds
     bool failed_since_answer = false;  // its last try ended after the peer's last answer
     uint64_t answered_at_take = 0;   // the peer's answered count then
@@ -48,8 +55,8 @@ struct PeerSeedInfo {
     // window. A seed whose request never went out whole is sent again before
     // a fresh one; a fresh one is taken while it lies within what the other
     // end surely drew; only beyond that are seeds sent but never answered
-    // (which the other end may have spent) tried again, turn about with
-    // fresh ones.
+    // (which the other end may have spent) tried again, the lowest window's
+    // worth of them first, turn about with fresh ones.
     uint64_t drawn = 0;        // transfer seeds drawn for the peer
     uint64_t surely_held = 0;  // seeds the other end has surely drawn
     std::map<uint64_t, SeedAttempt> unanswered;            // in flight
@@ -59,6 +66,9 @@ struct PeerSeedInfo {
     bool fresh_answered = false;  // the last fresh seed past surely_held was answered
 
     uint64_t answered = 0;  // seeds the other end answered
+    // Seeds the other end read whose answers were lost, found by its
+    // refusal: it drew one more for each of them too.
+    uint64_t spent = 0;
 };
 
 // A transfer seed's window of spare tokens.
@@ -232,6 +242,15 @@ private:
     uint64_t generateNewTransferSeedForPeer(uint64_t peer_id);
     // A transfer seed's place in its peer's draws; UINT64_MAX when unknown.
     uint64_t positionOf(uint64_t transfer_seed) const;
+    // The try of a seed this end took and the other end has not answered
+    // yet; null when there is none.
+    SeedAttempt* findUnansweredAttempt(uint64_t transfer_seed);
+    // How many of the peer's seeds below position are unresolved: in
+    // flight, never sent whole, or sent and never answered (those the other
+    // end refused since its last answer left out when so asked).
+    size_t unresolvedBelow(const PeerSeedInfo& info, uint64_t position, bool without_refused) const;
+    // Whether the other end surely drew the seed (see SeedAttempt).
+    bool withinOtherEndsWindow(const PeerSeedInfo& info, uint64_t transfer_seed) const;
     uint64_t generateNewTokenForTransfer(uint64_t transfer_seed);
     // Takes every occurrence of token out of the transfer seed's spare window
     // and draws a replacement: the token is in use now.
