@@ -76,6 +76,13 @@ uint64_t systemReceiveBufferMost()
 // its most (the kernel cuts it to that).
 const uint64_t kLiftedReceiveBuffer = 32 * 1024 * 1024;
 
+// Which of a socket's buffer sizes the kernel leaves alone (Linux 5.14 on).
+#ifdef SO_BUF_LOCK
+constexpr int kSocketBufferLock = SO_BUF_LOCK;
+#else
+constexpr int kSocketBufferLock = 72;
+#endif
+
 } // namespace
 
 TcpTransfer::TcpTransfer(TransferController* controller)
@@ -456,7 +463,8 @@ void TcpTransfer::fitReceiveBuffer()
         facts.segment_bytes = std::max(info.tcpi_snd_mss, info.tcpi_rcv_mss);
     }
     uint64_t bytes = limitedReceiveBuffer(facts);
-    if (bytes == 0) {
+    const bool limited = bytes != 0;
+    if (!limited) {
         if (m_receive_fixed_bytes == 0)
             return;
         bytes = facts.system_most != 0 ? facts.system_most : kLiftedReceiveBuffer;
@@ -474,7 +482,10 @@ void TcpTransfer::fitReceiveBuffer()
                errno);
         return;
     }
-    m_receive_fixed_bytes = bytes;
+    if (limited)
+        m_receive_fixed_bytes = bytes;
+    else
+        releaseReceiveBuffer();
     // The read batches follow the buffer (planReadWait).
     m_receive_buffer = 0;
     QM_LOG(Logger::L_DEBUG, kComponent,
@@ -482,6 +493,21 @@ void TcpTransfer::fitReceiveBuffer()
            L"segment %llu)\n",
            static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(limit_kBps),
            static_cast<unsigned long long>(facts.rtt_us), static_cast<unsigned long long>(facts.segment_bytes));
+}
+
+void TcpTransfer::releaseReceiveBuffer()
+{
+    m_receive_fixed_bytes = 0;
+    // Setting SO_RCVBUF stops the kernel growing the buffer for good, so a
+    // buffer lifted only to rmem_max (208 KiB on a stock system) would hold
+    // a fast link with a long round trip far under its speed for the rest of
+    // the connection's life. Unlocking it hands the buffer back to the
+    // kernel's own growth, which reaches tcp_rmem's most. Kernels before 5.14
+    // do not know the option: there the buffer stays at rmem_max.
+    const int unlocked = 0;
+    if (::setsockopt(m_socket, SOL_SOCKET, kSocketBufferLock, &unlocked, sizeof(unlocked)) != 0)
+        QM_LOG(Logger::L_DEBUG, kComponent,
+               L"[DEBUG] tcp-transfer(%d): the receive buffer stays at the system's most, errno %d\n", errno);
 }
 
 void TcpTransfer::setReceiveLowWater(int bytes)

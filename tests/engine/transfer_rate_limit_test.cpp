@@ -4,6 +4,7 @@
 // however the files fall across the peer's connections; and what a limited
 // download lets the receiving kernel take in ahead of the engine's reads
 // stays within a round trip's worth of the limit.
+#include <linux/socket.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -165,6 +166,21 @@ int receiveBuffer(int fd)
     return getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, &length) == 0 ? bytes : -1;
 }
 
+// Whether the kernel is kept from growing a socket's receive buffer; -1
+// where the kernel cannot say (before Linux 5.14).
+int receiveBufferLocked(int fd)
+{
+#ifdef SO_BUF_LOCK
+    int locks = 0;
+    socklen_t length = sizeof(locks);
+    if (getsockopt(fd, SOL_SOCKET, SO_BUF_LOCK, &locks, &length) == 0)
+        return (locks & SOCK_RCVBUF_LOCK) != 0 ? 1 : 0;
+#else
+    (void)fd;
+#endif
+    return -1;
+}
+
 // The smallest receive buffer among the client's receiving connections; -1
 // while there is none.
 int smallestReceiveBuffer(Loopback& loop)
@@ -180,7 +196,7 @@ int smallestReceiveBuffer(Loopback& loop)
 
 // The buffer is fixed small under a limit, so the kernel cannot grow it;
 // once the limit is lifted the connection must not stay held by it: it gets
-// the largest buffer the system gives, and the rest of the file comes at
+// the largest buffer the system gives and the kernel's own growth, and the rest of the file comes at
 // the link's speed (at the limit it would take 96 s more).
 TEST(LimitedDownloadReceiveBuffer, IsFixedUnderTheLimitAndWidenedWhenItIsLifted)
 {
@@ -217,6 +233,10 @@ TEST(LimitedDownloadReceiveBuffer, IsFixedUnderTheLimitAndWidenedWhenItIsLifted)
     EXPECT_EQ(e2e::sha256File(loop.sharePath("big")), e2e::sha256File(loop.localPath("big")));
     const int widened = smallestReceiveBuffer(loop);
     EXPECT_GT(widened, 4 * fixed) << "the receiving connection kept the limit's buffer after the limit was lifted";
+    // Widened only to rmem_max (208 KiB on a stock system), a long fast link
+    // would stay slow: the kernel must be free to grow it again.
+    for (int fd : loop.dataSockets(TRANSFER_USE_PASSIVE))
+        EXPECT_NE(1, receiveBufferLocked(fd)) << "the receive buffer stays locked after the limit was lifted";
 }
 
 }  // namespace

@@ -132,6 +132,8 @@ private:
     // system's most once a limit is lifted (the kernel no longer grows a
     // buffer that was set).
     void fitReceiveBuffer();
+    // After a limit: the buffer is the kernel's to grow again.
+    void releaseReceiveBuffer();
     bool sslHasPending() const;
     // Engages or disengages the receive thread after a wake-up; true while
     // it reads the socket (the loop then waits for its wake event).
