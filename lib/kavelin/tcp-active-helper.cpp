@@ -68,8 +68,10 @@ void TcpActiveHelper::makeWriteObjects(const ResumeInfo& info)
     m_write_header.clear();
     m_header_encoded = false;
     if (info.command == C_PUSH && length <= kGatheredPushBytes && encodeSmallPushHeader(info, offset, length)) {
+        // The file object's maps are written with the header: the region
+        // alone goes through the stream's steps.
         m_write_file.clear();
-        m_write_file["file"]["data"] = fileRegion(info, offset, length);
+        m_write_file = fileRegion(info, offset, length);
         return;
     }
     m_write_header["token"] = static_cast<uint64_t>(info.token);
@@ -113,6 +115,11 @@ bool TcpActiveHelper::encodeSmallPushHeader(const ResumeInfo& info, uint64_t off
         return false;
     header.number("token", info.token);
     header.end();
+    m_header_size = m_header_bytes.size();
+    // Then the file object up to its region: {"file": {"data": ...
+    EncodedMap file(m_header_bytes, true);
+    file.openMap("file");
+    file.keyOnly("data");
     m_header_encoded = true;
     return true;
 }
@@ -280,7 +287,8 @@ int TcpActiveHelper::writeFile()
     const bool starts = !stream.IsTransferring();
     if (starts) {
         if (m_header_with_file && m_header_encoded) {
-            if (!stream.SetSendAfterEncoded(m_header_bytes, std::move(m_write_file)))
+            static const std::string kFileObjectEnds = EncodedMap::ends(2);
+            if (!stream.SetSendEncodedAround(m_header_bytes, std::move(m_write_file), kFileObjectEnds))
                 return failStream(L"stream send failed", stream, PSocketStream::ERR_SYS);
             m_write_file.clear();
             m_header_with_file = false;

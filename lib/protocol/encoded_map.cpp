@@ -7,9 +7,10 @@
 
 using namespace wire_format;
 
-EncodedMap::EncodedMap(std::string& out) : m_out(out)
+EncodedMap::EncodedMap(std::string& out, bool append) : m_out(out)
 {
-    m_out.clear();
+    if (!append)
+        m_out.clear();
     m_out.push_back(static_cast<char>(TAG_MAP));
 }
 
@@ -56,7 +57,27 @@ bool EncodedMap::text(const char* name, const char* value, size_t size)
     return true;
 }
 
+void EncodedMap::openMap(const char* name)
+{
+    Fields fields;
+    key(fields, name);
+    fields.put(TAG_MAP, kTagBytes);
+    m_out.append(fields.bytes, fields.size);
+}
+
+void EncodedMap::keyOnly(const char* name)
+{
+    Fields fields;
+    key(fields, name);
+    m_out.append(fields.bytes, fields.size);
+}
+
 void EncodedMap::end()
 {
     m_out.push_back(static_cast<char>(TAG_END));
+}
+
+std::string EncodedMap::ends(size_t depth)
+{
+    return std::string(depth, static_cast<char>(TAG_END));
 }

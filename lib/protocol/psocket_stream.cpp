@@ -234,11 +234,19 @@ void PSocketStream::SetBatchSend(PObject&& o)
 
 bool PSocketStream::SetSendAfterEncoded(const std::string& encoded, PObject&& o)
 {
+    return SetSendEncodedAround(encoded, std::move(o), std::string());
+}
+
+bool PSocketStream::SetSendEncodedAround(const std::string& encoded, PObject&& o, const std::string& after)
+{
     ClearState();
     current_object = std::move(o);
     current_buffer->clear();
     m_encoded.assign(encoded);
+    m_encoded_after.assign(after);
     object_stack.push_back(&current_object);
+    if (!m_encoded_after.empty())
+        func_stack.push_back(&PSocketStream::EncodedAfterToBuffer);
     func_stack.push_back(&PSocketStream::ObjectToBuffer);
     func_stack.push_back(&PSocketStream::EncodedToBuffer);
     // Written in one step once the buffer has room for all of it.
@@ -254,6 +262,20 @@ bool PSocketStream::SetSendAfterEncoded(const std::string& encoded, PObject&& o)
 int PSocketStream::EncodedToBuffer()
 {
     current_buffer->copyFrom(m_encoded.data(), m_encoded.size());
+    func_stack.pop_back();
+    expected_size = 1;
+    return 0;
+}
+
+int PSocketStream::EncodedAfterToBuffer()
+{
+    // A few bytes (the ends of maps): written once the buffer has room for
+    // all of them.
+    if (current_buffer->left() < m_encoded_after.size()) {
+        expected_size = m_encoded_after.size();
+        return 0;
+    }
+    current_buffer->copyFrom(m_encoded_after.data(), m_encoded_after.size());
     func_stack.pop_back();
     expected_size = 1;
     return 0;

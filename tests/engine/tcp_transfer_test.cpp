@@ -343,11 +343,11 @@ TEST(TcpActiveRole, PushStartsAtTheReceiversFirstHoleOrAsks)
         // As the peer reads it, whichever form it was built in.
         PObject header() const
         {
-            if (!encodedHeader())
+            if (encodedHeader().empty())
                 return m_write_header;
             PStream stream;
             PObject decoded;
-            EXPECT_EQ(PStream::ERR_OK, PStreamDecode(stream, *encodedHeader(), decoded));
+            EXPECT_EQ(PStream::ERR_OK, PStreamDecode(stream, encodedHeader(), decoded));
             return decoded;
         }
     };
@@ -671,7 +671,7 @@ TEST(TcpActiveRole, SmallPushHeaderIsTheMapsWireBytes)
         info.path_from = "/share/folder/f\xc3\xa4";
         info.path_to = "/home/u/f\xc3\xa4";
         role.makeWriteObjects(info);
-        ASSERT_NE(nullptr, role.encodedHeader());
+        ASSERT_FALSE(role.encodedHeader().empty());
         PObject map;
         map["token"] = static_cast<uint64_t>(token);
         map["command"] = static_cast<uint32_t>(C_PUSH);
@@ -681,7 +681,7 @@ TEST(TcpActiveRole, SmallPushHeaderIsTheMapsWireBytes)
         map["ea_size"] = static_cast<uint32_t>(0);
         map["path"] = std::string(info.path_to.c_str_utf8());
         map["from_path"] = std::string(info.path_from.c_str_utf8());
-        EXPECT_TRUE(wireBytes(map) == *role.encodedHeader()) << token;
+        EXPECT_TRUE(wireBytes(map) == role.encodedHeader()) << token;
     }
 }
 

@@ -322,6 +322,28 @@ TEST(PSocketStreamEncoding, HeaderWrittenStraightIsTheMapsBytes)
     const std::string apart = encode(unit.header) + encode(unit.file);
     EXPECT_EQ(apart.size(), link.sender().GetLastTransferredBytes());
     EXPECT_EQ(hex(apart), hex(drainRaw(link)));
+
+    // The file object's maps written too, around its region alone: the same
+    // bytes, whole or in steps of any budget (the ends wait for room).
+    EncodedMap file(written, true);
+    file.openMap("file");
+    file.keyOnly("data");
+    for (size_t budget : {size_t(1), size_t(7), size_t(4096), size_t(1) << 20}) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
+        Link around(kPlain);
+        ASSERT_TRUE(around.ok()) << around.error();
+        ASSERT_TRUE(around.sender().SetSendEncodedAround(written, binaryOf(unit.dir.file("small")), EncodedMap::ends(2)));
+        std::string arrived;
+        int r = PSocketStream::ERR_WOULD_BLOCK;
+        for (size_t step = 0; step <= apart.size() && r == PSocketStream::ERR_WOULD_BLOCK; ++step) {
+            r = around.sender().Send(budget);
+            char chunk[8192];
+            for (ssize_t n; (n = recv(around.receiverFd(), chunk, sizeof(chunk), MSG_DONTWAIT)) > 0;)
+                arrived.append(chunk, static_cast<size_t>(n));
+        }
+        EXPECT_EQ(PSocketStream::ERR_OK, r);
+        EXPECT_EQ(hex(apart), hex(arrived + drainRaw(around)));
+    }
 }
 
 // Under a rate limit a step may end anywhere in the unit: at the end of its

@@ -10,15 +10,24 @@
 // map's own key order (byte order of the keys), each key once.
 class EncodedMap {
 public:
-    // Clears out (keeping its room) and opens the map in it.
-    explicit EncodedMap(std::string& out);
+    // Clears out (keeping its room), or with append keeps what it holds,
+    // and opens the map in it.
+    explicit EncodedMap(std::string& out, bool append = false);
 
     void number(const char* key, uint64_t value);
     // False, and nothing written, when the text is too long for the wire.
     bool text(const char* key, const char* value, size_t size);
     bool text(const char* key, const std::string& value) { return text(key, value.data(), value.size()); }
-    // Closes the map; nothing may be added after.
+    // Opens a member whose value is a map: the members that follow are
+    // that map's, in its key order, until end() closes it.
+    void openMap(const char* key);
+    // A member's key alone: its value (a file region) is written by the
+    // stream, after these bytes.
+    void keyOnly(const char* key);
+    // Closes the innermost open map; nothing may be added after the outer one.
     void end();
+    // The bytes that close depth maps, for what follows a value sent apart.
+    static std::string ends(size_t depth);
 
 private:
     // A member's key and the head of its value, gathered before one append.

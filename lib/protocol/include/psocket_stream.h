@@ -80,6 +80,10 @@ public:
     // (EncodedMap), and then o, as a batch of the two would go. False when
     // the protocol buffer cannot be made big enough for it.
     bool SetSendAfterEncoded(const std::string& encoded, PObject&& o);
+    // The same with `after` written once o is out: o is then a value inside
+    // the encoded ones (a file region inside its object), `after` the ends
+    // of the maps around it.
+    bool SetSendEncodedAround(const std::string& encoded, PObject&& o, const std::string& after);
     // The file payload of the object being sent goes out only while its file
     // is this version: size bytes, modified at mtime_us (microseconds since
     // the epoch, compared to the millisecond; 0 takes any time). Set after SetSend; the object fails with
@@ -185,6 +189,7 @@ private:
     int KeyBytesToBuffer();
     int TagEndToBuffer();
     int EncodedToBuffer();
+    int EncodedAfterToBuffer();
     int BinaryLengthToBuffer();
     int BinaryToBuffer();
 
@@ -259,4 +264,5 @@ private:
     // The value SetSendAfterEncoded sends first, in its wire form; its room
     // is kept for the next.
     std::string m_encoded;
+    std::string m_encoded_after;  // and what it sends after the value
 };

@@ -24,8 +24,11 @@ public:
 
     void makeWriteObjects(const ResumeInfo& info);
     // The header makeWriteObjects wrote straight in its wire form (a small
-    // upload's), or null when it built m_write_header instead.
-    const std::string* encodedHeader() const { return m_header_encoded ? &m_header_bytes : nullptr; }
+    // push's), or empty when it built m_write_header instead.
+    std::string encodedHeader() const
+    {
+        return m_header_encoded ? m_header_bytes.substr(0, m_header_size) : std::string();
+    }
     // A small upload's header into m_header_bytes; false when a path is too
     // long for the wire (the map is built instead).
     bool encodeSmallPushHeader(const ResumeInfo& info, uint64_t offset, uint64_t length);
@@ -73,7 +76,10 @@ private:
     bool m_header_with_file = false;
     // A small upload's header in its wire form (m_write_header stays empty),
     // built straight from the task; its room is kept for the next.
+    // The file object's bytes up to its region follow the header's
+    // m_header_size bytes there.
     std::string m_header_bytes;
+    size_t m_header_size = 0;
     bool m_header_encoded = false;
     std::deque<token_t> m_processed_tokens;
     // The last push is out and its task waits for the receiver's word: its
