@@ -27,6 +27,22 @@ namespace {
 
 const e2e::Mode kPlain = {"plain", false, false};
 
+// A running download of name into folder whose bytes go to temp_path; its
+// id (0: not added).
+uint64_t addReceivingTask(VardoCoreManager& store, const std::string& folder, const std::string& name,
+                          const std::string& temp_path)
+{
+    ResumeInfo task;
+    task.peer_id = 1;
+    task.command = C_PULL;
+    task.local_state = ResumeInfo::RI_RUNNING;
+    task.path_from = "/share/" + name;
+    task.path_to = folder + "/" + name;
+    task.temp_path = temp_path;
+    task.total = 100;
+    return ::addTask(store, task);
+}
+
 std::vector<std::string> temporaryFiles(const std::string& folder)
 {
     std::vector<std::string> found;
@@ -76,15 +92,7 @@ TEST(ReceiptLeftovers, SweepKeepsTheFileATaskHolds)
         e2e::writeFile(path, "bytes");
 
     VardoCoreManager store(new VardoCoreManagerImplLock, EngineClock());
-    ResumeInfo task;
-    task.peer_id = 1;
-    task.command = C_PULL;
-    task.local_state = ResumeInfo::RI_RUNNING;
-    task.path_from = "/share/big.bin";
-    task.path_to = dir.path() + "/big.bin";
-    task.temp_path = held;
-    task.total = 100;
-    ASSERT_NE(0u, ::addTask(store, task));
+    ASSERT_NE(0u, addReceivingTask(store, dir.path(), "big.bin", held));
 
     ReceiptLeftovers::removeOrphans(&store, ustring(dir.path() + "/big.bin"));
     EXPECT_TRUE(e2e::fileExists(held)) << "the file a task receives into was removed";
@@ -109,15 +117,7 @@ TEST(ReceiptLeftovers, FreshReceiptsSweepTheFoldersLeftoversOnce)
         e2e::writeFile(path, "bytes");
 
     VardoCoreManager store(new VardoCoreManagerImplLock, EngineClock());
-    ResumeInfo task;
-    task.peer_id = 1;
-    task.command = C_PULL;
-    task.local_state = ResumeInfo::RI_RUNNING;
-    task.path_from = "/share/a.bin";
-    task.path_to = dir.path() + "/a.bin";
-    task.temp_path = held_a;
-    task.total = 100;
-    ASSERT_NE(0u, ::addTask(store, task));
+    ASSERT_NE(0u, addReceivingTask(store, dir.path(), "a.bin", held_a));
 
     ReceiptLeftovers::sweepForFreshReceipt(&store, ustring(dir.path() + "/a.bin"));
     EXPECT_FALSE(e2e::fileExists(orphan_a)) << "a leftover no task holds stayed";

@@ -69,6 +69,22 @@ void makeWrapped(MemoryBuffer& b)
     b.copyFrom("abcde", 5);
 }
 
+// liblz4's own decoder reads the wire as one whole frame of exactly input.
+void expectFrameDecodesTo(const std::string& wire, const std::string& input)
+{
+    LZ4F_dctx* dctx = nullptr;
+    ASSERT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
+    std::string plain(input.size() + 1, '\0');
+    size_t dst_len = plain.size();
+    size_t src_len = wire.size();
+    const size_t r = LZ4F_decompress(dctx, &plain[0], &dst_len, wire.data(), &src_len, nullptr);
+    LZ4F_freeDecompressionContext(dctx);
+    ASSERT_FALSE(LZ4F_isError(r)) << LZ4F_getErrorName(r);
+    EXPECT_EQ(wire.size(), src_len);
+    plain.resize(dst_len);
+    EXPECT_TRUE(plain == input);
+}
+
 } // namespace
 
 TEST(SocketBuffer, IntegersAreBigEndian)
@@ -390,17 +406,7 @@ TEST(SocketBuffer, StoredBlocksGoStraightThroughTheRingBothWays)
         wire += pair.readAll();
     }
 
-    LZ4F_dctx* dctx = nullptr;
-    ASSERT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
-    std::string plain(input.size() + 1, '\0');
-    size_t dst_len = plain.size();
-    size_t src_len = wire.size();
-    const size_t r = LZ4F_decompress(dctx, &plain[0], &dst_len, wire.data(), &src_len, nullptr);
-    LZ4F_freeDecompressionContext(dctx);
-    ASSERT_FALSE(LZ4F_isError(r)) << LZ4F_getErrorName(r);
-    EXPECT_EQ(wire.size(), src_len);
-    plain.resize(dst_len);
-    EXPECT_TRUE(plain == input);
+    ASSERT_NO_FATAL_FAILURE(expectFrameDecodesTo(wire, input));
     // The text compressed, at least at first; the random runs went stored.
     EXPECT_LT(wire.size(), input.size() - text.size() / 2);
 
@@ -464,17 +470,7 @@ TEST(SocketBuffer, StoredBlocksLeaveSeveralToASendAndStayExact)
         if (send_buffer > 4096) {
             EXPECT_GT(largest_send, 2 * (65536 + 4)) << "stored blocks left one to a send";
         }
-        LZ4F_dctx* dctx = nullptr;
-        ASSERT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
-        std::string plain(input.size() + 1, '\0');
-        size_t dst_len = plain.size();
-        size_t src_len = wire.size();
-        const size_t r = LZ4F_decompress(dctx, &plain[0], &dst_len, wire.data(), &src_len, nullptr);
-        LZ4F_freeDecompressionContext(dctx);
-        ASSERT_FALSE(LZ4F_isError(r)) << LZ4F_getErrorName(r);
-        EXPECT_EQ(wire.size(), src_len);
-        plain.resize(dst_len);
-        EXPECT_TRUE(plain == input);
+        ASSERT_NO_FATAL_FAILURE(expectFrameDecodesTo(wire, input));
     }
 }
 
