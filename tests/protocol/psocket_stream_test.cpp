@@ -344,6 +344,39 @@ TEST(PSocketStreamEncoding, HeaderWrittenStraightIsTheMapsBytes)
         EXPECT_EQ(PSocketStream::ERR_OK, r);
         EXPECT_EQ(hex(apart), hex(arrived + drainRaw(around)));
     }
+
+    // Several headers written one after another go as the batch of their
+    // maps, whole or in steps of any budget.
+    PObject maps;
+    std::string headers;
+    for (uint64_t token : {uint64_t(0), uint64_t(300), ~uint64_t(0)}) {
+        PObject map;
+        map["path"] = std::string(token % 1000, 'p');
+        map["token"] = token;
+        maps["array"].asArray().push_back(map);
+        EncodedMap straight(headers, true);
+        ASSERT_TRUE(straight.text("path", std::string(token % 1000, 'p')));
+        straight.number("token", token);
+        straight.end();
+    }
+    const std::string batch = encode(maps, true);
+    for (size_t budget : {size_t(1), size_t(7), size_t(4096), size_t(1) << 20}) {
+        SCOPED_TRACE("batch, budget " + std::to_string(budget));
+        Link straight(kPlain);
+        ASSERT_TRUE(straight.ok()) << straight.error();
+        ASSERT_TRUE(straight.sender().SetSendEncoded(headers));
+        std::string arrived;
+        int r = PSocketStream::ERR_WOULD_BLOCK;
+        for (size_t step = 0; step <= batch.size() && r == PSocketStream::ERR_WOULD_BLOCK; ++step) {
+            r = straight.sender().Send(budget);
+            char chunk[8192];
+            for (ssize_t n; (n = recv(straight.receiverFd(), chunk, sizeof(chunk), MSG_DONTWAIT)) > 0;)
+                arrived.append(chunk, static_cast<size_t>(n));
+        }
+        EXPECT_EQ(PSocketStream::ERR_OK, r);
+        EXPECT_FALSE(straight.sender().IsTransferring());
+        EXPECT_EQ(hex(batch), hex(arrived + drainRaw(straight)));
+    }
 }
 
 // Under a rate limit a step may end anywhere in the unit: at the end of its

@@ -76,6 +76,10 @@ public:
     void SetBatchSend(const PObject& o);
     // The same, taking o over instead of copying it.
     void SetBatchSend(PObject&& o);
+    // Starts sending `encoded`: whole values already in their wire form
+    // (EncodedMap), one after another, as a batch of them would go. False
+    // when the protocol buffer cannot be made big enough for it.
+    bool SetSendEncoded(const std::string& encoded);
     // Starts sending `encoded`, one whole value already in its wire form
     // (EncodedMap), and then o, as a batch of the two would go. False when
     // the protocol buffer cannot be made big enough for it.
