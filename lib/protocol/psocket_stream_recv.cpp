@@ -97,16 +97,25 @@ uint64_t PSocketStream::GetWrittenBytes() const
 PSocketStream::ErrorCode PSocketStream::GetNextAvailibleReceivedObject(PObject& object)
 {
     m_file_error = 0;
-    if (func_stack.empty())
+    bool in_place = false;
+    if (func_stack.empty()) {
         SetRecv(PObject());
-    int r = HandleFromBuffer();
-    if (r != 0)
-        return static_cast<ErrorCode>(r);
-    if (!func_stack.empty()) {
-        has_more_object_to_read = false;
-        return ERR_WOULD_BLOCK;
+        in_place = BufferToMembersInPlace(object);
+        if (in_place) {
+            func_stack.clear();
+            object_stack.clear();
+        }
     }
-    current_object.swap(object);
+    if (!in_place) {
+        int r = HandleFromBuffer();
+        if (r != 0)
+            return static_cast<ErrorCode>(r);
+        if (!func_stack.empty()) {
+            has_more_object_to_read = false;
+            return ERR_WOULD_BLOCK;
+        }
+        current_object.swap(object);
+    }
     PSS_LOG(Logger::L_INFO, L"[INFO]", L">> stream recv (%d): %s", socket,
             object.toPrettyLogString());
     has_more_object_to_read = current_buffer->size > 0;
@@ -329,6 +338,96 @@ int PSocketStream::BufferToMemberAtOnce()
     // BufferToMap stays: it reads the next member's tag.
     expected_size = 1;
     return 1;
+}
+
+namespace {
+
+// Whether the buffered bytes from at hold a map's members under exactly
+// these keys, in their order, each a number, a text, or a map the member
+// already holds one of (checked the same way), then the map's end; at moves
+// past them. The depth is the local object's, never the bytes'.
+bool MembersAreBuffered(const SocketBuffer& in, const PObject::map_type& members, size_t& at, uint64_t& values)
+{
+    const size_t buffered = in.size;
+    for (const auto& member : members) {
+        const std::string& key = member.first;
+        if (buffered < at + kTagBytes + kStringLengthBytes || in.peekInt(at, kTagBytes) != TAG_STRING ||
+            in.peekInt(at + kTagBytes, kStringLengthBytes) != key.size())
+            return false;
+        at += kTagBytes + kStringLengthBytes;
+        if (buffered < at + key.size() + kTagBytes || !in.peekEquals(at, key.data(), key.size()))
+            return false;
+        at += key.size();
+        const uint64_t value_tag = in.peekInt(at, kTagBytes);
+        at += kTagBytes;
+        values += 2;
+        if (value_tag == TAG_MAP) {
+            if (!member.second.isMap() || member.second.asMap().empty() ||
+                !MembersAreBuffered(in, member.second.asMap(), at, values))
+                return false;
+            continue;
+        }
+        size_t length_bytes = 0;
+        if (value_tag == TAG_INTEGER)
+            length_bytes = kIntegerWidthBytes;
+        else if (value_tag == TAG_STRING)
+            length_bytes = kStringLengthBytes;
+        else
+            return false;
+        if (buffered < at + length_bytes)
+            return false;
+        const size_t value_length = static_cast<size_t>(in.peekInt(at, length_bytes));
+        if (value_tag == TAG_INTEGER && value_length > kMaxIntegerWidth)
+            return false;
+        at += length_bytes + value_length;
+        if (buffered < at)
+            return false;
+    }
+    if (buffered < at + kTagBytes || in.peekInt(at, kTagBytes) != TAG_END)
+        return false;
+    at += kTagBytes;
+    return true;
+}
+
+// Takes what MembersAreBuffered checked into the members' values.
+void TakeMembers(SocketBuffer& in, PObject::map_type& members)
+{
+    for (auto& member : members) {
+        in.discard(kTagBytes + kStringLengthBytes + member.first.size());
+        const uint64_t value_tag = in.readInt(kTagBytes);
+        if (value_tag == TAG_MAP) {
+            TakeMembers(in, member.second.asMap());
+        } else if (value_tag == TAG_INTEGER) {
+            const size_t width = static_cast<size_t>(in.readInt(kIntegerWidthBytes));
+            member.second = static_cast<PObject::integer_type>(in.readInt(width));
+        } else {
+            const size_t length = static_cast<size_t>(in.readInt(kStringLengthBytes));
+            PObject::string_type& text = member.second.holdString();
+            text.resize(length);
+            if (length > 0)
+                in.copyTo(&text[0], length);
+        }
+    }
+    in.discard(kTagBytes);
+}
+
+}  // namespace
+
+bool PSocketStream::BufferToMembersInPlace(PObject& object)
+{
+    if (!object.isMap() || object.asMap().empty() || current_buffer != protocol_buffer)
+        return false;
+    const SocketBuffer& in = *current_buffer;
+    // Every tag, length and key is checked before anything is taken.
+    if (in.size < kTagBytes || in.peekInt(0, kTagBytes) != TAG_MAP)
+        return false;
+    size_t at = kTagBytes;
+    uint64_t values = 1;
+    if (!MembersAreBuffered(in, object.asMap(), at, values) || at > kMaxObjectBytes || values > kMaxObjectValues)
+        return false;
+    current_buffer->discard(kTagBytes);
+    TakeMembers(*current_buffer, object.asMap());
+    return true;
 }
 
 int PSocketStream::BufferToKey()

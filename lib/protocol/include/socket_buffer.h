@@ -109,6 +109,9 @@ public:
     // The big-endian value of int_size bytes from offset bytes past the
     // head, which stays; the bytes must be buffered.
     uint64_t peekInt(size_t offset, size_t int_size) const;
+    // Whether the len bytes from offset bytes past the head are bytes; they
+    // must be buffered.
+    bool peekEquals(size_t offset, const char* bytes, size_t len) const;
     // Appends the low int_size bytes big-endian; returns int_size.
     int writeInt(uint64_t input, size_t int_size);
     void clear();
