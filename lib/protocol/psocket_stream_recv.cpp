@@ -342,28 +342,34 @@ int PSocketStream::BufferToMemberAtOnce()
 
 namespace {
 
-// Whether the buffered bytes from at hold a map's members under exactly
-// these keys, in their order, each a number, a text, or a map the member
-// already holds one of (checked the same way), then the map's end; at moves
-// past them. The depth is the local object's, never the bytes'.
-bool MembersAreBuffered(const SocketBuffer& in, const PObject::map_type& members, size_t& at, uint64_t& values)
+uint64_t bigEndian(const unsigned char* bytes, size_t width)
 {
-    const size_t buffered = in.size;
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// Whether bytes[at, n) begin with a map's members under exactly these keys,
+// in their order, each a number, a text, or a map the member already holds
+// one of (checked the same way), then the map's end; at moves past them.
+// The depth is the local object's, never the bytes'.
+bool MembersAreBuffered(const unsigned char* bytes, size_t n, const PObject::map_type& members, size_t& at,
+                        uint64_t& values)
+{
     for (const auto& member : members) {
         const std::string& key = member.first;
-        if (buffered < at + kTagBytes + kStringLengthBytes || in.peekInt(at, kTagBytes) != TAG_STRING ||
-            in.peekInt(at + kTagBytes, kStringLengthBytes) != key.size())
+        if (n - at < kTagBytes + kStringLengthBytes + key.size() + kTagBytes || bytes[at] != TAG_STRING ||
+            bigEndian(bytes + at + kTagBytes, kStringLengthBytes) != key.size() ||
+            std::memcmp(bytes + at + kTagBytes + kStringLengthBytes, key.data(), key.size()) != 0)
             return false;
-        at += kTagBytes + kStringLengthBytes;
-        if (buffered < at + key.size() + kTagBytes || !in.peekEquals(at, key.data(), key.size()))
-            return false;
-        at += key.size();
-        const uint64_t value_tag = in.peekInt(at, kTagBytes);
+        at += kTagBytes + kStringLengthBytes + key.size();
+        const unsigned value_tag = bytes[at];
         at += kTagBytes;
         values += 2;
         if (value_tag == TAG_MAP) {
             if (!member.second.isMap() || member.second.asMap().empty() ||
-                !MembersAreBuffered(in, member.second.asMap(), at, values))
+                !MembersAreBuffered(bytes, n, member.second.asMap(), at, values))
                 return false;
             continue;
         }
@@ -374,41 +380,44 @@ bool MembersAreBuffered(const SocketBuffer& in, const PObject::map_type& members
             length_bytes = kStringLengthBytes;
         else
             return false;
-        if (buffered < at + length_bytes)
+        if (n - at < length_bytes)
             return false;
-        const size_t value_length = static_cast<size_t>(in.peekInt(at, length_bytes));
+        const size_t value_length = static_cast<size_t>(bigEndian(bytes + at, length_bytes));
         if (value_tag == TAG_INTEGER && value_length > kMaxIntegerWidth)
             return false;
-        at += length_bytes + value_length;
-        if (buffered < at)
+        at += length_bytes;
+        if (n - at < value_length)
             return false;
+        at += value_length;
     }
-    if (buffered < at + kTagBytes || in.peekInt(at, kTagBytes) != TAG_END)
+    if (n - at < kTagBytes || bytes[at] != TAG_END)
         return false;
     at += kTagBytes;
     return true;
 }
 
-// Takes what MembersAreBuffered checked into the members' values.
-void TakeMembers(SocketBuffer& in, PObject::map_type& members)
+// Takes what MembersAreBuffered checked into the members' values; at moves
+// past them.
+void TakeMembers(const unsigned char* bytes, PObject::map_type& members, size_t& at)
 {
     for (auto& member : members) {
-        in.discard(kTagBytes + kStringLengthBytes + member.first.size());
-        const uint64_t value_tag = in.readInt(kTagBytes);
+        at += kTagBytes + kStringLengthBytes + member.first.size();
+        const unsigned value_tag = bytes[at];
+        at += kTagBytes;
         if (value_tag == TAG_MAP) {
-            TakeMembers(in, member.second.asMap());
+            TakeMembers(bytes, member.second.asMap(), at);
         } else if (value_tag == TAG_INTEGER) {
-            const size_t width = static_cast<size_t>(in.readInt(kIntegerWidthBytes));
-            member.second = static_cast<PObject::integer_type>(in.readInt(width));
+            const size_t width = bytes[at];
+            member.second = static_cast<PObject::integer_type>(bigEndian(bytes + at + kIntegerWidthBytes, width));
+            at += kIntegerWidthBytes + width;
         } else {
-            const size_t length = static_cast<size_t>(in.readInt(kStringLengthBytes));
-            PObject::string_type& text = member.second.holdString();
-            text.resize(length);
-            if (length > 0)
-                in.copyTo(&text[0], length);
+            const size_t length = static_cast<size_t>(bigEndian(bytes + at, kStringLengthBytes));
+            at += kStringLengthBytes;
+            member.second.holdString().assign(reinterpret_cast<const char*>(bytes + at), length);
+            at += length;
         }
     }
-    in.discard(kTagBytes);
+    at += kTagBytes;
 }
 
 }  // namespace
@@ -417,16 +426,21 @@ bool PSocketStream::BufferToMembersInPlace(PObject& object)
 {
     if (!object.isMap() || object.asMap().empty() || current_buffer != protocol_buffer)
         return false;
-    const SocketBuffer& in = *current_buffer;
+    // Only an object in one piece of the ring (a read compacts the buffer
+    // first, so received bytes always are): one that wraps goes through the
+    // steps.
+    size_t n = 0;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(current_buffer->headPiece(n));
     // Every tag, length and key is checked before anything is taken.
-    if (in.size < kTagBytes || in.peekInt(0, kTagBytes) != TAG_MAP)
+    if (n < kTagBytes || bytes[0] != TAG_MAP)
         return false;
     size_t at = kTagBytes;
     uint64_t values = 1;
-    if (!MembersAreBuffered(in, object.asMap(), at, values) || at > kMaxObjectBytes || values > kMaxObjectValues)
+    if (!MembersAreBuffered(bytes, n, object.asMap(), at, values) || at > kMaxObjectBytes || values > kMaxObjectValues)
         return false;
-    current_buffer->discard(kTagBytes);
-    TakeMembers(*current_buffer, object.asMap());
+    size_t taken = kTagBytes;
+    TakeMembers(bytes, object.asMap(), taken);
+    current_buffer->discard(taken);
     return true;
 }
 

@@ -114,13 +114,11 @@ uint64_t SocketBuffer::peekInt(size_t offset, size_t int_size) const
     return value;
 }
 
-bool SocketBuffer::peekEquals(size_t offset, const char* bytes, size_t len) const
+const char* SocketBuffer::headPiece(size_t& length) const
 {
-    if (len == 0)
-        return true;
-    const size_t at = (static_cast<size_t>(head - data) + offset) % capacity;
-    const size_t first = std::min(len, capacity - at);
-    return std::memcmp(data + at, bytes, first) == 0 && std::memcmp(data, bytes + first, len - first) == 0;
+    const char* start = head == data + capacity ? data : head;
+    length = std::min(size, static_cast<size_t>(data + capacity - start));
+    return start;
 }
 
 int SocketBuffer::writeInt(uint64_t input, size_t int_size)

@@ -816,22 +816,29 @@ TEST(PSocketStreamDecoding, HeaderReadIntoTheLastOnesMembersIsTheStepsDecoding)
 
 // Headers in a row read into one object, as a connection reads them: each is
 // exactly its own map, with nothing left of the one before (fewer keys, more
-// keys, a text where a number was, a map where a text was).
+// keys, a text where a number was, a map where a text was), also where one
+// is cut by the end of what a read took in.
 TEST(PSocketStreamDecoding, HeadersReadIntoOneObjectKeepNothingOfTheLast)
 {
-    std::vector<PObject> headers = {requestHeader(1, "a"), requestHeader(2, std::string(300, 'b')),
-                                    requestHeader(3, ""), reportHeader(4), reportHeader(5)};
-    PObject fewer = requestHeader(6, "c");
-    fewer.asMap().erase("ea_size");
-    PObject retyped = requestHeader(7, "d");
-    retyped["token"] = "seven";
-    PObject nested = reportHeader(8);
-    nested["report"] = "flat";
-    PObject more = reportHeader(9);
-    more["report"]["extra"] = PObject::integer_type(1);
-    for (const PObject& header : {fewer, requestHeader(10, "e"), retyped, requestHeader(11, "f"), nested,
-                                  reportHeader(12), more, reportHeader(13)})
-        headers.push_back(header);
+    std::vector<PObject> headers;
+    for (uint64_t round = 0; round < 60; ++round) {
+        const uint64_t t = round << 32;
+        for (const PObject& header : {requestHeader(t + 1, "a"), requestHeader(t + 2, std::string(300, 'b')),
+                                      requestHeader(t + 3, ""), reportHeader(t + 4), reportHeader(t + 5)})
+            headers.push_back(header);
+        PObject fewer = requestHeader(t + 6, "c");
+        fewer.asMap().erase("ea_size");
+        PObject retyped = requestHeader(t + 7, "d");
+        retyped["token"] = "seven";
+        PObject nested = reportHeader(t + 8);
+        nested["report"] = "flat";
+        PObject more = reportHeader(t + 9);
+        more["report"]["extra"] = PObject::integer_type(1);
+        for (const PObject& header : {fewer, requestHeader(t + 10, std::string(round, 'e')), retyped,
+                                      requestHeader(t + 11, "f"), nested, reportHeader(t + 12), more,
+                                      reportHeader(t + 13)})
+            headers.push_back(header);
+    }
     std::string bytes;
     for (const PObject& header : headers) {
         PStream codec;
@@ -841,12 +848,17 @@ TEST(PSocketStreamDecoding, HeadersReadIntoOneObjectKeepNothingOfTheLast)
     }
     Link link(kPlain);
     ASSERT_TRUE(link.ok()) << link.error();
-    ASSERT_EQ(static_cast<ssize_t>(bytes.size()), send(link.senderFd(), bytes.data(), bytes.size(), MSG_NOSIGNAL));
+    size_t written = 0;
     PSocketStream& rx = link.receiver();
     PObject object;
     for (size_t i = 0; i < headers.size(); ++i) {
         int r = PSocketStream::ERR_WOULD_BLOCK;
         while (r == PSocketStream::ERR_WOULD_BLOCK) {
+            if (written < bytes.size()) {
+                const ssize_t n = send(link.senderFd(), bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
+                if (n > 0)
+                    written += static_cast<size_t>(n);
+            }
             if (!rx.HasMoreObjectToRead()) {
                 pollfd p = {link.receiverFd(), POLLIN, 0};
                 ASSERT_EQ(1, poll(&p, 1, 5000)) << "header " << i << " never came";
