@@ -9,8 +9,9 @@
 #   --build DIR: the build folder (default: build/ beside bench/)
 #   --reps N: repetitions (default 3; --quick: 1)
 #   --quick: smaller sizes and one repetition, a check that everything runs
-#   --size MiB: each large corpus on loopback (default 512; the issue's
-#     figures are of 1024, which takes about two minutes more)
+#   --size MiB: each large corpus on loopback and over the 1 Gbit/s link
+#     (default 512; the figures are of 1024, which takes about two
+#     minutes more)
 #   --tmp DIR: where transfer_bench keeps its files (default: /dev/shm)
 #   --cpus LIST: run every block under taskset -c LIST
 #   --keep-logs: keep each run's whole output (the folder is printed)
@@ -33,7 +34,9 @@
 #               compressible (10gbe-text), against plain and against rsync's
 #               daemon moving the same files over the same link
 #   1gbe-text   a link paced at 1 Gbit/s (0.2 ms round trip): the compressible
-#               corpus in plain and LZ4, where LZ4 multiplies what the link carries
+#               corpus in plain and LZ4, where LZ4 multiplies what the link carries;
+#               --size MiB of it (at 256 MiB the LZ4 run lasts under a second, and
+#               its start and end swing the ratio by a few hundredths)
 # About 10 minutes on an 8-core machine with 3 repetitions; --quick under 2.
 set -euo pipefail
 # What reproduces this table, printed with it.
@@ -92,7 +95,7 @@ blocks=(
   "rtt40|--rtt-ms 40 --size $rtt_size --files $rtt_files --mode plain,tls"
   "10gbe|--rtt-ms 0.2 --rate-mbps 10000 --size $large --mode plain,tls,lz4 --large-only"
   "10gbe-text|--rtt-ms 0.2 --rate-mbps 10000 --size $large --mode plain,tls,lz4 --large-only --corpus compressible"
-  "1gbe-text|--rtt-ms 0.2 --rate-mbps 1000 --size $paced_size --mode plain,lz4 --large-only --corpus compressible"
+  "1gbe-text|--rtt-ms 0.2 --rate-mbps 1000 --size $large --mode plain,lz4 --large-only --corpus compressible"
 )
 if [ -n "$only" ]; then
   chosen=()
