@@ -8,7 +8,6 @@
 
 #include "kavelin/file-sync.h"
 #include "kavelin/sync-pool.h"
-#include "kavelin/task-lifecycle.h"
 
 namespace {
 
@@ -66,16 +65,16 @@ void FinishedFileBatch::reserveOnce()
 void FinishedFileBatch::add(const std::string& folder, std::function<void()> announce)
 {
     reserveOnce();
-    m_entries.push_back(Entry{-1, std::string(), std::string(), folder, std::move(announce), Failure(), 0, false, 0,
-                              false, DoneTask()});
+    m_entries.push_back(
+        Entry{-1, std::string(), std::string(), folder, std::move(announce), Failure(), 0, false, 0, false});
 }
 
 void FinishedFileBatch::addFile(int fd, const std::string& temp, const std::string& destination,
-                                std::function<void()> announce, Failure failed, uint64_t mtime, DoneTask done)
+                                std::function<void()> announce, Failure failed, uint64_t mtime)
 {
     reserveOnce();
     m_entries.push_back(Entry{fd, temp, destination, parentFolder(destination), std::move(announce), std::move(failed),
-                              0, false, mtime, false, done});
+                              0, false, mtime, false});
 }
 
 void FinishedFileBatch::flush()
@@ -125,39 +124,6 @@ void FinishedFileBatch::commit(const std::vector<FinishedFileBatch*>& batches, F
     }
     for (const std::string& folder : folders)
         sync.syncFolder(folder);
-    markDone(batches);
-}
-
-void FinishedFileBatch::markDone(const std::vector<FinishedFileBatch*>& batches)
-{
-    // Here rather than in the announcements: the receiving thread then
-    // only sends each file's word, and a commit's tasks leave the store's
-    // indexes under one take of its lock.
-    VardoCoreManager* store = nullptr;
-    std::vector<uint64_t> done;
-    auto write = [&store, &done] {
-        if (done.empty())
-            return;
-        TaskUpdate extra;
-        // The temporary name is gone with the rename: nothing to remove.
-        extra.setTempPath(std::string());
-        TaskLifecycle(store).finishedEach(done, "its file is in place", std::move(extra));
-        done.clear();
-    };
-    for (FinishedFileBatch* batch : batches) {
-        for (Entry& entry : batch->m_entries) {
-            if (entry.error != 0 || !entry.done.store || entry.done.resume_id == 0)
-                continue;
-            if (entry.done.store != store) {
-                write();
-                store = entry.done.store;
-            }
-            done.push_back(entry.done.resume_id);
-            // A second commit must not mark it again.
-            entry.done = DoneTask();
-        }
-    }
-    write();
 }
 
 void FinishedFileBatch::syncAll(const std::vector<Entry*>& entries, FileSync& sync, SyncPool* pool)

@@ -138,23 +138,6 @@ TaskLifecycle::TaskLifecycle(VardoCoreManager* store) : m_store(store)
 {
 }
 
-bool TaskLifecycle::decideMove(const Move& move, const ResumeInfo& stored, TaskUpdate& update)
-{
-    if (revives(move.step) && isGivenUp(stored)) {
-        logGivenUpStays(stored.resume_id, move.step, move.why);
-        return false;
-    }
-    if (!checkMove(stored.resume_id, stored.local_state, move.step, move.why))
-        return false;
-    update.setLocalState(TaskStepKey(), target(move.step));
-    if (move.error >= 0)
-        update.setError(move.error);
-    // Only the user's start ends a give-up.
-    if (move.step == RESUMED && stored.given_up)
-        update.setGivenUp(TaskStepKey(), false);
-    return true;
-}
-
 bool TaskLifecycle::write(uint64_t resume_id, Step step, int32_t error, TaskUpdate& extra, const char* why)
 {
     if (!m_store || resume_id == 0)
@@ -162,9 +145,25 @@ bool TaskLifecycle::write(uint64_t resume_id, Step step, int32_t error, TaskUpda
     extra.setResumeId(resume_id);
     // The table is checked against the stored state, and the step written,
     // without a copy of the record.
-    const Move move{step, error, why};
+    struct Move {
+        Step step;
+        int32_t error;
+        const char* why;
+    } move{step, error, why};
     return m_store->updatePartialInfoIf(TaskStepKey(), extra, [&move](const ResumeInfo& stored, TaskUpdate& update) {
-        return decideMove(move, stored, update);
+        if (revives(move.step) && isGivenUp(stored)) {
+            logGivenUpStays(stored.resume_id, move.step, move.why);
+            return false;
+        }
+        if (!checkMove(stored.resume_id, stored.local_state, move.step, move.why))
+            return false;
+        update.setLocalState(TaskStepKey(), target(move.step));
+        if (move.error >= 0)
+            update.setError(move.error);
+        // Only the user's start ends a give-up.
+        if (move.step == RESUMED && stored.given_up)
+            update.setGivenUp(TaskStepKey(), false);
+        return true;
     });
 }
 
@@ -184,20 +183,6 @@ bool TaskLifecycle::finished(uint64_t resume_id, const char* why, TaskUpdate ext
 {
     const bool done = write(resume_id, FINISHED, -1, extra, why);
     if (done)
-        forgetCounts(resume_id);
-    return done;
-}
-
-std::vector<uint64_t> TaskLifecycle::finishedEach(const std::vector<uint64_t>& resume_ids, const char* why,
-                                                  TaskUpdate extra)
-{
-    if (!m_store || resume_ids.empty())
-        return std::vector<uint64_t>();
-    const Move move{FINISHED, -1, why};
-    std::vector<uint64_t> done = m_store->updatePartialInfoOfEachIf(
-        TaskStepKey(), resume_ids, std::move(extra),
-        [&move](const ResumeInfo& stored, TaskUpdate& update) { return decideMove(move, stored, update); });
-    for (uint64_t resume_id : done)
         forgetCounts(resume_id);
     return done;
 }

@@ -646,9 +646,11 @@ int TcpPassiveHelper::processFile()
     ustring temp = std::move(m_cached_info.temp_path);
     ustring destination = std::move(m_cached_info.path_to);
     report["status"] = "done";
-    // The task is marked done where the file is committed (off this thread);
-    // its word to the other end follows here.
-    auto announce = [controller, peer_id, report = std::move(report)]() mutable {
+    auto announce = [manager, controller, peer_id, resume_id, report = std::move(report)]() mutable {
+        TaskUpdate extra;
+        // The temporary name is gone with the rename: nothing to remove.
+        extra.setTempPath(std::string());
+        TaskLifecycle(manager).finished(resume_id, "its file is in place", std::move(extra));
         controller->pushReport(peer_id, report);
     };
     // As a failure of the receipt: the task fails, keeps nothing, and the
@@ -676,8 +678,7 @@ int TcpPassiveHelper::processFile()
         report["token"] = static_cast<uint64_t>(token);
         controller->pushReport(peer_id, report);
     };
-    m_finished.addFile(received, temp_name, destination_name, std::move(announce), std::move(failed), mtime,
-                       FinishedFileBatch::DoneTask{manager, resume_id});
+    m_finished.addFile(received, temp_name, destination_name, std::move(announce), std::move(failed), mtime);
     m_finished_tokens.push_back(token);
     m_cached_info = ResumeInfo();
     return 0;

@@ -278,27 +278,6 @@ bool VardoCoreManager::updatePartialInfoIf(const TaskStepKey&, TaskUpdate& updat
     });
 }
 
-std::vector<uint64_t> VardoCoreManager::updatePartialInfoOfEachIf(const TaskStepKey&,
-                                                                const std::vector<uint64_t>& resume_ids,
-                                                                TaskUpdate update, const UpdateDecision& decide)
-{
-    for (uint64_t resume_id : resume_ids)
-        note("update_partial_info", resume_id);
-    std::vector<uint64_t> written;
-    m_impl->withStore([&resume_ids, &update, &decide, &written](Store& store) {
-        for (uint64_t resume_id : resume_ids) {
-            const ResumeInfo* stored = store.peekTask(resume_id);
-            update.setResumeId(resume_id);
-            if (!stored || !decide(*stored, update))
-                continue;
-            store.updatePartialInfo(update);
-            written.push_back(resume_id);
-        }
-        return true;
-    });
-    return written;
-}
-
 bool VardoCoreManager::setUserAction(uint64_t resume_id, ResumeInfo::UserAction action)
 {
     note("set_user_action", resume_id);

@@ -161,40 +161,6 @@ TEST_F(TaskLifecycleSteps, StepsWriteStateErrorAndTheirFieldsOrNothing)
     EXPECT_FALSE(lifecycle.failed(id, ProjectVardo::ERR_IO, "after the end"));
 }
 
-// Files committed together: each task still listed is done with the
-// common fields and its retry counts dropped; a task that left the list (a
-// second commit, a removal) or an unknown id is passed over.
-TEST_F(TaskLifecycleSteps, FinishedEachDoesEveryListedTaskAndPassesOverTheRest)
-{
-    const uint64_t running = add(C_PULL, ResumeInfo::RI_RUNNING);
-    const uint64_t paused = add(C_PULL, ResumeInfo::RI_PAUSED);
-    const uint64_t already = add(C_PULL, ResumeInfo::RI_RUNNING);
-    const uint64_t failed = add(C_PULL, ResumeInfo::RI_ERROR);
-    ASSERT_TRUE(lifecycle.progressed(running, 1000, TaskUpdate().setTempPath("/to-abcdefgh.vexofm")));
-    ASSERT_TRUE(lifecycle.tokenRefused(running));
-    ASSERT_TRUE(lifecycle.finished(already, "test"));
-    std::vector<ResumeInfo> done;
-    store.consumeDoneTasks(done);
-
-    TaskUpdate extra;
-    extra.setTempPath(std::string());
-    const std::vector<uint64_t> marked =
-        lifecycle.finishedEach({running, 0, already, 987654, paused, failed}, "test", extra);
-    EXPECT_EQ((std::vector<uint64_t>{running, paused, failed}), marked);
-    done.clear();
-    ASSERT_TRUE(store.consumeDoneTasks(done));
-    ASSERT_EQ(3u, done.size());
-    for (const ResumeInfo& info : done) {
-        EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.resume_id;
-        EXPECT_TRUE(info.temp_path.empty()) << info.resume_id;
-    }
-    ResumeInfo gone;
-    EXPECT_FALSE(store.getResumeInfoFromResumeId(running, gone));
-    // Its count went with it: a new refusal starts from none.
-    for (int i = 0; i < TaskLifecycle::kMaxTokenResets; ++i)
-        EXPECT_TRUE(lifecycle.tokenRefused(running)) << i;
-}
-
 TEST_F(TaskLifecycleSteps, WholeRecordStepIsCheckedAgainstTheStoredState)
 {
     const uint64_t id = add(C_PUSH, ResumeInfo::RI_PAUSED);

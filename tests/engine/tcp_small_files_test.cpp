@@ -9,11 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kavelin/error-code.h"
@@ -78,7 +75,6 @@ public:
     std::vector<uint64_t> tokens;
     std::vector<std::string> destinations;
     std::vector<std::string> contents;
-    std::vector<uint64_t> resume_ids;
     std::vector<bool> in_place_at_report;
     std::vector<bool> done_at_report;
     std::vector<size_t> running_at_pull_again;
@@ -118,7 +114,6 @@ void addDownloads(WatchingController& controller, const qm_test::TempDir& dir, s
         ResumeInfo running;
         ASSERT_TRUE(store.getNextWaitingInfo(seed, 0, running));
         controller.tokens.push_back(running.token);
-        controller.resume_ids.push_back(running.resume_id);
     }
 }
 
@@ -181,76 +176,11 @@ TEST(SmallFilesInARow, SeveralFinishInOneWakeupEachAnnouncedInOrderOnceInPlace)
         EXPECT_TRUE(qm_test::readFile(controller.destinations[i]) == controller.contents[i]) << i;
     }
     EXPECT_EQ(std::vector<bool>(kFiles, true), controller.in_place_at_report);
+    EXPECT_EQ(std::vector<bool>(kFiles, true), controller.done_at_report) << "a word left before its task was done";
     std::vector<ResumeInfo> done;
     controller.getManager()->consumeDoneTasks(done);
     EXPECT_EQ(kFiles, done.size());
     EXPECT_FALSE(t->isAborted());
-    ::close(peer);
-}
-
-// The receiving thread only reads and sends: each file's task is marked
-// done in the store off that thread, once the file is under its name, and
-// before its word to the other end leaves; a file that cannot take its name
-// leaves its task to its own failure.
-TEST(SmallFilesInARow, EachTaskIsMarkedDoneOffTheReceivingThreadOnceInPlaceBeforeItsWord)
-{
-    const size_t kFiles = 6;
-    const size_t kBlocked = 3;
-    std::mutex lock;
-    // Writes of each task's record made while its file was in place, and
-    // how many of them the receiving thread made.
-    std::vector<int> writes_in_place(kFiles, 0), writes_in_place_here(kFiles, 0);
-    qm_test::TempDir dir("small-files-done-off-thread");
-    WatchingController controller;
-    addDownloads(controller, dir, kFiles);
-    ASSERT_EQ(0, ::mkdir(controller.destinations[kBlocked].c_str(), 0755));
-    ASSERT_TRUE(qm_test::writeFile(controller.destinations[kBlocked] + "/inside", "x"));
-    const std::thread::id receiving_thread = std::this_thread::get_id();
-    controller.getManager()->observe([&](const char* operation, uint64_t resume_id) {
-        if (std::strcmp(operation, "update_partial_info") != 0)
-            return;
-        for (size_t i = 0; i < kFiles; ++i) {
-            // The folder in the blocked file's place is never its file.
-            if (controller.resume_ids[i] != resume_id || i == kBlocked ||
-                qm_test::readFile(controller.destinations[i]) != controller.contents[i])
-                continue;
-            std::lock_guard<std::mutex> guard(lock);
-            ++writes_in_place[i];
-            if (std::this_thread::get_id() == receiving_thread)
-                ++writes_in_place_here[i];
-        }
-    });
-    Listener listener;
-    const int peer = connectTo(listener.port);
-    std::unique_ptr<CountingTransfer> t = receivingEnd(controller, listener);
-    for (size_t i = 0; i < kFiles; ++i) {
-        ASSERT_TRUE(writeObject(peer, pushHeader(controller, i)));
-        ASSERT_TRUE(writeObject(peer, fileObject(dir, i)));
-    }
-
-    ASSERT_TRUE(controller.pumpUntil([&] { return controller.reports.size() == kFiles; }));
-    ASSERT_EQ(kFiles - 1, controller.done_at_report.size());
-    EXPECT_EQ(std::vector<bool>(kFiles - 1, true), controller.done_at_report) << "a word left before its task was done";
-    EXPECT_EQ(std::vector<bool>(kFiles - 1, true), controller.in_place_at_report);
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        for (size_t i = 0; i < kFiles; ++i) {
-            if (i == kBlocked)
-                continue;
-            EXPECT_EQ(1, writes_in_place[i]) << "file " << i << ": its task was not marked done once, in place";
-            EXPECT_EQ(0, writes_in_place_here[i]) << "file " << i << ": marked done on the receiving thread";
-        }
-    }
-    ResumeInfo blocked;
-    ASSERT_TRUE(controller.getManager()->getResumeInfoFromToken(controller.tokens[kBlocked], blocked));
-    EXPECT_EQ(ResumeInfo::RI_ERROR, blocked.local_state);
-    EXPECT_EQ(static_cast<int>(ProjectVardo::ERR_TEMP_LOST), static_cast<int>(blocked.error));
-    std::vector<ResumeInfo> done;
-    controller.getManager()->consumeDoneTasks(done);
-    EXPECT_EQ(kFiles - 1, done.size());
-    for (const ResumeInfo& info : done)
-        EXPECT_TRUE(info.temp_path.empty()) << info.path_to.c_str_utf8();
-    controller.getManager()->observe(VardoCoreManager::Observer());
     ::close(peer);
 }
 

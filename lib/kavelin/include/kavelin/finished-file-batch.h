@@ -8,7 +8,6 @@
 
 class FileSync;
 class SyncPool;
-class VardoCoreManager;
 
 // What a receiving connection finished in one wake-up: files received whole
 // into temporary files, to be moved to their destinations, and the records
@@ -24,14 +23,6 @@ public:
     // renamed: the errno of the failure, and whether the rename failed
     // (else the sync did).
     typedef std::function<void(int error, bool in_rename)> Failure;
-    // The task a received file completes: it is marked done in its store
-    // where the file is committed, once the file is synced, under its name
-    // and its folder synced, and before the file's announcement runs; a
-    // file that fails leaves its task to the failure.
-    struct DoneTask {
-        VardoCoreManager* store;
-        uint64_t resume_id;
-    };
 
     FinishedFileBatch() = default;
     FinishedFileBatch(const FinishedFileBatch&) = delete;
@@ -50,9 +41,8 @@ public:
     // the folder synced, then announce runs. A non-zero mtime (microseconds
     // since 1970) is set through the descriptor just before its sync, or,
     // where that fails, by name after the rename; a failed time fails nothing.
-    // done (if any) is marked done as above, its temporary name cleared.
     void addFile(int fd, const std::string& temp, const std::string& destination, std::function<void()> announce,
-                 Failure failed, uint64_t mtime = 0, DoneTask done = DoneTask());
+                 Failure failed, uint64_t mtime = 0);
     bool empty() const { return m_entries.empty(); }
     // Syncs and renames the files, syncs the folders, then runs the
     // announcements; the batch is empty after.
@@ -83,7 +73,6 @@ private:
         bool in_rename;
         uint64_t mtime;
         bool timed;
-        DoneTask done;
     };
     // Entries a batch makes room for at its first: a wake-up's files.
     static constexpr size_t kEntriesReserved = 16;
@@ -94,9 +83,6 @@ private:
     static std::vector<Entry>& spareEntries();
     // Syncs and closes each entry's file, noting its error.
     static void syncAll(const std::vector<Entry*>& entries, FileSync& sync, SyncPool* pool);
-    // Marks done the tasks of the files now in place, one take of a store's
-    // lock for each run of entries of that store.
-    static void markDone(const std::vector<FinishedFileBatch*>& batches);
 
     std::vector<Entry> m_entries;
 };

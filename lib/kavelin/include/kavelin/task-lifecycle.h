@@ -92,10 +92,6 @@ public:
     // cleared with it.
     bool resumed(uint64_t resume_id, const char* why);
     bool finished(uint64_t resume_id, const char* why, TaskUpdate extra = TaskUpdate());
-    // finished for each task in turn under one take of the store's lock,
-    // extra written into each: the ids that are done now.
-    std::vector<uint64_t> finishedEach(const std::vector<uint64_t>& resume_ids, const char* why,
-                                       TaskUpdate extra = TaskUpdate());
     bool failed(uint64_t resume_id, ProjectVardo::ErrorCode reason, const char* why, TaskUpdate extra = TaskUpdate());
     // Failed once a retry budget is spent: the task is marked given up in
     // its record and waits for the user (see isGivenUp).
@@ -181,14 +177,6 @@ private:
     // the user: asked for again, its receipt begun, or started afresh on a
     // word of the other end.
     static bool revives(Step step) { return step == ASKED || step == STARTED || step == RESET; }
-    struct Move {
-        Step step;
-        int32_t error;  // < 0: the task's error stays
-        const char* why;
-    };
-    // Under the store's lock: whether the move is allowed from the stored
-    // task, and if so the state (and error) it writes, added to update.
-    static bool decideMove(const Move& move, const ResumeInfo& stored, TaskUpdate& update);
     bool write(uint64_t resume_id, Step step, int32_t error, TaskUpdate& extra, const char* why);
 
     VardoCoreManager* m_store;

@@ -117,11 +117,6 @@ public:
     // the task is not stored or decide said no.
     typedef std::function<bool(const ResumeInfo& stored, TaskUpdate& update)> UpdateDecision;
     bool updatePartialInfoIf(const TaskStepKey&, TaskUpdate& update, const UpdateDecision& decide);
-    // TaskLifecycle's: updatePartialInfoIf for each of the tasks in turn,
-    // under one take of the lock (update's own resume id is not used; what
-    // decide adds stays in update for the next task). The ids written.
-    std::vector<uint64_t> updatePartialInfoOfEachIf(const TaskStepKey&, const std::vector<uint64_t>& resume_ids,
-                                                    TaskUpdate update, const UpdateDecision& decide);
     // The user's side asks for a start, a pause or a removal of the task
     // (the engine acts on it when told, see update_task_status): the one
     // step that sets a task's user action. False when the task is not stored.
