@@ -43,7 +43,7 @@ int TcpActiveHelper::processHeader()
     return -1;
 }
 
-void TcpActiveHelper::makeWriteObjects(const ResumeInfo& info)
+TcpActiveHelper::Region TcpActiveHelper::regionToSend(const ResumeInfo& info)
 {
     // The fragments are what the receiver said it holds. An upload whose
     // last push broke or was cut before the receiver said anything (its
@@ -61,12 +61,24 @@ void TcpActiveHelper::makeWriteObjects(const ResumeInfo& info)
     // The first hole never starts past the file, but the length below must
     // not wrap even if it did.
     const uint64_t offset = ask ? info.total : std::min(holes.front().begin, info.total);
-    const uint64_t length = info.total - offset;
+    return Region{offset, info.total - offset};
+}
+
+void TcpActiveHelper::makeWriteObjects(const ResumeInfo& info)
+{
+    const Region region = regionToSend(info);
+    const uint64_t offset = region.offset;
+    const uint64_t length = region.length;
     m_write_offset = offset;
     m_write_length = length;
 
     m_write_header.clear();
     m_header_encoded = false;
+    m_pulls_encoded = false;
+    if (info.command == C_PULL && encodeHeader(m_pull_bytes, false, info, offset, length)) {
+        m_pulls_encoded = true;
+        return;
+    }
     if (info.command == C_PUSH && length <= kGatheredPushBytes && encodeSmallPushHeader(info, offset, length)) {
         // The file object's maps are written with the header: the region
         // alone goes through the stream's steps.
@@ -99,22 +111,38 @@ PObject::binary_type TcpActiveHelper::fileRegion(const ResumeInfo& info, uint64_
     return region;
 }
 
-bool TcpActiveHelper::encodeSmallPushHeader(const ResumeInfo& info, uint64_t offset, uint64_t length)
+bool TcpActiveHelper::encodeHeader(std::string& out, bool append, const ResumeInfo& info, uint64_t offset,
+                                   uint64_t length)
 {
+    const size_t before = append ? out.size() : 0;
     // The members of the header map above, in its key order.
-    EncodedMap header(m_header_bytes);
+    EncodedMap header(out, append);
     header.number("command", static_cast<uint32_t>(info.command));
     header.number("ea_size", 0);
-    // A path too long for the wire goes the map's way, which refuses it.
-    if (!header.text("from_path", info.path_from.c_str_utf8(), std::strlen(info.path_from.c_str_utf8())))
+    const char* from = info.path_from.c_str_utf8();
+    const char* to = info.path_to.c_str_utf8();
+    // A path too long for the wire goes the map's way, which refuses it;
+    // the headers written before it stay whole.
+    if (!header.text("from_path", from, std::strlen(from))) {
+        out.resize(before);
         return false;
+    }
     header.number("length", length);
     header.number("mtime", info.mtime);
     header.number("offset", offset);
-    if (!header.text("path", info.path_to.c_str_utf8(), std::strlen(info.path_to.c_str_utf8())))
+    if (!header.text("path", to, std::strlen(to))) {
+        out.resize(before);
         return false;
+    }
     header.number("token", info.token);
     header.end();
+    return true;
+}
+
+bool TcpActiveHelper::encodeSmallPushHeader(const ResumeInfo& info, uint64_t offset, uint64_t length)
+{
+    if (!encodeHeader(m_header_bytes, false, info, offset, length))
+        return false;
     m_header_size = m_header_bytes.size();
     // Then the file object up to its region: {"file": {"data": ...
     EncodedMap file(m_header_bytes, true);
@@ -137,7 +165,7 @@ int TcpActiveHelper::handleWrite()
             m_processed_tokens.push_back(m_cached_info.token);
             m_write_context.state = TRANSFER_HEADER;
             m_pulls_in_header.clear();
-            if (m_cached_info.command == C_PULL)
+            if (m_pulls_encoded)
                 gatherPulls();
         } else {
             m_transfer->controlWrite(false, 0);
@@ -156,11 +184,11 @@ int TcpActiveHelper::handleWrite()
             return writeFile();
         }
         PSocketStream& stream = m_write_context.stream;
-        if (m_pulls_batched && !stream.IsTransferring()) {
+        if (m_pulls_encoded && !stream.IsTransferring()) {
             m_header_then_file = false;
-            stream.SetBatchSend(std::move(m_write_batch));
-            m_write_batch.clear();
-            m_pulls_batched = false;
+            m_pulls_encoded = false;
+            if (!stream.SetSendEncoded(m_pull_bytes))
+                return failStream(L"stream send failed", stream, PSocketStream::ERR_SYS);
         }
         int result = writeHeader();
         // A batch of requests may wrap in the stream's ring: its rest goes
@@ -184,10 +212,12 @@ void TcpActiveHelper::gatherPulls()
 {
     // Requests for files are headers only: the ones waiting now go out in
     // one send, the same bytes as one by one, instead of a send (and a
-    // segment for the peer to take in) each.
+    // segment for the peer to take in) each. They are written straight in
+    // their wire form after the first one's, a few KiB at most.
     m_pulls_in_header.push_back(m_cached_info.resume_id);
     ResumeInfo next;
-    while (m_pulls_in_header.size() < kMaxPullsPerSend && takeNextTask(next)) {
+    while (m_pulls_in_header.size() < kMaxPullsPerSend && m_pull_bytes.size() < kPullBytesPerSend &&
+           takeNextTask(next)) {
         m_processed_tokens.push_back(next.token);
         if (next.command != C_PULL) {
             // Started already (an upload's file is open): it is the next
@@ -196,15 +226,14 @@ void TcpActiveHelper::gatherPulls()
             m_has_taken_ahead = true;
             break;
         }
-        if (!m_pulls_batched) {
-            m_write_batch.clear();
-            m_write_batch["array"].asArray().push_back(std::move(m_write_header));
-            m_write_header.clear();
-            m_pulls_batched = true;
+        const Region region = regionToSend(next);
+        if (!encodeHeader(m_pull_bytes, true, next, region.offset, region.length)) {
+            // A path too long for the wire: the requests before it go, and
+            // it is the next unit, alone, refused on its own.
+            m_taken_ahead = std::move(next);
+            m_has_taken_ahead = true;
+            break;
         }
-        makeWriteObjects(next);
-        m_write_batch["array"].asArray().push_back(std::move(m_write_header));
-        m_write_header.clear();
         m_pulls_in_header.push_back(next.resume_id);
     }
 }

@@ -94,7 +94,8 @@ int TcpHelper::readHeader()
         if (r != PSocketStream::ERR_OK)
             return failStream(L"stream recv failed", stream, r);
     }
-    m_read_header.clear();
+    // The last header is not cleared: a header of the same keys (every
+    // request or report of a connection) is read into its members.
     PSocketStream::ErrorCode r = stream.GetNextAvailibleReceivedObject(m_read_header);
     if (r == PSocketStream::ERR_WOULD_BLOCK)
         return progressOf(stream);

@@ -98,8 +98,9 @@ int TcpReportHelper::processHeader()
         m_error_code = ProjectVardo::ERR_SYS;
         return -1;
     }
-    PObject report;
-    report.swap(m_read_header["report"]);
+    // Read where it was decoded: the next report is decoded into it.
+    const PObject& header = m_read_header;
+    const PObject& report = header["report"];
     const token_t token = report["token"].asUInt64();
     VardoCoreManager* manager = m_transfer->getManager();
     const uint64_t peer_id = m_transfer->getPeerId();

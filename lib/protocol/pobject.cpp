@@ -444,6 +444,11 @@ PObject::map_type& PObject::asMap()
     return ensure<map_type>();
 }
 
+PObject::string_type& PObject::holdString()
+{
+    return ensure<string_type>();
+}
+
 PObject::array_type& PObject::asArray()
 {
     return ensure<array_type>();

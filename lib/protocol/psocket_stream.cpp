@@ -232,6 +232,23 @@ void PSocketStream::SetBatchSend(PObject&& o)
     m_send_open = true;
 }
 
+bool PSocketStream::SetSendEncoded(const std::string& encoded)
+{
+    ClearState();
+    current_object = PObject();
+    current_buffer->clear();
+    m_encoded.assign(encoded);
+    m_encoded_after.clear();
+    func_stack.push_back(&PSocketStream::EncodedToBuffer);
+    expected_size = m_encoded.size();
+    m_send_open = true;
+    if (AdjustBufferCapacity() < 0) {
+        ClearState();
+        return false;
+    }
+    return true;
+}
+
 bool PSocketStream::SetSendAfterEncoded(const std::string& encoded, PObject&& o)
 {
     return SetSendEncodedAround(encoded, std::move(o), std::string());

@@ -97,16 +97,25 @@ uint64_t PSocketStream::GetWrittenBytes() const
 PSocketStream::ErrorCode PSocketStream::GetNextAvailibleReceivedObject(PObject& object)
 {
     m_file_error = 0;
-    if (func_stack.empty())
+    bool in_place = false;
+    if (func_stack.empty()) {
         SetRecv(PObject());
-    int r = HandleFromBuffer();
-    if (r != 0)
-        return static_cast<ErrorCode>(r);
-    if (!func_stack.empty()) {
-        has_more_object_to_read = false;
-        return ERR_WOULD_BLOCK;
+        in_place = BufferToMembersInPlace(object);
+        if (in_place) {
+            func_stack.clear();
+            object_stack.clear();
+        }
     }
-    current_object.swap(object);
+    if (!in_place) {
+        int r = HandleFromBuffer();
+        if (r != 0)
+            return static_cast<ErrorCode>(r);
+        if (!func_stack.empty()) {
+            has_more_object_to_read = false;
+            return ERR_WOULD_BLOCK;
+        }
+        current_object.swap(object);
+    }
     PSS_LOG(Logger::L_INFO, L"[INFO]", L">> stream recv (%d): %s", socket,
             object.toPrettyLogString());
     has_more_object_to_read = current_buffer->size > 0;
@@ -329,6 +338,110 @@ int PSocketStream::BufferToMemberAtOnce()
     // BufferToMap stays: it reads the next member's tag.
     expected_size = 1;
     return 1;
+}
+
+namespace {
+
+uint64_t bigEndian(const unsigned char* bytes, size_t width)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// Whether bytes[at, n) begin with a map's members under exactly these keys,
+// in their order, each a number, a text, or a map the member already holds
+// one of (checked the same way), then the map's end; at moves past them.
+// The depth is the local object's, never the bytes'.
+bool MembersAreBuffered(const unsigned char* bytes, size_t n, const PObject::map_type& members, size_t& at,
+                        uint64_t& values)
+{
+    for (const auto& member : members) {
+        const std::string& key = member.first;
+        if (n - at < kTagBytes + kStringLengthBytes + key.size() + kTagBytes || bytes[at] != TAG_STRING ||
+            bigEndian(bytes + at + kTagBytes, kStringLengthBytes) != key.size() ||
+            std::memcmp(bytes + at + kTagBytes + kStringLengthBytes, key.data(), key.size()) != 0)
+            return false;
+        at += kTagBytes + kStringLengthBytes + key.size();
+        const unsigned value_tag = bytes[at];
+        at += kTagBytes;
+        values += 2;
+        if (value_tag == TAG_MAP) {
+            if (!member.second.isMap() || member.second.asMap().empty() ||
+                !MembersAreBuffered(bytes, n, member.second.asMap(), at, values))
+                return false;
+            continue;
+        }
+        size_t length_bytes = 0;
+        if (value_tag == TAG_INTEGER)
+            length_bytes = kIntegerWidthBytes;
+        else if (value_tag == TAG_STRING)
+            length_bytes = kStringLengthBytes;
+        else
+            return false;
+        if (n - at < length_bytes)
+            return false;
+        const size_t value_length = static_cast<size_t>(bigEndian(bytes + at, length_bytes));
+        if (value_tag == TAG_INTEGER && value_length > kMaxIntegerWidth)
+            return false;
+        at += length_bytes;
+        if (n - at < value_length)
+            return false;
+        at += value_length;
+    }
+    if (n - at < kTagBytes || bytes[at] != TAG_END)
+        return false;
+    at += kTagBytes;
+    return true;
+}
+
+// Takes what MembersAreBuffered checked into the members' values; at moves
+// past them.
+void TakeMembers(const unsigned char* bytes, PObject::map_type& members, size_t& at)
+{
+    for (auto& member : members) {
+        at += kTagBytes + kStringLengthBytes + member.first.size();
+        const unsigned value_tag = bytes[at];
+        at += kTagBytes;
+        if (value_tag == TAG_MAP) {
+            TakeMembers(bytes, member.second.asMap(), at);
+        } else if (value_tag == TAG_INTEGER) {
+            const size_t width = bytes[at];
+            member.second = static_cast<PObject::integer_type>(bigEndian(bytes + at + kIntegerWidthBytes, width));
+            at += kIntegerWidthBytes + width;
+        } else {
+            const size_t length = static_cast<size_t>(bigEndian(bytes + at, kStringLengthBytes));
+            at += kStringLengthBytes;
+            member.second.holdString().assign(reinterpret_cast<const char*>(bytes + at), length);
+            at += length;
+        }
+    }
+    at += kTagBytes;
+}
+
+}  // namespace
+
+bool PSocketStream::BufferToMembersInPlace(PObject& object)
+{
+    if (!object.isMap() || object.asMap().empty() || current_buffer != protocol_buffer)
+        return false;
+    // Only an object in one piece of the ring (a read compacts the buffer
+    // first, so received bytes always are): one that wraps goes through the
+    // steps.
+    size_t n = 0;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(current_buffer->headPiece(n));
+    // Every tag, length and key is checked before anything is taken.
+    if (n < kTagBytes || bytes[0] != TAG_MAP)
+        return false;
+    size_t at = kTagBytes;
+    uint64_t values = 1;
+    if (!MembersAreBuffered(bytes, n, object.asMap(), at, values) || at > kMaxObjectBytes || values > kMaxObjectValues)
+        return false;
+    size_t taken = kTagBytes;
+    TakeMembers(bytes, object.asMap(), taken);
+    current_buffer->discard(taken);
+    return true;
 }
 
 int PSocketStream::BufferToKey()

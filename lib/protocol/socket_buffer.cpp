@@ -114,6 +114,13 @@ uint64_t SocketBuffer::peekInt(size_t offset, size_t int_size) const
     return value;
 }
 
+const char* SocketBuffer::headPiece(size_t& length) const
+{
+    const char* start = head == data + capacity ? data : head;
+    length = std::min(size, static_cast<size_t>(data + capacity - start));
+    return start;
+}
+
 int SocketBuffer::writeInt(uint64_t input, size_t int_size)
 {
     unsigned char bytes[16];

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/engine_clock_test_support.h"
@@ -714,6 +715,136 @@ TEST_F(PeerConnectionTest, WaitingDownloadRequestsLeaveTogetherAnUploadAmongThem
     EXPECT_EQ((std::vector<std::string>{"/srv/up", "(file)"}), pathsOf(step()));
     EXPECT_EQ((std::vector<std::string>{"/tmp/f3", "/tmp/f4"}), pathsOf(step()));
     EXPECT_EQ(0, sending->getHelper()->handleWrite()) << "nothing waits";
+    ::close(fds[1]);
+    impl.removePeerConnection(kPeer);
+}
+
+
+// The bytes of the objects on the wire, one after another, as a sending
+// stream writes them.
+std::string wireBytesOf(const std::vector<PObject>& objects)
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
+        return std::string();
+    std::string bytes;
+    std::thread reader([&] {
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(pair[1], buffer, sizeof(buffer))) > 0)
+            bytes.append(buffer, static_cast<size_t>(n));
+    });
+    bool sent = true;
+    {
+        PSocketStream stream;
+        cross::socket_t fd = pair[0];
+        stream.SetSocket(fd);
+        for (const PObject& object : objects) {
+            stream.SetSend(object);
+            PSocketStream::ErrorCode r;
+            while ((r = stream.Send(65536)) == PSocketStream::ERR_WOULD_BLOCK) {
+            }
+            sent = sent && r == PSocketStream::ERR_OK;
+        }
+    }
+    shutdown(pair[0], SHUT_WR);
+    reader.join();
+    ::close(pair[0]);
+    ::close(pair[1]);
+    return sent ? bytes : std::string("<send failed>");
+}
+
+// Download requests written straight in their wire form are the bytes of
+// their maps sent one by one, for paths of every length the wire carries and
+// a resumed offset. The requests stop joining once their bytes are many (the
+// protocol buffer holds a whole batch); a path too long for the wire in the
+// middle of a batch lets the requests before it go and is refused alone, as
+// its map always was.
+TEST_F(PeerConnectionTest, DownloadRequestsWrittenStraightAreTheirMapsBytes)
+{
+    PeerConnection& peer = addPeer();
+    TcpTransfer* sending = fake(TRANSFER_USE_ACTIVE, TRANSFER_USE_ACTIVE);
+    peer.addTcpTransfer(sending);
+    struct Pull {
+        std::string from;
+        std::string to;
+        std::vector<FileFragment> held;
+    };
+    const std::string longest(65535, 'l');
+    const Pull pulls[] = {
+        {"/share/a", "/tmp/a", {}},
+        {"/share/f\xc3\xa4", "/tmp/f\xc3\xa4", {{0, 100}}},
+        {"", "/tmp/empty-source-name", {}},
+        {"/" + longest.substr(1), "/tmp/longest", {}},  // the batch is full after it
+        {"/share/next", "/tmp/next", {{0, 4000}}},
+        {"/share/long", "/" + std::string(65535, 'x'), {}},  // 65,536 bytes
+        {"/share/after", "/tmp/after", {}},
+    };
+    std::vector<uint64_t> ids;
+    for (const Pull& pull : pulls) {
+        ResumeInfo task;
+        task.peer_id = kPeer;
+        task.command = C_PULL;
+        task.local_state = ResumeInfo::RI_WAITING;
+        task.total = 4096;
+        task.mtime = 1500000000123456ull;
+        task.path_from = pull.from;
+        task.path_to = pull.to;
+        task.fragments = pull.held;
+        ::addTask(manager, task);
+        ids.push_back(task.resume_id);
+    }
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+    const int big = 1 << 20;
+    setsockopt(fds[1], SOL_SOCKET, SO_RCVBUF, &big, sizeof(big));
+    connectToServer(sending, fds[0]);
+
+    // The maps the requests of the tasks first..last were sent as.
+    auto mapsOf = [&](size_t first, size_t last) {
+        std::vector<PObject> maps;
+        for (size_t i = first; i <= last; ++i) {
+            ResumeInfo task;
+            EXPECT_TRUE(manager.getResumeInfoFromResumeId(ids[i], task));
+            const uint64_t offset = pulls[i].held.empty() ? 0 : pulls[i].held.back().end;
+            PObject map;
+            map["token"] = static_cast<uint64_t>(task.token);
+            map["command"] = static_cast<uint32_t>(C_PULL);
+            map["mtime"] = static_cast<uint64_t>(task.mtime);
+            map["length"] = static_cast<uint64_t>(task.total - offset);
+            map["offset"] = offset;
+            map["ea_size"] = static_cast<uint32_t>(0);
+            map["path"] = pulls[i].to;
+            map["from_path"] = pulls[i].from;
+            maps.push_back(map);
+        }
+        return wireBytesOf(maps);
+    };
+    auto unit = [&] {
+        std::string bytes;
+        for (int call = 0; call < 16; ++call) {
+            EXPECT_GT(sending->getHelper()->handleWrite(), 0);
+            char chunk[65536];
+            for (ssize_t n; (n = ::recv(fds[1], chunk, sizeof(chunk), MSG_DONTWAIT)) > 0;)
+                bytes.append(chunk, static_cast<size_t>(n));
+            if (sending->roleView()->writeContext().state == TRANSFER_DONE)
+                break;
+        }
+        return bytes;
+    };
+
+    const std::string first = unit();
+    EXPECT_TRUE(mapsOf(0, 3) == first) << first.size() << " bytes";
+    const std::string second = unit();
+    EXPECT_TRUE(mapsOf(4, 4) == second) << second.size() << " bytes";
+    PeerLoad load;
+    ASSERT_TRUE(manager.getPeerLoad(kPeer, load));
+    EXPECT_EQ(1u, load.running_incomplete) << "the requests that left are handed over, the one taken ahead not";
+
+    EXPECT_LT(sending->getHelper()->handleWrite(), 0) << "the path too long for the wire is refused";
+    ResumeInfo after;
+    ASSERT_TRUE(manager.getResumeInfoFromResumeId(ids.back(), after));
+    EXPECT_EQ(ResumeInfo::RI_WAITING, after.local_state) << "nothing behind it was taken";
     ::close(fds[1]);
     impl.removePeerConnection(kPeer);
 }

@@ -343,11 +343,12 @@ TEST(TcpActiveRole, PushStartsAtTheReceiversFirstHoleOrAsks)
         // As the peer reads it, whichever form it was built in.
         PObject header() const
         {
-            if (encodedHeader().empty())
+            const std::string encoded = encodedHeader().empty() ? encodedPulls() : encodedHeader();
+            if (encoded.empty())
                 return m_write_header;
             PStream stream;
             PObject decoded;
-            EXPECT_EQ(PStream::ERR_OK, PStreamDecode(stream, encodedHeader(), decoded));
+            EXPECT_EQ(PStream::ERR_OK, PStreamDecode(stream, encoded, decoded));
             return decoded;
         }
     };
@@ -654,34 +655,38 @@ std::string wireBytes(const PObject& object)
     return r == PSocketStream::ERR_OK ? bytes : std::string();
 }
 
-// A small upload's header, written straight in its wire form, is the bytes
-// of the map it was always sent as: the same members, widths and order.
+// A small upload's header and a download's request, written straight in
+// their wire form, are the bytes of the map they were always sent as: the
+// same members, widths and order.
 TEST(TcpActiveRole, SmallPushHeaderIsTheMapsWireBytes)
 {
     TestController controller;
     TcpTransfer transfer(&controller);
     TcpActiveHelper role(&transfer);
+    for (Command command : {C_PUSH, C_PULL})
     for (uint64_t token : {uint64_t(1), uint64_t(0x1234567890ABCDEFull), ~uint64_t(0)}) {
+        SCOPED_TRACE(command == C_PUSH ? "push" : "pull");
         ResumeInfo info;
         info.token = token;
-        info.command = C_PUSH;
+        info.command = command;
         info.total = 4096;
         info.fragments = {{0, 100}};
         info.mtime = token >> 3;
         info.path_from = "/share/folder/f\xc3\xa4";
         info.path_to = "/home/u/f\xc3\xa4";
         role.makeWriteObjects(info);
-        ASSERT_FALSE(role.encodedHeader().empty());
+        const std::string written = command == C_PUSH ? role.encodedHeader() : role.encodedPulls();
+        ASSERT_FALSE(written.empty());
         PObject map;
         map["token"] = static_cast<uint64_t>(token);
-        map["command"] = static_cast<uint32_t>(C_PUSH);
+        map["command"] = static_cast<uint32_t>(command);
         map["mtime"] = static_cast<uint64_t>(info.mtime);
         map["length"] = static_cast<uint64_t>(3996);
         map["offset"] = static_cast<uint64_t>(100);
         map["ea_size"] = static_cast<uint32_t>(0);
         map["path"] = std::string(info.path_to.c_str_utf8());
         map["from_path"] = std::string(info.path_from.c_str_utf8());
-        EXPECT_TRUE(wireBytes(map) == role.encodedHeader()) << token;
+        EXPECT_TRUE(wireBytes(map) == written) << token;
     }
 }
 

@@ -4,9 +4,14 @@
 // bit 1 gives a receive location so payloads are written to files instead of
 // dropped, bit 2 takes the next 8 bytes (big-endian) as the length a header
 // announced for the first payload; the second byte sets the Recv budget.
+// Bit 3 reads every object into the one object, as a connection reads its
+// headers (a header of the last one's keys is read into its members), and
+// aborts unless each result, and each object read, is what a stream reading
+// the same bytes into a fresh object for each gets.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -49,6 +54,67 @@ const std::string& scratchDir()
     return fuzz_scratch::folder("psocket-stream");
 }
 
+struct Outcome {
+    int code;
+    PObject object;
+};
+
+// The results other than "would block" of reading wire, in Recv steps of
+// step bytes, up to the first failure or the end of the bytes; into one
+// object for all (kept) or a fresh object each.
+std::vector<Outcome> readAll(const std::string& wire, size_t step, bool lz4, bool announced,
+                             uint64_t announced_length, bool kept)
+{
+    std::vector<Outcome> outcomes;
+    int fd[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fd) != 0)
+        abort();
+    for (int s : fd)
+        fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
+    LZ4Decompressor decomp;
+    if (decomp.Initialize(65536) != 0)
+        abort();
+    {
+        PSocketStream rx;
+        rx.SetSocket(fd[1]);
+        if (lz4)
+            rx.SetDecompressor(&decomp);
+        if (announced)
+            rx.ExpectRecvPayload(announced_length);
+        size_t written = 0;
+        bool closed = false;
+        PObject object;
+        for (int rounds = 0; rounds < 1000000; ++rounds) {
+            if (written < wire.size()) {
+                ssize_t n = send(fd[0], wire.data() + written, wire.size() - written, MSG_NOSIGNAL);
+                if (n > 0)
+                    written += static_cast<size_t>(n);
+            } else if (!closed) {
+                shutdown(fd[0], SHUT_WR);
+                closed = true;
+            }
+            if (!rx.HasMoreObjectToRead()) {
+                int r = rx.Recv(step);
+                if (r != PSocketStream::ERR_OK && r != PSocketStream::ERR_WOULD_BLOCK) {
+                    outcomes.push_back({r, PObject()});
+                    break;
+                }
+            }
+            if (!kept)
+                object = PObject();
+            int r = rx.GetNextAvailibleReceivedObject(object);
+            if (r == PSocketStream::ERR_WOULD_BLOCK)
+                continue;
+            outcomes.push_back({r, r == PSocketStream::ERR_OK ? object : PObject()});
+            if (r != PSocketStream::ERR_OK)
+                break;
+        }
+    }
+    close(fd[0]);
+    close(fd[1]);
+    return outcomes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -77,6 +143,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string wire = lz4 ? compress(data + head, size - head)
                                  : std::string(reinterpret_cast<const char*>(data + head), size - head);
+    if (data[0] & 8) {
+        const std::vector<Outcome> kept = readAll(wire, step, lz4, announced, announced_length, true);
+        const std::vector<Outcome> fresh = readAll(wire, step, lz4, announced, announced_length, false);
+        if (kept.size() != fresh.size())
+            abort();
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i].code != fresh[i].code || kept[i].object != fresh[i].object)
+                abort();
+        return 0;
+    }
 
     int fd[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, fd) != 0)

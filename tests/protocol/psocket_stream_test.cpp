@@ -344,6 +344,39 @@ TEST(PSocketStreamEncoding, HeaderWrittenStraightIsTheMapsBytes)
         EXPECT_EQ(PSocketStream::ERR_OK, r);
         EXPECT_EQ(hex(apart), hex(arrived + drainRaw(around)));
     }
+
+    // Several headers written one after another go as the batch of their
+    // maps, whole or in steps of any budget.
+    PObject maps;
+    std::string headers;
+    for (uint64_t token : {uint64_t(0), uint64_t(300), ~uint64_t(0)}) {
+        PObject map;
+        map["path"] = std::string(token % 1000, 'p');
+        map["token"] = token;
+        maps["array"].asArray().push_back(map);
+        EncodedMap straight(headers, true);
+        ASSERT_TRUE(straight.text("path", std::string(token % 1000, 'p')));
+        straight.number("token", token);
+        straight.end();
+    }
+    const std::string batch = encode(maps, true);
+    for (size_t budget : {size_t(1), size_t(7), size_t(4096), size_t(1) << 20}) {
+        SCOPED_TRACE("batch, budget " + std::to_string(budget));
+        Link straight(kPlain);
+        ASSERT_TRUE(straight.ok()) << straight.error();
+        ASSERT_TRUE(straight.sender().SetSendEncoded(headers));
+        std::string arrived;
+        int r = PSocketStream::ERR_WOULD_BLOCK;
+        for (size_t step = 0; step <= batch.size() && r == PSocketStream::ERR_WOULD_BLOCK; ++step) {
+            r = straight.sender().Send(budget);
+            char chunk[8192];
+            for (ssize_t n; (n = recv(straight.receiverFd(), chunk, sizeof(chunk), MSG_DONTWAIT)) > 0;)
+                arrived.append(chunk, static_cast<size_t>(n));
+        }
+        EXPECT_EQ(PSocketStream::ERR_OK, r);
+        EXPECT_FALSE(straight.sender().IsTransferring());
+        EXPECT_EQ(hex(batch), hex(arrived + drainRaw(straight)));
+    }
 }
 
 // Under a rate limit a step may end anywhere in the unit: at the end of its
@@ -671,6 +704,171 @@ TEST(PSocketStreamDecoding, TwoObjectsFromOneRecv)
     ASSERT_EQ(PSocketStream::ERR_OK, rx.GetNextAvailibleReceivedObject(second));
     EXPECT_EQ("hi", second.asString());
     EXPECT_FALSE(rx.HasMoreObjectToRead());
+}
+
+namespace {
+
+// A connection's headers: a download's request and a report, in the wire
+// form the sending end writes them.
+PObject requestHeader(uint64_t token, const std::string& path)
+{
+    PObject header;
+    header["command"] = PObject::integer_type(1);
+    header["ea_size"] = PObject::integer_type(0);
+    header["from_path"] = path;
+    header["length"] = PObject::integer_type(token >> 7);
+    header["mtime"] = PObject::integer_type(1500000000123456ull);
+    header["offset"] = PObject::integer_type(0);
+    header["path"] = "/tmp/" + path;
+    header["token"] = PObject::integer_type(token);
+    return header;
+}
+
+PObject reportHeader(uint64_t token)
+{
+    PObject header;
+    header["command"] = PObject::integer_type(7);
+    header["report"]["status"] = PObject::integer_type(0);
+    header["report"]["token"] = PObject::integer_type(token);
+    return header;
+}
+
+// What a receiving stream makes of bytes that all arrived, decoding into
+// object as it holds it: the first result other than "would block" (or
+// "would block" when the bytes end inside an object).
+int decodeArrived(const std::string& bytes, PObject& object)
+{
+    Link link(kPlain);
+    if (!link.ok())
+        return -100;
+    if (send(link.senderFd(), bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
+        return -101;
+    PSocketStream& rx = link.receiver();
+    size_t arrived = 0;
+    while (arrived < bytes.size()) {
+        pollfd p = {link.receiverFd(), POLLIN, 0};
+        if (poll(&p, 1, 5000) != 1)
+            return -102;
+        const int r = rx.Recv(65536);
+        if (r != PSocketStream::ERR_OK)
+            return r;
+        arrived += rx.GetLastTransferredBytes();
+        const int got = rx.GetNextAvailibleReceivedObject(object);
+        if (got != PSocketStream::ERR_WOULD_BLOCK)
+            return got;
+    }
+    return PSocketStream::ERR_WOULD_BLOCK;
+}
+
+}  // namespace
+
+// A header of the same keys as the last one of its connection is read into
+// that one's members; whatever the bytes, the outcome is the steps' own
+// (into a fresh object): every cut, every byte changed to a tag, a length or
+// a letter, the same result code and, when it is read, the same object.
+TEST(PSocketStreamDecoding, HeaderReadIntoTheLastOnesMembersIsTheStepsDecoding)
+{
+    struct Template {
+        const char* name;
+        PObject last;
+        PObject next;
+    };
+    const Template templates[] = {
+        {"request", requestHeader(0x1234, "share/a"), requestHeader(0xFEDCBA9876543210ull, "share/f\xc3\xa4-next")},
+        {"report", reportHeader(0x1234), reportHeader(0xFEDCBA98ull)},
+    };
+    for (const Template& t : templates) {
+        std::string bytes;
+        PStream codec;
+        ASSERT_EQ(PStream::ERR_OK, PStreamEncode(codec, t.next, bytes));
+        std::vector<std::pair<std::string, std::string>> inputs;
+        inputs.push_back({"whole", bytes});
+        inputs.push_back({"whole, then more", bytes + bytes.substr(0, 5)});
+        for (size_t cut = 0; cut < bytes.size(); ++cut)
+            inputs.push_back({"cut at " + std::to_string(cut), bytes.substr(0, cut)});
+        for (size_t at = 0; at < bytes.size(); ++at) {
+            for (unsigned char to : {0x00, 0x01, 0x02, 0x08, 0x09, 0x10, 0x20, 0x30, 0x40, 0x41, 0x42, 0x43, 0x61, 0xFF}) {
+                if (static_cast<unsigned char>(bytes[at]) == to)
+                    continue;
+                std::string changed = bytes;
+                changed[at] = static_cast<char>(to);
+                // Room for a length grown by the change to be met.
+                inputs.push_back({"byte " + std::to_string(at) + " to " + std::to_string(to),
+                                  changed + std::string(300, '\x40')});
+            }
+        }
+        for (const auto& input : inputs) {
+            SCOPED_TRACE(std::string(t.name) + ", " + input.first);
+            PObject into_last = t.last;
+            PObject fresh;
+            const int steps = decodeArrived(input.second, fresh);
+            ASSERT_GT(steps, -100) << "link";
+            EXPECT_EQ(steps, decodeArrived(input.second, into_last));
+            if (steps == PSocketStream::ERR_OK) {
+                EXPECT_TRUE(fresh == into_last) << fresh.toString() << "\n" << into_last.toString();
+            }
+        }
+        PObject into_last = t.last;
+        ASSERT_EQ(PSocketStream::ERR_OK, decodeArrived(bytes, into_last));
+        EXPECT_TRUE(t.next == into_last) << into_last.toString();
+    }
+}
+
+// Headers in a row read into one object, as a connection reads them: each is
+// exactly its own map, with nothing left of the one before (fewer keys, more
+// keys, a text where a number was, a map where a text was), also where one
+// is cut by the end of what a read took in.
+TEST(PSocketStreamDecoding, HeadersReadIntoOneObjectKeepNothingOfTheLast)
+{
+    std::vector<PObject> headers;
+    for (uint64_t round = 0; round < 60; ++round) {
+        const uint64_t t = round << 32;
+        for (const PObject& header : {requestHeader(t + 1, "a"), requestHeader(t + 2, std::string(300, 'b')),
+                                      requestHeader(t + 3, ""), reportHeader(t + 4), reportHeader(t + 5)})
+            headers.push_back(header);
+        PObject fewer = requestHeader(t + 6, "c");
+        fewer.asMap().erase("ea_size");
+        PObject retyped = requestHeader(t + 7, "d");
+        retyped["token"] = "seven";
+        PObject nested = reportHeader(t + 8);
+        nested["report"] = "flat";
+        PObject more = reportHeader(t + 9);
+        more["report"]["extra"] = PObject::integer_type(1);
+        for (const PObject& header : {fewer, requestHeader(t + 10, std::string(round, 'e')), retyped,
+                                      requestHeader(t + 11, "f"), nested, reportHeader(t + 12), more,
+                                      reportHeader(t + 13)})
+            headers.push_back(header);
+    }
+    std::string bytes;
+    for (const PObject& header : headers) {
+        PStream codec;
+        std::string one;
+        ASSERT_EQ(PStream::ERR_OK, PStreamEncode(codec, header, one));
+        bytes += one;
+    }
+    Link link(kPlain);
+    ASSERT_TRUE(link.ok()) << link.error();
+    size_t written = 0;
+    PSocketStream& rx = link.receiver();
+    PObject object;
+    for (size_t i = 0; i < headers.size(); ++i) {
+        int r = PSocketStream::ERR_WOULD_BLOCK;
+        while (r == PSocketStream::ERR_WOULD_BLOCK) {
+            if (written < bytes.size()) {
+                const ssize_t n = send(link.senderFd(), bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
+                if (n > 0)
+                    written += static_cast<size_t>(n);
+            }
+            if (!rx.HasMoreObjectToRead()) {
+                pollfd p = {link.receiverFd(), POLLIN, 0};
+                ASSERT_EQ(1, poll(&p, 1, 5000)) << "header " << i << " never came";
+                ASSERT_EQ(PSocketStream::ERR_OK, rx.Recv(65536));
+            }
+            r = rx.GetNextAvailibleReceivedObject(object);
+        }
+        ASSERT_EQ(PSocketStream::ERR_OK, r) << "header " << i;
+        EXPECT_TRUE(headers[i] == object) << "header " << i << ": " << object.toString();
+    }
 }
 
 TEST(PSocketStreamDecoding, MalformedStreamsFail)

@@ -76,6 +76,10 @@ public:
     void SetBatchSend(const PObject& o);
     // The same, taking o over instead of copying it.
     void SetBatchSend(PObject&& o);
+    // Starts sending `encoded`: whole values already in their wire form
+    // (EncodedMap), one after another, as a batch of them would go. False
+    // when the protocol buffer cannot be made big enough for it.
+    bool SetSendEncoded(const std::string& encoded);
     // Starts sending `encoded`, one whole value already in its wire form
     // (EncodedMap), and then o, as a batch of the two would go. False when
     // the protocol buffer cannot be made big enough for it.
@@ -110,7 +114,9 @@ public:
     void ExpectRecvPayload(uint64_t length);
     // Receives at most max_recv bytes; does not parse.
     ErrorCode Recv(size_t max_recv);
-    // Parses what was received; ERR_OK hands over a complete object.
+    // Parses what was received; ERR_OK hands over a complete object. What
+    // object held is replaced; a map of the same keys as the object to come
+    // (the last header of a connection) lends it its members' room.
     ErrorCode GetNextAvailibleReceivedObject(PObject& object);
 
     // A step is pending, or the current buffer (or the compressor's staging)
@@ -207,6 +213,13 @@ private:
     // it is buffered: 1 when taken, 0 to leave it to the steps, negative
     // when it breaks a limit of the object.
     int BufferToMemberAtOnce();
+    // The next object, when all of it is buffered and it is a map of numbers
+    // and texts under exactly the keys of the map object holds, in their
+    // order (a connection's headers repeat their keys): its values are read
+    // straight into object's members, with no member built or freed. False,
+    // with nothing taken, for anything else, which the steps decode (and
+    // refuse) as always.
+    bool BufferToMembersInPlace(PObject& object);
     int BufferToBinaryLength();
     int BufferToBinary();
     int BufferDrop();

@@ -109,6 +109,10 @@ public:
     // The big-endian value of int_size bytes from offset bytes past the
     // head, which stays; the bytes must be buffered.
     uint64_t peekInt(size_t offset, size_t int_size) const;
+    // The buffered bytes from the head that lie in one piece (up to the
+    // ring's end): a view, valid until the buffer changes; length set to
+    // their count.
+    const char* headPiece(size_t& length) const;
     // Appends the low int_size bytes big-endian; returns int_size.
     int writeInt(uint64_t input, size_t int_size);
     void clear();

@@ -22,7 +22,23 @@ public:
     int preAbort() override;
     int processHeader() override;
 
+    // The part of a task's file its next unit announces: from the first
+    // hole the receiver left, or none (at the end) when it must be asked.
+    struct Region {
+        uint64_t offset;
+        uint64_t length;
+    };
+    static Region regionToSend(const ResumeInfo& info);
     void makeWriteObjects(const ResumeInfo& info);
+    // A task's header map in its wire form, at the end of out (append) or in
+    // place of what it held; false, out as it was, when a path is too long
+    // for the wire.
+    static bool encodeHeader(std::string& out, bool append, const ResumeInfo& info, uint64_t offset,
+                             uint64_t length);
+    // The download requests the next unit carries in their wire form (the
+    // first one's written by makeWriteObjects, the rest by the gathering),
+    // or empty when the first one's map was built instead.
+    std::string encodedPulls() const { return m_pulls_encoded ? m_pull_bytes : std::string(); }
     // The header makeWriteObjects wrote straight in its wire form (a small
     // push's), or empty when it built m_write_header instead.
     std::string encodedHeader() const
@@ -65,6 +81,9 @@ private:
     static constexpr uint64_t kGatheredPushBytes = 64 * 1024;
     // Download requests sent in one batch at most (a few KiB of headers).
     static constexpr size_t kMaxPullsPerSend = 32;
+    // No more requests join once their bytes reach this (long paths): the
+    // protocol buffer holds the whole unit.
+    static constexpr size_t kPullBytesPerSend = 16 * 1024;
     // Steps one header or batch of requests may take in one call.
     static constexpr int kMaxHeaderSteps = 4;
 
@@ -94,9 +113,9 @@ private:
     struct stat m_source_stat {};
     // The downloads whose requests the header being sent carries.
     std::vector<uint64_t> m_pulls_in_header;
-    // More than one request: they go as this batch instead of m_write_header.
-    PObject m_write_batch;
-    bool m_pulls_batched = false;
+    // The requests of the next unit in their wire form; its room is kept.
+    std::string m_pull_bytes;
+    bool m_pulls_encoded = false;
     // A task taken while gathering requests that is none: the next unit.
     ResumeInfo m_taken_ahead;
     bool m_has_taken_ahead = false;

@@ -189,6 +189,9 @@ public:
     binary_type& asBinary();
     binary_ex_type& asBinaryEx();
     buffer_type& asBuffer();
+    // The held string to write into (its room kept); another kind is
+    // released and replaced by an empty string.
+    string_type& holdString();
 
     // Const: the member, or empty_object. Non-const: turns a non-map into an
     // empty map and inserts a missing key as null.
