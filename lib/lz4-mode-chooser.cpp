@@ -27,17 +27,60 @@ void LZ4ModeChooser::took(size_t bytes)
     }
     m_period_bytes += bytes;
     ++m_blocks;
+    if (judgingStart()) {
+        if (m_backlog_told && !m_start_backlog_seen) {
+            m_start_backlog_seen = true;
+            m_start_backlog_at = now;
+        }
+        if (m_start_backlog_seen) {
+            ++m_start_blocks;
+            m_start_backlogs += m_backlog_told ? 1 : 0;
+        }
+    }
+    m_backlog_told = false;
     const uint64_t elapsed = now > m_period_start ? now - m_period_start : 0;
+    if (judgingStart()) {
+        if (startsSlow(now, elapsed)) {
+            compressFrom(now);
+            return;
+        }
+        // A backlog seen lately is watched for its full time first.
+        if (m_start_backlog_seen && now < m_start_backlog_at + kStartBacklogUs)
+            return;
+    }
     if (elapsed < (m_first_period ? kFirstPeriodUs : kPeriodUs) || m_period_bytes < kPeriodMinBytes)
         return;
     const double rate = static_cast<double>(m_period_bytes) * 1e6 / static_cast<double>(elapsed);
     m_period_start = now;
     m_period_bytes = 0;
+    const bool first = m_first_period;
     m_first_period = false;
-    periodEnded(rate);
+    periodEnded(rate, first);
 }
 
-void LZ4ModeChooser::periodEnded(double rate)
+bool LZ4ModeChooser::startsSlow(uint64_t now, uint64_t elapsed) const
+{
+    if (m_start_backlog_seen && now >= m_start_backlog_at + kStartBacklogUs &&
+        2 * m_start_backlogs >= m_start_blocks)
+        return true;
+    return elapsed >= kFirstPeriodUs &&
+           static_cast<double>(m_period_bytes) * 1e6 < kSlowStartRate * static_cast<double>(elapsed);
+}
+
+void LZ4ModeChooser::compressFrom(uint64_t now)
+{
+    m_storing = false;
+    m_first_period = false;
+    m_period_start = now;
+    m_period_bytes = 0;
+    m_link_waits = 0;
+    m_backlogs = 0;
+    m_blocks = 0;
+    m_periods_to_try = kFirstWait;
+    m_wait = kWait;
+}
+
+void LZ4ModeChooser::periodEnded(double rate, bool first)
 {
     const int mode = m_storing ? 1 : 0;
     const bool backlogged = m_backlogs * kWaitedShare >= m_blocks;
@@ -45,6 +88,14 @@ void LZ4ModeChooser::periodEnded(double rate)
     m_link_waits = 0;
     m_backlogs = 0;
     m_blocks = 0;
+    if (first && m_storing) {
+        // A start that stored throughout found the link fast: what backlog
+        // it saw came from a receiver still starting, which a try of
+        // compressing would only pay for. Settled, as after a try.
+        m_rate[mode] = rate;
+        m_periods_to_try = m_wait;
+        return;
+    }
     if (m_trying) {
         // The try's own rate against the mode it left.
         m_trying = false;

@@ -212,11 +212,11 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
     // no room says nothing of the link when the next one is taken.
     const bool backlogged = m_link_backlogged;
     m_link_backlogged = false;
-    if (length == 0)
+    if (length == 0 || m_in_flight == m_slots.size() ||
+        (!backlogged && m_in_flight + kExtraBlocksWhileBacklogged >= m_slots.size())) {
+        m_chooser.forgetBacklog();
         return 0;
-    if (m_in_flight == m_slots.size() ||
-        (!backlogged && m_in_flight + kExtraBlocksWhileBacklogged >= m_slots.size()))
-        return 0;
+    }
     const size_t n = std::min(length, m_max_input);
     Slot*& slot = m_slots[(m_first + m_in_flight) % m_slots.size()];
     if (!slot) {
@@ -230,8 +230,11 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
         slot = made.release();
     }
     LZ4BlockJob& job = slot->job;
+    // The mode as the block was taken: one that ends a period decides
+    // only for the blocks behind it.
+    const bool storing = m_chooser.storing();
     m_chooser.took(n);
-    if (m_chooser.storing()) {
+    if (storing) {
         job.try_compress = false;
     } else if (m_store_left > 0) {
         job.try_compress = false;

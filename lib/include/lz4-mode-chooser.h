@@ -18,9 +18,13 @@
 // waiting for the coders (the sender waited for blocks with its socket all
 // but empty) and hardly ever had a backlog: a link that has bytes queued
 // gains nothing from stored blocks, and a slow link's try would cost it half
-// a period. A slow link waits only while a connection starts, and shows its
-// backlog within milliseconds, so the first period counts like any other:
-// a fast link stores after that short first period. Likewise compressing is
+// a period. A connection whose sender watches its socket from the first
+// block starts storing (startStoring): a fast link then never pays for
+// compressed blocks while it starts, and a slow one shows itself within
+// milliseconds, by its socket's backlog or, where the socket buffer is too
+// small to hold one, by the rate its first period takes stored blocks at;
+// either has it compress from then on. Otherwise the first period
+// compresses and counts like any other. Likewise compressing is
 // tried again only after a period in which the socket held a backlog for a
 // good share of the stored blocks: a link that takes stored blocks as fast as
 // they come would only wait for the coders, and one that turns slow shows
@@ -37,7 +41,17 @@ public:
     static constexpr uint64_t kPeriodUs = 50000;
     static constexpr uint64_t kFirstPeriodUs = 20000;
     static constexpr uint64_t kPeriodMinBytes = 1 << 20;
-    // The first try comes after this many periods, and again after kWait
+    // A first period that stores turns to compressing for good once the
+    // socket first held a backlog this long ago and held one for at least
+    // half the blocks taken since (a fast link's socket backs up for a
+    // moment while its receiver starts; a slow one's for nearly every block
+    // once its buffers are full), or once it lasted
+    // kFirstPeriodUs and took input slower than kSlowStartRate (bytes per
+    // second): a link that slow carries more with any coder.
+    static constexpr uint64_t kStartBacklogUs = 5000;
+    static constexpr double kSlowStartRate = 250e6;
+    // The first try after turning to compressing comes after this many
+    // periods, and again after kWait
     // whenever the mode changed; a try that kept the mode
     // doubles the wait, up to kLongestWait periods.
     static constexpr unsigned kFirstWait = 1;
@@ -56,6 +70,14 @@ public:
 
     explicit LZ4ModeChooser(Clock now = Clock());
 
+    // Before the first block: the first period stores, and its blocks'
+    // backlog and rate decide whether compressing takes over.
+    void startStoring()
+    {
+        if (!m_started)
+            m_storing = true;
+    }
+
     // The connection took `bytes` of input as its next block.
     void took(size_t bytes);
     // The sender waited for a coded block while its socket had next to
@@ -63,16 +85,32 @@ public:
     void linkWaited() { ++m_link_waits; }
     // The sender's socket held a backlog when it took the next block: the
     // link drains slower than the coders fill it.
-    void linkBacklogged() { ++m_backlogs; }
-    // Blocks are to be stored from now on.
-    bool storing() const { return m_storing; }
-    // Storing, with a try of compressing due once this period ends: only
-    // then does a backlog count while storing, so only then need the sender
-    // look at its socket for the blocks it stores.
-    bool backlogWanted() const { return m_storing && !m_trying && m_periods_to_try <= 1; }
+    void linkBacklogged()
+    {
+        ++m_backlogs;
+        m_backlog_told = true;
+    }
+    // The backlog told was for a block that was not taken after all.
+    void forgetBacklog() { m_backlog_told = false; }
+    // The next block is to be stored. While the connection starts storing,
+    // one taken behind a backlog is compressed all the same: it waits in the
+    // socket either way, and over a slow link it would cost the link its
+    // whole length.
+    bool storing() const { return m_storing && !(m_first_period && m_backlog_told); }
+    // Storing, with a try of compressing due once this period ends, or
+    // starting to store: only then does a backlog count while storing, so
+    // only then need the sender look at its socket for the blocks it stores.
+    bool backlogWanted() const { return m_storing && !m_trying && (m_first_period || m_periods_to_try <= 1); }
+    // The first period's stored blocks still judge the link: each should
+    // leave on its own, as a batch taken at once would all go stored over a
+    // slow link.
+    bool judgingStart() const { return m_first_period && m_storing; }
 
 private:
-    void periodEnded(double rate);
+    void periodEnded(double rate, bool first);
+    // The first period shows a link slower than storing suits.
+    bool startsSlow(uint64_t now, uint64_t elapsed) const;
+    void compressFrom(uint64_t now);
 
     Clock m_now;
     bool m_storing = false;
@@ -82,6 +120,14 @@ private:
     unsigned m_link_waits = 0;
     unsigned m_backlogs = 0;
     unsigned m_blocks = 0;
+    // A backlog was told for the block about to be taken.
+    bool m_backlog_told = false;
+    // While starting: when the socket first held a backlog, and the blocks
+    // taken since, with a backlog and in all.
+    bool m_start_backlog_seen = false;
+    uint64_t m_start_backlog_at = 0;
+    unsigned m_start_backlogs = 0;
+    unsigned m_start_blocks = 0;
     uint64_t m_period_start = 0;
     uint64_t m_period_bytes = 0;
     unsigned m_periods_to_try = kFirstWait;

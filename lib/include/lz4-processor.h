@@ -68,6 +68,9 @@ public:
     bool StoresNext() const { return m_store_left > 0 || m_chooser.storing(); }
     // Before TakeStoredBlock: whether to tell LinkBacklogged for that block.
     bool WantsBacklogOfStoredBlocks() const { return m_chooser.backlogWanted(); }
+    // Several stored blocks may be taken at once, to leave together: not
+    // while the connection's first ones still judge the link.
+    bool MayTakeStoredBlocksTogether() const { return !m_chooser.judgingStart(); }
     // The oldest block in flight is not coded yet: Collect with wait
     // would wait for it.
     bool OldestPending() const;
@@ -89,7 +92,21 @@ public:
     }
     // The clock the choice between compressing and storing measures by
     // (tests; by default the steady clock). Before the first block.
-    void UseClock(LZ4ModeChooser::Clock now) { m_chooser = LZ4ModeChooser(std::move(now)); }
+    void UseClock(LZ4ModeChooser::Clock now)
+    {
+        m_chooser = LZ4ModeChooser(std::move(now));
+        if (m_start_storing)
+            m_chooser.startStoring();
+    }
+    // Before the first block, for a sender that tells LinkBacklogged for
+    // the stored blocks it takes while WantsBacklogOfStoredBlocks: the
+    // first blocks go as they are until the link shows itself slow, so a
+    // fast link never waits for the coders while the connection starts.
+    void StartStoring()
+    {
+        m_start_storing = true;
+        m_chooser.startStoring();
+    }
     // The most blocks in flight at once: while the link is backlogged; two
     // fewer otherwise.
     size_t BlocksInFlight() const { return m_slots.size(); }
@@ -136,6 +153,7 @@ private:
     // Blocks taken since the last one coded hard, up to kHardQuiet.
     static constexpr unsigned kHardQuiet = 16;
     unsigned m_since_hard = kHardQuiet;
+    bool m_start_storing = false;
     LZ4ModeChooser m_chooser;
 };
 

@@ -124,6 +124,8 @@ int TcpHelper::initializeCompressors()
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): Cannot initialize compressor\n");
         return -1;
     }
+    // The connection's socket tells its compressor how the link drains.
+    m_transfer->compressor()->StartStoring();
     delete m_transfer->decompressor();
     m_transfer->decompressor() = new LZ4Decompressor();
     if (m_transfer->decompressor()->Initialize(block) < 0) {

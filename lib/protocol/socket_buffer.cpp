@@ -659,14 +659,19 @@ int SocketBuffer::ringSend(size_t max_send)
     // A block the compressor leaves as it is goes out of the ring itself,
     // not through a copy.
     if (compressor && m_stored_left == 0 && !hasStagedCompressedOutput()) {
-        if (compressor->WantsBacklogOfStoredBlocks() && linkBacklogged())
+        // Blocks taken together go behind the same backlog: each counts it.
+        const bool backlogged = compressor->WantsBacklogOfStoredBlocks() && linkBacklogged();
+        if (backlogged)
             compressor->LinkBacklogged();
         const size_t stored = compressor->TakeStoredBlock(len, m_stored_field);
         if (stored > 0) {
             m_stored_left = stored;
             m_stored_field_left = sizeof(m_stored_field);
             // Through TLS each block's field is a record of its own anyway.
-            for (size_t at = stored; !ssl && at < len && m_stored_more_count < kStoredBlocksPerSend;) {
+            for (size_t at = stored; !ssl && at < len && m_stored_more_count < kStoredBlocksPerSend &&
+                                     compressor->MayTakeStoredBlocksTogether();) {
+                if (backlogged)
+                    compressor->LinkBacklogged();
                 const size_t more = compressor->TakeStoredBlock(len - at, m_stored_more_field[m_stored_more_count]);
                 if (more == 0)
                     break;

@@ -29,23 +29,28 @@ struct Outcome {
     size_t switches = 0;
 };
 
-Outcome simulate(const Link& link, size_t blocks, size_t count_from = 0)
+Outcome simulate(const Link& link, size_t blocks, size_t count_from = 0, bool start_storing = false)
 {
     uint64_t now = 0;
     LZ4ModeChooser chooser([&now] { return now; });
+    if (start_storing)
+        chooser.startStoring();
     Outcome run;
     bool was = false;
     for (size_t i = 0; i < blocks; ++i) {
+        // As the sender does: what it tells comes first, then the block is
+        // taken in the mode the chooser then gives.
+        const bool storing = chooser.storing();
+        if (!storing && link.waits(storing, i))
+            chooser.linkWaited();
+        if ((!storing || chooser.backlogWanted()) && link.backlog(storing, i))
+            chooser.linkBacklogged();
         const bool stored = chooser.storing();
         if (stored != was)
             ++run.switches;
         was = stored;
         if (i >= count_from && stored)
             ++run.stored;
-        if (!stored && link.waits(stored, i))
-            chooser.linkWaited();
-        if ((!stored || chooser.backlogWanted()) && link.backlog(stored, i))
-            chooser.linkBacklogged();
         now += link.cost(stored, i);
         chooser.took(kBlock);
     }
@@ -111,6 +116,55 @@ TEST(LZ4ModeChooser, KeepsWhicheverModeMovesBytesFaster)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome run = simulate(c.link, c.blocks, c.count_from);
+        const double share = static_cast<double>(run.stored) / static_cast<double>(c.blocks - c.count_from);
+        EXPECT_GE(share, c.min_share);
+        EXPECT_LE(share, c.max_share);
+        EXPECT_LE(run.switches, c.max_switches);
+    }
+}
+
+// A connection whose sender watches its socket from the first block starts
+// storing: a fast link keeps that from its first block, a slow one turns
+// to compressing within milliseconds whether or not its socket buffer is
+// large enough to show a backlog.
+TEST(LZ4ModeChooser, StartsStoringAndKeepsItOnlyOverAFastLink)
+{
+    struct Case {
+        const char* name;
+        Link link;
+        size_t blocks;
+        size_t count_from;
+        double min_share, max_share;
+        size_t max_switches;
+    };
+    const auto never = [](bool, size_t) { return false; };
+    const auto always = [](bool, size_t) { return true; };
+    const auto coders_limit = [](bool stored, size_t) { return stored ? overLink(true, 2600) : 34; };
+    // The socket and the relay take the first 14 blocks at once; from then
+    // on blocks go at the link's pace.
+    const auto slow_after_fill = [](bool stored, size_t i) { return i < 14 ? 25 : overLink(stored, 125); };
+    const std::vector<Case> cases = {
+        {"a fast link stores from the first block", {coders_limit, always}, 10000, 0, 1.0, 1.0, 1},
+        // Its receiver starts late: once the socket has taken the first
+        // blocks it backs up for a few, and for one in four to six while the
+        // receiver catches up (as traced on loopback). Those blocks are
+        // compressed; from the end of the first period (about block 800)
+        // every block is stored.
+        {"a fast link's receiver starting late does not bring a try of compressing",
+         {coders_limit, always, [](bool, size_t i) { return (i >= 14 && i < 20) || (i < 600 && i % 4 == 0); }},
+         4000, 1000, 1.0, 1.0, 400},
+        // At most 5 ms of stored blocks behind the backlog, then compressed
+        // for good: it never waits for the coders.
+        {"a slow link with large buffers compresses once its backlog lasts",
+         {slow_after_fill, never, [](bool, size_t i) { return i >= 14; }}, 20000, 0, 0, 30.0 / 20000, 2},
+        // No backlog ever shows; the first 20 ms take stored blocks at the
+        // link's pace.
+        {"a slow link with small buffers compresses after the first period", {slow_after_fill, never}, 20000, 0, 0,
+         60.0 / 20000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = simulate(c.link, c.blocks, c.count_from, true);
         const double share = static_cast<double>(run.stored) / static_cast<double>(c.blocks - c.count_from);
         EXPECT_GE(share, c.min_share);
         EXPECT_LE(share, c.max_share);

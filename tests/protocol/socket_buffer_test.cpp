@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "lz4-processor.h"
 #include "psocket_stream_harness.h"
@@ -472,6 +476,171 @@ TEST(SocketBuffer, StoredBlocksLeaveSeveralToASendAndStayExact)
         }
         ASSERT_NO_FATAL_FAILURE(expectFrameDecodesTo(wire, input));
     }
+}
+
+namespace {
+
+// A TCP connection on loopback, both ends non-blocking: only TCP tells how
+// much of what was sent is still unsent. The receiving end's small buffer
+// closes the window soon, so bytes its reader leaves back up in the
+// sender's large one.
+struct TcpPair {
+    TcpPair()
+    {
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 64 * 1024;
+        setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(addr);
+        EXPECT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
+        EXPECT_EQ(0, listen(listener, 1));
+        EXPECT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len));
+        fd[0] = socket(AF_INET, SOCK_STREAM, 0);
+        const int large = 4 << 20;
+        setsockopt(fd[0], SOL_SOCKET, SO_SNDBUF, &large, sizeof(large));
+        EXPECT_EQ(0, connect(fd[0], reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
+        fd[1] = accept(listener, nullptr, nullptr);
+        close(listener);
+        for (int s : fd)
+            fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
+    }
+    ~TcpPair()
+    {
+        close(fd[0]);
+        close(fd[1]);
+    }
+    // Reads what has arrived, up to limit bytes.
+    std::string read(size_t limit)
+    {
+        std::string out;
+        char chunk[16384];
+        ssize_t n;
+        while (out.size() < limit &&
+               (n = recv(fd[1], chunk, std::min(sizeof(chunk), limit - out.size()), 0)) > 0)
+            out.append(chunk, static_cast<size_t>(n));
+        return out;
+    }
+    int fd[2];
+};
+
+// Compressible text: lines that differ a little.
+std::string textRun(size_t n)
+{
+    std::string out;
+    out.reserve(n + 64);
+    while (out.size() < n)
+        out += "GET /files/report-" + std::to_string(out.size() % 7919) + ".txt 200 " +
+               std::to_string(out.size() % 104729) + "\n";
+    out.resize(n);
+    return out;
+}
+
+// Each block of a frame of independent blocks without checksums, in order:
+// 'S' stored, 'C' compressed.
+std::string blockKinds(const std::string& wire)
+{
+    std::string kinds;
+    size_t at = 7;  // magic, flags, block size, header checksum
+    while (at + 4 <= wire.size()) {
+        uint32_t field = 0;
+        std::memcpy(&field, wire.data() + at, 4);
+        if (field == 0)
+            break;
+        kinds += (field & 0x80000000u) ? 'S' : 'C';
+        at += 4 + (field & 0x7fffffffu);
+    }
+    return kinds;
+}
+
+// The input through a connection's sending ring that starts storing, on a
+// clock that moves `step(block)` microseconds for each block taken, its
+// reader taking `drain(block)` bytes after each send (all once the input is
+// in): the wire.
+std::string sendStartingStored(const std::string& input, const std::function<uint64_t(size_t)>& step,
+                               const std::function<size_t(size_t)>& drain)
+{
+    TcpPair pair;
+    CBuffer cbuffer = {};
+    LZ4Compressor comp;
+    EXPECT_EQ(0, comp.Initialize(65536));
+    uint64_t now = 0;
+    size_t blocks = 0;
+    comp.UseClock([&] { return now += step(blocks++); });
+    comp.StartStoring();
+    MemoryBuffer out(1 << 20);
+    out.compressor = &comp;
+    out.cbuffer = &cbuffer;
+    out.setSocket(pair.fd[0]);
+    std::string wire;
+    size_t pos = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pos < input.size() || out.size > 0 || out.hasPendingCompressedOutput()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the input did not leave within 60 s: " << pos << " of " << input.size() << " taken";
+            break;
+        }
+        const size_t n = std::min(out.left(), input.size() - pos);
+        out.copyFrom(input.data() + pos, n);
+        pos += n;
+        const int s = out.ringSend(1 << 20);
+        if (!(s >= 0 || s == ERROR_WOULD_BLOCK || (s == ERROR_SOCKET && errno == EAGAIN))) {
+            ADD_FAILURE() << "ringSend " << s;
+            break;
+        }
+        wire += pair.read(pos < input.size() ? drain(blocks) : SIZE_MAX);
+    }
+    shutdown(pair.fd[0], SHUT_WR);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (std::string more; std::chrono::steady_clock::now() < end;) {
+        more = pair.read(SIZE_MAX);
+        wire += more;
+        if (more.empty() && recv(pair.fd[1], nullptr, 0, MSG_PEEK) == 0)
+            break;
+    }
+    return wire;
+}
+
+}  // namespace
+
+// A connection starts by storing its blocks; the first ones leave one to a
+// send, each told the socket's backlog, so a link that backs up for 5 ms
+// turns the connection to compressing within its first period.
+TEST(SocketBuffer, AConnectionStartingToStoreCompressesOnceItsLinkBacksUp)
+{
+    const std::string input = textRun(16 << 20);
+    // 100 us a block: faster than a slow link, so only the backlog tells.
+    // The reader takes 16 KiB after each send: the socket backs up.
+    const std::string wire = sendStartingStored(
+        input, [](size_t) { return 100; }, [](size_t) { return 16384; });
+    ASSERT_NO_FATAL_FAILURE(expectFrameDecodesTo(wire, input));
+    const std::string kinds = blockKinds(wire);
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ('S', kinds[0]) << kinds;
+    // Turned within the first period (200 blocks of 100 us), for good;
+    // blocks taken behind the backlog before then are compressed already.
+    const size_t last_stored = kinds.find_last_of('S');
+    EXPECT_LT(last_stored, 200u) << kinds;
+    EXPECT_GT(kinds.size(), last_stored + 50) << kinds;
+}
+
+// Once settled on storing, stored blocks leave several to a send; while a
+// try of compressing is due each of them counts the backlog it went behind,
+// so a link that turns slow gets compression back.
+TEST(SocketBuffer, StoredBlocksTakenTogetherEachCountTheBacklog)
+{
+    const std::string input = textRun(32 << 20);
+    // A fast first period (200 blocks), then 5 ms a block: periods of 16
+    // blocks, a try of compressing due after 8 of them. The reader keeps up
+    // until block 250, then takes 16 KiB a send.
+    const std::string wire = sendStartingStored(
+        input, [](size_t block) { return block < 200 ? 100 : 5000; },
+        [](size_t block) { return block < 250 ? SIZE_MAX : 16384; });
+    ASSERT_NO_FATAL_FAILURE(expectFrameDecodesTo(wire, input));
+    const std::string kinds = blockKinds(wire);
+    EXPECT_GE(kinds.find('C'), 250u) << "compressed while the link kept up: " << kinds;
+    EXPECT_NE(std::string::npos, kinds.find('C', 250)) << "compressing was never tried again: " << kinds;
 }
 
 // A stored block's size comes from the peer: one beyond the frame's block
