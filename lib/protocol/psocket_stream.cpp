@@ -234,37 +234,32 @@ void PSocketStream::SetBatchSend(PObject&& o)
 
 bool PSocketStream::SetSendEncoded(const std::string& encoded)
 {
-    ClearState();
-    current_object = PObject();
-    current_buffer->clear();
-    m_encoded.assign(encoded);
-    m_encoded_after.clear();
-    func_stack.push_back(&PSocketStream::EncodedToBuffer);
-    expected_size = m_encoded.size();
-    m_send_open = true;
-    if (AdjustBufferCapacity() < 0) {
-        ClearState();
-        return false;
-    }
-    return true;
+    return StartEncodedSend(encoded, nullptr, std::string());
 }
 
 bool PSocketStream::SetSendAfterEncoded(const std::string& encoded, PObject&& o)
 {
-    return SetSendEncodedAround(encoded, std::move(o), std::string());
+    return StartEncodedSend(encoded, &o, std::string());
 }
 
 bool PSocketStream::SetSendEncodedAround(const std::string& encoded, PObject&& o, const std::string& after)
 {
+    return StartEncodedSend(encoded, &o, after);
+}
+
+bool PSocketStream::StartEncodedSend(const std::string& encoded, PObject* o, const std::string& after)
+{
     ClearState();
-    current_object = std::move(o);
+    current_object = o ? std::move(*o) : PObject();
     current_buffer->clear();
     m_encoded.assign(encoded);
     m_encoded_after.assign(after);
-    object_stack.push_back(&current_object);
-    if (!m_encoded_after.empty())
-        func_stack.push_back(&PSocketStream::EncodedAfterToBuffer);
-    func_stack.push_back(&PSocketStream::ObjectToBuffer);
+    if (o) {
+        object_stack.push_back(&current_object);
+        if (!m_encoded_after.empty())
+            func_stack.push_back(&PSocketStream::EncodedAfterToBuffer);
+        func_stack.push_back(&PSocketStream::ObjectToBuffer);
+    }
     func_stack.push_back(&PSocketStream::EncodedToBuffer);
     // Written in one step once the buffer has room for all of it.
     expected_size = m_encoded.size();

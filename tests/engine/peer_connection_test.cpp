@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/engine_clock_test_support.h"
+#include "engine/tcp_transfer_test_support.h"
 #include "engine/transfer_service_test_support.h"
 #include "kavelin/peer-connection.h"
 #include "kavelin/task-lifecycle.h"
@@ -720,40 +720,6 @@ TEST_F(PeerConnectionTest, WaitingDownloadRequestsLeaveTogetherAnUploadAmongThem
 }
 
 
-// The bytes of the objects on the wire, one after another, as a sending
-// stream writes them.
-std::string wireBytesOf(const std::vector<PObject>& objects)
-{
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
-        return std::string();
-    std::string bytes;
-    std::thread reader([&] {
-        char buffer[65536];
-        ssize_t n;
-        while ((n = ::read(pair[1], buffer, sizeof(buffer))) > 0)
-            bytes.append(buffer, static_cast<size_t>(n));
-    });
-    bool sent = true;
-    {
-        PSocketStream stream;
-        cross::socket_t fd = pair[0];
-        stream.SetSocket(fd);
-        for (const PObject& object : objects) {
-            stream.SetSend(object);
-            PSocketStream::ErrorCode r;
-            while ((r = stream.Send(65536)) == PSocketStream::ERR_WOULD_BLOCK) {
-            }
-            sent = sent && r == PSocketStream::ERR_OK;
-        }
-    }
-    shutdown(pair[0], SHUT_WR);
-    reader.join();
-    ::close(pair[0]);
-    ::close(pair[1]);
-    return sent ? bytes : std::string("<send failed>");
-}
-
 // Download requests written straight in their wire form are the bytes of
 // their maps sent one by one, for paths of every length the wire carries and
 // a resumed offset. The requests stop joining once their bytes are many (the
@@ -818,7 +784,7 @@ TEST_F(PeerConnectionTest, DownloadRequestsWrittenStraightAreTheirMapsBytes)
             map["from_path"] = pulls[i].from;
             maps.push_back(map);
         }
-        return wireBytesOf(maps);
+        return tcp_transfer_test::wireBytes(maps);
     };
     auto unit = [&] {
         std::string bytes;

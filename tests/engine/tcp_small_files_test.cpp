@@ -49,9 +49,14 @@ public:
     void pushReport(uint64_t peer_id, PObject& report) override
     {
         const uint64_t token = report["token"].asUInt64();
-        for (size_t i = 0; i < tokens.size() && report.hasMember("status"); ++i)
-            if (tokens[i] == token)
-                in_place_at_report.push_back(qm_test::readFile(destinations[i]) == contents[i]);
+        for (size_t i = 0; i < tokens.size() && report.hasMember("status"); ++i) {
+            if (tokens[i] != token)
+                continue;
+            in_place_at_report.push_back(qm_test::readFile(destinations[i]) == contents[i]);
+            // A done task has left the list (and its token the index).
+            ResumeInfo info;
+            done_at_report.push_back(!getManager()->getResumeInfoFromToken(token, info));
+        }
         TestController::pushReport(peer_id, report);
     }
     void controlPeerWrite(uint64_t, bool, TransferUse use) override
@@ -71,6 +76,7 @@ public:
     std::vector<std::string> destinations;
     std::vector<std::string> contents;
     std::vector<bool> in_place_at_report;
+    std::vector<bool> done_at_report;
     std::vector<size_t> running_at_pull_again;
     FileFinisher finisher{getEventBase(), EngineClock()};
 };
@@ -170,6 +176,7 @@ TEST(SmallFilesInARow, SeveralFinishInOneWakeupEachAnnouncedInOrderOnceInPlace)
         EXPECT_TRUE(qm_test::readFile(controller.destinations[i]) == controller.contents[i]) << i;
     }
     EXPECT_EQ(std::vector<bool>(kFiles, true), controller.in_place_at_report);
+    EXPECT_EQ(std::vector<bool>(kFiles, true), controller.done_at_report) << "a word left before its task was done";
     std::vector<ResumeInfo> done;
     controller.getManager()->consumeDoneTasks(done);
     EXPECT_EQ(kFiles, done.size());

@@ -627,34 +627,6 @@ TEST(TransferLimits, FatTakesFilesUpToItsMaximum)
 
 namespace {
 
-// The bytes of one object on the wire.
-std::string wireBytes(const PObject& object)
-{
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
-        return std::string();
-    std::string bytes;
-    std::thread reader([&] {
-        char buffer[65536];
-        ssize_t n;
-        while ((n = ::read(pair[1], buffer, sizeof(buffer))) > 0)
-            bytes.append(buffer, static_cast<size_t>(n));
-    });
-    PSocketStream stream;
-    cross::socket_t fd = pair[0];
-    stream.SetSocket(fd);
-    stream.SetSend(object);
-    PSocketStream::ErrorCode r;
-    while ((r = stream.Send(65536)) == PSocketStream::ERR_WOULD_BLOCK) {
-    }
-    stream.ClearState();
-    shutdown(pair[0], SHUT_WR);
-    reader.join();
-    ::close(pair[0]);
-    ::close(pair[1]);
-    return r == PSocketStream::ERR_OK ? bytes : std::string();
-}
-
 // A small upload's header and a download's request, written straight in
 // their wire form, are the bytes of the map they were always sent as: the
 // same members, widths and order.
@@ -686,7 +658,7 @@ TEST(TcpActiveRole, SmallPushHeaderIsTheMapsWireBytes)
         map["ea_size"] = static_cast<uint32_t>(0);
         map["path"] = std::string(info.path_to.c_str_utf8());
         map["from_path"] = std::string(info.path_from.c_str_utf8());
-        EXPECT_TRUE(wireBytes(map) == written) << token;
+        EXPECT_TRUE(wireBytes({map}) == written) << token;
     }
 }
 
@@ -735,7 +707,7 @@ TEST(TcpPassiveRole, ResetMidFileRecordsWhatIsInTheFile)
     region.path = dir.file("source");
     PObject file;
     file["file"]["data"] = region;
-    const std::string bytes = wireBytes(file);
+    const std::string bytes = wireBytes({file});
     ASSERT_GT(bytes.size(), kTotal);
     // A third of the file and then a reset, mid-block.
     const size_t cut = 333333;

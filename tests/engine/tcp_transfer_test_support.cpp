@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,38 @@ ReportLink::ReportLink(TestController& controller) : transfer(new TcpTransfer(&c
 ReportLink::~ReportLink()
 {
     ::close(peer);
+}
+
+std::string wireBytes(const std::vector<PObject>& objects)
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
+        return std::string();
+    std::string bytes;
+    std::thread reader([&] {
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(pair[1], buffer, sizeof(buffer))) > 0)
+            bytes.append(buffer, static_cast<size_t>(n));
+    });
+    bool sent = true;
+    {
+        PSocketStream stream;
+        cross::socket_t fd = pair[0];
+        stream.SetSocket(fd);
+        for (const PObject& object : objects) {
+            stream.SetSend(object);
+            PSocketStream::ErrorCode r;
+            while ((r = stream.Send(65536)) == PSocketStream::ERR_WOULD_BLOCK) {
+            }
+            sent = sent && r == PSocketStream::ERR_OK;
+        }
+    }
+    shutdown(pair[0], SHUT_WR);
+    reader.join();
+    ::close(pair[0]);
+    ::close(pair[1]);
+    return sent ? bytes : std::string("<send failed>");
 }
 
 }  // namespace tcp_transfer_test

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <event2/event.h>
 
@@ -63,6 +65,9 @@ int connectTo(int port);
 // Blocking object I/O for the scripted peer.
 bool readObject(int fd, PObject& out);
 bool writeObject(int fd, const PObject& object);
+// The bytes of the objects on the wire, one after another, as a sending
+// stream writes them ("<send failed>" when one cannot be sent).
+std::string wireBytes(const std::vector<PObject>& objects);
 
 // Bytes the peer sent before it closed (-1 on a read error).
 long drainUntilClosed(int fd);

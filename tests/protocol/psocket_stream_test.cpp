@@ -268,6 +268,27 @@ TEST(PSocketStreamEncoding, SmallFileUnitLeavesInOneStepWithTheSameBytes)
     EXPECT_EQ(hex(apart), hex(drainRaw(link)));
 }
 
+namespace {
+
+// Sends what the link's sender was set to in steps of budget bytes (at most
+// max_steps of them, each moving a byte or more) and returns what arrived;
+// the last step must end the object.
+std::string sendInSteps(Link& link, size_t budget, size_t max_steps)
+{
+    std::string arrived;
+    int r = PSocketStream::ERR_WOULD_BLOCK;
+    for (size_t step = 0; step <= max_steps && r == PSocketStream::ERR_WOULD_BLOCK; ++step) {
+        r = link.sender().Send(budget);
+        char chunk[8192];
+        for (ssize_t n; (n = recv(link.receiverFd(), chunk, sizeof(chunk), MSG_DONTWAIT)) > 0;)
+            arrived.append(chunk, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(PSocketStream::ERR_OK, r);
+    return arrived + drainRaw(link);
+}
+
+}  // namespace
+
 // A header written straight in its wire form is the map's bytes, for every
 // integer width and text length the wire carries; a text too long is refused
 // with nothing written. Sent before a file object, it leaves as the batch of
@@ -333,16 +354,7 @@ TEST(PSocketStreamEncoding, HeaderWrittenStraightIsTheMapsBytes)
         Link around(kPlain);
         ASSERT_TRUE(around.ok()) << around.error();
         ASSERT_TRUE(around.sender().SetSendEncodedAround(written, binaryOf(unit.dir.file("small")), EncodedMap::ends(2)));
-        std::string arrived;
-        int r = PSocketStream::ERR_WOULD_BLOCK;
-        for (size_t step = 0; step <= apart.size() && r == PSocketStream::ERR_WOULD_BLOCK; ++step) {
-            r = around.sender().Send(budget);
-            char chunk[8192];
-            for (ssize_t n; (n = recv(around.receiverFd(), chunk, sizeof(chunk), MSG_DONTWAIT)) > 0;)
-                arrived.append(chunk, static_cast<size_t>(n));
-        }
-        EXPECT_EQ(PSocketStream::ERR_OK, r);
-        EXPECT_EQ(hex(apart), hex(arrived + drainRaw(around)));
+        EXPECT_EQ(hex(apart), hex(sendInSteps(around, budget, apart.size())));
     }
 
     // Several headers written one after another go as the batch of their
@@ -365,17 +377,8 @@ TEST(PSocketStreamEncoding, HeaderWrittenStraightIsTheMapsBytes)
         Link straight(kPlain);
         ASSERT_TRUE(straight.ok()) << straight.error();
         ASSERT_TRUE(straight.sender().SetSendEncoded(headers));
-        std::string arrived;
-        int r = PSocketStream::ERR_WOULD_BLOCK;
-        for (size_t step = 0; step <= batch.size() && r == PSocketStream::ERR_WOULD_BLOCK; ++step) {
-            r = straight.sender().Send(budget);
-            char chunk[8192];
-            for (ssize_t n; (n = recv(straight.receiverFd(), chunk, sizeof(chunk), MSG_DONTWAIT)) > 0;)
-                arrived.append(chunk, static_cast<size_t>(n));
-        }
-        EXPECT_EQ(PSocketStream::ERR_OK, r);
+        EXPECT_EQ(hex(batch), hex(sendInSteps(straight, budget, batch.size())));
         EXPECT_FALSE(straight.sender().IsTransferring());
-        EXPECT_EQ(hex(batch), hex(arrived + drainRaw(straight)));
     }
 }
 

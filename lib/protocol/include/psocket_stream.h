@@ -194,6 +194,8 @@ private:
     int KeyLengthToBuffer();
     int KeyBytesToBuffer();
     int TagEndToBuffer();
+    // The encoded sends: encoded, then *o (none when null), then after.
+    bool StartEncodedSend(const std::string& encoded, PObject* o, const std::string& after);
     int EncodedToBuffer();
     int EncodedAfterToBuffer();
     int BinaryLengthToBuffer();
