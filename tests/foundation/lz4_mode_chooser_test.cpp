@@ -64,19 +64,32 @@ uint64_t overLink(bool stored, double mb_per_s)
     return static_cast<uint64_t>(wire / mb_per_s);
 }
 
+struct Case {
+    const char* name;
+    Link link;
+    size_t blocks;
+    size_t count_from;
+    // Stored blocks counted, as a share of those counted: at least, at most.
+    double min_share, max_share;
+    size_t max_switches;
+};
+
+void expectOutcomes(const std::vector<Case>& cases, bool start_storing)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = simulate(c.link, c.blocks, c.count_from, start_storing);
+        const double share = static_cast<double>(run.stored) / static_cast<double>(c.blocks - c.count_from);
+        EXPECT_GE(share, c.min_share);
+        EXPECT_LE(share, c.max_share);
+        EXPECT_LE(run.switches, c.max_switches);
+    }
+}
+
 }  // namespace
 
 TEST(LZ4ModeChooser, KeepsWhicheverModeMovesBytesFaster)
 {
-    struct Case {
-        const char* name;
-        Link link;
-        size_t blocks;
-        size_t count_from;
-        // Stored blocks counted, as a share of those counted: at least, at most.
-        double min_share, max_share;
-        size_t max_switches;
-    };
     const auto never = [](bool, size_t) { return false; };
     const auto always = [](bool, size_t) { return true; };
     // A coder of 640 MB/s on 3 threads against a link that takes plain
@@ -113,14 +126,7 @@ TEST(LZ4ModeChooser, KeepsWhicheverModeMovesBytesFaster)
           always, [](bool, size_t i) { return i >= 10000; }},
          40000, 30000, 0, 0.1, 40},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Outcome run = simulate(c.link, c.blocks, c.count_from);
-        const double share = static_cast<double>(run.stored) / static_cast<double>(c.blocks - c.count_from);
-        EXPECT_GE(share, c.min_share);
-        EXPECT_LE(share, c.max_share);
-        EXPECT_LE(run.switches, c.max_switches);
-    }
+    expectOutcomes(cases, false);
 }
 
 // A connection whose sender watches its socket from the first block starts
@@ -129,14 +135,6 @@ TEST(LZ4ModeChooser, KeepsWhicheverModeMovesBytesFaster)
 // large enough to show a backlog.
 TEST(LZ4ModeChooser, StartsStoringAndKeepsItOnlyOverAFastLink)
 {
-    struct Case {
-        const char* name;
-        Link link;
-        size_t blocks;
-        size_t count_from;
-        double min_share, max_share;
-        size_t max_switches;
-    };
     const auto never = [](bool, size_t) { return false; };
     const auto always = [](bool, size_t) { return true; };
     const auto coders_limit = [](bool stored, size_t) { return stored ? overLink(true, 2600) : 34; };
@@ -162,14 +160,7 @@ TEST(LZ4ModeChooser, StartsStoringAndKeepsItOnlyOverAFastLink)
         {"a slow link with small buffers compresses after the first period", {slow_after_fill, never}, 20000, 0, 0,
          60.0 / 20000, 2},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Outcome run = simulate(c.link, c.blocks, c.count_from, true);
-        const double share = static_cast<double>(run.stored) / static_cast<double>(c.blocks - c.count_from);
-        EXPECT_GE(share, c.min_share);
-        EXPECT_LE(share, c.max_share);
-        EXPECT_LE(run.switches, c.max_switches);
-    }
+    expectOutcomes(cases, true);
 }
 
 // A try that keeps the mode waits twice as long before the next one.
