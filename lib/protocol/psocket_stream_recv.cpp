@@ -342,13 +342,8 @@ int PSocketStream::BufferToMemberAtOnce()
 
 namespace {
 
-uint64_t bigEndian(const unsigned char* bytes, size_t width)
-{
-    uint64_t value = 0;
-    for (size_t i = 0; i < width; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
+// Tags and integer widths are read as single bytes below.
+static_assert(kTagBytes == 1 && kIntegerWidthBytes == 1, "the in-place reader takes one-byte tags and widths");
 
 // Whether bytes[at, n) begin with a map's members under exactly these keys,
 // in their order, each a number, a text, or a map the member already holds
@@ -360,7 +355,7 @@ bool MembersAreBuffered(const unsigned char* bytes, size_t n, const PObject::map
     for (const auto& member : members) {
         const std::string& key = member.first;
         if (n - at < kTagBytes + kStringLengthBytes + key.size() + kTagBytes || bytes[at] != TAG_STRING ||
-            bigEndian(bytes + at + kTagBytes, kStringLengthBytes) != key.size() ||
+            readBigEndian(bytes + at + kTagBytes, kStringLengthBytes) != key.size() ||
             std::memcmp(bytes + at + kTagBytes + kStringLengthBytes, key.data(), key.size()) != 0)
             return false;
         at += kTagBytes + kStringLengthBytes + key.size();
@@ -382,7 +377,7 @@ bool MembersAreBuffered(const unsigned char* bytes, size_t n, const PObject::map
             return false;
         if (n - at < length_bytes)
             return false;
-        const size_t value_length = static_cast<size_t>(bigEndian(bytes + at, length_bytes));
+        const size_t value_length = static_cast<size_t>(readBigEndian(bytes + at, length_bytes));
         if (value_tag == TAG_INTEGER && value_length > kMaxIntegerWidth)
             return false;
         at += length_bytes;
@@ -408,10 +403,10 @@ void TakeMembers(const unsigned char* bytes, PObject::map_type& members, size_t&
             TakeMembers(bytes, member.second.asMap(), at);
         } else if (value_tag == TAG_INTEGER) {
             const size_t width = bytes[at];
-            member.second = static_cast<PObject::integer_type>(bigEndian(bytes + at + kIntegerWidthBytes, width));
+            member.second = static_cast<PObject::integer_type>(readBigEndian(bytes + at + kIntegerWidthBytes, width));
             at += kIntegerWidthBytes + width;
         } else {
-            const size_t length = static_cast<size_t>(bigEndian(bytes + at, kStringLengthBytes));
+            const size_t length = static_cast<size_t>(readBigEndian(bytes + at, kStringLengthBytes));
             at += kStringLengthBytes;
             member.second.holdString().assign(reinterpret_cast<const char*>(bytes + at), length);
             at += length;

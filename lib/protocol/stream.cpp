@@ -39,14 +39,6 @@ void PutBigEndian(char* out, uint64_t value, size_t width)
         out[i] = static_cast<char>(value >> (8 * (width - 1 - i)));
 }
 
-uint64_t GetBigEndian(const unsigned char* in, size_t width)
-{
-    uint64_t value = 0;
-    for (size_t i = 0; i < width; ++i)
-        value = (value << 8) | in[i];
-    return value;
-}
-
 // The key as it goes on the wire: one leading "_" dropped.
 bool WireKey(const std::string& key, const char*& bytes, size_t& n)
 {
@@ -269,7 +261,7 @@ int PStream::RecvInt(Channel& channel, T& value)
     unsigned char bytes[sizeof(T)];
     int rc = channel.Read(reinterpret_cast<char*>(bytes), sizeof(T));
     if (rc == 0)
-        value = static_cast<T>(GetBigEndian(bytes, sizeof(T)));
+        value = static_cast<T>(readBigEndian(bytes, sizeof(T)));
     return rc;
 }
 
@@ -774,7 +766,7 @@ int PStream::Recv(Channel& channel, integer_type& value)
     rc = ReadBytes(channel, reinterpret_cast<char*>(bytes), width);
     if (rc != ERR_OK)
         return rc;
-    value = GetBigEndian(bytes, width);
+    value = readBigEndian(bytes, width);
     TraceInteger(value);
     return ERR_OK;
 }

@@ -31,4 +31,13 @@ const size_t kMaxStringBytes = 0xFFFF;
 const size_t kBufferLengthBytes = 4;
 const size_t kBinaryLengthBytes = 8;
 
+// The value of a length or integer field: width big-endian bytes, at most 8.
+inline uint64_t readBigEndian(const unsigned char* bytes, size_t width)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
 }  // namespace wire_format
