@@ -31,11 +31,13 @@ public:
     // A wake-up moves at most this many steps of a file (1 MiB in 64 KiB
     // steps) before other connections on the loop get their turn.
     static constexpr int kMaxPassesPerWakeup = 16;
-    // A wake-up takes at most this many download requests (one batch of the
-    // client's) before the loop turns: the files already asked for are sent
-    // meanwhile, instead of the other end waiting while hundreds of requests
-    // are filed.
-    static constexpr uint64_t kMaxRequestsPerWakeup = 32;
+    // A wake-up files at most this many download requests before the loop
+    // turns: the files already asked for are sent in between, instead of
+    // the other end waiting while hundreds of requests are filed (a burst
+    // comes whenever its finisher's commits free its window). Half a batch
+    // of the client's requests kept the receiving end busiest: 8 to 64 were
+    // tried (queue_scale_bench, 100,000 small downloads).
+    static constexpr uint64_t kMaxRequestsPerWakeup = 16;
 
     explicit TcpTransfer(TransferController* controller);
     ~TcpTransfer() override;
