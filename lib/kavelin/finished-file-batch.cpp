@@ -41,9 +41,9 @@ FinishedFileBatch::~FinishedFileBatch()
     flush();
 }
 
-std::vector<FinishedFileBatch::Entry>& FinishedFileBatch::spareEntries()
+std::vector<std::vector<FinishedFileBatch::Entry>>& FinishedFileBatch::spareEntries()
 {
-    thread_local std::vector<Entry> spare;
+    thread_local std::vector<std::vector<Entry>> spare;
     return spare;
 }
 
@@ -55,11 +55,13 @@ void FinishedFileBatch::reserveOnce()
     // few KiB each time makes the allocator sweep its freed small chunks.
     if (m_entries.capacity() != 0)
         return;
-    std::vector<Entry>& spare = spareEntries();
-    if (spare.capacity() != 0)
-        m_entries.swap(spare);
-    else
+    std::vector<std::vector<Entry>>& spare = spareEntries();
+    if (!spare.empty()) {
+        m_entries.swap(spare.back());
+        spare.pop_back();
+    } else {
         m_entries.reserve(kEntriesReserved);
+    }
 }
 
 void FinishedFileBatch::add(const std::string& folder, std::function<void()> announce)
@@ -169,7 +171,11 @@ void FinishedFileBatch::announce()
             entry.failed(entry.error, entry.in_rename);
     }
     entries.clear();
-    std::vector<Entry>& spare = spareEntries();
-    if (spare.capacity() == 0 && entries.capacity() <= kMaxSpareEntries)
-        spare.swap(entries);
+    std::vector<std::vector<Entry>>& spare = spareEntries();
+    if (entries.capacity() == 0 || entries.capacity() > kMaxSpareEntries)
+        return;
+    if (spare.capacity() == 0)
+        spare.reserve(kMaxSpareBlocks);
+    if (spare.size() < kMaxSpareBlocks)
+        spare.push_back(std::move(entries));
 }
