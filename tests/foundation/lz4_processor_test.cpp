@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "log.h"
+#include "support/lz4_frames.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -183,18 +184,11 @@ std::string compressThreaded(LZ4Compressor& c, const std::string& input, size_t 
 // (every checksum the frame announces verified); the frame must be complete.
 std::string libraryDecode(const std::string& wire, size_t expected_size)
 {
-    LZ4F_dctx* dctx = nullptr;
-    EXPECT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
-    std::string plain(expected_size + 1, '\0');
-    size_t dst_len = plain.size();
-    size_t src_len = wire.size();
-    const size_t r = LZ4F_decompress(dctx, &plain[0], &dst_len, wire.data(), &src_len, nullptr);
-    LZ4F_freeDecompressionContext(dctx);
-    EXPECT_FALSE(LZ4F_isError(r)) << LZ4F_getErrorName(r);
-    EXPECT_EQ(0u, r) << "the frame is not complete";
-    EXPECT_EQ(wire.size(), src_len);
-    plain.resize(dst_len);
-    return plain;
+    const qm_test::LibraryDecoding d = qm_test::decodeWithLibrary(wire, expected_size + 1);
+    EXPECT_EQ("", d.error);
+    EXPECT_TRUE(d.ended) << "the frame is not complete";
+    EXPECT_EQ(wire.size(), d.taken);
+    return d.plain;
 }
 
 std::string randomBytes(size_t n, uint64_t seed)
@@ -348,17 +342,11 @@ TEST(LZ4Processor, InteroperatesWithTheLibraryFrameFormat)
     LZ4Compressor c;
     ASSERT_EQ(0, c.Initialize(kBlock));
     const std::string wire = compressAll(c, input, {kBlock, 1234});
-    LZ4F_dctx* dctx = nullptr;
-    ASSERT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
-    std::string plain(input.size(), '\0');
-    size_t dst_len = plain.size();
-    size_t src_len = wire.size();
-    size_t r = LZ4F_decompress(dctx, &plain[0], &dst_len, wire.data(), &src_len, nullptr);
-    LZ4F_freeDecompressionContext(dctx);
-    ASSERT_FALSE(LZ4F_isError(r)) << LZ4F_getErrorName(r);
-    EXPECT_EQ(wire.size(), src_len);
-    EXPECT_EQ(input.size(), dst_len);
-    EXPECT_TRUE(plain == input);
+    const qm_test::LibraryDecoding decoded = qm_test::decodeWithLibrary(wire, input.size());
+    ASSERT_EQ("", decoded.error);
+    EXPECT_EQ(wire.size(), decoded.taken);
+    EXPECT_EQ(input.size(), decoded.plain.size());
+    EXPECT_TRUE(decoded.plain == input);
 
     // A complete frame made by the library (ended, with content checksum),
     // read by ours.
@@ -851,28 +839,10 @@ std::string libraryFrame(const std::string& input, LZ4F_blockMode_t mode, bool c
 // The library's own decoder over a wire of several frames, given whole.
 std::string libraryDecodeFrames(const std::string& wire)
 {
-    LZ4F_dctx* dctx = nullptr;
-    EXPECT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
-    std::string plain;
-    std::string room(kBlock, '\0');
-    size_t pos = 0;
-    size_t hint = 1;
-    while (pos < wire.size() || hint != 0) {
-        size_t dst_len = room.size();
-        size_t src_len = wire.size() - pos;
-        hint = LZ4F_decompress(dctx, &room[0], &dst_len, wire.data() + pos, &src_len, nullptr);
-        if (LZ4F_isError(hint)) {
-            ADD_FAILURE() << LZ4F_getErrorName(hint);
-            break;
-        }
-        if (src_len == 0 && dst_len == 0)
-            break;
-        pos += src_len;
-        plain.append(room.data(), dst_len);
-    }
-    EXPECT_EQ(0u, hint) << "the wire ends inside a frame";
-    LZ4F_freeDecompressionContext(dctx);
-    return plain;
+    const qm_test::LibraryDecoding d = qm_test::decodeFramesWithLibrary(wire);
+    EXPECT_EQ("", d.error);
+    EXPECT_TRUE(d.ended) << "the wire ends inside a frame";
+    return d.plain;
 }
 
 }  // namespace
@@ -924,7 +894,7 @@ TEST(LZ4Processor, SkippableFramesAreSkippedExactlyAtEveryReadSize)
     }
 }
 
-// "c 50, s 200, ...": the kinds of a frame's blocks, run by run.
+// "C 50, S 200, ...": the kinds of a frame's blocks, run by run.
 std::string runs(const std::string& kinds)
 {
     std::string out;
@@ -988,21 +958,12 @@ TEST(LZ4Processor, BlocksStoredForSpeedKeepTheFrameExact)
         while (collect(true)) {
         }
         wire += endFrame(c);
-        // The frame's blocks in order: stored ones have the size field's high bit.
-        std::string kinds;
-        for (size_t at = kHeaderSize; at + 4 <= wire.size();) {
-            uint32_t field = 0;
-            std::memcpy(&field, wire.data() + at, 4);
-            if (field == 0)
-                break;
-            kinds += (field & 0x80000000u) ? 's' : 'c';
-            at += 4 + (field & 0x7FFFFFFFu);
-        }
+        const std::string kinds = qm_test::blockKinds(wire);
         ASSERT_EQ(text.size() / kBlock, kinds.size());
-        EXPECT_NE(std::string::npos, kinds.find('s'));
-        EXPECT_NE(std::string::npos, kinds.find('c'));
+        EXPECT_NE(std::string::npos, kinds.find('S'));
+        EXPECT_NE(std::string::npos, kinds.find('C'));
         const std::string last = kinds.substr(kinds.size() - 100);
-        EXPECT_EQ(std::string(100, turns ? 'c' : 's'), last) << runs(kinds);
+        EXPECT_EQ(std::string(100, turns ? 'C' : 'S'), last) << runs(kinds);
         EXPECT_TRUE(libraryDecode(wire, text.size()) == text);
         LZ4Decompressor d;
         ASSERT_EQ(0, d.Initialize(kBlock));

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <lz4frame.h>
 #include <poll.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
@@ -26,6 +25,7 @@
 #include "protocol/stream-message.h"
 #include "protocol/stream.h"
 #include "psocket_stream_harness.h"
+#include "support/lz4_frames.h"
 #include "support/wait_until.h"
 
 using namespace sockstream_test;
@@ -1377,21 +1377,6 @@ std::string logText(size_t size)
     return text;
 }
 
-// An LZ4 frame that may lack its end, decoded by the library.
-std::string decodeFrame(const std::string& wire, size_t most)
-{
-    LZ4F_dctx* dctx = nullptr;
-    EXPECT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
-    std::string plain(most, '\0');
-    size_t dst_len = plain.size();
-    size_t src_len = wire.size();
-    const size_t r = LZ4F_decompress(dctx, &plain[0], &dst_len, wire.data(), &src_len, nullptr);
-    LZ4F_freeDecompressionContext(dctx);
-    EXPECT_FALSE(LZ4F_isError(r)) << LZ4F_getErrorName(r);
-    plain.resize(dst_len);
-    return plain;
-}
-
 } // namespace
 
 // A file large enough to be read ahead is coded from the read-ahead's own
@@ -1453,7 +1438,10 @@ TEST(PSocketStreamCompression, AFileThatShrinksFailsWhereItEndsInOrder)
     ASSERT_TRUE(cut) << "the payload was sent before the file could shrink";
     EXPECT_EQ(PSocketStream::ERR_CHANGED, r) << "the sender did not finish within 60 s";
     wire += drainRaw(link);
-    const std::string plain = decodeFrame(wire, content.size() + 64);
+    // The frame may lack its end: the sender stopped inside it.
+    const qm_test::LibraryDecoding decoded = qm_test::decodeWithLibrary(wire, content.size() + 64);
+    EXPECT_EQ("", decoded.error);
+    const std::string& plain = decoded.plain;
     ASSERT_GT(plain.size(), 9u);
     const std::string payload = plain.substr(9);
     EXPECT_GE(payload.size(), 65536u);

@@ -17,6 +17,7 @@
 
 #include "lz4-processor.h"
 #include "psocket_stream_harness.h"
+#include "support/lz4_frames.h"
 
 using sockstream_test::TempDir;
 using sockstream_test::makeContent;
@@ -76,17 +77,10 @@ void makeWrapped(MemoryBuffer& b)
 // liblz4's own decoder reads the wire as one whole frame of exactly input.
 void expectFrameDecodesTo(const std::string& wire, const std::string& input)
 {
-    LZ4F_dctx* dctx = nullptr;
-    ASSERT_FALSE(LZ4F_isError(LZ4F_createDecompressionContext(&dctx, LZ4F_VERSION)));
-    std::string plain(input.size() + 1, '\0');
-    size_t dst_len = plain.size();
-    size_t src_len = wire.size();
-    const size_t r = LZ4F_decompress(dctx, &plain[0], &dst_len, wire.data(), &src_len, nullptr);
-    LZ4F_freeDecompressionContext(dctx);
-    ASSERT_FALSE(LZ4F_isError(r)) << LZ4F_getErrorName(r);
-    EXPECT_EQ(wire.size(), src_len);
-    plain.resize(dst_len);
-    EXPECT_TRUE(plain == input);
+    const qm_test::LibraryDecoding d = qm_test::decodeWithLibrary(wire, input.size() + 1);
+    ASSERT_EQ("", d.error);
+    EXPECT_EQ(wire.size(), d.taken);
+    EXPECT_TRUE(d.plain == input);
 }
 
 } // namespace
@@ -537,23 +531,6 @@ std::string textRun(size_t n)
     return out;
 }
 
-// Each block of a frame of independent blocks without checksums, in order:
-// 'S' stored, 'C' compressed.
-std::string blockKinds(const std::string& wire)
-{
-    std::string kinds;
-    size_t at = 7;  // magic, flags, block size, header checksum
-    while (at + 4 <= wire.size()) {
-        uint32_t field = 0;
-        std::memcpy(&field, wire.data() + at, 4);
-        if (field == 0)
-            break;
-        kinds += (field & 0x80000000u) ? 'S' : 'C';
-        at += 4 + (field & 0x7fffffffu);
-    }
-    return kinds;
-}
-
 // The input through a connection's sending ring that starts storing, on a
 // clock that moves `step(block)` microseconds for each block taken, its
 // reader taking `drain(block)` bytes after each send (all once the input is
@@ -615,7 +592,7 @@ TEST(SocketBuffer, AConnectionStartingToStoreCompressesOnceItsLinkBacksUp)
     const std::string wire = sendStartingStored(
         input, [](size_t) { return 100; }, [](size_t) { return 16384; });
     ASSERT_NO_FATAL_FAILURE(expectFrameDecodesTo(wire, input));
-    const std::string kinds = blockKinds(wire);
+    const std::string kinds = qm_test::blockKinds(wire);
     ASSERT_FALSE(kinds.empty());
     EXPECT_EQ('S', kinds[0]) << kinds;
     // Turned within the first period (200 blocks of 100 us), for good;
@@ -638,7 +615,7 @@ TEST(SocketBuffer, StoredBlocksTakenTogetherEachCountTheBacklog)
         input, [](size_t block) { return block < 200 ? 100 : 5000; },
         [](size_t block) { return block < 250 ? SIZE_MAX : 16384; });
     ASSERT_NO_FATAL_FAILURE(expectFrameDecodesTo(wire, input));
-    const std::string kinds = blockKinds(wire);
+    const std::string kinds = qm_test::blockKinds(wire);
     EXPECT_GE(kinds.find('C'), 250u) << "compressed while the link kept up: " << kinds;
     EXPECT_NE(std::string::npos, kinds.find('C', 250)) << "compressing was never tried again: " << kinds;
 }

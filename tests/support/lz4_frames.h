@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace qm_test {
+
+// What liblz4's own frame decoder makes of a wire: the yardstick our
+// coders are held to.
+struct LibraryDecoding {
+    std::string plain;
+    size_t taken = 0;    // bytes of the wire the decoder read
+    bool ended = false;  // the last frame's end (and its checksum, if any) was read
+    std::string error;   // the library's error name; empty when none
+};
+
+// One frame, the wire given whole in one call, with room for `room` bytes.
+LibraryDecoding decodeWithLibrary(const std::string& wire, size_t room);
+
+// Any run of frames (skippable ones too), taken a block's room at a time
+// until the wire ends at a frame's end or the decoder stops.
+LibraryDecoding decodeFramesWithLibrary(const std::string& wire);
+
+// The kinds of one frame's blocks in order, read from their size fields:
+// 'S' stored, 'C' compressed. Stops at the end mark or where the wire ends.
+std::string blockKinds(const std::string& wire);
+
+} // namespace qm_test
