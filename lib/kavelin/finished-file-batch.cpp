@@ -44,9 +44,9 @@ FinishedFileBatch::~FinishedFileBatch()
     flush();
 }
 
-std::vector<FinishedFileBatch::Entry>& FinishedFileBatch::spareEntries()
+std::vector<std::vector<FinishedFileBatch::Entry>>& FinishedFileBatch::spareEntries()
 {
-    thread_local std::vector<Entry> spare;
+    thread_local std::vector<std::vector<Entry>> spare;
     return spare;
 }
 
@@ -58,11 +58,13 @@ void FinishedFileBatch::reserveOnce()
     // few KiB each time makes the allocator sweep its freed small chunks.
     if (m_entries.capacity() != 0)
         return;
-    std::vector<Entry>& spare = spareEntries();
-    if (spare.capacity() != 0)
-        m_entries.swap(spare);
-    else
+    std::vector<std::vector<Entry>>& spare = spareEntries();
+    if (!spare.empty()) {
+        m_entries.swap(spare.back());
+        spare.pop_back();
+    } else {
         m_entries.reserve(kEntriesReserved);
+    }
 }
 
 void FinishedFileBatch::add(const std::string& folder, std::function<void()> announce)
@@ -210,7 +212,11 @@ void FinishedFileBatch::announce()
             entry.failed(entry.error, entry.step);
     }
     entries.clear();
-    std::vector<Entry>& spare = spareEntries();
-    if (spare.capacity() == 0 && entries.capacity() <= kMaxSpareEntries)
-        spare.swap(entries);
+    std::vector<std::vector<Entry>>& spare = spareEntries();
+    if (entries.capacity() == 0 || entries.capacity() > kMaxSpareEntries)
+        return;
+    if (spare.capacity() == 0)
+        spare.reserve(kMaxSpareBlocks);
+    if (spare.size() < kMaxSpareBlocks)
+        spare.push_back(std::move(entries));
 }

@@ -94,9 +94,12 @@ private:
     static constexpr size_t kEntriesReserved = 16;
     // The largest block of entries a thread keeps for its next batch.
     static constexpr size_t kMaxSpareEntries = 256;
+    // How many such blocks it keeps: a receiving thread has a few batches
+    // with the finisher at a time, and each comes back as a block.
+    static constexpr size_t kMaxSpareBlocks = 8;
     void reserveOnce();
-    // The block of entries the thread's last announced batch left, empty.
-    static std::vector<Entry>& spareEntries();
+    // The blocks of entries the thread's announced batches left, empty.
+    static std::vector<std::vector<Entry>>& spareEntries();
     // Syncs and closes each entry's file, noting its error.
     static void syncAll(const std::vector<Entry*>& entries, FileSync& sync, SyncPool* pool);
 
