@@ -71,6 +71,10 @@ struct Span {
     double seconds = 0;
     double client_cpu = 0;
     double process_cpu = 0;
+    // The receiving end's engine loop (the thread that sets the pace of
+    // small files) and its file finisher.
+    double receiving_loop_cpu = 0;
+    double receiving_finisher_cpu = 0;
 };
 
 struct Run {
@@ -83,7 +87,7 @@ struct Run {
 };
 
 // Times the transfer until `until` files are done (done counts across calls).
-Span timeUntil(e2e::Loopback& loop, size_t until, size_t& done)
+Span timeUntil(e2e::Loopback& loop, bool upload, size_t until, size_t& done)
 {
     Span span;
     const size_t from = done;
@@ -107,6 +111,8 @@ Span timeUntil(e2e::Loopback& loop, size_t until, size_t& done)
     span.process_cpu = processCpuSeconds() - cpu_start - watch.ownCpuSeconds();
     std::string counted;
     span.client_cpu = endCpuSeconds(before, after, "cli", counted);
+    span.receiving_loop_cpu = roleCpuSeconds(before, after, upload ? "srv" : "cli", "svc");
+    span.receiving_finisher_cpu = roleCpuSeconds(before, after, upload ? "srv" : "cli", "finish");
     span.files = ok && !failed ? static_cast<int>(done - from) : -1;
     return span;
 }
@@ -140,13 +146,13 @@ Run runQueue(bool upload, int queued, int sample, size_t size, bool whole)
     // The first files set the connections' pace: the sample starts after them.
     size_t done = 0;
     const size_t warm_up = std::min<size_t>(200, queued_count / 4);
-    timeUntil(loop, warm_up, done);
-    run.sample = timeUntil(loop, done + static_cast<size_t>(std::min<size_t>(sample, queued_count - done)), done);
+    timeUntil(loop, upload, warm_up, done);
+    run.sample = timeUntil(loop, upload, done + static_cast<size_t>(std::min<size_t>(sample, queued_count - done)), done);
     run.ok = run.sample.files > 0;
     if (run.ok && whole) {
         // A sample as long as the queue leaves no file to time after it:
         // an empty rest, not a failure.
-        run.whole = timeUntil(loop, queued_count, done);
+        run.whole = timeUntil(loop, upload, queued_count, done);
         run.ok = run.whole.files >= 0;
     }
     run.rss_after_kib = statusKiB("VmRSS:");
@@ -170,9 +176,10 @@ void print(const char* direction, int queued, const Run& run, bool whole)
     } else if (whole) {
         const Span& w = run.whole;
         std::printf("%-4s %7d queued: the other %d files %.0f files/s, client CPU %.1f us/file, process CPU "
-                    "%.1f us/file\n",
+                    "%.1f us/file; receiving end's loop %.1f us/file, its finisher %.1f us/file\n",
                     direction, queued, w.files, w.files / w.seconds, w.client_cpu * 1e6 / w.files,
-                    w.process_cpu * 1e6 / w.files);
+                    w.process_cpu * 1e6 / w.files, w.receiving_loop_cpu * 1e6 / w.files,
+                    w.receiving_finisher_cpu * 1e6 / w.files);
     }
     std::fflush(stdout);
 }

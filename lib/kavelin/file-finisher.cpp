@@ -92,11 +92,13 @@ void FileFinisher::hand(FinishedFileBatch& batch, const std::vector<FileKey>& fi
     if (m_files_held > 0 && m_files_held + files.size() > kMaxFilesHeld)
         settle();
     m_files_held += files.size();
+    const size_t bytes = batch.bytesHeld();
+    m_bytes_held += bytes;
     for (const FileKey& file : files)
         ++m_finishing[file];
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_handed.push_back(Handed{std::move(batch), files});
+        m_handed.push_back(Handed{std::move(batch), files, bytes});
     }
     m_work_to_do.notify_one();
 }
@@ -168,6 +170,7 @@ void FileFinisher::announceCommitted()
         }
         handed.batch.announce();
         m_files_held -= handed.files.size();
+        m_bytes_held -= handed.bytes;
         for (const FileKey& file : handed.files) {
             auto it = m_finishing.find(file);
             if (it != m_finishing.end() && --it->second == 0)

@@ -6,7 +6,16 @@
 #include <unistd.h>
 
 #include "file-op.h"
+#include "stream_temp_file.h"
 #include "ustring/ustring.h"
+
+int FileSync::createWith(const std::string& location, const std::string& bytes, std::string& temp)
+{
+    ustring path;
+    const int fd = writeNewTemporaryFile(ustring(location), bytes.data(), bytes.size(), path);
+    temp = path.c_str_utf8();
+    return fd;
+}
 
 int FileSync::openForSync(const std::string& path)
 {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "kavelin/file-sync.h"
 #include "kavelin/sync-pool.h"
@@ -25,6 +26,7 @@ std::string parentFolder(const std::string& path)
 FinishedFileBatch::FinishedFileBatch(FinishedFileBatch&& other) noexcept
 {
     m_entries.swap(other.m_entries);
+    std::swap(m_bytes_held, other.m_bytes_held);
 }
 
 FinishedFileBatch& FinishedFileBatch::operator=(FinishedFileBatch&& other) noexcept
@@ -32,6 +34,7 @@ FinishedFileBatch& FinishedFileBatch::operator=(FinishedFileBatch&& other) noexc
     if (this != &other) {
         flush();
         m_entries.swap(other.m_entries);
+        std::swap(m_bytes_held, other.m_bytes_held);
     }
     return *this;
 }
@@ -41,9 +44,9 @@ FinishedFileBatch::~FinishedFileBatch()
     flush();
 }
 
-std::vector<FinishedFileBatch::Entry>& FinishedFileBatch::spareEntries()
+std::vector<std::vector<FinishedFileBatch::Entry>>& FinishedFileBatch::spareEntries()
 {
-    thread_local std::vector<Entry> spare;
+    thread_local std::vector<std::vector<Entry>> spare;
     return spare;
 }
 
@@ -55,18 +58,20 @@ void FinishedFileBatch::reserveOnce()
     // few KiB each time makes the allocator sweep its freed small chunks.
     if (m_entries.capacity() != 0)
         return;
-    std::vector<Entry>& spare = spareEntries();
-    if (spare.capacity() != 0)
-        m_entries.swap(spare);
-    else
+    std::vector<std::vector<Entry>>& spare = spareEntries();
+    if (!spare.empty()) {
+        m_entries.swap(spare.back());
+        spare.pop_back();
+    } else {
         m_entries.reserve(kEntriesReserved);
+    }
 }
 
 void FinishedFileBatch::add(const std::string& folder, std::function<void()> announce)
 {
     reserveOnce();
-    m_entries.push_back(
-        Entry{-1, std::string(), std::string(), folder, std::move(announce), Failure(), 0, false, 0, false});
+    m_entries.push_back(Entry{-1, std::string(), std::string(), folder, std::move(announce), Failure(), 0, IN_SYNC, 0,
+                              false, std::string(), std::string(), false});
 }
 
 void FinishedFileBatch::addFile(int fd, const std::string& temp, const std::string& destination,
@@ -74,7 +79,37 @@ void FinishedFileBatch::addFile(int fd, const std::string& temp, const std::stri
 {
     reserveOnce();
     m_entries.push_back(Entry{fd, temp, destination, parentFolder(destination), std::move(announce), std::move(failed),
-                              0, false, mtime, false});
+                              0, IN_SYNC, mtime, false, std::string(), std::string(), false});
+}
+
+void FinishedFileBatch::addBytes(const std::string& location, std::string&& bytes, const std::string& destination,
+                                 std::function<void()> announce, Failure failed, uint64_t mtime)
+{
+    reserveOnce();
+    m_bytes_held += bytes.size();
+    m_entries.push_back(Entry{-1, std::string(), destination, parentFolder(destination), std::move(announce),
+                              std::move(failed), 0, IN_SYNC, mtime, false, location, std::move(bytes), false});
+}
+
+void FinishedFileBatch::makeFiles(const std::vector<FinishedFileBatch*>& batches, FileSync& sync)
+{
+    for (FinishedFileBatch* batch : batches) {
+        for (Entry& entry : batch->m_entries) {
+            if (entry.location.empty())
+                continue;
+            entry.fd = sync.createWith(entry.location, entry.bytes, entry.temp);
+            if (entry.fd < 0) {
+                entry.error = errno != 0 ? errno : EIO;
+                entry.step = IN_WRITE;
+                entry.temp.clear();
+            }
+            entry.made = entry.fd >= 0;
+            entry.location.clear();
+            // Its bytes are in the file's cache now: the memory goes at once.
+            std::string().swap(entry.bytes);
+        }
+        batch->m_bytes_held = 0;
+    }
 }
 
 void FinishedFileBatch::flush()
@@ -87,6 +122,7 @@ void FinishedFileBatch::flush()
 
 void FinishedFileBatch::commit(const std::vector<FinishedFileBatch*>& batches, FileSync& sync, SyncPool* pool)
 {
+    makeFiles(batches, sync);
     std::vector<Entry*> to_sync;
     for (FinishedFileBatch* batch : batches)
         for (Entry& entry : batch->m_entries)
@@ -108,12 +144,18 @@ void FinishedFileBatch::commit(const std::vector<FinishedFileBatch*>& batches, F
         for (Entry& entry : batch->m_entries) {
             if (entry.error == 0 && !entry.temp.empty()) {
                 entry.error = sync.rename(entry.temp, entry.destination);
-                entry.in_rename = entry.error != 0;
+                if (entry.error != 0)
+                    entry.step = IN_RENAME;
                 // Its descriptor refused the time (or it had none): set by
                 // name, as it now is, before its folder's sync.
                 if (entry.error == 0 && entry.mtime != 0 && !entry.timed)
                     entry.timed = sync.setTimeOf(entry.destination, entry.mtime) == 0;
             }
+            // A file made here that did not take its name is named nowhere
+            // else: it goes now.
+            if (entry.error != 0 && entry.made && !entry.temp.empty())
+                ::unlink(entry.temp.c_str());
+            entry.made = false;
             // Renamed: a second commit must not rename again.
             entry.temp.clear();
             if (entry.error == 0 && !entry.folder.empty() &&
@@ -162,14 +204,19 @@ void FinishedFileBatch::announce()
     // an announcement does.
     std::vector<Entry> entries;
     entries.swap(m_entries);
+    m_bytes_held = 0;
     for (const Entry& entry : entries) {
         if (entry.error == 0)
             entry.announce();
         else if (entry.failed)
-            entry.failed(entry.error, entry.in_rename);
+            entry.failed(entry.error, entry.step);
     }
     entries.clear();
-    std::vector<Entry>& spare = spareEntries();
-    if (spare.capacity() == 0 && entries.capacity() <= kMaxSpareEntries)
-        spare.swap(entries);
+    std::vector<std::vector<Entry>>& spare = spareEntries();
+    if (entries.capacity() == 0 || entries.capacity() > kMaxSpareEntries)
+        return;
+    if (spare.capacity() == 0)
+        spare.reserve(kMaxSpareBlocks);
+    if (spare.size() < kMaxSpareBlocks)
+        spare.push_back(std::move(entries));
 }

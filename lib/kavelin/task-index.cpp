@@ -54,6 +54,17 @@ TaskIndexState TaskIndex::stateOf(const TaskNode& node)
     return state;
 }
 
+TaskIndex::OrderSet* TaskIndex::stateSet(PeerTasks& peer, const TaskIndexState& state)
+{
+    if (state.eligible)
+        return &peer.eligible;
+    if (state.held_by_peer)
+        return &peer.held_by_peer;
+    if (state.running)
+        return &peer.running;
+    return nullptr;
+}
+
 void TaskIndex::count(PeerTasks& peer, const TaskIndexState& state, bool add)
 {
     auto step = [add](size_t& counter, bool on) {
@@ -71,21 +82,20 @@ void TaskIndex::link(TaskNode* node)
 {
     node->indexed = stateOf(*node);
     const TaskIndexState& state = node->indexed;
+    TaskIndexPlaces& places = node->places;
     PeerTasks& peer = m_peers[state.peer_id];
-    peer.all.insert(node);
+    // A task is most often linked as the list's last: the hint makes that
+    // insertion a step instead of a search.
+    places.all = peer.all.insert(peer.all.end(), node);
     if (state.listed) {
-        peer.listed.insert(node);
-        m_listed.insert(node);
+        places.peer_listed = peer.listed.insert(node).first;
+        places.listed = m_listed.insert(node).first;
     }
-    if (state.eligible)
-        peer.eligible.insert(node);
-    if (state.held_by_peer)
-        peer.held_by_peer.insert(node);
-    if (state.running)
-        peer.running.insert(node);
+    if (OrderSet* set = stateSet(peer, state))
+        places.in_state = set->insert(set->end(), node);
     count(peer, state, true);
     if (state.has_speed)
-        m_by_update_time.insert({state.speed_time, node});
+        places.by_update_time = m_by_update_time.insert({state.speed_time, node}).first;
     countTempPath(state.temp_path_hash, true);
 }
 
@@ -107,28 +117,26 @@ void TaskIndex::unlink(TaskNode* node)
     TaskIndexState& state = node->indexed;
     if (!state.linked)
         return;
+    const TaskIndexPlaces& places = node->places;
     auto found = m_peers.find(state.peer_id);
     if (found != m_peers.end()) {
         PeerTasks& peer = found->second;
-        peer.all.erase(node);
+        peer.all.erase(places.all);
         if (state.listed)
-            peer.listed.erase(node);
-        if (state.eligible)
-            peer.eligible.erase(node);
-        if (state.held_by_peer)
-            peer.held_by_peer.erase(node);
-        if (state.running)
-            peer.running.erase(node);
+            peer.listed.erase(places.peer_listed);
+        if (OrderSet* set = stateSet(peer, state))
+            set->erase(places.in_state);
         count(peer, state, false);
         if (peer.all.empty())
             m_peers.erase(found);
     }
     if (state.listed)
-        m_listed.erase(node);
+        m_listed.erase(places.listed);
     if (state.has_speed)
-        m_by_update_time.erase({state.speed_time, node});
+        m_by_update_time.erase(places.by_update_time);
     countTempPath(state.temp_path_hash, false);
     state = TaskIndexState();
+    node->places = TaskIndexPlaces();
 }
 
 void TaskIndex::refile(TaskNode* node)
@@ -144,32 +152,23 @@ void TaskIndex::refile(TaskNode* node)
     // changed are touched, which spares most tree operations of a change.
     PeerTasks& peer = found->second;
     const TaskIndexState after = stateOf(*node);
+    TaskIndexPlaces& places = node->places;
     if (before.listed != after.listed) {
         if (after.listed) {
-            peer.listed.insert(node);
-            m_listed.insert(node);
+            places.peer_listed = peer.listed.insert(node).first;
+            places.listed = m_listed.insert(node).first;
         } else {
-            peer.listed.erase(node);
-            m_listed.erase(node);
+            peer.listed.erase(places.peer_listed);
+            m_listed.erase(places.listed);
         }
     }
-    if (before.eligible != after.eligible) {
-        if (after.eligible)
-            peer.eligible.insert(node);
-        else
-            peer.eligible.erase(node);
-    }
-    if (before.held_by_peer != after.held_by_peer) {
-        if (after.held_by_peer)
-            peer.held_by_peer.insert(node);
-        else
-            peer.held_by_peer.erase(node);
-    }
-    if (before.running != after.running) {
-        if (after.running)
-            peer.running.insert(node);
-        else
-            peer.running.erase(node);
+    OrderSet* const from = stateSet(peer, before);
+    OrderSet* const to = stateSet(peer, after);
+    if (from != to) {
+        if (from)
+            from->erase(places.in_state);
+        if (to)
+            places.in_state = to->insert(node).first;
     }
     if (before.temp_path_hash != after.temp_path_hash) {
         countTempPath(before.temp_path_hash, false);
@@ -179,9 +178,9 @@ void TaskIndex::refile(TaskNode* node)
     count(peer, after, true);
     if (before.has_speed != after.has_speed || before.speed_time != after.speed_time) {
         if (before.has_speed)
-            m_by_update_time.erase({before.speed_time, node});
+            m_by_update_time.erase(places.by_update_time);
         if (after.has_speed)
-            m_by_update_time.insert({after.speed_time, node});
+            places.by_update_time = m_by_update_time.insert({after.speed_time, node}).first;
     }
     node->indexed = after;
 }

@@ -125,10 +125,17 @@ ResumeInfo& FinishedTaskList::add(ResumeInfo&& task)
 
 void FinishedTaskList::takeAll(std::vector<ResumeInfo>& out)
 {
+    std::deque<ResumeInfo> taken;
+    takeAll(taken);
+    out.clear();
+    out.reserve(taken.size());
+    for (ResumeInfo& task : taken)
+        out.push_back(std::move(task));
+}
+
+void FinishedTaskList::takeAll(std::deque<ResumeInfo>& out)
+{
     m_taken = true;
     out.clear();
-    out.reserve(m_tasks.size());
-    for (ResumeInfo& task : m_tasks)
-        out.push_back(std::move(task));
-    m_tasks.clear();
+    m_tasks.swap(out);
 }

@@ -16,6 +16,7 @@
 #include "kavelin/receipt-leftovers.h"
 #include "kavelin/source-change.h"
 #include "kavelin/task-lifecycle.h"
+#include "kavelin/task-update.h"
 #include "kavelin/tcp-role-view.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
@@ -26,6 +27,11 @@
 namespace {
 
 const char* const kComponent = "default_component";
+
+// A fresh receipt's file up to this size stays in memory until the finisher
+// makes it, its name, create and write off the receiving thread: the size of
+// the stream's file window, which a file of one window fills at once anyway.
+const uint64_t kMaxInMemoryFile = 65536;
 
 int stepResult(const PSocketStream& stream)
 {
@@ -262,7 +268,7 @@ int TcpPassiveHelper::makeResumeInfo(ResumeInfo& info)
             return refuse(ProjectVardo::ERR_NO_PERM, L"path outside the shares");
         created.path_from = from;
     }
-    info = created;
+    info = std::move(created);
     return 0;
 }
 
@@ -274,6 +280,10 @@ int TcpPassiveHelper::prepareReceiveTarget(uint64_t offset)
         // task no longer names.
         ReceiptLeftovers::sweepForFreshReceipt(m_transfer->getManager(), m_cached_info.path_to);
         stream.SetRecvLocation(m_cached_info.path_to);
+        // Only a receipt that holds nothing yet: what it holds is then
+        // exactly the payload.
+        if (m_cached_info.fragments.empty())
+            stream.SetRecvInMemoryUpTo(inMemoryRoom());
         return 0;
     }
     int extend_error = 0;
@@ -325,6 +335,15 @@ int TcpPassiveHelper::prepareReceiveTarget(uint64_t offset)
     target["file"]["data"] = region;
     stream.SetRecv(target);
     return 0;
+}
+
+uint64_t TcpPassiveHelper::inMemoryRoom() const
+{
+    const FileFinisher* finisher = m_transfer->getController()->getFileFinisher();
+    if (!finisher)
+        return 0;
+    const size_t held = finisher->bytesHeld() + m_finished.bytesHeld();
+    return held + kMaxInMemoryFile <= FileFinisher::kMaxBytesHeld ? kMaxInMemoryFile : 0;
 }
 
 int TcpPassiveHelper::makeReceivingInfo()
@@ -461,6 +480,7 @@ int TcpPassiveHelper::processPullHeader()
     if (isClientSide())
         return resumeOwnUpload();
     if (makePushInfo() == 0) {
+        ++m_requests_taken;
         m_transfer->getController()->controlPeerWrite(m_transfer->getPeerId(), true, TRANSFER_USE_ACTIVE);
         return 0;
     }
@@ -533,6 +553,18 @@ int TcpPassiveHelper::updatePeeked(bool done)
     if (region.path.empty()) {
         if (!done)
             return 0;  // the target is made when the payload's length arrives
+        if (m_read_context.stream.TakeReceivedBytes(m_received_bytes)) {
+            // Its bytes have all moved, which frees its place for the next
+            // download at once; but it holds them only once the finisher
+            // has made its file: no record names a file or a range of it
+            // before then, and its finish writes them.
+            m_received_in_memory = true;
+            const uint64_t begin = m_read_header["offset"].asUInt64();
+            m_cached_info.progress = begin + region.length;
+            m_cached_info.fragments.assign(1, FileFragment{begin, begin + region.length});
+            m_transfer->lifecycle().progressed(m_cached_info.resume_id, m_cached_info.progress, TaskUpdate());
+            return 0;
+        }
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-passive-helper(%d): no path after recv %s\n",
                object.toLogString());
         m_error_code = ProjectVardo::ERR_SYS;
@@ -608,7 +640,9 @@ int TcpPassiveHelper::takeReceivedFile()
 
 int TcpPassiveHelper::processFile()
 {
-    if (m_cached_info.temp_path.empty()) {
+    const bool in_memory = m_received_in_memory;
+    m_received_in_memory = false;
+    if (m_cached_info.temp_path.empty() && !in_memory) {
         m_error_code = ProjectVardo::ERR_SYS;
         return -1;
     }
@@ -626,7 +660,10 @@ int TcpPassiveHelper::processFile()
         if (received >= 0)
             ::close(received);
         std::vector<FileFragment> held;
-        fragments.getFragments(held);
+        // Bytes kept in memory are held nowhere yet.
+        if (!in_memory)
+            fragments.getFragments(held);
+        m_received_bytes.clear();
         report["fragments"] = fragmentList(held);
         m_finished.add(std::string(), [controller, peer_id, report = std::move(report)]() mutable {
             controller->pushReport(peer_id, report);
@@ -645,32 +682,48 @@ int TcpPassiveHelper::processFile()
     const std::string destination_name = m_cached_info.path_to.c_str_utf8();
     ustring temp = std::move(m_cached_info.temp_path);
     ustring destination = std::move(m_cached_info.path_to);
+    // A file kept in memory was never published as held: its finish says so.
+    const uint64_t held_in_memory = in_memory ? m_cached_info.total : 0;
     report["status"] = "done";
-    auto announce = [manager, controller, peer_id, resume_id, report = std::move(report)]() mutable {
+    auto announce = [manager, controller, peer_id, resume_id, in_memory, held_in_memory,
+                     report = std::move(report)]() mutable {
         TaskUpdate extra;
         // The temporary name is gone with the rename: nothing to remove.
         extra.setTempPath(std::string());
+        if (in_memory)
+            extra.setProgress(held_in_memory).setFragments({FileFragment{0, held_in_memory}});
         TaskLifecycle(manager).finished(resume_id, "its file is in place", std::move(extra));
         controller->pushReport(peer_id, report);
     };
     // As a failure of the receipt: the task fails, keeps nothing, and the
     // other end hears of the error.
     auto failed = [manager, controller, peer_id, resume_id, token, temp = std::move(temp),
-                   destination = std::move(destination)](int error, bool in_rename) {
-        if (in_rename)
+                   destination = std::move(destination)](int error, FinishedFileBatch::FailedStep step) {
+        uint32_t code = 0;
+        const char* why = "its file could not be put in place";
+        if (step == FinishedFileBatch::IN_WRITE) {
+            // The code it gets when the file is made and written as it
+            // arrives: the stream's for its file's failure, told apart by
+            // the errno.
+            QM_LOG(Logger::L_ERR, kComponent,
+                   L"[ERROR] tcp-passive-helper(%d): Cannot create or write temp file for %s: %s (%d)\n", destination,
+                   std::strerror(error), error);
+            code = static_cast<uint32_t>(ProjectVardo::convertFromLocalError(
+                error, ProjectVardo::convertFromSocketStreamError(PSocketStream::FileErrorCode(error))));
+            why = "its file could not be written";
+        } else if (step == FinishedFileBatch::IN_RENAME) {
             QM_LOG(Logger::L_ERR, kComponent,
                    L"[ERROR] tcp-passive-helper(%d): Failed to rename from temp (%s) to target (%s): %s (%d)\n",
                    temp, destination, std::strerror(error), error);
-        else
+            code = static_cast<uint32_t>(ProjectVardo::convertFromLocalError(error, ProjectVardo::ERR_TEMP_LOST));
+        } else {
             QM_LOG(Logger::L_ERR, kComponent,
                    L"[ERROR] tcp-passive-helper(%d): Failed to flush temp (%s) to disk: %s (%d)\n", temp,
                    std::strerror(error), error);
-        const uint32_t code = static_cast<uint32_t>(in_rename ? ProjectVardo::convertFromLocalError(
-                                                                    error, ProjectVardo::ERR_TEMP_LOST)
-                                                              : ProjectVardo::convertFromLocalError(error));
+            code = static_cast<uint32_t>(ProjectVardo::convertFromLocalError(error));
+        }
         if (resume_id != 0) {
-            TaskLifecycle(manager).failed(resume_id, static_cast<ProjectVardo::ErrorCode>(code),
-                                          "its file could not be put in place");
+            TaskLifecycle(manager).failed(resume_id, static_cast<ProjectVardo::ErrorCode>(code), why);
             ReceiptLeftovers::dropFailedReceipt(manager, resume_id);
         }
         PObject report;
@@ -678,7 +731,11 @@ int TcpPassiveHelper::processFile()
         report["token"] = static_cast<uint64_t>(token);
         controller->pushReport(peer_id, report);
     };
-    m_finished.addFile(received, temp_name, destination_name, std::move(announce), std::move(failed), mtime);
+    if (in_memory)
+        m_finished.addBytes(destination_name, std::move(m_received_bytes), destination_name, std::move(announce),
+                            std::move(failed), mtime);
+    else
+        m_finished.addFile(received, temp_name, destination_name, std::move(announce), std::move(failed), mtime);
     m_finished_tokens.push_back(token);
     m_cached_info = ResumeInfo();
     return 0;

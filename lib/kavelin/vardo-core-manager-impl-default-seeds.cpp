@@ -142,7 +142,11 @@ uint64_t VardoCoreManagerImplDefault::generateNewTokenForTransfer(uint64_t trans
 void VardoCoreManagerImplDefault::consumeSpareToken(uint64_t transfer_seed, token_t token)
 {
     TransferSeedInfo& transfer = m_transfer_seed_infos[transfer_seed];
-    transfer.tokens.remove(token);
+    // A window holds a token once, and the other end spends them about in
+    // the order they were made: the search mostly stops at the front.
+    auto spare = std::find(transfer.tokens.begin(), transfer.tokens.end(), token);
+    if (spare != transfer.tokens.end())
+        transfer.tokens.erase(spare);
     replaceTakenToken(transfer, transfer_seed);
 }
 

@@ -98,7 +98,7 @@ bool VardoCoreManagerImplDefault::replaceTask(ResumeInfo& info)
     info.start_time = stored.start_time;
     addElapsed(info, was_running, now_ms);
     modifyTask(position, [&info](ResumeInfo& task) { task = info; });
-    processDoneTask(position);
+    processDoneTask(position, now_ms);
     return true;
 }
 
@@ -209,7 +209,7 @@ bool VardoCoreManagerImplDefault::updatePartialInfo(const TaskUpdate& update)
     }
     if (update.handedOver())
         markHandedOver(position);
-    processDoneTask(position);
+    processDoneTask(position, now_ms);
     return true;
 }
 
@@ -234,9 +234,14 @@ void VardoCoreManagerImplDefault::markHandedOver(ResumeInfoIterator position)
 
 void VardoCoreManagerImplDefault::processDoneTask(ResumeInfoIterator position)
 {
+    if (position->info.local_state == ResumeInfo::RI_DONE)
+        processDoneTask(position, now());
+}
+
+void VardoCoreManagerImplDefault::processDoneTask(ResumeInfoIterator position, uint64_t now_ms)
+{
     if (position->info.local_state != ResumeInfo::RI_DONE)
         return;
-    const uint64_t now_ms = now();
     unlistTask(position);
     // The record moves to the done list: the list entry goes right after.
     ResumeInfo& done = m_done_tasks.add(std::move(position->info));
@@ -485,6 +490,11 @@ bool VardoCoreManagerImplDefault::consumeDoneTasks(std::vector<ResumeInfo>& info
 {
     m_done_tasks.takeAll(infos);
     return true;
+}
+
+void VardoCoreManagerImplDefault::consumeDoneTasks(std::deque<ResumeInfo>& infos)
+{
+    m_done_tasks.takeAll(infos);
 }
 
 bool VardoCoreManagerImplDefault::resumeAllInfoByPeerId(uint64_t peer_id)

@@ -1,6 +1,7 @@
 // The task store's life cycle, its request dispatcher and its debug dump.
 #include "kavelin/vardo-core-manager-impl-default.h"
 
+#include <algorithm>
 #include <string>
 
 #include "file-op.h"
@@ -285,10 +286,15 @@ bool VardoCoreManagerImplDefault::debugVCM(PObject& out) const
         transfers.push_back(std::move(form));
     }
     PObject::array_type& tokens = out["m_token_table"].asArray();
-    for (const auto& entry : m_token_table) {
+    std::vector<uint64_t> token_keys;
+    token_keys.reserve(m_token_table.size());
+    for (const auto& entry : m_token_table)
+        token_keys.push_back(entry.first);
+    std::sort(token_keys.begin(), token_keys.end());
+    for (uint64_t token : token_keys) {
         PObject form;
-        setUInt(form["token"], entry.first);
-        addTokenInfoIntoPObject(entry.second, form);
+        setUInt(form["token"], token);
+        addTokenInfoIntoPObject(m_token_table.at(token), form);
         tokens.push_back(std::move(form));
     }
     PObject::array_type& queue = out["m_resume_priority_queue"].asArray();

@@ -1,5 +1,7 @@
 #include "kavelin/vardo-core-manager.h"
 
+#include <deque>
+
 #include "kavelin/receipt-leftovers.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
@@ -300,7 +302,16 @@ bool VardoCoreManager::removeInfo(uint64_t resume_id)
 bool VardoCoreManager::consumeDoneTasks(std::vector<ResumeInfo>& infos)
 {
     note("consume_done_tasks", 0);
-    return m_impl->withStore([&](Store& store) { return store.consumeDoneTasks(infos); });
+    // Only the list trades places under the lock: a poll of a few hundred
+    // done tasks would otherwise hold the engine threads' store while each
+    // record moves and the caller's vector grows.
+    std::deque<ResumeInfo> taken;
+    m_impl->withStore([&](Store& store) { store.consumeDoneTasks(taken); });
+    infos.clear();
+    infos.reserve(taken.size());
+    for (ResumeInfo& task : taken)
+        infos.push_back(std::move(task));
+    return true;
 }
 
 bool VardoCoreManager::adjustPriority(const std::vector<uint64_t>& resume_ids, bool is_increase, bool most)

@@ -128,6 +128,9 @@ void PSocketStream::ClearState()
 {
     DeleteWindow();
     CloseReceivedFile();
+    m_received_bytes.clear();
+    m_memory_left = 0;
+    m_received_in_memory = false;
     last_transfer_bytes = 0;
     current_buffer = protocol_buffer;
     object_stack.clear();
@@ -449,20 +452,40 @@ void PSocketStream::SetRecvLocation(const path_type& path)
     recv_location = path;
 }
 
+void PSocketStream::SetRecvInMemoryUpTo(uint64_t limit)
+{
+    m_in_memory_limit = limit;
+}
+
+bool PSocketStream::TakeReceivedBytes(std::string& bytes)
+{
+    if (!m_received_in_memory)
+        return false;
+    m_received_in_memory = false;
+    bytes.clear();
+    bytes.swap(m_received_bytes);
+    return true;
+}
+
 size_t PSocketStream::GetLastTransferredBytes() const
 {
     return last_transfer_bytes;
+}
+
+PSocketStream::ErrorCode PSocketStream::FileErrorCode(int error)
+{
+    if (cross::isErrorDiskFull(error))
+        return ERR_DISKFULL;
+    if (cross::isErrorFileTooBig(error))
+        return ERR_FBIG;
+    return ERR_SYS;
 }
 
 int PSocketStream::translateBufferError()
 {
     int e = cross::getSystemError();
     PSS_ERROR(L"system error code = %d (%s)", e, std::strerror(e));
-    int result = ERR_SYS;
-    if (cross::isErrorDiskFull(e))
-        result = ERR_DISKFULL;
-    else if (cross::isErrorFileTooBig(e))
-        result = ERR_FBIG;
+    const int result = FileErrorCode(e);
     ClearState();
     // Kept for the caller, whose codes tell more local causes apart.
     m_file_error = e;
@@ -853,6 +876,7 @@ std::string PSocketStream::HandleFunctionToString(HandleFunction func)
         {&PSocketStream::BufferToMap, "BufferToMap"},
         {&PSocketStream::BufferToKey, "BufferToKey"},
         {&PSocketStream::BufferToBinary, "BufferToBinary"},
+        {&PSocketStream::BufferToMemory, "BufferToMemory"},
         {&PSocketStream::BufferDrop, "BufferDrop"},
     };
     for (const Name& n : names)

@@ -23,16 +23,6 @@ using namespace wire_format;
 // A dropped payload passes through the protocol buffer in pieces of this size.
 const size_t kDropChunk = 65536;
 
-// The folder of a receive location: its text before the last separator, "/"
-// when it has none or only a leading one.
-ustring folderOf(const ustring& location)
-{
-    size_t cut = location.find_last_of("\\/");
-    if (cut == ustring::npos || cut == 0)
-        return ustring("/");
-    return location.substr(0, cut);
-}
-
 } // namespace
 
 void PSocketStream::SetRecv(const PObject& o)
@@ -120,6 +110,7 @@ PSocketStream::ErrorCode PSocketStream::GetNextAvailibleReceivedObject(PObject& 
             object.toPrettyLogString());
     has_more_object_to_read = current_buffer->size > 0;
     recv_location.clear();
+    m_in_memory_limit = 0;
     m_expect_payload = false;
     return ERR_OK;
 }
@@ -132,7 +123,8 @@ int PSocketStream::HandleFromBuffer()
     const bool trace = Logger::IsNeedToLog(Logger::L_DEBUG, "socket_stream_debug");
     while (!func_stack.empty() && current_buffer->size >= expected_size) {
         HandleFunction step = func_stack.back();
-        if (step != &PSocketStream::BufferToBinary && step != &PSocketStream::BufferDrop) {
+        if (step != &PSocketStream::BufferToBinary && step != &PSocketStream::BufferDrop &&
+            step != &PSocketStream::BufferToMemory) {
             m_recv_bytes += expected_size;
             if (m_recv_bytes > kMaxObjectBytes) {
                 PSS_ERROR(L"received object exceeds %llu bytes",
@@ -501,21 +493,24 @@ int PSocketStream::BufferToBinaryLength()
         expected_size = length > 0 ? 1 : 0;
         PSS_LOG(Logger::L_INFO, L"[INFO]", L"Path is not set, dropping buffer");
         return 0;
+    } else if (m_in_memory_limit > 0 && length <= m_in_memory_limit) {
+        // Kept whole for the caller, who makes its file: no name is taken
+        // and nothing is on disk until then.
+        func_stack.pop_back(); // BufferToBinaryLength
+        func_stack.pop_back(); // BufferToBinary
+        func_stack.push_back(&PSocketStream::BufferToMemory);
+        m_received_bytes.clear();
+        m_received_bytes.reserve(static_cast<size_t>(length));
+        m_received_in_memory = false;
+        m_memory_left = length;
+        binary.offset = 0;
+        expected_size = length > 0 ? 1 : 0;
+        return 0;
     } else {
         // The temporary name is ours only if we create the file under it:
         // the window then works on that descriptor, never on whatever the
-        // name might point to later. The folder is made only when the file
-        // cannot be, not looked up before every file.
-        new_file = openNewTemporaryFile(recv_location, binary.path);
-        if (new_file == cross::INVALID_FILE_VALUE && errno == ENOENT) {
-            ustring folder = folderOf(recv_location);
-            if (FSMKDir(folder, true) < 0) {
-                PSS_ERROR(L"Cannot create folder %s", folder.c_str_utf8());
-                errno = ENOENT;
-            } else {
-                new_file = openNewTemporaryFile(recv_location, binary.path);
-            }
-        }
+        // name might point to later.
+        new_file = openNewTemporaryFileMakingFolder(recv_location, binary.path);
         if (new_file == cross::INVALID_FILE_VALUE) {
             PSS_ERROR(L"Cannot create temp file on %s: %s", recv_location.c_str_utf8(), std::strerror(errno));
             binary.path.clear();
@@ -570,6 +565,26 @@ int PSocketStream::BufferToBinary()
     if (window->finalizeKeepingFile(m_received_file) < 0)
         return translateBufferError();
     binary.offset = binary.length = present;
+    EndObject();
+    return 0;
+}
+
+int PSocketStream::BufferToMemory()
+{
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(current_buffer->size, m_memory_left));
+    if (n > 0) {
+        const size_t at = m_received_bytes.size();
+        m_received_bytes.resize(at + n);
+        current_buffer->copyTo(&m_received_bytes[at], n);
+        m_memory_left -= n;
+    }
+    if (m_memory_left > 0) {
+        expected_size = 1;
+        return 0;
+    }
+    PObject::binary_type& binary = object_stack.back()->asBinary();
+    binary.offset = binary.length = m_received_bytes.size();
+    m_received_in_memory = true;
     EndObject();
     return 0;
 }

@@ -111,7 +111,9 @@ protected:
         ASSERT_GE(fd, 0);
         batch.addFile(
             fd, temp, dir.file(name), [this, name] { note("done " + name, name); },
-            [this, name](int error, bool) { note("failed " + name + " " + std::to_string(error), name); });
+            [this, name](int error, FinishedFileBatch::FailedStep) {
+                note("failed " + name + " " + std::to_string(error), name);
+            });
     }
 
     void note(const std::string& what, const std::string& name)
@@ -194,8 +196,9 @@ TEST_F(FileFinisherTest, AFileThatCannotBeSyncedFailsAloneOnTheServiceThread)
     // A pipe cannot be synced: it stands for a file whose sync fails.
     batch.addFile(
         pipe_fds[0], dir.file("bad.part"), dir.file("bad"), [this] { note("done bad", "bad"); },
-        [this](int error, bool in_rename) {
-            note("failed bad " + std::to_string(error) + (in_rename ? " rename" : " sync"), "bad");
+        [this](int error, FinishedFileBatch::FailedStep step) {
+            note("failed bad " + std::to_string(error) + (step == FinishedFileBatch::IN_RENAME ? " rename" : " sync"),
+                 "bad");
         });
     finisher.hand(batch, {});
     runLoopUntil(2);
@@ -271,8 +274,10 @@ TEST_F(FileFinisherTest, AFileWithoutItsDescriptorIsSyncedByNameOrFailsAtItsRena
     for (const std::string name : {"named", "gone"})
         batch.addFile(
             -1, dir.file(name + ".part"), dir.file(name), [this, name] { note("done " + name, name); },
-            [this, name](int error, bool in_rename) {
-                note("failed " + name + " " + std::to_string(error) + (in_rename ? " rename" : " sync"), name);
+            [this, name](int error, FinishedFileBatch::FailedStep step) {
+                note("failed " + name + " " + std::to_string(error) +
+                         (step == FinishedFileBatch::IN_RENAME ? " rename" : " sync"),
+                     name);
             });
     finisher.hand(batch, {});
     runLoopUntil(2);

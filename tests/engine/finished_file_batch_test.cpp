@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cstdio>
 
 #include <string>
@@ -52,8 +54,9 @@ TEST(FinishedFileBatch, AFileThatCannotBeSyncedOrRenamedFailsAloneTheOthersAreIn
                                                    qm_test::readFile(dir.file("good3")) == "data of good3";
                 events.push_back("done " + name);
             },
-            [&, name](int error, bool in_rename) {
-                events.push_back("failed " + name + " " + std::to_string(error) + (in_rename ? " rename" : " sync"));
+            [&, name](int error, FinishedFileBatch::FailedStep step) {
+                events.push_back("failed " + name + " " + std::to_string(error) +
+                                 (step == FinishedFileBatch::IN_RENAME ? " rename" : " sync"));
             });
     }
     batch.add(std::string(), [&] { events.push_back("report"); });
@@ -136,7 +139,7 @@ TEST(FinishedFileBatch, EachFileTakesItsTimeBeforeItsSyncOrByNameAfterItsRename)
     for (const std::string& name : names) {
         ASSERT_TRUE(qm_test::writeFile(dir.file(name + ".tmp"), "data of " + name));
         const int fd = name == "opened" ? -1 : openForBatch(dir.file(name + ".tmp"));
-        batch.addFile(fd, dir.file(name + ".tmp"), dir.file(name), [] {}, [](int, bool) {},
+        batch.addFile(fd, dir.file(name + ".tmp"), dir.file(name), [] {}, [](int, FinishedFileBatch::FailedStep) {},
                       name == "untimed" ? 0 : mtime_us);
     }
     FinishedFileBatch::commit({&batch}, sync, nullptr);
@@ -159,6 +162,106 @@ TEST(FinishedFileBatch, EachFileTakesItsTimeBeforeItsSyncOrByNameAfterItsRename)
             EXPECT_EQ(250000000, st.st_mtim.tv_nsec);
         }
     }
+}
+
+// The real calls, except that the file of one location cannot be made: it
+// stands for a full disk.
+class FullDiskSync : public FileSync {
+public:
+    explicit FullDiskSync(std::string full) : m_full(std::move(full)) {}
+    int createWith(const std::string& location, const std::string& bytes, std::string& temp) override
+    {
+        if (location != m_full)
+            return FileSync::createWith(location, bytes, temp);
+        errno = ENOSPC;
+        return -1;
+    }
+
+private:
+    std::string m_full;
+};
+
+// Names in folder that look like temporary files.
+std::vector<std::string> temporaryNames(const std::string& folder)
+{
+    std::vector<std::string> found;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return found;
+    while (const dirent* entry = ::readdir(listing))
+        if (std::string(entry->d_name).find(".vexofm") != std::string::npos)
+            found.push_back(entry->d_name);
+    ::closedir(listing);
+    return found;
+}
+
+// Files received into memory are made by the commit, under fresh temporary
+// names of their destinations, then synced and renamed as the others. One
+// that cannot be made or written fails alone in that step, and one made
+// here that fails later leaves no temporary file: no record names it.
+TEST(FinishedFileBatch, FilesInMemoryAreMadeByTheCommitAndOneThatFailsLeavesNothing)
+{
+    qm_test::TempDir dir("finished-batch-memory");
+    ASSERT_TRUE(qm_test::writeFile(dir.file("plain"), "a file, not a folder"));
+    ASSERT_EQ(0, ::mkdir(dir.file("blocked").c_str(), 0755));
+    ASSERT_TRUE(qm_test::writeFile(dir.file("blocked/inside"), "x"));
+    const uint64_t mtime_us = 1500000000ull * 1000000;
+    struct Case {
+        std::string destination;
+        std::string bytes;
+        std::string outcome;
+    };
+    const std::vector<Case> cases = {
+        {dir.file("made"), "data of made", "done"},
+        {dir.file("empty"), "", "done"},
+        {dir.file("full"), "data of full", "failed " + std::to_string(ENOSPC) + " write"},
+        // Its folder was removed meanwhile: it is made again.
+        {dir.file("gone/sub/remade"), "data of remade", "done"},
+        {dir.file("plain/under"), "data under a file", "failed " + std::to_string(ENOTDIR) + " write"},
+        // Made, synced, then refused its name by a folder.
+        {dir.file("blocked"), "data of blocked", "failed " + std::to_string(EISDIR) + " rename"},
+        {dir.file("last"), std::string(65536, 'L'), "done"},
+    };
+    FullDiskSync sync(dir.file("full"));
+    FinishedFileBatch batch;
+    std::vector<std::string> events;
+    size_t bytes = 0;
+    for (const Case& c : cases) {
+        bytes += c.bytes.size();
+        batch.addBytes(
+            c.destination, std::string(c.bytes), c.destination, [&events, c] { events.push_back("done"); },
+            [&events](int error, FinishedFileBatch::FailedStep step) {
+                events.push_back("failed " + std::to_string(error) +
+                                 (step == FinishedFileBatch::IN_WRITE    ? " write"
+                                  : step == FinishedFileBatch::IN_RENAME ? " rename"
+                                                                         : " sync"));
+            },
+            mtime_us);
+    }
+    EXPECT_EQ(bytes, batch.bytesHeld());
+    FinishedFileBatch::commit({&batch}, sync, nullptr);
+    EXPECT_EQ(0u, batch.bytesHeld()) << "the bytes were not let go once in their files";
+    batch.announce();
+
+    ASSERT_EQ(cases.size(), events.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.destination);
+        EXPECT_EQ(c.outcome, events[i]);
+        if (c.outcome != "done") {
+            if (c.destination != dir.file("blocked")) {
+                EXPECT_NE(0, ::access(c.destination.c_str(), F_OK)) << "a failed file took its name";
+            }
+            continue;
+        }
+        EXPECT_TRUE(qm_test::readFile(c.destination) == c.bytes);
+        struct stat st;
+        ASSERT_EQ(0, ::stat(c.destination.c_str(), &st));
+        EXPECT_EQ(1500000000, st.st_mtim.tv_sec);
+    }
+    EXPECT_EQ("x", qm_test::readFile(dir.file("blocked/inside")));
+    for (const std::string& folder : {dir.path(), dir.file("gone/sub")})
+        EXPECT_EQ(std::vector<std::string>(), temporaryNames(folder)) << folder;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // every task would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -62,6 +63,26 @@ Answers ask(const TaskIndex& index, uint64_t now_ms)
         answers.ids.push_back(upload);
     }
     return answers;
+}
+
+// The ids of the peer's tasks in list order (only those not aborted, when listed).
+std::vector<uint64_t> walkOf(const TaskList& tasks, uint64_t peer, bool listed)
+{
+    std::vector<uint64_t> ids;
+    for (const TaskNode& node : tasks) {
+        if (node.info.peer_id == peer && (!listed || node.info.user_action != ResumeInfo::UA_ABORT))
+            ids.push_back(node.info.resume_id);
+    }
+    return ids;
+}
+
+template <typename Nodes>
+std::vector<uint64_t> idsOf(const Nodes& nodes)
+{
+    std::vector<uint64_t> ids;
+    for (const TaskNode* node : nodes)
+        ids.push_back(node->info.resume_id);
+    return ids;
 }
 
 TEST(TaskIndex, RefilingMatchesUnlinkingAndLinkingAgain)
@@ -134,6 +155,12 @@ TEST(TaskIndex, RefilingMatchesUnlinkingAndLinkingAgain)
                 indexed_unfinished.push_back(node->info.resume_id);
             ASSERT_EQ(running, indexed) << "step " << step << ", peer " << peer;
             ASSERT_EQ(unfinished, indexed_unfinished) << "step " << step << ", peer " << peer;
+            ASSERT_EQ(walkOf(refiled, peer, false), idsOf(by_refile.peerTasks(peer))) << "step " << step;
+            ResumeFilter one;
+            one.check_peer_id = true;
+            one.peer_ids = {peer};
+            ASSERT_EQ(walkOf(refiled, peer, true), idsOf(by_refile.pagePassing(one, 0, a.size())))
+                << "step " << step;
         }
         for (const char* path : kTempPaths) {
             bool held = false;
@@ -142,6 +169,32 @@ TEST(TaskIndex, RefilingMatchesUnlinkingAndLinkingAgain)
             ASSERT_EQ(held, by_refile.holdsTempPath(path)) << "step " << step << ", " << path;
         }
     }
+    // Taken out one by one in any order, each task leaves every set: what
+    // stays is exactly what a walk of the tasks still linked finds.
+    std::vector<size_t> order(b.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    for (size_t n = 0; n < order.size(); ++n) {
+        TaskList::iterator gone = b[order[n]];
+        by_refile.unlink(&*gone);
+        refiled.erase(gone);
+        by_frame.unlink(&*a[order[n]]);
+        framed.erase(a[order[n]]);
+        ASSERT_TRUE(ask(by_frame, now_ms) == ask(by_refile, now_ms)) << "after " << n + 1 << " taken out";
+        for (uint64_t peer = 1; peer <= 3; ++peer) {
+            ASSERT_EQ(walkOf(refiled, peer, false), idsOf(by_refile.peerTasks(peer))) << n;
+            size_t running = 0;
+            for (const TaskNode& node : refiled)
+                running += node.info.peer_id == peer && node.info.local_state == ResumeInfo::RI_RUNNING;
+            ASSERT_EQ(running, by_refile.peerRunning(peer).size()) << n;
+        }
+    }
+    // Nothing waits, counts or holds a file; every peer's budget is whole.
+    const Answers empty = ask(by_refile, now_ms);
+    EXPECT_EQ(std::vector<size_t>(empty.counts.size(), 0), empty.counts);
+    EXPECT_EQ(std::vector<uint64_t>(empty.ids.size(), 0), empty.ids);
+    EXPECT_EQ((std::vector<bool>{false, true, false, true, false, true, false, false, false}), empty.flags);
 }
 
 }  // namespace

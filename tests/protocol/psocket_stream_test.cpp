@@ -956,6 +956,41 @@ TEST_P(PSocketStreamModes, ObjectsAndPayloadsArriveIntact)
         EXPECT_EQ("payload", got["name"].asString());
     }
 
+    // Payloads up to the limit for memory are kept whole, with no file made,
+    // the others still go to files; the limit holds for the next object only.
+    for (size_t size : {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(65537), size_t(4096)}) {
+        SCOPED_TRACE("in memory " + std::to_string(size));
+        const std::string source = dir.file("mem-src-" + std::to_string(size));
+        const std::string content = makeContent(size, static_cast<uint32_t>(size) + 7);
+        ASSERT_TRUE(writeFile(source, content));
+        PObject out;
+        out["file"] = binaryOf(source);
+        out["name"] = "payload";
+        const bool limited = size != 4096;
+        link.receiver().SetRecvLocation(ustring(dir.file("mem/recv")));
+        if (limited)
+            link.receiver().SetRecvInMemoryUpTo(65536);
+        PObject got;
+        ASSERT_EQ("", transfer(link, out, got, steps));
+        const PObject::binary_type& b = got["file"].asBinary();
+        EXPECT_EQ(size, b.length);
+        EXPECT_EQ("payload", got["name"].asString());
+        std::string kept;
+        if (limited && size <= 65536) {
+            EXPECT_TRUE(b.path.empty()) << b.path.c_str_utf8();
+            ASSERT_TRUE(link.receiver().TakeReceivedBytes(kept));
+            EXPECT_EQ(sha256Hex(content), sha256Hex(kept));
+            EXPECT_FALSE(link.receiver().TakeReceivedBytes(kept)) << "taken twice";
+            EXPECT_NE(0, ::access(dir.file("mem").c_str(), F_OK)) << "a file was made for it";
+        } else {
+            EXPECT_FALSE(link.receiver().TakeReceivedBytes(kept));
+            ASSERT_FALSE(b.path.empty());
+            EXPECT_EQ(sha256Hex(content), sha256OfFile(b.path.c_str_utf8()));
+            ASSERT_EQ(0, ::unlink(b.path.c_str_utf8()));
+            ASSERT_EQ(0, ::rmdir(dir.file("mem").c_str()));
+        }
+    }
+
     // A payload resumed at an offset inside the second block.
     const std::string content = makeContent(300000, 99);
     const std::string source = dir.file("resume-src");

@@ -133,6 +133,17 @@ public:
     uint64_t GetWrittenBytes() const;
     // Folder and name prefix for a payload without a file, next object only.
     void SetRecvLocation(const path_type& path);
+    // A payload for the receive location of at most limit bytes is kept in
+    // memory, whole, instead of going to a temporary file: the caller then
+    // takes it (TakeReceivedBytes) and makes the file where it pleases.
+    // Next object only; 0, the default, keeps every payload to a file.
+    void SetRecvInMemoryUpTo(uint64_t limit);
+    // The last payload received whole in memory, moved into bytes (whose
+    // room is taken over); false when there is none. Unclaimed, it goes when
+    // the next object starts or the stream is cleared.
+    bool TakeReceivedBytes(std::string& bytes);
+    // The stream's code for a failure of a payload file with this errno.
+    static ErrorCode FileErrorCode(int error);
     // The file of the last payload received whole, still open with all its
     // bytes written, handed to the caller (who closes it) so that it can be
     // synced and timed without being looked up by name again; INVALID_FILE_VALUE
@@ -224,6 +235,8 @@ private:
     bool BufferToMembersInPlace(PObject& object);
     int BufferToBinaryLength();
     int BufferToBinary();
+    // A payload kept in memory, taken as it arrives.
+    int BufferToMemory();
     int BufferDrop();
 
     std::string HandleFunctionToString(HandleFunction func);
@@ -248,6 +261,12 @@ private:
     path_type recv_location;
     bool has_more_object_to_read;
     cross::file_type m_received_file = cross::INVALID_FILE_VALUE;
+    // SetRecvInMemoryUpTo's limit; the payload being kept in memory, the
+    // bytes of it still to come, and whether it is whole.
+    uint64_t m_in_memory_limit = 0;
+    std::string m_received_bytes;
+    uint64_t m_memory_left = 0;
+    bool m_received_in_memory = false;
 
     CBuffer* m_cbuffer;
     // Payload bytes still to be thrown away.

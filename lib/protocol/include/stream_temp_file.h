@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "file-op-ex.h"
 #include "ustring/ustring.h"
 
@@ -17,3 +19,12 @@ cross::file_type openNewFile(const ustring& path);
 // taken. The descriptor and the name in path, or INVALID_FILE_VALUE with
 // errno set (path then holds the last name tried).
 cross::file_type openNewTemporaryFile(const ustring& location, ustring& path);
+
+// The same, making the location's folder (and its parents) when it is
+// missing, as a receipt into a folder removed meanwhile needs.
+cross::file_type openNewTemporaryFileMakingFolder(const ustring& location, ustring& path);
+
+// A new temporary file of location (made as above) holding the length bytes
+// at bytes: the descriptor and its name in path, or INVALID_FILE_VALUE with
+// errno set, path empty and nothing left under any name.
+cross::file_type writeNewTemporaryFile(const ustring& location, const char* bytes, size_t length, ustring& path);

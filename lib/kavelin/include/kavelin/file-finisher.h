@@ -42,6 +42,10 @@ public:
     // open: beyond it, handing more over first settles the earlier ones, so
     // that a disk slower than the link cannot use up the process's files.
     static constexpr size_t kMaxFilesHeld = 256;
+    // The bytes of files handed over in memory (FinishedFileBatch::addBytes)
+    // and not yet announced are kept below this by the receiving roles: a
+    // file that would pass it goes to its temporary file as it arrives.
+    static constexpr size_t kMaxBytesHeld = 4u * 1024 * 1024;
 
     // Takes the batch's contents (the batch is empty after); files names
     // what it finishes until it is announced. Without its thread (it could
@@ -50,6 +54,8 @@ public:
     // Whether a file handed over is not yet announced: it is received
     // whole, and a second receipt of it must not start.
     bool isFinishing(uint64_t peer_id, uint64_t token) const;
+    // The bytes of files in memory handed over and not yet announced.
+    size_t bytesHeld() const { return m_bytes_held; }
     // Waits until everything handed over is committed and runs the
     // announcements still due: what then reads the task store finds those
     // tasks done (or failed), as a connection's failure handling must.
@@ -69,12 +75,14 @@ private:
     struct Handed {
         FinishedFileBatch batch;
         std::vector<FileKey> files;
+        size_t bytes = 0;
     };
     std::vector<Handed> m_handed;   // not yet taken by the thread
     std::deque<Handed> m_committed; // on disk, not yet announced
     // Files handed over and not yet announced; the service thread's alone.
     std::map<FileKey, unsigned> m_finishing;
     size_t m_files_held = 0;
+    size_t m_bytes_held = 0;  // the service thread's alone, as m_files_held
     bool m_committing = false;
     bool m_stopping = false;
     // Stopped, or could not start: batches are finished where handed.

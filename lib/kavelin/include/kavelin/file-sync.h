@@ -10,6 +10,10 @@
 class FileSync {
 public:
     virtual ~FileSync() = default;
+    // Creates a new temporary file of location holding bytes (a received
+    // file kept in memory until now): a descriptor and its name in temp, or
+    // -1 with errno set and nothing left under any name.
+    virtual int createWith(const std::string& location, const std::string& bytes, std::string& temp);
     // Opens path to sync it: a descriptor, or -1 with errno set.
     virtual int openForSync(const std::string& path);
     // Syncs the file's data and closes fd either way: 0, or the errno.

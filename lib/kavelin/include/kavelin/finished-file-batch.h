@@ -19,10 +19,11 @@ class SyncPool;
 // contents or name a crash could still take back.
 class FinishedFileBatch {
 public:
-    // Runs instead of the announcement when a file cannot be synced or
-    // renamed: the errno of the failure, and whether the rename failed
-    // (else the sync did).
-    typedef std::function<void(int error, bool in_rename)> Failure;
+    // The step of a file that failed.
+    enum FailedStep { IN_WRITE, IN_SYNC, IN_RENAME };
+    // Runs instead of the announcement when a file cannot be made, written,
+    // synced or renamed: the errno of the failure, and the step it failed in.
+    typedef std::function<void(int error, FailedStep step)> Failure;
 
     FinishedFileBatch() = default;
     FinishedFileBatch(const FinishedFileBatch&) = delete;
@@ -43,7 +44,16 @@ public:
     // where that fails, by name after the rename; a failed time fails nothing.
     void addFile(int fd, const std::string& temp, const std::string& destination, std::function<void()> announce,
                  Failure failed, uint64_t mtime = 0);
+    // A received file still in memory: the commit first makes a new
+    // temporary file of location holding bytes (taken over), then treats it
+    // as addFile does. A file that cannot be made or written whole fails
+    // alone (IN_WRITE), and one made here that fails later is removed here:
+    // no name of it is kept anywhere else.
+    void addBytes(const std::string& location, std::string&& bytes, const std::string& destination,
+                  std::function<void()> announce, Failure failed, uint64_t mtime = 0);
     bool empty() const { return m_entries.empty(); }
+    // The bytes of files in memory the batch holds.
+    size_t bytesHeld() const { return m_bytes_held; }
     // Syncs and renames the files, syncs the folders, then runs the
     // announcements; the batch is empty after.
     void flush();
@@ -70,19 +80,29 @@ private:
         std::function<void()> announce;
         Failure failed;
         int error;
-        bool in_rename;
+        FailedStep step;
         uint64_t mtime;
         bool timed;
+        // A file in memory: made under a fresh name of location first.
+        std::string location;
+        std::string bytes;
+        bool made;
     };
+    // Makes the files still in memory, noting each failure.
+    static void makeFiles(const std::vector<FinishedFileBatch*>& batches, FileSync& sync);
     // Entries a batch makes room for at its first: a wake-up's files.
     static constexpr size_t kEntriesReserved = 16;
     // The largest block of entries a thread keeps for its next batch.
     static constexpr size_t kMaxSpareEntries = 256;
+    // How many such blocks it keeps: a receiving thread has a few batches
+    // with the finisher at a time, and each comes back as a block.
+    static constexpr size_t kMaxSpareBlocks = 8;
     void reserveOnce();
-    // The block of entries the thread's last announced batch left, empty.
-    static std::vector<Entry>& spareEntries();
+    // The blocks of entries the thread's announced batches left, empty.
+    static std::vector<std::vector<Entry>>& spareEntries();
     // Syncs and closes each entry's file, noting its error.
     static void syncAll(const std::vector<Entry*>& entries, FileSync& sync, SyncPool* pool);
 
     std::vector<Entry> m_entries;
+    size_t m_bytes_held = 0;
 };

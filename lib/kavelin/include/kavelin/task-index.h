@@ -8,9 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include <ext/pb_ds/assoc_container.hpp>
-#include <ext/pb_ds/tree_policy.hpp>
-
 #include "kavelin/resume-info.h"
 #include "kavelin/task-list.h"
 
@@ -20,14 +17,9 @@
 // refile(), so the indexes always describe the fields as they are now.
 class TaskIndex {
 public:
-    struct ByOrder {
-        bool operator()(const TaskNode* a, const TaskNode* b) const { return a->order < b->order; }
-    };
-    typedef std::set<TaskNode*, ByOrder> OrderSet;
-    // Ordered by list position with ranks, for paging without a walk.
-    typedef __gnu_pbds::tree<TaskNode*, __gnu_pbds::null_type, ByOrder, __gnu_pbds::rb_tree_tag,
-                             __gnu_pbds::tree_order_statistics_node_update>
-        RankedSet;
+    typedef TaskNodeByOrder ByOrder;
+    typedef TaskOrderSet OrderSet;
+    typedef TaskRankedSet RankedSet;
 
     void link(TaskNode* node);
     void unlink(TaskNode* node);
@@ -91,6 +83,9 @@ private:
 
     const PeerTasks* findPeer(uint64_t peer_id) const;
     static TaskIndexState stateOf(const TaskNode& node);
+    // Which of the peer's eligible, held_by_peer and running sets the state
+    // files a task in (they exclude each other), or null.
+    static OrderSet* stateSet(PeerTasks& peer, const TaskIndexState& state);
     // Adds the state's counts to the peer's, or takes them away.
     static void count(PeerTasks& peer, const TaskIndexState& state, bool add);
     void countTempPath(size_t hash, bool add);
@@ -99,7 +94,7 @@ private:
 
     std::unordered_map<uint64_t, PeerTasks> m_peers;
     RankedSet m_listed;
-    std::set<std::pair<uint64_t, TaskNode*>> m_by_update_time;
+    TaskTimeSet m_by_update_time;
     // Tasks naming a temporary file, by the path's hash.
     std::unordered_map<size_t, size_t> m_temp_paths;
 };

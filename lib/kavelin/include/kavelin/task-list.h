@@ -4,9 +4,41 @@
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <set>
+#include <utility>
 #include <vector>
 
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
+
 #include "kavelin/resume-info.h"
+
+struct TaskNode;
+
+// Tasks by their place in the list (TaskNode::order).
+struct TaskNodeByOrder {
+    bool operator()(const TaskNode* a, const TaskNode* b) const;
+};
+typedef std::set<TaskNode*, TaskNodeByOrder> TaskOrderSet;
+// The same with ranks, for paging without a walk.
+typedef __gnu_pbds::tree<TaskNode*, __gnu_pbds::null_type, TaskNodeByOrder, __gnu_pbds::rb_tree_tag,
+                         __gnu_pbds::tree_order_statistics_node_update>
+    TaskRankedSet;
+typedef std::set<std::pair<uint64_t, TaskNode*>> TaskTimeSet;
+
+// Where a linked task sits in each index set its TaskIndexState names, so
+// that taking it out erases at the place instead of searching a tree of
+// every queued task by its order again. Valid only for the sets the state
+// says the task is in.
+struct TaskIndexPlaces {
+    TaskOrderSet::iterator all;
+    // In the one of the peer's eligible, held_by_peer and running sets the
+    // state names: a task is in at most one of them.
+    TaskOrderSet::iterator in_state;
+    TaskRankedSet::iterator peer_listed;
+    TaskRankedSet::iterator listed;
+    TaskTimeSet::iterator by_update_time;
+};
 
 // What a task was filed under in the task indexes when it was last linked,
 // so that unlinking never depends on fields changed since.
@@ -41,7 +73,13 @@ struct TaskNode {
     // whenever the task changes state or token.
     bool handed_over = false;
     TaskIndexState indexed;
+    TaskIndexPlaces places;
 };
+
+inline bool TaskNodeByOrder::operator()(const TaskNode* a, const TaskNode* b) const
+{
+    return a->order < b->order;
+}
 
 // The task list in priority order. Positions stay valid while other tasks
 // are added, moved or removed. Order keys are spaced so that a move usually
@@ -91,6 +129,8 @@ public:
     ResumeInfo& add(ResumeInfo&& task);
     // Replaces out with the tasks kept, oldest first, and empties the list.
     void takeAll(std::vector<ResumeInfo>& out);
+    // The same without a move of each task: the two lists trade places.
+    void takeAll(std::deque<ResumeInfo>& out);
 
     size_t size() const { return m_tasks.size(); }
     const ResumeInfo& operator[](size_t index) const { return m_tasks[index]; }

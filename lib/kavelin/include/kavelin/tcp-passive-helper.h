@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <vector>
 
@@ -60,6 +62,10 @@ private:
     int refuse(ProjectVardo::ErrorCode code, const wchar_t* why);
     // Points the read stream at the task's temporary file for a region at offset.
     int prepareReceiveTarget(uint64_t offset);
+    // How many bytes a fresh receipt's file may be to stay in memory until
+    // the finisher makes it: the largest kept in memory, or 0 while the
+    // files held so reach the finisher's bound (or there is no finisher).
+    uint64_t inMemoryRoom() const;
     // Client side: a pull header may only restart an upload of ours.
     int resumeOwnUpload();
     // The file the stream wrote the completed object's payload into, still
@@ -82,4 +88,8 @@ private:
     // place, and their folders synced; and the tokens of those files.
     FinishedFileBatch m_finished;
     std::vector<uint64_t> m_finished_tokens;
+    // The file of the object just received, whole in memory (the stream
+    // kept it so): its temporary file is made by the finisher.
+    bool m_received_in_memory = false;
+    std::string m_received_bytes;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <random>
@@ -225,7 +226,10 @@ public:
     // the list entry itself stays for the caller to erase.
     void unlistTask(ResumeInfoIterator position);
     void processDoneTask(ResumeInfoIterator position);
+    // The same at now_ms, the time of the update that made the task done.
+    void processDoneTask(ResumeInfoIterator position, uint64_t now_ms);
     bool consumeDoneTasks(std::vector<ResumeInfo>& infos);
+    void consumeDoneTasks(std::deque<ResumeInfo>& infos);
     // The peer's tasks cut off with it wait again; a given-up task carries
     // the same error but waits for the user, peer back or not.
     bool resumeAllInfoByPeerId(uint64_t peer_id);
@@ -283,7 +287,8 @@ private:
     random_generator_t m_peer_seed_generator;
     std::map<uint64_t, PeerSeedInfo> m_peer_seed_infos;
     std::map<uint64_t, TransferSeedInfo> m_transfer_seed_infos;
-    std::map<uint64_t, TokenInfo> m_token_table;
+    // Random keys looked up a few times per file: hashed, not ordered.
+    std::unordered_map<uint64_t, TokenInfo> m_token_table;
     struct AbortMark {
         token_t token;
         uint64_t add_time;   // wall milliseconds, shown
