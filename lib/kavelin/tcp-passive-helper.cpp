@@ -551,6 +551,8 @@ int TcpPassiveHelper::updatePeeked(bool done)
     if (region.path.empty()) {
         if (!done)
             return 0;  // the target is made when the payload's length arrives
+        // The block the stream gets back in trade is the next receipt's.
+        FinishedFileBatch::takeSpareBytes(m_received_bytes);
         if (m_read_context.stream.TakeReceivedBytes(m_received_bytes)) {
             // Held once the finisher has made its file: nothing of it is
             // published before, so no record names a file not yet there,
