@@ -59,6 +59,8 @@ public:
     // reuses it instead of allocating (and a thread that allocates a few KiB
     // per file makes the allocator sweep its freed small chunks each time).
     static void takeSpareBytes(std::string& bytes);
+    // The most room of emptied payload blocks a thread keeps.
+    static constexpr size_t kMaxSpareBytes = 1u << 20;
     // Syncs and renames the files, syncs the folders, then runs the
     // announcements; the batch is empty after.
     void flush();
@@ -102,8 +104,6 @@ private:
     // How many such blocks it keeps: a receiving thread has a few batches
     // with the finisher at a time, and each comes back as a block.
     static constexpr size_t kMaxSpareBlocks = 8;
-    // The most room of emptied payload blocks a thread keeps.
-    static constexpr size_t kMaxSpareBytes = 1u << 20;
     void reserveOnce();
     // The blocks of entries the thread's announced batches left, empty.
     static std::vector<std::vector<Entry>>& spareEntries();
