@@ -479,6 +479,7 @@ int TcpPassiveHelper::processPullHeader()
     if (isClientSide())
         return resumeOwnUpload();
     if (makePushInfo() == 0) {
+        ++m_requests_taken;
         m_transfer->getController()->controlPeerWrite(m_transfer->getPeerId(), true, TRANSFER_USE_ACTIVE);
         return 0;
     }

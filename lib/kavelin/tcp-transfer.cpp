@@ -244,6 +244,8 @@ int TcpTransfer::handleRead()
         return 0;
     uint64_t wait = 0;
     bool took_bytes = false;
+    m_wakeup_role = m_helper;
+    m_requests_at_wakeup = m_helper->requestsTaken();
     for (int pass = 1;; ++pass) {
         const uint64_t received_before = m_read_context.stream.GetTotalReceivedBytes();
         const bool in_file = m_read_context.state == TRANSFER_FILE;
@@ -263,6 +265,12 @@ int TcpTransfer::handleRead()
                            m_helper->headerBytesRead() - (m_helper == pass_role ? headers_before : 0));
         if (wait > 0)
             break;
+        if (requestTurnSpent()) {
+            // The sends the requests asked for go first; the rest of the
+            // requests is read in the loop's next turn.
+            readNextTurn();
+            return 0;
+        }
         if (!mayReadOn(pass_took_bytes))
             break;
         if (pass == kMaxPassesPerWakeup)
@@ -376,10 +384,16 @@ int TcpTransfer::readPass()
         // Bytes the role cannot take yet (a TLS handshake waiting for its
         // peer behind a stray byte, say) must not hold the loop: a step
         // that neither took bytes in nor consumed any ends the pass.
-        if (!hasMoreToRead() || readMark() == before)
+        if (!hasMoreToRead() || readMark() == before || requestTurnSpent())
             break;
     }
     return r;
+}
+
+bool TcpTransfer::requestTurnSpent() const
+{
+    return m_helper && m_helper == m_wakeup_role &&
+           m_helper->requestsTaken() - m_requests_at_wakeup >= kMaxRequestsPerWakeup;
 }
 
 TcpTransfer::ReadMark TcpTransfer::readMark()

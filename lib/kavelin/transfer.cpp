@@ -135,6 +135,18 @@ void Transfer::wakeRead()
         event_active(m_read_event, EV_READ, 0);
 }
 
+void Transfer::readNextTurn()
+{
+    if (!m_read_event || m_abort)
+        return;
+    // A timer due at once fires after the next poll; event_active would run
+    // the handler again in this turn, and any wait of 1 us or more lasts a
+    // tick of the loop's coarse clock.
+    timeval now{0, 0};
+    event_del(m_read_event);
+    event_add(m_read_timer_event, &now);
+}
+
 void Transfer::kickWrite()
 {
     if (!m_write_event || m_abort || event_pending(m_write_event, EV_WRITE, nullptr))

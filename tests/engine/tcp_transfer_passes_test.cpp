@@ -1,7 +1,8 @@
 // How a data connection paces its passes: file steps run several to a wake-up
 // while the socket has bytes and no limit asks to wait, one per wake-up under
-// a limit, and a sender whose peer stops reading waits for the socket instead
-// of spinning.
+// a limit, a sender whose peer stops reading waits for the socket instead
+// of spinning, and the serving end files a burst of download requests over
+// several turns of the loop.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/task_steps_test_support.h"
+#include "kavelin/tcp-helper.h"
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/vardo-core-manager.h"
 #include "engine/tcp_transfer_test_support.h"
@@ -435,3 +438,97 @@ TEST(SendingPasses, SmallUploadIsPacedWholeAndAWakeUpKeepsTheWait)
     EXPECT_FALSE(t->isAborted());
     ::close(peer);
 }
+
+namespace {
+
+// Download requests that reach the serving end together, more than one
+// wake-up files: the rest are filed in the loop's next turns, although the
+// socket brings nothing more (they wait in the stream's buffer), each once
+// and in the order they came, over several wake-ups so that the files asked
+// for first can leave in between.
+TEST(RequestPasses, RequestsBeyondOneTurnAreAllFiledInOrder)
+{
+    const int kRequests = 3 * static_cast<int>(TcpTransfer::kMaxRequestsPerWakeup) + 5;
+    const uint64_t kPeerSeed = 0x1234567;
+    qm_test::TempDir dir("passes-requests");
+    struct MapperReset {
+        ~MapperReset() { TcpHelper::setServerPathMapper(TcpHelper::PathMapper()); }
+    } mapper_reset;
+    TcpHelper::setServerPathMapper([&dir](const std::string& wire, bool, ustring& local) {
+        const std::string share = "/share/";
+        if (wire.compare(0, share.size(), share) != 0)
+            return false;
+        local = dir.file(wire.substr(share.size()));
+        return true;
+    });
+
+    // The requesting end's downloads, with the tokens it sends them under.
+    VardoCoreManager requester(new VardoCoreManagerImplLock, EngineClock());
+    std::vector<PObject> requests;
+    uint64_t seed = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        const std::string name = "source" + std::to_string(i);
+        ASSERT_TRUE(qm_test::writeFile(dir.file(name), patternedContent(100 + static_cast<size_t>(i))));
+        ResumeInfo task;
+        task.peer_id = kPeer;
+        task.command = C_PULL;
+        task.path_from = "/share/" + name;
+        task.path_to = "/far/" + name;
+        if (i == 0)
+            seed = storeTask(requester, task, kPeerSeed);
+        else
+            ::addTask(requester, task);
+    }
+    for (int i = 0; i < kRequests; ++i) {
+        ResumeInfo running;
+        ASSERT_TRUE(requester.getNextWaitingInfo(seed, 0, running));
+        PObject request;
+        request["token"] = static_cast<uint64_t>(running.token);
+        request["command"] = static_cast<uint64_t>(C_PULL);
+        request["offset"] = static_cast<uint64_t>(0);
+        request["path"] = running.path_to.c_str_utf8();
+        request["from_path"] = running.path_from.c_str_utf8();
+        requests.push_back(request);
+    }
+    const std::string bytes = wireBytes(requests);
+    ASSERT_FALSE(bytes.empty());
+
+    TestController controller;
+    VardoCoreManager& store = *controller.getManager();
+    store.setPeerSeed(kPeer, kPeerSeed);
+    Listener listener;
+    const int peer = connectTo(listener.port);
+    std::unique_ptr<CountingTransfer> t(new CountingTransfer(&controller));
+    t->setTransferSide(TRANSFER_SIDE_SERVER);
+    t->setPeerId(kPeer);
+    t->setExpectedUse(TRANSFER_USE_PASSIVE);
+    ASSERT_EQ(0, t->accept(listener.fd));
+    t->changeHelper(TRANSFER_USE_PASSIVE);
+    // All of them in one write: one read takes many more than a wake-up files.
+    ASSERT_TRUE(qm_test::sendAll(peer, bytes));
+
+    auto filed = [&] {
+        int count = 0;
+        for (const PObject& request : requests) {
+            ResumeInfo info;
+            count += store.getResumeInfoFromToken(request["token"].asUInt64(), info);
+        }
+        return count;
+    };
+    ASSERT_TRUE(controller.pumpUntil([&] { return filed() == kRequests; }, 20000))
+        << "waited for every request to be filed; " << filed() << " of " << kRequests << " were";
+    EXPECT_FALSE(t->isAborted());
+    EXPECT_TRUE(controller.reports.empty()) << "a request was refused";
+    EXPECT_GE(t->reads, kRequests / static_cast<int>(TcpTransfer::kMaxRequestsPerWakeup))
+        << "one wake-up filed more than its turn's worth";
+    // The files go out in the order they were asked for.
+    for (int i = 0; i < kRequests; ++i) {
+        ResumeInfo next;
+        ASSERT_TRUE(store.getNextWaitingInfo(seed, 0, next)) << i;
+        EXPECT_EQ(dir.file("source" + std::to_string(i)), next.path_from.c_str_utf8()) << i;
+        EXPECT_EQ(requests[i]["token"].asUInt64(), next.token) << i;
+    }
+    ::close(peer);
+}
+
+}  // namespace

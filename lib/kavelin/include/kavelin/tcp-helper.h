@@ -65,6 +65,9 @@ public:
     // the file bytes a rate limit counts. 0 on a compressed stream, whose
     // decoder does not count in wire bytes.
     uint64_t headerBytesRead() const { return m_header_bytes_read; }
+    // The other end's download requests this role has taken as files to
+    // send (the server's, one per pull header).
+    uint64_t requestsTaken() const { return m_requests_taken; }
 
     int readHeader();
     int writeHeader();
@@ -130,6 +133,8 @@ protected:
     uint64_t m_region_counted = 0;
     // headerBytesRead.
     uint64_t m_header_bytes_read = 0;
+    // requestsTaken.
+    uint64_t m_requests_taken = 0;
     // Where the last whole object read ended, in the stream's bytes.
     uint64_t m_object_read_end = 0;
 };

@@ -31,6 +31,13 @@ public:
     // A wake-up moves at most this many steps of a file (1 MiB in 64 KiB
     // steps) before other connections on the loop get their turn.
     static constexpr int kMaxPassesPerWakeup = 16;
+    // A wake-up files at most this many download requests before the loop
+    // turns: the files already asked for are sent in between, instead of
+    // the other end waiting while hundreds of requests are filed (a burst
+    // comes whenever its finisher's commits free its window). Half a batch
+    // of the client's requests kept the receiving end busiest: 8 to 64 were
+    // tried (queue_scale_bench, 100,000 small downloads).
+    static constexpr uint64_t kMaxRequestsPerWakeup = 16;
 
     explicit TcpTransfer(TransferController* controller);
     ~TcpTransfer() override;
@@ -107,6 +114,8 @@ private:
     // or a step makes no progress; negative after a failure that ends the
     // connection.
     int readPass();
+    // The wake-up has taken its share of requests: the rest waits a turn.
+    bool requestTurnSpent() const;
     // Charges a receiving role's pass of bytes taken from the link, less the
     // headers read whole in it (header_bytes), to the peer's input limit: the
     // microseconds to wait before reading on.
@@ -190,6 +199,9 @@ private:
     uint64_t m_role_started_ms = 0;
     // A file's bytes went through in the working role.
     bool m_moved_payload = false;
+    // The role when the wake-up began, and its requestsTaken then.
+    const TcpHelper* m_wakeup_role = nullptr;
+    uint64_t m_requests_at_wakeup = 0;
     // The bytes received when the working role began.
     uint64_t m_received_at_role_start = 0;
     // Until when (steady clock, us) the rate keeps the sending role waiting:

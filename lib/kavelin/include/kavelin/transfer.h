@@ -96,6 +96,9 @@ public:
     // Runs the read handler once more from the loop although the socket may
     // show nothing: bytes wait inside the TLS layer.
     void wakeRead();
+    // Runs the read handler again in the loop's next turn, after the events
+    // that turn's poll brings (a wake-up leaves its rest to other sockets).
+    void readNextTurn();
     // New work to send: the write handler runs in this turn of the loop
     // without waiting for the socket to be reported writable (it mostly is);
     // a write that would block arms the event as usual.
