@@ -267,7 +267,7 @@ int TcpPassiveHelper::makeResumeInfo(ResumeInfo& info)
             return refuse(ProjectVardo::ERR_NO_PERM, L"path outside the shares");
         created.path_from = from;
     }
-    info = created;
+    info = std::move(created);
     return 0;
 }
 
