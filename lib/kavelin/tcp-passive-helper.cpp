@@ -16,6 +16,7 @@
 #include "kavelin/receipt-leftovers.h"
 #include "kavelin/source-change.h"
 #include "kavelin/task-lifecycle.h"
+#include "kavelin/task-update.h"
 #include "kavelin/tcp-role-view.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
@@ -555,13 +556,15 @@ int TcpPassiveHelper::updatePeeked(bool done)
         // The block the stream gets back in trade is the next receipt's.
         FinishedFileBatch::takeSpareBytes(m_received_bytes);
         if (m_read_context.stream.TakeReceivedBytes(m_received_bytes)) {
-            // Held once the finisher has made its file: nothing of it is
-            // published before, so no record names a file not yet there,
-            // and the task's finish writes its progress.
+            // Its bytes have all moved, which frees its place for the next
+            // download at once; but it holds them only once the finisher
+            // has made its file: no record names a file or a range of it
+            // before then, and its finish writes them.
             m_received_in_memory = true;
             const uint64_t begin = m_read_header["offset"].asUInt64();
             m_cached_info.progress = begin + region.length;
             m_cached_info.fragments.assign(1, FileFragment{begin, begin + region.length});
+            m_transfer->lifecycle().progressed(m_cached_info.resume_id, m_cached_info.progress, TaskUpdate());
             return 0;
         }
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-passive-helper(%d): no path after recv %s\n",
