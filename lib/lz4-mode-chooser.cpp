@@ -61,7 +61,7 @@ void LZ4ModeChooser::took(size_t bytes)
 bool LZ4ModeChooser::startsSlow(uint64_t now, uint64_t elapsed) const
 {
     if (m_start_backlog_seen && now >= m_start_backlog_at + kStartBacklogUs &&
-        2 * m_start_backlogs >= m_start_blocks)
+        kStartBacklogShare * m_start_blocks <= m_start_backlogs * 4)
         return true;
     return elapsed >= kFirstPeriodUs &&
            static_cast<double>(m_period_bytes) * 1e6 < kSlowStartRate * static_cast<double>(elapsed);

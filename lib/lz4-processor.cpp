@@ -233,6 +233,11 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
     // The mode as the block was taken: one that ends a period decides
     // only for the blocks behind it.
     const bool storing = m_chooser.storing();
+    // While the connection's first blocks still judge the link, a backlog
+    // is as often a receiver still starting as a slow link: a block coded
+    // hard, five times slower, would hold back the stored blocks behind it,
+    // and over a slow link the few blocks of the judgement gain little by it.
+    const bool judging_start = m_chooser.judgingStart();
     m_chooser.took(n);
     if (storing) {
         job.try_compress = false;
@@ -258,7 +263,7 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
     // Where the link, not the coders, sets the pace, coding harder moves
     // more of the input through the same link; blocks the link would wait
     // for stay on the fast coder.
-    job.hard = threaded && backlogged && codedInFlight() >= kCodedAheadForHard;
+    job.hard = threaded && backlogged && !judging_start && codedInFlight() >= kCodedAheadForHard;
     if (job.hard)
         m_since_hard = 0;
     else if (m_since_hard < kHardQuiet)

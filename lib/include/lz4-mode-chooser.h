@@ -43,12 +43,14 @@ public:
     static constexpr uint64_t kPeriodMinBytes = 1 << 20;
     // A first period that stores turns to compressing for good once the
     // socket first held a backlog this long ago and held one for at least
-    // half the blocks taken since (a fast link's socket backs up for a
-    // moment while its receiver starts; a slow one's for nearly every block
-    // once its buffers are full), or once it lasted
+    // kStartBacklogShare blocks in four taken since (a fast link's socket
+    // backs up while its receiver starts, for up to half the blocks where
+    // the receiver's first writes are slow; a slow one's for nearly every
+    // block once its buffers are full), or once it lasted
     // kFirstPeriodUs and took input slower than kSlowStartRate (bytes per
     // second): a link that slow carries more with any coder.
     static constexpr uint64_t kStartBacklogUs = 5000;
+    static constexpr unsigned kStartBacklogShare = 3;
     static constexpr double kSlowStartRate = 250e6;
     // The first try after turning to compressing comes after this many
     // periods, and again after kWait

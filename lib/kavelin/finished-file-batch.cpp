@@ -50,6 +50,23 @@ std::vector<std::vector<FinishedFileBatch::Entry>>& FinishedFileBatch::spareEntr
     return spare;
 }
 
+FinishedFileBatch::SpareBytes& FinishedFileBatch::spareBytes()
+{
+    thread_local SpareBytes spare;
+    return spare;
+}
+
+void FinishedFileBatch::takeSpareBytes(std::string& bytes)
+{
+    SpareBytes& spare = spareBytes();
+    if (spare.blocks.empty() || bytes.capacity() > std::string().capacity())
+        return;
+    spare.room -= spare.blocks.back().capacity();
+    bytes.swap(spare.blocks.back());
+    spare.blocks.pop_back();
+    bytes.clear();
+}
+
 void FinishedFileBatch::reserveOnce()
 {
     // A batch is handed on whole and the next one starts empty: one block
@@ -105,8 +122,9 @@ void FinishedFileBatch::makeFiles(const std::vector<FinishedFileBatch*>& batches
             }
             entry.made = entry.fd >= 0;
             entry.location.clear();
-            // Its bytes are in the file's cache now: the memory goes at once.
-            std::string().swap(entry.bytes);
+            // Its bytes are in the file's cache now. The emptied block goes
+            // back with the batch to the receiving thread, which reuses it.
+            entry.bytes.clear();
         }
         batch->m_bytes_held = 0;
     }
@@ -210,6 +228,15 @@ void FinishedFileBatch::announce()
             entry.announce();
         else if (entry.failed)
             entry.failed(entry.error, entry.step);
+    }
+    SpareBytes& spare_bytes = spareBytes();
+    for (Entry& entry : entries) {
+        const size_t room = entry.bytes.capacity();
+        if (room <= std::string().capacity() || spare_bytes.room + room > kMaxSpareBytes)
+            continue;
+        entry.bytes.clear();
+        spare_bytes.room += room;
+        spare_bytes.blocks.push_back(std::move(entry.bytes));
     }
     entries.clear();
     std::vector<std::vector<Entry>>& spare = spareEntries();

@@ -553,6 +553,8 @@ int TcpPassiveHelper::updatePeeked(bool done)
     if (region.path.empty()) {
         if (!done)
             return 0;  // the target is made when the payload's length arrives
+        // The block the stream gets back in trade is the next receipt's.
+        FinishedFileBatch::takeSpareBytes(m_received_bytes);
         if (m_read_context.stream.TakeReceivedBytes(m_received_bytes)) {
             // Its bytes have all moved, which frees its place for the next
             // download at once; but it holds them only once the finisher

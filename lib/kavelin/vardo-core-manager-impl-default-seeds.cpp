@@ -497,7 +497,7 @@ bool VardoCoreManagerImplDefault::spendRefusedToken(token_t token)
     auto transfer = m_transfer_seed_infos.find(entry->second.transfer_seed);
     if (transfer == m_transfer_seed_infos.end())
         return false;
-    std::list<uint64_t>& spare = transfer->second.tokens;
+    std::deque<uint64_t>& spare = transfer->second.tokens;
     auto position = std::find(spare.begin(), spare.end(), token);
     if (position == spare.end())
         return false;

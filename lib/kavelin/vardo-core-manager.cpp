@@ -304,13 +304,16 @@ bool VardoCoreManager::consumeDoneTasks(std::vector<ResumeInfo>& infos)
     note("consume_done_tasks", 0);
     // Only the list trades places under the lock: a poll of a few hundred
     // done tasks would otherwise hold the engine threads' store while each
-    // record moves and the caller's vector grows.
-    std::deque<ResumeInfo> taken;
+    // record moves and the caller's vector grows. The list handed in is the
+    // one this thread emptied last time, so the store's next list starts
+    // with the room the last one grew to instead of growing again.
+    thread_local std::deque<ResumeInfo> taken;
     m_impl->withStore([&](Store& store) { store.consumeDoneTasks(taken); });
     infos.clear();
     infos.reserve(taken.size());
     for (ResumeInfo& task : taken)
         infos.push_back(std::move(task));
+    taken.clear();
     return true;
 }
 

@@ -264,4 +264,72 @@ TEST(FinishedFileBatch, FilesInMemoryAreMadeByTheCommitAndOneThatFailsLeavesNoth
         EXPECT_EQ(std::vector<std::string>(), temporaryNames(folder)) << folder;
 }
 
+
+// A written receipt's block comes back to the thread that announced it,
+// emptied, for its next receipt; what a reused block carries is only what
+// was put into it since, and the blocks kept are bounded.
+TEST(FinishedFileBatch, WrittenBlocksComeBackEmptyForTheNextReceiptsBounded)
+{
+    qm_test::TempDir dir("finished-batch-spare");
+    std::string drained;
+    for (;;) {
+        std::string block;
+        FinishedFileBatch::takeSpareBytes(block);
+        if (block.capacity() <= drained.capacity())
+            break;
+    }
+    // More blocks than are kept: 400 receipts of 4 KiB, in one batch.
+    const size_t kFiles = 400;
+    const size_t kSize = 4096;
+    FinishedFileBatch batch;
+    size_t done = 0;
+    for (size_t i = 0; i < kFiles; ++i) {
+        const std::string name = dir.file("first" + std::to_string(i));
+        batch.addBytes(name, std::string(kSize, static_cast<char>('a' + i % 26)), name, [&done] { ++done; },
+                       [](int, FinishedFileBatch::FailedStep) {});
+    }
+    FinishedFileBatch::commit({&batch}, FileSync::system(), nullptr);
+    batch.announce();
+    ASSERT_EQ(kFiles, done);
+
+    std::vector<std::string> blocks;
+    size_t room = 0;
+    for (;;) {
+        std::string block;
+        FinishedFileBatch::takeSpareBytes(block);
+        if (block.capacity() < kSize)
+            break;
+        EXPECT_TRUE(block.empty()) << "a block came back holding " << block.size() << " bytes";
+        room += block.capacity();
+        blocks.push_back(std::move(block));
+    }
+    EXPECT_FALSE(blocks.empty()) << "no written block came back";
+    EXPECT_LE(room, FinishedFileBatch::kMaxSpareBytes);
+    EXPECT_LT(blocks.size(), kFiles);
+    // A string with room of its own keeps it.
+    std::string own;
+    own.reserve(100);
+    const char* const own_data = own.data();
+    FinishedFileBatch::takeSpareBytes(own);
+    EXPECT_EQ(own_data, own.data());
+
+    // Receipts shorter than the blocks they reuse hold exactly their bytes.
+    FinishedFileBatch second;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < blocks.size() && i < 5; ++i) {
+        std::string bytes = std::move(blocks[i]);
+        bytes.append("receipt " + std::to_string(i));
+        expected.push_back(bytes);
+        const std::string name = dir.file("second" + std::to_string(i));
+        second.addBytes(name, std::move(bytes), name, [] {}, [](int, FinishedFileBatch::FailedStep) {});
+    }
+    FinishedFileBatch::commit({&second}, FileSync::system(), nullptr);
+    second.announce();
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i], qm_test::readFile(dir.file("second" + std::to_string(i))));
+    for (size_t i = 0; i < kFiles; i += 97)
+        EXPECT_EQ(std::string(kSize, static_cast<char>('a' + i % 26)),
+                  qm_test::readFile(dir.file("first" + std::to_string(i))));
+}
+
 }  // namespace

@@ -151,6 +151,12 @@ TEST(LZ4ModeChooser, StartsStoringAndKeepsItOnlyOverAFastLink)
         {"a fast link's receiver starting late does not bring a try of compressing",
          {coders_limit, always, [](bool, size_t i) { return (i >= 14 && i < 20) || (i < 600 && i % 4 == 0); }},
          4000, 1000, 1.0, 1.0, 400},
+        // Its receiver's first writes are slow (traced on loopback
+        // downloads): the socket backs up for every other block of the
+        // first 400. Those are compressed; the link is not taken for slow.
+        {"a fast link whose receiver starts slowly keeps storing",
+         {coders_limit, always, [](bool, size_t i) { return i >= 14 && i < 400 && i % 2 == 0; }}, 2000, 400, 1.0,
+         1.0, 400},
         // At most 5 ms of stored blocks behind the backlog, then compressed
         // for good: it never waits for the coders.
         {"a slow link with large buffers compresses once its backlog lasts",

@@ -1085,11 +1085,21 @@ TEST(LZ4Processor, ABackloggedLinkKeepsMoreBlocksInFlightAndCodesHardBehindOne)
     }
 
     // The second block after the first is coded: fast without a backlog,
-    // hard with one.
-    size_t second_len[2] = {0, 0};
-    for (const bool backlogged : {false, true}) {
-        SCOPED_TRACE(backlogged ? "link backlogged" : "link keeps up");
+    // hard with one, but fast while the connection's first blocks still
+    // judge the link (a receiver still starting backs the socket up too).
+    enum Case { kKeepsUp, kBacklogged, kBackloggedWhileStarting };
+    size_t second_len[3] = {0, 0, 0};
+    for (const Case which : {kKeepsUp, kBacklogged, kBackloggedWhileStarting}) {
+        const bool backlogged = which != kKeepsUp;
+        SCOPED_TRACE(which == kKeepsUp ? "link keeps up" : which == kBacklogged ? "link backlogged" : "starting");
         LZ4Compressor c;
+        if (which == kBackloggedWhileStarting) {
+            // A clock that stands still: the first period never ends. The
+            // first block too is compressed only behind the backlog.
+            c.UseClock([] { return uint64_t(0); });
+            c.StartStoring();
+            c.LinkBacklogged();
+        }
         ASSERT_EQ(0, c.Initialize(kBlock));
         std::string wire;
         auto collect = [&] {
@@ -1110,10 +1120,11 @@ TEST(LZ4Processor, ABackloggedLinkKeepsMoreBlocksInFlightAndCodesHardBehindOne)
             c.LinkBacklogged();
         ASSERT_EQ(static_cast<long>(kBlock), c.Submit(text.data() + kBlock, kBlock));
         collect();
-        second_len[backlogged ? 1 : 0] = collect();
+        second_len[which] = collect();
         wire += endFrame(c);
         EXPECT_TRUE(libraryDecode(wire, 2 * kBlock) == text.substr(0, 2 * kBlock));
     }
-    EXPECT_LT(second_len[1], second_len[0] * 9 / 10)
-        << "backlogged " << second_len[1] << " bytes, keeping up " << second_len[0];
+    EXPECT_LT(second_len[kBacklogged], second_len[kKeepsUp] * 9 / 10)
+        << "backlogged " << second_len[kBacklogged] << " bytes, keeping up " << second_len[kKeepsUp];
+    EXPECT_EQ(second_len[kKeepsUp], second_len[kBackloggedWhileStarting]) << "coded hard while starting";
 }

@@ -54,6 +54,13 @@ public:
     bool empty() const { return m_entries.empty(); }
     // The bytes of files in memory the batch holds.
     size_t bytesHeld() const { return m_bytes_held; }
+    // Puts into bytes, when it has no room of its own, an emptied block that
+    // an announced batch of this thread left: a receipt kept in memory then
+    // reuses it instead of allocating (and a thread that allocates a few KiB
+    // per file makes the allocator sweep its freed small chunks each time).
+    static void takeSpareBytes(std::string& bytes);
+    // The most room of emptied payload blocks a thread keeps.
+    static constexpr size_t kMaxSpareBytes = 1u << 20;
     // Syncs and renames the files, syncs the folders, then runs the
     // announcements; the batch is empty after.
     void flush();
@@ -100,6 +107,12 @@ private:
     void reserveOnce();
     // The blocks of entries the thread's announced batches left, empty.
     static std::vector<std::vector<Entry>>& spareEntries();
+    // The emptied payload blocks the thread's announced batches left.
+    struct SpareBytes {
+        std::vector<std::string> blocks;
+        size_t room = 0;
+    };
+    static SpareBytes& spareBytes();
     // Syncs and closes each entry's file, noting its error.
     static void syncAll(const std::vector<Entry*>& entries, FileSync& sync, SyncPool* pool);
 

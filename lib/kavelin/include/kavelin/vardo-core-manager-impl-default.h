@@ -75,7 +75,8 @@ struct PeerSeedInfo {
 // A transfer seed's window of spare tokens.
 struct TransferSeedInfo {
     random_generator_t token_generator;
-    std::list<uint64_t> tokens;  // oldest first
+    // Oldest first; taken at the front and made at the back, one per file.
+    std::deque<uint64_t> tokens;
     uint64_t peer_id = 0;
     bool is_collision = false;
     // Its place in its peer's sequence of draws, from 1.
