@@ -13,7 +13,11 @@ int FileSync::createWith(const std::string& location, const std::string& bytes, 
 {
     ustring path;
     const int fd = writeNewTemporaryFile(ustring(location), bytes.data(), bytes.size(), path);
+    // The caller reads the failure's errno after the name is copied, which
+    // may allocate: keep the one the create or write left.
+    const int error = errno;
     temp = path.c_str_utf8();
+    errno = error;
     return fd;
 }
 
