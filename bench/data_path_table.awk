@@ -1,7 +1,7 @@
 # Turns transfer_bench's "row<TAB>key<TAB>value" lines, from any number of
 # runs and rounds, into the table bench/data_path_table.sh prints. Every
-# value of a key is kept: the table gives their median, and for a ratio to
-# plain also its spread. Variables: reps, rounds, fs, secs, cores, load,
+# value of a key is kept: the table gives their median, and for the ratio
+# to plain (or, in rows without one, to rsync's daemon) also its spread. Variables: reps, rounds, fs, secs, cores, load,
 # cmd, machine (what the heading says).
 
 # The value at fraction at (0..1) of the n sorted values v[1..n], linear
@@ -48,13 +48,14 @@ END {
   printf "Data path: %d run(s) of each block, %s round(s) per row where rounds are run; files under %s, %d s in all\n",
     reps, rounds, fs, secs
   printf "Command: %s\nCores: %s (machine: %s); load average (1, 5, 15 min): %s\n", cmd, cores, machine, load
-  printf "x plain: median of the rounds' ratios; its spread: interquartile range; least-most; count. "
-  printf "The control rows are plain against plain: their spread is the noise floor.\n\n"
-  printf "| work | median | x plain | x plain spread | x rsync daemon |\n|---|---|---|---|---|\n"
+  printf "x plain (x rsync daemon for small files): median of the rounds' ratios; spread: interquartile range; "
+  printf "least-most; count. The control rows are plain against plain: their spread is the noise floor.\n\n"
+  printf "| work | median | x plain | x rsync daemon | spread |\n|---|---|---|---|---|\n"
   for (i = 1; i <= count; i++) {
     b = order[i]
     v = median(values[b, "value"]); p = median(values[b, "plain"]); r = median(values[b, "rsync"])
     printf "| %s | %s | %s | %s | %s |\n", b, v == "" ? "" : sprintf(v < 10 ? "%.3f %s" : "%.0f %s", v, units[b]),
-      p == "" ? "" : sprintf("%.2f", p), spread(values[b, "plain"]), r == "" ? "" : sprintf("%.2f", r)
+      p == "" ? "" : sprintf("%.2f", p), r == "" ? "" : sprintf("%.2f", r),
+      p == "" ? spread(values[b, "rsync"]) : spread(values[b, "plain"])
   }
 }

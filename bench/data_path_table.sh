@@ -28,13 +28,16 @@
 #   --blocks NAMES: only the blocks named (comma-separated, e.g. 10gbe,10gbe-text)
 # Blocks:
 #   loopback    large files (plain, its control, TLS, LZ4; random and
-#               compressible corpora; up and down) in rounds, and small files
-#               against rsync's daemon on loopback (10,000 files of 4 KiB)
+#               compressible corpora; up and down) and rsync's daemon moving
+#               the same corpus, in rounds; then small files against rsync's
+#               daemon (10,000 files of 4 KiB), in rounds: rsync's daemon is
+#               kept running and takes its turn in each round, so that every
+#               ratio to it is of two runs seconds apart
 #   conn6       the random corpus as 6 files on 6 connections at once, plain and
 #               TLS: one engine loop per end runs every connection's cipher
 #   small100k   100,000 small files up and down against rsync's daemon (10,000
-#               with --quick); with the loopback block, whether a file costs
-#               the same in a long queue
+#               with --quick), in a third as many rounds; with the loopback
+#               block, whether a file costs the same in a long queue
 #   paced       a link paced at 50 MB/s (400 Mbit/s), plain and TLS: the CPU of
 #               the receiving end against rsync's receiving process (one run)
 #   rtt 10, 40  a delay line of 10 and 40 ms round trip: small files and one
@@ -104,7 +107,7 @@ runner=()
 blocks=(
   "loopback|--size $large --files $files --rounds $rounds --mode plain,control,tls,lz4"
   "conn6|--size $large --large-only --mode plain,tls --corpus random --large-files 6 --rounds $slow_rounds"
-  "small100k|--mode none --files $many_files"
+  "small100k|--mode none --files $many_files --rounds $slow_rounds"
   "paced|--rtt-ms 0 --rate-mbps 400 --size $paced_size --mode plain,tls --large-only"
   "rtt10|--rtt-ms 10 --size $rtt_size --files $rtt_files --mode plain,tls"
   "rtt40|--rtt-ms 40 --size $rtt_size --files $rtt_files --mode plain,tls"

@@ -502,12 +502,8 @@ std::vector<e2e::Mode> modesInRounds(const char* only_modes, bool with_compresse
     return modes;
 }
 
-// Runs rounds of every mode over one corpus and direction (see
-// transfer_bench_rounds.h), after one plain run that is not counted: the
-// first transfer of a process pays for what the next ones find ready (the
-// engine's first connections, the kernel's socket and file memory). Each
-// round gives each mode's ratio to that round's plain, as a row; the line
-// after the rounds gives their median and spread.
+// The median and spread of each mode's rates and ratios to plain over
+// the rounds of one corpus and direction.
 void roundsSummary(const std::vector<e2e::Mode>& modes, const std::vector<std::vector<double>>& rates,
                    const std::string& where, bool upload, const std::string& corpus_name)
 {
@@ -523,31 +519,124 @@ void roundsSummary(const std::vector<e2e::Mode>& modes, const std::vector<std::v
     }
 }
 
-void runLargeRounds(const std::vector<e2e::Mode>& modes, bool upload, const Corpus& corpus,
-                    const LoopbackYardsticks& yardsticks, int rounds)
+// rsync's daemon moving a corpus on loopback: its line and rows.
+void reportRsyncLarge(const Corpus& corpus, const RsyncRun& rsync)
 {
-    double warm_mbps = 0, cpu = 0, receiver_cpu = 0, loop_cpu[2] = {0, 0};
-    EndsCpu ends;
-    const bool warm_ok = runLarge(modes[0], upload, corpus, warm_mbps, cpu, receiver_cpu, loop_cpu, ends);
-    std::printf("warm-up, not counted: plain %s %s %s%.1f MB/s\n", upload ? "upload" : "download",
-                corpus.name.c_str(), warm_ok ? "" : "FAILED ", warm_mbps);
-    std::vector<std::vector<double>> rates(modes.size());
+    std::printf("rsync daemon, loopback, %s corpus (%.0f MiB): download %.1f MB/s, upload %.1f MB/s, CPU "
+                "%.2f / %.2f ms per MiB (both ends); set-up (a run with nothing to move) %.0f / %.0f ms; "
+                "rsync -a to and from its daemon on 127.0.0.1, no ssh (bench/rsync_over_link.sh)\n",
+                corpus.name.c_str(), corpus.bytes / 1048576.0, corpus.bytes / 1048576.0 / rsync.down_seconds,
+                corpus.bytes / 1048576.0 / rsync.up_seconds, rsync.down_cpu * 1e3 / (corpus.bytes / 1048576.0),
+                rsync.up_cpu * 1e3 / (corpus.bytes / 1048576.0), rsync.down_setup_seconds * 1e3,
+                rsync.up_setup_seconds * 1e3);
+    row(std::string("loopback rsync down ") + corpus.name + " MB/s", corpus.bytes / 1048576.0 / rsync.down_seconds);
+    row(std::string("loopback rsync up ") + corpus.name + " MB/s", corpus.bytes / 1048576.0 / rsync.up_seconds);
+    flushRows();
+}
+
+// Runs rounds of every mode over one corpus (see transfer_bench_rounds.h),
+// up and down, and of rsync's daemon moving it (kept running, where
+// build_dir is given and rsync installed), after one plain transfer each
+// way and one rsync run that are not counted: the first transfer of a
+// process pays for what the next ones find ready (the engine's first
+// connections, the kernel's socket and file memory), and rsync's first
+// run here was as much as half as fast as its next ones. Each round gives
+// each mode's ratio to that round's plain, and to that round's rsync, as
+// rows; the lines after the rounds give their median and spread.
+void runLargeRounds(const std::vector<e2e::Mode>& modes, const char* direction, const Corpus& corpus,
+                    const LoopbackYardsticks& yardsticks, int rounds, const std::string& build_dir)
+{
+    auto wanted = [&](bool upload) { return !direction || std::strcmp(direction, upload ? "up" : "down") == 0; };
+    RsyncSession rsync;
+    const bool have_rsync = !build_dir.empty() && rsync.start(build_dir, corpus.folder, 0, 0);
+    for (bool upload : {true, false})
+        if (wanted(upload)) {
+            double mbps = 0, cpu = 0, receiver_cpu = 0, loop_cpu[2] = {0, 0};
+            EndsCpu ends;
+            const bool ok = runLarge(modes[0], upload, corpus, mbps, cpu, receiver_cpu, loop_cpu, ends);
+            std::printf("warm-up, not counted: plain %s %s %s%.1f MB/s\n", upload ? "upload" : "download",
+                        corpus.name.c_str(), ok ? "" : "FAILED ", mbps);
+        }
+    if (have_rsync) {
+        RsyncRun warm;
+        if (rsync.round(warm))
+            std::printf("warm-up, not counted: rsync daemon %s download %.1f MB/s, upload %.1f MB/s\n",
+                        corpus.name.c_str(), corpus.bytes / 1048576.0 / warm.down_seconds,
+                        corpus.bytes / 1048576.0 / warm.up_seconds);
+    }
+    // Steps of a round: rsync (both ways) where it runs, then every mode up,
+    // then every mode down; the order reversed every other round.
+    struct Step {
+        bool rsync;
+        bool upload;
+        size_t mode;
+    };
+    std::vector<Step> steps;
+    if (have_rsync)
+        steps.push_back({true, false, 0});
+    for (bool upload : {true, false})
+        if (wanted(upload))
+            for (size_t i = 0; i < modes.size(); ++i)
+                steps.push_back({false, upload, i});
+    std::vector<std::vector<double>> rates[2] = {std::vector<std::vector<double>>(modes.size()),
+                                                 std::vector<std::vector<double>>(modes.size())};
+    std::vector<double> plain_x_rsync[2];
+    const double mib = corpus.bytes / 1048576.0;
     for (int round = 0; round < rounds; ++round) {
-        for (size_t i : roundOrder(modes.size(), round)) {
-            const LargeRun run = runLargeAndReport(modes[i], upload, corpus, yardsticks, 0);
-            rates[i].push_back(run.ok ? run.mbps : 0.0);
+        RsyncRun rsync_run;
+        bool rsync_ok = false;
+        for (size_t k : roundOrder(steps.size(), round)) {
+            const Step& step = steps[k];
+            if (step.rsync) {
+                rsync_ok = rsync.round(rsync_run);
+                continue;
+            }
+            const LargeRun run = runLargeAndReport(modes[step.mode], step.upload, corpus, yardsticks, 0);
+            rates[step.upload][step.mode].push_back(run.ok ? run.mbps : 0.0);
         }
-        std::printf("round %d of %d:", round + 1, rounds);
-        for (size_t i = 1; i < modes.size(); ++i) {
-            const double ratio = rates[0].back() > 0 ? rates[i].back() / rates[0].back() : 0.0;
-            std::printf(" %s %.2f x plain", modes[i].name, ratio);
-            row(std::string("loopback ") + modes[i].name + (upload ? " up " : " down ") + corpus.name + " x plain",
-                ratio);
+        if (rsync_ok)
+            reportRsyncLarge(corpus, rsync_run);
+        for (bool upload : {true, false}) {
+            if (!wanted(upload))
+                continue;
+            const std::vector<std::vector<double>>& r = rates[upload];
+            std::printf("round %d of %d, %s:", round + 1, rounds, upload ? "upload" : "download");
+            for (size_t i = 0; i < modes.size(); ++i) {
+                const std::string key =
+                    std::string("loopback ") + modes[i].name + (upload ? " up " : " down ") + corpus.name;
+                if (i > 0) {
+                    const double ratio = r[0].back() > 0 ? r[i].back() / r[0].back() : 0.0;
+                    std::printf(" %s %.2f x plain", modes[i].name, ratio);
+                    row(key + " x plain", ratio);
+                }
+                const double seconds = upload ? rsync_run.up_seconds : rsync_run.down_seconds;
+                if (rsync_ok && seconds > 0) {
+                    // rsync's whole run, as a user times it, counts its
+                    // connection, greeting and file lists (about 0.1 s
+                    // here), which the engine's open connections do not pay
+                    // again.
+                    const double setup = upload ? rsync_run.up_setup_seconds : rsync_run.down_setup_seconds;
+                    const double moving = seconds - setup > 0 ? seconds - setup : seconds;
+                    const double ratio = r[i].back() / (mib / seconds);
+                    std::printf(" %s %.2f x rsync daemon (%.2f without its set-up)", modes[i].name, ratio,
+                                r[i].back() / (mib / moving));
+                    row(key + " x rsync", ratio);
+                    row(key + " without rsync's set-up x rsync", r[i].back() / (mib / moving));
+                    if (i == 0)
+                        plain_x_rsync[upload].push_back(ratio);
+                }
+            }
+            std::printf("\n");
         }
-        std::printf("\n");
         flushRows();
     }
-    roundsSummary(modes, rates, "loopback", upload, corpus.name);
+    for (bool upload : {true, false})
+        if (wanted(upload)) {
+            roundsSummary(modes, rates[upload], "loopback", upload, corpus.name);
+            if (!plain_x_rsync[upload].empty())
+                std::printf("loopback %s %s, plain x rsync daemon: %s\n", upload ? "upload" : "download",
+                            corpus.name.c_str(), describeSpread(spreadOf(plain_x_rsync[upload])).c_str());
+        }
 }
 
 // count files of 4 KiB of random bytes in "small" on the sending side;
@@ -564,12 +653,20 @@ std::vector<std::string> writeSmallFiles(e2e::Loopback& loop, bool upload, int c
     return names;
 }
 
-bool runSmall(bool upload, int count, double& files_per_second, double& cpu_us_per_file,
-              double& receiver_us_per_file)
+// One run of count small files one way on loopback.
+struct SmallRun {
+    bool ok = false;
+    double files_per_second = 0;
+    double cpu_us_per_file = 0;       // both ends
+    double receiver_us_per_file = 0;  // the receiving end's threads
+};
+
+SmallRun runSmall(bool upload, int count)
 {
+    SmallRun run;
     e2e::Loopback loop({"plain", false, false}, 3);
     if (!loop.connected())
-        return false;
+        return run;
     const std::vector<std::string> names = writeSmallFiles(loop, upload, count);
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = processCpuSeconds();
@@ -586,15 +683,108 @@ bool runSmall(bool upload, int count, double& files_per_second, double& cpu_us_p
             return done.size() >= ids.size();
         },
         3600000);
-    files_per_second = count / seconds(start);
-    cpu_us_per_file = (processCpuSeconds() - cpu_start) * 1e6 / count;
+    run.files_per_second = count / seconds(start);
+    run.cpu_us_per_file = (processCpuSeconds() - cpu_start) * 1e6 / count;
     std::string counted;
-    receiver_us_per_file =
+    run.receiver_us_per_file =
         endCpuSeconds(threads_before, takeThreadSnapshot(), receivingEnd(upload), counted) * 1e6 / count;
+    run.ok = ok && done.size() == ids.size();
     for (const ResumeInfo& info : done)
-        if (info.local_state != ResumeInfo::RI_DONE)
-            return false;
-    return ok && done.size() == ids.size();
+        run.ok = run.ok && info.local_state == ResumeInfo::RI_DONE;
+    return run;
+}
+
+void reportRsyncSmall(int count, const RsyncRun& rsync)
+{
+    std::printf("rsync daemon, loopback, %d x 4 KiB: download %.1f files/s, upload %.1f files/s, CPU %.1f / "
+                "%.1f us per file (both ends), %.1f / %.1f the receiving end's\n",
+                count, count / rsync.down_seconds, count / rsync.up_seconds, rsync.down_cpu * 1e6 / count,
+                rsync.up_cpu * 1e6 / count, rsync.down_receiver_cpu * 1e6 / count,
+                rsync.up_receiver_cpu * 1e6 / count);
+    const std::string rsync_key = "loopback rsync " + std::to_string(count) + " small ";
+    row(rsync_key + "down files/s", count / rsync.down_seconds);
+    row(rsync_key + "up files/s", count / rsync.up_seconds);
+    row(rsync_key + "down receiver CPU us/file", rsync.down_receiver_cpu * 1e6 / count);
+    row(rsync_key + "up receiver CPU us/file", rsync.up_receiver_cpu * 1e6 / count);
+    flushRows();
+}
+
+// The line and rows of one small-file run, against rsync's run when given.
+void reportSmall(bool upload, int count, const SmallRun& run, const RsyncRun* rsync)
+{
+    const double rate = run.files_per_second;
+    const std::string key = "loopback " + std::to_string(count) + " small " + (upload ? "up" : "down");
+    row(key + " files/s", run.ok ? rate : 0.0);
+    std::printf("plain    %-8s %d x 4 KiB: %s%.1f files/s, %.1f us per file, ", upload ? "upload" : "download", count,
+                run.ok ? "" : "FAILED ", rate, rate > 0 ? 1e6 / rate : 0.0);
+    if (rsync) {
+        const double seconds = upload ? rsync->up_seconds : rsync->down_seconds;
+        const double ratio = rate / (count / seconds);
+        // The engine is timed from its first request, its connections
+        // made: rsync's whole run also counts its connection, greeting
+        // and file lists, a large part of a short run.
+        const double setup = upload ? rsync->up_setup_seconds : rsync->down_setup_seconds;
+        const double moving = seconds - setup > 0 ? seconds - setup : seconds;
+        std::printf("%.2f x rsync daemon (%.2f x without its %.0f ms of set-up), ", ratio, rate / (count / moving),
+                    setup * 1e3);
+        row(key + " x rsync", ratio);
+        row(key + " without rsync's set-up x rsync", rate / (count / moving));
+    }
+    std::printf("CPU %.1f us per file (both ends), %.1f the receiving end's", run.cpu_us_per_file,
+                run.receiver_us_per_file);
+    row(key + " receiver CPU us/file", run.receiver_us_per_file);
+    if (rsync) {
+        const double rsync_us = (upload ? rsync->up_receiver_cpu : rsync->down_receiver_cpu) * 1e6 / count;
+        std::printf(" (%.2f x rsync's)", rsync_us > 0 ? run.receiver_us_per_file / rsync_us : 0.0);
+        if (rsync_us > 0)
+            row(key + " receiver CPU x rsync", run.receiver_us_per_file / rsync_us);
+    }
+    std::printf("\n");
+    flushRows();
+}
+
+// The small files in rounds against rsync's daemon, kept running: each
+// round runs rsync (down and up), the engine up and the engine down, the
+// order reversed every other round, after one engine run each way that is
+// not counted; each round's engine is measured against that round's rsync.
+void runSmallRounds(const std::string& build_dir, const std::string& tree, int count, const char* direction,
+                    int rounds)
+{
+    RsyncSession rsync;
+    const bool have_rsync = !tree.empty() && rsync.start(build_dir, tree, 0, 0);
+    auto wanted = [&](bool upload) { return !direction || std::strcmp(direction, upload ? "up" : "down") == 0; };
+    for (bool upload : {true, false})
+        if (wanted(upload)) {
+            const SmallRun warm = runSmall(upload, count);
+            std::printf("warm-up, not counted: plain %s %d x 4 KiB %s%.1f files/s\n", upload ? "upload" : "download",
+                        count, warm.ok ? "" : "FAILED ", warm.files_per_second);
+        }
+    std::vector<double> ratios[2];
+    for (int round = 0; round < rounds; ++round) {
+        RsyncRun rsync_run;
+        bool rsync_ok = false;
+        SmallRun runs[2];
+        // Steps: 0 rsync, 1 the engine up, 2 the engine down.
+        for (size_t step : roundOrder(3, round)) {
+            if (step == 0)
+                rsync_ok = have_rsync && rsync.round(rsync_run);
+            else if (wanted(step == 1))
+                runs[step == 1] = runSmall(step == 1, count);
+        }
+        if (rsync_ok)
+            reportRsyncSmall(count, rsync_run);
+        for (bool upload : {true, false})
+            if (wanted(upload)) {
+                reportSmall(upload, count, runs[upload], rsync_ok ? &rsync_run : nullptr);
+                const double rsync_seconds = upload ? rsync_run.up_seconds : rsync_run.down_seconds;
+                if (rsync_ok && rsync_seconds > 0)
+                    ratios[upload].push_back(runs[upload].files_per_second / (count / rsync_seconds));
+            }
+    }
+    for (bool upload : {true, false})
+        if (wanted(upload) && !ratios[upload].empty())
+            std::printf("loopback %s %d x 4 KiB, x rsync daemon: %s\n", upload ? "upload" : "download", count,
+                        describeSpread(spreadOf(ratios[upload])).c_str());
 }
 
 // What one run through the relay cost.
@@ -1136,26 +1326,14 @@ int main(int argc, char** argv)
         yardsticks.raw = raw;
         yardsticks.raw_file = raw_file;
         yardsticks.lz4_library = lz4_library;
-        yardsticks.have_rsync = !large_only && runRsyncDaemon(build_dir, corpus.folder, 0, 0, yardsticks.rsync);
-        const RsyncRun& rsync = yardsticks.rsync;
-        if (yardsticks.have_rsync) {
-            std::printf("rsync daemon, loopback, %s corpus (%.0f MiB): download %.1f MB/s, upload %.1f MB/s, CPU "
-                        "%.2f / %.2f ms per MiB (both ends); set-up (a run with nothing to move) %.0f / %.0f ms; "
-                        "rsync -a to and from its daemon on 127.0.0.1, no ssh (bench/rsync_over_link.sh)\n",
-                        corpus.name.c_str(), corpus.bytes / 1048576.0, corpus.bytes / 1048576.0 / rsync.down_seconds,
-                        corpus.bytes / 1048576.0 / rsync.up_seconds, rsync.down_cpu * 1e3 / (corpus.bytes / 1048576.0),
-                        rsync.up_cpu * 1e3 / (corpus.bytes / 1048576.0), rsync.down_setup_seconds * 1e3,
-                        rsync.up_setup_seconds * 1e3);
-            row(std::string("loopback rsync down ") + corpus.name + " MB/s",
-                corpus.bytes / 1048576.0 / rsync.down_seconds);
-            row(std::string("loopback rsync up ") + corpus.name + " MB/s", corpus.bytes / 1048576.0 / rsync.up_seconds);
-        }
         if (rounds > 0) {
-            for (bool upload : {true, false})
-                if (!direction || std::strcmp(direction, upload ? "up" : "down") == 0)
-                    runLargeRounds(modesInRounds(only_mode), upload, corpus, yardsticks, rounds);
+            runLargeRounds(modesInRounds(only_mode), direction, corpus, yardsticks, rounds,
+                           large_only ? std::string() : build_dir);
             continue;
         }
+        yardsticks.have_rsync = !large_only && runRsyncDaemon(build_dir, corpus.folder, 0, 0, yardsticks.rsync);
+        if (yardsticks.have_rsync)
+            reportRsyncLarge(corpus, yardsticks.rsync);
         double plain_mbps[2] = {0, 0};
         for (const e2e::Mode& mode : kLargeModes) {
             if (!largeModeWanted(only_mode, mode.name))
@@ -1172,62 +1350,27 @@ int main(int argc, char** argv)
     if (large_only)
         return 0;
     std::printf("small files under %s (%s)\n", root.c_str(), fileSystemName(root));
-    RsyncRun rsync_small;
-    bool have_rsync_small = false;
+    // rsync's daemon moves the same files where it is installed.
+    std::string tree;
     if (modeWanted(only_mode, "none") || modeWanted(only_mode, "plain")) {
-        const std::string tree = corpus_dir.path() + "/small";
+        tree = corpus_dir.path() + "/small";
         ::mkdir(tree.c_str(), 0755);
         for (int i = 0; i < small_count; ++i)
             e2e::writeRandomFile(tree + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
-        have_rsync_small = runRsyncDaemon(build_dir, tree, 0, 0, rsync_small);
-        if (have_rsync_small) {
-            std::printf("rsync daemon, loopback, %d x 4 KiB: download %.1f files/s, upload %.1f files/s, CPU %.1f / "
-                        "%.1f us per file (both ends), %.1f / %.1f the receiving end's\n",
-                        small_count, small_count / rsync_small.down_seconds, small_count / rsync_small.up_seconds,
-                        rsync_small.down_cpu * 1e6 / small_count, rsync_small.up_cpu * 1e6 / small_count,
-                        rsync_small.down_receiver_cpu * 1e6 / small_count,
-                        rsync_small.up_receiver_cpu * 1e6 / small_count);
-            const std::string rsync_key = "loopback rsync " + std::to_string(small_count) + " small ";
-            row(rsync_key + "down files/s", small_count / rsync_small.down_seconds);
-            row(rsync_key + "up files/s", small_count / rsync_small.up_seconds);
-            row(rsync_key + "down receiver CPU us/file", rsync_small.down_receiver_cpu * 1e6 / small_count);
-            row(rsync_key + "up receiver CPU us/file", rsync_small.up_receiver_cpu * 1e6 / small_count);
-        }
     }
-    for (bool upload : {true, false}) {
-        if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
-            continue;
-        double rate = 0;
-        double cpu_us = 0, receiver_us = 0;
-        const bool ok = runSmall(upload, small_count, rate, cpu_us, receiver_us);
-        const std::string key = "loopback " + std::to_string(small_count) + " small " + (upload ? "up" : "down");
-        row(key + " files/s", ok ? rate : 0.0);
-        std::printf("plain    %-8s %d x 4 KiB: %s%.1f files/s, %.1f us per file, ", upload ? "upload" : "download",
-                    small_count, ok ? "" : "FAILED ", rate, rate > 0 ? 1e6 / rate : 0.0);
-        if (have_rsync_small) {
-            const double seconds = upload ? rsync_small.up_seconds : rsync_small.down_seconds;
-            const double ratio = rate / (small_count / seconds);
-            // The engine is timed from its first request, its connections
-            // made: rsync's whole run also counts its connection, greeting
-            // and file lists, a large part of a short run.
-            const double setup = upload ? rsync_small.up_setup_seconds : rsync_small.down_setup_seconds;
-            const double moving = seconds - setup > 0 ? seconds - setup : seconds;
-            std::printf("%.2f x rsync daemon (%.2f x without its %.0f ms of set-up), ", ratio,
-                        rate / (small_count / moving), setup * 1e3);
-            row(key + " x rsync", ratio);
-            row(key + " without rsync's set-up x rsync", rate / (small_count / moving));
+    if (rounds > 0) {
+        runSmallRounds(build_dir, tree, small_count, direction, rounds);
+    } else {
+        RsyncRun rsync_small;
+        const bool have_rsync_small = !tree.empty() && runRsyncDaemon(build_dir, tree, 0, 0, rsync_small);
+        if (have_rsync_small)
+            reportRsyncSmall(small_count, rsync_small);
+        for (bool upload : {true, false}) {
+            if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
+                continue;
+            const SmallRun run = runSmall(upload, small_count);
+            reportSmall(upload, small_count, run, have_rsync_small ? &rsync_small : nullptr);
         }
-        std::printf("CPU %.1f us per file (both ends), %.1f the receiving end's", cpu_us, receiver_us);
-        row(key + " receiver CPU us/file", receiver_us);
-        if (have_rsync_small) {
-            const double rsync_us =
-                (upload ? rsync_small.up_receiver_cpu : rsync_small.down_receiver_cpu) * 1e6 / small_count;
-            std::printf(" (%.2f x rsync's)", rsync_us > 0 ? receiver_us / rsync_us : 0.0);
-            if (rsync_us > 0)
-                row(key + " receiver CPU x rsync", receiver_us / rsync_us);
-        }
-        std::printf("\n");
-        flushRows();
     }
     const FileSteps steps = replayReceiverSteps(small_count);
     std::printf("receiver's file steps alone, us per file: temp file %.1f, write %.1f, fsync %.1f, rename %.1f, "
