@@ -18,7 +18,8 @@
 #     10 Gbit/s link runs half as many, the 1 Gbit/s line, the 100,000 small
 #     files and the 6 connections a quarter as many (at least 2 each)
 #   --reps N: runs every block N times, all blocks, then all again (default
-#     1); the rounds of every run are pooled
+#     1; each repetition adds about 9 minutes); the rounds of every run are
+#     pooled
 #   --quick: smaller sizes and 2 rounds, a check that everything runs
 #   --size MiB: each large corpus on loopback and over the 10 and 1 Gbit/s
 #     links (default 512)
