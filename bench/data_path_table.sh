@@ -5,7 +5,8 @@
 # reversed every other round (plain, lz4, lz4, plain, ...), after one plain
 # transfer that is not counted, and each round gives the mode's ratio to
 # that round's plain. The table gives the median of those ratios and their
-# spread (interquartile range, least and most, count), and a control row:
+# spread (interquartile range, least and most, count, and from 6 rounds on
+# the range that holds the median with 95 % confidence), and a control row:
 # plain against plain, measured as any mode is. Its spread is this
 # machine's noise floor: a difference smaller than it is not a difference.
 # (Ratios of separate runs swing by 10-30 % here: the speed of the shared
