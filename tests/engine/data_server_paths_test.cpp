@@ -73,10 +73,31 @@ TEST_P(DataServerPaths, LinksInsideTheShareResolveAndNoPathLeavesIt)
     for (const Case& c : cases) {
         std::string local;
         EXPECT_EQ(c.mapped, server.MapPath(c.wire, c.writing, local)) << c.wire << " -> " << local;
+        // Asked to open what a read finds: the same answer, and a file
+        // opened only for a read that stays inside.
+        int opened = -1;
+        EXPECT_EQ(c.mapped, server.MapPath(c.wire, c.writing, local, &opened)) << c.wire << " (opened)";
+        if (opened >= 0) {
+            EXPECT_TRUE(c.mapped && !c.writing) << c.wire;
+            ::close(opened);
+        }
     }
     std::string local;
     ASSERT_TRUE(server.MapPath("/s/sub/a.txt", false, local));
     EXPECT_EQ("a", qm_test::readFile(local));
+    // Opened by the confined look when the kernel has it; a link as the last
+    // step is left to the caller, who does not send links.
+    int opened = -1;
+    ASSERT_TRUE(server.MapPath("/s/rel/a.txt", false, local, &opened));
+    EXPECT_EQ(GetParam(), opened >= 0);
+    if (opened >= 0) {
+        char byte = 0;
+        EXPECT_EQ(1, ::read(opened, &byte, 1));
+        EXPECT_EQ('a', byte);
+        ::close(opened);
+    }
+    ASSERT_TRUE(server.MapPath("/s/a-link", false, local, &opened));
+    EXPECT_EQ(-1, opened);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lookup, DataServerPaths,

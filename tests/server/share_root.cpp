@@ -113,8 +113,31 @@ ShareRoot::Where ShareRoot::Look(const std::string& relative) const
     }
 }
 
-bool ShareRoot::Holds(const std::string& relative, bool item) const
+int ShareRoot::OpenInside(const std::string& relative) const
 {
+    if (relative.empty() || m_fd < 0 || m_no_openat2.load(std::memory_order_relaxed))
+        return -1;
+    open_how how{};
+    // A device or a pipe is opened without waiting and without becoming
+    // this process's terminal; the caller sends regular files only.
+    how.flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long fd = m_openat2(m_fd, relative.c_str(), &how, sizeof(how));
+    return fd >= 0 ? static_cast<int>(fd) : -1;
+}
+
+bool ShareRoot::Holds(const std::string& relative, bool item, int* opened) const
+{
+    if (opened) {
+        *opened = -1;
+        if (item) {
+            // Found inside by the kernel's confined walk: the one look the
+            // file's read needs, so its send need not walk the path again.
+            *opened = OpenInside(relative);
+            if (*opened >= 0)
+                return true;
+        }
+    }
     std::string probe = relative;
     if (!item) {
         const size_t cut = probe.find_last_of('/');
