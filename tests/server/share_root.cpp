@@ -69,13 +69,22 @@ std::string ShareRoot::Path() const
 ShareRoot::Where ShareRoot::LookByName(const std::string& root, const std::string& relative) const
 {
     const std::string path = root + "/" + relative;
-    const std::string real = RealPath(path);
+    std::string real = RealPath(path);
     if (!real.empty())
         return IsInside(real, root) ? Where::inside : Where::outside;
-    // Nothing resolves there. An entry that is there all the same is a link
-    // that leads nowhere: what would be made through it could land anywhere.
+    // Nothing resolved there. An entry that is there all the same may be a
+    // link that leads nowhere: what would be made through it could land
+    // anywhere. Or it was made a moment ago (another file's receipt makes
+    // folders): not a link, it lies in its folder, which the caller looks
+    // at next, as for an entry still missing.
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 ? Where::outside : Where::missing;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return Where::missing;
+    // A link whose target was made since is followed like any other.
+    real = RealPath(path);
+    if (real.empty())
+        return Where::outside;
+    return IsInside(real, root) ? Where::inside : Where::outside;
 }
 
 ShareRoot::Where ShareRoot::Look(const std::string& relative) const
