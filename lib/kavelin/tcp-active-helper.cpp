@@ -13,6 +13,7 @@
 
 #include "encoded_map.h"
 #include "kavelin/fragment-manager.h"
+#include "kavelin/source-change.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-role-view.h"
 #include "kavelin/transfer-service-controller.h"
@@ -289,7 +290,8 @@ bool TcpActiveHelper::openSource(const ResumeInfo& info)
     // send checks the version it reads against that status as against one
     // taken now.
     int fd = m_transfer->getController()->heldSources().take(m_transfer->getPeerId(), info.token, m_source_stat);
-    if (fd >= 0 && !S_ISREG(m_source_stat.st_mode)) {
+    if (fd >= 0 && (!S_ISREG(m_source_stat.st_mode) || !SourceChange::isVersion(m_source_stat, info))) {
+        // Not the version its header promises: looked up again by path.
         ::close(fd);
         fd = -1;
     }

@@ -458,9 +458,7 @@ int TcpPassiveHelper::fillMtimeSize(ResumeInfo& info, int opened, struct stat& s
         m_error_code = ProjectVardo::ERR_NO_SUCH_FILE;
         return -1;
     }
-    info.mtime = st.st_mtim.tv_sec < 0 ? 0
-                                       : static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000 +
-                                             static_cast<uint64_t>(st.st_mtim.tv_nsec) / 1000;
+    info.mtime = SourceChange::mtimeOf(st);
     info.total = static_cast<uint64_t>(st.st_size);
     return 0;
 }
@@ -493,9 +491,17 @@ int TcpPassiveHelper::makePushInfo()
     m_cached_info.error = ProjectVardo::ERR_OK;
     m_cached_info.remote_state = ResumeInfo::RI_RUNNING;
     const bool stored = m_transfer->lifecycle().store(m_cached_info, TaskLifecycle::ASKED, "the other end asked for it");
-    if (stored && opened.get() >= 0)
-        m_transfer->getController()->heldSources().hold(m_transfer->getPeerId(), m_cached_info.token, opened.release(),
-                                                        st);
+    HeldSources& held = m_transfer->getController()->heldSources();
+    if (stored && opened.get() >= 0) {
+        held.hold(m_transfer->getPeerId(), m_cached_info.token, opened.release(), st);
+    } else {
+        // Asked again: the version just looked at is the one to send, not
+        // what an earlier request of the token opened.
+        struct stat earlier;
+        const int stale = held.take(m_transfer->getPeerId(), m_cached_info.token, earlier);
+        if (stale >= 0)
+            ::close(stale);
+    }
     m_cached_info = ResumeInfo();
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +44,115 @@ void setMtime(const std::string& path)
     ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0)) << path;
 }
 
+// A serving end with one share ("/s/"), a receiving connection for the
+// requests of kPeer and a sending connection for its files, each to a raw
+// socket of the test.
+class ServingEnd {
+public:
+    explicit ServingEnd(const std::string& share) : m_server({{"s", share, "ro"}})
+    {
+        TcpHelper::setServerPathMapper([this](const std::string& wire, bool writing, ustring& local, int* opened) {
+            std::string mapped;
+            if (!m_server.MapPath(wire, writing, mapped, opened))
+                return false;
+            local = mapped;
+            return true;
+        });
+        store().setPeerSeed(kPeer, kPeerSeed);
+        EXPECT_TRUE(store().takeTransferSeed(kPeer, m_seed));
+        m_requests_peer = connectTo(m_requests_listener.port);
+        m_receiving.reset(new TcpTransfer(&m_controller));
+        m_receiving->setTransferSide(TRANSFER_SIDE_SERVER);
+        m_receiving->setPeerId(kPeer);
+        m_receiving->setExpectedUse(TRANSFER_USE_PASSIVE);
+        EXPECT_EQ(0, m_receiving->accept(m_requests_listener.fd));
+        m_receiving->changeHelper(TRANSFER_USE_PASSIVE);
+    }
+    ~ServingEnd()
+    {
+        if (m_reader.joinable()) {
+            ::shutdown(m_files_peer, SHUT_RDWR);
+            m_reader.join();
+        }
+        ::close(m_files_peer);
+        ::close(m_requests_peer);
+        TcpHelper::setServerPathMapper(TcpHelper::PathMapper());
+    }
+
+    VardoCoreManager& store() { return *m_controller.getManager(); }
+    TestController& controller() { return m_controller; }
+
+    // The requesting end's pull of the file at `wire`, with its token.
+    PObject requestOf(const std::string& wire)
+    {
+        ResumeInfo download;
+        download.peer_id = kPeer;
+        download.command = C_PULL;
+        download.path_from = wire;
+        download.path_to = "/far/file";
+        const uint64_t requester_seed = storeTask(m_requester, download, kPeerSeed);
+        const ResumeInfo asked = nextRunning(m_requester, requester_seed);
+        PObject request;
+        request["token"] = static_cast<uint64_t>(asked.token);
+        request["command"] = static_cast<uint64_t>(C_PULL);
+        request["offset"] = static_cast<uint64_t>(0);
+        request["path"] = asked.path_to.c_str_utf8();
+        request["from_path"] = asked.path_from.c_str_utf8();
+        return request;
+    }
+
+    // Sends the request and turns the loop until `filed` holds.
+    bool ask(const PObject& request, const std::function<bool()>& filed)
+    {
+        return writeObject(m_requests_peer, request) && m_controller.pumpUntil(filed);
+    }
+
+    // Starts the sending connection, and a reader of what it sends.
+    void startSending()
+    {
+        m_files_peer = connectTo(m_files_listener.port);
+        m_sending.reset(new TcpTransfer(&m_controller));
+        m_sending->setTransferSide(TRANSFER_SIDE_SERVER);
+        m_sending->setPeerId(kPeer);
+        m_sending->setTransferSeed(m_seed);
+        m_sending->setConcurrent(1);
+        m_sending->setActivated(true);
+        m_sending->setExpectedUse(TRANSFER_USE_ACTIVE);
+        ASSERT_EQ(0, m_sending->accept(m_files_listener.fd));
+        m_sending->changeHelper(TRANSFER_USE_ACTIVE);
+        m_reader = std::thread([this] {
+            char buffer[65536];
+            ssize_t n;
+            while ((n = ::recv(m_files_peer, buffer, sizeof(buffer), 0)) > 0) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_received.append(buffer, static_cast<size_t>(n));
+            }
+        });
+    }
+
+    bool sent(const std::string& bytes)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_received.find(bytes) != std::string::npos;
+    }
+    bool sendingAborted() const { return m_sending && m_sending->isAborted(); }
+
+private:
+    test_server::DataServer m_server;
+    TestController m_controller;
+    VardoCoreManager m_requester{new VardoCoreManagerImplLock, EngineClock()};
+    uint64_t m_seed = 0;
+    Listener m_requests_listener;
+    Listener m_files_listener;
+    int m_requests_peer = -1;
+    int m_files_peer = -1;
+    std::unique_ptr<TcpTransfer> m_receiving;
+    std::unique_ptr<TcpTransfer> m_sending;
+    std::thread m_reader;
+    std::mutex m_lock;
+    std::string m_received;
+};
+
 struct SwapCase {
     const char* name;
     const char* wire;  // the file asked for
@@ -72,92 +182,53 @@ TEST_P(ServingEndSources, AFileSwappedForALinkAfterItsRequestIsNotFollowedOut)
         setMtime(outside + name);
     }
 
-    test_server::DataServer server({{"s", share, "ro"}});
-    struct MapperReset {
-        ~MapperReset() { TcpHelper::setServerPathMapper(TcpHelper::PathMapper()); }
-    } mapper_reset;
-    TcpHelper::setServerPathMapper([&server](const std::string& wire, bool writing, ustring& local, int* opened) {
-        std::string mapped;
-        if (!server.MapPath(wire, writing, mapped, opened))
-            return false;
-        local = mapped;
-        return true;
-    });
-
-    TestController controller;
-    VardoCoreManager& store = *controller.getManager();
-    store.setPeerSeed(kPeer, kPeerSeed);
-    uint64_t seed = 0;
-    ASSERT_TRUE(store.takeTransferSeed(kPeer, seed));
-
-    // The request, on a receiving connection of the serving end.
-    VardoCoreManager requester(new VardoCoreManagerImplLock, EngineClock());
-    ResumeInfo download;
-    download.peer_id = kPeer;
-    download.command = C_PULL;
-    download.path_from = c.wire;
-    download.path_to = "/far/file";
-    const uint64_t requester_seed = storeTask(requester, download, kPeerSeed);
-    const ResumeInfo asked = nextRunning(requester, requester_seed);
-    PObject request;
-    request["token"] = static_cast<uint64_t>(asked.token);
-    request["command"] = static_cast<uint64_t>(C_PULL);
-    request["offset"] = static_cast<uint64_t>(0);
-    request["path"] = asked.path_to.c_str_utf8();
-    request["from_path"] = asked.path_from.c_str_utf8();
-
-    Listener requests_listener;
-    const int requests_peer = connectTo(requests_listener.port);
-    std::unique_ptr<TcpTransfer> receiving(new TcpTransfer(&controller));
-    receiving->setTransferSide(TRANSFER_SIDE_SERVER);
-    receiving->setPeerId(kPeer);
-    receiving->setExpectedUse(TRANSFER_USE_PASSIVE);
-    ASSERT_EQ(0, receiving->accept(requests_listener.fd));
-    receiving->changeHelper(TRANSFER_USE_PASSIVE);
-    ASSERT_TRUE(writeObject(requests_peer, request));
+    ServingEnd end(share);
+    const PObject request = end.requestOf(c.wire);
     ResumeInfo filed;
-    ASSERT_TRUE(controller.pumpUntil([&] { return store.getResumeInfoFromToken(asked.token, filed); }))
+    ASSERT_TRUE(end.ask(request, [&] { return end.store().getResumeInfoFromToken(request["token"].asUInt64(), filed); }))
         << "waited for the request to be filed";
-    ASSERT_TRUE(controller.reports.empty()) << "the request was refused";
+    ASSERT_TRUE(end.controller().reports.empty()) << "the request was refused";
 
     c.swap(share, outside);
 
-    // The send, on a sending connection of the serving end.
-    Listener files_listener;
-    const int files_peer = connectTo(files_listener.port);
-    std::unique_ptr<TcpTransfer> sending(new TcpTransfer(&controller));
-    sending->setTransferSide(TRANSFER_SIDE_SERVER);
-    sending->setPeerId(kPeer);
-    sending->setTransferSeed(seed);
-    sending->setConcurrent(1);
-    sending->setActivated(true);
-    sending->setExpectedUse(TRANSFER_USE_ACTIVE);
-    ASSERT_EQ(0, sending->accept(files_listener.fd));
-    sending->changeHelper(TRANSFER_USE_ACTIVE);
-    std::mutex lock;
-    std::string received;
-    std::thread reader([&] {
-        char buffer[65536];
-        ssize_t n;
-        while ((n = ::recv(files_peer, buffer, sizeof(buffer), 0)) > 0) {
-            std::lock_guard<std::mutex> guard(lock);
-            received.append(buffer, static_cast<size_t>(n));
-        }
-    });
-    auto sent = [&](const std::string& bytes) {
-        std::lock_guard<std::mutex> guard(lock);
-        return received.find(bytes) != std::string::npos;
-    };
+    end.startSending();
     // Either the file as it was inside, or nothing of it: never the bytes
     // outside.
-    const bool any = controller.pumpUntil([&] { return sent(inside_bytes) || sent(secret_bytes) || sending->isAborted(); });
-    ::shutdown(files_peer, SHUT_RDWR);
-    reader.join();
-    EXPECT_FALSE(sent(secret_bytes)) << "a file outside the share was sent";
-    EXPECT_TRUE(any && sent(inside_bytes)) << "waited for the file to be sent as it was asked for";
-    EXPECT_EQ(0u, controller.heldSources().size()) << "a file stayed open after its send";
-    ::close(files_peer);
-    ::close(requests_peer);
+    const bool any = end.controller().pumpUntil(
+        [&] { return end.sent(inside_bytes) || end.sent(secret_bytes) || end.sendingAborted(); });
+    EXPECT_FALSE(end.sent(secret_bytes)) << "a file outside the share was sent";
+    EXPECT_TRUE(any && end.sent(inside_bytes)) << "waited for the file to be sent as it was asked for";
+    EXPECT_EQ(0u, end.controller().heldSources().size()) << "a file stayed open after its send";
+}
+
+// A file replaced by a new version and asked for again under the same token
+// before its send (the requesting end lost the connection, or its request
+// went quiet): the version the second request looked at is sent, not the
+// one the first request opened.
+TEST(ServingEndSourcesAskedAgain, TheVersionOfTheLastRequestIsSent)
+{
+    qm_test::TempDir dir("serving-again");
+    const std::string share = dir.file("share");
+    ASSERT_EQ(0, ::mkdir(share.c_str(), 0755));
+    const std::string first(4096, '1');
+    const std::string second(5000, '2');
+    ASSERT_TRUE(qm_test::writeFile(share + "/f", first));
+
+    ServingEnd end(share);
+    const PObject request = end.requestOf("/s/f");
+    HeldSources& held = end.controller().heldSources();
+    ASSERT_TRUE(end.ask(request, [&] { return held.size() == 1; })) << "waited for the file to be held";
+
+    ASSERT_TRUE(qm_test::writeFile(share + "/f.new", second));
+    ASSERT_EQ(0, ::rename((share + "/f.new").c_str(), (share + "/f").c_str()));
+    EXPECT_TRUE(end.ask(request, [&] { return held.size() == 0; }))
+        << "waited for the first request's file to be let go";
+
+    end.startSending();
+    ASSERT_TRUE(end.controller().pumpUntil([&] { return end.sent(second) || end.sendingAborted(); }))
+        << "waited for the second version to be sent";
+    EXPECT_FALSE(end.sendingAborted());
+    EXPECT_TRUE(end.controller().reports.empty()) << "the file was refused";
 }
 
 INSTANTIATE_TEST_SUITE_P(
