@@ -1,49 +1,64 @@
 #!/usr/bin/env bash
-# The data path's figures against plain and rsync's daemon, as one table of
-# medians: transfer_bench runs each block below once per repetition, the
-# repetitions interleaved (all blocks, then all blocks again), so that a
-# machine busy for a while weighs on every block alike. Builds nothing: it
-# runs the transfer_bench and link_relay of an existing build.
-# Usage: bench/data_path_table.sh [--build DIR] [--reps N] [--quick] [--size MiB] [--tmp DIR] [--cpus LIST]
-#                                 [--keep-logs] [--blocks NAMES]
+# The data path's figures against plain and rsync's daemon, as one table.
+# Each ratio to plain comes from rounds inside one transfer_bench process:
+# every mode of a row moves the same corpus once per round, the order
+# reversed every other round (plain, lz4, lz4, plain, ...), after one plain
+# transfer that is not counted, and each round gives the mode's ratio to
+# that round's plain. The table gives the median of those ratios and their
+# spread (interquartile range, least and most, count), and a control row:
+# plain against plain, measured as any mode is. Its spread is this
+# machine's noise floor: a difference smaller than it is not a difference.
+# (Ratios of separate runs swing by 10-30 % here: the speed of the shared
+# cores moves over seconds and minutes.) Builds nothing: it runs the
+# transfer_bench and link_relay of an existing build.
+# Usage: bench/data_path_table.sh [--build DIR] [--rounds N] [--reps N] [--quick] [--size MiB] [--tmp DIR]
+#                                 [--cpus LIST] [--keep-logs] [--blocks NAMES]
 #   --build DIR: the build folder (default: build/ beside bench/)
-#   --reps N: repetitions (default 3; --quick: 1)
-#   --quick: smaller sizes and one repetition, a check that everything runs
-#   --size MiB: each large corpus on loopback and over the 1 Gbit/s link
-#     (default 512; the issue's figures are of 1024, which takes about two
-#     minutes more)
+#   --rounds N: rounds per row on loopback and over the 10 Gbit/s link
+#     (default 10; --quick: 2); the 1 Gbit/s line, whose plain run lasts
+#     seconds and whose ratio moves little, runs a third as many (at least 2)
+#   --reps N: runs every block N times, all blocks, then all again (default
+#     1); the rounds of every run are pooled
+#   --quick: smaller sizes and 2 rounds, a check that everything runs
+#   --size MiB: each large corpus on loopback and over the 10 and 1 Gbit/s
+#     links (default 512)
 #   --tmp DIR: where transfer_bench keeps its files (default: /dev/shm)
 #   --cpus LIST: run every block under taskset -c LIST
 #   --keep-logs: keep each run's whole output (the folder is printed)
 #   --blocks NAMES: only the blocks named (comma-separated, e.g. 10gbe,10gbe-text)
-# Blocks, per repetition:
-#   loopback    large files (plain, TLS, LZ4, TLS+LZ4; random and compressible
-#               corpora; up and down) and small files, each against plain and
-#               rsync's daemon on loopback (10,000 files of 4 KiB)
+# Blocks:
+#   loopback    large files (plain, its control, TLS, LZ4; random and
+#               compressible corpora; up and down) and rsync's daemon moving
+#               the same corpus, in rounds; then small files against rsync's
+#               daemon (10,000 files of 4 KiB), in rounds: rsync's daemon is
+#               kept running and takes its turn in each round, so that every
+#               ratio to it is of two runs seconds apart
 #   conn6       the random corpus as 6 files on 6 connections at once, plain and
 #               TLS: one engine loop per end runs every connection's cipher
 #   small100k   100,000 small files up and down against rsync's daemon (10,000
-#               with --quick); with the loopback block, whether a file costs
-#               the same in a long queue
+#               with --quick), in a third as many rounds; with the loopback
+#               block, whether a file costs the same in a long queue
 #   paced       a link paced at 50 MB/s (400 Mbit/s), plain and TLS: the CPU of
-#               the receiving end against rsync's receiving process
+#               the receiving end against rsync's receiving process (one run)
 #   rtt 10, 40  a delay line of 10 and 40 ms round trip: small files and one
-#               large file in plain and TLS, against rsync's daemon on the same line
+#               large file in plain and TLS, against rsync's daemon on the same
+#               line (one run)
 #   10 GbE      a LAN: a link paced at 10 Gbit/s with a round trip of 0.2 ms;
-#               one large file in plain, TLS and LZ4, random (10gbe) and
-#               compressible (10gbe-text), against plain and against rsync's
-#               daemon moving the same files over the same link
+#               one large file in plain, TLS and LZ4 (and plain's control),
+#               random (10gbe) and compressible (10gbe-text), in rounds, and
+#               against rsync's daemon moving the same files over the same link
 #   1gbe-text   a link paced at 1 Gbit/s (0.2 ms round trip): the compressible
 #               corpus in plain and LZ4, where LZ4 multiplies what the link carries;
 #               --size MiB of it (at 256 MiB the LZ4 run lasts under a second, and
 #               its start and end swing the ratio by a few hundredths)
-# About 10 minutes on an 8-core machine with 3 repetitions; --quick under 2.
+# About 10 minutes on 4 pinned cores; --quick about 2.
 set -euo pipefail
 # What reproduces this table, printed with it.
 command_line="$0 $*"
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../build
-reps=3
+reps=1
+rounds=
 quick=
 size=
 tmp=
@@ -54,6 +69,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=${2:?folder}; shift 2 ;;
     --reps) reps=${2:?count}; shift 2 ;;
+    --rounds) rounds=${2:?count}; shift 2 ;;
     --quick) quick=1; shift ;;
     --size) size=${2:?MiB}; shift 2 ;;
     --tmp) tmp=${2:?folder}; shift 2 ;;
@@ -69,12 +85,14 @@ bench=$build/bench/transfer_bench
 [ -x "$build/bench/link_relay" ] || { echo "no $build/bench/link_relay: build it first" >&2; exit 2; }
 
 if [ -n "$quick" ]; then
-  [ "$reps" = 3 ] && reps=1
+  rounds=${rounds:-2}
   large=64; files=1000; many_files=10000; paced_size=64; rtt_size=64; rtt_files=500
 else
   large=512; files=10000; many_files=100000; paced_size=256; rtt_size=256; rtt_files=2000
 fi
 [ -n "$size" ] && large=$size
+rounds=${rounds:-10}
+slow_rounds=$(( rounds / 3 > 2 ? rounds / 3 : 2 ))
 logs=$(mktemp -d "${TMPDIR:-/tmp}/qm-data-path-XXXXXX")
 cleanup() { [ -n "$keep" ] && echo "logs kept in $logs" >&2 || rm -rf "$logs"; }
 trap cleanup EXIT
@@ -87,15 +105,15 @@ runner=()
 
 # name, then transfer_bench's arguments.
 blocks=(
-  "loopback|--size $large --files $files"
-  "conn6|--size $large --large-only --mode plain,tls --corpus random --large-files 6"
-  "small100k|--mode none --files $many_files"
+  "loopback|--size $large --files $files --rounds $rounds --mode plain,control,tls,lz4"
+  "conn6|--size $large --large-only --mode plain,tls --corpus random --large-files 6 --rounds $slow_rounds"
+  "small100k|--mode none --files $many_files --rounds $slow_rounds"
   "paced|--rtt-ms 0 --rate-mbps 400 --size $paced_size --mode plain,tls --large-only"
   "rtt10|--rtt-ms 10 --size $rtt_size --files $rtt_files --mode plain,tls"
   "rtt40|--rtt-ms 40 --size $rtt_size --files $rtt_files --mode plain,tls"
-  "10gbe|--rtt-ms 0.2 --rate-mbps 10000 --size $large --mode plain,tls,lz4 --large-only"
-  "10gbe-text|--rtt-ms 0.2 --rate-mbps 10000 --size $large --mode plain,tls,lz4 --large-only --corpus compressible"
-  "1gbe-text|--rtt-ms 0.2 --rate-mbps 1000 --size $large --mode plain,lz4 --large-only --corpus compressible"
+  "10gbe|--rtt-ms 0.2 --rate-mbps 10000 --size $large --mode plain,control,tls,lz4 --large-only --rounds $rounds"
+  "10gbe-text|--rtt-ms 0.2 --rate-mbps 10000 --size $large --mode plain,tls,lz4 --large-only --corpus compressible --rounds $rounds"
+  "1gbe-text|--rtt-ms 0.2 --rate-mbps 1000 --size $large --mode plain,lz4 --large-only --corpus compressible --rounds $slow_rounds"
 )
 if [ -n "$only" ]; then
   chosen=()
@@ -127,41 +145,11 @@ for rep in $(seq 1 "$reps"); do
 done
 fs=$(cat "$logs"/*.txt | grep -m1 '^files under' | sed 's/^files under //' || true)
 
-# One line per work: its rate (or CPU), and its ratios to plain and to
-# rsync's daemon, each the median of the repetitions.
+# One line per work: its rate (or CPU), each the median of every run; its
+# ratio to plain, the median of the rounds' ratios, with their spread; its
+# ratio to rsync's daemon.
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-cat "$logs"/*.txt | awk -F'\t' -v reps="$reps" -v fs="$fs" -v secs="$(( $(date +%s) - start ))" \
-  -v cores="$cores" -v load="$load_before before, $load_after after" -v cmd="$command_line" -v machine="$(nproc) cores" '
-  function median(list,   n, v, i, j, t) {
-    n = split(list, v, " ")
-    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] + 0 < v[i] + 0) { t = v[i]; v[i] = v[j]; v[j] = t }
-    if (n == 0) return ""
-    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-  }
-  function place(key, value,   base, column, unit) {
-    unit = ""
-    if (key ~ / x plain$/) { base = substr(key, 1, length(key) - 8); column = "plain" }
-    else if (key ~ / x rsync$/) { base = substr(key, 1, length(key) - 8); column = "rsync" }
-    else if (key ~ / s\/s$/) { base = substr(key, 1, length(key) - 4); column = "value"; unit = "s/s" }
-    else if (key ~ / ms\/MB$/) { base = substr(key, 1, length(key) - 6); column = "value"; unit = "ms/MB" }
-    else if (key ~ / us\/file$/) { base = substr(key, 1, length(key) - 8); column = "value"; unit = "us/file" }
-    else if (key ~ / MB\/s$/) { base = substr(key, 1, length(key) - 5); column = "value"; unit = "MB/s" }
-    else if (key ~ / files\/s$/) { base = substr(key, 1, length(key) - 8); column = "value"; unit = "files/s" }
-    else { base = key; column = "value" }
-    if (!(base in seen)) { seen[base] = 1; order[++count] = base }
-    if (unit != "") units[base] = unit
-    values[base, column] = values[base, column] " " value
-  }
-  $1 == "row" { place($2, $3) }
-  END {
-    printf "Data path, medians of %d repetition(s), files under %s, %d s in all\n", reps, fs, secs
-    printf "Command: %s\nCores: %s (machine: %s); load average (1, 5, 15 min): %s\n\n", cmd, cores, machine, load
-    printf "| work | median | x plain | x rsync daemon |\n|---|---|---|---|\n"
-    for (i = 1; i <= count; i++) {
-      b = order[i]
-      v = median(values[b, "value"]); p = median(values[b, "plain"]); r = median(values[b, "rsync"])
-      printf "| %s | %s | %s | %s |\n", b, v == "" ? "" : sprintf(v < 10 ? "%.3f %s" : "%.0f %s", v, units[b]),
-        p == "" ? "" : sprintf("%.2f", p), r == "" ? "" : sprintf("%.2f", r)
-    }
-  }'
+cat "$logs"/*.txt | awk -F'\t' -v reps="$reps" -v rounds="$rounds" -v fs="$fs" \
+  -v secs="$(( $(date +%s) - start ))" -v cores="$cores" -v load="$load_before before, $load_after after" \
+  -v cmd="$command_line" -v machine="$(nproc) cores" -f "$here/data_path_table.awk"
 exit "$failed"

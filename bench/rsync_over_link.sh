@@ -2,7 +2,7 @@
 # rsync in daemon mode (no ssh, no encryption) over the same link relay as
 # transfer_bench --rtt-ms: the yardstick for many small files over a link,
 # and with --tree for whatever folder transfer_bench hands it.
-# Usage: bench/rsync_over_link.sh BUILD_DIR RTT_MS [FILES] [--tree DIR] [--rate-mbps M]
+# Usage: bench/rsync_over_link.sh BUILD_DIR RTT_MS [FILES] [--tree DIR [--serve]] [--rate-mbps M]
 #   RTT_MS 0 without --rate-mbps connects straight to the daemon (loopback);
 #   it may be a fraction (0.2: a LAN).
 #   --tree DIR: DIR's files instead of FILES x 4 KiB of random bytes; the
@@ -13,6 +13,10 @@
 #   nothing to move (set-up), and that run's CPU of the receiving end. The
 #   receiving end is the client downloading and the daemon's worker
 #   uploading.
+#   --serve (with --tree): keeps the daemon (and the relay) running and
+#   runs once more, printing one such line, for each line read on standard
+#   input, each run into fresh folders; ends at the end of its input. A
+#   caller can so take turns with rsync without copying the tree again.
 # RSYNC_OPTIONS adds options to both runs (e.g. --fsync, to sync every file
 # before its rename as the engine does).
 # Needs rsync (scripts/setup installs it).
@@ -23,10 +27,12 @@ shift 2
 files=2000
 tree=
 rate=
+serve=
 while [ $# -gt 0 ]; do
   case "$1" in
     --tree) tree=${2:?folder}; shift 2 ;;
     --rate-mbps) rate=${2:?Mbit/s}; shift 2 ;;
+    --serve) serve=1; shift ;;
     *) files=$1; shift ;;
   esac
 done
@@ -78,27 +84,43 @@ timed() {
   local before start end client
   before=$(daemon_cpu)
   start=$(date +%s.%N)
-  client=$( { TIMEFORMAT='%U %S'; time rsync -a ${RSYNC_OPTIONS:-} "$@" >/dev/null; } 2>&1 | tail -1)
+  client=$( { TIMEFORMAT='%U %S'; time rsync -a ${RSYNC_OPTIONS:-} "$@" </dev/null >/dev/null; } 2>&1 | tail -1)
   end=$(date +%s.%N)
   # The worker is reaped just after the client ends.
   sleep 0.2
   awk -v a="$start" -v b="$end" -v c="$client" -v d0="$before" -v d1="$(daemon_cpu)" \
     'BEGIN { split(c, t, " "); print b - a, t[1] + t[2] + d1 - d0, t[1] + t[2], d1 - d0 }'
 }
-read -r down down_cpu down_client down_daemon < <(timed "rsync://127.0.0.1:$relay/share/small/" "$work/down/small/")
-# Into a new folder: files deleted just before would make the file system
-# slower to create the next ones, which is not what is measured here.
-read -r up up_cpu up_client up_daemon < <(timed "$work/up/small/" "rsync://127.0.0.1:$relay/share/uploaded/")
-if [ -n "$tree" ]; then
-  # What a run costs with nothing to move: connecting, the daemon's greeting
-  # and the file lists, round trips that the engine's open connections do
-  # not pay again for each transfer.
-  mkdir -p "$work/empty" "$work/share/empty"
-  read -r setup_down _ setup_down_client _ < <(timed "rsync://127.0.0.1:$relay/share/empty/" "$work/down/empty/")
-  read -r setup_up _ _ setup_up_daemon < <(timed "$work/empty/" "rsync://127.0.0.1:$relay/share/empty-up/")
-  echo "seconds down $down up $up cpu down $down_cpu up $up_cpu client down $down_client up $up_client" \
-    "daemon down $down_daemon up $up_daemon setup down $setup_down up $setup_up" \
-    "setup receiver cpu down $setup_down_client up $setup_up_daemon"
+# One run down and up (into folders named after it, n), and with --tree the
+# set-up runs and the line that gives them.
+one_run() {
+  local n=$1
+  read -r down down_cpu down_client down_daemon < <(timed "rsync://127.0.0.1:$relay/share/small/" "$work/down/small$n/")
+  # Into a new folder: files deleted just before would make the file system
+  # slower to create the next ones, which is not what is measured here.
+  read -r up up_cpu up_client up_daemon < <(timed "$work/up/small/" "rsync://127.0.0.1:$relay/share/uploaded$n/")
+  if [ -n "$tree" ]; then
+    # What a run costs with nothing to move: connecting, the daemon's greeting
+    # and the file lists, round trips that the engine's open connections do
+    # not pay again for each transfer.
+    mkdir -p "$work/empty" "$work/share/empty"
+    read -r setup_down _ setup_down_client _ < <(timed "rsync://127.0.0.1:$relay/share/empty/" "$work/down/empty$n/")
+    read -r setup_up _ _ setup_up_daemon < <(timed "$work/empty/" "rsync://127.0.0.1:$relay/share/empty-up$n/")
+    echo "seconds down $down up $up cpu down $down_cpu up $up_cpu client down $down_client up $up_client" \
+      "daemon down $down_daemon up $up_daemon setup down $setup_down up $setup_up" \
+      "setup receiver cpu down $setup_down_client up $setup_up_daemon"
+  else
+    echo "rsync daemon${RSYNC_OPTIONS:+ $RSYNC_OPTIONS}, RTT $rtt ms, $files x 4 KiB: download $(rate_of "$down"), upload $(rate_of "$up")"
+  fi
+}
+if [ -n "$serve" ] && [ -n "$tree" ]; then
+  n=0
+  while read -r _; do
+    # The last run's copies go first, outside the timed runs.
+    rm -rf "$work/down/small$n" "$work/share/uploaded$n" "$work/down/empty$n" "$work/share/empty-up$n"
+    n=$((n + 1))
+    one_run "$n"
+  done
 else
-  echo "rsync daemon${RSYNC_OPTIONS:+ $RSYNC_OPTIONS}, RTT $rtt ms, $files x 4 KiB: download $(rate_of "$down"), upload $(rate_of "$up")"
+  one_run ""
 fi

@@ -7,7 +7,7 @@
 // under strace -f -c for the socket and poll calls.
 // The lz4 library alone on incompressible data is the yardstick of the
 // compressed modes.
-// Usage: transfer_bench [--quick] [--size MiB] [--files N] [--mode NAME] [--direction up|down]
+// Usage: transfer_bench [--quick] [--size MiB] [--files N] [--mode NAME] [--direction up|down] [--rounds N]
 //                       [--corpus random|compressible] [--large-files N]
 //                       [--log LEVEL] [--syscalls] [--large-only] [--rtt-ms N [--rate-mbps M]]
 //                       [--tmp DIR] [--sender-cpus LIST --receiver-cpus LIST [--relay-cpus LIST]]
@@ -17,7 +17,13 @@
 //   to rsync's daemon on loopback (bench/rsync_over_link.sh) where rsync is
 //   installed; so do the small files.
 //   --quick: 64 MiB and 1,000 files; --mode runs the link modes it names
-//   (comma-separated: "plain,tls"; "none": the small files only); --direction: uploads or downloads only;
+//   (comma-separated: "plain,tls"; "none": the small files only; "control":
+//   plain again, measured against plain as any mode is, only when named);
+//   --direction: uploads or downloads only;
+//   --rounds N: the large transfers of each corpus and direction in N
+//   interleaved rounds (transfer_bench_rounds.h) after a plain transfer that
+//   is not counted, each round giving every mode's ratio to its plain, and
+//   a line with their median and spread; on loopback and through the relay;
 //   --log: the engine's log at that level (7: debug) on standard error;
 //   --large-files N: the random corpus as N files of --size / N bytes,
 //   moving at once on max(3, N) connections (the many-connection rows: what
@@ -92,6 +98,7 @@
 #include "lz4-block-pool.h"
 #include "transfer_bench_corpus.h"
 #include "transfer_bench_pinning.h"
+#include "transfer_bench_rounds.h"
 #include "transfer_bench_scratch.h"
 #include "transfer_bench_syscalls.h"
 #include "transfer_bench_threads.h"
@@ -115,10 +122,14 @@ void row(const std::string& key, double value)
     g_rows.push_back("row\t" + key + "\t" + text + "\n");
 }
 
+// A run that is not counted (a warm-up) prints its lines but none of its rows.
+bool g_rows_discarded = false;
+
 void flushRows()
 {
     for (const std::string& line : g_rows)
-        std::fputs(line.c_str(), stdout);
+        if (!g_rows_discarded)
+            std::fputs(line.c_str(), stdout);
     g_rows.clear();
     std::fflush(stdout);
 }
@@ -318,7 +329,18 @@ struct Corpus {
     std::string folder;              // where the files were made
     std::vector<std::string> names;  // relative to the folder's parent
     uint64_t bytes = 0;
+    // Each file's SHA-256, taken once: every copy is checked against it.
+    std::vector<std::string> digests;
 };
+
+// Takes the digests of the corpus's files (once, before its first run).
+void digestCorpus(Corpus& corpus)
+{
+    const std::string parent = corpus.folder.substr(0, corpus.folder.find_last_of('/'));
+    corpus.digests.clear();
+    for (const std::string& name : corpus.names)
+        corpus.digests.push_back(quarterDigests(parent + "/" + name));
+}
 
 bool linkOrCopy(const std::string& from, const std::string& to)
 {
@@ -365,9 +387,256 @@ bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& 
     bool same = ok && done.size() == corpus.names.size();
     for (const ResumeInfo& info : done)
         same = same && info.local_state == ResumeInfo::RI_DONE;
-    for (const std::string& name : corpus.names)
-        same = same && e2e::sha256File(loop.localPath(name)) == e2e::sha256File(loop.sharePath(name));
+    for (size_t i = 0; i < corpus.names.size(); ++i)
+        same = same && i < corpus.digests.size() &&
+               !corpus.digests[i].empty() &&
+               quarterDigests(upload ? loop.sharePath(corpus.names[i]) : loop.localPath(corpus.names[i])) ==
+                   corpus.digests[i];
     return same;
+}
+
+// Whether a mode is among those --mode names (comma-separated; all without it).
+bool modeWanted(const char* only_modes, const char* name)
+{
+    if (!only_modes)
+        return true;
+    const std::string list = std::string(",") + only_modes + ",";
+    return list.find(std::string(",") + name + ",") != std::string::npos;
+}
+
+// Everything one large transfer on loopback measured.
+struct LargeRun {
+    bool ok = false;
+    double mbps = 0;
+};
+
+// What each loopback line is measured against besides plain.
+struct LoopbackYardsticks {
+    double raw = 0, raw_file = 0, lz4_library = 0;
+    bool have_rsync = false;
+    RsyncRun rsync;
+};
+
+// Runs one large transfer and prints its line and rows; its ratio to plain
+// where plain_mbps is known (> 0).
+LargeRun runLargeAndReport(const e2e::Mode& mode, bool upload, const Corpus& corpus, const LoopbackYardsticks& y,
+                           double plain_mbps)
+{
+    LargeRun run;
+    const uint64_t calls_before = ioSyscalls();
+    double cpu_seconds = 0, receiver_cpu_seconds = 0;
+    double loop_cpu_seconds[2] = {0, 0};
+    EndsCpu ends;
+    run.ok = runLarge(mode, upload, corpus, run.mbps, cpu_seconds, receiver_cpu_seconds, loop_cpu_seconds, ends);
+    const double mbps = run.mbps;
+    const std::string key = std::string("loopback ") + mode.name + (upload ? " up " : " down ") + corpus.name;
+    row(key + " MB/s", run.ok ? mbps : 0.0);
+    const double mib = corpus.bytes / 1048576.0;
+    const double calls_per_mib = (ioSyscalls() - calls_before) / mib;
+    const double cpu_ms_per_mib = cpu_seconds * 1e3 / mib;
+    std::printf("%-8s %-8s %-12s %.0f MiB: %s%.1f MB/s, %.2f x raw socket, %.2f x raw into a file, ", mode.name,
+                upload ? "upload" : "download", corpus.name.c_str(), mib, run.ok ? "" : "FAILED ", mbps,
+                y.raw > 0 ? mbps / y.raw : 0.0, y.raw_file > 0 ? mbps / y.raw_file : 0.0);
+    if (plain_mbps > 0) {
+        std::printf("%.2f x plain, ", mbps / plain_mbps);
+        row(key + " x plain", mbps / plain_mbps);
+    }
+    if (y.have_rsync) {
+        const RsyncRun& rsync = y.rsync;
+        const double ratio = mbps / (mib / (upload ? rsync.up_seconds : rsync.down_seconds));
+        // rsync's whole run, as a user times it, counts its connection,
+        // greeting and file lists (about 0.1 s here), which the engine's
+        // open connections do not pay again.
+        const double seconds = upload ? rsync.up_seconds : rsync.down_seconds;
+        const double setup = upload ? rsync.up_setup_seconds : rsync.down_setup_seconds;
+        const double moving = seconds - setup > 0 ? seconds - setup : seconds;
+        std::printf("%.2f x rsync daemon (%.2f x without its %.0f ms of set-up), ", ratio, mbps / (mib / moving),
+                    setup * 1e3);
+        row(key + " x rsync", ratio);
+        row(key + " without rsync's set-up x rsync", mbps / (mib / moving));
+    }
+    if (mode.compressed)
+        std::printf("%.2f x lz4 library, ", y.lz4_library > 0 ? mbps / y.lz4_library : 0.0);
+    std::printf("%.0f read/write calls per MiB (socket send/recv not counted), CPU %.2f ms per MiB "
+                "(both ends), %.2f the receiving end's; loop threads %.2f / %.2f ms per MiB "
+                "(receiving / sending)\n",
+                calls_per_mib, cpu_ms_per_mib, receiver_cpu_seconds * 1e3 / mib, loop_cpu_seconds[0] * 1e3 / mib,
+                loop_cpu_seconds[1] * 1e3 / mib);
+    printEndsCpu(key, ends, mib);
+    // The share of a core each end's engine loop kept busy: near 1 it, not
+    // the cores, sets the pace (it runs the cipher of every connection of
+    // its end).
+    if (run.ok && mbps > 0) {
+        row(key + " sending loop busy", loop_cpu_seconds[1] * mbps / mib);
+        row(key + " receiving loop busy", loop_cpu_seconds[0] * mbps / mib);
+    }
+    flushRows();
+    return run;
+}
+
+// The large transfers' modes. "control" is plain again, measured against
+// plain as any mode is: its ratio shows how far two runs of the same thing
+// differ here, the floor below which no other ratio means anything. It runs
+// only when --mode names it.
+const e2e::Mode kLargeModes[] = {{"plain", false, false},
+                                 {"control", false, false},
+                                 {"tls", true, false},
+                                 {"lz4", false, true},
+                                 {"tls+lz4", true, true}};
+
+bool largeModeWanted(const char* only_modes, const char* name)
+{
+    if (std::strcmp(name, "control") == 0)
+        return only_modes && modeWanted(only_modes, name);
+    return modeWanted(only_modes, name);
+}
+
+// The modes of each round: plain first (every ratio's reference, run
+// whether named or not), then those --mode names, in the usual order.
+std::vector<e2e::Mode> modesInRounds(const char* only_modes, bool with_compressed = true)
+{
+    std::vector<e2e::Mode> modes = {kLargeModes[0]};
+    for (size_t i = 1; i < sizeof(kLargeModes) / sizeof(kLargeModes[0]); ++i)
+        if (largeModeWanted(only_modes, kLargeModes[i].name) && (with_compressed || !kLargeModes[i].compressed))
+            modes.push_back(kLargeModes[i]);
+    return modes;
+}
+
+// The median and spread of each mode's rates and ratios to plain over
+// the rounds of one corpus and direction.
+void roundsSummary(const std::vector<e2e::Mode>& modes, const std::vector<std::vector<double>>& rates,
+                   const std::string& where, bool upload, const std::string& corpus_name)
+{
+    const Spread plain = spreadOf(rates[0]);
+    std::printf("%s %s %s, plain: %.1f MB/s median, %.1f-%.1f in %zu rounds\n", where.c_str(),
+                upload ? "upload" : "download", corpus_name.c_str(), plain.median, plain.min, plain.max, plain.count);
+    for (size_t i = 1; i < modes.size(); ++i) {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < rates[i].size() && r < rates[0].size(); ++r)
+            ratios.push_back(rates[0][r] > 0 ? rates[i][r] / rates[0][r] : 0.0);
+        std::printf("%s %s %s, %s x plain: %s\n", where.c_str(), upload ? "upload" : "download",
+                    corpus_name.c_str(), modes[i].name, describeSpread(spreadOf(ratios)).c_str());
+    }
+}
+
+// rsync's daemon moving a corpus on loopback: its line and rows.
+void reportRsyncLarge(const Corpus& corpus, const RsyncRun& rsync)
+{
+    std::printf("rsync daemon, loopback, %s corpus (%.0f MiB): download %.1f MB/s, upload %.1f MB/s, CPU "
+                "%.2f / %.2f ms per MiB (both ends); set-up (a run with nothing to move) %.0f / %.0f ms; "
+                "rsync -a to and from its daemon on 127.0.0.1, no ssh (bench/rsync_over_link.sh)\n",
+                corpus.name.c_str(), corpus.bytes / 1048576.0, corpus.bytes / 1048576.0 / rsync.down_seconds,
+                corpus.bytes / 1048576.0 / rsync.up_seconds, rsync.down_cpu * 1e3 / (corpus.bytes / 1048576.0),
+                rsync.up_cpu * 1e3 / (corpus.bytes / 1048576.0), rsync.down_setup_seconds * 1e3,
+                rsync.up_setup_seconds * 1e3);
+    row(std::string("loopback rsync down ") + corpus.name + " MB/s", corpus.bytes / 1048576.0 / rsync.down_seconds);
+    row(std::string("loopback rsync up ") + corpus.name + " MB/s", corpus.bytes / 1048576.0 / rsync.up_seconds);
+    flushRows();
+}
+
+// Runs rounds of every mode over one corpus (see transfer_bench_rounds.h),
+// up and down, and of rsync's daemon moving it (kept running, where
+// build_dir is given and rsync installed), after one plain transfer each
+// way and one rsync run that are not counted: the first transfer of a
+// process pays for what the next ones find ready (the engine's first
+// connections, the kernel's socket and file memory), and rsync's first
+// run here was as much as half as fast as its next ones. Each round gives
+// each mode's ratio to that round's plain, and to that round's rsync, as
+// rows; the lines after the rounds give their median and spread.
+void runLargeRounds(const std::vector<e2e::Mode>& modes, const char* direction, const Corpus& corpus,
+                    const LoopbackYardsticks& yardsticks, int rounds, const std::string& build_dir)
+{
+    auto wanted = [&](bool upload) { return !direction || std::strcmp(direction, upload ? "up" : "down") == 0; };
+    RsyncSession rsync;
+    const bool have_rsync = !build_dir.empty() && rsync.start(build_dir, corpus.folder, 0, 0);
+    for (bool upload : {true, false})
+        if (wanted(upload)) {
+            double mbps = 0, cpu = 0, receiver_cpu = 0, loop_cpu[2] = {0, 0};
+            EndsCpu ends;
+            const bool ok = runLarge(modes[0], upload, corpus, mbps, cpu, receiver_cpu, loop_cpu, ends);
+            std::printf("warm-up, not counted: plain %s %s %s%.1f MB/s\n", upload ? "upload" : "download",
+                        corpus.name.c_str(), ok ? "" : "FAILED ", mbps);
+        }
+    if (have_rsync) {
+        RsyncRun warm;
+        if (rsync.round(warm))
+            std::printf("warm-up, not counted: rsync daemon %s download %.1f MB/s, upload %.1f MB/s\n",
+                        corpus.name.c_str(), corpus.bytes / 1048576.0 / warm.down_seconds,
+                        corpus.bytes / 1048576.0 / warm.up_seconds);
+    }
+    // Steps of a round: rsync (both ways) where it runs, then every mode up,
+    // then every mode down; the order reversed every other round.
+    struct Step {
+        bool rsync;
+        bool upload;
+        size_t mode;
+    };
+    std::vector<Step> steps;
+    if (have_rsync)
+        steps.push_back({true, false, 0});
+    for (bool upload : {true, false})
+        if (wanted(upload))
+            for (size_t i = 0; i < modes.size(); ++i)
+                steps.push_back({false, upload, i});
+    std::vector<std::vector<double>> rates[2] = {std::vector<std::vector<double>>(modes.size()),
+                                                 std::vector<std::vector<double>>(modes.size())};
+    std::vector<double> plain_x_rsync[2];
+    const double mib = corpus.bytes / 1048576.0;
+    for (int round = 0; round < rounds; ++round) {
+        RsyncRun rsync_run;
+        bool rsync_ok = false;
+        for (size_t k : roundOrder(steps.size(), round)) {
+            const Step& step = steps[k];
+            if (step.rsync) {
+                rsync_ok = rsync.round(rsync_run);
+                continue;
+            }
+            const LargeRun run = runLargeAndReport(modes[step.mode], step.upload, corpus, yardsticks, 0);
+            rates[step.upload][step.mode].push_back(run.ok ? run.mbps : 0.0);
+        }
+        if (rsync_ok)
+            reportRsyncLarge(corpus, rsync_run);
+        for (bool upload : {true, false}) {
+            if (!wanted(upload))
+                continue;
+            const std::vector<std::vector<double>>& r = rates[upload];
+            std::printf("round %d of %d, %s:", round + 1, rounds, upload ? "upload" : "download");
+            for (size_t i = 0; i < modes.size(); ++i) {
+                const std::string key =
+                    std::string("loopback ") + modes[i].name + (upload ? " up " : " down ") + corpus.name;
+                if (i > 0) {
+                    const double ratio = r[0].back() > 0 ? r[i].back() / r[0].back() : 0.0;
+                    std::printf(" %s %.2f x plain", modes[i].name, ratio);
+                    row(key + " x plain", ratio);
+                }
+                const double seconds = upload ? rsync_run.up_seconds : rsync_run.down_seconds;
+                if (rsync_ok && seconds > 0) {
+                    // rsync's whole run, as a user times it, counts its
+                    // connection, greeting and file lists (about 0.1 s
+                    // here), which the engine's open connections do not pay
+                    // again.
+                    const double setup = upload ? rsync_run.up_setup_seconds : rsync_run.down_setup_seconds;
+                    const double moving = seconds - setup > 0 ? seconds - setup : seconds;
+                    const double ratio = r[i].back() / (mib / seconds);
+                    std::printf(" %s %.2f x rsync daemon (%.2f without its set-up)", modes[i].name, ratio,
+                                r[i].back() / (mib / moving));
+                    row(key + " x rsync", ratio);
+                    row(key + " without rsync's set-up x rsync", r[i].back() / (mib / moving));
+                    if (i == 0)
+                        plain_x_rsync[upload].push_back(ratio);
+                }
+            }
+            std::printf("\n");
+        }
+        flushRows();
+    }
+    for (bool upload : {true, false})
+        if (wanted(upload)) {
+            roundsSummary(modes, rates[upload], "loopback", upload, corpus.name);
+            if (!plain_x_rsync[upload].empty())
+                std::printf("loopback %s %s, plain x rsync daemon: %s\n", upload ? "upload" : "download",
+                            corpus.name.c_str(), describeSpread(spreadOf(plain_x_rsync[upload])).c_str());
+        }
 }
 
 // count files of 4 KiB of random bytes in "small" on the sending side;
@@ -384,12 +653,20 @@ std::vector<std::string> writeSmallFiles(e2e::Loopback& loop, bool upload, int c
     return names;
 }
 
-bool runSmall(bool upload, int count, double& files_per_second, double& cpu_us_per_file,
-              double& receiver_us_per_file)
+// One run of count small files one way on loopback.
+struct SmallRun {
+    bool ok = false;
+    double files_per_second = 0;
+    double cpu_us_per_file = 0;       // both ends
+    double receiver_us_per_file = 0;  // the receiving end's threads
+};
+
+SmallRun runSmall(bool upload, int count)
 {
+    SmallRun run;
     e2e::Loopback loop({"plain", false, false}, 3);
     if (!loop.connected())
-        return false;
+        return run;
     const std::vector<std::string> names = writeSmallFiles(loop, upload, count);
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = processCpuSeconds();
@@ -406,24 +683,108 @@ bool runSmall(bool upload, int count, double& files_per_second, double& cpu_us_p
             return done.size() >= ids.size();
         },
         3600000);
-    files_per_second = count / seconds(start);
-    cpu_us_per_file = (processCpuSeconds() - cpu_start) * 1e6 / count;
+    run.files_per_second = count / seconds(start);
+    run.cpu_us_per_file = (processCpuSeconds() - cpu_start) * 1e6 / count;
     std::string counted;
-    receiver_us_per_file =
+    run.receiver_us_per_file =
         endCpuSeconds(threads_before, takeThreadSnapshot(), receivingEnd(upload), counted) * 1e6 / count;
+    run.ok = ok && done.size() == ids.size();
     for (const ResumeInfo& info : done)
-        if (info.local_state != ResumeInfo::RI_DONE)
-            return false;
-    return ok && done.size() == ids.size();
+        run.ok = run.ok && info.local_state == ResumeInfo::RI_DONE;
+    return run;
 }
 
-// Whether a mode is among those --mode names (comma-separated; all without it).
-bool modeWanted(const char* only_modes, const char* name)
+void reportRsyncSmall(int count, const RsyncRun& rsync)
 {
-    if (!only_modes)
-        return true;
-    const std::string list = std::string(",") + only_modes + ",";
-    return list.find(std::string(",") + name + ",") != std::string::npos;
+    std::printf("rsync daemon, loopback, %d x 4 KiB: download %.1f files/s, upload %.1f files/s, CPU %.1f / "
+                "%.1f us per file (both ends), %.1f / %.1f the receiving end's\n",
+                count, count / rsync.down_seconds, count / rsync.up_seconds, rsync.down_cpu * 1e6 / count,
+                rsync.up_cpu * 1e6 / count, rsync.down_receiver_cpu * 1e6 / count,
+                rsync.up_receiver_cpu * 1e6 / count);
+    const std::string rsync_key = "loopback rsync " + std::to_string(count) + " small ";
+    row(rsync_key + "down files/s", count / rsync.down_seconds);
+    row(rsync_key + "up files/s", count / rsync.up_seconds);
+    row(rsync_key + "down receiver CPU us/file", rsync.down_receiver_cpu * 1e6 / count);
+    row(rsync_key + "up receiver CPU us/file", rsync.up_receiver_cpu * 1e6 / count);
+    flushRows();
+}
+
+// The line and rows of one small-file run, against rsync's run when given.
+void reportSmall(bool upload, int count, const SmallRun& run, const RsyncRun* rsync)
+{
+    const double rate = run.files_per_second;
+    const std::string key = "loopback " + std::to_string(count) + " small " + (upload ? "up" : "down");
+    row(key + " files/s", run.ok ? rate : 0.0);
+    std::printf("plain    %-8s %d x 4 KiB: %s%.1f files/s, %.1f us per file, ", upload ? "upload" : "download", count,
+                run.ok ? "" : "FAILED ", rate, rate > 0 ? 1e6 / rate : 0.0);
+    if (rsync) {
+        const double seconds = upload ? rsync->up_seconds : rsync->down_seconds;
+        const double ratio = rate / (count / seconds);
+        // The engine is timed from its first request, its connections
+        // made: rsync's whole run also counts its connection, greeting
+        // and file lists, a large part of a short run.
+        const double setup = upload ? rsync->up_setup_seconds : rsync->down_setup_seconds;
+        const double moving = seconds - setup > 0 ? seconds - setup : seconds;
+        std::printf("%.2f x rsync daemon (%.2f x without its %.0f ms of set-up), ", ratio, rate / (count / moving),
+                    setup * 1e3);
+        row(key + " x rsync", ratio);
+        row(key + " without rsync's set-up x rsync", rate / (count / moving));
+    }
+    std::printf("CPU %.1f us per file (both ends), %.1f the receiving end's", run.cpu_us_per_file,
+                run.receiver_us_per_file);
+    row(key + " receiver CPU us/file", run.receiver_us_per_file);
+    if (rsync) {
+        const double rsync_us = (upload ? rsync->up_receiver_cpu : rsync->down_receiver_cpu) * 1e6 / count;
+        std::printf(" (%.2f x rsync's)", rsync_us > 0 ? run.receiver_us_per_file / rsync_us : 0.0);
+        if (rsync_us > 0)
+            row(key + " receiver CPU x rsync", run.receiver_us_per_file / rsync_us);
+    }
+    std::printf("\n");
+    flushRows();
+}
+
+// The small files in rounds against rsync's daemon, kept running: each
+// round runs rsync (down and up), the engine up and the engine down, the
+// order reversed every other round, after one engine run each way that is
+// not counted; each round's engine is measured against that round's rsync.
+void runSmallRounds(const std::string& build_dir, const std::string& tree, int count, const char* direction,
+                    int rounds)
+{
+    RsyncSession rsync;
+    const bool have_rsync = !tree.empty() && rsync.start(build_dir, tree, 0, 0);
+    auto wanted = [&](bool upload) { return !direction || std::strcmp(direction, upload ? "up" : "down") == 0; };
+    for (bool upload : {true, false})
+        if (wanted(upload)) {
+            const SmallRun warm = runSmall(upload, count);
+            std::printf("warm-up, not counted: plain %s %d x 4 KiB %s%.1f files/s\n", upload ? "upload" : "download",
+                        count, warm.ok ? "" : "FAILED ", warm.files_per_second);
+        }
+    std::vector<double> ratios[2];
+    for (int round = 0; round < rounds; ++round) {
+        RsyncRun rsync_run;
+        bool rsync_ok = false;
+        SmallRun runs[2];
+        // Steps: 0 rsync, 1 the engine up, 2 the engine down.
+        for (size_t step : roundOrder(3, round)) {
+            if (step == 0)
+                rsync_ok = have_rsync && rsync.round(rsync_run);
+            else if (wanted(step == 1))
+                runs[step == 1] = runSmall(step == 1, count);
+        }
+        if (rsync_ok)
+            reportRsyncSmall(count, rsync_run);
+        for (bool upload : {true, false})
+            if (wanted(upload)) {
+                reportSmall(upload, count, runs[upload], rsync_ok ? &rsync_run : nullptr);
+                const double rsync_seconds = upload ? rsync_run.up_seconds : rsync_run.down_seconds;
+                if (rsync_ok && rsync_seconds > 0)
+                    ratios[upload].push_back(runs[upload].files_per_second / (count / rsync_seconds));
+            }
+    }
+    for (bool upload : {true, false})
+        if (wanted(upload) && !ratios[upload].empty())
+            std::printf("loopback %s %d x 4 KiB, x rsync daemon: %s\n", upload ? "upload" : "download", count,
+                        describeSpread(spreadOf(ratios[upload])).c_str());
 }
 
 // What one run through the relay cost.
@@ -447,8 +808,10 @@ struct LinkRun {
 // --limit-mbps: the engine paces itself instead of the link pacing it.
 uint64_t g_engine_limit_kBps = 0;
 
+// digests, when given, are the digests of the files fill makes, in order.
 LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkRelay::Options& options,
-                        const std::function<std::vector<std::string>(e2e::Loopback&, bool)>& fill)
+                        const std::function<std::vector<std::string>(e2e::Loopback&, bool)>& fill,
+                        const std::vector<std::string>* digests = nullptr)
 {
     LinkRun run;
     std::unique_ptr<qm_test::LinkRelay> relay;
@@ -503,10 +866,11 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
     run.ok = ok && done.size() == ids.size();
     for (const ResumeInfo& info : done)
         run.ok = run.ok && info.local_state == ResumeInfo::RI_DONE;
-    for (const std::string& name : names) {
-        const std::string source = upload ? loop.localPath(name) : loop.sharePath(name);
-        const std::string target = upload ? loop.sharePath(name) : loop.localPath(name);
-        run.ok = run.ok && e2e::sha256File(source) == e2e::sha256File(target);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string source = upload ? loop.localPath(names[i]) : loop.sharePath(names[i]);
+        const std::string target = upload ? loop.sharePath(names[i]) : loop.localPath(names[i]);
+        const std::string expected = digests && i < digests->size() ? (*digests)[i] : quarterDigests(source);
+        run.ok = run.ok && !expected.empty() && quarterDigests(target) == expected;
     }
     return run;
 }
@@ -572,7 +936,8 @@ void printReceiverCpu(const std::string& key, const LinkRun& run, uint64_t bytes
 }
 
 int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, const char* direction,
-                   const char* only_mode, const char* only_corpus, bool large_only, const std::string& build_dir)
+                   const char* only_mode, const char* only_corpus, bool large_only, const std::string& build_dir,
+                   int rounds)
 {
     qm_test::LinkRelay::Options options;
     // Half the round trip each way, to the microsecond (a LAN's is 0.2 ms).
@@ -680,54 +1045,94 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
                     (upload ? rsync.up_receiver_cpu : rsync.down_receiver_cpu) * 1e3 / (corpus_bytes / 1e6));
         }
     }
-    const e2e::Mode modes[] = {
-        {"plain", false, false}, {"tls", true, false}, {"lz4", false, true}, {"tls+lz4", true, true}};
-    double plain_seconds[2] = {0, 0};
-    for (const e2e::Mode& mode : modes) {
-        if (only_mode ? !modeWanted(only_mode, mode.name) : !compressible && mode.compressed)
-            continue;
-        for (bool upload : {true, false}) {
-            if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
-                continue;
-            const LinkRun run = runThroughRelay(mode, upload, options, [&](e2e::Loopback& loop, bool up) {
+    // Each file's digest, taken once: every copy is checked against it.
+    std::vector<std::string> corpus_digests;
+    for (const std::string& name : corpus_names)
+        corpus_digests.push_back(quarterDigests(corpus_dir.path() + "/" + name));
+    const std::string corpus_name = compressible ? "compressible" : "random";
+    // One large transfer through the relay, its line and rows; its ratio to
+    // plain where plain's time is known (> 0). Its seconds, 0 when it failed.
+    auto runOne = [&](const e2e::Mode& mode, bool upload, double plain_seconds) {
+        const LinkRun run = runThroughRelay(
+            mode, upload, options,
+            [&](e2e::Loopback& loop, bool up) {
                 for (const std::string& name : corpus_names) {
                     const std::string target = up ? loop.localPath(name) : loop.sharePath(name);
                     ::mkdir(target.substr(0, target.find_last_of('/')).c_str(), 0755);
                     linkOrCopy(corpus_dir.path() + "/" + name, target);
                 }
                 return corpus_names;
-            });
-            all_ok = all_ok && run.ok;
-            if (!mode.encrypted && !mode.compressed)
-                plain_seconds[upload] = run.seconds;
-            const std::string key = std::string(link_key) + " " + mode.name + " " + (upload ? "up" : "down") + " " +
-                                    (compressible ? "compressible" : "random");
-            std::printf("%-8s %-8s %s %llu MiB: %s%.1f MB/s, CPU engines %.2f s (%.3f s per s), relay %.2f s",
-                        mode.name, upload ? "upload" : "download", compressible ? "compressible" : "random",
-                        static_cast<unsigned long long>(corpus_bytes >> 20), run.ok ? "" : "FAILED ",
-                        corpus_bytes / 1e6 / run.seconds, run.engines_cpu, run.engines_cpu / run.seconds,
-                        run.relay_cpu);
-            row(key + " MB/s", corpus_bytes / 1e6 / run.seconds);
-            if (plain_seconds[upload] > 0) {
-                std::printf(", %.2f x plain", plain_seconds[upload] / run.seconds);
-                row(key + " x plain", plain_seconds[upload] / run.seconds);
+            },
+            &corpus_digests);
+        all_ok = all_ok && run.ok;
+        const std::string key =
+            std::string(link_key) + " " + mode.name + " " + (upload ? "up" : "down") + " " + corpus_name;
+        std::printf("%-8s %-8s %s %llu MiB: %s%.1f MB/s, CPU engines %.2f s (%.3f s per s), relay %.2f s", mode.name,
+                    upload ? "upload" : "download", corpus_name.c_str(),
+                    static_cast<unsigned long long>(corpus_bytes >> 20), run.ok ? "" : "FAILED ",
+                    corpus_bytes / 1e6 / run.seconds, run.engines_cpu, run.engines_cpu / run.seconds, run.relay_cpu);
+        row(key + " MB/s", corpus_bytes / 1e6 / run.seconds);
+        if (plain_seconds > 0) {
+            std::printf(", %.2f x plain", plain_seconds / run.seconds);
+            row(key + " x plain", plain_seconds / run.seconds);
+        }
+        if (have_rsync) {
+            const double rsync_seconds = upload ? rsync.up_seconds : rsync.down_seconds;
+            const double setup = upload ? rsync.up_setup_seconds : rsync.down_setup_seconds;
+            std::printf(", %.2f x rsync daemon's rate (%.2f x without its %.0f ms of set-up), %.2f x its CPU per "
+                        "s (both ends)",
+                        rsync_seconds / run.seconds, (rsync_seconds - setup) / run.seconds, setup * 1e3,
+                        (run.engines_cpu / run.seconds) / ((upload ? rsync.up_cpu : rsync.down_cpu) / rsync_seconds));
+            row(key + " x rsync", rsync_seconds / run.seconds);
+            row(key + " without rsync's set-up x rsync", (rsync_seconds - setup) / run.seconds);
+        }
+        std::printf("\n");
+        printReceiverCpu(key, run, corpus_bytes, rate_mbps > 0 || g_engine_limit_kBps > 0, upload, have_rsync, rsync,
+                         corpus_bytes);
+        printEndsCpu(key, run.ends, corpus_bytes / 1048576.0);
+        flushRows();
+        return run.ok ? run.seconds : 0.0;
+    };
+    // Without --mode: plain and TLS, and the compressed modes on the
+    // compressible corpus.
+    const std::vector<e2e::Mode> modes = modesInRounds(only_mode, only_mode || compressible);
+    for (bool upload : {true, false}) {
+        if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
+            continue;
+        if (rounds <= 0) {
+            double plain_seconds = 0;
+            for (const e2e::Mode& mode : modes) {
+                if (std::strcmp(mode.name, "plain") == 0 && only_mode && !modeWanted(only_mode, "plain"))
+                    continue;
+                const double seconds = runOne(mode, upload, plain_seconds);
+                if (std::strcmp(mode.name, "plain") == 0)
+                    plain_seconds = seconds;
             }
-            if (have_rsync) {
-                const double rsync_seconds = upload ? rsync.up_seconds : rsync.down_seconds;
-                const double setup = upload ? rsync.up_setup_seconds : rsync.down_setup_seconds;
-                std::printf(", %.2f x rsync daemon's rate (%.2f x without its %.0f ms of set-up), %.2f x its CPU per "
-                            "s (both ends)",
-                            rsync_seconds / run.seconds, (rsync_seconds - setup) / run.seconds, setup * 1e3,
-                            (run.engines_cpu / run.seconds) / ((upload ? rsync.up_cpu : rsync.down_cpu) / rsync_seconds));
-                row(key + " x rsync", rsync_seconds / run.seconds);
-                row(key + " without rsync's set-up x rsync", (rsync_seconds - setup) / run.seconds);
+            continue;
+        }
+        std::printf("warm-up, not counted: ");
+        g_rows_discarded = true;
+        runOne(modes[0], upload, 0);
+        g_rows_discarded = false;
+        std::vector<std::vector<double>> rates(modes.size());
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<double> seconds(modes.size(), 0.0);
+            for (size_t i : roundOrder(modes.size(), round)) {
+                seconds[i] = runOne(modes[i], upload, 0);
+                rates[i].push_back(seconds[i] > 0 ? corpus_bytes / 1e6 / seconds[i] : 0.0);
+            }
+            std::printf("round %d of %d:", round + 1, rounds);
+            for (size_t i = 1; i < modes.size(); ++i) {
+                const double ratio = seconds[i] > 0 ? seconds[0] / seconds[i] : 0.0;
+                std::printf(" %s %.2f x plain", modes[i].name, ratio);
+                row(std::string(link_key) + " " + modes[i].name + " " + (upload ? "up" : "down") + " " +
+                        corpus_name + " x plain",
+                    ratio);
             }
             std::printf("\n");
-            printReceiverCpu(key, run, corpus_bytes, rate_mbps > 0 || g_engine_limit_kBps > 0, upload,
-                             have_rsync, rsync, corpus_bytes);
-            printEndsCpu(key, run.ends, corpus_bytes / 1048576.0);
             flushRows();
         }
+        roundsSummary(modes, rates, link_key, upload, corpus_name);
     }
     return all_ok ? 0 : 1;
 }
@@ -745,8 +1150,9 @@ std::string buildDirOf(const std::string& fallback)
 }  // namespace
 
 const char kUsage[] =
-    "Usage: transfer_bench [--quick] [--size MiB] [--files N] [--mode plain,tls,lz4,tls+lz4|none]\n"
+    "Usage: transfer_bench [--quick] [--size MiB] [--files N] [--mode plain,control,tls,lz4,tls+lz4|none]\n"
     "                      [--direction up|down] [--corpus random|compressible] [--large-only] [--large-files N]\n"
+    "                      [--rounds N]\n"
     "                      [--rtt-ms N [--rate-mbps M]] [--limit-mbps M] [--syscalls] [--log LEVEL] [--tmp DIR]\n"
     "                      [--sender-cpus LIST --receiver-cpus LIST [--relay-cpus LIST]]\n"
     "  --sender-cpus, --receiver-cpus: each end on its own cores, as on two machines: every thread of the\n"
@@ -767,6 +1173,7 @@ int main(int argc, char** argv)
     const char* only_corpus = nullptr;
     bool syscalls = false;
     bool large_only = false;
+    int rounds = 0;
     int large_files = 1;
     double rtt_ms = -1;
     double rate_mbps = 0;
@@ -790,6 +1197,8 @@ int main(int argc, char** argv)
             log_level = argv[++i];
         else if (std::strcmp(argv[i], "--syscalls") == 0)
             syscalls = true;
+        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(0, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--large-only") == 0)
             large_only = true;
         else if (std::strcmp(argv[i], "--large-files") == 0 && i + 1 < argc)
@@ -846,7 +1255,7 @@ int main(int argc, char** argv)
     if (rtt_ms >= 0)
         return runLatencyMode(rtt_ms, rate_mbps, files > 0 ? files : 2000,
                               size_mib > 0 ? static_cast<uint64_t>(size_mib) << 20 : 64ull << 20, direction,
-                              only_mode, only_corpus, large_only, buildDirOf(argv[0]));
+                              only_mode, only_corpus, large_only, buildDirOf(argv[0]), rounds);
     if (syscalls)
         return printSyscallsPerMiB(argv[0], size_mib) ? 0 : 1;
     e2e::TempDir log_dir;
@@ -881,7 +1290,7 @@ int main(int argc, char** argv)
     e2e::TempDir corpus_dir;
     std::vector<Corpus> corpora;
     if (!small_only && (!only_corpus || std::strcmp(only_corpus, "random") == 0)) {
-        Corpus random{"random", corpus_dir.path() + "/random", {"random/large"}, large};
+        Corpus random{"random", corpus_dir.path() + "/random", {"random/large"}, large, {}};
         ::mkdir(random.folder.c_str(), 0755);
         if (large_files == 1) {
             e2e::writeRandomFile(random.folder + "/large", large, 1);
@@ -897,156 +1306,71 @@ int main(int argc, char** argv)
                 random.bytes += each;
             }
         }
+        digestCorpus(random);
         corpora.push_back(random);
     }
     if (!small_only && (!only_corpus || std::strcmp(only_corpus, "compressible") == 0)) {
-        Corpus text{"compressible", corpus_dir.path() + "/corpus", {}, 0};
+        Corpus text{"compressible", corpus_dir.path() + "/corpus", {}, 0, {}};
         text.names = writeCompressibleCorpus(text.folder, large);
         for (const std::string& name : text.names) {
             struct stat st;
             if (::stat((corpus_dir.path() + "/" + name).c_str(), &st) == 0)
                 text.bytes += static_cast<uint64_t>(st.st_size);
         }
+        digestCorpus(text);
         corpora.push_back(text);
     }
     const std::string build_dir = buildDirOf(argv[0]);
-    const e2e::Mode modes[] = {
-        {"plain", false, false}, {"tls", true, false}, {"lz4", false, true}, {"tls+lz4", true, true}};
     for (const Corpus& corpus : corpora) {
-        RsyncRun rsync;
-        const bool have_rsync = !large_only && runRsyncDaemon(build_dir, corpus.folder, 0, 0, rsync);
-        if (have_rsync) {
-            std::printf("rsync daemon, loopback, %s corpus (%.0f MiB): download %.1f MB/s, upload %.1f MB/s, CPU "
-                        "%.2f / %.2f ms per MiB (both ends); set-up (a run with nothing to move) %.0f / %.0f ms; "
-                        "rsync -a to and from its daemon on 127.0.0.1, no ssh (bench/rsync_over_link.sh)\n",
-                        corpus.name.c_str(), corpus.bytes / 1048576.0, corpus.bytes / 1048576.0 / rsync.down_seconds,
-                        corpus.bytes / 1048576.0 / rsync.up_seconds, rsync.down_cpu * 1e3 / (corpus.bytes / 1048576.0),
-                        rsync.up_cpu * 1e3 / (corpus.bytes / 1048576.0), rsync.down_setup_seconds * 1e3,
-                        rsync.up_setup_seconds * 1e3);
-            row(std::string("loopback rsync down ") + corpus.name + " MB/s",
-                corpus.bytes / 1048576.0 / rsync.down_seconds);
-            row(std::string("loopback rsync up ") + corpus.name + " MB/s", corpus.bytes / 1048576.0 / rsync.up_seconds);
+        LoopbackYardsticks yardsticks;
+        yardsticks.raw = raw;
+        yardsticks.raw_file = raw_file;
+        yardsticks.lz4_library = lz4_library;
+        if (rounds > 0) {
+            runLargeRounds(modesInRounds(only_mode), direction, corpus, yardsticks, rounds,
+                           large_only ? std::string() : build_dir);
+            continue;
         }
+        yardsticks.have_rsync = !large_only && runRsyncDaemon(build_dir, corpus.folder, 0, 0, yardsticks.rsync);
+        if (yardsticks.have_rsync)
+            reportRsyncLarge(corpus, yardsticks.rsync);
         double plain_mbps[2] = {0, 0};
-        for (const e2e::Mode& mode : modes) {
-            if (!modeWanted(only_mode, mode.name))
+        for (const e2e::Mode& mode : kLargeModes) {
+            if (!largeModeWanted(only_mode, mode.name))
                 continue;
             for (bool upload : {true, false}) {
                 if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
                     continue;
-                double mbps = 0;
-                const uint64_t calls_before = ioSyscalls();
-                double cpu_seconds = 0, receiver_cpu_seconds = 0;
-                double loop_cpu_seconds[2] = {0, 0};
-                EndsCpu ends;
-                const bool ok =
-                    runLarge(mode, upload, corpus, mbps, cpu_seconds, receiver_cpu_seconds, loop_cpu_seconds, ends);
-                const std::string key =
-                    std::string("loopback ") + mode.name + (upload ? " up " : " down ") + corpus.name;
-                row(key + " MB/s", ok ? mbps : 0.0);
-                const double mib = corpus.bytes / 1048576.0;
-                const double calls_per_mib = (ioSyscalls() - calls_before) / mib;
-                const double cpu_ms_per_mib = cpu_seconds * 1e3 / mib;
-                if (!mode.encrypted && !mode.compressed)
-                    plain_mbps[upload] = mbps;
-                std::printf("%-8s %-8s %-12s %.0f MiB: %s%.1f MB/s, %.2f x raw socket, %.2f x raw into a file, ",
-                            mode.name, upload ? "upload" : "download", corpus.name.c_str(), mib, ok ? "" : "FAILED ", mbps,
-                            raw > 0 ? mbps / raw : 0.0, raw_file > 0 ? mbps / raw_file : 0.0);
-                if (plain_mbps[upload] > 0) {
-                    std::printf("%.2f x plain, ", mbps / plain_mbps[upload]);
-                    row(key + " x plain", mbps / plain_mbps[upload]);
-                }
-                if (have_rsync) {
-                    const double ratio = mbps / (mib / (upload ? rsync.up_seconds : rsync.down_seconds));
-                    // rsync's whole run, as a user times it, counts its
-                    // connection, greeting and file lists (about 0.1 s here),
-                    // which the engine's open connections do not pay again.
-                    const double seconds = upload ? rsync.up_seconds : rsync.down_seconds;
-                    const double setup = upload ? rsync.up_setup_seconds : rsync.down_setup_seconds;
-                    const double moving = seconds - setup > 0 ? seconds - setup : seconds;
-                    std::printf("%.2f x rsync daemon (%.2f x without its %.0f ms of set-up), ", ratio,
-                                mbps / (mib / moving), setup * 1e3);
-                    row(key + " x rsync", ratio);
-                    row(key + " without rsync's set-up x rsync", mbps / (mib / moving));
-                }
-                if (mode.compressed)
-                    std::printf("%.2f x lz4 library, ", lz4_library > 0 ? mbps / lz4_library : 0.0);
-                std::printf("%.0f read/write calls per MiB (socket send/recv not counted), CPU %.2f ms per MiB "
-                            "(both ends), %.2f the receiving end's; loop threads %.2f / %.2f ms per MiB "
-                            "(receiving / sending)\n",
-                            calls_per_mib, cpu_ms_per_mib, receiver_cpu_seconds * 1e3 / mib,
-                            loop_cpu_seconds[0] * 1e3 / mib, loop_cpu_seconds[1] * 1e3 / mib);
-                printEndsCpu(key, ends, mib);
-                // The share of a core each end's engine loop kept busy: near
-                // 1 it, not the cores, sets the pace (it runs the cipher of
-                // every connection of its end).
-                if (ok && mbps > 0) {
-                    row(key + " sending loop busy", loop_cpu_seconds[1] * mbps / mib);
-                    row(key + " receiving loop busy", loop_cpu_seconds[0] * mbps / mib);
-                }
-                flushRows();
+                const LargeRun run = runLargeAndReport(mode, upload, corpus, yardsticks, plain_mbps[upload]);
+                if (std::strcmp(mode.name, "plain") == 0)
+                    plain_mbps[upload] = run.mbps;
             }
         }
     }
     if (large_only)
         return 0;
     std::printf("small files under %s (%s)\n", root.c_str(), fileSystemName(root));
-    RsyncRun rsync_small;
-    bool have_rsync_small = false;
+    // rsync's daemon moves the same files where it is installed.
+    std::string tree;
     if (modeWanted(only_mode, "none") || modeWanted(only_mode, "plain")) {
-        const std::string tree = corpus_dir.path() + "/small";
+        tree = corpus_dir.path() + "/small";
         ::mkdir(tree.c_str(), 0755);
         for (int i = 0; i < small_count; ++i)
             e2e::writeRandomFile(tree + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
-        have_rsync_small = runRsyncDaemon(build_dir, tree, 0, 0, rsync_small);
-        if (have_rsync_small) {
-            std::printf("rsync daemon, loopback, %d x 4 KiB: download %.1f files/s, upload %.1f files/s, CPU %.1f / "
-                        "%.1f us per file (both ends), %.1f / %.1f the receiving end's\n",
-                        small_count, small_count / rsync_small.down_seconds, small_count / rsync_small.up_seconds,
-                        rsync_small.down_cpu * 1e6 / small_count, rsync_small.up_cpu * 1e6 / small_count,
-                        rsync_small.down_receiver_cpu * 1e6 / small_count,
-                        rsync_small.up_receiver_cpu * 1e6 / small_count);
-            const std::string rsync_key = "loopback rsync " + std::to_string(small_count) + " small ";
-            row(rsync_key + "down files/s", small_count / rsync_small.down_seconds);
-            row(rsync_key + "up files/s", small_count / rsync_small.up_seconds);
-            row(rsync_key + "down receiver CPU us/file", rsync_small.down_receiver_cpu * 1e6 / small_count);
-            row(rsync_key + "up receiver CPU us/file", rsync_small.up_receiver_cpu * 1e6 / small_count);
-        }
     }
-    for (bool upload : {true, false}) {
-        if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
-            continue;
-        double rate = 0;
-        double cpu_us = 0, receiver_us = 0;
-        const bool ok = runSmall(upload, small_count, rate, cpu_us, receiver_us);
-        const std::string key = "loopback " + std::to_string(small_count) + " small " + (upload ? "up" : "down");
-        row(key + " files/s", ok ? rate : 0.0);
-        std::printf("plain    %-8s %d x 4 KiB: %s%.1f files/s, %.1f us per file, ", upload ? "upload" : "download",
-                    small_count, ok ? "" : "FAILED ", rate, rate > 0 ? 1e6 / rate : 0.0);
-        if (have_rsync_small) {
-            const double seconds = upload ? rsync_small.up_seconds : rsync_small.down_seconds;
-            const double ratio = rate / (small_count / seconds);
-            // The engine is timed from its first request, its connections
-            // made: rsync's whole run also counts its connection, greeting
-            // and file lists, a large part of a short run.
-            const double setup = upload ? rsync_small.up_setup_seconds : rsync_small.down_setup_seconds;
-            const double moving = seconds - setup > 0 ? seconds - setup : seconds;
-            std::printf("%.2f x rsync daemon (%.2f x without its %.0f ms of set-up), ", ratio,
-                        rate / (small_count / moving), setup * 1e3);
-            row(key + " x rsync", ratio);
-            row(key + " without rsync's set-up x rsync", rate / (small_count / moving));
+    if (rounds > 0) {
+        runSmallRounds(build_dir, tree, small_count, direction, rounds);
+    } else {
+        RsyncRun rsync_small;
+        const bool have_rsync_small = !tree.empty() && runRsyncDaemon(build_dir, tree, 0, 0, rsync_small);
+        if (have_rsync_small)
+            reportRsyncSmall(small_count, rsync_small);
+        for (bool upload : {true, false}) {
+            if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
+                continue;
+            const SmallRun run = runSmall(upload, small_count);
+            reportSmall(upload, small_count, run, have_rsync_small ? &rsync_small : nullptr);
         }
-        std::printf("CPU %.1f us per file (both ends), %.1f the receiving end's", cpu_us, receiver_us);
-        row(key + " receiver CPU us/file", receiver_us);
-        if (have_rsync_small) {
-            const double rsync_us =
-                (upload ? rsync_small.up_receiver_cpu : rsync_small.down_receiver_cpu) * 1e6 / small_count;
-            std::printf(" (%.2f x rsync's)", rsync_us > 0 ? receiver_us / rsync_us : 0.0);
-            if (rsync_us > 0)
-                row(key + " receiver CPU x rsync", receiver_us / rsync_us);
-        }
-        std::printf("\n");
-        flushRows();
     }
     const FileSteps steps = replayReceiverSteps(small_count);
     std::printf("receiver's file steps alone, us per file: temp file %.1f, write %.1f, fsync %.1f, rename %.1f, "

@@ -138,26 +138,63 @@ std::vector<std::string> writeCompressibleCorpus(const std::string& folder, uint
     return {base + "/prose.txt", base + "/server.log", base + "/orders.sqlite"};
 }
 
+namespace {
+
+// Reads the script's line of one run; false when there is none.
+bool readRsyncLine(FILE* from, RsyncRun& run)
+{
+    char line[512];
+    double up_client = 0, down_daemon = 0;
+    while (from && std::fgets(line, sizeof(line), from))
+        if (std::sscanf(line,
+                        "seconds down %lf up %lf cpu down %lf up %lf client down %lf up %lf daemon down %lf up %lf "
+                        "setup down %lf up %lf setup receiver cpu down %lf up %lf",
+                        &run.down_seconds, &run.up_seconds, &run.down_cpu, &run.up_cpu, &run.down_receiver_cpu,
+                        &up_client, &down_daemon, &run.up_receiver_cpu, &run.down_setup_seconds,
+                        &run.up_setup_seconds, &run.down_setup_receiver_cpu, &run.up_setup_receiver_cpu) >= 10)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool runRsyncDaemon(const std::string& build_dir, const std::string& folder, double rtt_ms, double rate_mbps,
                     RsyncRun& run)
 {
+    RsyncSession session;
+    return session.start(build_dir, folder, rtt_ms, rate_mbps) && session.round(run);
+}
+
+RsyncSession::~RsyncSession()
+{
+    stop();
+}
+
+bool RsyncSession::start(const std::string& build_dir, const std::string& folder, double rtt_ms, double rate_mbps)
+{
+    stop();
     if (::access("/usr/bin/rsync", X_OK) != 0)
         return false;
     const std::string script = std::string(QM_SOURCE_DIR) + "/bench/rsync_over_link.sh";
     char rtt[32];
     std::snprintf(rtt, sizeof(rtt), "%g", rtt_ms);  // a LAN's 0.2 ms stays 0.2
-    std::vector<std::string> args = {"bash", script, build_dir, rtt, "--tree", folder};
+    std::vector<std::string> args = {"bash", script, build_dir, rtt, "--tree", folder, "--serve"};
     if (rate_mbps > 0) {
         args.push_back("--rate-mbps");
         args.push_back(std::to_string(rate_mbps));
     }
-    int out[2];
+    int out[2], in[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return false;
-    const pid_t child = ::fork();
-    if (child < 0) {
+    if (::pipe2(in, O_CLOEXEC) != 0) {
         ::close(out[0]);
         ::close(out[1]);
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        for (int fd : {out[0], out[1], in[0], in[1]})
+            ::close(fd);
         return false;
     }
     if (child == 0) {
@@ -165,7 +202,8 @@ bool runRsyncDaemon(const std::string& build_dir, const std::string& folder, dou
         // daemon and relay and removes its folder.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int null = ::open("/dev/null", O_WRONLY);
-        if (::dup2(out[1], STDOUT_FILENO) < 0 || null < 0 || ::dup2(null, STDERR_FILENO) < 0)
+        if (::dup2(out[1], STDOUT_FILENO) < 0 || ::dup2(in[0], STDIN_FILENO) < 0 || null < 0 ||
+            ::dup2(null, STDERR_FILENO) < 0)
             ::_exit(126);
         std::vector<char*> argv;
         for (std::string& arg : args)
@@ -175,26 +213,46 @@ bool runRsyncDaemon(const std::string& build_dir, const std::string& folder, dou
         ::_exit(127);
     }
     ::close(out[1]);
-    FILE* pipe = ::fdopen(out[0], "r");
-    char line[512];
-    bool found = false;
-    double up_client = 0, down_daemon = 0;
-    while (pipe && std::fgets(line, sizeof(line), pipe))
-        if (std::sscanf(line,
-                        "seconds down %lf up %lf cpu down %lf up %lf client down %lf up %lf daemon down %lf up %lf "
-                        "setup down %lf up %lf setup receiver cpu down %lf up %lf",
-                        &run.down_seconds, &run.up_seconds, &run.down_cpu, &run.up_cpu, &run.down_receiver_cpu,
-                        &up_client, &down_daemon, &run.up_receiver_cpu, &run.down_setup_seconds,
-                        &run.up_setup_seconds, &run.down_setup_receiver_cpu, &run.up_setup_receiver_cpu) >= 10)
-            found = true;
-    if (pipe)
-        std::fclose(pipe);
-    else
+    ::close(in[0]);
+    m_pid = child;
+    m_from = ::fdopen(out[0], "r");
+    m_to = ::fdopen(in[1], "w");
+    if (!m_from)
         ::close(out[0]);
-    int status = 0;
-    pid_t waited;
-    do
-        waited = ::waitpid(child, &status, 0);
-    while (waited < 0 && errno == EINTR);
-    return waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && found;
+    if (!m_to)
+        ::close(in[1]);
+    if (!m_from || !m_to) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+bool RsyncSession::round(RsyncRun& run)
+{
+    if (!m_to || !m_from)
+        return false;
+    // One line asks for one round; the script answers with one line.
+    if (std::fputs("round\n", m_to) < 0 || std::fflush(m_to) != 0)
+        return false;
+    return readRsyncLine(m_from, run);
+}
+
+void RsyncSession::stop()
+{
+    // End of input ends the script, which stops its daemon and relay.
+    if (m_to)
+        std::fclose(m_to);
+    m_to = nullptr;
+    if (m_from)
+        std::fclose(m_from);
+    m_from = nullptr;
+    if (m_pid > 0) {
+        int status = 0;
+        pid_t waited;
+        do
+            waited = ::waitpid(m_pid, &status, 0);
+        while (waited < 0 && errno == EINTR);
+    }
+    m_pid = -1;
 }

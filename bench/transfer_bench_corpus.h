@@ -3,6 +3,7 @@
 // compressible one (prose, a server log, an SQLite database), and the
 // rsync daemon it compares with.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,3 +32,26 @@ struct RsyncRun {
 };
 bool runRsyncDaemon(const std::string& build_dir, const std::string& folder, double rtt_ms, double rate_mbps,
                     RsyncRun& run);
+
+// rsync's daemon kept running over one folder (bench/rsync_over_link.sh
+// --serve), so that its runs can take turns with the engine's: each
+// round() moves the folder down and up once more, into fresh folders.
+class RsyncSession {
+public:
+    RsyncSession() = default;
+    ~RsyncSession();
+    RsyncSession(const RsyncSession&) = delete;
+    RsyncSession& operator=(const RsyncSession&) = delete;
+
+    // False when rsync is not installed or the script could not start.
+    bool start(const std::string& build_dir, const std::string& folder, double rtt_ms, double rate_mbps);
+    // False when the round failed or the session is not started.
+    bool round(RsyncRun& run);
+
+private:
+    void stop();
+
+    int m_pid = -1;
+    FILE* m_to = nullptr;
+    FILE* m_from = nullptr;
+};

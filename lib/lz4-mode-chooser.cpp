@@ -48,9 +48,11 @@ void LZ4ModeChooser::took(size_t bytes)
         if (m_start_backlog_seen && now < m_start_backlog_at + kStartBacklogUs)
             return;
     }
-    if (elapsed < (m_first_period ? kFirstPeriodUs : kPeriodUs) || m_period_bytes < kPeriodMinBytes)
+    if (m_period_bytes < kPeriodMinBytes)
         return;
-    const double rate = static_cast<double>(m_period_bytes) * 1e6 / static_cast<double>(elapsed);
+    const double rate = elapsed > 0 ? static_cast<double>(m_period_bytes) * 1e6 / static_cast<double>(elapsed) : 0;
+    if (elapsed < (m_first_period ? kFirstPeriodUs : kPeriodUs) && !tryLost(elapsed, rate))
+        return;
     m_period_start = now;
     m_period_bytes = 0;
     const bool first = m_first_period;
@@ -65,6 +67,16 @@ bool LZ4ModeChooser::startsSlow(uint64_t now, uint64_t elapsed) const
         return true;
     return elapsed >= kFirstPeriodUs &&
            static_cast<double>(m_period_bytes) * 1e6 < kSlowStartRate * static_cast<double>(elapsed);
+}
+
+bool LZ4ModeChooser::tryLost(uint64_t elapsed, double rate) const
+{
+    // The other mode's rate as the try began: a try behind it by the margin
+    // so far has lost. Its first blocks, if anything, came faster than the
+    // rest (slots to fill, a socket buffer with room), so it only falls
+    // further behind.
+    const double left = m_rate[m_storing ? 0 : 1];
+    return m_trying && elapsed >= kTryVerdictUs && left > 0 && rate * kMargin < left;
 }
 
 void LZ4ModeChooser::compressFrom(uint64_t now)

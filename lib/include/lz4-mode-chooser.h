@@ -62,6 +62,12 @@ public:
     // The other mode must take input this much faster to be kept: rates of
     // one period swing with the machine's load.
     static constexpr double kMargin = 1.15;
+    // A try whose rate falls behind the mode it left by that margin ends
+    // once it has lasted this long (and kPeriodMinBytes): a losing try of
+    // compressing on a fast link, where the receiver sets the pace now and
+    // then and so holds a backlog, took the connection's pace down by a
+    // third for its whole period.
+    static constexpr uint64_t kTryVerdictUs = kPeriodUs / 4;
     // Storing is tried after a period in which the link waited for at least
     // one block in this many (a slow link's sender: a few in its first
     // period; one whose coders are the limit: a quarter to a third), and
@@ -110,6 +116,8 @@ public:
 
 private:
     void periodEnded(double rate, bool first);
+    // A try so far behind the mode it left that it has lost already.
+    bool tryLost(uint64_t elapsed, double rate) const;
     // The first period shows a link slower than storing suits.
     bool startsSlow(uint64_t now, uint64_t elapsed) const;
     void compressFrom(uint64_t now);

@@ -89,16 +89,21 @@ void FileFinisher::hand(FinishedFileBatch& batch, const std::vector<FileKey>& fi
         batch.flush();
         return;
     }
-    if (m_files_held > 0 && m_files_held + files.size() > kMaxFilesHeld)
+    // The keys name the batch's files, those in memory among them.
+    const size_t in_memory = batch.filesInMemory();
+    const size_t with_descriptor = files.size() > in_memory ? files.size() - in_memory : 0;
+    if ((m_files_held > 0 && m_files_held + with_descriptor > kMaxFilesHeld) ||
+        (m_files_in_memory_held > 0 && m_files_in_memory_held + in_memory > kMaxFilesInMemoryHeld))
         settle();
-    m_files_held += files.size();
+    m_files_held += with_descriptor;
+    m_files_in_memory_held += in_memory;
     const size_t bytes = batch.bytesHeld();
     m_bytes_held += bytes;
     for (const FileKey& file : files)
         ++m_finishing[file];
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_handed.push_back(Handed{std::move(batch), files, bytes});
+        m_handed.push_back(Handed{std::move(batch), files, bytes, in_memory, with_descriptor});
     }
     m_work_to_do.notify_one();
 }
@@ -169,7 +174,8 @@ void FileFinisher::announceCommitted()
             m_committed.pop_front();
         }
         handed.batch.announce();
-        m_files_held -= handed.files.size();
+        m_files_held -= handed.with_descriptor;
+        m_files_in_memory_held -= handed.in_memory;
         m_bytes_held -= handed.bytes;
         for (const FileKey& file : handed.files) {
             auto it = m_finishing.find(file);

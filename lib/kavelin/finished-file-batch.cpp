@@ -27,6 +27,7 @@ FinishedFileBatch::FinishedFileBatch(FinishedFileBatch&& other) noexcept
 {
     m_entries.swap(other.m_entries);
     std::swap(m_bytes_held, other.m_bytes_held);
+    std::swap(m_files_in_memory, other.m_files_in_memory);
 }
 
 FinishedFileBatch& FinishedFileBatch::operator=(FinishedFileBatch&& other) noexcept
@@ -35,6 +36,7 @@ FinishedFileBatch& FinishedFileBatch::operator=(FinishedFileBatch&& other) noexc
         flush();
         m_entries.swap(other.m_entries);
         std::swap(m_bytes_held, other.m_bytes_held);
+        std::swap(m_files_in_memory, other.m_files_in_memory);
     }
     return *this;
 }
@@ -104,6 +106,7 @@ void FinishedFileBatch::addBytes(const std::string& location, std::string&& byte
 {
     reserveOnce();
     m_bytes_held += bytes.size();
+    ++m_files_in_memory;
     m_entries.push_back(Entry{-1, std::string(), destination, parentFolder(destination), std::move(announce),
                               std::move(failed), 0, IN_SYNC, mtime, false, location, std::move(bytes), false});
 }
@@ -127,6 +130,7 @@ void FinishedFileBatch::makeFiles(const std::vector<FinishedFileBatch*>& batches
             entry.bytes.clear();
         }
         batch->m_bytes_held = 0;
+        batch->m_files_in_memory = 0;
     }
 }
 
@@ -223,6 +227,7 @@ void FinishedFileBatch::announce()
     std::vector<Entry> entries;
     entries.swap(m_entries);
     m_bytes_held = 0;
+    m_files_in_memory = 0;
     for (const Entry& entry : entries) {
         if (entry.error == 0)
             entry.announce();

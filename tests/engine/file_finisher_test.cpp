@@ -264,6 +264,64 @@ TEST_F(FileFinisherTest, HandingOverPastTheBoundSettlesTheFilesHeldFirst)
     EXPECT_EQ((std::vector<std::string>{"done first", "done second"}), whats());
 }
 
+// The file system's calls without a file system: files in memory are
+// "made" as descriptors of /dev/null and every step succeeds, so that
+// thousands of them cost the test nothing.
+class NoDiskSync : public FileSync {
+public:
+    int createWith(const std::string& location, const std::string&, std::string& temp) override
+    {
+        temp = location + ".made";
+        return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
+    int syncAndClose(int fd) override { return ::close(fd) == 0 ? 0 : errno; }
+    int rename(const std::string&, const std::string&) override { return 0; }
+    void syncFolder(const std::string&) override {}
+};
+
+// Files handed over in memory hold no descriptor: the bound of descriptors
+// held does not make the loop wait for them, but their own bound does.
+TEST_F(FileFinisherTest, FilesInMemorySettleOnlyPastTheirOwnBound)
+{
+    struct Case {
+        const char* what;
+        size_t first_files;
+        bool settles;
+    };
+    const Case cases[] = {
+        {"past the bound of descriptors", FileFinisher::kMaxFilesHeld + 44, false},
+        {"past the bound of files in memory", FileFinisher::kMaxFilesInMemoryHeld - 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        NoDiskSync sync;
+        FileFinisher finisher(base.get(), EngineClock(), sync);
+        uint64_t token = 0;
+        auto handInMemory = [&](size_t count) {
+            FinishedFileBatch batch;
+            std::vector<FileFinisher::FileKey> keys;
+            for (size_t i = 0; i < count; ++i) {
+                const std::string name = dir.file("m" + std::to_string(++token));
+                batch.addBytes(
+                    name, "x", name, [this] { seen.push_back(Seen{"done", true, true}); },
+                    [this](int, FinishedFileBatch::FailedStep) { seen.push_back(Seen{"failed", true, false}); });
+                keys.emplace_back(1, token);
+            }
+            EXPECT_EQ(count, batch.filesInMemory());
+            finisher.hand(batch, keys);
+        };
+        handInMemory(c.first_files);
+        EXPECT_TRUE(seen.empty());
+        handInMemory(2);
+        // Announcements run on the loop, or when handing over settles first.
+        EXPECT_EQ(c.settles ? c.first_files : 0u, seen.size()) << "announced before the second batch was taken";
+        EXPECT_TRUE(finisher.isFinishing(1, token));
+        runLoopUntil(c.first_files + 2);
+        EXPECT_EQ(std::vector<std::string>(c.first_files + 2, "done"), whats());
+    }
+}
+
 // A file handed over without its descriptor is opened by name to be synced;
 // one that is gone fails at its rename.
 TEST_F(FileFinisherTest, AFileWithoutItsDescriptorIsSyncedByNameOrFailsAtItsRename)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,6 +28,8 @@ struct Link {
 struct Outcome {
     size_t stored = 0;
     size_t switches = 0;
+    // The most blocks compressed in a row, from `count_from` on.
+    size_t longest_compressed = 0;
 };
 
 Outcome simulate(const Link& link, size_t blocks, size_t count_from = 0, bool start_storing = false)
@@ -37,6 +40,7 @@ Outcome simulate(const Link& link, size_t blocks, size_t count_from = 0, bool st
         chooser.startStoring();
     Outcome run;
     bool was = false;
+    size_t compressed_run = 0;
     for (size_t i = 0; i < blocks; ++i) {
         // As the sender does: what it tells comes first, then the block is
         // taken in the mode the chooser then gives.
@@ -51,6 +55,9 @@ Outcome simulate(const Link& link, size_t blocks, size_t count_from = 0, bool st
         was = stored;
         if (i >= count_from && stored)
             ++run.stored;
+        compressed_run = stored ? 0 : compressed_run + 1;
+        if (i >= count_from)
+            run.longest_compressed = std::max(run.longest_compressed, compressed_run);
         now += link.cost(stored, i);
         chooser.took(kBlock);
     }
@@ -167,6 +174,36 @@ TEST(LZ4ModeChooser, StartsStoringAndKeepsItOnlyOverAFastLink)
          60.0 / 20000, 2},
     };
     expectOutcomes(cases, true);
+}
+
+// A fast link whose receiver sets the pace holds a backlog behind stored
+// blocks, which brings tries of compressing; each loses (the coders take the
+// cores the receiver needs, as traced on loopback: 700 MB/s against 1,100
+// stored) and ends once it has clearly lost, not after a whole period. A try
+// that wins is kept as before.
+TEST(LZ4ModeChooser, ALosingTryEndsEarly)
+{
+    // Once the connection has started, the socket backs up behind stored
+    // blocks; compressed ones keep it waiting for the coders.
+    const auto coders_wait = [](bool stored, size_t) { return !stored; };
+    const auto backlog_after_start = [](bool stored, size_t i) { return stored && i >= 1500; };
+    const Link receiver_paced = {
+        [](bool stored, size_t) { return static_cast<uint64_t>(kBlock / (stored ? 1100.0 : 700.0)); }, coders_wait,
+        backlog_after_start};
+    const Outcome losing = simulate(receiver_paced, 60000, 2000, true);
+    EXPECT_GE(losing.switches, 3u) << "compressing was never tried";
+    // A whole period compressed would be 530 blocks.
+    const size_t quarter = LZ4ModeChooser::kTryVerdictUs / static_cast<size_t>(kBlock / 700.0);
+    EXPECT_LE(losing.longest_compressed, quarter + quarter / 4);
+
+    // The link turns slow: the try of compressing wins and is kept.
+    const Link turns_slow = {[](bool stored, size_t i) {
+                                 return i < 3000 ? static_cast<uint64_t>(kBlock / (stored ? 1100.0 : 700.0))
+                                                 : overLink(stored, 125);
+                             },
+                             coders_wait, [](bool, size_t i) { return i >= 1500; }};
+    const Outcome winning = simulate(turns_slow, 40000, 30000, true);
+    EXPECT_LE(static_cast<double>(winning.stored) / 10000.0, 0.1);
 }
 
 // A try that keeps the mode waits twice as long before the next one.

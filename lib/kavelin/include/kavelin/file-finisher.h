@@ -38,10 +38,14 @@ public:
 
     // A received file, named by its peer and token.
     typedef std::pair<uint64_t, uint64_t> FileKey;
-    // Files handed over and not yet announced, each holding its descriptor
+    // Files handed over and not yet announced that hold their descriptors
     // open: beyond it, handing more over first settles the earlier ones, so
     // that a disk slower than the link cannot use up the process's files.
     static constexpr size_t kMaxFilesHeld = 256;
+    // The same for files handed over in memory, which hold no descriptor
+    // until the finisher makes them: their bytes are bounded below, and
+    // this bounds what each costs beside them (its entry, its records).
+    static constexpr size_t kMaxFilesInMemoryHeld = 4096;
     // The bytes of files handed over in memory (FinishedFileBatch::addBytes)
     // and not yet announced are kept below this by the receiving roles: a
     // file that would pass it goes to its temporary file as it arrives.
@@ -76,13 +80,18 @@ private:
         FinishedFileBatch batch;
         std::vector<FileKey> files;
         size_t bytes = 0;
+        size_t in_memory = 0;
+        size_t with_descriptor = 0;
     };
     std::vector<Handed> m_handed;   // not yet taken by the thread
     std::deque<Handed> m_committed; // on disk, not yet announced
     // Files handed over and not yet announced; the service thread's alone.
     std::map<FileKey, unsigned> m_finishing;
+    // Files held with descriptors, files held in memory and their bytes:
+    // the service thread's alone, as m_finishing.
     size_t m_files_held = 0;
-    size_t m_bytes_held = 0;  // the service thread's alone, as m_files_held
+    size_t m_files_in_memory_held = 0;
+    size_t m_bytes_held = 0;
     bool m_committing = false;
     bool m_stopping = false;
     // Stopped, or could not start: batches are finished where handed.

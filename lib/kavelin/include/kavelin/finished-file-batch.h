@@ -52,8 +52,9 @@ public:
     void addBytes(const std::string& location, std::string&& bytes, const std::string& destination,
                   std::function<void()> announce, Failure failed, uint64_t mtime = 0);
     bool empty() const { return m_entries.empty(); }
-    // The bytes of files in memory the batch holds.
+    // The bytes of files in memory the batch holds, and how many they are.
     size_t bytesHeld() const { return m_bytes_held; }
+    size_t filesInMemory() const { return m_files_in_memory; }
     // Puts into bytes, when it has no room of its own, an emptied block that
     // an announced batch of this thread left: a receipt kept in memory then
     // reuses it instead of allocating (and a thread that allocates a few KiB
@@ -118,4 +119,5 @@ private:
 
     std::vector<Entry> m_entries;
     size_t m_bytes_held = 0;
+    size_t m_files_in_memory = 0;
 };

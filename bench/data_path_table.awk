@@ -1,0 +1,61 @@
+# Turns transfer_bench's "row<TAB>key<TAB>value" lines, from any number of
+# runs and rounds, into the table bench/data_path_table.sh prints. Every
+# value of a key is kept: the table gives their median, and for the ratio
+# to plain (or, in rows without one, to rsync's daemon) also its spread. Variables: reps, rounds, fs, secs, cores, load,
+# cmd, machine (what the heading says).
+
+# The value at fraction at (0..1) of the n sorted values v[1..n], linear
+# between two (as most statistics tools take quartiles).
+function quantile(v, n, at,   place, below, part) {
+  place = 1 + at * (n - 1)
+  below = int(place)
+  if (below >= n) return v[n]
+  part = place - below
+  return v[below] + (v[below + 1] - v[below]) * part
+}
+# Sorts the space-separated values of list into v[1..n]; returns n.
+function sorted(list, v,   n, i, j, t) {
+  n = split(list, v, " ")
+  for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] + 0 < v[i] + 0) { t = v[i]; v[i] = v[j]; v[j] = t }
+  return n
+}
+function median(list,   v, n) {
+  n = sorted(list, v)
+  return n == 0 ? "" : quantile(v, n, 0.5)
+}
+# "0.95-1.03; 0.90-1.10; 10": interquartile range, least and most, count.
+function spread(list,   v, n) {
+  n = sorted(list, v)
+  if (n < 2) return ""
+  return sprintf("%.2f-%.2f; %.2f-%.2f; %d", quantile(v, n, 0.25), quantile(v, n, 0.75), v[1], v[n], n)
+}
+function place(key, value,   base, column, unit) {
+  unit = ""
+  if (key ~ / x plain$/) { base = substr(key, 1, length(key) - 8); column = "plain" }
+  else if (key ~ / x rsync$/) { base = substr(key, 1, length(key) - 8); column = "rsync" }
+  else if (key ~ / s\/s$/) { base = substr(key, 1, length(key) - 4); column = "value"; unit = "s/s" }
+  else if (key ~ / ms\/MB$/) { base = substr(key, 1, length(key) - 6); column = "value"; unit = "ms/MB" }
+  else if (key ~ / us\/file$/) { base = substr(key, 1, length(key) - 8); column = "value"; unit = "us/file" }
+  else if (key ~ / MB\/s$/) { base = substr(key, 1, length(key) - 5); column = "value"; unit = "MB/s" }
+  else if (key ~ / files\/s$/) { base = substr(key, 1, length(key) - 8); column = "value"; unit = "files/s" }
+  else { base = key; column = "value" }
+  if (!(base in seen)) { seen[base] = 1; order[++count] = base }
+  if (unit != "") units[base] = unit
+  values[base, column] = values[base, column] " " value
+}
+$1 == "row" { place($2, $3) }
+END {
+  printf "Data path: %d run(s) of each block, %s round(s) per row where rounds are run; files under %s, %d s in all\n",
+    reps, rounds, fs, secs
+  printf "Command: %s\nCores: %s (machine: %s); load average (1, 5, 15 min): %s\n", cmd, cores, machine, load
+  printf "x plain (x rsync daemon for small files): median of the rounds' ratios; spread: interquartile range; "
+  printf "least-most; count. The control rows are plain against plain: their spread is the noise floor.\n\n"
+  printf "| work | median | x plain | x rsync daemon | spread |\n|---|---|---|---|---|\n"
+  for (i = 1; i <= count; i++) {
+    b = order[i]
+    v = median(values[b, "value"]); p = median(values[b, "plain"]); r = median(values[b, "rsync"])
+    printf "| %s | %s | %s | %s | %s |\n", b, v == "" ? "" : sprintf(v < 10 ? "%.3f %s" : "%.0f %s", v, units[b]),
+      p == "" ? "" : sprintf("%.2f", p), r == "" ? "" : sprintf("%.2f", r),
+      p == "" ? spread(values[b, "rsync"]) : spread(values[b, "plain"])
+  }
+}
