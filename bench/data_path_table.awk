@@ -45,7 +45,7 @@ function place(key, value,   base, column, unit) {
 }
 $1 == "row" { place($2, $3) }
 END {
-  printf "Data path: %d run(s) of each block, %s round(s) per row where rounds are run; files under %s, %d s in all\n",
+  printf "Data path: %d run(s) of each block, %s round(s) per loopback row (fewer on the paced links, see the script); files under %s, %d s in all\n",
     reps, rounds, fs, secs
   printf "Command: %s\nCores: %s (machine: %s); load average (1, 5, 15 min): %s\n", cmd, cores, machine, load
   printf "x plain (x rsync daemon for small files): median of the rounds' ratios; spread: interquartile range; "

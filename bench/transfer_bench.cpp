@@ -536,8 +536,8 @@ void reportRsyncLarge(const Corpus& corpus, const RsyncRun& rsync)
 
 // Runs rounds of every mode over one corpus (see transfer_bench_rounds.h),
 // up and down, and of rsync's daemon moving it (kept running, where
-// build_dir is given and rsync installed), after one plain transfer each
-// way and one rsync run that are not counted: the first transfer of a
+// build_dir is given and rsync installed; in every other round), after one
+// plain transfer each way and one rsync run that are not counted: the first transfer of a
 // process pays for what the next ones find ready (the engine's first
 // connections, the kernel's socket and file memory), and rsync's first
 // run here was as much as half as fast as its next ones. Each round gives
@@ -588,7 +588,12 @@ void runLargeRounds(const std::vector<e2e::Mode>& modes, const char* direction, 
         for (size_t k : roundOrder(steps.size(), round)) {
             const Step& step = steps[k];
             if (step.rsync) {
-                rsync_ok = rsync.round(rsync_run);
+                // Every other round (rsync's turn, moving the corpus both
+                // ways with its set-up runs, costs as much as four of the
+                // engine's runs): rounds 0, 3, 4, 7, ..., where it runs
+                // first and last in turn.
+                if ((round + round / 2) % 2 == 0)
+                    rsync_ok = rsync.round(rsync_run);
                 continue;
             }
             const LargeRun run = runLargeAndReport(modes[step.mode], step.upload, corpus, yardsticks, 0);

@@ -711,8 +711,8 @@ int TcpPassiveHelper::processFile()
     // it); a failed time does not fail the task.
     const uint64_t mtime = m_cached_info.mtime;
     // The task's record is cleared below: its names move into the hand-over.
-    const std::string temp_name = m_cached_info.temp_path.c_str_utf8();
-    const std::string destination_name = m_cached_info.path_to.c_str_utf8();
+    std::string temp_name = m_cached_info.temp_path.c_str_utf8();
+    std::string destination_name = m_cached_info.path_to.c_str_utf8();
     ustring temp = std::move(m_cached_info.temp_path);
     ustring destination = std::move(m_cached_info.path_to);
     // A file kept in memory was never published as held: its finish says so.
@@ -765,10 +765,11 @@ int TcpPassiveHelper::processFile()
         controller->pushReport(peer_id, report);
     };
     if (in_memory)
-        m_finished.addBytes(destination_name, std::move(m_received_bytes), destination_name, std::move(announce),
+        m_finished.addBytes(std::move(m_received_bytes), std::move(destination_name), std::move(announce),
                             std::move(failed), mtime);
     else
-        m_finished.addFile(received, temp_name, destination_name, std::move(announce), std::move(failed), mtime);
+        m_finished.addFile(received, std::move(temp_name), std::move(destination_name), std::move(announce),
+                           std::move(failed), mtime);
     m_finished_tokens.push_back(token);
     m_cached_info = ResumeInfo();
     return 0;
