@@ -86,9 +86,10 @@ std::string tableOf(const std::string& rows)
     qm_test::TempDir dir;
     const std::string input = dir.path() + "/rows.txt";
     std::ofstream(input) << rows;
-    const std::string command = "awk -F'\\t' -v reps=2 -v rounds=3 -v fs=tmpfs -v secs=9 -v cores='taskset -c 0-3' "
-                                "-v load='1 1 1 before, 2 2 2 after' -v cmd=check -v machine='8 cores' -f " +
-                                std::string(QM_SOURCE_DIR) + "/bench/data_path_table.awk " + input;
+    const std::string command =
+        "awk -F'\\t' -v reps=2 -v rounds=3 -v fs=tmpfs -v secs=9 -v cores='taskset -c 0-3' "
+        "-v load='1 1 1 before, 2 2 2 after' -v cmd=check -v machine='8 cores' -f " +
+        std::string(QM_SOURCE_DIR) + "/bench/data_path_table.awk " + input;
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
     char buffer[512];
