@@ -69,14 +69,32 @@ void BandwidthCalculator::adjustBandwidth(void* transfer, BandwidthAction action
 {
     switch (action) {
     case BA_REG:
-    case BA_RESET:
+    case BA_RESET: {
+        auto it = m_transfer_records.find(transfer);
+        if (it == m_transfer_records.end() && m_spare_record) {
+            m_spare_record.key() = transfer;
+            it = m_transfer_records.insert(std::move(m_spare_record)).position;
+        } else if (it == m_transfer_records.end()) {
+            it = m_transfer_records.emplace(transfer, SingleRecord()).first;
+        }
         // Registration and re-arming start the transfer's timing afresh, so a
         // pause between events is not taken as time spent moving bytes.
-        m_transfer_records[transfer].last_check = m_clock.now();
+        it->second.last_check = m_clock.now();
         break;
-    case BA_UNREG:
-        m_transfer_records.erase(transfer);
+    }
+    case BA_UNREG: {
+        const auto it = m_transfer_records.find(transfer);
+        if (it == m_transfer_records.end())
+            break;
+        if (m_spare_record) {
+            m_transfer_records.erase(it);
+            break;
+        }
+        m_spare_record = m_transfer_records.extract(it);
+        // The next connection's samples are its own.
+        m_spare_record.mapped().records.clear();
         break;
+    }
     default:
         break;
     }

@@ -90,41 +90,42 @@ void FinishedFileBatch::add(const std::string& folder, std::function<void()> ann
 {
     reserveOnce();
     m_entries.push_back(Entry{-1, std::string(), std::string(), folder, std::move(announce), Failure(), 0, IN_SYNC, 0,
-                              false, std::string(), std::string(), false});
+                              false, false, std::string(), false});
 }
 
-void FinishedFileBatch::addFile(int fd, const std::string& temp, const std::string& destination,
-                                std::function<void()> announce, Failure failed, uint64_t mtime)
+// A file's folder is found by the commit, off the receiving thread.
+void FinishedFileBatch::addFile(int fd, std::string temp, std::string destination, std::function<void()> announce,
+                                Failure failed, uint64_t mtime)
 {
     reserveOnce();
-    m_entries.push_back(Entry{fd, temp, destination, parentFolder(destination), std::move(announce), std::move(failed),
-                              0, IN_SYNC, mtime, false, std::string(), std::string(), false});
+    m_entries.push_back(Entry{fd, std::move(temp), std::move(destination), std::string(), std::move(announce),
+                              std::move(failed), 0, IN_SYNC, mtime, false, false, std::string(), false});
 }
 
-void FinishedFileBatch::addBytes(const std::string& location, std::string&& bytes, const std::string& destination,
-                                 std::function<void()> announce, Failure failed, uint64_t mtime)
+void FinishedFileBatch::addBytes(std::string&& bytes, std::string destination, std::function<void()> announce,
+                                 Failure failed, uint64_t mtime)
 {
     reserveOnce();
     m_bytes_held += bytes.size();
     ++m_files_in_memory;
-    m_entries.push_back(Entry{-1, std::string(), destination, parentFolder(destination), std::move(announce),
-                              std::move(failed), 0, IN_SYNC, mtime, false, location, std::move(bytes), false});
+    m_entries.push_back(Entry{-1, std::string(), std::move(destination), std::string(), std::move(announce),
+                              std::move(failed), 0, IN_SYNC, mtime, false, true, std::move(bytes), false});
 }
 
 void FinishedFileBatch::makeFiles(const std::vector<FinishedFileBatch*>& batches, FileSync& sync)
 {
     for (FinishedFileBatch* batch : batches) {
         for (Entry& entry : batch->m_entries) {
-            if (entry.location.empty())
+            if (!entry.in_memory)
                 continue;
-            entry.fd = sync.createWith(entry.location, entry.bytes, entry.temp);
+            entry.fd = sync.createWith(entry.destination, entry.bytes, entry.temp);
             if (entry.fd < 0) {
                 entry.error = errno != 0 ? errno : EIO;
                 entry.step = IN_WRITE;
                 entry.temp.clear();
             }
             entry.made = entry.fd >= 0;
-            entry.location.clear();
+            entry.in_memory = false;
             // Its bytes are in the file's cache now. The emptied block goes
             // back with the batch to the receiving thread, which reuses it.
             entry.bytes.clear();
@@ -180,9 +181,11 @@ void FinishedFileBatch::commit(const std::vector<FinishedFileBatch*>& batches, F
             entry.made = false;
             // Renamed: a second commit must not rename again.
             entry.temp.clear();
+            if (entry.error == 0 && entry.folder.empty() && !entry.destination.empty())
+                entry.folder = parentFolder(entry.destination);
             if (entry.error == 0 && !entry.folder.empty() &&
                 std::find(folders.begin(), folders.end(), entry.folder) == folders.end())
-                folders.push_back(entry.folder);
+                folders.push_back(std::move(entry.folder));
             entry.folder.clear();
         }
     }

@@ -571,12 +571,17 @@ int PSocketStream::BufferToBinary()
 
 int PSocketStream::BufferToMemory()
 {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(current_buffer->size, m_memory_left));
-    if (n > 0) {
-        const size_t at = m_received_bytes.size();
-        m_received_bytes.resize(at + n);
-        current_buffer->copyTo(&m_received_bytes[at], n);
-        m_memory_left -= n;
+    // Appended piece by piece from the ring: growing the string first
+    // would fill it with zeros only to write over them.
+    size_t n = static_cast<size_t>(std::min<uint64_t>(current_buffer->size, m_memory_left));
+    while (n > 0) {
+        size_t piece = 0;
+        const char* bytes = current_buffer->headPiece(piece);
+        piece = std::min(piece, n);
+        m_received_bytes.append(bytes, piece);
+        current_buffer->discard(piece);
+        m_memory_left -= piece;
+        n -= piece;
     }
     if (m_memory_left > 0) {
         expected_size = 1;

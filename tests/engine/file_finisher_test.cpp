@@ -304,7 +304,7 @@ TEST_F(FileFinisherTest, FilesInMemorySettleOnlyPastTheirOwnBound)
             for (size_t i = 0; i < count; ++i) {
                 const std::string name = dir.file("m" + std::to_string(++token));
                 batch.addBytes(
-                    name, "x", name, [this] { seen.push_back(Seen{"done", true, true}); },
+                    "x", name, [this] { seen.push_back(Seen{"done", true, true}); },
                     [this](int, FinishedFileBatch::FailedStep) { seen.push_back(Seen{"failed", true, false}); });
                 keys.emplace_back(1, token);
             }

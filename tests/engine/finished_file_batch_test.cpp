@@ -229,7 +229,7 @@ TEST(FinishedFileBatch, FilesInMemoryAreMadeByTheCommitAndOneThatFailsLeavesNoth
     for (const Case& c : cases) {
         bytes += c.bytes.size();
         batch.addBytes(
-            c.destination, std::string(c.bytes), c.destination, [&events, c] { events.push_back("done"); },
+            std::string(c.bytes), c.destination, [&events, c] { events.push_back("done"); },
             [&events](int error, FinishedFileBatch::FailedStep step) {
                 events.push_back("failed " + std::to_string(error) +
                                  (step == FinishedFileBatch::IN_WRITE    ? " write"
@@ -285,7 +285,7 @@ TEST(FinishedFileBatch, WrittenBlocksComeBackEmptyForTheNextReceiptsBounded)
     size_t done = 0;
     for (size_t i = 0; i < kFiles; ++i) {
         const std::string name = dir.file("first" + std::to_string(i));
-        batch.addBytes(name, std::string(kSize, static_cast<char>('a' + i % 26)), name, [&done] { ++done; },
+        batch.addBytes(std::string(kSize, static_cast<char>('a' + i % 26)), name, [&done] { ++done; },
                        [](int, FinishedFileBatch::FailedStep) {});
     }
     FinishedFileBatch::commit({&batch}, FileSync::system(), nullptr);
@@ -321,7 +321,7 @@ TEST(FinishedFileBatch, WrittenBlocksComeBackEmptyForTheNextReceiptsBounded)
         bytes.append("receipt " + std::to_string(i));
         expected.push_back(bytes);
         const std::string name = dir.file("second" + std::to_string(i));
-        second.addBytes(name, std::move(bytes), name, [] {}, [](int, FinishedFileBatch::FailedStep) {});
+        second.addBytes(std::move(bytes), name, [] {}, [](int, FinishedFileBatch::FailedStep) {});
     }
     FinishedFileBatch::commit({&second}, FileSync::system(), nullptr);
     second.announce();

@@ -304,6 +304,39 @@ TEST(BandwidthCalculatorTest, TimePerBytesFollowsThePaceOfRecentChunks)
     EXPECT_EQ(0u, calc.getUsPerBytes(&kTransferB, 32768));
 }
 
+// Connections register and unregister for every small file: each one that
+// registers starts with no samples, whichever left before it.
+TEST(BandwidthCalculatorTest, AConnectionRegisteredAgainKeepsNoSamplesOfAnyBefore)
+{
+    FakeClock clock;
+    BandwidthCalculator calc(0);
+    calc.setClock(clock.clock());
+    auto moveChunks = [&](void* transfer) {
+        for (int i = 0; i < 10; ++i) {
+            calc.getUsTimeWait(transfer, 16384);
+            clock.advance(microseconds(320));
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        calc.adjustBandwidth(&kTransferA, BA_REG);
+        calc.adjustBandwidth(&kTransferB, BA_REG);
+        moveChunks(&kTransferA);
+        EXPECT_EQ(640u, calc.getUsPerBytes(&kTransferA, 32768));
+        calc.adjustBandwidth(&kTransferA, BA_UNREG);
+        calc.adjustBandwidth(&kTransferB, BA_UNREG);
+        EXPECT_EQ(0u, calc.countRegistered());
+        for (void* transfer : {static_cast<void*>(&kTransferC), static_cast<void*>(&kTransferA)}) {
+            calc.adjustBandwidth(transfer, BA_REG);
+            EXPECT_EQ(0u, calc.getUsPerBytes(transfer, 32768)) << "samples of a connection that left";
+            calc.getUsTimeWait(transfer, 16384);
+            EXPECT_EQ(0u, calc.getUsPerBytes(transfer, 32768));
+            calc.adjustBandwidth(transfer, BA_UNREG);
+        }
+        EXPECT_EQ(0u, calc.getUsTimeWait(&kTransferA, 16384)) << "an unregistered connection waits";
+    }
+}
+
 class FakePeer : public RateControlledPeer {
 public:
     explicit FakePeer(uint64_t speed) : output(speed), input(speed) {}

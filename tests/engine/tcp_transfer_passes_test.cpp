@@ -454,7 +454,7 @@ TEST(RequestPasses, RequestsBeyondOneTurnAreAllFiledInOrder)
     struct MapperReset {
         ~MapperReset() { TcpHelper::setServerPathMapper(TcpHelper::PathMapper()); }
     } mapper_reset;
-    TcpHelper::setServerPathMapper([&dir](const std::string& wire, bool, ustring& local) {
+    TcpHelper::setServerPathMapper([&dir](const std::string& wire, bool, ustring& local, int*) {
         const std::string share = "/share/";
         if (wire.compare(0, share.size(), share) != 0)
             return false;

@@ -110,7 +110,13 @@ private:
     uint64_t chargePace(EngineClock::time_point now, uint64_t bytes);
 
     uint64_t m_max_kBps;
-    std::map<void*, SingleRecord> m_transfer_records;
+    typedef std::map<void*, SingleRecord> TransferRecords;
+    TransferRecords m_transfer_records;
+    // The record of a connection that unregistered, emptied, for the next
+    // one that registers: a connection registers and unregisters for every
+    // small file, and a record costs three allocations (its node, and its
+    // samples' deque).
+    TransferRecords::node_type m_spare_record;
     BandwidthRecord m_records;
     // When the bytes charged so far have taken their time at the limit.
     EngineClock::time_point m_paced_until;

@@ -42,15 +42,15 @@ public:
     // the folder synced, then announce runs. A non-zero mtime (microseconds
     // since 1970) is set through the descriptor just before its sync, or,
     // where that fails, by name after the rename; a failed time fails nothing.
-    void addFile(int fd, const std::string& temp, const std::string& destination, std::function<void()> announce,
-                 Failure failed, uint64_t mtime = 0);
+    void addFile(int fd, std::string temp, std::string destination, std::function<void()> announce, Failure failed,
+                 uint64_t mtime = 0);
     // A received file still in memory: the commit first makes a new
-    // temporary file of location holding bytes (taken over), then treats it
-    // as addFile does. A file that cannot be made or written whole fails
+    // temporary file of destination holding bytes (taken over), then treats
+    // it as addFile does. A file that cannot be made or written whole fails
     // alone (IN_WRITE), and one made here that fails later is removed here:
     // no name of it is kept anywhere else.
-    void addBytes(const std::string& location, std::string&& bytes, const std::string& destination,
-                  std::function<void()> announce, Failure failed, uint64_t mtime = 0);
+    void addBytes(std::string&& bytes, std::string destination, std::function<void()> announce, Failure failed,
+                  uint64_t mtime = 0);
     bool empty() const { return m_entries.empty(); }
     // The bytes of files in memory the batch holds, and how many they are.
     size_t bytesHeld() const { return m_bytes_held; }
@@ -91,8 +91,8 @@ private:
         FailedStep step;
         uint64_t mtime;
         bool timed;
-        // A file in memory: made under a fresh name of location first.
-        std::string location;
+        // A file in memory: made under a fresh name of its destination first.
+        bool in_memory;
         std::string bytes;
         bool made;
     };
