@@ -5,7 +5,8 @@
 # reversed every other round (plain, lz4, lz4, plain, ...), after one plain
 # transfer that is not counted, and each round gives the mode's ratio to
 # that round's plain. The table gives the median of those ratios and their
-# spread (interquartile range, least and most, count), and a control row:
+# spread (interquartile range, least and most, count, and from 6 rounds on
+# the range that holds the median with 95 % confidence), and a control row:
 # plain against plain, measured as any mode is. Its spread is this
 # machine's noise floor: a difference smaller than it is not a difference.
 # (Ratios of separate runs swing by 10-30 % here: the speed of the shared
@@ -18,7 +19,8 @@
 #     10 Gbit/s link runs half as many, the 1 Gbit/s line, the 100,000 small
 #     files and the 6 connections a quarter as many (at least 2 each)
 #   --reps N: runs every block N times, all blocks, then all again (default
-#     1); the rounds of every run are pooled
+#     1; each repetition adds about 9 minutes); the rounds of every run are
+#     pooled
 #   --quick: smaller sizes and 2 rounds, a check that everything runs
 #   --size MiB: each large corpus on loopback and over the 10 and 1 Gbit/s
 #     links (default 512)
