@@ -91,14 +91,7 @@ public:
         download.path_from = wire;
         download.path_to = "/far/file";
         const uint64_t requester_seed = storeTask(m_requester, download, kPeerSeed);
-        const ResumeInfo asked = nextRunning(m_requester, requester_seed);
-        PObject request;
-        request["token"] = static_cast<uint64_t>(asked.token);
-        request["command"] = static_cast<uint64_t>(C_PULL);
-        request["offset"] = static_cast<uint64_t>(0);
-        request["path"] = asked.path_to.c_str_utf8();
-        request["from_path"] = asked.path_from.c_str_utf8();
-        return request;
+        return pullRequestOf(nextRunning(m_requester, requester_seed));
     }
 
     // Sends the request and turns the loop until `filed` holds.
