@@ -23,11 +23,19 @@ function median(list,   v, n) {
   n = sorted(list, v)
   return n == 0 ? "" : quantile(v, n, 0.5)
 }
-# "0.95-1.03; 0.90-1.10; 10": interquartile range, least and most, count.
-function spread(list,   v, n) {
+# "0.95-1.03; 0.90-1.10; 10; 0.92-1.02": interquartile range, least and
+# most, count, and from 6 values on the range that holds the median with
+# 95 % confidence or more (between two of the sorted values, whatever
+# their distribution: the j-th and k-th with j and k about sqrt(n) from
+# the middle; 96-99 % for 6 to 24 values).
+function spread(list,   v, n, text, j, k) {
   n = sorted(list, v)
   if (n < 2) return ""
-  return sprintf("%.2f-%.2f; %.2f-%.2f; %d", quantile(v, n, 0.25), quantile(v, n, 0.75), v[1], v[n], n)
+  text = sprintf("%.2f-%.2f; %.2f-%.2f; %d", quantile(v, n, 0.25), quantile(v, n, 0.75), v[1], v[n], n)
+  if (n < 6) return text
+  j = int((n + 1) / 2 - 0.98 * sqrt(n)); if (j < 1) j = 1
+  k = (n + 1) / 2 + 0.98 * sqrt(n); k = (k == int(k)) ? k : int(k) + 1; if (k > n) k = n
+  return text sprintf("; %.2f-%.2f", v[j], v[k])
 }
 function place(key, value,   base, column, unit) {
   unit = ""
@@ -45,11 +53,12 @@ function place(key, value,   base, column, unit) {
 }
 $1 == "row" { place($2, $3) }
 END {
-  printf "Data path: %d run(s) of each block, %s round(s) per row where rounds are run; files under %s, %d s in all\n",
+  printf "Data path: %d run(s) of each block, %s round(s) per loopback row (fewer on the paced links, see the script); files under %s, %d s in all\n",
     reps, rounds, fs, secs
   printf "Command: %s\nCores: %s (machine: %s); load average (1, 5, 15 min): %s\n", cmd, cores, machine, load
   printf "x plain (x rsync daemon for small files): median of the rounds' ratios; spread: interquartile range; "
-  printf "least-most; count. The control rows are plain against plain: their spread is the noise floor.\n\n"
+  printf "least-most; count; from 6 rounds on, where the median lies with 95 %% confidence. The control rows are "
+  printf "plain against plain: their spread is the noise floor.\n\n"
   printf "| work | median | x plain | x rsync daemon | spread |\n|---|---|---|---|---|\n"
   for (i = 1; i <= count; i++) {
     b = order[i]

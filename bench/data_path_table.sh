@@ -5,7 +5,8 @@
 # reversed every other round (plain, lz4, lz4, plain, ...), after one plain
 # transfer that is not counted, and each round gives the mode's ratio to
 # that round's plain. The table gives the median of those ratios and their
-# spread (interquartile range, least and most, count), and a control row:
+# spread (interquartile range, least and most, count, and from 6 rounds on
+# the range that holds the median with 95 % confidence), and a control row:
 # plain against plain, measured as any mode is. Its spread is this
 # machine's noise floor: a difference smaller than it is not a difference.
 # (Ratios of separate runs swing by 10-30 % here: the speed of the shared
@@ -14,11 +15,12 @@
 # Usage: bench/data_path_table.sh [--build DIR] [--rounds N] [--reps N] [--quick] [--size MiB] [--tmp DIR]
 #                                 [--cpus LIST] [--keep-logs] [--blocks NAMES]
 #   --build DIR: the build folder (default: build/ beside bench/)
-#   --rounds N: rounds per row on loopback and over the 10 Gbit/s link
-#     (default 10; --quick: 2); the 1 Gbit/s line, whose plain run lasts
-#     seconds and whose ratio moves little, runs a third as many (at least 2)
+#   --rounds N: rounds per row on loopback (default 12; --quick: 2); the
+#     10 Gbit/s link runs half as many, the 1 Gbit/s line, the 100,000 small
+#     files and the 6 connections a quarter as many (at least 2 each)
 #   --reps N: runs every block N times, all blocks, then all again (default
-#     1); the rounds of every run are pooled
+#     1; each repetition adds about 9 minutes); the rounds of every run are
+#     pooled
 #   --quick: smaller sizes and 2 rounds, a check that everything runs
 #   --size MiB: each large corpus on loopback and over the 10 and 1 Gbit/s
 #     links (default 512)
@@ -36,7 +38,7 @@
 #   conn6       the random corpus as 6 files on 6 connections at once, plain and
 #               TLS: one engine loop per end runs every connection's cipher
 #   small100k   100,000 small files up and down against rsync's daemon (10,000
-#               with --quick), in a third as many rounds; with the loopback
+#               with --quick), in a quarter as many rounds; with the loopback
 #               block, whether a file costs the same in a long queue
 #   paced       a link paced at 50 MB/s (400 Mbit/s), plain and TLS: the CPU of
 #               the receiving end against rsync's receiving process (one run)
@@ -51,7 +53,7 @@
 #               corpus in plain and LZ4, where LZ4 multiplies what the link carries;
 #               --size MiB of it (at 256 MiB the LZ4 run lasts under a second, and
 #               its start and end swing the ratio by a few hundredths)
-# About 10 minutes on 4 pinned cores; --quick about 2.
+# About 9 minutes on 4 pinned cores; --quick about 2.
 set -euo pipefail
 # What reproduces this table, printed with it.
 command_line="$0 $*"
@@ -91,8 +93,12 @@ else
   large=512; files=10000; many_files=100000; paced_size=256; rtt_size=256; rtt_files=2000
 fi
 [ -n "$size" ] && large=$size
-rounds=${rounds:-10}
-slow_rounds=$(( rounds / 3 > 2 ? rounds / 3 : 2 ))
+rounds=${rounds:-12}
+# The paced links hold their ratios within a few hundredths in half as many
+# rounds; the 1 Gbit/s line's plain run and the 100,000 small files last
+# seconds each, and take a quarter as many.
+link_rounds=$(( rounds / 2 > 2 ? rounds / 2 : 2 ))
+slow_rounds=$(( rounds / 4 > 2 ? rounds / 4 : 2 ))
 logs=$(mktemp -d "${TMPDIR:-/tmp}/qm-data-path-XXXXXX")
 cleanup() { [ -n "$keep" ] && echo "logs kept in $logs" >&2 || rm -rf "$logs"; }
 trap cleanup EXIT
@@ -111,8 +117,8 @@ blocks=(
   "paced|--rtt-ms 0 --rate-mbps 400 --size $paced_size --mode plain,tls --large-only"
   "rtt10|--rtt-ms 10 --size $rtt_size --files $rtt_files --mode plain,tls"
   "rtt40|--rtt-ms 40 --size $rtt_size --files $rtt_files --mode plain,tls"
-  "10gbe|--rtt-ms 0.2 --rate-mbps 10000 --size $large --mode plain,control,tls,lz4 --large-only --rounds $rounds"
-  "10gbe-text|--rtt-ms 0.2 --rate-mbps 10000 --size $large --mode plain,tls,lz4 --large-only --corpus compressible --rounds $rounds"
+  "10gbe|--rtt-ms 0.2 --rate-mbps 10000 --size $large --mode plain,control,tls,lz4 --large-only --rounds $link_rounds"
+  "10gbe-text|--rtt-ms 0.2 --rate-mbps 10000 --size $large --mode plain,tls,lz4 --large-only --corpus compressible --rounds $link_rounds"
   "1gbe-text|--rtt-ms 0.2 --rate-mbps 1000 --size $large --mode plain,lz4 --large-only --corpus compressible --rounds $slow_rounds"
 )
 if [ -n "$only" ]; then

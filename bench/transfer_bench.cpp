@@ -536,8 +536,8 @@ void reportRsyncLarge(const Corpus& corpus, const RsyncRun& rsync)
 
 // Runs rounds of every mode over one corpus (see transfer_bench_rounds.h),
 // up and down, and of rsync's daemon moving it (kept running, where
-// build_dir is given and rsync installed), after one plain transfer each
-// way and one rsync run that are not counted: the first transfer of a
+// build_dir is given and rsync installed; in every other round), after one
+// plain transfer each way and one rsync run that are not counted: the first transfer of a
 // process pays for what the next ones find ready (the engine's first
 // connections, the kernel's socket and file memory), and rsync's first
 // run here was as much as half as fast as its next ones. Each round gives
@@ -588,7 +588,12 @@ void runLargeRounds(const std::vector<e2e::Mode>& modes, const char* direction, 
         for (size_t k : roundOrder(steps.size(), round)) {
             const Step& step = steps[k];
             if (step.rsync) {
-                rsync_ok = rsync.round(rsync_run);
+                // Every other round (rsync's turn, moving the corpus both
+                // ways with its set-up runs, costs as much as four of the
+                // engine's runs): rounds 0, 3, 4, 7, ..., where it runs
+                // first and last in turn.
+                if ((round + round / 2) % 2 == 0)
+                    rsync_ok = rsync.round(rsync_run);
                 continue;
             }
             const LargeRun run = runLargeAndReport(modes[step.mode], step.upload, corpus, yardsticks, 0);
@@ -1020,9 +1025,25 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
     // rsync's daemon over the same relay moving the same files (uncompressed,
     // as it is run without -z): its rate, and the CPU of its two ends against
     // the engines' two ends.
+    // With --rounds its daemon stays up: one run not counted (a process's
+    // first rsync run here was as much as half as fast as its next ones),
+    // then one before the rounds and one in every other round, each engine
+    // run measured against the latest.
     RsyncRun rsync;
-    const bool have_rsync = runRsyncDaemon(build_dir, corpus_dir.path(), rtt_ms, rate_mbps, rsync);
-    if (have_rsync) {
+    RsyncSession rsync_session;
+    bool have_rsync = false;
+    if (rounds > 0) {
+        if (rsync_session.start(build_dir, corpus_dir.path(), rtt_ms, rate_mbps)) {
+            RsyncRun warm;
+            if (rsync_session.round(warm))
+                std::printf("warm-up, not counted: rsync daemon download %.1f MB/s, upload %.1f MB/s\n",
+                            corpus_bytes / 1e6 / warm.down_seconds, corpus_bytes / 1e6 / warm.up_seconds);
+            have_rsync = rsync_session.round(rsync);
+        }
+    } else {
+        have_rsync = runRsyncDaemon(build_dir, corpus_dir.path(), rtt_ms, rate_mbps, rsync);
+    }
+    auto reportRsync = [&] {
         std::printf("rsync daemon %llu MiB%s: download %.1f MB/s (CPU %.3f s per s both ends, %.3f the client's), "
                     "upload %.1f MB/s (CPU %.3f s per s both ends, %.3f the daemon's worker's)\n",
                     static_cast<unsigned long long>(corpus_bytes >> 20), compressible ? " compressible" : "",
@@ -1044,7 +1065,10 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
                 row(key + " receiver CPU ms/MB",
                     (upload ? rsync.up_receiver_cpu : rsync.down_receiver_cpu) * 1e3 / (corpus_bytes / 1e6));
         }
-    }
+        flushRows();
+    };
+    if (have_rsync)
+        reportRsync();
     // Each file's digest, taken once: every copy is checked against it.
     std::vector<std::string> corpus_digests;
     for (const std::string& name : corpus_names)
@@ -1117,7 +1141,17 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
         std::vector<std::vector<double>> rates(modes.size());
         for (int round = 0; round < rounds; ++round) {
             std::vector<double> seconds(modes.size(), 0.0);
-            for (size_t i : roundOrder(modes.size(), round)) {
+            // The last step is rsync's turn, in every other round (0, 3, 4,
+            // 7, ...: first and last in turn).
+            for (size_t i : roundOrder(modes.size() + (have_rsync ? 1 : 0), round)) {
+                if (i == modes.size()) {
+                    RsyncRun next;
+                    if ((round + round / 2) % 2 == 0 && rsync_session.round(next)) {
+                        rsync = next;
+                        reportRsync();
+                    }
+                    continue;
+                }
                 seconds[i] = runOne(modes[i], upload, 0);
                 rates[i].push_back(seconds[i] > 0 ? corpus_bytes / 1e6 / seconds[i] : 0.0);
             }

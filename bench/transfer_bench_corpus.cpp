@@ -175,6 +175,8 @@ bool RsyncSession::start(const std::string& build_dir, const std::string& folder
     stop();
     if (::access("/usr/bin/rsync", X_OK) != 0)
         return false;
+    // A script that has ended must fail the next round, not end this process.
+    ::signal(SIGPIPE, SIG_IGN);
     const std::string script = std::string(QM_SOURCE_DIR) + "/bench/rsync_over_link.sh";
     char rtt[32];
     std::snprintf(rtt, sizeof(rtt), "%g", rtt_ms);  // a LAN's 0.2 ms stays 0.2
@@ -232,10 +234,13 @@ bool RsyncSession::round(RsyncRun& run)
 {
     if (!m_to || !m_from)
         return false;
-    // One line asks for one round; the script answers with one line.
-    if (std::fputs("round\n", m_to) < 0 || std::fflush(m_to) != 0)
+    // One line asks for one round; the script answers with one line. A
+    // failed rsync run ends the script (and the session): no more rounds.
+    if (std::fputs("round\n", m_to) < 0 || std::fflush(m_to) != 0 || !readRsyncLine(m_from, run)) {
+        stop();
         return false;
-    return readRsyncLine(m_from, run);
+    }
+    return true;
 }
 
 void RsyncSession::stop()

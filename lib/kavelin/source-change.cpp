@@ -75,9 +75,7 @@ bool SourceChange::restartOrFail(VardoCoreManager* manager, uint64_t resume_id)
         struct stat st;
         if (::stat(info.path_from.c_str_utf8(), &st) == 0) {
             info.total = static_cast<uint64_t>(st.st_size);
-            info.mtime = st.st_mtim.tv_sec < 0 ? 0
-                                                : static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000 +
-                                                      static_cast<uint64_t>(st.st_mtim.tv_nsec) / 1000;
+            info.mtime = mtimeOf(st);
         }
         info.fragments.clear();
         info.progress = 0;
@@ -88,4 +86,16 @@ bool SourceChange::restartOrFail(VardoCoreManager* manager, uint64_t resume_id)
     info.error = ProjectVardo::ERR_OK;
     info.remote_state = ResumeInfo::RI_WAITING;
     return TaskLifecycle(manager).store(info, TaskLifecycle::RESET, "its file changed while it was sent");
+}
+
+uint64_t SourceChange::mtimeOf(const struct stat& st)
+{
+    return st.st_mtim.tv_sec < 0 ? 0
+                                 : static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000 +
+                                       static_cast<uint64_t>(st.st_mtim.tv_nsec) / 1000;
+}
+
+bool SourceChange::isVersion(const struct stat& st, const ResumeInfo& info)
+{
+    return static_cast<uint64_t>(st.st_size) == info.total && mtimeOf(st) == info.mtime;
 }

@@ -13,6 +13,7 @@
 
 #include "encoded_map.h"
 #include "kavelin/fragment-manager.h"
+#include "kavelin/source-change.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-role-view.h"
 #include "kavelin/transfer-service-controller.h"
@@ -256,6 +257,9 @@ bool TcpActiveHelper::takeNextTask(ResumeInfo& next)
             return true;
         failGoneSource(next);
     }
+    // No task of the peer waits: a file still held for one is for a task
+    // sent, refused or given up by now.
+    m_transfer->getController()->heldSources().dropPeer(m_transfer->getPeerId());
     return false;
 }
 
@@ -282,8 +286,21 @@ void TcpActiveHelper::failGoneSource(const ResumeInfo& upload)
 bool TcpActiveHelper::openSource(const ResumeInfo& info)
 {
     closeSource();
+    // The file its request's path check opened, with its status then: the
+    // send checks the version it reads against that status as against one
+    // taken now.
+    int fd = m_transfer->getController()->heldSources().take(m_transfer->getPeerId(), info.token, m_source_stat);
+    if (fd >= 0 && (!S_ISREG(m_source_stat.st_mode) || !SourceChange::isVersion(m_source_stat, info))) {
+        // Not the version its header promises: looked up again by path.
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd >= 0) {
+        adoptSource(fd);
+        return true;
+    }
     // Neither through a link (a link is not sent) nor waiting on a pipe.
-    const int fd = ::open(info.path_from.c_str_utf8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    fd = ::open(info.path_from.c_str_utf8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return false;
@@ -296,11 +313,16 @@ bool TcpActiveHelper::openSource(const ResumeInfo& info)
         ::close(fd);
         return false;
     }
+    adoptSource(fd);
+    return true;
+}
+
+void TcpActiveHelper::adoptSource(int fd)
+{
     // A large file is read ahead; a small one is read at once.
     if (static_cast<uint64_t>(m_source_stat.st_size) > kGatheredPushBytes)
         posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_source_fd = fd;
-    return true;
 }
 
 void TcpActiveHelper::closeSource()

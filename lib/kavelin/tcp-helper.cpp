@@ -1,5 +1,7 @@
 #include "kavelin/tcp-helper.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <mutex>
@@ -229,8 +231,10 @@ void TcpHelper::setServerPathMapper(PathMapper mapper)
     g_path_mapper = std::move(mapper);
 }
 
-bool TcpHelper::mapServerPath(const std::string& wire_path, bool writing, ustring& local_path)
+bool TcpHelper::mapServerPath(const std::string& wire_path, bool writing, ustring& local_path, int* opened)
 {
+    if (opened)
+        *opened = -1;
     PathMapper mapper;
     {
         std::lock_guard<std::mutex> guard(g_path_mapper_lock);
@@ -240,7 +244,12 @@ bool TcpHelper::mapServerPath(const std::string& wire_path, bool writing, ustrin
         local_path = wire_path;
         return true;
     }
-    return mapper(wire_path, writing, local_path);
+    const bool mapped = mapper(wire_path, writing, local_path, writing ? nullptr : opened);
+    if (!mapped && opened && *opened >= 0) {
+        ::close(*opened);
+        *opened = -1;
+    }
+    return mapped;
 }
 
 void TcpHelper::countFileRegion(uint64_t moved)

@@ -33,6 +33,24 @@ const char* const kComponent = "default_component";
 // the stream's file window, which a file of one window fills at once anyway.
 const uint64_t kMaxInMemoryFile = 65536;
 
+// A descriptor closed when it goes out of scope, unless released.
+class OwnedFd {
+public:
+    explicit OwnedFd(int fd) : m_fd(fd) {}
+    ~OwnedFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
 int stepResult(const PSocketStream& stream)
 {
     size_t n = stream.GetLastTransferredBytes();
@@ -225,7 +243,7 @@ int TcpPassiveHelper::processHeader()
     return -1;
 }
 
-int TcpPassiveHelper::makeResumeInfo(ResumeInfo& info)
+int TcpPassiveHelper::makeResumeInfo(ResumeInfo& info, int* opened)
 {
     const token_t token = m_read_header["token"].asUInt64();
     // Read straight into the role's copy: every refusal below replaces it.
@@ -260,7 +278,7 @@ int TcpPassiveHelper::makeResumeInfo(ResumeInfo& info)
     // The side that reads or writes locally maps its own path; the other
     // path names the far end's file and is kept as it came.
     if (pull) {
-        if (!mapServerPath(from, false, created.path_from))
+        if (!mapServerPath(from, false, created.path_from, opened))
             return refuse(ProjectVardo::ERR_NO_PERM, L"path outside the shares");
         created.path_to = to;
     } else {
@@ -427,12 +445,12 @@ int TcpPassiveHelper::processPushHeader()
     return -1;
 }
 
-int TcpPassiveHelper::fillMtimeSize(ResumeInfo& info)
+int TcpPassiveHelper::fillMtimeSize(ResumeInfo& info, int opened, struct stat& st)
 {
-    // The entry itself (a link is not a file to send); its resolved path is
-    // not needed.
-    struct stat st;
-    if (::lstat(info.path_from.c_str_utf8(), &st) != 0) {
+    // The entry itself (a link is not a file to send; the file opened was
+    // opened without following one); its resolved path is not needed.
+    const int looked = opened >= 0 ? ::fstat(opened, &st) : ::lstat(info.path_from.c_str_utf8(), &st);
+    if (looked != 0) {
         m_error_code = errno == ENOENT || errno == ENOTDIR ? ProjectVardo::ERR_NO_SUCH_FILE : ProjectVardo::ERR_SYS;
         return -1;
     }
@@ -440,16 +458,17 @@ int TcpPassiveHelper::fillMtimeSize(ResumeInfo& info)
         m_error_code = ProjectVardo::ERR_NO_SUCH_FILE;
         return -1;
     }
-    info.mtime = st.st_mtim.tv_sec < 0 ? 0
-                                       : static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000 +
-                                             static_cast<uint64_t>(st.st_mtim.tv_nsec) / 1000;
+    info.mtime = SourceChange::mtimeOf(st);
     info.total = static_cast<uint64_t>(st.st_size);
     return 0;
 }
 
 int TcpPassiveHelper::makePushInfo()
 {
-    if (makeResumeInfo(m_cached_info) < 0)
+    int opened_fd = -1;
+    const int made = makeResumeInfo(m_cached_info, &opened_fd);
+    OwnedFd opened(opened_fd);
+    if (made < 0)
         return -1;
     if (m_cached_info.resume_id != 0 &&
         m_transfer->getController()->taskIsBeingSent(m_transfer->getPeerId(), m_cached_info.token)) {
@@ -459,7 +478,8 @@ int TcpPassiveHelper::makePushInfo()
         m_cached_info = ResumeInfo();
         return 0;
     }
-    if (fillMtimeSize(m_cached_info) < 0)
+    struct stat st;
+    if (fillMtimeSize(m_cached_info, opened.get(), st) < 0)
         return -1;
     // The requester knows what it holds: resume from its first missing byte,
     // not from what this end believes it sent before a connection broke.
@@ -470,7 +490,18 @@ int TcpPassiveHelper::makePushInfo()
     m_cached_info.progress = offset <= m_cached_info.total ? offset : 0;
     m_cached_info.error = ProjectVardo::ERR_OK;
     m_cached_info.remote_state = ResumeInfo::RI_RUNNING;
-    m_transfer->lifecycle().store(m_cached_info, TaskLifecycle::ASKED, "the other end asked for it");
+    const bool stored = m_transfer->lifecycle().store(m_cached_info, TaskLifecycle::ASKED, "the other end asked for it");
+    HeldSources& held = m_transfer->getController()->heldSources();
+    if (stored && opened.get() >= 0) {
+        held.hold(m_transfer->getPeerId(), m_cached_info.token, opened.release(), st);
+    } else {
+        // Asked again: the version just looked at is the one to send, not
+        // what an earlier request of the token opened.
+        struct stat earlier;
+        const int stale = held.take(m_transfer->getPeerId(), m_cached_info.token, earlier);
+        if (stale >= 0)
+            ::close(stale);
+    }
     m_cached_info = ResumeInfo();
     return 0;
 }

@@ -677,12 +677,15 @@ int TcpTransfer::handleWrite()
     int r = 0;
     uint64_t wait = 0;
     uint64_t wake_bytes = 0;
+    const bool corked = use == TRANSFER_USE_ACTIVE && m_write_context.state != TRANSFER_FILE && setCork(true);
     for (int pass = 1;; ++pass) {
         const bool in_file = use == TRANSFER_USE_ACTIVE && m_write_context.state == TRANSFER_FILE;
         steerSocketSender();
         const uint64_t file_bytes_before = m_helper->fileBytesMoved();
         r = m_helper->handleWrite();
         if (r < 0) {
+            if (corked)
+                setCork(false);
             handleError();
             m_failed = true;
             return r;
@@ -714,6 +717,8 @@ int TcpTransfer::handleWrite()
             (m_write_context.state == TRANSFER_FILE && m_write_context.stream.GetLastTransferredBytes() == 0))
             break;
     }
+    if (corked)
+        setCork(false);
     m_last_write_wake_bytes = wake_bytes;
     if (r == 0) {
         controlWrite(true, 1000000);
@@ -736,6 +741,17 @@ int TcpTransfer::handleWrite()
             return -1;
     }
     return 0;
+}
+
+bool TcpTransfer::setCork(bool on)
+{
+    // Through TLS the records of a step already leave together, and LZ4
+    // frames hold their own blocks.
+    if (m_ssl || m_compressor)
+        return false;
+    const int value = on ? 1 : 0;
+    // Taking the cork off sends what it held at once.
+    return setsockopt(m_socket, IPPROTO_TCP, TCP_CORK, &value, sizeof(value)) == 0;
 }
 
 int TcpTransfer::handleError()

@@ -429,6 +429,7 @@ void TransferServiceImpl::removePeerConnection(uint64_t peer_id)
         return;
     destroyPeerConnection(it->second);
     peer_connection_table.erase(it);
+    m_controller->heldSources().dropPeer(peer_id);
 }
 
 void TransferServiceImpl::removeAllConnections()

@@ -21,8 +21,13 @@ const char* const kComponent = "protocol_buffer_debug";
 // more than it saves.
 const uint64_t kBackgroundIoMinBytes = 1024 * 1024;
 // Blocks such a thread may hold: enough to ride out a slow read or write,
-// few enough that a stalled disk holds the connection within a megabyte.
-const size_t kBackgroundIoDepth = 16;
+// few enough that a stalled disk holds the connection within a few
+// megabytes. The writer gets more: the receiving thread may also decrypt,
+// and where both ends share a few cores the writer often waits for one; a
+// receiver that found every block queued would stop decrypting until the
+// writer caught up, where a deeper queue lets it go on meanwhile.
+const size_t kBackgroundReadDepth = 16;
+const size_t kBackgroundWriteDepth = 48;
 // No hand-over waits longer for that thread: a file system that moves a
 // block no faster fails the file instead of hanging the connection.
 const std::chrono::milliseconds kBackgroundIoWaitLimit(60000);
@@ -234,14 +239,14 @@ int FileMappingBuffer::shiftBlock()
 int FileMappingBuffer::startBackgroundWrites(uint64_t offset)
 {
     return startFileThread(m_writer, new FileBlockWriter(file_handle, static_cast<size_t>(block_size),
-                                                         kBackgroundIoDepth, offset, kBackgroundIoWaitLimit));
+                                                         kBackgroundWriteDepth, offset, kBackgroundIoWaitLimit));
 }
 
 int FileMappingBuffer::startReadAhead(uint64_t offset)
 {
     const uint64_t first_block = offset - offset % block_size;
     return startFileThread(m_reader, new FileBlockReader(file_handle, static_cast<size_t>(block_size),
-                                                         kBackgroundIoDepth, first_block, file_size,
+                                                         kBackgroundReadDepth, first_block, file_size,
                                                          kBackgroundIoWaitLimit));
 }
 

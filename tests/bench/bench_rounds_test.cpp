@@ -86,9 +86,10 @@ std::string tableOf(const std::string& rows)
     qm_test::TempDir dir;
     const std::string input = dir.path() + "/rows.txt";
     std::ofstream(input) << rows;
-    const std::string command = "awk -F'\\t' -v reps=2 -v rounds=3 -v fs=tmpfs -v secs=9 -v cores='taskset -c 0-3' "
-                                "-v load='1 1 1 before, 2 2 2 after' -v cmd=check -v machine='8 cores' -f " +
-                                std::string(QM_SOURCE_DIR) + "/bench/data_path_table.awk " + input;
+    const std::string command =
+        "awk -F'\\t' -v reps=2 -v rounds=3 -v fs=tmpfs -v secs=9 -v cores='taskset -c 0-3' "
+        "-v load='1 1 1 before, 2 2 2 after' -v cmd=check -v machine='8 cores' -f " +
+        std::string(QM_SOURCE_DIR) + "/bench/data_path_table.awk " + input;
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
     char buffer[512];
@@ -117,7 +118,18 @@ TEST(BenchRounds, TablePoolsEveryRunsRoundsIntoMedianAndSpread)
         "row\tloopback 100 small up files/s\t5000\n"
         "row\tloopback 100 small up x rsync\t1.4\n"
         "row\tloopback 100 small up x rsync\t1.6\n"
-        "row\tloopback 100 small up receiver CPU us/file\t20\n");
+        "row\tloopback 100 small up receiver CPU us/file\t20\n"
+        // Ten rounds: the median's 95 % range runs from the 2nd to the 9th.
+        "row\tloopback tls up random x plain\t0.97\n"
+        "row\tloopback tls up random x plain\t0.91\n"
+        "row\tloopback tls up random x plain\t0.99\n"
+        "row\tloopback tls up random x plain\t0.93\n"
+        "row\tloopback tls up random x plain\t1.00\n"
+        "row\tloopback tls up random x plain\t0.92\n"
+        "row\tloopback tls up random x plain\t0.95\n"
+        "row\tloopback tls up random x plain\t0.94\n"
+        "row\tloopback tls up random x plain\t0.98\n"
+        "row\tloopback tls up random x plain\t0.96\n");
     EXPECT_NE(table.find("Cores: taskset -c 0-3 (machine: 8 cores); load average (1, 5, 15 min): 1 1 1 before, 2 2 2 "
                          "after"),
               std::string::npos)
@@ -134,6 +146,9 @@ TEST(BenchRounds, TablePoolsEveryRunsRoundsIntoMedianAndSpread)
               std::string::npos)
         << table;
     EXPECT_NE(table.find("| loopback 100 small up receiver CPU | 20 us/file |  |  |  |"), std::string::npos) << table;
+    EXPECT_NE(table.find("| loopback tls up random |  | 0.95 |  | 0.93-0.98; 0.91-1.00; 10; 0.92-0.99 |"),
+              std::string::npos)
+        << table;
     EXPECT_EQ(table.find("some other line"), std::string::npos) << table;
 }
 

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "../server/data_server.h"
 #include "support/temp_dir.h"
@@ -73,10 +76,63 @@ TEST_P(DataServerPaths, LinksInsideTheShareResolveAndNoPathLeavesIt)
     for (const Case& c : cases) {
         std::string local;
         EXPECT_EQ(c.mapped, server.MapPath(c.wire, c.writing, local)) << c.wire << " -> " << local;
+        // Asked to open what a read finds: the same answer, and a file
+        // opened only for a read that stays inside.
+        int opened = -1;
+        EXPECT_EQ(c.mapped, server.MapPath(c.wire, c.writing, local, &opened)) << c.wire << " (opened)";
+        if (opened >= 0) {
+            EXPECT_TRUE(c.mapped && !c.writing) << c.wire;
+            ::close(opened);
+        }
     }
     std::string local;
     ASSERT_TRUE(server.MapPath("/s/sub/a.txt", false, local));
     EXPECT_EQ("a", qm_test::readFile(local));
+    // Opened by the confined look when the kernel has it; a link as the last
+    // step is left to the caller, who does not send links.
+    int opened = -1;
+    ASSERT_TRUE(server.MapPath("/s/rel/a.txt", false, local, &opened));
+    EXPECT_EQ(GetParam(), opened >= 0);
+    if (opened >= 0) {
+        char byte = 0;
+        EXPECT_EQ(1, ::read(opened, &byte, 1));
+        EXPECT_EQ('a', byte);
+        ::close(opened);
+    }
+    ASSERT_TRUE(server.MapPath("/s/a-link", false, local, &opened));
+    EXPECT_EQ(-1, opened);
+}
+
+// Looked up by name while another thread makes and removes the folder an
+// upload goes into (as the receipts of other files do): the folder is there
+// or not, inside either way, and never taken for a link that leads nowhere.
+TEST(DataServerPathsByName, AFolderMadeDuringTheLookIsInside)
+{
+    qm_test::TempDir dir("data-server-race");
+    const std::string share = dir.file("share");
+    ASSERT_EQ(0, ::mkdir(share.c_str(), 0755));
+    ASSERT_EQ(0, ::mkdir((share + "/sub").c_str(), 0755));
+    test_server::DataServer server({{"s", share, "rw"}}, &NoOpenat2);
+
+    const std::string made = share + "/sub/made";
+    std::atomic<bool> stop{false};
+    std::thread maker([&] {
+        while (!stop.load()) {
+            ::mkdir(made.c_str(), 0755);
+            ::rmdir(made.c_str());
+        }
+    });
+    int looks = 0;
+    int refused = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < until) {
+        std::string local;
+        ++looks;
+        refused += !server.MapPath("/s/sub/made/new.txt", true, local);
+    }
+    stop = true;
+    maker.join();
+    EXPECT_EQ(0, refused) << "of " << looks << " looks";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lookup, DataServerPaths,

@@ -454,7 +454,7 @@ TEST(RequestPasses, RequestsBeyondOneTurnAreAllFiledInOrder)
     struct MapperReset {
         ~MapperReset() { TcpHelper::setServerPathMapper(TcpHelper::PathMapper()); }
     } mapper_reset;
-    TcpHelper::setServerPathMapper([&dir](const std::string& wire, bool, ustring& local) {
+    TcpHelper::setServerPathMapper([&dir](const std::string& wire, bool, ustring& local, int*) {
         const std::string share = "/share/";
         if (wire.compare(0, share.size(), share) != 0)
             return false;
@@ -482,13 +482,7 @@ TEST(RequestPasses, RequestsBeyondOneTurnAreAllFiledInOrder)
     for (int i = 0; i < kRequests; ++i) {
         ResumeInfo running;
         ASSERT_TRUE(requester.getNextWaitingInfo(seed, 0, running));
-        PObject request;
-        request["token"] = static_cast<uint64_t>(running.token);
-        request["command"] = static_cast<uint64_t>(C_PULL);
-        request["offset"] = static_cast<uint64_t>(0);
-        request["path"] = running.path_to.c_str_utf8();
-        request["from_path"] = running.path_from.c_str_utf8();
-        requests.push_back(request);
+        requests.push_back(pullRequestOf(running));
     }
     const std::string bytes = wireBytes(requests);
     ASSERT_FALSE(bytes.empty());

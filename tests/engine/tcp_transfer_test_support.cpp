@@ -34,6 +34,17 @@ ResumeInfo nextRunning(VardoCoreManager& store, uint64_t seed)
     return running;
 }
 
+PObject pullRequestOf(const ResumeInfo& running)
+{
+    PObject request;
+    request["token"] = static_cast<uint64_t>(running.token);
+    request["command"] = static_cast<uint64_t>(C_PULL);
+    request["offset"] = static_cast<uint64_t>(0);
+    request["path"] = running.path_to.c_str_utf8();
+    request["from_path"] = running.path_from.c_str_utf8();
+    return request;
+}
+
 void TestController::pushReport(uint64_t, PObject& report)
 {
     reports.emplace_back();

@@ -84,6 +84,8 @@ uint64_t storeTask(VardoCoreManager& store, ResumeInfo& task, uint64_t peer_seed
 bool loopUntilConnectionsEnd(PeerConnection& peer, event_base* base, int timeout_ms);
 // The next task for the connection with this seed, running, with its token.
 ResumeInfo nextRunning(VardoCoreManager& store, uint64_t seed);
+// The requesting end's pull header for its running download, from offset 0.
+PObject pullRequestOf(const ResumeInfo& running);
 
 // An accepted receiving connection of this end, on the client's side; null
 // when the accept failed.

@@ -206,7 +206,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (const char* dir = std::getenv("QM_FUZZ_SEED_DIR"))
         writeSeeds(dir);
     // A use request that reached a working role never gets to name a path.
-    TcpHelper::setServerPathMapper([](const std::string&, bool, ustring&) { return false; });
+    TcpHelper::setServerPathMapper([](const std::string&, bool, ustring&, int*) { return false; });
     loopback();
     return 0;
 }

@@ -58,9 +58,9 @@ int DataServer::Start(unsigned port, const std::string& key_path, const std::str
                       std::string& error, const std::string& listen_ip)
 {
     TcpHelper::setServerCertificatePaths(key_path, chain_path);
-    TcpHelper::setServerPathMapper([this](const std::string& wire, bool writing, ustring& local) {
+    TcpHelper::setServerPathMapper([this](const std::string& wire, bool writing, ustring& local, int* opened) {
         std::string mapped;
-        if (!MapPath(wire, writing, mapped))
+        if (!MapPath(wire, writing, mapped, opened))
             return false;
         local = mapped;
         return true;
@@ -120,8 +120,10 @@ bool DataServer::FindSession(uint64_t seed, uint64_t& peer_id)
     return true;
 }
 
-bool DataServer::MapPath(const std::string& wire_path, bool writing, std::string& local) const
+bool DataServer::MapPath(const std::string& wire_path, bool writing, std::string& local, int* opened) const
 {
+    if (opened)
+        *opened = -1;
     if (wire_path.empty() || wire_path[0] != '/')
         return false;
     size_t slash = wire_path.find('/', 1);
@@ -151,7 +153,7 @@ bool DataServer::MapPath(const std::string& wire_path, bool writing, std::string
     }
     // The deepest folder that exists must lie inside the share, so a link
     // cannot lead a write or a read outside it; a file read must itself.
-    if (!m_roots[index]->Holds(rest, !writing))
+    if (!m_roots[index]->Holds(rest, !writing, writing ? nullptr : opened))
         return false;
     local = root + "/" + rest;
     return true;

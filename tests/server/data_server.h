@@ -45,8 +45,10 @@ public:
     TransferService& Service() { return *m_service; }
 
     // The local path of a wire path, or false when it leaves its share
-    // (a file read: the file too; a write: the folder it goes into).
-    bool MapPath(const std::string& wire_path, bool writing, std::string& local) const;
+    // (a file read: the file too; a write: the folder it goes into). A read
+    // asked for `opened` gets the file opened for reading there when it is
+    // a file found inside in one look, else -1.
+    bool MapPath(const std::string& wire_path, bool writing, std::string& local, int* opened = nullptr) const;
 
 private:
     std::vector<ShareConfig> m_shares;

@@ -69,13 +69,22 @@ std::string ShareRoot::Path() const
 ShareRoot::Where ShareRoot::LookByName(const std::string& root, const std::string& relative) const
 {
     const std::string path = root + "/" + relative;
-    const std::string real = RealPath(path);
+    std::string real = RealPath(path);
     if (!real.empty())
         return IsInside(real, root) ? Where::inside : Where::outside;
-    // Nothing resolves there. An entry that is there all the same is a link
-    // that leads nowhere: what would be made through it could land anywhere.
+    // Nothing resolved there. An entry that is there all the same may be a
+    // link that leads nowhere: what would be made through it could land
+    // anywhere. Or it was made a moment ago (another file's receipt makes
+    // folders): not a link, it lies in its folder, which the caller looks
+    // at next, as for an entry still missing.
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 ? Where::outside : Where::missing;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return Where::missing;
+    // A link whose target was made since is followed like any other.
+    real = RealPath(path);
+    if (real.empty())
+        return Where::outside;
+    return IsInside(real, root) ? Where::inside : Where::outside;
 }
 
 ShareRoot::Where ShareRoot::Look(const std::string& relative) const
@@ -113,8 +122,31 @@ ShareRoot::Where ShareRoot::Look(const std::string& relative) const
     }
 }
 
-bool ShareRoot::Holds(const std::string& relative, bool item) const
+int ShareRoot::OpenInside(const std::string& relative) const
 {
+    if (relative.empty() || m_fd < 0 || m_no_openat2.load(std::memory_order_relaxed))
+        return -1;
+    open_how how{};
+    // A device or a pipe is opened without waiting and without becoming
+    // this process's terminal; the caller sends regular files only.
+    how.flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long fd = m_openat2(m_fd, relative.c_str(), &how, sizeof(how));
+    return fd >= 0 ? static_cast<int>(fd) : -1;
+}
+
+bool ShareRoot::Holds(const std::string& relative, bool item, int* opened) const
+{
+    if (opened) {
+        *opened = -1;
+        if (item) {
+            // Found inside by the kernel's confined walk: the one look the
+            // file's read needs, so its send need not walk the path again.
+            *opened = OpenInside(relative);
+            if (*opened >= 0)
+                return true;
+        }
+    }
     std::string probe = relative;
     if (!item) {
         const size_t cut = probe.find_last_of('/');

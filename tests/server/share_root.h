@@ -32,13 +32,19 @@ public:
     std::string Path() const;
     // Whether the path below the share (no leading '/') stays inside: its
     // deepest existing folder, and with `item` the item itself when it
-    // exists. Thread-safe.
-    bool Holds(const std::string& relative, bool item) const;
+    // exists. Thread-safe. With `opened` (and `item`), the item is opened
+    // for reading by the same look when the kernel confines it, never
+    // through a link as its last step, and the caller owns the descriptor;
+    // -1 when it was decided another way.
+    bool Holds(const std::string& relative, bool item, int* opened = nullptr) const;
 
 private:
     enum class Where { inside, outside, missing };
     Where Look(const std::string& relative) const;
     Where LookByName(const std::string& root, const std::string& relative) const;
+    // The item opened for reading in one confined look; -1 when the kernel
+    // could not say so (then Look decides).
+    int OpenInside(const std::string& relative) const;
 
     std::string m_folder;  // as configured
     std::string m_root;    // resolved once, when the share was there

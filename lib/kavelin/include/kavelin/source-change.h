@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 
 #include "kavelin/resume-info.h"
@@ -24,4 +26,9 @@ public:
     // A receiver's holdings of another version of the file are worthless:
     // removes the temporary file and forgets the ranges and the progress.
     static void dropHeld(ResumeInfo& info);
+
+    // A file's modification time as tasks keep it (microseconds; 0 before 1970).
+    static uint64_t mtimeOf(const struct stat& st);
+    // Whether the status is of the version the task names (size and time).
+    static bool isVersion(const struct stat& st, const ResumeInfo& info);
 };

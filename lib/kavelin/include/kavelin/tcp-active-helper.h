@@ -62,6 +62,8 @@ private:
     // its bytes are read (they are checked against it once read).
     bool openSource(const ResumeInfo& info);
     void closeSource();
+    // Makes fd (m_source_stat its status) the current source.
+    void adoptSource(int fd);
     // Fails an upload whose file is gone, taken but not sent: its token goes
     // back if this attempt took it, else the other end learns of the failure.
     void failGoneSource(const ResumeInfo& upload);

@@ -28,7 +28,10 @@ public:
 
     // Maps a path named by the other end to a local path; false refuses it.
     // Only the server side consults it; the client never trusts wire paths.
-    typedef std::function<bool(const std::string& wire_path, bool writing, ustring& local_path)>
+    // A mapper asked for `opened` (reading only) may open the file it found
+    // for reading, never through a link, and hand the descriptor over there;
+    // it leaves -1 when it did not.
+    typedef std::function<bool(const std::string& wire_path, bool writing, ustring& local_path, int* opened)>
         PathMapper;
 
     explicit TcpHelper(TcpTransfer* transfer);
@@ -94,7 +97,9 @@ public:
     // Installed by a process that runs the server side (process-wide).
     static void setServerPathMapper(PathMapper mapper);
     // Maps a wire path on the server side; identity when no mapper is set.
-    static bool mapServerPath(const std::string& wire_path, bool writing, ustring& local_path);
+    // `opened` as the mapper's; -1 when nothing was opened.
+    static bool mapServerPath(const std::string& wire_path, bool writing, ustring& local_path,
+                              int* opened = nullptr);
 
 protected:
     // Lets a role consume a complete object that is no header (the contents

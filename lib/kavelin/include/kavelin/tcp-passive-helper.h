@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include <cstdint>
@@ -39,10 +41,13 @@ public:
 
     int processPushHeader();
     int processPullHeader();
-    int makeResumeInfo(ResumeInfo& info);
+    // A new download's file may come back opened by its path check (the
+    // caller owns `opened`; -1 when it was not).
+    int makeResumeInfo(ResumeInfo& info, int* opened = nullptr);
     int makeReceivingInfo();
     int makePushInfo();
-    int fillMtimeSize(ResumeInfo& info);
+    // The version to send: of the file opened (-1: of the entry at its path).
+    int fillMtimeSize(ResumeInfo& info, int opened, struct stat& st);
     int updatePeeked(bool done);
     int readFile();
     int processFile();

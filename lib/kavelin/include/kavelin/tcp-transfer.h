@@ -162,6 +162,13 @@ private:
     void armHandshakeDeadline();
     void releaseHandshakeDeadline();
     static void event_handle_handshake_deadline(int fd, short events, void* arg);
+    // Units sent between two files of a wake-up (small files, the next
+    // file's header) share segments: the plain socket keeps partial
+    // segments until the wake-up's sends are done, so a run of small files
+    // reaches the other end in a few deliveries, each waking its loop once,
+    // instead of one per file. False when not put on (TLS, LZ4, or the
+    // socket refused).
+    bool setCork(bool on);
     // At a clean end (nothing failed, nothing half-sent) ends the LZ4 frame
     // of the sending direction, so the peer and any capture see a complete
     // stream. Best effort: the socket is about to close.

@@ -4,6 +4,7 @@
 
 #include "file-op-ex.h"
 #include "kavelin/bandwidth-calculator.h"
+#include "kavelin/held-sources.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/transfer-types.h"
 
@@ -57,6 +58,11 @@ public:
     // Every received file handed over so far is finished and announced
     // when this returns.
     void settleFinishedFiles();
+    // The serving end's files opened by a request's path check, for its send.
+    HeldSources& heldSources() { return m_held_sources; }
+
+private:
+    HeldSources m_held_sources;
 };
 
 // The controller of the service core: forwards every call to the core.
