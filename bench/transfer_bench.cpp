@@ -644,16 +644,31 @@ void runLargeRounds(const std::vector<e2e::Mode>& modes, const char* direction, 
         }
 }
 
+// The small file i: 4 KiB of random bytes, the same in every run.
+void writeSmallFile(const std::string& path, int i)
+{
+    e2e::writeRandomFile(path, 4096, static_cast<uint32_t>(i));
+}
+
 // count files of 4 KiB of random bytes in "small" on the sending side;
-// their names as the loop's transfers take them.
-std::vector<std::string> writeSmallFiles(e2e::Loopback& loop, bool upload, int count)
+// their names as the loop's transfers take them. With a tree of the same
+// files (writeSmallFile), each is a hard link to its file there: writing
+// 100,000 files took 5-6 s per run, three times the transfer, and a round
+// runs the engine twice.
+std::vector<std::string> writeSmallFiles(e2e::Loopback& loop, bool upload, int count,
+                                         const std::string& tree = std::string())
 {
     std::vector<std::string> names;
     const std::string folder = upload ? loop.localPath("small") : loop.sharePath("small");
     ::mkdir(folder.c_str(), 0755);
+    bool linking = !tree.empty();
     for (int i = 0; i < count; ++i) {
-        names.push_back("small/f" + std::to_string(i));
-        e2e::writeRandomFile(folder + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
+        const std::string name = "f" + std::to_string(i);
+        names.push_back("small/" + name);
+        const std::string path = folder + "/" + name;
+        linking = linking && ::link((tree + "/" + name).c_str(), path.c_str()) == 0;
+        if (!linking)
+            writeSmallFile(path, i);
     }
     return names;
 }
@@ -666,13 +681,13 @@ struct SmallRun {
     double receiver_us_per_file = 0;  // the receiving end's threads
 };
 
-SmallRun runSmall(bool upload, int count)
+SmallRun runSmall(bool upload, int count, const std::string& tree = std::string())
 {
     SmallRun run;
     e2e::Loopback loop({"plain", false, false}, 3);
     if (!loop.connected())
         return run;
-    const std::vector<std::string> names = writeSmallFiles(loop, upload, count);
+    const std::vector<std::string> names = writeSmallFiles(loop, upload, count, tree);
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = processCpuSeconds();
     const ThreadSnapshot threads_before = takeThreadSnapshot();
@@ -760,7 +775,7 @@ void runSmallRounds(const std::string& build_dir, const std::string& tree, int c
     auto wanted = [&](bool upload) { return !direction || std::strcmp(direction, upload ? "up" : "down") == 0; };
     for (bool upload : {true, false})
         if (wanted(upload)) {
-            const SmallRun warm = runSmall(upload, count);
+            const SmallRun warm = runSmall(upload, count, tree);
             std::printf("warm-up, not counted: plain %s %d x 4 KiB %s%.1f files/s\n", upload ? "upload" : "download",
                         count, warm.ok ? "" : "FAILED ", warm.files_per_second);
         }
@@ -774,7 +789,7 @@ void runSmallRounds(const std::string& build_dir, const std::string& tree, int c
             if (step == 0)
                 rsync_ok = have_rsync && rsync.round(rsync_run);
             else if (wanted(step == 1))
-                runs[step == 1] = runSmall(step == 1, count);
+                runs[step == 1] = runSmall(step == 1, count, tree);
         }
         if (rsync_ok)
             reportRsyncSmall(count, rsync_run);
@@ -974,7 +989,7 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
         const std::string tree = small_dir.path() + "/small";
         ::mkdir(tree.c_str(), 0755);
         for (int i = 0; i < files; ++i)
-            e2e::writeRandomFile(tree + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
+            writeSmallFile(tree + "/f" + std::to_string(i), i);
         RsyncRun rsync_small;
         const bool have_rsync_small = runRsyncDaemon(build_dir, tree, rtt_ms, rate_mbps, rsync_small);
         if (have_rsync_small)
@@ -984,7 +999,7 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
             if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
                 continue;
             const LinkRun run = runThroughRelay(plain, upload, options, [&](e2e::Loopback& loop, bool up) {
-                return writeSmallFiles(loop, up, files);
+                return writeSmallFiles(loop, up, files, tree);
             });
             all_ok = all_ok && run.ok;
             std::printf("plain    %-8s %d x 4 KiB: %s%.1f files/s, %.2f MB/s, CPU engines %.2f s (busiest thread "
@@ -1390,7 +1405,7 @@ int main(int argc, char** argv)
         tree = corpus_dir.path() + "/small";
         ::mkdir(tree.c_str(), 0755);
         for (int i = 0; i < small_count; ++i)
-            e2e::writeRandomFile(tree + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
+            writeSmallFile(tree + "/f" + std::to_string(i), i);
     }
     if (rounds > 0) {
         runSmallRounds(build_dir, tree, small_count, direction, rounds);
@@ -1402,7 +1417,7 @@ int main(int argc, char** argv)
         for (bool upload : {true, false}) {
             if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
                 continue;
-            const SmallRun run = runSmall(upload, small_count);
+            const SmallRun run = runSmall(upload, small_count, tree);
             reportSmall(upload, small_count, run, have_rsync_small ? &rsync_small : nullptr);
         }
     }
