@@ -408,6 +408,10 @@ bool modeWanted(const char* only_modes, const char* name)
 struct LargeRun {
     bool ok = false;
     double mbps = 0;
+    // Each end's CPU per MiB moved (its engine's threads, the block coders
+    // with the sender).
+    double sending_ms_per_mib = 0;
+    double receiving_ms_per_mib = 0;
 };
 
 // What each loopback line is measured against besides plain.
@@ -463,6 +467,8 @@ LargeRun runLargeAndReport(const e2e::Mode& mode, bool upload, const Corpus& cor
                 calls_per_mib, cpu_ms_per_mib, receiver_cpu_seconds * 1e3 / mib, loop_cpu_seconds[0] * 1e3 / mib,
                 loop_cpu_seconds[1] * 1e3 / mib);
     printEndsCpu(key, ends, mib);
+    run.sending_ms_per_mib = ends.sending * 1e3 / mib;
+    run.receiving_ms_per_mib = ends.receiving * 1e3 / mib;
     // The share of a core each end's engine loop kept busy: near 1 it, not
     // the cores, sets the pace (it runs the cipher of every connection of
     // its end).
@@ -504,8 +510,25 @@ std::vector<e2e::Mode> modesInRounds(const char* only_modes, bool with_compresse
 
 // The median and spread of each mode's rates and ratios to plain over
 // the rounds of one corpus and direction.
+// Each end's CPU per MiB of a mode less plain's in the same round: what a
+// mode costs beyond plain, which the rate alone hides where both share the
+// cores and one end waits for the other.
+struct EndsCpuRounds {
+    std::vector<std::vector<double>> sending, receiving;  // per mode, per round
+};
+
+// "+0.012 (interquartile -0.030 to +0.051, -0.110 to +0.130 in 12 rounds)".
+std::string describeDifference(const Spread& spread)
+{
+    char text[160];
+    std::snprintf(text, sizeof(text), "%+.3f (interquartile %+.3f to %+.3f, %+.3f to %+.3f in %zu rounds)",
+                  spread.median, spread.q1, spread.q3, spread.min, spread.max, spread.count);
+    return text;
+}
+
 void roundsSummary(const std::vector<e2e::Mode>& modes, const std::vector<std::vector<double>>& rates,
-                   const std::string& where, bool upload, const std::string& corpus_name)
+                   const std::string& where, bool upload, const std::string& corpus_name,
+                   const EndsCpuRounds* cpu = nullptr)
 {
     const Spread plain = spreadOf(rates[0]);
     std::printf("%s %s %s, plain: %.1f MB/s median, %.1f-%.1f in %zu rounds\n", where.c_str(),
@@ -516,6 +539,17 @@ void roundsSummary(const std::vector<e2e::Mode>& modes, const std::vector<std::v
             ratios.push_back(rates[0][r] > 0 ? rates[i][r] / rates[0][r] : 0.0);
         std::printf("%s %s %s, %s x plain: %s\n", where.c_str(), upload ? "upload" : "download",
                     corpus_name.c_str(), modes[i].name, describeSpread(spreadOf(ratios)).c_str());
+        if (!cpu)
+            continue;
+        std::vector<double> more[2];
+        for (int end = 0; end < 2; ++end) {
+            const std::vector<std::vector<double>>& per_mode = end == 0 ? cpu->sending : cpu->receiving;
+            for (size_t r = 0; r < per_mode[i].size() && r < per_mode[0].size(); ++r)
+                more[end].push_back(per_mode[i][r] - per_mode[0][r]);
+        }
+        std::printf("%s %s %s, %s less plain, ends' CPU ms per MiB: sending %s; receiving %s\n", where.c_str(),
+                    upload ? "upload" : "download", corpus_name.c_str(), modes[i].name,
+                    describeDifference(spreadOf(more[0])).c_str(), describeDifference(spreadOf(more[1])).c_str());
     }
 }
 
@@ -581,6 +615,9 @@ void runLargeRounds(const std::vector<e2e::Mode>& modes, const char* direction, 
     std::vector<std::vector<double>> rates[2] = {std::vector<std::vector<double>>(modes.size()),
                                                  std::vector<std::vector<double>>(modes.size())};
     std::vector<double> plain_x_rsync[2];
+    EndsCpuRounds ends[2];
+    for (EndsCpuRounds& e : ends)
+        e.sending = e.receiving = std::vector<std::vector<double>>(modes.size());
     const double mib = corpus.bytes / 1048576.0;
     for (int round = 0; round < rounds; ++round) {
         RsyncRun rsync_run;
@@ -598,6 +635,8 @@ void runLargeRounds(const std::vector<e2e::Mode>& modes, const char* direction, 
             }
             const LargeRun run = runLargeAndReport(modes[step.mode], step.upload, corpus, yardsticks, 0);
             rates[step.upload][step.mode].push_back(run.ok ? run.mbps : 0.0);
+            ends[step.upload].sending[step.mode].push_back(run.sending_ms_per_mib);
+            ends[step.upload].receiving[step.mode].push_back(run.receiving_ms_per_mib);
         }
         if (rsync_ok)
             reportRsyncLarge(corpus, rsync_run);
@@ -637,7 +676,7 @@ void runLargeRounds(const std::vector<e2e::Mode>& modes, const char* direction, 
     }
     for (bool upload : {true, false})
         if (wanted(upload)) {
-            roundsSummary(modes, rates[upload], "loopback", upload, corpus.name);
+            roundsSummary(modes, rates[upload], "loopback", upload, corpus.name, &ends[upload]);
             if (!plain_x_rsync[upload].empty())
                 std::printf("loopback %s %s, plain x rsync daemon: %s\n", upload ? "upload" : "download",
                             corpus.name.c_str(), describeSpread(spreadOf(plain_x_rsync[upload])).c_str());
