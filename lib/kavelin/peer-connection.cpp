@@ -690,9 +690,15 @@ uint64_t PeerConnection::getUsTimeWait(void* transfer, BandwidthType type, uint6
 {
     if (type < BT_WRITE || type >= BT_MAX)
         return 0;
-    // Bytes moving prove the peer alive even while every connection is busy.
-    if (bytes > 0)
+    // Bytes moving prove the peer alive even while every connection is busy,
+    // and the connection at work: a small file that comes and goes between
+    // two ticks is never seen by them.
+    if (bytes > 0) {
         touch();
+        auto activity = m_activity.find(static_cast<const TcpTransfer*>(transfer));
+        if (activity != m_activity.end())
+            activity->second.last_busy = m_last_read_time;
+    }
     return m_bandwidths[type].getUsTimeWait(transfer, bytes);
 }
 

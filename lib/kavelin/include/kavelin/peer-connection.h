@@ -253,7 +253,7 @@ private:
     std::list<TcpTransfer*> m_tcp_transfers;
     // What the ticks saw a connection do, in seconds().
     struct Activity {
-        uint32_t last_busy = 0;   // last seen busy or in its handshake, or joined
+        uint32_t last_busy = 0;   // last seen busy or in its handshake, moved file bytes, or joined
         uint32_t task_since = 0;  // first seen on its current task; 0: idle
         uint32_t opened = 0;      // when this end opened it
         uint64_t task = 0;        // that task's token
