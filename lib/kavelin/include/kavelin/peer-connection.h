@@ -233,6 +233,8 @@ private:
     // connection between files, or when they were last asked for again; 0:
     // not seen so at the last tick.
     uint32_t m_pulls_out_since = 0;
+    // When a receiving connection last took file bytes in; 0: never.
+    uint32_t m_file_bytes_in_at = 0;
     uint64_t m_peer_id;
     TransferSide m_side;
     ConnectMethod m_method;
