@@ -410,21 +410,32 @@ void PeerConnection::askQuietPullsAgain(const PeerStatus& status, const std::fun
     // waiting here for a file it will not send unasked. The server answers
     // a pull for a task it still has queued as the same request, and sets
     // one aside for a file it is sending, so asking again costs nothing.
-    if (!status.using_passive.empty() || status.idle_passive.empty())
+    if (!status.using_passive.empty() || status.idle_passive.empty() || demand().pulls_out == 0) {
+        m_pulls_out_since = 0;
         return;
+    }
+    // The quiet while runs from the later of the receiving connections'
+    // last file and the first tick that saw downloads out: downloads asked
+    // for after a long idle while have had no time to be answered yet.
     const uint32_t now = seconds();
+    // A clock set back counts as a fresh start.
+    if (m_pulls_out_since == 0 || m_pulls_out_since > now)
+        m_pulls_out_since = now;
+    uint32_t quiet_since = m_pulls_out_since;
     for (const TcpTransfer* transfer : status.idle_passive) {
         auto activity = m_activity.find(transfer);
-        if (activity == m_activity.end() || now - activity->second.last_busy < kQuietPullSeconds)
+        if (activity == m_activity.end())
             return;
+        quiet_since = std::max(quiet_since, activity->second.last_busy);
     }
-    if (now - m_pulls_asked_again < kQuietPullSeconds || demand().pulls_out == 0)
+    if (now - quiet_since < kQuietPullSeconds)
         return;
     QM_LOG(Logger::L_WARNING, kComponent,
            L"[WARNING] peer-connection(%d): peer %llu sent nothing for %u s with downloads asked for: asking again\n",
            static_cast<unsigned long long>(m_peer_id), kQuietPullSeconds);
-    // The next question waits as long again.
-    m_pulls_asked_again = now;
+    // The downloads asked for again are out from now: the next question
+    // waits as long again.
+    m_pulls_out_since = now;
     TaskLifecycle::askRunningPullsAgain(m_controller, m_peer_id, 0);
 }
 

@@ -156,11 +156,13 @@ bool TcpActiveHelper::encodeSmallPushHeader(const ResumeInfo& info, uint64_t off
 int TcpActiveHelper::handleWrite()
 {
     if (m_write_context.state == TRANSFER_DONE) {
-        ResumeInfo next;
+        ResumeInfo& next = m_spare_info;
         if (takeNextTask(next)) {
             // What the receiver confirmed, read before the record moves.
             m_push_shown = std::min(FragmentManager(next.total, next.fragments).getProgress(), next.total);
-            m_cached_info = std::move(next);
+            // The last task's record is the spare now: the next copy goes
+            // into its room.
+            std::swap(m_cached_info, next);
             m_acked_watch = false;
             makeWriteObjects(m_cached_info);
             m_processed_tokens.push_back(m_cached_info.token);
@@ -216,7 +218,7 @@ void TcpActiveHelper::gatherPulls()
     // segment for the peer to take in) each. They are written straight in
     // their wire form after the first one's, a few KiB at most.
     m_pulls_in_header.push_back(m_cached_info.resume_id);
-    ResumeInfo next;
+    ResumeInfo& next = m_spare_info;
     while (m_pulls_in_header.size() < kMaxPullsPerSend && m_pull_bytes.size() < kPullBytesPerSend &&
            takeNextTask(next)) {
         m_processed_tokens.push_back(next.token);

@@ -181,13 +181,10 @@ bool VardoCoreManager::hasPendingInfo(uint64_t transfer_seed)
 bool VardoCoreManager::getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info)
 {
     note("get_next_waiting_info", 0);
-    return m_impl->withStore([&](Store& store) {
-        ResumeInfo next;
-        if (!store.getNextWaitingInfo(transfer_seed, concurrent, next))
-            return false;
-        info = std::move(next);
-        return true;
-    });
+    // Copied into the caller's record, in the room its paths have; it is
+    // written only when a task is taken.
+    return m_impl->withStore(
+        [&](Store& store) { return store.getNextWaitingInfo(transfer_seed, concurrent, info); });
 }
 
 bool VardoCoreManager::getPeerLoad(uint64_t peer_id, PeerLoad& load)

@@ -2,12 +2,15 @@
 // links, for files that exist and files to be made, reading and writing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -133,6 +136,64 @@ TEST(DataServerPathsByName, AFolderMadeDuringTheLookIsInside)
     stop = true;
     maker.join();
     EXPECT_EQ(0, refused) << "of " << looks << " looks";
+}
+
+// The kernel's lookup, except that it refuses to keep the access time of
+// the files (they belong to another user), as the kernel does for a server
+// that does not own them.
+std::atomic<int> g_atime_refusals{0};
+long RefusesNoAtime(int dir_fd, const char* path, open_how* how, size_t size)
+{
+    if (how->flags & O_NOATIME) {
+        ++g_atime_refusals;
+        errno = EPERM;
+        return -1;
+    }
+    return test_server::ShareRoot::SystemOpenat2(dir_fd, path, how, size);
+}
+
+// A file read to be sent keeps its access time where the server may ask for
+// that, and is sent all the same where it may not.
+TEST(DataServerPathsAtime, ASentFileKeepsItsAccessTimeOrIsOpenedWithoutThat)
+{
+    qm_test::TempDir dir("data-server-atime");
+    const std::string share = dir.file("share");
+    ASSERT_EQ(0, ::mkdir(share.c_str(), 0755));
+    for (const char* name : {"a", "b"}) {
+        const std::string file = share + "/" + name;
+        ASSERT_TRUE(qm_test::writeFile(file, "x"));
+        // An access time before the last change: an ordinary read moves it.
+        struct timespec times[2] = {{0, 0}, {0, UTIME_OMIT}};
+        times[0].tv_sec = ::time(nullptr) - 3600;
+        ASSERT_EQ(0, ::utimensat(AT_FDCWD, file.c_str(), times, 0));
+    }
+    struct Case {
+        test_server::ShareRoot::Openat2 openat2;
+        bool keeps_atime;
+    };
+    for (const Case& c : {Case{&test_server::ShareRoot::SystemOpenat2, true}, Case{&RefusesNoAtime, false}}) {
+        SCOPED_TRACE(c.keeps_atime ? "may keep atime" : "may not");
+        g_atime_refusals = 0;
+        test_server::DataServer server({{"s", share, "ro"}}, c.openat2);
+        for (const char* wire : {"/s/a", "/s/b"}) {
+            std::string local;
+            int opened = -1;
+            ASSERT_TRUE(server.MapPath(wire, false, local, &opened)) << wire;
+            ASSERT_GE(opened, 0) << wire;
+            struct stat before;
+            ASSERT_EQ(0, ::fstat(opened, &before));
+            char byte = 0;
+            EXPECT_EQ(1, ::read(opened, &byte, 1));
+            struct stat after;
+            ASSERT_EQ(0, ::fstat(opened, &after));
+            ::close(opened);
+            if (c.keeps_atime) {
+                EXPECT_EQ(before.st_atim.tv_sec, after.st_atim.tv_sec) << wire;
+            }
+        }
+        // Refused once: the next file is opened without asking again.
+        EXPECT_EQ(c.keeps_atime ? 0 : 1, g_atime_refusals.load());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lookup, DataServerPaths,

@@ -19,8 +19,10 @@
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/transfer-service-impl.h"
+#include "log.h"
 #include "psocket_stream.h"
 #include "engine/task_steps_test_support.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -300,6 +302,67 @@ TEST_F(PeerConnectionTest, QuietDownloadsAreAskedForAgain)
     now += 10 * PeerConnection::kQuietPullSeconds;
     peer.adjustTransfers();
     EXPECT_EQ(ResumeInfo::RI_RUNNING, state());
+}
+
+// A peer whose receiving connection sat idle for long gets downloads: the
+// quiet while that makes them look lost starts when they are first seen
+// out, not at the connection's last file. A server that answers within it
+// is never asked again; one silent for the whole while is asked again once,
+// with a warning.
+TEST_F(PeerConnectionTest, DownloadsOfALongIdlePeerGetAWholeQuietWhile)
+{
+    qm_test::TempDir dir;
+    ASSERT_TRUE(qm_test::writeFile(dir.file("levels"), "transfer_service_impl_debug=4\n"));
+    ASSERT_EQ(0, Logger::Initialize(Logger::FILE_LOGGER, dir.file("engine.log"), dir.file("levels"), 50));
+    const std::string kWarning = "sent nothing for";
+    struct Case {
+        const char* name;
+        int answer_at;  // seconds after the download went out; -1: never
+        bool asked_again;
+    };
+    const std::vector<Case> cases = {
+        {"answered at once", 1, false},
+        {"answered just within the while", static_cast<int>(PeerConnection::kQuietPullSeconds) - 1, false},
+        {"never answered", -1, true},
+    };
+    uint64_t token = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerConnection& peer = addPeer();
+        TcpTransfer* receiving = fake(TRANSFER_USE_PASSIVE, TRANSFER_USE_PASSIVE);
+        peer.addTcpTransfer(receiving);
+        for (uint32_t second = 0; second < 10 * PeerConnection::kQuietPullSeconds; ++second, ++now)
+            peer.adjustTransfers();
+
+        const uint64_t download = addTasks(C_PULL, ResumeInfo::RI_RUNNING, 1).front();
+        ResumeInfo task;
+        ASSERT_TRUE(manager.getResumeInfoFromResumeId(download, task));
+        task.token = ++token;
+        ASSERT_TRUE(TaskLifecycle(&manager).store(task, TaskLifecycle::STARTED, "its token"));
+        auto state = [&] {
+            ResumeInfo info;
+            manager.getResumeInfoFromResumeId(download, info);
+            return info.local_state;
+        };
+        const size_t logged_before = qm_test::readFile(dir.file("engine.log")).size();
+        for (int second = 0; second <= static_cast<int>(PeerConnection::kQuietPullSeconds); ++second, ++now) {
+            if (second == c.answer_at)
+                makeBusy(receiving);
+            peer.adjustTransfers();
+            // The file ends within the tick that saw it arrive.
+            if (second == c.answer_at)
+                receiving->roleView()->readContext().state = TRANSFER_HEADER;
+            if (second < static_cast<int>(PeerConnection::kQuietPullSeconds)) {
+                ASSERT_EQ(ResumeInfo::RI_RUNNING, state()) << "asked again " << second << " s after it went out";
+            }
+        }
+        EXPECT_EQ(c.asked_again ? ResumeInfo::RI_WAITING : ResumeInfo::RI_RUNNING, state());
+        const std::string logged = qm_test::readFile(dir.file("engine.log")).substr(logged_before);
+        EXPECT_EQ(c.asked_again, logged.find(kWarning) != std::string::npos) << logged;
+        TaskLifecycle(&manager).finished(download, "the case is over");
+        impl.removePeerConnection(kPeer);
+    }
+    Logger::Initialize(Logger::STDERR_LOGGER, "", "", 50);
 }
 
 // A sending connection that has sent its requests and waits for their

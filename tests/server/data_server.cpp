@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <string_view>
 
 #include "kavelin/tcp-helper.h"
 #include "kavelin/transfer-service.h"
@@ -59,7 +60,9 @@ int DataServer::Start(unsigned port, const std::string& key_path, const std::str
 {
     TcpHelper::setServerCertificatePaths(key_path, chain_path);
     TcpHelper::setServerPathMapper([this](const std::string& wire, bool writing, ustring& local, int* opened) {
-        std::string mapped;
+        // Kept by the service thread for its next file: the path is built
+        // without an allocation of its own.
+        thread_local std::string mapped;
         if (!MapPath(wire, writing, mapped, opened))
             return false;
         local = mapped;
@@ -126,9 +129,11 @@ bool DataServer::MapPath(const std::string& wire_path, bool writing, std::string
         *opened = -1;
     if (wire_path.empty() || wire_path[0] != '/')
         return false;
-    size_t slash = wire_path.find('/', 1);
-    const std::string share_name = wire_path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-    const std::string rest = slash == std::string::npos ? std::string() : wire_path.substr(slash + 1);
+    // Every downloaded file comes this way: its names are looked at in place.
+    const std::string_view wire(wire_path);
+    const size_t slash = wire.find('/', 1);
+    const std::string_view share_name = wire.substr(1, slash == std::string_view::npos ? slash : slash - 1);
+    const std::string_view rest = slash == std::string_view::npos ? std::string_view() : wire.substr(slash + 1);
     size_t index = m_shares.size();
     for (size_t i = 0; i < m_shares.size(); ++i)
         if (m_shares[i].name == share_name)
@@ -138,24 +143,27 @@ bool DataServer::MapPath(const std::string& wire_path, bool writing, std::string
     const ShareConfig& share = m_shares[index];
     if (share.priv == "denied" || (writing && share.priv != "rw"))
         return false;
-    const std::string root = m_roots[index]->Path();
-    if (root.empty() || rest.empty())
+    if (rest.empty())
         return false;
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t next = rest.find('/', start);
-        if (rest.compare(start, next == std::string::npos ? std::string::npos : next - start, "..") == 0 &&
-            (next == std::string::npos ? rest.size() - start : next - start) == 2)
+    for (size_t start = 0;;) {
+        const size_t next = rest.find('/', start);
+        if (rest.substr(start, next == std::string_view::npos ? next : next - start) == "..")
             return false;
-        if (next == std::string::npos)
+        if (next == std::string_view::npos)
             break;
         start = next + 1;
     }
+    const ShareRoot& root = *m_roots[index];
+    const std::string relative(rest);
     // The deepest folder that exists must lie inside the share, so a link
     // cannot lead a write or a read outside it; a file read must itself.
-    if (!m_roots[index]->Holds(rest, !writing, writing ? nullptr : opened))
+    if (!root.Holds(relative, !writing, writing ? nullptr : opened))
         return false;
-    local = root + "/" + rest;
+    local.clear();
+    if (!root.AppendPath(local))
+        return false;
+    local += '/';
+    local += relative;
     return true;
 }
 

@@ -66,6 +66,17 @@ std::string ShareRoot::Path() const
     return m_fd >= 0 ? m_root : RealPath(m_folder);
 }
 
+bool ShareRoot::AppendPath(std::string& out) const
+{
+    if (m_fd >= 0) {
+        out += m_root;
+        return true;
+    }
+    const std::string path = RealPath(m_folder);
+    out += path;
+    return !path.empty();
+}
+
 ShareRoot::Where ShareRoot::LookByName(const std::string& root, const std::string& relative) const
 {
     const std::string path = root + "/" + relative;
@@ -144,7 +155,21 @@ int ShareRoot::OpenInside(const std::string& relative) const
     // this process's terminal; the caller sends regular files only.
     how.flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const long fd = m_openat2(m_fd, relative.c_str(), &how, sizeof(how));
+    // Sending a file is not a use of it: its access time stays, which also
+    // spares the inode's update on the first read of each file. Only the
+    // file's owner may ask for that; once the share holds a file of another
+    // owner, files are opened the ordinary way.
+    const bool keep_atime = !m_atime_refused.load(std::memory_order_relaxed);
+    if (keep_atime)
+        how.flags |= O_NOATIME;
+    long fd = m_openat2(m_fd, relative.c_str(), &how, sizeof(how));
+    if (fd < 0 && keep_atime && errno == EPERM) {
+        how.flags &= ~static_cast<uint64_t>(O_NOATIME);
+        fd = m_openat2(m_fd, relative.c_str(), &how, sizeof(how));
+        // The flag was refused, not openat2: it opened without it.
+        if (fd >= 0)
+            m_atime_refused.store(true, std::memory_order_relaxed);
+    }
     return fd >= 0 ? static_cast<int>(fd) : -1;
 }
 

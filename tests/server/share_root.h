@@ -30,6 +30,9 @@ public:
 
     // The share's folder with every link resolved; empty when it is missing.
     std::string Path() const;
+    // The same appended to out, in the room out has when it was resolved at
+    // the start; false when the share is missing.
+    bool AppendPath(std::string& out) const;
     // Whether the path below the share (no leading '/') stays inside: its
     // deepest existing folder, and with `item` the item itself when it
     // exists. Thread-safe. With `opened` (and `item`), the item is opened
@@ -51,6 +54,7 @@ private:
     int m_fd = -1;         // its folder, opened once
     Openat2 m_openat2;
     mutable std::atomic<bool> m_no_openat2{false};  // it turned out missing or forbidden
+    mutable std::atomic<bool> m_atime_refused{false};  // a file of another owner: reads keep to atime rules
 };
 
 }  // namespace test_server

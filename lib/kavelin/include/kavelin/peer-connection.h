@@ -57,8 +57,9 @@ public:
     // only after it has sat idle this long: demand comes in bursts, and each
     // new connection costs a TCP (and TLS) handshake.
     static constexpr uint32_t kSpareIdleSeconds = 10;
-    // Downloads asked for while every receiving connection has sat idle this
-    // long are asked for again: the server has lost their pulls.
+    // Downloads out while every receiving connection has sat idle this long,
+    // counted from when the downloads were first seen out, are asked for
+    // again: the server has lost their pulls.
     static constexpr uint32_t kQuietPullSeconds = 5;
     // A handshake unanswered this long no longer keeps the pool from opening
     // another connection of its use: a middlebox may hold one answer for
@@ -197,8 +198,8 @@ private:
     // Some connection of the list has been in its handshake for less than
     // kSlowHandshakeSeconds.
     bool handshakeUnderWay(const std::vector<TcpTransfer*>& starting) const;
-    // Client side: downloads still asked for while the receiving connections
-    // have sat idle kQuietPullSeconds are asked for again.
+    // Client side: downloads seen out for kQuietPullSeconds while the
+    // receiving connections sat idle all that while are asked for again.
     void askQuietPullsAgain(const PeerStatus& status, const std::function<const TaskDemand&()>& demand);
     // Remembers when each connection was last busy (or joined) and since
     // when it works on its current task.
@@ -228,8 +229,10 @@ private:
     // limit lose their connection (see TaskLifecycle::lostConnection).
     void watchTasks();
 
-    // When downloads were last asked for again after a quiet while.
-    uint32_t m_pulls_asked_again = 0;
+    // Since when the ticks have seen downloads out with every receiving
+    // connection between files, or when they were last asked for again; 0:
+    // not seen so at the last tick.
+    uint32_t m_pulls_out_since = 0;
     uint64_t m_peer_id;
     TransferSide m_side;
     ConnectMethod m_method;

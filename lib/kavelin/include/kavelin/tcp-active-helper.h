@@ -120,5 +120,8 @@ private:
     bool m_pulls_encoded = false;
     // A task taken while gathering requests that is none: the next unit.
     ResumeInfo m_taken_ahead;
+    // What the next task is copied into: its paths take the copy in the room
+    // an earlier task's left, without an allocation per file.
+    ResumeInfo m_spare_info;
     bool m_has_taken_ahead = false;
 };
