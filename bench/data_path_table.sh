@@ -15,11 +15,11 @@
 # Usage: bench/data_path_table.sh [--build DIR] [--rounds N] [--reps N] [--quick] [--size MiB] [--tmp DIR]
 #                                 [--cpus LIST] [--keep-logs] [--blocks NAMES]
 #   --build DIR: the build folder (default: build/ beside bench/)
-#   --rounds N: rounds per row on loopback (default 12; --quick: 2); the
-#     10 Gbit/s link runs half as many, the 1 Gbit/s line, the 100,000 small
-#     files and the 6 connections a quarter as many (at least 2 each)
+#   --rounds N: rounds per row on loopback and of the 100,000 small files
+#     (default 12; --quick: 2); the 10 Gbit/s link runs half as many, the
+#     1 Gbit/s line and the 6 connections a quarter as many (at least 2 each)
 #   --reps N: runs every block N times, all blocks, then all again (default
-#     1; each repetition adds about 9 minutes); the rounds of every run are
+#     1; each repetition adds about 10 minutes); the rounds of every run are
 #     pooled
 #   --quick: smaller sizes and 2 rounds, a check that everything runs
 #   --size MiB: each large corpus on loopback and over the 10 and 1 Gbit/s
@@ -38,8 +38,9 @@
 #   conn6       the random corpus as 6 files on 6 connections at once, plain and
 #               TLS: one engine loop per end runs every connection's cipher
 #   small100k   100,000 small files up and down against rsync's daemon (10,000
-#               with --quick), in a quarter as many rounds; with the loopback
-#               block, whether a file costs the same in a long queue
+#               with --quick), in as many rounds as the loopback rows: 3
+#               rounds read 1.42 in one table and 1.65 in the next; with the
+#               loopback block, whether a file costs the same in a long queue
 #   paced       a link paced at 50 MB/s (400 Mbit/s), plain and TLS: the CPU of
 #               the receiving end against rsync's receiving process (one run)
 #   rtt 10, 40  a delay line of 10 and 40 ms round trip: small files and one
@@ -53,7 +54,7 @@
 #               corpus in plain and LZ4, where LZ4 multiplies what the link carries;
 #               --size MiB of it (at 256 MiB the LZ4 run lasts under a second, and
 #               its start and end swing the ratio by a few hundredths)
-# About 9 minutes on 4 pinned cores; --quick about 2.
+# About 10 minutes on 4 pinned cores; --quick about 2.
 set -euo pipefail
 # What reproduces this table, printed with it.
 command_line="$0 $*"
@@ -95,8 +96,9 @@ fi
 [ -n "$size" ] && large=$size
 rounds=${rounds:-12}
 # The paced links hold their ratios within a few hundredths in half as many
-# rounds; the 1 Gbit/s line's plain run and the 100,000 small files last
-# seconds each, and take a quarter as many.
+# rounds; the 1 Gbit/s line's plain run lasts seconds, and takes a quarter as
+# many. A round of the 100,000 small files (rsync's daemon, the engine up and
+# down) takes about 10 s once each run links its files from one tree.
 link_rounds=$(( rounds / 2 > 2 ? rounds / 2 : 2 ))
 slow_rounds=$(( rounds / 4 > 2 ? rounds / 4 : 2 ))
 logs=$(mktemp -d "${TMPDIR:-/tmp}/qm-data-path-XXXXXX")
@@ -113,7 +115,7 @@ runner=()
 blocks=(
   "loopback|--size $large --files $files --rounds $rounds --mode plain,control,tls,lz4"
   "conn6|--size $large --large-only --mode plain,tls --corpus random --large-files 6 --rounds $slow_rounds"
-  "small100k|--mode none --files $many_files --rounds $slow_rounds"
+  "small100k|--mode none --files $many_files --rounds $rounds"
   "paced|--rtt-ms 0 --rate-mbps 400 --size $paced_size --mode plain,tls --large-only"
   "rtt10|--rtt-ms 10 --size $rtt_size --files $rtt_files --mode plain,tls"
   "rtt40|--rtt-ms 40 --size $rtt_size --files $rtt_files --mode plain,tls"

@@ -408,6 +408,10 @@ bool modeWanted(const char* only_modes, const char* name)
 struct LargeRun {
     bool ok = false;
     double mbps = 0;
+    // Each end's CPU per MiB moved (its engine's threads, the block coders
+    // with the sender).
+    double sending_ms_per_mib = 0;
+    double receiving_ms_per_mib = 0;
 };
 
 // What each loopback line is measured against besides plain.
@@ -463,6 +467,8 @@ LargeRun runLargeAndReport(const e2e::Mode& mode, bool upload, const Corpus& cor
                 calls_per_mib, cpu_ms_per_mib, receiver_cpu_seconds * 1e3 / mib, loop_cpu_seconds[0] * 1e3 / mib,
                 loop_cpu_seconds[1] * 1e3 / mib);
     printEndsCpu(key, ends, mib);
+    run.sending_ms_per_mib = ends.sending * 1e3 / mib;
+    run.receiving_ms_per_mib = ends.receiving * 1e3 / mib;
     // The share of a core each end's engine loop kept busy: near 1 it, not
     // the cores, sets the pace (it runs the cipher of every connection of
     // its end).
@@ -504,8 +510,25 @@ std::vector<e2e::Mode> modesInRounds(const char* only_modes, bool with_compresse
 
 // The median and spread of each mode's rates and ratios to plain over
 // the rounds of one corpus and direction.
+// Each end's CPU per MiB of a mode less plain's in the same round: what a
+// mode costs beyond plain, which the rate alone hides where both share the
+// cores and one end waits for the other.
+struct EndsCpuRounds {
+    std::vector<std::vector<double>> sending, receiving;  // per mode, per round
+};
+
+// "+0.012 (interquartile -0.030 to +0.051, -0.110 to +0.130 in 12 rounds)".
+std::string describeDifference(const Spread& spread)
+{
+    char text[160];
+    std::snprintf(text, sizeof(text), "%+.3f (interquartile %+.3f to %+.3f, %+.3f to %+.3f in %zu rounds)",
+                  spread.median, spread.q1, spread.q3, spread.min, spread.max, spread.count);
+    return text;
+}
+
 void roundsSummary(const std::vector<e2e::Mode>& modes, const std::vector<std::vector<double>>& rates,
-                   const std::string& where, bool upload, const std::string& corpus_name)
+                   const std::string& where, bool upload, const std::string& corpus_name,
+                   const EndsCpuRounds* cpu = nullptr)
 {
     const Spread plain = spreadOf(rates[0]);
     std::printf("%s %s %s, plain: %.1f MB/s median, %.1f-%.1f in %zu rounds\n", where.c_str(),
@@ -516,6 +539,17 @@ void roundsSummary(const std::vector<e2e::Mode>& modes, const std::vector<std::v
             ratios.push_back(rates[0][r] > 0 ? rates[i][r] / rates[0][r] : 0.0);
         std::printf("%s %s %s, %s x plain: %s\n", where.c_str(), upload ? "upload" : "download",
                     corpus_name.c_str(), modes[i].name, describeSpread(spreadOf(ratios)).c_str());
+        if (!cpu)
+            continue;
+        std::vector<double> more[2];
+        for (int end = 0; end < 2; ++end) {
+            const std::vector<std::vector<double>>& per_mode = end == 0 ? cpu->sending : cpu->receiving;
+            for (size_t r = 0; r < per_mode[i].size() && r < per_mode[0].size(); ++r)
+                more[end].push_back(per_mode[i][r] - per_mode[0][r]);
+        }
+        std::printf("%s %s %s, %s less plain, ends' CPU ms per MiB: sending %s; receiving %s\n", where.c_str(),
+                    upload ? "upload" : "download", corpus_name.c_str(), modes[i].name,
+                    describeDifference(spreadOf(more[0])).c_str(), describeDifference(spreadOf(more[1])).c_str());
     }
 }
 
@@ -581,6 +615,9 @@ void runLargeRounds(const std::vector<e2e::Mode>& modes, const char* direction, 
     std::vector<std::vector<double>> rates[2] = {std::vector<std::vector<double>>(modes.size()),
                                                  std::vector<std::vector<double>>(modes.size())};
     std::vector<double> plain_x_rsync[2];
+    EndsCpuRounds ends[2];
+    for (EndsCpuRounds& e : ends)
+        e.sending = e.receiving = std::vector<std::vector<double>>(modes.size());
     const double mib = corpus.bytes / 1048576.0;
     for (int round = 0; round < rounds; ++round) {
         RsyncRun rsync_run;
@@ -598,6 +635,8 @@ void runLargeRounds(const std::vector<e2e::Mode>& modes, const char* direction, 
             }
             const LargeRun run = runLargeAndReport(modes[step.mode], step.upload, corpus, yardsticks, 0);
             rates[step.upload][step.mode].push_back(run.ok ? run.mbps : 0.0);
+            ends[step.upload].sending[step.mode].push_back(run.sending_ms_per_mib);
+            ends[step.upload].receiving[step.mode].push_back(run.receiving_ms_per_mib);
         }
         if (rsync_ok)
             reportRsyncLarge(corpus, rsync_run);
@@ -637,23 +676,38 @@ void runLargeRounds(const std::vector<e2e::Mode>& modes, const char* direction, 
     }
     for (bool upload : {true, false})
         if (wanted(upload)) {
-            roundsSummary(modes, rates[upload], "loopback", upload, corpus.name);
+            roundsSummary(modes, rates[upload], "loopback", upload, corpus.name, &ends[upload]);
             if (!plain_x_rsync[upload].empty())
                 std::printf("loopback %s %s, plain x rsync daemon: %s\n", upload ? "upload" : "download",
                             corpus.name.c_str(), describeSpread(spreadOf(plain_x_rsync[upload])).c_str());
         }
 }
 
+// The small file i: 4 KiB of random bytes, the same in every run.
+void writeSmallFile(const std::string& path, int i)
+{
+    e2e::writeRandomFile(path, 4096, static_cast<uint32_t>(i));
+}
+
 // count files of 4 KiB of random bytes in "small" on the sending side;
-// their names as the loop's transfers take them.
-std::vector<std::string> writeSmallFiles(e2e::Loopback& loop, bool upload, int count)
+// their names as the loop's transfers take them. With a tree of the same
+// files (writeSmallFile), each is a hard link to its file there: writing
+// 100,000 files took 5-6 s per run, three times the transfer, and a round
+// runs the engine twice.
+std::vector<std::string> writeSmallFiles(e2e::Loopback& loop, bool upload, int count,
+                                         const std::string& tree = std::string())
 {
     std::vector<std::string> names;
     const std::string folder = upload ? loop.localPath("small") : loop.sharePath("small");
     ::mkdir(folder.c_str(), 0755);
+    bool linking = !tree.empty();
     for (int i = 0; i < count; ++i) {
-        names.push_back("small/f" + std::to_string(i));
-        e2e::writeRandomFile(folder + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
+        const std::string name = "f" + std::to_string(i);
+        names.push_back("small/" + name);
+        const std::string path = folder + "/" + name;
+        linking = linking && ::link((tree + "/" + name).c_str(), path.c_str()) == 0;
+        if (!linking)
+            writeSmallFile(path, i);
     }
     return names;
 }
@@ -666,13 +720,13 @@ struct SmallRun {
     double receiver_us_per_file = 0;  // the receiving end's threads
 };
 
-SmallRun runSmall(bool upload, int count)
+SmallRun runSmall(bool upload, int count, const std::string& tree = std::string())
 {
     SmallRun run;
     e2e::Loopback loop({"plain", false, false}, 3);
     if (!loop.connected())
         return run;
-    const std::vector<std::string> names = writeSmallFiles(loop, upload, count);
+    const std::vector<std::string> names = writeSmallFiles(loop, upload, count, tree);
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = processCpuSeconds();
     const ThreadSnapshot threads_before = takeThreadSnapshot();
@@ -760,7 +814,7 @@ void runSmallRounds(const std::string& build_dir, const std::string& tree, int c
     auto wanted = [&](bool upload) { return !direction || std::strcmp(direction, upload ? "up" : "down") == 0; };
     for (bool upload : {true, false})
         if (wanted(upload)) {
-            const SmallRun warm = runSmall(upload, count);
+            const SmallRun warm = runSmall(upload, count, tree);
             std::printf("warm-up, not counted: plain %s %d x 4 KiB %s%.1f files/s\n", upload ? "upload" : "download",
                         count, warm.ok ? "" : "FAILED ", warm.files_per_second);
         }
@@ -774,7 +828,7 @@ void runSmallRounds(const std::string& build_dir, const std::string& tree, int c
             if (step == 0)
                 rsync_ok = have_rsync && rsync.round(rsync_run);
             else if (wanted(step == 1))
-                runs[step == 1] = runSmall(step == 1, count);
+                runs[step == 1] = runSmall(step == 1, count, tree);
         }
         if (rsync_ok)
             reportRsyncSmall(count, rsync_run);
@@ -974,7 +1028,7 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
         const std::string tree = small_dir.path() + "/small";
         ::mkdir(tree.c_str(), 0755);
         for (int i = 0; i < files; ++i)
-            e2e::writeRandomFile(tree + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
+            writeSmallFile(tree + "/f" + std::to_string(i), i);
         RsyncRun rsync_small;
         const bool have_rsync_small = runRsyncDaemon(build_dir, tree, rtt_ms, rate_mbps, rsync_small);
         if (have_rsync_small)
@@ -984,7 +1038,7 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
             if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
                 continue;
             const LinkRun run = runThroughRelay(plain, upload, options, [&](e2e::Loopback& loop, bool up) {
-                return writeSmallFiles(loop, up, files);
+                return writeSmallFiles(loop, up, files, tree);
             });
             all_ok = all_ok && run.ok;
             std::printf("plain    %-8s %d x 4 KiB: %s%.1f files/s, %.2f MB/s, CPU engines %.2f s (busiest thread "
@@ -1390,7 +1444,7 @@ int main(int argc, char** argv)
         tree = corpus_dir.path() + "/small";
         ::mkdir(tree.c_str(), 0755);
         for (int i = 0; i < small_count; ++i)
-            e2e::writeRandomFile(tree + "/f" + std::to_string(i), 4096, static_cast<uint32_t>(i));
+            writeSmallFile(tree + "/f" + std::to_string(i), i);
     }
     if (rounds > 0) {
         runSmallRounds(build_dir, tree, small_count, direction, rounds);
@@ -1402,7 +1456,7 @@ int main(int argc, char** argv)
         for (bool upload : {true, false}) {
             if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
                 continue;
-            const SmallRun run = runSmall(upload, small_count);
+            const SmallRun run = runSmall(upload, small_count, tree);
             reportSmall(upload, small_count, run, have_rsync_small ? &rsync_small : nullptr);
         }
     }

@@ -445,7 +445,16 @@ void PeerConnection::watchTasks()
     std::vector<ResumeInfo> running;
     if (!manager || !manager->getRunningInfos(m_peer_id, running))
         return;
-    const std::vector<ResumeInfo> stalled = m_watchdog.stalled(running, seconds());
+    // A download the other end has not begun to send waits its turn while
+    // the receiving connections bring other files: the other end is not
+    // silent, however long the queue of small downloads asked ahead is at
+    // a slow pace. One a connection is reading is watched all the same.
+    const uint32_t now = seconds();
+    const bool receiving = m_file_bytes_in_at != 0 && m_file_bytes_in_at + 1 >= now;
+    const auto waitsItsTurn = [this, receiving](const ResumeInfo& task) {
+        return receiving && task.command == C_PULL && !(task.token != 0 && taskIsBeingReceived(task.token));
+    };
+    const std::vector<ResumeInfo> stalled = m_watchdog.stalled(running, now, waitsItsTurn);
     if (stalled.empty())
         return;
     TaskLifecycle lifecycle(manager);
@@ -690,9 +699,17 @@ uint64_t PeerConnection::getUsTimeWait(void* transfer, BandwidthType type, uint6
 {
     if (type < BT_WRITE || type >= BT_MAX)
         return 0;
-    // Bytes moving prove the peer alive even while every connection is busy.
-    if (bytes > 0)
+    // Bytes moving prove the peer alive even while every connection is busy,
+    // and the connection at work: a small file that comes and goes between
+    // two ticks is never seen by them.
+    if (bytes > 0) {
         touch();
+        if (type == BT_READ)
+            m_file_bytes_in_at = m_last_read_time;
+        auto activity = m_activity.find(static_cast<const TcpTransfer*>(transfer));
+        if (activity != m_activity.end())
+            activity->second.last_busy = m_last_read_time;
+    }
     return m_bandwidths[type].getUsTimeWait(transfer, bytes);
 }
 

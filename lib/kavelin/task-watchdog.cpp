@@ -2,7 +2,8 @@
 
 #include "kavelin/fragment-manager.h"
 
-std::vector<ResumeInfo> TaskWatchdog::stalled(const std::vector<ResumeInfo>& tasks, uint32_t now)
+std::vector<ResumeInfo> TaskWatchdog::stalled(const std::vector<ResumeInfo>& tasks, uint32_t now,
+                                              const std::function<bool(const ResumeInfo&)>& waits_its_turn)
 {
     std::vector<ResumeInfo> found;
     std::unordered_map<uint64_t, Mark> marks;
@@ -17,7 +18,8 @@ std::vector<ResumeInfo> TaskWatchdog::stalled(const std::vector<ResumeInfo>& tas
         Mark mark;
         // A clock set back starts the wait again.
         if (previous != m_marks.end() && previous->second.progress == task.progress &&
-            previous->second.held == held && previous->second.since <= now) {
+            previous->second.held == held && previous->second.since <= now &&
+            !(waits_its_turn && waits_its_turn(task))) {
             mark = previous->second;
         } else {
             mark.progress = task.progress;

@@ -14,12 +14,6 @@ EncodedMap::EncodedMap(std::string& out, bool append) : m_out(out)
     m_out.push_back(static_cast<char>(TAG_MAP));
 }
 
-void EncodedMap::Fields::put(uint64_t field, size_t width)
-{
-    for (size_t i = width; i-- > 0;)
-        bytes[size++] = static_cast<char>(static_cast<unsigned char>(field >> (8 * i)));
-}
-
 void EncodedMap::key(Fields& fields, const char* name)
 {
     const size_t length = std::strlen(name);

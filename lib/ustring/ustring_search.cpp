@@ -232,8 +232,16 @@ int ustring::compare(const ustring& str) const { return compare(*this, str, fals
 
 int ustring::compare(const ustring& str, size_t n) const { return compare_bytes(data, str.data, n, false); }
 
-bool operator==(const ustring& lhs, const ustring& rhs) { return ustring::compare(lhs, rhs, false) == 0; }
-bool operator!=(const ustring& lhs, const ustring& rhs) { return ustring::compare(lhs, rhs, false) != 0; }
+// Equality is the bytes up to the end, as compare() sees them, found by the
+// library's word-wide scan: paths are compared for every file sent.
+bool operator==(const ustring& lhs, const ustring& rhs)
+{
+    return std::strcmp(lhs.c_str_utf8(), rhs.c_str_utf8()) == 0;
+}
+bool operator!=(const ustring& lhs, const ustring& rhs)
+{
+    return std::strcmp(lhs.c_str_utf8(), rhs.c_str_utf8()) != 0;
+}
 bool operator<(const ustring& lhs, const ustring& rhs) { return ustring::compare(lhs, rhs, false) < 0; }
 bool operator>(const ustring& lhs, const ustring& rhs) { return ustring::compare(lhs, rhs, false) > 0; }
 bool operator<=(const ustring& lhs, const ustring& rhs) { return ustring::compare(lhs, rhs, false) <= 0; }

@@ -208,24 +208,33 @@ TEST_F(PeerConnectionTest, SpareIdleConnectionsGoOnlyAfterSittingIdle)
     }
 }
 
-// Idle time counts from the last tick that saw the connection busy.
+// Idle time counts from the connection's last work: a tick that saw it
+// busy, or file bytes it moved between two ticks.
 TEST_F(PeerConnectionTest, ASpareLastBusyLateIsKeptLonger)
 {
-    PeerConnection& peer = addPeer();
-    peer.addTcpTransfer(fake(TRANSFER_USE_ACTIVE, TRANSFER_USE_ACTIVE));
-    TcpTransfer* spare = fake(TRANSFER_USE_ACTIVE, TRANSFER_USE_ACTIVE);
-    peer.addTcpTransfer(spare);
-    const uint32_t start = now;
-    now = start + 5;
-    spare->roleView()->writeContext().state = TRANSFER_HEADER;
-    peer.adjustTransfers();
-    spare->roleView()->writeContext().state = TRANSFER_DONE;
-    now = start + 5 + PeerConnection::kSpareIdleSeconds - 1;
-    peer.adjustTransfers();
-    EXPECT_EQ(1, std::count(peer.getTcpTransfers().begin(), peer.getTcpTransfers().end(), spare));
-    now = start + 5 + PeerConnection::kSpareIdleSeconds;
-    peer.adjustTransfers();
-    EXPECT_EQ(0, std::count(peer.getTcpTransfers().begin(), peer.getTcpTransfers().end(), spare));
+    for (bool between_ticks : {false, true}) {
+        SCOPED_TRACE(between_ticks ? "a small file between two ticks" : "seen busy at a tick");
+        PeerConnection& peer = addPeer();
+        peer.addTcpTransfer(fake(TRANSFER_USE_ACTIVE, TRANSFER_USE_ACTIVE));
+        TcpTransfer* spare = fake(TRANSFER_USE_ACTIVE, TRANSFER_USE_ACTIVE);
+        peer.addTcpTransfer(spare);
+        const uint32_t start = now;
+        now = start + 5;
+        if (between_ticks) {
+            peer.getUsTimeWait(spare, BT_WRITE, 2048);
+        } else {
+            spare->roleView()->writeContext().state = TRANSFER_HEADER;
+            peer.adjustTransfers();
+            spare->roleView()->writeContext().state = TRANSFER_DONE;
+        }
+        now = start + 5 + PeerConnection::kSpareIdleSeconds - 1;
+        peer.adjustTransfers();
+        EXPECT_EQ(1, std::count(peer.getTcpTransfers().begin(), peer.getTcpTransfers().end(), spare));
+        now = start + 5 + PeerConnection::kSpareIdleSeconds;
+        peer.adjustTransfers();
+        EXPECT_EQ(0, std::count(peer.getTcpTransfers().begin(), peer.getTcpTransfers().end(), spare));
+        impl.removePeerConnection(kPeer);
+    }
 }
 
 // A receiving connection between two files looks idle, but the server may
@@ -307,8 +316,8 @@ TEST_F(PeerConnectionTest, QuietDownloadsAreAskedForAgain)
 // A peer whose receiving connection sat idle for long gets downloads: the
 // quiet while that makes them look lost starts when they are first seen
 // out, not at the connection's last file. A server that answers within it
-// is never asked again; one silent for the whole while is asked again once,
-// with a warning.
+// is never asked again, even with a small file no tick sees; one silent for
+// the whole while is asked again once, with a warning.
 TEST_F(PeerConnectionTest, DownloadsOfALongIdlePeerGetAWholeQuietWhile)
 {
     qm_test::TempDir dir;
@@ -318,12 +327,15 @@ TEST_F(PeerConnectionTest, DownloadsOfALongIdlePeerGetAWholeQuietWhile)
     struct Case {
         const char* name;
         int answer_at;  // seconds after the download went out; -1: never
+        bool between_ticks;  // the file comes and goes before the next tick
         bool asked_again;
     };
+    const int kLast = static_cast<int>(PeerConnection::kQuietPullSeconds) - 1;
     const std::vector<Case> cases = {
-        {"answered at once", 1, false},
-        {"answered just within the while", static_cast<int>(PeerConnection::kQuietPullSeconds) - 1, false},
-        {"never answered", -1, true},
+        {"answered at once", 1, false, false},
+        {"answered just within the while", kLast, false, false},
+        {"a small file between two ticks", kLast, true, false},
+        {"never answered", -1, false, true},
     };
     uint64_t token = 100;
     for (const Case& c : cases) {
@@ -346,7 +358,9 @@ TEST_F(PeerConnectionTest, DownloadsOfALongIdlePeerGetAWholeQuietWhile)
         };
         const size_t logged_before = qm_test::readFile(dir.file("engine.log")).size();
         for (int second = 0; second <= static_cast<int>(PeerConnection::kQuietPullSeconds); ++second, ++now) {
-            if (second == c.answer_at)
+            if (second == c.answer_at && c.between_ticks)
+                peer.getUsTimeWait(receiving, BT_READ, 2048);
+            else if (second == c.answer_at)
                 makeBusy(receiving);
             peer.adjustTransfers();
             // The file ends within the tick that saw it arrive.

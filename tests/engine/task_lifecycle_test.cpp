@@ -400,6 +400,17 @@ TEST(TaskWatchdog, ARunningTaskThatMovesNoByteIsStalledOncePerLimit)
     EXPECT_TRUE(watchdog.stalled({runningTask(9, 700)}, now - 3600).empty());
     EXPECT_TRUE(watchdog.stalled({runningTask(9, 700)}, now - 3600 + 59).empty());
     EXPECT_EQ(1u, watchdog.stalled({runningTask(9, 700)}, now - 3600 + 60).size());
+
+    // A task waiting its turn at the other end is not stalled, however long
+    // it waits; once it no longer does, its wait runs from that look.
+    now += 3600;
+    bool waits = true;
+    const auto waitsItsTurn = [&waits](const ResumeInfo&) { return waits; };
+    for (uint32_t look = 0; look <= 3; ++look)
+        EXPECT_TRUE(watchdog.stalled({runningTask(9, 700)}, now + look * 60, waitsItsTurn).empty()) << look;
+    waits = false;
+    EXPECT_TRUE(watchdog.stalled({runningTask(9, 700)}, now + 3 * 60 + 59, waitsItsTurn).empty());
+    EXPECT_EQ(1u, watchdog.stalled({runningTask(9, 700)}, now + 4 * 60, waitsItsTurn).size());
 }
 
 }  // namespace

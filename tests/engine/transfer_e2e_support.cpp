@@ -123,9 +123,10 @@ void writeRandomFile(const std::string& path, uint64_t size, uint32_t seed)
     std::vector<uint64_t> block(8192);
     uint64_t left = size;
     while (left > 0) {
-        for (uint64_t& word : block)
-            word = random();
+        // Only the words written: a small file needs a few of the block's.
         const uint64_t n = std::min<uint64_t>(left, block.size() * sizeof(uint64_t));
+        for (size_t i = 0; i < (n + sizeof(uint64_t) - 1) / sizeof(uint64_t); ++i)
+            block[i] = random();
         out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
         left -= n;
     }

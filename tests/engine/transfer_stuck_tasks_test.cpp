@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include "kavelin/error-code.h"
+#include "log.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
+#include "support/temp_dir.h"
 #include "transfer_e2e_support.h"
 
 using e2e::Loopback;
@@ -238,6 +240,55 @@ TEST(UploadOfAGoneFile, FailsAsNoSuchFileAndLeavesTheOtherUploadAlone)
     // Nothing of the first file crossed the link twice.
     EXPECT_LT(paced.relay->forwarded(qm_test::LinkRelay::kToServer), size + 256 * 1024);
     EXPECT_TRUE(temporaryFiles(loop.sharePath("")).empty());
+}
+
+// Small downloads are asked for ahead of a slow pace, so the last of them
+// wait at the server far longer than the stall limit while files arrive
+// all the time: none is taken for stalled and asked again, and each
+// arrives whole.
+TEST(SmallDownloadsAskedAhead, WaitTheirTurnPastTheStallLimit)
+{
+    const uint64_t kPaceKiBps = 32;
+    const uint32_t kStallSeconds = 2;
+    qm_test::TempDir logs;
+    ASSERT_TRUE(qm_test::writeFile(logs.file("levels"), "transfer_service_impl_debug=4\n"));
+    ASSERT_EQ(0, Logger::Initialize(Logger::FILE_LOGGER, logs.file("engine.log"), logs.file("levels"), 50));
+    struct Case {
+        const char* name;
+        bool slow_link;  // else the user's download limit
+    };
+    for (const Case& c : {Case{"a slow link", true}, Case{"the user's download limit", false}}) {
+        SCOPED_TRACE(c.name);
+        qm_test::LinkRelay::Options link;
+        link.bytes_per_s = c.slow_link ? kPaceKiBps * 1024 : 0;
+        link.chunk = 4096;
+        std::unique_ptr<e2e::RelayedLoopback> slow;
+        std::unique_ptr<Loopback> limited;
+        if (c.slow_link)
+            slow.reset(new e2e::RelayedLoopback(kPlain, link));
+        else
+            limited.reset(new Loopback(kPlain, 3, 0, kPaceKiBps));
+        Loopback& loop = c.slow_link ? *slow->loop : *limited;
+        ASSERT_TRUE(loop.connected());
+        loop.clientService().setStallSeconds(kStallSeconds);
+        // About three stall limits' worth at the pace.
+        std::vector<std::string> names;
+        for (int i = 0; i < 24; ++i) {
+            names.push_back("small" + std::to_string(i) + ".bin");
+            e2e::writeRandomFile(loop.sharePath(names.back()), 8 * 1024, 60 + i);
+        }
+        const std::vector<uint64_t> ids = loop.download(names);
+        std::vector<ResumeInfo> done;
+        ASSERT_TRUE(loop.waitDone(ids, done, 60000)) << describe(loop, ids.back());
+        ASSERT_EQ(ids.size(), done.size());
+        for (const ResumeInfo& task : done)
+            EXPECT_EQ(ResumeInfo::RI_DONE, task.local_state) << task.path_to << " error " << task.error;
+        for (const std::string& name : names)
+            EXPECT_EQ(e2e::sha256File(loop.sharePath(name)), e2e::sha256File(loop.localPath(name))) << name;
+    }
+    const std::string logged = qm_test::readFile(logs.file("engine.log"));
+    EXPECT_EQ(std::string::npos, logged.find("moved no byte")) << logged.substr(0, 2000);
+    Logger::Initialize(Logger::STDERR_LOGGER, "", "", 50);
 }
 
 // A server run that ended in the middle of a receipt left its temporary

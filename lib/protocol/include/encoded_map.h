@@ -31,10 +31,15 @@ public:
 
 private:
     // A member's key and the head of its value, gathered before one append.
+    // Every header of a small file is a dozen of these: written inline.
     struct Fields {
         char bytes[3 + 64 + 3 + 8];
         size_t size = 0;
-        void put(uint64_t field, size_t width);
+        void put(uint64_t field, size_t width)
+        {
+            for (size_t i = width; i-- > 0;)
+                bytes[size++] = static_cast<char>(static_cast<unsigned char>(field >> (8 * i)));
+        }
     };
     // Keys are the caller's names, short by design (at most 64 bytes).
     static void key(Fields& fields, const char* name);

@@ -233,6 +233,8 @@ private:
     // connection between files, or when they were last asked for again; 0:
     // not seen so at the last tick.
     uint32_t m_pulls_out_since = 0;
+    // When a receiving connection last took file bytes in; 0: never.
+    uint32_t m_file_bytes_in_at = 0;
     uint64_t m_peer_id;
     TransferSide m_side;
     ConnectMethod m_method;
@@ -253,7 +255,7 @@ private:
     std::list<TcpTransfer*> m_tcp_transfers;
     // What the ticks saw a connection do, in seconds().
     struct Activity {
-        uint32_t last_busy = 0;   // last seen busy or in its handshake, or joined
+        uint32_t last_busy = 0;   // last seen busy or in its handshake, moved file bytes, or joined
         uint32_t task_since = 0;  // first seen on its current task; 0: idle
         uint32_t opened = 0;      // when this end opened it
         uint64_t task = 0;        // that task's token

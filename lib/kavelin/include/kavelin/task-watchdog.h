@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -19,8 +20,11 @@ public:
     uint32_t limit() const { return m_limit; }
     // Looks at the peer's tasks now; returns the running ones stalled for
     // the limit. A stalled task's wait starts again, so it is returned once
-    // per limit at most. Tasks no longer listed are forgotten.
-    std::vector<ResumeInfo> stalled(const std::vector<ResumeInfo>& tasks, uint32_t now);
+    // per limit at most, and so does the wait of a task for which
+    // waits_its_turn holds (the other end is busy with others of the peer's
+    // tasks). Tasks no longer listed are forgotten.
+    std::vector<ResumeInfo> stalled(const std::vector<ResumeInfo>& tasks, uint32_t now,
+                                    const std::function<bool(const ResumeInfo&)>& waits_its_turn = nullptr);
 
 private:
     struct Mark {
