@@ -20,6 +20,7 @@ const char* const kComponent = "transfer_service_impl_debug";
 FileFinisher::FileFinisher(event_base* base, EngineClock clock, FileSync& sync)
     : m_sync(sync), m_sync_pool(FinishedFileBatch::kMaxSyncsAtOnce, std::move(clock))
 {
+    m_finishing.reserve(kMaxFilesHeld + kMaxFilesInMemoryHeld);
     if (!base)
         return;
     m_wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

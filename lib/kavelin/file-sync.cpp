@@ -21,6 +21,11 @@ int FileSync::createWith(const std::string& location, const std::string& bytes, 
     return fd;
 }
 
+void FileSync::startWriteback(int fd)
+{
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int FileSync::openForSync(const std::string& path)
 {
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -153,11 +153,14 @@ void FinishedFileBatch::commit(const std::vector<FinishedFileBatch*>& batches, F
                 to_sync.push_back(&entry);
     // Writeback of every file first: a file system with a journal then
     // commits their blocks together, and each sync after the first finds
-    // its file already on disk. A lone file's sync starts its own.
-    if (to_sync.size() > 1)
+    // its file already on disk. A lone file's sync starts its own. Where the
+    // last syncs waited for nothing (a file system in memory) there is
+    // nothing to start: a call per file saved; a disk that waits shows in
+    // the first sync and brings the writeback back for the next commit.
+    if (to_sync.size() > 1 && !(pool && pool->callsAreQuick()))
         for (const Entry* entry : to_sync)
             if (entry->fd >= 0)
-                ::sync_file_range(entry->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+                sync.startWriteback(entry->fd);
     syncAll(to_sync, sync, pool);
     // Every file's data is on disk before any of them takes its name, and
     // each folder is synced once after all its renames: only then may the

@@ -57,6 +57,13 @@ bool FragmentManager::isFinished() const
     return m_fragments.size() == 1 && m_fragments[0].begin == 0 && m_fragments[0].end == m_total;
 }
 
+bool FragmentManager::isFinished(uint64_t total, const std::vector<FileFragment>& fragments)
+{
+    if (fragments.size() == 1)
+        return fragments[0].begin == 0 && fragments[0].end == total;
+    return fragments.size() > 1 && FragmentManager(total, fragments).isFinished();
+}
+
 void FragmentManager::getFragments(std::vector<FileFragment>& fragments) const
 {
     fragments = m_fragments;

@@ -679,8 +679,7 @@ int TcpPassiveHelper::processFile()
         m_error_code = ProjectVardo::ERR_SYS;
         return -1;
     }
-    FragmentManager fragments(m_cached_info.total, m_cached_info.fragments);
-    const bool finished = fragments.isFinished();
+    const bool finished = FragmentManager::isFinished(m_cached_info.total, m_cached_info.fragments);
     int received = takeReceivedFile();
     VardoCoreManager* manager = m_transfer->getManager();
     TransferController* controller = m_transfer->getController();
@@ -695,7 +694,7 @@ int TcpPassiveHelper::processFile()
         std::vector<FileFragment> held;
         // Bytes kept in memory are held nowhere yet.
         if (!in_memory)
-            fragments.getFragments(held);
+            FragmentManager(m_cached_info.total, m_cached_info.fragments).getFragments(held);
         m_received_bytes.clear();
         report["fragments"] = fragmentList(held);
         m_finished.add(std::string(), [controller, peer_id, report = std::move(report)]() mutable {

@@ -11,6 +11,8 @@
 
 #include <dirent.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "kavelin/file-sync.h"
 #include "kavelin/finished-file-batch.h"
+#include "kavelin/sync-pool.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -330,6 +333,71 @@ TEST(FinishedFileBatch, WrittenBlocksComeBackEmptyForTheNextReceiptsBounded)
     for (size_t i = 0; i < kFiles; i += 97)
         EXPECT_EQ(std::string(kSize, static_cast<char>('a' + i % 26)),
                   qm_test::readFile(dir.file("first" + std::to_string(i))));
+}
+
+// The real calls, counting the writebacks started; its syncs wait for a
+// disk (move the test's clock past a quick call) once told to.
+std::atomic<int64_t> g_clock_us{0};
+
+EngineClock::time_point testNow()
+{
+    return EngineClock::time_point(std::chrono::microseconds(g_clock_us.load()));
+}
+
+class WritebackCountingSync : public FileSync {
+public:
+    void startWriteback(int fd) override
+    {
+        ++writebacks;
+        FileSync::startWriteback(fd);
+    }
+    int syncAndClose(int fd) override
+    {
+        if (disk_waits)
+            g_clock_us.fetch_add(SyncPool::kQuickCall.count() * 20);
+        return FileSync::syncAndClose(fd);
+    }
+    std::atomic<int> writebacks{0};
+    std::atomic<bool> disk_waits{false};
+};
+
+// Writeback is started for all the files of a commit before their syncs
+// while the syncs wait for a disk; where they waited for nothing, no call
+// per file starts it, until a sync waits again.
+TEST(FinishedFileBatch, WritebackStartsTogetherOnlyWhereSyncsWaitForTheDisk)
+{
+    qm_test::TempDir dir("finished-batch-writeback");
+    WritebackCountingSync sync;
+    SyncPool pool(FinishedFileBatch::kMaxSyncsAtOnce, EngineClock(&testNow));
+    constexpr int kFiles = 4;
+    struct Step {
+        bool disk_waits;
+        int writebacks;  // started by this commit
+    };
+    // Unknown first: started. Quick syncs then start none. The disk turns
+    // slow: that commit learns it, and the next starts them all again.
+    const Step steps[] = {{false, kFiles}, {false, 0}, {true, 0}, {true, kFiles}, {false, kFiles}, {false, 0}};
+    int round = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("commit " + std::to_string(round));
+        sync.disk_waits = step.disk_waits;
+        sync.writebacks = 0;
+        FinishedFileBatch batch;
+        int announced = 0;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = dir.file("f" + std::to_string(round) + "-" + std::to_string(i));
+            batch.addBytes(std::string(100, static_cast<char>('a' + i)), name, [&announced] { ++announced; },
+                           [](int, FinishedFileBatch::FailedStep) {});
+        }
+        FinishedFileBatch::commit({&batch}, sync, &pool);
+        batch.announce();
+        EXPECT_EQ(step.writebacks, sync.writebacks.load());
+        EXPECT_EQ(kFiles, announced);
+        for (int i = 0; i < kFiles; ++i)
+            EXPECT_EQ(std::string(100, static_cast<char>('a' + i)),
+                      qm_test::readFile(dir.file("f" + std::to_string(round) + "-" + std::to_string(i))));
+        ++round;
+    }
 }
 
 }  // namespace

@@ -104,6 +104,19 @@ ShareRoot::Where ShareRoot::Look(const std::string& relative) const
         return Where::inside;
     if (m_fd < 0 || m_no_openat2.load(std::memory_order_relaxed))
         return LookByName(m_fd >= 0 ? m_root : RealPath(m_folder), relative);
+    // An entry of the share's own folder that is not a link lies inside: one
+    // stat of it answers without the descriptor the confined walk opens and
+    // closes (most of an upload's check, every file into a top folder asking
+    // again). A link there, or a deeper path, takes the walk.
+    if (relative.find('/') == std::string::npos) {
+        struct stat st;
+        if (::fstatat(m_fd, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!S_ISLNK(st.st_mode))
+                return Where::inside;
+        } else if (errno == ENOENT) {
+            return Where::missing;
+        }
+    }
     open_how how{};
     how.flags = O_PATH | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;

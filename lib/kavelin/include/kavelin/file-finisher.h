@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <deque>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,8 +85,17 @@ private:
     };
     std::vector<Handed> m_handed;   // not yet taken by the thread
     std::deque<Handed> m_committed; // on disk, not yet announced
+    struct FileKeyHash {
+        size_t operator()(const FileKey& key) const noexcept
+        {
+            // Tokens are random and peers few: the token spreads the keys.
+            return static_cast<size_t>(key.second ^ (key.first * 0x9E3779B97F4A7C15ull));
+        }
+    };
     // Files handed over and not yet announced; the service thread's alone.
-    std::map<FileKey, unsigned> m_finishing;
+    // Asked after for every file that arrives and changed for every file
+    // finished: looked up by hash, its buckets made once for all it holds.
+    std::unordered_map<FileKey, unsigned, FileKeyHash> m_finishing;
     // Files held with descriptors, files held in memory and their bytes:
     // the service thread's alone, as m_finishing.
     size_t m_files_held = 0;

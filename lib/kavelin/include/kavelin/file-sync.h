@@ -14,6 +14,8 @@ public:
     // file kept in memory until now): a descriptor and its name in temp, or
     // -1 with errno set and nothing left under any name.
     virtual int createWith(const std::string& location, const std::string& bytes, std::string& temp);
+    // Starts the writeback of the file's data without waiting for it.
+    virtual void startWriteback(int fd);
     // Opens path to sync it: a descriptor, or -1 with errno set.
     virtual int openForSync(const std::string& path);
     // Syncs the file's data and closes fd either way: 0, or the errno.

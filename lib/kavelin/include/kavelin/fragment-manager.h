@@ -17,6 +17,9 @@ public:
     uint64_t getProgress() const { return m_progress; }
     // True when one fragment covers exactly [0, total); an empty list never is.
     bool isFinished() const;
+    // The same of a list not made canonical: a list of that one fragment
+    // (a file received whole) is answered without a copy.
+    static bool isFinished(uint64_t total, const std::vector<FileFragment>& fragments);
     void getFragments(std::vector<FileFragment>& fragments) const;
     // The ranges of [0, total) that no fragment covers, in order.
     void getHoles(std::vector<FileFragment>& holes) const;

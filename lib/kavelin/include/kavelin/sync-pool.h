@@ -36,6 +36,10 @@ public:
     // them all.
     void run(size_t count, const std::function<void(size_t)>& job);
 
+    // Every call of the last run was quick: the file system flushed
+    // nothing. For the caller of run only.
+    bool callsAreQuick() const { return m_calls_are_quick; }
+
     // A call that returns within this did not wait for a disk.
     static constexpr std::chrono::microseconds kQuickCall{50};
 
