@@ -52,7 +52,6 @@ else
   for i in $(seq 0 $((files - 1))); do head -c 4096 /dev/urandom > "$work/share/small/f$i"; done
 fi
 cp -r "$work/share/small" "$work/up/"
-port=$((20000 + RANDOM % 20000))
 cat > "$work/rsyncd.conf" <<CONF
 use chroot = no
 uid = $(id -u)
@@ -62,9 +61,32 @@ pid file = $work/rsyncd.pid
   path = $work/share
   read only = no
 CONF
-rsync --daemon --no-detach --config="$work/rsyncd.conf" --port="$port" --address=127.0.0.1 &
-daemon=$!
-for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.1; done
+# The daemon's port: below the kernel's ephemeral range, where the machine's
+# other connections take theirs (a port taken there made the daemon fail to
+# bind now and then, and its rows went missing from a table), and another
+# one while the daemon does not come up.
+read -r ephemeral _ < /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || ephemeral=32768
+# Running, not ended and waiting to be reaped.
+running() { [ -r "/proc/$1/stat" ] && ! grep -q ') Z ' "/proc/$1/stat"; }
+daemon=
+for _ in $(seq 10); do
+  port=$((10000 + RANDOM % (ephemeral - 10000)))
+  rm -f "$work/rsyncd.pid"
+  rsync --daemon --no-detach --config="$work/rsyncd.conf" --port="$port" --address=127.0.0.1 &
+  daemon=$!
+  # Up once it wrote its pid file (it does so only once bound) and answers,
+  # and still running: what answers may be another program on the port.
+  for _ in $(seq 50); do
+    running "$daemon" || break
+    [ -s "$work/rsyncd.pid" ] && (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break
+    sleep 0.1
+  done
+  sleep 0.05
+  running "$daemon" && [ -s "$work/rsyncd.pid" ] && break
+  wait "$daemon" 2>/dev/null || true
+  daemon=
+done
+[ -n "$daemon" ] || { echo "rsync's daemon did not start on any port tried" >&2; exit 2; }
 relay=$port
 if [ "$rtt" != 0 ] || [ -n "$rate" ]; then
   mkfifo "$work/relay-in"

@@ -202,6 +202,10 @@ public:
     // block is likely stored too, so the caller reads its size field apart
     // from the bytes behind it.
     bool ExpectsStoredBlock() const;
+    // The block under way, or the last one, is stored: the sender stores
+    // lately, and the stream's bytes on the wire are as many as its
+    // output's (4 more per block).
+    bool LatestBlockStored() const { return m_last_stored; }
     // The caller read field_len (up to 4) bytes of the size field into the
     // start of `input` (its receive buffer, of at least the frame's block
     // size) and body_len bytes behind them into `body`. Of a stored block,

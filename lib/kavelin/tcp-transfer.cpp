@@ -438,7 +438,9 @@ ReadWaitFacts TcpTransfer::readWaitFacts(bool took_bytes)
     const uint64_t end = m_helper->getCachedResumeInfo().total;
     const uint64_t have = m_read_context.stream.GetTransferredBytes() + m_read_context.stream.GetBufferedBytes();
     facts.payload_to_come = m_read_context.stream.GetTransferredBytes() > 0 && end > have ? end - have : 0;
-    facts.compressed = m_decompressor != nullptr;
+    // A sender that stores its blocks (a fast link) sends as many bytes as
+    // plain does: the file's last MiBs are batched as plain's are.
+    facts.compressed = m_decompressor != nullptr && !m_decompressor->LatestBlockStored();
     facts.receive_buffer = receiveBuffer();
     facts.us_per_batch = m_controller->getUsPerReadBatch(m_peer_id, this);
     return facts;

@@ -968,6 +968,9 @@ TEST(LZ4Processor, BlocksStoredForSpeedKeepTheFrameExact)
         LZ4Decompressor d;
         ASSERT_EQ(0, d.Initialize(kBlock));
         EXPECT_TRUE(decompressAll(d, wire, {70001, 4096, 65540}, kBlock) == text);
+        // The receiver batches its reads by the kind of block last seen: a
+        // stored stream's wire bytes are as many as its output's.
+        EXPECT_EQ(!turns, d.LatestBlockStored());
     }
 }
 
