@@ -1,12 +1,36 @@
 #include "kavelin/sync-pool.h"
 
+#include <sys/resource.h>
+
 #include <system_error>
 
 #include "kavelin/thread-name.h"
 
-SyncPool::SyncPool(size_t threads, EngineClock clock)
-    : m_max_threads(threads > 0 ? threads : 1), m_clock(std::move(clock))
+namespace {
+
+uint64_t threadSleeps()
 {
+    rusage usage{};
+    if (::getrusage(RUSAGE_THREAD, &usage) != 0)
+        return 0;
+    return static_cast<uint64_t>(usage.ru_nvcsw);
+}
+
+} // namespace
+
+SyncPool::SyncPool(size_t threads, EngineClock clock, SleepCount sleeps)
+    : m_max_threads(threads > 0 ? threads : 1),
+      m_clock(std::move(clock)),
+      m_sleeps(sleeps ? std::move(sleeps) : SleepCount(&threadSleeps))
+{
+}
+
+bool SyncPool::sleptSince(uint64_t& seen) const
+{
+    const uint64_t now = m_sleeps();
+    const bool slept = now != seen;
+    seen = now;
+    return slept;
 }
 
 SyncPool::~SyncPool()
@@ -49,9 +73,12 @@ void SyncPool::runSome()
     while (take(index)) {
         const std::function<void(size_t)>& job = *m_job;
         lock.unlock();
+        // Counted right before the call: this thread may have slept on the
+        // lock since its last one.
+        uint64_t sleeps = m_sleeps();
         const EngineClock::time_point start = m_clock.now();
         job(index);
-        const bool quick = m_clock.now() - start <= kQuickCall;
+        const bool quick = m_clock.now() - start <= kQuickCall || !sleptSince(sleeps);
         lock.lock();
         if (!quick)
             m_saw_slow_call = true;
@@ -80,11 +107,14 @@ void SyncPool::run(size_t count, const std::function<void(size_t)>& job)
     size_t first = 0;
     if (m_calls_are_quick) {
         // One after another here, until a call waits: the rest then run at
-        // once, so a disk that became slow costs one lone wait.
+        // once, so a disk that became slow costs one lone wait. Nothing
+        // between two calls sleeps: the count is read once per run, and
+        // again only after a call that took long.
+        uint64_t sleeps = count > 0 ? m_sleeps() : 0;
         while (first < count) {
             const EngineClock::time_point start = m_clock.now();
             job(first++);
-            if (m_clock.now() - start > kQuickCall) {
+            if (m_clock.now() - start > kQuickCall && sleptSince(sleeps)) {
                 m_calls_are_quick = false;
                 break;
             }

@@ -336,12 +336,18 @@ TEST(FinishedFileBatch, WrittenBlocksComeBackEmptyForTheNextReceiptsBounded)
 }
 
 // The real calls, counting the writebacks started; its syncs wait for a
-// disk (move the test's clock past a quick call) once told to.
+// disk (sleep, and move the test's clock past a quick call) once told to.
 std::atomic<int64_t> g_clock_us{0};
+std::atomic<uint64_t> g_sleeps{0};
 
 EngineClock::time_point testNow()
 {
     return EngineClock::time_point(std::chrono::microseconds(g_clock_us.load()));
+}
+
+uint64_t testSleeps()
+{
+    return g_sleeps.load();
 }
 
 class WritebackCountingSync : public FileSync {
@@ -353,8 +359,10 @@ public:
     }
     int syncAndClose(int fd) override
     {
-        if (disk_waits)
+        if (disk_waits) {
+            g_sleeps.fetch_add(1);
             g_clock_us.fetch_add(SyncPool::kQuickCall.count() * 20);
+        }
         return FileSync::syncAndClose(fd);
     }
     std::atomic<int> writebacks{0};
@@ -368,7 +376,7 @@ TEST(FinishedFileBatch, WritebackStartsTogetherOnlyWhereSyncsWaitForTheDisk)
 {
     qm_test::TempDir dir("finished-batch-writeback");
     WritebackCountingSync sync;
-    SyncPool pool(FinishedFileBatch::kMaxSyncsAtOnce, EngineClock(&testNow));
+    SyncPool pool(FinishedFileBatch::kMaxSyncsAtOnce, EngineClock(&testNow), &testSleeps);
     constexpr int kFiles = 4;
     struct Step {
         bool disk_waits;

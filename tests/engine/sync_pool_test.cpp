@@ -1,7 +1,8 @@
 // The finisher's sync pool: every call of a run runs once and the run ends
 // after the last; calls that do not wait stay on the caller's thread (no
 // thread is woken for them), and once a call waits, the rest of the run
-// goes to the threads at once.
+// goes to the threads at once. A call that took long without sleeping (a
+// busy core's) is not a wait.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,17 +18,31 @@
 
 namespace {
 
-// The test's clock: it stands still but for calls that wait, which move it
-// on by far more than a quick call may take, so that what counts as quick
-// does not hang on how loaded the machine is.
+// The test's clock and count of sleeps: they stand still but for calls
+// that wait, which sleep and move the clock on by far more than a quick call
+// may take, so that what counts as quick does not hang on how loaded the
+// machine is.
 std::atomic<int64_t> g_fake_us{0};
+std::atomic<uint64_t> g_fake_sleeps{0};
 
 EngineClock::time_point fakeNow()
 {
     return EngineClock::time_point(std::chrono::microseconds(g_fake_us.load()));
 }
 
+uint64_t fakeSleeps()
+{
+    return g_fake_sleeps.load();
+}
+
 void passSlowCallTime()
+{
+    g_fake_sleeps.fetch_add(1);
+    g_fake_us.fetch_add(SyncPool::kQuickCall.count() * 20);
+}
+
+// A call that took as long without sleeping: its thread waited for a core.
+void passPreemptedCallTime()
 {
     g_fake_us.fetch_add(SyncPool::kQuickCall.count() * 20);
 }
@@ -65,7 +80,7 @@ struct Calls {
 
 TEST(SyncPool, QuickCallsStayOnTheCallerAndAWaitingOneSendsTheRestToTheThreads)
 {
-    SyncPool pool(4, EngineClock(&fakeNow));
+    SyncPool pool(4, EngineClock(&fakeNow), &fakeSleeps);
     const std::thread::id caller = std::this_thread::get_id();
 
     // The first run knows nothing of its calls: they run at once.
@@ -114,6 +129,39 @@ TEST(SyncPool, QuickCallsStayOnTheCallerAndAWaitingOneSendsTheRestToTheThreads)
     EXPECT_EQ(std::vector<int>(5, 1), calls.runs);
     EXPECT_EQ(0, calls.waited_alone) << "after a call waited, the rest still ran one after another";
     EXPECT_GT(calls.threads.size(), 1u);
+}
+
+TEST(SyncPool, ACallThatTookLongWithoutSleepingKeepsTheCallsOnTheCaller)
+{
+    SyncPool pool(4, EngineClock(&fakeNow), &fakeSleeps);
+    const std::thread::id caller = std::this_thread::get_id();
+    // First on the threads (nothing is known yet), then on the caller,
+    // however long some calls take while none sleeps.
+    for (int run = 0; run < 4; ++run) {
+        Calls calls(6);
+        pool.run(6, [&calls](size_t i) {
+            calls.note(i);
+            if (i % 2 == 0)
+                passPreemptedCallTime();
+        });
+        ASSERT_EQ(std::vector<int>(6, 1), calls.runs) << "run " << run;
+        if (run > 0) {
+            EXPECT_EQ(std::set<std::thread::id>{caller}, calls.threads) << "run " << run;
+        }
+    }
+    EXPECT_TRUE(pool.callsAreQuick());
+    // A call that slept as long is a disk's wait: the rest go to the threads.
+    Calls calls(5);
+    pool.run(5, [&](size_t i) {
+        calls.note(i);
+        if (i == 0) {
+            passSlowCallTime();
+            return;
+        }
+        calls.waitForCompany();
+    });
+    EXPECT_EQ(0, calls.waited_alone) << "after a call slept, the rest still ran one after another";
+    EXPECT_FALSE(pool.callsAreQuick());
 }
 
 TEST(SyncPool, EveryIndexRunsOnceWhateverTheRunsSize)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -18,13 +19,23 @@
 // file system has nothing to flush): while the last run's calls were all
 // quick, the caller runs them one after another, and hands what is left to
 // the threads as soon as one of them waits.
+// A call waited when it took long and its thread went to sleep in it. On
+// busy cores a call that never sleeps may still take long (its thread was
+// preempted); taken for a disk's wait, it would send every later file's
+// sync to the threads, whose wake-ups then cost more than the syncs.
 // One run at a time: run is called by one thread (the finisher's).
 class SyncPool {
 public:
+    // How many times the calling thread has gone to sleep so far; only its
+    // changes count.
+    using SleepCount = std::function<uint64_t()>;
+
     // At most threads calls at once, the caller's included. A call's time
-    // is read from clock, the engine's (a test's own makes its calls quick
-    // or slow whatever the machine's load).
-    SyncPool(size_t threads, EngineClock clock);
+    // is read from clock, the engine's, and its thread's sleeps from sleeps
+    // (empty: the kernel's count of the thread's voluntary switches); a
+    // test's own clock and count make its calls quick or slow whatever the
+    // machine's load.
+    SyncPool(size_t threads, EngineClock clock, SleepCount sleeps = SleepCount());
     // Ends and joins the threads.
     ~SyncPool();
     SyncPool(const SyncPool&) = delete;
@@ -52,10 +63,14 @@ private:
     // Runs job(i) for i from first below count at once, on the caller and
     // the threads; notes whether every call was quick.
     void runAtOnce(size_t first, size_t count, const std::function<void(size_t)>& job);
+    // Whether the calling thread slept since seen (its count of sleeps then),
+    // which is set to the count now.
+    bool sleptSince(uint64_t& seen) const;
 
     const size_t m_max_threads;
     // Read by every thread of a run; never changed.
     const EngineClock m_clock;
+    const SleepCount m_sleeps;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_work;
