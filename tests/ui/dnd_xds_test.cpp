@@ -408,6 +408,8 @@ TEST(DirectSaveUri, OnlyALocalAbsoluteFileUriOfAnExistingFolderIsTaken)
         // PCManFM writes the URI with its C terminator; Thunar without.
         {"terminating NUL", base + "/qzdragfolderQZDF" + QByteArray(1, '\0'), dir.path()},
         {"two terminating NULs", base + "/qzdragfolderQZDF" + QByteArray(2, '\0'), ""},
+        // PCManFM at times reads the offered name past its end.
+        {"stray bytes after the name", base + "/qzdragfolderQZDF%A0%AE%D7%E0%A7U", dir.path()},
         {"raw NUL inside", base + QByteArray(1, '\0') + "/qzdragfolderQZDF", ""},
         {"localhost", "file://localhost" + base.mid(7) + "/x", dir.path()},
         {"encoded names", base + "/a%20b%25c%20%C3%A9/qzdragfolderQZDF", dir.file("a b%c é")},

@@ -57,14 +57,23 @@ QString dropFolderFromSaveUri(QByteArray const& written)
     const QByteArray path = QByteArray::fromPercentEncoding(uri.mid(path_start));
     if (path.contains('\0'))
         return QString();
-    const QString text = QString::fromUtf8(path);
-    if (text.toUtf8() != path)
+    // Only the folder is taken from the URI. The last name is the one we
+    // offered, and a file manager that read it as a C string past its end
+    // (PCManFM at times) appends stray bytes to it: they need not be UTF-8.
+    const int last = path.lastIndexOf('/');
+    const QByteArray name = path.mid(last + 1);
+    if (name.isEmpty() || name == "." || name == "..")
         return QString();
-    const QStringList names = text.mid(1).split(QLatin1Char('/'));
-    for (const QString& name : names)
-        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-            return QString();
-    const QString folder = getParentPath(text);
+    const QByteArray folder_bytes = last == 0 ? QByteArray("/") : path.left(last);
+    const QString folder = QString::fromUtf8(folder_bytes);
+    if (folder.toUtf8() != folder_bytes)
+        return QString();
+    if (last > 0) {
+        const QStringList names = folder.mid(1).split(QLatin1Char('/'));
+        for (const QString& part : names)
+            if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+                return QString();
+    }
     if (!QFileInfo(folder).isDir())
         return QString();
     return folder;
