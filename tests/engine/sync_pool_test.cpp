@@ -78,6 +78,21 @@ struct Calls {
     }
 };
 
+// A run of count calls whose first waits for the disk alone; each of the
+// others returns only once another runs beside it.
+void runAfterAWaitingCall(SyncPool& pool, Calls& calls)
+{
+    pool.run(calls.runs.size(), [&](size_t i) {
+        calls.note(i);
+        if (i == 0) {
+            // A flush that takes its time; nothing here waits on another call.
+            passSlowCallTime();
+            return;
+        }
+        calls.waitForCompany();
+    });
+}
+
 TEST(SyncPool, QuickCallsStayOnTheCallerAndAWaitingOneSendsTheRestToTheThreads)
 {
     SyncPool pool(4, EngineClock(&fakeNow), &fakeSleeps);
@@ -117,15 +132,7 @@ TEST(SyncPool, QuickCallsStayOnTheCallerAndAWaitingOneSendsTheRestToTheThreads)
     // The disk turns slow: the caller's first call waits alone, the rest of
     // the run then runs at once.
     Calls calls(5);
-    pool.run(5, [&](size_t i) {
-        calls.note(i);
-        if (i == 0) {
-            // A flush that takes its time; nothing here waits on another call.
-            passSlowCallTime();
-            return;
-        }
-        calls.waitForCompany();
-    });
+    runAfterAWaitingCall(pool, calls);
     EXPECT_EQ(std::vector<int>(5, 1), calls.runs);
     EXPECT_EQ(0, calls.waited_alone) << "after a call waited, the rest still ran one after another";
     EXPECT_GT(calls.threads.size(), 1u);
@@ -152,14 +159,7 @@ TEST(SyncPool, ACallThatTookLongWithoutSleepingKeepsTheCallsOnTheCaller)
     EXPECT_TRUE(pool.callsAreQuick());
     // A call that slept as long is a disk's wait: the rest go to the threads.
     Calls calls(5);
-    pool.run(5, [&](size_t i) {
-        calls.note(i);
-        if (i == 0) {
-            passSlowCallTime();
-            return;
-        }
-        calls.waitForCompany();
-    });
+    runAfterAWaitingCall(pool, calls);
     EXPECT_EQ(0, calls.waited_alone) << "after a call slept, the rest still ran one after another";
     EXPECT_FALSE(pool.callsAreQuick());
 }
