@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <unordered_set>
 
 #include "kavelin/error-code.h"
 #include "kavelin/task-lifecycle.h"
@@ -196,6 +197,7 @@ void PeerConnection::adjustTransfers()
     size_t failed_attempts = 0;
     bool changed_on_the_way = false;
     bool proven = false;
+    const std::unordered_set<const TcpTransfer*> retired = retireFormerSessions();
     for (auto it = m_tcp_transfers.begin(); it != m_tcp_transfers.end();) {
         TcpTransfer* transfer = *it;
         if (!transfer->isAborted()) {
@@ -215,8 +217,10 @@ void PeerConnection::adjustTransfers()
             QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] peer-connection(%d): Detect ssl changed\n");
             m_ssl_changed = true;
         }
-        // Connections of old settings were ended by this end, not the link.
-        const bool current = transfer->isEncrypted() == m_encrypted && transfer->isCompressed() == m_compressed;
+        // Connections of old settings or of a former session were ended by
+        // this end, not the link.
+        const bool current = transfer->isEncrypted() == m_encrypted && transfer->isCompressed() == m_compressed &&
+                             retired.count(transfer) == 0;
         if (transfer->hasProvenLink())
             proven = true;
         else if (m_side == TRANSFER_SIDE_CLIENT && current)
@@ -235,10 +239,13 @@ void PeerConnection::adjustTransfers()
     if (changed_on_the_way)
         spendRetriesOfWaitingTasks("the data connection's handshake was changed on the way",
                                    ProjectVardo::ERR_HANDSHAKE_CHANGED);
-    if (failed_attempts > 0)
-        noteConnectFailure(failed_attempts, changed_on_the_way);
-    else if (proven)
+    // A connection that worked proves the link: the others of its round
+    // failed on their seeds (one the other end no longer held), and their
+    // use is tried again at once rather than after a back-off.
+    if (proven)
         noteConnectSuccess();
+    else if (failed_attempts > 0)
+        noteConnectFailure(failed_attempts, changed_on_the_way);
 
     PeerStatus status;
     countTransfers(status);
@@ -249,6 +256,33 @@ void PeerConnection::adjustTransfers()
     }
     for (TcpTransfer* transfer : m_tcp_transfers)
         activate(transfer);
+}
+
+std::unordered_set<const TcpTransfer*> PeerConnection::retireFormerSessions()
+{
+    std::unordered_set<const TcpTransfer*> retired;
+    VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
+    if (m_side != TRANSFER_SIDE_CLIENT || !manager)
+        return retired;
+    // A login with a new seed while connections of the old one are up (or a
+    // reset of the peer's seeds): their seeds and token windows are no
+    // longer the peer's, so they could take no task and would never break
+    // for the pool to replace them. They go, and the pool opens connections
+    // that present the new session's seeds.
+    for (TcpTransfer* transfer : m_tcp_transfers) {
+        const uint64_t seed = transfer->getTransferSeed();
+        if (transfer->isAborted() || seed == 0 || manager->isTransferSeedOfSession(seed, m_peer_id))
+            continue;
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] peer-connection(%d): peer %llu: a data connection of a former session is closed\n",
+               static_cast<unsigned long long>(m_peer_id));
+        if (transfer->getHelper())
+            transfer->abortTransfer();
+        else
+            transfer->abort();
+        retired.insert(transfer);
+    }
+    return retired;
 }
 
 void PeerConnection::keepClientPool(const PeerStatus& status)
@@ -357,6 +391,11 @@ void PeerConnection::openTcpTransfer(TransferUse use)
     if (connectBackoffLeft() > 0)
         return;
     if (m_tcp_transfers.size() >= kMaxTcpTransfers)
+        return;
+    // Between a reset of the peer and its login's seed there is no seed to
+    // present: an attempt would fail here, not on the link.
+    VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
+    if (manager && !manager->checkPeer(m_peer_id))
         return;
     TcpTransfer* transfer = new TcpTransfer(m_controller);
     transfer->setClock(m_clock);

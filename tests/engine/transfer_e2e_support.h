@@ -128,6 +128,18 @@ public:
     // or the data connections did not become ready.
     bool restartServer(int down_ms, int timeout_ms);
 
+    // The application's login on a live peer (a site that logs in again
+    // while its data connections are up): its tasks cut off, the peer's
+    // seeds reset, a new session seed both ends hold, the peer added and
+    // set again and its tasks resumed, with no removal of the peer first.
+    // The server keeps the former session, as a server keeps a session its
+    // client did not end.
+    void logInAgain();
+
+    // Server seeds of the peer's current session that the client could no
+    // longer present (both ends must agree on them): 0 when they agree.
+    size_t seedsTheClientLost();
+
     // The client's run ends: its engine stops and goes; the task store stays.
     void stopClient();
     // A later run of the client over the same task store: a new engine,

@@ -253,6 +253,65 @@ TEST(OutageRelay, TasksCutOffByALongOutageRunAgainByThemselves)
     EXPECT_EQ(e2e::sha256File(loop.sharePath("late.bin")), e2e::sha256File(loop.localPath("late.bin")));
 }
 
+// The same outage through a proxy that closes each connection in order once
+// it has the handshake request (it cannot reach its server), broken by
+// moments of link that carry one connection each: the client cannot tell
+// those closes from the server's refusals, so it keeps every seed the server
+// may hold, and once the link is good every queued task runs by itself and
+// arrives whole, with both ends agreeing on the seeds.
+TEST(OutageRelay, ClosedInOrderByAProxyEveryTaskRunsOnceTheLinkIsGood)
+{
+    LinkRelay::Options options;
+    options.bytes_per_s = 8 * kMiB;
+    options.outage_closes_cleanly = true;
+    e2e::RelayedLoopback relayed(kPlain, options);
+    Loopback& loop = *relayed.loop;
+    LinkRelay& relay = *relayed.relay;
+    ASSERT_TRUE(loop.connected());
+    std::vector<std::string> downs, ups;
+    for (int i = 0; i < 100; ++i) {
+        const uint64_t size = 1 + static_cast<uint64_t>(i * 7919) % (64 * 1024);
+        downs.push_back("d" + std::to_string(i));
+        ups.push_back("u" + std::to_string(i));
+        e2e::writeRandomFile(loop.sharePath(downs.back()), size, 300 + i);
+        e2e::writeRandomFile(loop.localPath(ups.back()), size, 500 + i);
+    }
+    std::vector<uint64_t> ids = loop.download(downs);
+    const std::vector<uint64_t> up_ids = loop.upload(ups);
+    ids.insert(ids.end(), up_ids.begin(), up_ids.end());
+
+    // The link goes down at once for a minute, with a moment of link every
+    // 3 s that carries the next connection for half a second.
+    relay.setOutage(true);
+    const auto outage_ends = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < outage_ends) {
+        relay.passInOutage(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        relay.passInOutage(0);
+        relay.setOutage(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    }
+    const uint64_t closed = relay.outageResets();
+    relay.setOutage(false);
+    const auto good = std::chrono::steady_clock::now();
+
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(ids, done, 90000))
+        << closed << " connections closed in the outage\n" << pendingTasks(loop, ids);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - good);
+    ASSERT_EQ(ids.size(), done.size());
+    for (const ResumeInfo& info : done)
+        EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_from.c_str_utf8() << " error " << info.error;
+    for (const std::string& name : downs)
+        EXPECT_EQ(e2e::sha256File(loop.sharePath(name)), e2e::sha256File(loop.localPath(name))) << name;
+    for (const std::string& name : ups)
+        EXPECT_EQ(e2e::sha256File(loop.localPath(name)), e2e::sha256File(loop.sharePath(name))) << name;
+    EXPECT_GT(closed, 10u) << "the outage closed too few connections to test anything";
+    EXPECT_EQ(0u, loop.seedsTheClientLost()) << "seeds the server holds that the client dropped";
+    std::cout << "closed by a proxy: " << closed << " connections closed in the outage; every task done "
+              << took.count() << " ms after the link was good\n";
+}
+
 // A download that holds part of its file gives up (the test takes the step
 // its spent retry budget would) while no data connection to its peer works;
 // the client's run ends with its peer cut off, and a later run over the same

@@ -268,9 +268,20 @@ bool LinkRelay::takeWakeUps()
         return false;
     if (m_outage.load()) {
         const uint64_t now = steadyNowUs();
-        for (Link* link : m_links)
-            if (!link->over && link->target_reset_at_us == 0)
+        for (Link* link : m_links) {
+            if (link->over || link->target_reset_at_us != 0)
+                continue;
+            if (m_options.outage_closes_cleanly) {
+                ++m_resets;
+                for (int& fd : link->fd) {
+                    closeCleanly(fd);
+                    fd = -1;
+                }
+                endLink(*link, -1, false, now);
+            } else {
                 resetLink(*link, now);
+            }
+        }
     }
     return true;
 }
@@ -282,7 +293,10 @@ void LinkRelay::refuseInOutage(int client)
     // Counted before the reset goes out, so that whoever sees it sees the count.
     ++m_resets;
     ++m_outage_resets;
-    closeWithReset(client);
+    if (m_options.outage_closes_cleanly)
+        closeCleanly(client);
+    else
+        closeWithReset(client);
 }
 
 void LinkRelay::acceptAll(uint64_t now_us)

@@ -8,7 +8,8 @@
 //    end) once it has carried a number of bytes, and the target's end may
 //    learn of it only later;
 //  - outage: every link is reset, and new connections are reset once their
-//    first bytes are in (but for a few passed on: a moment of link);
+//    first bytes are in (but for a few passed on: a moment of link); or, as
+//    a proxy that cannot reach its server does, each is closed in order;
 //  - silence: what either end sends is read and thrown away;
 //  - hold: one connection's bytes in one direction, past its first few,
 //    wait a while before they go on (an answer held by a middlebox);
@@ -79,6 +80,9 @@ public:
         // handed to this, which may change it (at most a chunk's size),
         // before it goes on. A line with it never splices.
         std::function<void(unsigned direction, std::string& bytes)> rewrite_first;
+        // An outage ends links with an orderly close (FIN) instead of a
+        // reset: an HTTP proxy or a relay that lost its server.
+        bool outage_closes_cleanly = false;
         // Keeps received() up to date, at least every millisecond.
         bool count_received = false;
         // The largest segment both legs carry (TCP_MAXSEG), as an Ethernet

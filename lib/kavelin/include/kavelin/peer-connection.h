@@ -6,6 +6,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kavelin/bandwidth-calculator.h"
@@ -46,12 +47,14 @@ public:
     // The most data connections one peer may have.
     static constexpr size_t kMaxTcpTransfers = 15;
     // After a data connection failed short of a working link, new ones wait
-    // this long, doubled after each further failure up to the cap.
+    // this long, doubled after each further failure up to the cap. The cap
+    // keeps the return after an outage within 10 s, a round presenting a
+    // seed the other end no longer holds included.
     static constexpr uint32_t kFirstBackoffSeconds = 1;
-    static constexpr uint32_t kMaxBackoffSeconds = 8;
+    static constexpr uint32_t kMaxBackoffSeconds = 4;
     // Failed rounds in a row after which the peer's waiting tasks show that
-    // it cannot be reached (about half a minute of back-off); they run again
-    // by themselves once a data connection works.
+    // it cannot be reached (some 15 s of back-off); they run again by
+    // themselves once a data connection works.
     static constexpr uint32_t kFailedRoundsBeforeCutOff = 6;
     // An idle sending or receiving connection the pool can spare is closed
     // only after it has sat idle this long: demand comes in bursts, and each
@@ -77,6 +80,12 @@ public:
     ConnectMethod getConnectMethod() const { return m_method; }
     const std::string& getIp() const { return m_ip; }
     int getPort() const { return m_port; }
+    // Where connections opened from now on go.
+    void setAddress(const std::string& ip, int port)
+    {
+        m_ip = ip;
+        m_port = port;
+    }
     int getMtu() const { return m_mtu; }
     void setMtu(int mtu) { m_mtu = mtu; }
     // Data connections that no longer match are aborted by the next
@@ -174,6 +183,9 @@ private:
     };
 
     void countTransfers(PeerStatus& status);
+    // Client side: aborts the connections whose seed is not of the peer's
+    // current session; returns them.
+    std::unordered_set<const TcpTransfer*> retireFormerSessions();
     // Client side: the pool of each use (see adjustTransfers).
     void keepClientPool(const PeerStatus& status);
     // Another sending connection would get work: every sending connection has
