@@ -289,6 +289,7 @@ bool Loopback::restartServer(int down_ms, int timeout_ms)
 {
     // The old run goes first: it clears the server's path mapping on its way.
     m_server.reset();
+    m_former_seeds.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(down_ms));
     m_server.reset(new test_server::DataServer(shares()));
     std::string error;
@@ -314,6 +315,7 @@ bool Loopback::restartServer(int down_ms, int timeout_ms)
 void Loopback::logInAgain()
 {
     m_client_store->resetPeer(m_peer_id);
+    m_former_seeds.push_back(m_seed);
     std::random_device device;
     m_seed = (static_cast<uint64_t>(device()) << 32) | device() | 1;
     m_server_peer_id = m_server->AddSession(m_seed);
@@ -323,6 +325,13 @@ void Loopback::logInAgain()
                               m_mode.compressed, m_signature.c_str());
     m_client_store->resumeAllInfoByPeerId(m_peer_id);
     m_client_service->notifyNew(m_peer_id);
+}
+
+void Loopback::endFormerSessions()
+{
+    for (uint64_t seed : m_former_seeds)
+        m_server->EndSession(seed);
+    m_former_seeds.clear();
 }
 
 size_t Loopback::seedsTheClientLost()

@@ -133,8 +133,11 @@ public:
     // seeds reset, a new session seed both ends hold, the peer added and
     // set again and its tasks resumed, with no removal of the peer first.
     // The server keeps the former session, as a server keeps a session its
-    // client did not end.
+    // client did not end, until endFormerSessions.
     void logInAgain();
+    // The server ends the sessions logInAgain left (as it expires a session
+    // no client uses): what their uploads received goes with them.
+    void endFormerSessions();
 
     // Server seeds of the peer's current session that the client could no
     // longer present (both ends must agree on them): 0 when they agree.
@@ -165,6 +168,7 @@ private:
     uint64_t m_peer_id = 0;
     uint64_t m_server_peer_id = 0;
     uint64_t m_seed = 0;
+    std::vector<uint64_t> m_former_seeds;  // sessions logInAgain left at the server
     unsigned m_handshake_timeout_ms = 0;  // 0: the engine's default
     // The peer's settings, for a later run.
     Mode m_mode;

@@ -94,7 +94,9 @@ TEST_P(SecondLogin, OnALivePeerEveryQueuedTaskStillRuns)
                   e2e::sha256File(row.upload ? loop.sharePath(name) : loop.localPath(name)))
             << name;
     EXPECT_EQ(0u, loop.seedsTheClientLost()) << "seeds of the new session the client cannot present";
-    // Nothing the former session's connections were carrying stays behind.
+    // Nothing the former session's connections were carrying stays behind
+    // once the server ends that session.
+    loop.endFormerSessions();
     auto leftovers = [&] {
         std::vector<std::string> left;
         for (const std::string& folder : {loop.localPath(""), loop.sharePath("")})

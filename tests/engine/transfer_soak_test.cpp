@@ -460,7 +460,9 @@ private:
             return left;
         };
         // The server learns of an upload failed at this end by a report,
-        // and drops what it received of it then.
+        // and drops what it received of it then; what a session the client
+        // left by logging in again received goes when the server ends it.
+        loop().endFormerSessions();
         Loopback::waitUntil([&] { return leftovers().empty(); }, 30000);
         for (const std::string& path : leftovers()) {
             ++figures.leftovers;
