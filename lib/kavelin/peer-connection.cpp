@@ -392,11 +392,6 @@ void PeerConnection::openTcpTransfer(TransferUse use)
         return;
     if (m_tcp_transfers.size() >= kMaxTcpTransfers)
         return;
-    // Between a reset of the peer and its login's seed there is no seed to
-    // present: an attempt would fail here, not on the link.
-    VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
-    if (manager && !manager->checkPeer(m_peer_id))
-        return;
     TcpTransfer* transfer = new TcpTransfer(m_controller);
     transfer->setClock(m_clock);
     transfer->setTransferSide(TRANSFER_SIDE_CLIENT);

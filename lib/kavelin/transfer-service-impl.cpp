@@ -394,15 +394,10 @@ bool TransferServiceImpl::setSocketPeerId(cross::socket_t socket, uint64_t peer_
 void TransferServiceImpl::addPeer(uint64_t peer_id, TransferSide side, ConnectMethod method, const std::string& ip,
                                   int port)
 {
-    auto known = peer_connection_table.find(peer_id);
-    if (known != peer_connection_table.end()) {
-        // A login on a live peer (the site logged in again): its new address
-        // serves the connections opened from now on, and those of a former
-        // session are retired by the peer's next tick.
-        if (side == TRANSFER_SIDE_CLIENT)
-            known->second->setAddress(ip, port);
+    // A login on a live peer keeps the peer (reconnect_peer moves it): the
+    // connections of a former session are retired by its next tick.
+    if (peer_connection_table.count(peer_id))
         return;
-    }
     PeerConnection* peer = new PeerConnection(m_controller, peer_id, side, method, ip, port);
     peer->setClock(m_clock);
     peer->setHandshakeTimeout(m_handshake_timeout_ms.load());

@@ -80,12 +80,6 @@ public:
     ConnectMethod getConnectMethod() const { return m_method; }
     const std::string& getIp() const { return m_ip; }
     int getPort() const { return m_port; }
-    // Where connections opened from now on go.
-    void setAddress(const std::string& ip, int port)
-    {
-        m_ip = ip;
-        m_port = port;
-    }
     int getMtu() const { return m_mtu; }
     void setMtu(int mtu) { m_mtu = mtu; }
     // Data connections that no longer match are aborted by the next
