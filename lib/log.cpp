@@ -69,7 +69,8 @@ LoggerState& state()
 bool owns_stream(FILE* fp) { return fp && fp != stdout && fp != stderr; }
 
 // Close-on-exec, so child processes never hold the log file open. A new
-// file is its owner's alone: it names servers, users and files.
+// file is its owner's alone: it names servers, users and files. A link in
+// its place is not followed: whoever planted it chose where it leads.
 FILE* open_log_file(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);

@@ -151,7 +151,7 @@ TEST_F(LoggerFile, QuotedTextIsEscapedAndCut)
     const std::string huge(65000, 'n');
     QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] log_test(%d): name %s\n", forged);
     QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] log_test(%d): name %s|%s\n", huge, std::u16string(5000, u'w').c_str());
-    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] log_test(%d): ends without a line feed: %s", "\n");
+    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] log_test(%d): %s ends without a line feed", "\n");
 
     const std::string text = readFile(log_path);
     std::vector<std::string> lines;
@@ -169,7 +169,7 @@ TEST_F(LoggerFile, QuotedTextIsEscapedAndCut)
     EXPECT_NE(lines[1].find("name " + std::string(4096, 'n') + "...(cut, 65000 bytes)|" + std::string(4096, 'w') +
                             "...(cut, 5000 units)"),
               std::string::npos);
-    EXPECT_NE(lines[2].find("ends without a line feed: \\n"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("): \\n ends without a line feed"), std::string::npos) << lines[2];
 }
 
 TEST_F(LoggerFile, RotatesAfterTheMessageThatPassesTheLimit)
