@@ -191,8 +191,10 @@ void printWire(const std::string& key, uint64_t wire_bytes, uint64_t bytes, doub
         row(key + " line use", use);
     }
     std::printf("; CPU per GiB: sending %.2f s, receiving %.2f s\n", cpu.sending / gib, cpu.receiving / gib);
-    row(key + " sender CPU s/GiB", cpu.sending / gib);
-    row(key + " receiver CPU s/GiB", cpu.receiving / gib);
+    // Named apart from the paced rows' "receiver CPU s/s": the table keys
+    // a row by its words before the unit.
+    row(key + " sending end CPU s/GiB", cpu.sending / gib);
+    row(key + " receiving end CPU s/GiB", cpu.receiving / gib);
 }
 
 // Read-like plus write-like system calls of the whole process so far.
