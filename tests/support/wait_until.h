@@ -10,14 +10,6 @@ namespace qm_test {
 // work, so that only a fault reaches it.
 constexpr int kWaitMs = 60000;
 
-// How many times longer the same work takes in a sanitizer build: a bound
-// on how soon something shows, which a test checks, grows by it there.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr int kSanitizerSlowdown = 5;
-#else
-constexpr int kSanitizerSlowdown = 1;
-#endif
-
 // Polls `condition` every few milliseconds until it holds (true) or
 // `timeout_ms` have passed (false). For threads without an event loop; a
 // thread with one waits with QTest::qWaitFor instead, which keeps it running.
