@@ -350,6 +350,10 @@ void fill()
     set(empty_task_list, "empty_task_list", QT_TRANSLATE_NOOP("global", "No transfers."));
     // Shown while a keyword search of the log runs.
     set(log_searching, "log_searching", QT_TRANSLATE_NOOP("global", "Searching\xE2\x80\xA6"));
+    // On the row of a task the engine began again from byte 0 because the
+    // server lost its session (a restart): what was sent before is gone.
+    set(status_started_again, "status_started_again",
+        QT_TRANSLATE_NOOP("global", "started again: the server restarted"));
 }
 
 }  // namespace
