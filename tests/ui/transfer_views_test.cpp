@@ -286,7 +286,7 @@ void TransferViewsTest::statusCell()
             QVERIFY(cell.barNote()->toolTip().startsWith(text));
             QCOMPARE(cell.barNote()->property("status").toString(), status);
             // The bar keeps its room beside the note.
-            QVERIFY(cell.barNote()->width() <= cell.width() / 2);
+            QVERIFY(cell.barNote()->width() <= cell.width() * 3 / 4);
         }
     } else {
         QCOMPARE(cell.statusLabel()->text(), text);

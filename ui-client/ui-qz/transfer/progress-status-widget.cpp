@@ -165,16 +165,18 @@ void ProgressStatusWidget::fitBarNote()
 {
     if (m_note.isEmpty())
         return;
-    // The bar keeps at least half of the cell: how far the task got stays
-    // readable beside the longest note.
+    // The bar keeps a quarter of the cell (and some pixels): how far the
+    // task got stays readable beside the longest note, which is cut last.
     // Measured in the style sheet's font, which a label not yet shown has
     // only once polished.
     m_bar_note->ensurePolished();
     const QFontMetrics metrics = m_bar_note->fontMetrics();
-    const int room = qMax(0, width() / 2 - scaled(6));
+    const int room = qMax(0, width() - qMax(width() / 4, scaled(32)) - scaled(6));
     const int wanted = metrics.horizontalAdvance(m_note) + 1;
     m_bar_note->setFixedWidth(qMin(wanted, room));
     m_bar_note->setText(wanted <= room ? m_note : metrics.elidedText(m_note, Qt::ElideRight, room));
+    // Laid out at once: the bar must not cover the note until the next pass.
+    m_progress_parent->layout()->activate();
 }
 
 QString ProgressStatusWidget::getErrorString(int error)
