@@ -313,6 +313,6 @@ void TcpReportHelper::resetTask(ResumeInfo& info, uint64_t code)
     info.error = ProjectVardo::ERR_OK;
     info.remote_state = ResumeInfo::RI_WAITING;
     info.fragments.clear();
-    TaskLifecycle(manager).store(info, TaskLifecycle::RESET, "the other end refused its token");
+    TaskLifecycle(manager).replacedRecord(info, TaskLifecycle::RESET, "the other end refused its token");
     m_transfer->getController()->controlPeerWrite(m_transfer->getPeerId(), true, TRANSFER_USE_ACTIVE);
 }

@@ -277,7 +277,7 @@ TEST(TcpReportRole, RefusedTokenRestartsATaskOnlyAFewTimes)
         ASSERT_TRUE(store.getResumeInfoFromResumeId(task.resume_id, current));
         current.token = token;
         current.progress = 5;
-        TaskLifecycle(&store).store(current, TaskLifecycle::STARTED, "scheduled with a new token");
+        TaskLifecycle(&store).replacedRecord(current, TaskLifecycle::STARTED, "scheduled with a new token");
 
         PObject header;
         header["command"] = static_cast<uint32_t>(C_REPORT);
@@ -369,7 +369,7 @@ TEST(TcpReportRole, AGivenUpTaskStaysFailedPastTheNextWordAndAReconnect)
                 ASSERT_TRUE(store.getResumeInfoFromResumeId(id, task));
                 ASSERT_NE(ResumeInfo::RI_ERROR, task.local_state) << "given up at round " << round;
                 ASSERT_TRUE(store.takeToken(seed, task.token));
-                ASSERT_TRUE(TaskLifecycle(&store).store(task, TaskLifecycle::STARTED, "sent again"));
+                ASSERT_TRUE(TaskLifecycle(&store).replacedRecord(task, TaskLifecycle::STARTED, "sent again"));
                 say(task.token);
             }
             ASSERT_TRUE(store.getResumeInfoFromResumeId(id, task));
