@@ -48,8 +48,8 @@ bool ofEnd(const std::string& name, const std::string& end, const std::string& r
 // What the threads whose names match added to a per-thread count between
 // two snapshots; seen gets their names, counted.
 template <class Count, class Match>
-Count growth(std::map<pid_t, Count> ThreadSnapshot::*count, const ThreadSnapshot& before,
-             const ThreadSnapshot& after, const Match& match, std::map<std::string, int>* seen = nullptr)
+Count growth(std::map<pid_t, Count> ThreadSnapshot::*count, const ThreadSnapshot& before, const ThreadSnapshot& after,
+             const Match& match, std::map<std::string, int>* seen = nullptr)
 {
     Count sum = 0;
     for (const auto& thread : after.*count) {

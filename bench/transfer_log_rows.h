@@ -15,8 +15,8 @@ inline TransferLog benchTransfer(size_t i)
     log.username = "user" + std::to_string(i % 50);
     log.ip = "192.168.1." + std::to_string(i % 250);
     log.file_name = "file" + std::to_string(i) + ".dat";
-    log.path_from = "/share/projects/" + std::string(i % 1000 == 0 ? "needle" : "hay") + "/file" +
-                    std::to_string(i) + ".dat";
+    log.path_from =
+        "/share/projects/" + std::string(i % 1000 == 0 ? "needle" : "hay") + "/file" + std::to_string(i) + ".dat";
     log.path_to = "/home/user/Downloads/file" + std::to_string(i) + ".dat";
     log.start_time = 1700000000000ull + i * 1000;
     log.end_time = log.start_time + 500;

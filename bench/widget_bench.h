@@ -57,4 +57,4 @@ inline double medianMs(int runs, const std::function<void()>& run, const std::fu
     return times[times.size() / 2];
 }
 
-} // namespace widget_bench
+}  // namespace widget_bench

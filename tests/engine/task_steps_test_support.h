@@ -24,7 +24,8 @@ inline bool moveTask(VardoCoreManager& store, uint64_t resume_id, ResumeInfo::St
         return lifecycle.asked(resume_id, why);
     case ResumeInfo::RI_RUNNING: {
         ResumeInfo copy;
-        return store.getResumeInfoFromResumeId(resume_id, copy) && lifecycle.replacedRecord(copy, TaskLifecycle::STARTED, why);
+        return store.getResumeInfoFromResumeId(resume_id, copy) &&
+               lifecycle.replacedRecord(copy, TaskLifecycle::STARTED, why);
     }
     case ResumeInfo::RI_DONE:
         return lifecycle.finished(resume_id, why);

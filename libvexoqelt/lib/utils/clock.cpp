@@ -18,7 +18,7 @@ uint64_t wholeMs(Clock::time_point reading)
         std::chrono::duration_cast<std::chrono::milliseconds>(reading.time_since_epoch()).count());
 }
 
-} // namespace
+}  // namespace
 
 Clock::time_point Clock::now() const
 {
@@ -56,4 +56,4 @@ void Clock::sleepFor(duration how_long) const
         usleep(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(how_long).count()));
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -49,7 +49,7 @@ private:
 
     BandwidthConfig* _config = nullptr;
     Clock _clock;
-    Pace _pace; // in bytes per second, from the end of the last chunk
+    Pace _pace;  // in bytes per second, from the end of the last chunk
 };
 
 } // namespace qelt

@@ -50,4 +50,4 @@ private:
     Sleep m_sleep;
 };
 
-} // namespace qelt
+}  // namespace qelt

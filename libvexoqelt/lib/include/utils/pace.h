@@ -50,4 +50,4 @@ private:
     time_point m_paced_until{};
 };
 
-} // namespace qelt
+}  // namespace qelt
