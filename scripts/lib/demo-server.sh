@@ -8,13 +8,17 @@
 #   account when missing (scripts/demo-account), and starts SERVER with both
 #   ports on loopback and the account read from its file, never from the
 #   command line, where any local user could read it. Tries the control port
-#   3362 first, then random ones; its data port is the next one. Sets
-#   demo_server_pid, demo_port, demo_user and demo_password; returns 1 with
-#   the server's last words on standard error when no port pair was free.
+#   the last demo used first (DEMO_DIR/port), so that the client's saved
+#   connection still reaches it, then 3362, then random ones; its data port
+#   is the next one. Sets demo_server_pid, demo_port, demo_port_previous (the
+#   last demo's port, empty on a first demo), demo_user and demo_password;
+#   returns 1 with the server's last words on standard error when no port
+#   pair was free.
 # demo_server_stop
 #   Stops the server started last, if any.
 
 demo_server_pid=""
+demo_port_previous=""
 
 demo_server_stop() {
   if [ -n "$demo_server_pid" ]; then
@@ -40,9 +44,16 @@ demo_server_start() {
   demo_user="${account%%:*}"
   demo_password="${account#*:}"
 
-  local server_log="$demo_dir/server.log" candidate
+  local server_log="$demo_dir/server.log" port_file="$demo_dir/port" candidate
   demo_port=""
-  for candidate in 3362 $(for _ in 1 2 3 4 5 6 7 8 9 10; do echo $((20000 + RANDOM % 40000)); done); do
+  demo_port_previous="$(cat "$port_file" 2>/dev/null || true)"
+  if ! [[ "$demo_port_previous" =~ ^[1-9][0-9]{0,4}$ ]] || [ "$demo_port_previous" -gt 65534 ]; then
+    demo_port_previous=""
+  fi
+  local candidates=("$demo_port_previous" 3362)
+  if [ "$demo_port_previous" = 3362 ] || [ -z "$demo_port_previous" ]; then candidates=(3362); fi
+  for _ in 1 2 3 4 5 6 7 8 9 10; do candidates+=("$((20000 + RANDOM % 40000))"); done
+  for candidate in "${candidates[@]}"; do
     (umask 077 && : >"$server_log")
     # Files uploaded to the share are made under this umask too.
     (umask 077 && exec "$server" --listen 127.0.0.1 --port "$candidate" --cert "$demo_dir/server.crt" \
@@ -54,7 +65,13 @@ demo_server_start() {
       if ! kill -0 "$demo_server_pid" 2>/dev/null; then break; fi
       sleep 0.05
     done
-    if [ -n "$demo_port" ]; then return 0; fi
+    if [ -n "$demo_port" ]; then
+      if ! (umask 077 && echo "$demo_port" >"$port_file.new" && mv -f "$port_file.new" "$port_file"); then
+        demo_server_stop
+        return 1
+      fi
+      return 0
+    fi
     demo_server_stop
   done
   echo "the demo server found no free port pair; its last words:" >&2
