@@ -214,19 +214,20 @@ TEST(ReceivingPasses, MidFileReadsWaitForThePeersSharedInputPace)
     bool sent = false;
     std::thread pusher([&] { sent = writeObject(peer, header) && writeObject(peer, file); });
 
-    ASSERT_TRUE(controller.pumpUntil([&] { return controller.charged > 0; }))
-        << "no file byte was read within 20 s";
+    // No assertion ends the test while the pusher writes: it is joined first.
+    const bool began = controller.pumpUntil([&] { return controller.charged > 0; });
     controller.until_free_us[BT_READ] = 2000000;
-    // A pass under way when the pace turned busy may end; none starts after.
-    controller.pumpUntil([] { return false; }, 50);
     const uint64_t held_at = controller.charged;
     controller.pumpUntil([] { return false; }, 400);
-    EXPECT_EQ(held_at, controller.charged) << "the connection read on while the peer's input pace was busy";
-    ASSERT_LT(held_at, kSize) << "the whole file came before the pace turned busy: the test shows nothing";
-
+    const uint64_t after_wait = controller.charged;
     controller.until_free_us[BT_READ] = 0;
     const bool reported = controller.pumpUntil([&] { return !controller.reports.empty(); }, 30000);
+    if (!reported)
+        ::shutdown(peer, SHUT_RDWR);
     pusher.join();
+    ASSERT_TRUE(began) << "no file byte was read within 20 s";
+    ASSERT_LT(held_at, kSize) << "the whole file came before the pace turned busy: the test shows nothing";
+    EXPECT_EQ(held_at, after_wait) << "the connection read on while the peer's input pace was busy";
     ASSERT_TRUE(sent);
     ASSERT_TRUE(reported) << "the file did not finish within 30 s of the pace turning free";
     EXPECT_TRUE(qm_test::readFile(destination) == content);
