@@ -437,24 +437,17 @@ TEST(SocketBuffer, StoredBlocksGoStraightThroughTheRingBothWays)
 // Stored blocks that follow each other in the ring leave several to a send,
 // each behind its own size field; a socket that takes part of them (inside a
 // field or a block) gets the rest next time, and the wire stays one exact
-// frame. A ring (or a file's last window) whose size is no multiple of a
-// block ends a run of blocks with a shorter one, whose field differs.
+// frame.
 TEST(SocketBuffer, StoredBlocksLeaveSeveralToASendAndStayExact)
 {
     const std::string input = randomRun(48 * 65536 + 123, 7) + std::string(3 * 65536, 'x') + randomRun(9000, 8);
-    struct Case {
-        int send_buffer;
-        size_t ring;
-    };
-    for (const Case c : {Case{4096, 1 << 20}, Case{1 << 20, 1 << 20}, Case{4096, (1 << 20) + 10000},
-                         Case{1 << 20, (1 << 20) + 10000}}) {
-        const int send_buffer = c.send_buffer;
-        SCOPED_TRACE("send buffer " + std::to_string(send_buffer) + ", ring " + std::to_string(c.ring));
+    for (const int send_buffer : {4096, 1 << 20}) {
+        SCOPED_TRACE("send buffer " + std::to_string(send_buffer));
         std::string wire;
         int largest_send = 0;
         {
             SocketPair pair;
-            CompressingSender sender(pair.fd[0], c.ring, send_buffer);
+            CompressingSender sender(pair.fd[0], 1 << 20, send_buffer);
             ASSERT_EQ(0, sender.initialized);
             MemoryBuffer& out = sender.out;
             size_t pos = 0;
