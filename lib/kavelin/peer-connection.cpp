@@ -621,7 +621,9 @@ bool PeerConnection::checkConnection()
     countTransfers(status);
     if (!status.idle_active.empty() && !status.idle_passive.empty() && !status.report.empty())
         return true;
-    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] peer-connection(%d): TCP not available for peer %llu\n",
+    // Asked every second while a login's data connections are being made:
+    // "not yet" is the usual answer then, not a fault.
+    QM_LOG(Logger::L_DEBUG, kComponent, L"[DEBUG] peer-connection(%d): TCP not available for peer %llu\n",
            static_cast<unsigned long long>(m_peer_id));
     return false;
 }

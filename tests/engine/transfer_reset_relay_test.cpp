@@ -65,6 +65,10 @@ const Row kRows[] = {
     {"lz4_text_upload_full", kLz4, true, 1 * kMiB, 4 * kMiB, 0, true},
     {"lz4_text_download_full", kLz4, false, 1 * kMiB, 4 * kMiB, 0, true},
     {"tls_lz4_text_download_full", kTlsLz4, false, 1 * kMiB, 4 * kMiB, 0, true},
+    // Text over a slow link: the socket backs up, and blocks go to the hard
+    // coder as well as the fast one, and as they are at the start.
+    {"lz4_text_upload_slowed", kLz4, true, 1 * kMiB, 3 * kMiB, 6 * kMiB, true},
+    {"tls_lz4_text_download_slowed", kTlsLz4, false, 1 * kMiB, 3 * kMiB, 6 * kMiB, true},
 };
 
 // One file of some tens of megabytes and a folder of a few hundred small

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,12 @@ TEST(PSocketStreamEncoding, HeaderWrittenStraightIsTheMapsBytes)
     EncodedMap refused(written);
     const size_t opened = written.size();
     EXPECT_FALSE(refused.text("path", std::string(65536, 'x')));
+    EXPECT_EQ(opened, written.size());
+    // A key longer than the inline room is refused in every build, before
+    // a byte of it is gathered or written.
+    const std::string long_key(65, 'k');
+    EXPECT_THROW(refused.number(long_key.c_str(), 1), std::length_error);
+    EXPECT_THROW(refused.openMap(std::string(4096, 'k').c_str()), std::length_error);
     EXPECT_EQ(opened, written.size());
 
     SmallUnit unit;

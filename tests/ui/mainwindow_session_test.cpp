@@ -615,7 +615,7 @@ TEST_F(MainWindowSession, DropOfThousandsOfFilesIsQueuedAtOnceAndArrivesWhole)
     const bool counted = WaitUntil([&] {
         most = std::max(most, TaskManagerCount(queue));
         return most >= kFiles / 2;
-    }, 10000);
+    }, 10000 * QM_SANITIZER_SLOWDOWN);
     const qint64 counted_ms = wall.elapsed();
     vexotest::saveScreenshot(Window(), "main_window_drop_of_2000_files_" + SessionRunName());
     vexotest::saveScreenshot(queue, "task_manager_drop_of_2000_files_" + SessionRunName());
@@ -654,7 +654,7 @@ TEST_F(MainWindowSession, DropOfThousandsOfFilesIsQueuedAtOnceAndArrivesWhole)
         return bad;
     };
     // Minutes before; seconds now, even on two busy cores.
-    ASSERT_TRUE(WaitUntil([&] { return mismatches() == 0; }, 120000))
+    ASSERT_TRUE(WaitUntil([&] { return mismatches() == 0; }, 120000 * QM_SANITIZER_SLOWDOWN))
         << mismatches() << " of " << kFiles << " files missing or different after " << wall.elapsed() << " ms";
     const qint64 done_ms = wall.elapsed();
     ASSERT_TRUE(WaitUntil([&] { return TaskManagerCount(queue) == 0; })) << queue->simpleQueue()->footer()->text().toStdString();

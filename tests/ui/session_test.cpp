@@ -121,9 +121,6 @@ const std::vector<std::string> kDisconnectErrors = {
     // Back on its ports, the server has forgotten the session: the site's
     // first login presents the old seed and is refused, then logs in afresh.
     "remote-login: AuthSession failed (protocol error, reason = 'invalid session seed')",
-    // A connection check that meets the site already closed (slow builds).
-    "peer-connection: TCP not available for peer ",
-    "transfer-service: ipc response error: \"Data channel not ready\"",
     // A paused download: its data connection is cut under it.
     "psocket_stream: buffer read failed, errcode = 104",
 };
@@ -499,6 +496,13 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
         ASSERT_TRUE(QTest::qWaitFor([&] { return !server.control().LastRequest("auth").isNull(); }, kWaitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return connected.count() >= 2; }, kWaitMs));
         EXPECT_EQ(responder.seen.size(), 1);
+        // An ordinary login, its trust question and its wait for the data
+        // connections included, is no error: the log says so of none of it.
+        // (The in-process server logs into the same file: its session reads
+        // on after its side of the handshake, and the client, refusing the
+        // certificate, drops the connection under it.)
+        for (const std::string& line : session::unexpectedErrors(user.log() + "/ui.log", {"stream: Error stack: "}))
+            ADD_FAILURE() << "an ordinary login logged: " << line;
 
         // 1. The main window with the site's tab; the pane lists the shares.
         MainWindow* main = nullptr;

@@ -299,6 +299,10 @@
             <translation>无法连接到服务器。</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>尝试连接的地址：%1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>无法创建文件夹 %1。</translation>
         </message>

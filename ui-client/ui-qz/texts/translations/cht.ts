@@ -299,6 +299,10 @@
             <translation>無法連線到伺服器。</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>嘗試連線的位址：%1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>無法建立資料夾 %1。</translation>
         </message>

@@ -299,6 +299,10 @@
             <translation>K serveru se nepodařilo připojit.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>Zkoušená adresa: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>Složku %1 se nepodařilo vytvořit.</translation>
         </message>

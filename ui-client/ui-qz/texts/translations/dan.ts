@@ -299,6 +299,10 @@
             <translation>Der kunne ikke oprettes forbindelse til serveren.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>Forsøgt adresse: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>Mappen %1 kunne ikke oprettes.</translation>
         </message>

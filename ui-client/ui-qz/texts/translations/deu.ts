@@ -299,6 +299,10 @@
             <translation>Verbindung zum Server fehlgeschlagen.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>Versuchte Adresse: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>Der Ordner %1 konnte nicht erstellt werden.</translation>
         </message>

@@ -299,6 +299,10 @@
             <translation type="unfinished"/>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation type="unfinished"/>
         </message>

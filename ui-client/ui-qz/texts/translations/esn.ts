@@ -299,6 +299,10 @@
             <translation>No se pudo conectar con el servidor.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>Dirección intentada: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>No se pudo crear la carpeta %1.</translation>
         </message>

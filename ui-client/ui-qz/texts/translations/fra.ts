@@ -299,6 +299,10 @@
             <translation>Impossible de se connecter au serveur.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>Adresse essayée : %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>Impossible de créer le dossier %1.</translation>
         </message>

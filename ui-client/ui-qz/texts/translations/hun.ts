@@ -299,6 +299,10 @@
             <translation>Nem sikerült csatlakozni a kiszolgálóhoz.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>Megpróbált cím: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>Nem sikerült létrehozni a mappát: %1.</translation>
         </message>

@@ -299,6 +299,10 @@
             <translation>Impossibile connettersi al server.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>Indirizzo tentato: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>Impossibile creare la cartella %1.</translation>
         </message>

@@ -299,6 +299,10 @@
             <translation>サーバーに接続できませんでした。</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>接続を試みたアドレス: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>フォルダー %1 を作成できませんでした。</translation>
         </message>

@@ -299,6 +299,10 @@
             <translation>서버에 연결하지 못했습니다.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>연결을 시도한 주소: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>%1 폴더를 만들지 못했습니다.</translation>
         </message>

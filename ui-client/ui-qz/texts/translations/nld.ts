@@ -299,6 +299,10 @@
             <translation>Kan geen verbinding maken met de server.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>Geprobeerd adres: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>Kan map %1 niet maken.</translation>
         </message>

@@ -299,6 +299,10 @@
             <translation>Kan ikke koble til serveren.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>Forsøkt adresse: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>Kan ikke opprette mappen %1.</translation>
         </message>

@@ -299,6 +299,10 @@
             <translation>Nie udało się połączyć z serwerem.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>Próbowany adres: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>Nie udało się utworzyć folderu %1.</translation>
         </message>

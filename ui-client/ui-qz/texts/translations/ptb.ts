@@ -299,6 +299,10 @@
             <translation>Falha ao conectar ao servidor.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>Endereço tentado: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>Falha ao criar a pasta %1.</translation>
         </message>

@@ -299,6 +299,10 @@
             <translation>Não foi possível ligar ao servidor.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>Endereço tentado: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>Não foi possível criar a pasta %1.</translation>
         </message>

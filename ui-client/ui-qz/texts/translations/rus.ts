@@ -299,6 +299,10 @@
             <translation>Не удалось подключиться к серверу.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>Адрес подключения: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>Не удалось создать папку %1.</translation>
         </message>

@@ -299,6 +299,10 @@
             <translation>Det gick inte att ansluta till servern.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>Försökt adress: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>Det gick inte att skapa mappen %1.</translation>
         </message>

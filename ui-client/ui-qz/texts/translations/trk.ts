@@ -299,6 +299,10 @@
             <translation>Sunucuya bağlanılamadı.</translation>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation>Denenen adres: %1</translation>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation>%1 klasörü oluşturulamadı.</translation>
         </message>
