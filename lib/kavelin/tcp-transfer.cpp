@@ -717,6 +717,10 @@ TransferUse TcpTransfer::getTransferUse() const
 
 bool TcpTransfer::hasProvenLink() const
 {
+    // Bytes in layers the two ends do not share prove nothing: such a
+    // connection is a failed attempt, and the next waits out the back-off.
+    if (getLastError() == ProjectVardo::ERR_HANDSHAKE_CHANGED)
+        return false;
     if (m_moved_payload)
         return true;
     if (m_role_started_ms == 0)

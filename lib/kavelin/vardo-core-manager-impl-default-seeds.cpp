@@ -556,6 +556,9 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id)
         if (position->info.token != 0)
             unindexToken(position->info.token, position, false);
         modifyTask(position, [](ResumeInfo& task) {
+            // Only a task that had bytes on their way lost anything.
+            if (task.progress > 0 || !task.fragments.empty())
+                task.started_again = true;
             cutOff(task, "its peer was reset");
             task.token = 0;
             task.progress = 0;

@@ -88,6 +88,7 @@ bool VardoCoreManagerImplDefault::replaceTask(ResumeInfo& info)
     // user action is the user's.
     info.local_state = stored.local_state;
     info.given_up = stored.given_up;
+    info.started_again = stored.started_again;
     info.user_action = stored.user_action;
     const uint64_t now_ms = now();
     const bool was_running = stored.local_state == ResumeInfo::RI_RUNNING;

@@ -25,15 +25,16 @@ foreach(run "deu;1;100" "deu;1.5;150" "enu;1.5;150")
   set_tests_properties(${name} PROPERTIES LABELS ui TIMEOUT ${QM_SESSION_RUN_LIMIT}
                        ENVIRONMENT "${base_environment};QM_SESSION_LANGUAGE=${language};QT_SCALE_FACTOR=${scale}")
 endforeach()
-# The certificate mark's tip and viewer, the trust question and a folder
-# listed during an upload, in German at 100 % and 150 % and in English at 150 %.
+# The certificate mark's tip and viewer, the trust question, a folder
+# listed during an upload and a dropped folder shown before its files, in
+# German at 100 % and 150 % and in English at 150 %.
 foreach(run "deu;1;100" "deu;1.5;150" "enu;1.5;150")
   list(GET run 0 language)
   list(GET run 1 scale)
   list(GET run 2 percent)
   set(name ui.mainwindow_session_test.trust_and_listing_${language}_${percent})
   add_test(NAME ${name} COMMAND mainwindow_session_test
-           --gtest_filter=MainWindowSession.CertificateMark*:MainWindowSession.TrustQuestion*:MainWindowSession.PartialFiles*)
+           --gtest_filter=MainWindowSession.CertificateMark*:MainWindowSession.TrustQuestion*:MainWindowSession.PartialFiles*:MainWindowSession.DroppedFolder*)
   get_test_property(ui.mainwindow_session_test ENVIRONMENT base_environment)
   set_tests_properties(${name} PROPERTIES LABELS ui TIMEOUT ${QM_SESSION_RUN_LIMIT}
                        ENVIRONMENT "${base_environment};QM_SESSION_LANGUAGE=${language};QT_SCALE_FACTOR=${scale}")

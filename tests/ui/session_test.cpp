@@ -601,10 +601,15 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
         task_rows->clearSelection();
         task_rows->item(taskRowNamed(tasks, "paused.bin"))->setSelected(true);
         QTest::mouseClick(tasks->topToolBar()->actionBar()->button(ActionBar::BA_PAUSE), Qt::LeftButton);
+        // The words a row shows: its status line, or the note beside its bar.
         auto statusText = [&](const std::string& name) {
             const int row = taskRowNamed(tasks, name);
             TaskEntry* entry = row < 0 ? nullptr : tasks->simpleQueue()->entryAt(row);
-            return entry ? entry->progressStatus()->statusLabel()->text() : QString();
+            if (!entry)
+                return QString();
+            ProgressStatusWidget* status = entry->progressStatus();
+            return status->currentWidget() == status->statusLabel() ? status->statusLabel()->text()
+                                                                     : status->barNote()->text();
         };
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {

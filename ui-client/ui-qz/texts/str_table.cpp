@@ -353,6 +353,10 @@ void fill()
     // Under "Failed to connect to server.": where the connection went (%1:
     // the address with its port), so a server that moved or a typo shows.
     set(error_login_address, "error_login_address", QT_TRANSLATE_NOOP("global", "Address tried: %1"));
+    // On the row of a task the engine began again from byte 0 because the
+    // server lost its session (a restart): what was sent before is gone.
+    set(status_started_again, "status_started_again",
+        QT_TRANSLATE_NOOP("global", "started again: the server restarted"));
 }
 
 }  // namespace

@@ -81,6 +81,11 @@ public:
     // every connection unheard still meets the backoff.
     bool hasProvenLink() const;
     static constexpr unsigned int kProvenAfterMs = 2000;
+    // The other end answered the handshake and agreed to its layers, and
+    // the connection then ended short of proving the link: what a server
+    // does with bytes in layers it did not agree to (a handshake echo
+    // forged on the way), not what a peer out of reach does.
+    bool endedUnheardAfterSetUp() const { return m_role_started_ms != 0 && !hasProvenLink(); }
     // The peer's clock, once it owns the connection. A role already working
     // counts its time from now on.
     void setClock(EngineClock clock);

@@ -140,7 +140,7 @@
         </message>
         <message>
             <source>Display mode </source>
-            <translation>Display mode </translation>
+            <translation>顯示模式 </translation>
         </message>
         <message>
             <source>Failed to update Quillmar File Manager database. Please restart or reinstall Quillmar File Manager.</source>
@@ -985,6 +985,10 @@
         <message>
             <source>Searching…</source>
             <translation>正在搜尋…</translation>
+        </message>
+        <message>
+            <source>started again: the server restarted</source>
+            <translation>已重新開始：伺服器已重新啟動</translation>
         </message>
     </context>
 </TS>

@@ -140,7 +140,7 @@
         </message>
         <message>
             <source>Display mode </source>
-            <translation>Display mode </translation>
+            <translation>Visningstilstand </translation>
         </message>
         <message>
             <source>Failed to update Quillmar File Manager database. Please restart or reinstall Quillmar File Manager.</source>
@@ -985,6 +985,10 @@
         <message>
             <source>Searching…</source>
             <translation>Søger…</translation>
+        </message>
+        <message>
+            <source>started again: the server restarted</source>
+            <translation>startet forfra: serveren blev genstartet</translation>
         </message>
     </context>
 </TS>

@@ -986,5 +986,9 @@
             <source>Searching…</source>
             <translation type="unfinished"/>
         </message>
+        <message>
+            <source>started again: the server restarted</source>
+            <translation type="unfinished"/>
+        </message>
     </context>
 </TS>

@@ -140,7 +140,7 @@
         </message>
         <message>
             <source>Display mode </source>
-            <translation>Display mode </translation>
+            <translation>表示モード </translation>
         </message>
         <message>
             <source>Failed to update Quillmar File Manager database. Please restart or reinstall Quillmar File Manager.</source>
@@ -985,6 +985,10 @@
         <message>
             <source>Searching…</source>
             <translation>検索中…</translation>
+        </message>
+        <message>
+            <source>started again: the server restarted</source>
+            <translation>最初からやり直し：サーバーが再起動しました</translation>
         </message>
     </context>
 </TS>

@@ -140,7 +140,7 @@
         </message>
         <message>
             <source>Display mode </source>
-            <translation>Display mode </translation>
+            <translation>표시 모드 </translation>
         </message>
         <message>
             <source>Failed to update Quillmar File Manager database. Please restart or reinstall Quillmar File Manager.</source>
@@ -985,6 +985,10 @@
         <message>
             <source>Searching…</source>
             <translation>검색 중…</translation>
+        </message>
+        <message>
+            <source>started again: the server restarted</source>
+            <translation>다시 시작됨: 서버가 다시 시작되었습니다</translation>
         </message>
     </context>
 </TS>

@@ -140,7 +140,7 @@
         </message>
         <message>
             <source>Display mode </source>
-            <translation>Display mode </translation>
+            <translation>Weergavemodus </translation>
         </message>
         <message>
             <source>Failed to update Quillmar File Manager database. Please restart or reinstall Quillmar File Manager.</source>
@@ -985,6 +985,10 @@
         <message>
             <source>Searching…</source>
             <translation>Zoeken…</translation>
+        </message>
+        <message>
+            <source>started again: the server restarted</source>
+            <translation>opnieuw begonnen: de server is opnieuw gestart</translation>
         </message>
     </context>
 </TS>

@@ -137,6 +137,9 @@ private:
     void handleRenameEventDone(const Event& event);
     void handleRemoveEventDone(const Event& event);
     void handleCopyEventDone(const Event& event);
+    // The upload's folders are on the server once its walk is done, long
+    // before their files: the folder shown lists them.
+    void handleUploadEventDone(const Event& event);
     void showMask(MaskState state);
     void updateDisconnectedMessage();
     void startCountdown();
