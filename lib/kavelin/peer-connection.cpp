@@ -194,6 +194,7 @@ void PeerConnection::adjustTransfers()
     if (m_side == TRANSFER_SIDE_CLIENT)
         watchTasks();
     size_t failed_attempts = 0;
+    size_t dropped_after_set_up = 0;
     bool changed_on_the_way = false;
     bool proven = false;
     for (auto it = m_tcp_transfers.begin(); it != m_tcp_transfers.end();) {
@@ -219,8 +220,11 @@ void PeerConnection::adjustTransfers()
         const bool current = transfer->isEncrypted() == m_encrypted && transfer->isCompressed() == m_compressed;
         if (transfer->hasProvenLink())
             proven = true;
-        else if (m_side == TRANSFER_SIDE_CLIENT && current)
+        else if (m_side == TRANSFER_SIDE_CLIENT && current) {
             ++failed_attempts;
+            if (transfer->endedUnheardAfterSetUp())
+                ++dropped_after_set_up;
+        }
         changed_on_the_way =
             changed_on_the_way || transfer->getLastError() == ProjectVardo::ERR_HANDSHAKE_CHANGED;
         it = m_tcp_transfers.erase(it);
@@ -235,8 +239,11 @@ void PeerConnection::adjustTransfers()
     if (changed_on_the_way)
         spendRetriesOfWaitingTasks("the data connection's handshake was changed on the way",
                                    ProjectVardo::ERR_HANDSHAKE_CHANGED);
+    // A round whose every connection the server answered, agreed to and
+    // then dropped unheard meets no peer out of reach: its layers were
+    // changed on the way where only the server could see it.
     if (failed_attempts > 0)
-        noteConnectFailure(failed_attempts, changed_on_the_way);
+        noteConnectFailure(failed_attempts, changed_on_the_way || dropped_after_set_up == failed_attempts);
     else if (proven)
         noteConnectSuccess();
 
