@@ -764,17 +764,8 @@ SmallRun runSmall(bool upload, int count, const std::string& tree = std::string(
     const double cpu_start = processCpuSeconds();
     const ThreadSnapshot threads_before = takeThreadSnapshot();
     const std::vector<uint64_t> ids = upload ? loop.upload(names) : loop.download(names);
-    // Counts what leaves the task list instead of looking every task up on
-    // each poll: thousands of lookups would hold the store the engine uses.
     std::vector<ResumeInfo> done;
-    const bool ok = e2e::Loopback::waitUntil(
-        [&] {
-            std::vector<ResumeInfo> batch;
-            loop.client().consumeDoneTasks(batch);
-            done.insert(done.end(), batch.begin(), batch.end());
-            return done.size() >= ids.size();
-        },
-        3600000);
+    const bool ok = loop.collectDone(ids.size(), done, 3600000);
     run.files_per_second = count / seconds(start);
     run.cpu_us_per_file = (processCpuSeconds() - cpu_start) * 1e6 / count;
     std::string counted;
@@ -929,14 +920,7 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
     const auto start = std::chrono::steady_clock::now();
     const std::vector<uint64_t> ids = upload ? loop.upload(names) : loop.download(names);
     std::vector<ResumeInfo> done;
-    const bool ok = e2e::Loopback::waitUntil(
-        [&] {
-            std::vector<ResumeInfo> batch;
-            loop.client().consumeDoneTasks(batch);
-            done.insert(done.end(), batch.begin(), batch.end());
-            return done.size() >= ids.size();
-        },
-        3600000);
+    const bool ok = loop.collectDone(ids.size(), done, 3600000);
     run.seconds = seconds(start);
     const ThreadSnapshot threads_after = watch.stop();
     const auto& cpu_after = threads_after.cpu;

@@ -195,6 +195,7 @@ void PeerConnection::adjustTransfers()
     if (m_side == TRANSFER_SIDE_CLIENT)
         watchTasks();
     size_t failed_attempts = 0;
+    size_t dropped_after_set_up = 0;
     bool changed_on_the_way = false;
     bool proven = false;
     const std::unordered_set<const TcpTransfer*> retired = retireFormerSessions();
@@ -223,8 +224,11 @@ void PeerConnection::adjustTransfers()
                              retired.count(transfer) == 0;
         if (transfer->hasProvenLink())
             proven = true;
-        else if (m_side == TRANSFER_SIDE_CLIENT && current)
+        else if (m_side == TRANSFER_SIDE_CLIENT && current) {
             ++failed_attempts;
+            if (transfer->endedUnheardAfterSetUp())
+                ++dropped_after_set_up;
+        }
         changed_on_the_way =
             changed_on_the_way || transfer->getLastError() == ProjectVardo::ERR_HANDSHAKE_CHANGED;
         it = m_tcp_transfers.erase(it);
@@ -241,11 +245,14 @@ void PeerConnection::adjustTransfers()
                                    ProjectVardo::ERR_HANDSHAKE_CHANGED);
     // A connection that worked proves the link: the others of its round
     // failed on their seeds (one the other end no longer held), and their
-    // use is tried again at once rather than after a back-off.
+    // use is tried again at once rather than after a back-off. A round whose
+    // every connection the server answered, agreed to and then dropped
+    // unheard meets no peer out of reach: its layers were changed on the
+    // way where only the server could see it.
     if (proven)
         noteConnectSuccess();
     else if (failed_attempts > 0)
-        noteConnectFailure(failed_attempts, changed_on_the_way);
+        noteConnectFailure(failed_attempts, changed_on_the_way || dropped_after_set_up == failed_attempts);
 
     PeerStatus status;
     countTransfers(status);

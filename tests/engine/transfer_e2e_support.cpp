@@ -463,6 +463,18 @@ std::vector<uint64_t> Loopback::download(const std::vector<std::string>& names)
     return ids;
 }
 
+bool Loopback::collectDone(size_t count, std::vector<ResumeInfo>& done, int timeout_ms)
+{
+    return waitUntil(
+        [&] {
+            std::vector<ResumeInfo> batch;
+            m_client_store->consumeDoneTasks(batch);
+            done.insert(done.end(), batch.begin(), batch.end());
+            return done.size() >= count;
+        },
+        timeout_ms);
+}
+
 bool Loopback::waitDone(const std::vector<uint64_t>& ids, std::vector<ResumeInfo>& done, int timeout_ms)
 {
     auto allGone = [&] {

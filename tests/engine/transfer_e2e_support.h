@@ -113,6 +113,10 @@ public:
     // Waits until every id has left the task list; fills the finished copies.
     bool waitDone(const std::vector<uint64_t>& ids, std::vector<ResumeInfo>& done,
                   int timeout_ms = 120000);
+    // Waits until count tasks have left the task list, collecting them into
+    // done as they leave, without looking each task up: thousands of
+    // lookups would hold the store the engine uses.
+    bool collectDone(size_t count, std::vector<ResumeInfo>& done, int timeout_ms);
     // Waits until pred holds for the task (polled from the store).
     bool waitTask(uint64_t resume_id, const std::function<bool(const ResumeInfo&)>& pred,
                   int timeout_ms = 60000);

@@ -16,6 +16,7 @@
 
 #include "kavelin/error-code.h"
 #include "kavelin/task-lifecycle.h"
+#include "kavelin/transfer-types.h"
 #include "transfer_e2e_support.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
@@ -413,6 +414,72 @@ TEST(ResetRelayLateServer, DownloadAskedAgainDuringTheBrokenPushArrivesWhole)
     EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
     EXPECT_GE(relay->resets(), 2u);
     EXPECT_EQ(e2e::sha256File(loop.sharePath("late.bin")), e2e::sha256File(loop.localPath("late.bin")));
+}
+
+// Whether a data connection's handshake request asks for a report
+// connection ("transfer_use" 5).
+bool asksForReports(const std::string& request)
+{
+    const std::string key = "transfer_use";
+    size_t at = request.find(key);
+    if (at == std::string::npos)
+        return false;
+    at += key.size();
+    if (at < request.size() && request[at] == '\0')
+        ++at;  // the key's closing zero byte, when the codec writes one
+    return at + 2 < request.size() && request[at] == '\x01' && request[at + 1] == '\x01' &&
+           static_cast<unsigned char>(request[at + 2]) == TRANSFER_USE_REPORT;
+}
+
+// The server's "done" reports for a burst of small uploads go into a report
+// connection that a middlebox takes in and holds, then resets: the reports
+// it held are sent again at once on the next report connection, so every
+// upload is done long before the stalled-task watchdog would ask, and none
+// is sent again or spends a refusal on it.
+TEST(ReportRelay, DoneReportsLostWithTheirConnectionAreSentAgainAtOnce)
+{
+    for (const Mode& mode : {kPlain, kLz4}) {
+        SCOPED_TRACE(mode.name);
+        LinkRelay::Options options;
+        options.hold_if = asksForReports;
+        options.hold_direction = LinkRelay::kToClient;
+        // Past the handshake's answer: the reports.
+        options.hold_after = 100;
+        options.hold_ms = 3000;
+        options.hold_then_reset = true;
+        e2e::RelayedLoopback relayed(mode, options, 3);
+        Loopback& loop = *relayed.loop;
+        ASSERT_TRUE(loop.connected());
+        ::mkdir(loop.localPath("burst").c_str(), 0755);
+        std::vector<std::string> names;
+        for (int i = 0; i < 120; ++i) {
+            names.push_back("burst/f" + std::to_string(i));
+            e2e::writeRandomFile(loop.localPath(names.back()), 2048 + 37 * static_cast<uint64_t>(i),
+                                 static_cast<uint32_t>(i + 11));
+        }
+        const auto queued = std::chrono::steady_clock::now();
+        const std::vector<uint64_t> ids = loop.upload(names);
+        std::vector<ResumeInfo> done;
+        // Well short of the watchdog's minute.
+        const bool all_done = loop.waitDone(ids, done, 25000);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count();
+        EXPECT_GE(relayed.relay->resets(), 1u) << "the held report connection was never reset: the test shows nothing";
+        ASSERT_TRUE(all_done) << "not every upload was done within 25 s";
+        for (const ResumeInfo& info : done) {
+            EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_from.c_str_utf8();
+            EXPECT_EQ(ProjectVardo::ERR_OK, info.error) << info.path_from.c_str_utf8();
+        }
+        // No file went twice (a task asked again, refused and sent anew).
+        uint64_t file_bytes = 0;
+        for (int i = 0; i < 120; ++i)
+            file_bytes += 2048 + 37 * static_cast<uint64_t>(i);
+        for (const std::string& name : names)
+            EXPECT_EQ(e2e::sha256File(loop.localPath(name)), e2e::sha256File(loop.sharePath(name))) << name;
+        EXPECT_LT(relayed.relay->forwarded(LinkRelay::kToServer), file_bytes + file_bytes / 4 + 256 * 1024)
+            << "the uploads were sent more than once";
+        std::cout << "[ report relay ] " << mode.name << ": 120 uploads done in " << took << " s, "
+                  << relayed.relay->connections() << " connections\n";
+    }
 }
 
 }  // namespace

@@ -699,7 +699,7 @@ TEST_F(StoreSeedsTest, ANewTokenOfATaskSpendsItsOldOne)
     ASSERT_TRUE(client.store.takeToken(seed, new_token));
     ResumeInfo restarted = client.task(id);
     restarted.token = new_token;
-    ASSERT_TRUE(TaskLifecycle(&client.manager).store(restarted, TaskLifecycle::STARTED, "its new token"));
+    ASSERT_TRUE(TaskLifecycle(&client.manager).replacedRecord(restarted, TaskLifecycle::STARTED, "its new token"));
 
     ResumeInfo holder;
     EXPECT_FALSE(client.store.getResumeInfoFromToken(old_token, holder)) << "the old token still names the task";

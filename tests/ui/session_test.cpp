@@ -112,6 +112,8 @@ const std::vector<std::string> kDisconnectErrors = {
     // connections refused until it is back.
     // (the request in flight: a listing, a heartbeat)
     " failed (stream error while receiving response)",
+    // (one cut while still being sent, as a slow build meets it)
+    " failed (stream error while sending request)",
     "remote-login: AuthSession failed (channel error while connecting to server code = 111)",
     // (a login the server took as it was being killed, cut before its answer)
     "remote-login: AuthSession failed (Cannot get protocol object , assuming it's other service.)",

@@ -89,7 +89,6 @@ public:
     void setSSLSignature(const std::string& signature) { m_ssl_signature = signature; }
     bool isEncrypted() const { return m_encrypted; }
     bool isCompressed() const { return m_compressed; }
-    uint32_t getMaxTransfer() const { return m_max_transfers; }
     // Also handed to every existing data connection at once.
     void setMaxTransfer(int n);
     void setLocalSpeedLimit(uint64_t output, uint64_t input);
