@@ -89,7 +89,7 @@ int TcpHelper::layerChangedOnTheWay(const char* layer, const char* seen)
     return -1;
 }
 
-int TcpHelper::failStream(const wchar_t* what, const PSocketStream& stream, int stream_error)
+int TcpHelper::failRead(const wchar_t* what, const PSocketStream& stream, int stream_error)
 {
     // A socket that failed or ended says nothing of the layers; bytes that
     // came and make no sense in the agreed ones do.
@@ -106,6 +106,11 @@ int TcpHelper::failStream(const wchar_t* what, const PSocketStream& stream, int 
             return layerChangedOnTheWay("LZ4", "no LZ4 frame");
         return layerChangedOnTheWay("LZ4 or TLS", "no object of this protocol");
     }
+    return failStream(what, stream, stream_error);
+}
+
+int TcpHelper::failStream(const wchar_t* what, const PSocketStream& stream, int stream_error)
+{
     QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): %s (%d)\n", what, stream_error);
     int32_t code = ProjectVardo::convertFromSocketStreamError(stream_error);
     // A failure of the payload file says more by its errno (a refused
@@ -124,7 +129,7 @@ int TcpHelper::readHeader()
         if (r == PSocketStream::ERR_WOULD_BLOCK)
             return progressOf(stream);
         if (r != PSocketStream::ERR_OK)
-            return failStream(L"stream recv failed", stream, r);
+            return failRead(L"stream recv failed", stream, r);
     }
     // The last header is not cleared: a header of the same keys (every
     // request or report of a connection) is read into its members.
@@ -132,7 +137,7 @@ int TcpHelper::readHeader()
     if (r == PSocketStream::ERR_WOULD_BLOCK)
         return progressOf(stream);
     if (r != PSocketStream::ERR_OK)
-        return failStream(L"stream get next object failed", stream, r);
+        return failRead(L"stream get next object failed", stream, r);
     objectRead(true);
     if (skipObject())
         return 0;

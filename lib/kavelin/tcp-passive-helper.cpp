@@ -552,7 +552,7 @@ int TcpPassiveHelper::readFile()
         if (r == PSocketStream::ERR_WOULD_BLOCK)
             return stepResult(stream);
         if (r != PSocketStream::ERR_OK)
-            return failStream(L"stream recv failed", stream, r);
+            return failRead(L"stream recv failed", stream, r);
     }
     m_read_file.clear();
     PSocketStream::ErrorCode r = stream.GetNextAvailibleReceivedObject(m_read_file);
@@ -561,7 +561,7 @@ int TcpPassiveHelper::readFile()
     if (r == PSocketStream::ERR_WOULD_BLOCK)
         return stepResult(stream);
     if (r != PSocketStream::ERR_OK)
-        return failStream(L"stream get next object failed", stream, r);
+        return failRead(L"stream get next object failed", stream, r);
     objectRead(false);
     if (processFile() < 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-passive-helper(%d): failed to processFile, m_read_file: %s\n",

@@ -27,8 +27,12 @@ demo="$scratch/demo"
 export QUILLMAR_DATA_DIR="$scratch/data"
 mkdir -p "$demo" "$QUILLMAR_DATA_DIR"
 # The last demo's port: a random one rather than 3362, which other demos on
-# this machine may hold.
-last=$((20000 + RANDOM % 40000))
+# this machine may hold, and below the ports the system hands out to
+# connections and to listeners on port 0, which the tests running beside
+# this one take at random.
+read -r ephemeral_low _ </proc/sys/net/ipv4/ip_local_port_range
+if [ "$ephemeral_low" -le 12000 ]; then ephemeral_low=32768; fi
+last=$((10000 + RANDOM % (ephemeral_low - 10002)))
 echo "$last" >"$demo/port"
 
 start() {

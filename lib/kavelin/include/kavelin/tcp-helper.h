@@ -113,6 +113,9 @@ protected:
     // A failed read or decode of the stream. When it is the first object
     // after the handshake and the bytes came but made no sense in the
     // agreed layers, the layer was changed on the way: ERR_HANDSHAKE_CHANGED.
+    int failRead(const wchar_t* what, const PSocketStream& stream, int stream_error);
+    // A failed send, or a read that says nothing of the layers: the
+    // stream's own code (or the payload file's errno); -1.
     int failStream(const wchar_t* what, const PSocketStream& stream, int stream_error);
     // The other end's first bytes after the handshake are not in the layers
     // agreed: logs which layer and sets ERR_HANDSHAKE_CHANGED; -1.
