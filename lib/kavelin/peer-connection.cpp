@@ -243,16 +243,21 @@ void PeerConnection::adjustTransfers()
     if (changed_on_the_way)
         spendRetriesOfWaitingTasks("the data connection's handshake was changed on the way",
                                    ProjectVardo::ERR_HANDSHAKE_CHANGED);
-    // A connection that worked proves the link: the others of its round
-    // failed on their seeds (one the other end no longer held), and their
-    // use is tried again at once rather than after a back-off. A round whose
-    // every connection the server answered, agreed to and then dropped
-    // unheard meets no peer out of reach: its layers were changed on the
-    // way where only the server could see it.
-    if (proven)
+    // A round whose every failed connection the server answered, agreed to
+    // and then dropped unheard meets no peer out of reach: its layers were
+    // changed on the way where only the server could see it, and a
+    // connection of the round that merely stayed up proves nothing of that.
+    // Otherwise a connection that worked proves the link: the others of its
+    // round failed on their seeds (one the other end no longer held), and
+    // their use is tried again at once rather than after a back-off.
+    const bool changed_round =
+        changed_on_the_way || (failed_attempts > 0 && dropped_after_set_up == failed_attempts);
+    if (failed_attempts > 0 && changed_round)
+        noteConnectFailure(failed_attempts, true);
+    else if (proven)
         noteConnectSuccess();
     else if (failed_attempts > 0)
-        noteConnectFailure(failed_attempts, changed_on_the_way || dropped_after_set_up == failed_attempts);
+        noteConnectFailure(failed_attempts, false);
 
     PeerStatus status;
     countTransfers(status);

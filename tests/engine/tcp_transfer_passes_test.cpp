@@ -197,7 +197,10 @@ INSTANTIATE_TEST_SUITE_P(Limits, ReceivingPasses,
 // read a chunk beyond the limit. Once the pace is free, the file goes on.
 TEST(ReceivingPasses, MidFileReadsWaitForThePeersSharedInputPace)
 {
-    const size_t kSize = 6u << 20;
+    // Far more than the socket's buffers hold, so that the first reads
+    // cannot take the whole file before the pace turns busy, however late
+    // this thread runs on a loaded machine.
+    const size_t kSize = 64u << 20;
     qm_test::TempDir dir("shared-pace");
     const std::string content = patternedContent(kSize);
     ASSERT_TRUE(qm_test::writeFile(dir.file("source"), content));
