@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -437,23 +439,47 @@ TEST(SocketBuffer, StoredBlocksGoStraightThroughTheRingBothWays)
 // Stored blocks that follow each other in the ring leave several to a send,
 // each behind its own size field; a socket that takes part of them (inside a
 // field or a block) gets the rest next time, and the wire stays one exact
-// frame.
+// frame. A ring whose size is no multiple of a block, or whose held bytes
+// start off a block's boundary (input put in pieces of odd sizes), ends the
+// run of blocks taken up to its end with a shorter one, whose field differs
+// from the others of its send; a run of compressible bytes turns the blocks
+// from stored to compressed and back in the middle of the ring.
 TEST(SocketBuffer, StoredBlocksLeaveSeveralToASendAndStayExact)
 {
-    const std::string input = randomRun(48 * 65536 + 123, 7) + std::string(3 * 65536, 'x') + randomRun(9000, 8);
-    for (const int send_buffer : {4096, 1 << 20}) {
-        SCOPED_TRACE("send buffer " + std::to_string(send_buffer));
+    const std::string input = randomRun(48 * 65536 + 123, 7) + std::string(3 * 65536, 'x') + randomRun(9000, 8) +
+                              randomRun(20 * 65536 + 5, 9);
+    struct Case {
+        size_t ring;
+        int send_buffer;
+        size_t piece;  // put into the ring at most this much at a time (0: all it has room for)
+    };
+    const Case cases[] = {
+        {1 << 20, 4096, 0},
+        {1 << 20, 1 << 20, 0},
+        {1 << 20, 1 << 20, 70001},
+        {(1 << 20) + 10000, 4096, 0},
+        {(1 << 20) + 10000, 1 << 20, 0},
+        {(1 << 20) + 10000, 1 << 20, 70001},
+        {5 * 65536 + 4097, 1 << 20, 0},
+        {5 * 65536 + 4097, 8192, 99999},
+        {65536 + 1, 1 << 20, 0},
+        {200000, 1 << 20, 3 * 65536 + 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("ring " + std::to_string(c.ring) + ", send buffer " + std::to_string(c.send_buffer) +
+                     ", pieces of " + std::to_string(c.piece));
         std::string wire;
         int largest_send = 0;
         {
             SocketPair pair;
-            CompressingSender sender(pair.fd[0], 1 << 20, send_buffer);
+            CompressingSender sender(pair.fd[0], c.ring, c.send_buffer);
             ASSERT_EQ(0, sender.initialized);
             MemoryBuffer& out = sender.out;
             size_t pos = 0;
             for (int step = 0;
                  step < 1000000 && (pos < input.size() || out.size > 0 || out.hasPendingCompressedOutput()); ++step) {
-                const size_t n = std::min(out.left(), input.size() - pos);
+                const size_t room = c.piece > 0 ? std::min(out.left(), c.piece) : out.left();
+                const size_t n = std::min(room, input.size() - pos);
                 out.copyFrom(input.data() + pos, n);
                 pos += n;
                 const int s = out.ringSend(1 << 20);
@@ -465,10 +491,20 @@ TEST(SocketBuffer, StoredBlocksLeaveSeveralToASendAndStayExact)
             ASSERT_EQ(0u, out.size);
             wire += pair.readAll();
         }
-        if (send_buffer > 4096) {
+        if (c.send_buffer > 65536 && c.ring > 2 * 65536) {
             EXPECT_GT(largest_send, 2 * (65536 + 4)) << "stored blocks left one to a send";
         }
-        ASSERT_NO_FATAL_FAILURE(expectFrameDecodesTo(wire, input));
+        // Every case is tried, whichever fails.
+        EXPECT_NO_FATAL_FAILURE(expectFrameDecodesTo(wire, input));
+        if (c.ring % 65536 != 0 || c.piece % 65536 != 0) {
+            // The case the ring's size or the pieces are for: a short stored
+            // block that does not end the input.
+            const std::vector<qm_test::FrameBlock> blocks = qm_test::frameBlocks(wire);
+            const bool short_stored = std::any_of(blocks.begin(), blocks.end() - 1, [](const qm_test::FrameBlock& b) {
+                return b.stored && b.length < 65536;
+            });
+            EXPECT_TRUE(short_stored) << "no stored block ended a run at the ring's end: the case shows nothing";
+        }
     }
 }
 

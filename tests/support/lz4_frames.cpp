@@ -70,11 +70,11 @@ LibraryDecoding decodeFramesWithLibrary(const std::string& wire)
     return out;
 }
 
-std::string blockKinds(const std::string& wire)
+std::vector<FrameBlock> frameBlocks(const std::string& wire)
 {
-    std::string kinds;
+    std::vector<FrameBlock> blocks;
     if (wire.size() < 7)
-        return kinds;
+        return blocks;
     // Magic, flags, block size, then a content size and a dictionary id
     // when the flags say so, and the header checksum.
     const unsigned flags = static_cast<unsigned char>(wire[4]);
@@ -84,9 +84,20 @@ std::string blockKinds(const std::string& wire)
         const uint32_t field = littleEndian32(wire, at);
         if (field == 0)
             break;
-        kinds += (field & 0x80000000u) ? 'S' : 'C';
-        at += 4 + (field & 0x7fffffffu) + block_checksum;
+        FrameBlock block;
+        block.stored = (field & 0x80000000u) != 0;
+        block.length = field & 0x7fffffffu;
+        blocks.push_back(block);
+        at += 4 + block.length + block_checksum;
     }
+    return blocks;
+}
+
+std::string blockKinds(const std::string& wire)
+{
+    std::string kinds;
+    for (const FrameBlock& block : frameBlocks(wire))
+        kinds += block.stored ? 'S' : 'C';
     return kinds;
 }
 

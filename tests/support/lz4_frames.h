@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace qm_test {
 
@@ -21,8 +22,16 @@ LibraryDecoding decodeWithLibrary(const std::string& wire, size_t room);
 // until the wire ends at a frame's end or the decoder stops.
 LibraryDecoding decodeFramesWithLibrary(const std::string& wire);
 
-// The kinds of one frame's blocks in order, read from their size fields:
-// 'S' stored, 'C' compressed. Stops at the end mark or where the wire ends.
+// One frame's blocks in order, read from their size fields: whether each
+// is stored, and the bytes it carries. Stops at the end mark or where the
+// wire ends.
+struct FrameBlock {
+    bool stored = false;
+    size_t length = 0;
+};
+std::vector<FrameBlock> frameBlocks(const std::string& wire);
+
+// The kinds of one frame's blocks in order: 'S' stored, 'C' compressed.
 std::string blockKinds(const std::string& wire);
 
 } // namespace qm_test
