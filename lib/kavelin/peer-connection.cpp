@@ -250,8 +250,17 @@ void PeerConnection::adjustTransfers()
     // Otherwise a connection that worked proves the link: the others of its
     // round failed on their seeds (one the other end no longer held), and
     // their use is tried again at once rather than after a back-off.
-    const bool changed_round =
-        changed_on_the_way || (failed_attempts > 0 && dropped_after_set_up == failed_attempts);
+    const bool dropped_round = failed_attempts > 0 && dropped_after_set_up == failed_attempts;
+    if (dropped_round && !changed_on_the_way)
+        // This end read nothing wrong: the other end met bytes in a layer
+        // it did not agree to, and only the layers this end agreed to are
+        // known here.
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] peer-connection(%d): peer %llu: %d data connection(s) dropped unheard right after a "
+               L"handshake that agreed to TLS %s and LZ4 %s: the TLS or LZ4 layer was changed on the way\n",
+               static_cast<unsigned long long>(m_peer_id), static_cast<int>(failed_attempts),
+               m_encrypted ? "on" : "off", m_compressed ? "on" : "off");
+    const bool changed_round = changed_on_the_way || dropped_round;
     if (failed_attempts > 0 && changed_round)
         noteConnectFailure(failed_attempts, true);
     else if (proven)

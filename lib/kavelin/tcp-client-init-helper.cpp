@@ -148,6 +148,7 @@ int TcpClientInitHelper::finalize()
     }
     if (attachStreamLayers() < 0)
         return -1;
+    m_transfer->layersSetUp();
     m_write_header.clear();
     m_write_header["activate"] = true;
     m_write_context.state = TRANSFER_HEADER;

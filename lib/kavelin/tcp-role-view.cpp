@@ -77,6 +77,11 @@ void TcpRoleView::setExpectedUse(int use)
     m_transfer.setExpectedUse(use);
 }
 
+void TcpRoleView::layersSetUp()
+{
+    m_transfer.m_layers_set_up = true;
+}
+
 void TcpRoleView::controlWrite(bool enable, unsigned int us_wait)
 {
     m_transfer.controlWrite(enable, us_wait);

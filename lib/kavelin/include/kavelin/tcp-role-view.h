@@ -41,6 +41,9 @@ public:
     bool isActivated() const;
     TransferUse getExpectedUse() const;
     void setExpectedUse(int use);
+    // The connecting end's handshake agreed on the layers and set them up:
+    // from here a drop before the link is proven is no peer out of reach.
+    void layersSetUp();
 
     // The write side's wake-ups and the bandwidth share of either side.
     void controlWrite(bool enable, unsigned int us_wait);

@@ -84,8 +84,11 @@ public:
     // The other end answered the handshake and agreed to its layers, and
     // the connection then ended short of proving the link: what a server
     // does with bytes in layers it did not agree to (a handshake echo
-    // forged on the way), not what a peer out of reach does.
-    bool endedUnheardAfterSetUp() const { return m_role_started_ms != 0 && !hasProvenLink(); }
+    // forged on the way), not what a peer out of reach does. Counted from
+    // the layers' set-up, not from the working role: a server that drops
+    // the connection on the activation's first bytes (an LZ4 frame's
+    // header leaves before the rest) may do so before the role starts.
+    bool endedUnheardAfterSetUp() const { return m_layers_set_up && !hasProvenLink(); }
     // The peer's clock, once it owns the connection. A role already working
     // counts its time from now on.
     void setClock(EngineClock clock);
@@ -186,6 +189,9 @@ private:
     EngineClock m_clock;
     // m_clock's milliseconds when the working role began; 0 before.
     uint64_t m_role_started_ms = 0;
+    // The connecting end read an answer that confirmed its layers and put
+    // them on its streams (set through TcpRoleView::layersSetUp).
+    bool m_layers_set_up = false;
     // A file's bytes went through in the working role.
     bool m_moved_payload = false;
     // The role when the wake-up began, and its requestsTaken then.
