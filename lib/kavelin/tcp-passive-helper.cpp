@@ -400,18 +400,33 @@ int TcpPassiveHelper::makeReceivingInfo()
         return -1;
     }
     m_cached_info.remote_state = ResumeInfo::RI_RUNNING;
+    const ustring held_temp = m_cached_info.temp_path;
     if (prepareReceiveTarget(offset) < 0)
         return -1;
     m_read_context.stream.ExpectRecvPayload(length);
     if (!m_transfer->lifecycle().replacedRecord(m_cached_info, TaskLifecycle::STARTED, "its receipt began")) {
-        // Its temporary file is named by no task: it goes at once.
-        if (!m_cached_info.temp_path.empty())
+        // Paused (or given up) since its record was read. A temporary file
+        // this receipt made is named by no task: it goes at once; the one
+        // the task holds stays for its start.
+        if (!m_cached_info.temp_path.empty() && !(m_cached_info.temp_path == held_temp))
             ::unlink(m_cached_info.temp_path.c_str_utf8());
         m_cached_info.temp_path.clear();
+        dropReceiveTarget();
         m_error_code = ProjectVardo::ERR_JOB_PAUSED;
         return -1;
     }
     return 0;
+}
+
+void TcpPassiveHelper::dropReceiveTarget()
+{
+    // The refused file's contents then land nowhere: not in a new temporary
+    // file beside the destination, which no task would name, nor in the
+    // one the task holds, whose ranges would not say so.
+    PSocketStream& stream = m_read_context.stream;
+    stream.SetRecvLocation(PSocketStream::path_type());
+    stream.SetRecvInMemoryUpTo(0);
+    stream.SetRecv(PObject());
 }
 
 int TcpPassiveHelper::processPushHeader()

@@ -101,12 +101,7 @@ std::string patternedContent(size_t size)
 // A download task of this end, running, with its token.
 ResumeInfo runningDownload(VardoCoreManager& store, uint64_t total, const std::string& destination)
 {
-    ResumeInfo task;
-    task.peer_id = kPeer;
-    task.command = C_PULL;
-    task.total = total;
-    task.path_from = "/share/source";
-    task.path_to = destination;
+    ResumeInfo task = downloadTask(kPeer, total, destination);
     return nextRunning(store, storeTask(store, task, 0x1234567));
 }
 

@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <event2/event.h>
 
@@ -29,6 +30,7 @@
 #include "kavelin/tcp-passive-helper.h"
 #include "kavelin/tcp-report-helper.h"
 #include "kavelin/tcp-server-init-helper.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/task-update.h"
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/transfer-service-controller.h"
@@ -189,6 +191,56 @@ TEST(TcpTransferHandshake, ConnectingEndExchangeIsRequestAnswerActivation)
         expected["activate"] = true;
         EXPECT_EQ(expected.toString(), activation.toString());
     }
+}
+
+// A server that meets bytes in a layer it did not agree to (an echo forged
+// on the way) drops the connection at once: with LZ4 on the activation's
+// first bytes, the frame's header, which leaves a pass before the rest, so
+// before the connecting end's role starts. The connection has still ended
+// unheard after its set-up (a change on the way where only the server sees
+// it), not as a peer out of reach, however the passes fall.
+TEST(TcpTransferHandshake, DroppedOnTheActivationsFirstBytesEndsAfterTheSetUp)
+{
+    TestController controller;
+    controller.getManager()->setPeerSeed(5, 0x1234567);
+    Listener listener;
+    std::unique_ptr<TcpTransfer> t(clientTransfer(controller, 5, false));
+    t->setCompressed(true);
+    t->setExpectedUse(TRANSFER_USE_PASSIVE);
+    ASSERT_EQ(0, t->connect("127.0.0.1", listener.port));
+    const int peer = listener.acceptOne();
+    ASSERT_GE(peer, 0);
+    auto readable = [&t] {
+        pollfd p = {t->getSocket(), POLLIN, 0};
+        return ::poll(&p, 1, 10000) == 1;
+    };
+
+    // One pass at a time, as the loop's events would run them.
+    ASSERT_EQ(0, t->handleWrite());  // the use request
+    PObject request;
+    ASSERT_TRUE(readObject(peer, request));
+    PObject answer;
+    answer["encrypted"] = false;
+    answer["compressed"] = true;
+    ASSERT_TRUE(writeObject(peer, answer));
+    ASSERT_TRUE(readable());
+    ASSERT_EQ(0, t->handleRead());   // the answer: the layers go on
+    ASSERT_EQ(0, t->handleWrite());  // the activation's first bytes
+    ASSERT_NE(TRANSFER_USE_PASSIVE, t->getTransferUse()) << "the activation left in one pass: the case shows nothing";
+    char first[64];
+    ASSERT_GT(::recv(peer, first, sizeof(first), 0), 0);
+    linger hard{1, 0};
+    setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+    ::close(peer);
+
+    ASSERT_TRUE(readable());  // the reset
+    int r = t->handleWrite();
+    if (r >= 0)
+        r = t->handleRead();
+    ASSERT_LT(r, 0) << "the dropped connection went on";
+    t->abort();
+    EXPECT_FALSE(t->hasProvenLink());
+    EXPECT_TRUE(t->endedUnheardAfterSetUp()) << "taken for a peer out of reach";
 }
 
 // The accepting end of the handshake against a scripted connecting end.
@@ -394,13 +446,43 @@ TEST(TcpActiveRole, PushStartsAtTheReceiversFirstHoleOrAsks)
     }
 }
 
+namespace {
+
+// The source's time in a push header.
+const uint64_t kPushMtime = 1500000000123456ull;
+
+// The server's push of [offset, total) of source for the task of token:
+// the header, then the file object.
+void writePush(int peer, uint64_t token, uint64_t command, uint64_t offset, uint64_t total,
+               const std::string& source)
+{
+    PObject header;
+    header["token"] = token;
+    header["command"] = command;
+    header["mtime"] = kPushMtime;
+    header["offset"] = offset;
+    header["length"] = total - offset;
+    header["ea_size"] = 0u;
+    header["path"] = "/elsewhere/not-the-destination";
+    header["from_path"] = "/share/source";
+    PObject::binary_type region;
+    region.offset = offset;
+    region.length = total - offset;
+    region.path = source;
+    PObject file;
+    file["file"]["data"] = region;
+    ASSERT_TRUE(writeObject(peer, header));
+    ASSERT_TRUE(writeObject(peer, file));
+}
+
+}  // namespace
+
 // The receiving role on the client: a push for one of our downloads lands in
 // the task's temporary file and is renamed when the file is whole, or is
 // reported as fragments when a hole remains; other headers are refused.
 TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
 {
     const uint64_t kPeer = 5;
-    const uint64_t kMtime = 1500000000123456ull;
     struct Row {
         const char* name;
         uint64_t held_end;   // the temporary file already holds [0, held_end)
@@ -433,12 +515,7 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
 
         TestController controller;
         VardoCoreManager& store = *controller.getManager();
-        ResumeInfo task;
-        task.peer_id = kPeer;
-        task.command = C_PULL;
-        task.total = 1000;
-        task.path_from = "/share/source";
-        task.path_to = destination;
+        ResumeInfo task = downloadTask(kPeer, 1000, destination);
         if (row.held_end > 0) {
             std::filesystem::create_directory(dir.file("sub dir"));
             task.temp_path = destination + "-held.vexofm";
@@ -459,23 +536,7 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
         std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, kPeer, listener.fd);
         ASSERT_TRUE(t);
 
-        PObject header;
-        header["token"] = static_cast<uint64_t>(running.token);
-        header["command"] = row.command;
-        header["mtime"] = kMtime;
-        header["offset"] = row.offset;
-        header["length"] = 1000 - row.offset;
-        header["ea_size"] = 0u;
-        header["path"] = "/elsewhere/not-the-destination";
-        header["from_path"] = "/share/source";
-        ASSERT_TRUE(writeObject(peer, header));
-        PObject::binary_type region;
-        region.offset = row.offset;
-        region.length = 1000 - row.offset;
-        region.path = dir.file("source");
-        PObject file;
-        file["file"]["data"] = region;
-        ASSERT_TRUE(writeObject(peer, file));
+        ASSERT_NO_FATAL_FAILURE(writePush(peer, running.token, row.command, row.offset, 1000, dir.file("source")));
 
         if (row.command != C_PUSH) {
             ASSERT_TRUE(controller.pumpUntil([&] { return t->isAborted(); }));
@@ -509,7 +570,7 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
             EXPECT_EQ(content, qm_test::readFile(destination));
             struct stat st;
             ASSERT_EQ(0, ::stat(destination.c_str(), &st));
-            EXPECT_EQ(kMtime / 1000000, static_cast<uint64_t>(st.st_mtim.tv_sec));
+            EXPECT_EQ(kPushMtime / 1000000, static_cast<uint64_t>(st.st_mtim.tv_sec));
             std::vector<ResumeInfo> done;
             store.consumeDoneTasks(done);
             ASSERT_EQ(1u, done.size());
@@ -534,6 +595,67 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
         }
         ::close(peer);
     }
+}
+
+// A download paused by its user while its receipt is being prepared (after
+// its record was read, before the receipt is recorded): the push is refused
+// as for a paused task, and its file's contents land nowhere, neither in a
+// new temporary file beside the destination, which no task would name and
+// nothing would remove, nor anywhere else.
+TEST(TcpPassiveRole, PausedWhileItsReceiptIsPreparedLeavesNoFile)
+{
+    const uint64_t kPeer = 5;
+    // The user's pause comes in the one call the role makes of the service
+    // while it prepares a fresh receipt.
+    class PausingController : public TestController {
+    public:
+        FileFinisher* getFileFinisher() override
+        {
+            if (pause_id != 0)
+                TaskLifecycle(getManager()).paused(pause_id, "the user paused it");
+            pause_id = 0;
+            return nullptr;
+        }
+        uint64_t pause_id = 0;
+    };
+    qm_test::TempDir dir("passive-paused");
+    const std::string content(300000, 'p');  // beyond what is kept in memory
+    ASSERT_TRUE(qm_test::writeFile(dir.file("source"), content));
+    const std::string destination = dir.file("down/d");
+
+    PausingController controller;
+    VardoCoreManager& store = *controller.getManager();
+    ResumeInfo task = downloadTask(kPeer, content.size(), destination);
+    const ResumeInfo running = nextRunning(store, storeTask(store, task, 0x1234567));
+    controller.pause_id = task.resume_id;
+
+    Listener listener;
+    const int peer = connectTo(listener.port);
+    std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, kPeer, listener.fd);
+    ASSERT_TRUE(t);
+    std::thread peer_side([&] { writePush(peer, running.token, C_PUSH, 0, content.size(), dir.file("source")); });
+    const bool reported = controller.pumpUntil([&] { return !controller.reports.empty(); });
+    peer_side.join();
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(static_cast<uint64_t>(ProjectVardo::ERR_JOB_PAUSED), controller.reports.front()["error_code"].asUInt64());
+    // Every byte of the refused file taken in, and the connection still
+    // open for the next header.
+    ASSERT_TRUE(controller.pumpUntil([&] {
+        int unsent = -1, unread = -1;
+        return !t->hasMoreToRead() && ioctl(peer, SIOCOUTQ, &unsent) == 0 && unsent == 0 &&
+               ioctl(t->getSocket(), SIOCINQ, &unread) == 0 && unread == 0;
+    }));
+    EXPECT_FALSE(t->isAborted());
+    std::vector<std::string> left;
+    if (std::filesystem::exists(dir.file("down")))
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("down")))
+            left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.size() << " file(s) beside the destination, the first " << left.front();
+    ResumeInfo info;
+    ASSERT_TRUE(store.getResumeInfoFromResumeId(task.resume_id, info));
+    EXPECT_EQ(ResumeInfo::RI_PAUSED, info.local_state);
+    EXPECT_TRUE(info.temp_path.empty());
+    ::close(peer);
 }
 
 // The server asks again for one of our uploads: a waiting or failed one is

@@ -175,6 +175,17 @@ TcpTransfer* clientTransfer(TestController& controller, uint64_t peer_id, bool e
     return t;
 }
 
+ResumeInfo downloadTask(uint64_t peer_id, uint64_t total, const std::string& destination)
+{
+    ResumeInfo task;
+    task.peer_id = peer_id;
+    task.command = C_PULL;
+    task.total = total;
+    task.path_from = "/share/source";
+    task.path_to = destination;
+    return task;
+}
+
 ReportLink::ReportLink(TestController& controller) : transfer(new TcpTransfer(&controller))
 {
     transfer->setTransferSide(TRANSFER_SIDE_SERVER);

@@ -74,6 +74,9 @@ long drainUntilClosed(int fd);
 
 TcpTransfer* clientTransfer(TestController& controller, uint64_t peer_id, bool encrypted);
 
+// A download of this end from the peer's "/share/source" to destination.
+ResumeInfo downloadTask(uint64_t peer_id, uint64_t total, const std::string& destination);
+
 // Gives task's peer the seed peer_seed, stores the task (as updateInfo
 // does), and returns the seed a data connection of this end presents to
 // that peer (0 when none).

@@ -67,6 +67,8 @@ private:
     int refuse(ProjectVardo::ErrorCode code, const wchar_t* why);
     // Points the read stream at the task's temporary file for a region at offset.
     int prepareReceiveTarget(uint64_t offset);
+    // Undoes prepareReceiveTarget: the next payload is dropped.
+    void dropReceiveTarget();
     // How many bytes a fresh receipt's file may be to stay in memory until
     // the finisher makes it: the largest kept in memory, or 0 while the
     // files held so reach the finisher's bound (or there is no finisher).
