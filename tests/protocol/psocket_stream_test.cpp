@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -224,7 +225,9 @@ struct SmallUnit {
     bool ok = false;
 
     // Bytes that differ along the file, so a piece lost or sent twice shows.
-    explicit SmallUnit(size_t bytes = 4096)
+    // bare: the batch ends with the file's region itself, not with the
+    // map around it, so no end tag follows the file's last piece.
+    explicit SmallUnit(size_t bytes = 4096, bool bare = false)
     {
         for (size_t i = 0; i < bytes; ++i)
             payload.push_back(static_cast<char>('a' + (i * 7 + i / 251) % 26));
@@ -233,7 +236,7 @@ struct SmallUnit {
         header["path"] = "/remote/small";
         file["file"]["data"] = binaryOf(dir.file("small"));
         batch["array"].asArray().push_back(header);
-        batch["array"].asArray().push_back(file);
+        batch["array"].asArray().push_back(bare ? file["file"]["data"] : file);
     }
 };
 
@@ -441,18 +444,35 @@ TEST(PSocketStreamEncoding, GatheredUnitUnderASmallBudgetHoldsNothingBack)
 // step. The peer gets the bytes of the units sent one by one, in order, and
 // the stream is done with a unit only once all its bytes have left. A file
 // larger than the gather buffer leaves with the gathered header in one call
-// that the socket may cut anywhere, in the header or in the file.
-class GatheredUnitsThroughAFullSocket : public testing::TestWithParam<size_t> {};
+// that the socket may cut anywhere, in the header or in the file. A unit that
+// ends with its file's region (no end tag behind it) ends its step with
+// nothing left in the ring but gathered bytes the socket refused.
+namespace {
+
+struct UnitShape {
+    size_t file_bytes;
+    bool bare;
+};
+
+void PrintTo(const UnitShape& shape, std::ostream* os)
+{
+    *os << shape.file_bytes << " bytes" << (shape.bare ? ", ending in the file" : "");
+}
+
+}  // namespace
+
+class GatheredUnitsThroughAFullSocket : public testing::TestWithParam<UnitShape> {};
 
 TEST_P(GatheredUnitsThroughAFullSocket, ArriveInOrder)
 {
-    SmallUnit unit(GetParam());
+    const UnitShape shape = GetParam();
+    SmallUnit unit(shape.file_bytes, shape.bare);
     ASSERT_TRUE(unit.ok);
-    const std::string one = encode(unit.header) + encode(unit.file);
+    const std::string one = encode(unit.header) + encode(unit.batch["array"].asArray()[1]);
     Link link(kPlain, 8192);
     ASSERT_TRUE(link.ok()) << link.error();
     // Some 1.2 MB of units, and at least 30 of them.
-    const int units = static_cast<int>(std::max<size_t>(30, 300 * 4096 / GetParam()));
+    const int units = static_cast<int>(std::max<size_t>(30, 300 * 4096 / shape.file_bytes));
     // Taken in odd amounts, so the socket frees room at every offset of a unit.
     const size_t takes[] = {1021, 97, 4099, 13, 2048};
     size_t next_take = 0;
@@ -499,9 +519,11 @@ TEST_P(GatheredUnitsThroughAFullSocket, ArriveInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(FileBytes, GatheredUnitsThroughAFullSocket,
-                         testing::Values(4096, 16 * 1024, 40000, 64 * 1024),
-                         [](const testing::TestParamInfo<size_t>& info) {
-                             return "Of" + std::to_string(info.param);
+                         testing::Values(UnitShape{4096, false}, UnitShape{16 * 1024, false},
+                                         UnitShape{40000, false}, UnitShape{64 * 1024, false},
+                                         UnitShape{4096, true}, UnitShape{12000, true}),
+                         [](const testing::TestParamInfo<UnitShape>& info) {
+                             return "Of" + std::to_string(info.param.file_bytes) + (info.param.bare ? "EndingInIt" : "");
                          });
 
 TEST(PSocketStreamEncoding, RefusesWhatHasNoEncoding)
