@@ -455,7 +455,7 @@ void script(const QString& address)
         return;
     QTest::mouseClick(central->transferButton(), Qt::LeftButton);
     QueuePage* queue = central->queuePage();
-    if (!waitFor([&] { return queue && queue->isVisible() && !queue->simpleQueue()->resumeInfos().empty(); },
+    if (!waitFor([&] { return queue && queue->isVisible() && !queue->simpleQueue()->tasks().empty(); },
                  "the Task Manager shows no task"))
         return;
     shoot(queue, QStringLiteral("task_manager"));
@@ -474,7 +474,7 @@ void script(const QString& address)
     QTest::mouseClick(queue->topToolBar()->windowButton(), Qt::LeftButton);
     if (!waitFor([&] { return queue->topToolBar()->isFullMode(); }, "no full view"))
         return;
-    if (!waitFor([&] { return !queue->fullQueue()->resumeInfos().empty(); }, "the full view shows no task"))
+    if (!waitFor([&] { return !queue->fullQueue()->tasks().empty(); }, "the full view shows no task"))
         return;
     shoot(queue, QStringLiteral("task_manager_full"));
     queue->close();

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kavelin/resume-info.h"
+#include "task-view.h"
 
 class QLabel;
 class QProgressBar;
@@ -20,7 +20,7 @@ public:
     explicit ProgressStatusWidget(QWidget* parent = nullptr);
 
     void setFullMode(bool full);
-    void setTaskInfo(const ResumeInfo& info);
+    void setTaskInfo(const TaskView& task);
     // "Failed" with the sentence of an engine error code, if it has one.
     static QString getErrorString(int error);
     // The same for a task the engine gave up on: a lost connection reads as
