@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # skips_check.sh <source tree> <scratch folder>
 # A skipped case, as GoogleTest or Qt Test prints it, shows in CTest as
-# skipped, and scripts/unexpected-skips fails on it unless the README names it.
+# skipped, and scripts/unexpected-skips fails on it unless the page of accepted skips (docs/testing.md) names it.
 set -euo pipefail
 src="$1"
 work="$2"
