@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "action-bar.h"
+#include "kavelin/resume-info.h"
 #include "queue-rules.h"
 
 Q_DECLARE_METATYPE(ResumeInfo::UserAction)
