@@ -245,8 +245,11 @@ void WalkTreeWithListLocal(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTreeFolders * kTreeFilesPerFolder);
 }
 
+// The tasks the task monitor finds finished, after the bench's set-up (the
+// log database it writes to).
 std::vector<ResumeInfo> finishedTasks()
 {
+    Setup::get();
     std::vector<ResumeInfo> tasks(kFinishedTasks);
     for (int i = 0; i < kFinishedTasks; ++i) {
         ResumeInfo& task = tasks[i];
@@ -261,13 +264,19 @@ std::vector<ResumeInfo> finishedTasks()
     return tasks;
 }
 
-void TaskPassRowByRow(benchmark::State& state)
+// The site the finished tasks belong to.
+SiteInfo finishedTasksSite()
 {
-    Setup::get();
-    std::vector<ResumeInfo> tasks = finishedTasks();
     SiteInfo site;
     site.user_name = "alice";
     site.domain_name = "localhost";
+    return site;
+}
+
+void TaskPassRowByRow(benchmark::State& state)
+{
+    const std::vector<ResumeInfo> tasks = finishedTasks();
+    const SiteInfo site = finishedTasksSite();
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         for (const ResumeInfo& task : tasks)
@@ -279,11 +288,8 @@ void TaskPassRowByRow(benchmark::State& state)
 
 void TaskPassOneTransaction(benchmark::State& state)
 {
-    Setup::get();
-    std::vector<ResumeInfo> tasks = finishedTasks();
-    SiteInfo site;
-    site.user_name = "alice";
-    site.domain_name = "localhost";
+    const std::vector<ResumeInfo> tasks = finishedTasks();
+    const SiteInfo site = finishedTasksSite();
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         std::vector<TransferLog> rows;

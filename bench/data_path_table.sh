@@ -13,8 +13,17 @@
 # cores moves over seconds and minutes.) Builds nothing: it runs the
 # transfer_bench and link_relay of an existing build.
 # Usage: bench/data_path_table.sh [--build DIR] [--rounds N] [--reps N] [--quick] [--size MiB] [--tmp DIR]
-#                                 [--cpus LIST] [--keep-logs] [--blocks NAMES]
+#                                 [--cpus LIST] [--keep-logs] [--blocks NAMES] [--busy N]
+#                                 [--against DIR [--against-name NAME]]
 #   --build DIR: the build folder (default: build/ beside bench/)
+#   --against DIR: another build (an earlier commit's, whose transfer_bench
+#     takes the same arguments) run in turn with this one: every block of
+#     every repetition runs once with each, the order swapped every other
+#     time, and the table gives both side by side (NAME heads its columns;
+#     default: the folder's name)
+#   --busy N: keeps N of the cores busy for the whole run (one stress-ng
+#     worker pinned to each of the last N cores of --cpus, or of the
+#     machine), as other work on a shared machine would
 #   --rounds N: rounds per row on loopback and of the 100,000 small files
 #     (default 12; --quick: 2); the 10 Gbit/s link runs half as many, the
 #     1 Gbit/s line and the 6 connections a quarter as many (at least 2 each)
@@ -68,6 +77,9 @@ tmp=
 cpus=
 keep=
 only=
+busy=0
+against=
+against_name=
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=${2:?folder}; shift 2 ;;
@@ -79,6 +91,9 @@ while [ $# -gt 0 ]; do
     --cpus) cpus=${2:?list}; shift 2 ;;
     --keep-logs) keep=1; shift ;;
     --blocks) only=${2:?names}; shift 2 ;;
+    --busy) busy=${2:?count}; shift 2 ;;
+    --against) against=${2:?folder}; shift 2 ;;
+    --against-name) against_name=${2:?name}; shift 2 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -86,6 +101,16 @@ done
 bench=$build/bench/transfer_bench
 [ -x "$bench" ] || { echo "no $bench: build the tree first (cmake --build $build --target transfer_bench link_relay)" >&2; exit 2; }
 [ -x "$build/bench/link_relay" ] || { echo "no $build/bench/link_relay: build it first" >&2; exit 2; }
+builds=("$build")
+tags=(this)
+if [ -n "$against" ]; then
+  [ -x "$against/bench/transfer_bench" ] && [ -x "$against/bench/link_relay" ] ||
+    { echo "no transfer_bench and link_relay in $against: build them first" >&2; exit 2; }
+  against_name=${against_name:-$(basename "$(cd "$against/.." && pwd)")}
+  builds+=("$against")
+  tags+=(against)
+fi
+case "$busy" in ''|*[!0-9]*) echo "--busy takes a count of cores" >&2; exit 2 ;; esac
 
 if [ -n "$quick" ]; then
   rounds=${rounds:-2}
@@ -102,7 +127,11 @@ rounds=${rounds:-12}
 link_rounds=$(( rounds / 2 > 2 ? rounds / 2 : 2 ))
 slow_rounds=$(( rounds / 4 > 2 ? rounds / 4 : 2 ))
 logs=$(mktemp -d "${TMPDIR:-/tmp}/qm-data-path-XXXXXX")
-cleanup() { [ -n "$keep" ] && echo "logs kept in $logs" >&2 || rm -rf "$logs"; }
+busy_pids=()
+cleanup() {
+  for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  [ -n "$keep" ] && echo "logs kept in $logs" >&2 || rm -rf "$logs"
+}
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
@@ -131,33 +160,62 @@ if [ -n "$only" ]; then
   [ ${#chosen[@]} -gt 0 ] || { echo "no block named in --blocks $only" >&2; exit 2; }
   blocks=("${chosen[@]}")
 fi
+# The cores of the run, one number each: --cpus expanded, or the machine's.
+core_list() {
+  local item from to c
+  if [ -z "$cpus" ]; then seq 0 $(( $(nproc) - 1 )); return; fi
+  for item in ${cpus//,/ }; do
+    from=${item%-*}; to=${item#*-}
+    for c in $(seq "$from" "$to"); do echo "$c"; done
+  done
+}
+if [ "$busy" -gt 0 ]; then
+  command -v stress-ng > /dev/null || { echo "--busy needs stress-ng (scripts/setup installs it)" >&2; exit 2; }
+  mapfile -t all_cores < <(core_list)
+  [ "$busy" -lt "${#all_cores[@]}" ] || { echo "--busy $busy leaves none of ${#all_cores[@]} cores free" >&2; exit 2; }
+  busy_cores=("${all_cores[@]: -$busy}")
+  for c in "${busy_cores[@]}"; do
+    taskset -c "$c" stress-ng --cpu 1 --quiet > /dev/null 2>&1 &
+    busy_pids+=($!)
+  done
+  sleep 1
+fi
 start=$(date +%s)
 failed=0
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 if [ -n "$cpus" ]; then cores="taskset -c $cpus"; else cores="all $(nproc) cores, not pinned"; fi
+[ "$busy" -gt 0 ] && cores="$cores; cores ${busy_cores[*]} kept busy by stress-ng (one worker each)"
 for rep in $(seq 1 "$reps"); do
   for block in "${blocks[@]}"; do
     name=${block%%|*}
     read -r -a args <<< "${block#*|}"
-    log=$logs/$name-$rep.txt
-    printf 'run %s/%s %-8s ' "$rep" "$reps" "$name" >&2
-    t0=$(date +%s)
-    if ! "${runner[@]}" "$bench" "${args[@]}" "${common[@]}" > "$log" 2>&1; then
-      failed=1
-      printf 'FAILED (see %s) ' "$log" >&2
-      keep=1
-    fi
-    grep -q FAILED "$log" && { failed=1; keep=1; printf 'a transfer FAILED (see %s) ' "$log" >&2; }
-    echo "$(( $(date +%s) - t0 )) s" >&2
+    # With a second build, each block runs once with each, the order swapped
+    # every other time: neither always finds the machine as the other left it.
+    order=(0)
+    [ ${#builds[@]} -gt 1 ] && { [ $(( rep % 2 )) -eq 1 ] && order=(0 1) || order=(1 0); }
+    for b in "${order[@]}"; do
+      log=$logs/${tags[$b]}-$name-$rep.txt
+      printf 'run %s/%s %-8s %-7s ' "$rep" "$reps" "$name" "${tags[$b]}" >&2
+      t0=$(date +%s)
+      if ! "${runner[@]}" "${builds[$b]}/bench/transfer_bench" "${args[@]}" "${common[@]}" > "$log" 2>&1; then
+        failed=1
+        printf 'FAILED (see %s) ' "$log" >&2
+        keep=1
+      fi
+      grep -q FAILED "$log" && { failed=1; keep=1; printf 'a transfer FAILED (see %s) ' "$log" >&2; }
+      echo "$(( $(date +%s) - t0 )) s" >&2
+    done
   done
 done
-fs=$(cat "$logs"/*.txt | grep -m1 '^files under' | sed 's/^files under //' || true)
+fs=$(cat "$logs"/this-*.txt | grep -m1 '^files under' | sed 's/^files under //' || true)
 
 # One line per work: its rate (or CPU), each the median of every run; its
 # ratio to plain, the median of the rounds' ratios, with their spread; its
 # ratio to rsync's daemon.
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-cat "$logs"/*.txt | awk -F'\t' -v reps="$reps" -v rounds="$rounds" -v fs="$fs" \
+# The other build's rows are told apart by their first field.
+{ cat "$logs"/this-*.txt; if [ -n "$against" ]; then sed 's/^row\t/against\t/' "$logs"/against-*.txt; fi; } |
+  awk -F'\t' -v reps="$reps" -v rounds="$rounds" -v fs="$fs" \
   -v secs="$(( $(date +%s) - start ))" -v cores="$cores" -v load="$load_before before, $load_after after" \
-  -v cmd="$command_line" -v machine="$(nproc) cores" -f "$here/data_path_table.awk"
+  -v cmd="$command_line" -v machine="$(nproc) cores" -v against="$against_name" -f "$here/data_path_table.awk"
 exit "$failed"

@@ -27,6 +27,8 @@
 #include "misc-log-widget.h"
 #include "style_manager.h"
 #include "transfer-log-widget.h"
+#include "transfer_log_rows.h"
+#include "widget_bench.h"
 
 namespace {
 
@@ -34,25 +36,6 @@ const size_t kRows = 1000000;
 const size_t kYearOfUse = 100000;
 const size_t kBatch = 1000;
 const int kRuns = 5;
-
-TransferLog makeTransfer(size_t i)
-{
-    TransferLog log;
-    log.type = (i % 2) ? LOG_DOWNLOAD : LOG_UPLOAD;
-    log.username = "user" + std::to_string(i % 50);
-    log.ip = "192.168.1." + std::to_string(i % 250);
-    log.file_name = "file" + std::to_string(i) + ".dat";
-    // One transfer in a thousand has the rare word; every other has "hay".
-    log.path_from = "/share/projects/" + std::string(i % 1000 == 0 ? "needle" : "hay") + "/file" +
-                    std::to_string(i) + ".dat";
-    log.path_to = "/home/user/Downloads/file" + std::to_string(i) + ".dat";
-    log.start_time = 1700000000000ull + i * 1000;
-    log.end_time = log.start_time + 500;
-    log.elapsed_time = 500;
-    log.avg_speed = 1 << 20;
-    log.file_size = 512 * 1024;
-    return log;
-}
 
 // Runs the event loop until `view` has shown the page it searches for.
 void waitForPage(BaseLogWidget* view)
@@ -98,15 +81,7 @@ private:
 
 double medianMs(const std::function<void()>& run)
 {
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return widget_bench::medianMs(kRuns, run);
 }
 
 struct Case {
@@ -160,7 +135,7 @@ bool storeTransfers(size_t from, size_t to)
     for (size_t stored = from; stored < to; stored += kBatch) {
         batch.clear();
         for (size_t i = stored; i < std::min(to, stored + kBatch); ++i)
-            batch.push_back(makeTransfer(i));
+            batch.push_back(benchTransfer(i));
         if (LogDB::insertTransferLogs(batch) != 0)
             return false;
     }
@@ -220,21 +195,10 @@ void measureWindow(size_t rows)
 
 }  // namespace
 
-// Qt's notes on the offscreen platform would bury the table.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type >= QtCriticalMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    qInstallMessageHandler(quietMessages);
-    // The program's own style sheets, so that labels and tables cost what they do there.
-    const QString resources = QStringLiteral(QM_RESOURCE_SOURCE_DIR);
-    StyleManager::getInstance()->initialize(
-        {resources + QStringLiteral("/qz.stylesheet"), resources + QStringLiteral("/component.business.stylesheet")});
+    widget_bench::styleLikeTheClient(QStringLiteral(QM_RESOURCE_SOURCE_DIR));
     QTemporaryDir dir;
     if (!dir.isValid() || LogDB::initialize(dir.filePath("log-db.sqlite").toStdString()) != 0)
         return 1;

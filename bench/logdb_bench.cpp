@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "log-db.h"
+#include "transfer_log_rows.h"
 
 namespace {
 
@@ -48,24 +49,6 @@ BenchDatabase& database()
     return db;
 }
 
-TransferLog makeTransfer(size_t i)
-{
-    TransferLog log;
-    log.type = (i % 2) ? LOG_DOWNLOAD : LOG_UPLOAD;
-    log.username = "user" + std::to_string(i % 50);
-    log.ip = "192.168.1." + std::to_string(i % 250);
-    log.file_name = "file" + std::to_string(i) + ".dat";
-    // One transfer in a thousand has the word the keyword search looks for.
-    log.path_from = "/share/projects/" + std::string(i % 1000 == 0 ? "needle" : "hay") + "/file" + std::to_string(i) + ".dat";
-    log.path_to = "/home/user/Downloads/file" + std::to_string(i) + ".dat";
-    log.start_time = 1700000000000ull + i * 1000;
-    log.end_time = log.start_time + 500;
-    log.elapsed_time = 500;
-    log.avg_speed = 1 << 20;
-    log.file_size = 512 * 1024;
-    return log;
-}
-
 void storeRows(size_t count)
 {
     BenchDatabase& db = database();
@@ -74,7 +57,7 @@ void storeRows(size_t count)
     while (db.stored < count) {
         batch.clear();
         for (size_t i = 0; i < kBatch && db.stored + i < count; ++i)
-            batch.push_back(makeTransfer(db.stored + i));
+            batch.push_back(benchTransfer(db.stored + i));
         if (LogDB::insertTransferLogs(batch) != 0)
             std::abort();
         db.stored += batch.size();
@@ -96,7 +79,7 @@ void BM_InsertOneTransfer(benchmark::State& state)
     storeRows(kRows);
     size_t i = kRows;
     for (auto _ : state) {
-        if (LogDB::insertTransferLog(makeTransfer(i++)) != 0)
+        if (LogDB::insertTransferLog(benchTransfer(i++)) != 0)
             state.SkipWithError("insert failed");
     }
     state.SetItemsProcessed(state.iterations());

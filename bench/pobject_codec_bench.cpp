@@ -5,30 +5,15 @@
 #include <string>
 
 #include "protocol/stream.h"
+#include "pobject_bench_data.h"
 #include "pstream_memory_channel.h"
 
 namespace {
 
 const int kEntries = 100000;
 
-PObject MakeListing() {
-    PObject listing;
-    listing["is_dir"] = uint64_t(1);
-    PObject::array_type& nodes = listing["node_list"].asArray();
-    nodes.reserve(kEntries);
-    for (int i = 0; i < kEntries; ++i) {
-        PObject entry;
-        entry["name"] = "holiday-photo-" + std::to_string(i) + ".jpg";
-        entry["is_dir"] = uint64_t(i % 10 == 0);
-        entry["mtime"] = uint64_t(1700000000 + i);
-        entry["size"] = uint64_t(1000003) * uint64_t(i);
-        nodes.push_back(std::move(entry));
-    }
-    return listing;
-}
-
 const PObject& Listing() {
-    static const PObject listing = MakeListing();
+    static const PObject listing = benchListing(kEntries);
     return listing;
 }
 
@@ -50,21 +35,8 @@ void BM_PStreamEncodeListing(benchmark::State& state) {
 BENCHMARK(BM_PStreamEncodeListing)->Unit(benchmark::kMillisecond);
 
 void BM_PStreamDecodeListing(benchmark::State& state) {
-    MemoryChannel encoded;
-    PStream stream;
-    if (stream.Send(encoded, Listing()) != PStream::ERR_OK) {
-        state.SkipWithError("send failed");
-        return;
-    }
-    for (auto _ : state) {
-        MemoryChannel channel;
-        channel.input = encoded.output;
-        PObject decoded;
-        if (stream.Recv(channel, decoded) != PStream::ERR_OK)
-            state.SkipWithError("recv failed");
-        benchmark::DoNotOptimize(decoded);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * encoded.output.size()));
+    const size_t bytes = benchDecode(state, Listing());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.counters["entries/s"] =
         benchmark::Counter(double(kEntries) * state.iterations(), benchmark::Counter::kIsRate);
 }

@@ -16,6 +16,7 @@
 #include "channel/channel.h"
 #include "control_server.h"
 #include "protocol/proto-ui.h"
+#include "pobject_bench_data.h"
 #include "protocol/stream.h"
 #include "pstream_memory_channel.h"
 #include "qelt_test_support.h"
@@ -114,21 +115,8 @@ void BM_CodecDecodeSameListing(benchmark::State& state)
         entry["size"] = node.size;
         list.push_back(std::move(entry));
     }
-    MemoryChannel encoded;
-    PStream stream;
-    if (stream.Send(encoded, answer) != PStream::ERR_OK) {
-        state.SkipWithError("encode failed");
-        return;
-    }
-    for (auto _ : state) {
-        MemoryChannel channel;
-        channel.input = encoded.output;
-        PObject decoded;
-        if (stream.Recv(channel, decoded) != PStream::ERR_OK)
-            state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(decoded);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations() * encoded.output.size()));
+    const size_t bytes = benchDecode(state, answer);
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
     state.counters["entries/s"] =
         benchmark::Counter(double(nodes.size()) * state.iterations(), benchmark::Counter::kIsRate);
 }

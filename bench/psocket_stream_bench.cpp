@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "pobject_bench_data.h"
 #include "psocket_stream_harness.h"
 
 using namespace sockstream_test;
@@ -147,28 +148,11 @@ BENCHMARK(sendSmallFiles)->Unit(benchmark::kMicrosecond);
 // encoding and decoding together.
 const int kListingEntries = 100000;
 
-PObject makeListing()
-{
-    PObject listing;
-    listing["is_dir"] = uint64_t(1);
-    PObject::array_type& nodes = listing["node_list"].asArray();
-    nodes.reserve(kListingEntries);
-    for (int i = 0; i < kListingEntries; ++i) {
-        PObject entry;
-        entry["name"] = "holiday-photo-" + std::to_string(i) + ".jpg";
-        entry["is_dir"] = uint64_t(i % 10 == 0);
-        entry["mtime"] = uint64_t(1700000000 + i);
-        entry["size"] = uint64_t(1000003) * uint64_t(i);
-        nodes.push_back(std::move(entry));
-    }
-    return listing;
-}
-
 void moveListing(benchmark::State& state)
 {
     const LinkMode& mode = allLinkModes()[static_cast<size_t>(state.range(0))];
     state.SetLabel(mode.name);
-    static const PObject listing = makeListing();
+    static const PObject listing = benchListing(kListingEntries);
     Link link(mode);
     if (!link.ok()) {
         state.SkipWithError(link.error().c_str());

@@ -119,14 +119,7 @@ Run runCell(bool upload, uint64_t limit_kBps, uint64_t size, uint64_t count, int
     });
     const std::vector<uint64_t> ids = upload ? loop.upload(names) : loop.download(names);
     std::vector<ResumeInfo> done;
-    const bool finished = e2e::Loopback::waitUntil(
-        [&] {
-            std::vector<ResumeInfo> batch;
-            loop.client().consumeDoneTasks(batch);
-            done.insert(done.end(), batch.begin(), batch.end());
-            return done.size() >= ids.size();
-        },
-        3600000);
+    const bool finished = loop.collectDone(ids.size(), done, 3600000);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sampling = false;
     sampler.join();

@@ -25,6 +25,7 @@
 #include "site-tree-widget.h"
 #include "style_manager.h"
 #include "ui_path_manager.h"
+#include "widget_bench.h"
 
 #ifdef QM_SITE_VIEWS_TLS
 #include <filesystem>
@@ -109,8 +110,7 @@ double scrollPerStep(QAbstractScrollArea* view, int steps)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    widget_bench::offscreenUnlessNamed();
     QApplication app(argc, argv);
     DPIinfo::getInstance()->setScaleForTest(1.0, 1.0);
 #ifdef QM_RESOURCE_DIR_STAGED

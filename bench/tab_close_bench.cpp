@@ -24,6 +24,7 @@
 #include "style_manager.h"
 #include "tab-button.h"
 #include "vexo_icon_button.h"
+#include "widget_bench.h"
 
 namespace {
 
@@ -76,35 +77,16 @@ void fillTo(uint64_t peer, int count)
 
 double medianMs(const std::function<void()>& run)
 {
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// Qt's notes on the offscreen platform would bury the table.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type >= QtCriticalMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
+    return widget_bench::medianMs(kRuns, run);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    widget_bench::offscreenUnlessNamed();
     QApplication app(argc, argv);
-    qInstallMessageHandler(quietMessages);
-    const QString resources = QStringLiteral(QM_RESOURCE_SOURCE_DIR);
-    StyleManager::getInstance()->initialize(
-        {resources + QStringLiteral("/qz.stylesheet"), resources + QStringLiteral("/component.business.stylesheet")});
+    widget_bench::styleLikeTheClient(QStringLiteral(QM_RESOURCE_SOURCE_DIR));
     TransferService* engine = ClientCoreManager::getTransferService();
     if (engine->init(TRANSFER_SIDE_CLIENT, 0) != 0 || engine->startService() != 0) {
         std::fprintf(stderr, "the engine did not start\n");

@@ -27,6 +27,7 @@
 #include "style_manager.h"
 #include "vexo_paging_bar.h"
 #include "vexo_table_widget.h"
+#include "widget_bench.h"
 
 namespace {
 
@@ -77,17 +78,7 @@ void fillTo(int count)
 
 double medianMs(const std::function<void()>& prepare, const std::function<void()>& run)
 {
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return widget_bench::medianMs(kRuns, run, prepare);
 }
 
 double bareQuery(int offset, int limit, bool one_peer)
@@ -186,24 +177,13 @@ void measure(int size, FullQueue& full, SimpleQueue& simple)
     fillTo(size);
 }
 
-// Qt's notes on the offscreen platform would bury the table.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type >= QtCriticalMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    widget_bench::offscreenUnlessNamed();
     QApplication app(argc, argv);
-    qInstallMessageHandler(quietMessages);
-    const QString resources = QStringLiteral(QM_RESOURCE_SOURCE_DIR);
-    StyleManager::getInstance()->initialize(
-        {resources + QStringLiteral("/qz.stylesheet"), resources + QStringLiteral("/component.business.stylesheet")});
+    widget_bench::styleLikeTheClient(QStringLiteral(QM_RESOURCE_SOURCE_DIR));
     // Clear tells the engine of each task: a listening engine takes the commands.
     TransferService* engine = ClientCoreManager::getTransferService();
     if (engine->init(TRANSFER_SIDE_CLIENT, 0) != 0 || engine->startService() != 0) {

@@ -102,6 +102,7 @@
 #include "transfer_bench_scratch.h"
 #include "transfer_bench_syscalls.h"
 #include "transfer_bench_threads.h"
+#include "transfer_bench_wire.h"
 
 namespace {
 
@@ -169,6 +170,31 @@ void printEndsCpu(const std::string& key, const EndsCpu& cpu, double mib)
     row(key + " receiver CPU ms/MiB", cpu.receiving * 1e3 / mib);
     if (g_pinner)
         std::printf("  pinned (%s): %s\n", g_pinner->describe().c_str(), g_pinner->pinnedSummary().c_str());
+}
+
+// What a compressing mode put on the wire for `bytes` of files in `seconds`:
+// the bytes, the compression ratio, the line's use (wire MB/s over the
+// line's rate; only where a line paces it) and each end's CPU per GiB
+// moved, beside its ratio to plain, so a change that trades CPU for ratio
+// shows its price.
+void printWire(const std::string& key, uint64_t wire_bytes, uint64_t bytes, double seconds, double line_bytes_per_s,
+               const EndsCpu& cpu)
+{
+    const double gib = bytes / 1073741824.0;
+    const double ratio = wire_bytes > 0 ? static_cast<double>(bytes) / static_cast<double>(wire_bytes) : 0.0;
+    std::printf("  wire: %.1f MB for %.1f MB, %.3f : 1", wire_bytes / 1e6, bytes / 1e6, ratio);
+    row(key + " wire MB", wire_bytes / 1e6);
+    row(key + " ratio", ratio);
+    if (line_bytes_per_s > 0 && seconds > 0) {
+        const double use = wire_bytes / seconds / line_bytes_per_s;
+        std::printf(", %.1f MB/s of wire: %.3f of the line", wire_bytes / 1e6 / seconds, use);
+        row(key + " line use", use);
+    }
+    std::printf("; CPU per GiB: sending %.2f s, receiving %.2f s\n", cpu.sending / gib, cpu.receiving / gib);
+    // Named apart from the paced rows' "receiver CPU s/s": the table keys
+    // a row by its words before the unit.
+    row(key + " sending end CPU s/GiB", cpu.sending / gib);
+    row(key + " receiving end CPU s/GiB", cpu.receiving / gib);
 }
 
 // Read-like plus write-like system calls of the whole process so far.
@@ -353,7 +379,7 @@ bool linkOrCopy(const std::string& from, const std::string& to)
 }
 
 bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& mbps, double& cpu_seconds,
-              double& receiver_cpu_seconds, double loop_cpu_seconds[2], EndsCpu& ends)
+              double& receiver_cpu_seconds, double loop_cpu_seconds[2], EndsCpu& ends, uint64_t* wire_bytes = nullptr)
 {
     // Every file of the corpus on a connection of its own, at least the
     // engine's usual three.
@@ -369,6 +395,7 @@ bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& 
         if (!linkOrCopy(parent + "/" + name, source))
             return false;
     }
+    const SocketBytes sockets_before = wire_bytes ? takeSocketBytes() : SocketBytes();
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = processCpuSeconds();
     const ThreadSnapshot threads_before = takeThreadSnapshot();
@@ -377,6 +404,8 @@ bool runLarge(const e2e::Mode& mode, bool upload, const Corpus& corpus, double& 
     const bool ok =
         loop.waitDone(upload ? loop.upload(corpus.names) : loop.download(corpus.names), done, 3600000);
     mbps = corpus.bytes / 1048576.0 / seconds(start);
+    if (wire_bytes)
+        *wire_bytes = socketBytesBetween(sockets_before, takeSocketBytes());
     const ThreadSnapshot threads_after = watch.stop();
     cpu_seconds = processCpuSeconds() - cpu_start - watch.ownCpuSeconds();
     std::string counted;
@@ -431,7 +460,9 @@ LargeRun runLargeAndReport(const e2e::Mode& mode, bool upload, const Corpus& cor
     double cpu_seconds = 0, receiver_cpu_seconds = 0;
     double loop_cpu_seconds[2] = {0, 0};
     EndsCpu ends;
-    run.ok = runLarge(mode, upload, corpus, run.mbps, cpu_seconds, receiver_cpu_seconds, loop_cpu_seconds, ends);
+    uint64_t wire_bytes = 0;
+    run.ok = runLarge(mode, upload, corpus, run.mbps, cpu_seconds, receiver_cpu_seconds, loop_cpu_seconds, ends,
+                      &wire_bytes);
     const double mbps = run.mbps;
     const std::string key = std::string("loopback ") + mode.name + (upload ? " up " : " down ") + corpus.name;
     row(key + " MB/s", run.ok ? mbps : 0.0);
@@ -467,6 +498,8 @@ LargeRun runLargeAndReport(const e2e::Mode& mode, bool upload, const Corpus& cor
                 calls_per_mib, cpu_ms_per_mib, receiver_cpu_seconds * 1e3 / mib, loop_cpu_seconds[0] * 1e3 / mib,
                 loop_cpu_seconds[1] * 1e3 / mib);
     printEndsCpu(key, ends, mib);
+    if (mode.compressed)
+        printWire(key, wire_bytes, corpus.bytes, mbps > 0 ? mib / mbps : 0.0, 0, ends);
     run.sending_ms_per_mib = ends.sending * 1e3 / mib;
     run.receiving_ms_per_mib = ends.receiving * 1e3 / mib;
     // The share of a core each end's engine loop kept busy: near 1 it, not
@@ -731,17 +764,8 @@ SmallRun runSmall(bool upload, int count, const std::string& tree = std::string(
     const double cpu_start = processCpuSeconds();
     const ThreadSnapshot threads_before = takeThreadSnapshot();
     const std::vector<uint64_t> ids = upload ? loop.upload(names) : loop.download(names);
-    // Counts what leaves the task list instead of looking every task up on
-    // each poll: thousands of lookups would hold the store the engine uses.
     std::vector<ResumeInfo> done;
-    const bool ok = e2e::Loopback::waitUntil(
-        [&] {
-            std::vector<ResumeInfo> batch;
-            loop.client().consumeDoneTasks(batch);
-            done.insert(done.end(), batch.begin(), batch.end());
-            return done.size() >= ids.size();
-        },
-        3600000);
+    const bool ok = loop.collectDone(ids.size(), done, 3600000);
     run.files_per_second = count / seconds(start);
     run.cpu_us_per_file = (processCpuSeconds() - cpu_start) * 1e6 / count;
     std::string counted;
@@ -859,6 +883,8 @@ struct LinkRun {
     uint64_t receiver_svc_wakeups = 0;  // of its engine loop's thread alone
     uint64_t turns = 0;
     uint64_t connections = 0;
+    // Bytes the relay carried in the direction of the files.
+    uint64_t wire_bytes = 0;
     EndsCpu ends;
 };
 
@@ -886,20 +912,15 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
         g_pinner->setDirection(upload);
     const std::vector<std::string> names = fill(loop, upload);
     const uint64_t turns_before = relay->turns();
+    const auto data_way = upload ? qm_test::LinkRelay::kToServer : qm_test::LinkRelay::kToClient;
+    const uint64_t wire_before = relay->forwarded(data_way);
     const ThreadSnapshot threads_before = takeThreadSnapshot();
     const auto& cpu_before = threads_before.cpu;
     ThreadWatch watch;
     const auto start = std::chrono::steady_clock::now();
     const std::vector<uint64_t> ids = upload ? loop.upload(names) : loop.download(names);
     std::vector<ResumeInfo> done;
-    const bool ok = e2e::Loopback::waitUntil(
-        [&] {
-            std::vector<ResumeInfo> batch;
-            loop.client().consumeDoneTasks(batch);
-            done.insert(done.end(), batch.begin(), batch.end());
-            return done.size() >= ids.size();
-        },
-        3600000);
+    const bool ok = loop.collectDone(ids.size(), done, 3600000);
     run.seconds = seconds(start);
     const ThreadSnapshot threads_after = watch.stop();
     const auto& cpu_after = threads_after.cpu;
@@ -915,6 +936,7 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
             run.busiest_cpu = std::max(run.busiest_cpu, used);
     }
     run.turns = relay->turns() - turns_before;
+    run.wire_bytes = relay->forwarded(data_way) - wire_before;
     if (std::getenv("QM_BENCH_LINKS"))
         for (const qm_test::LinkRelay::LinkStats& link : relay->links())
             std::printf("  link %llu: %llu bytes up in %llu chunks, %llu down in %llu chunks, %llu turns\n",
@@ -1168,6 +1190,9 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
         printReceiverCpu(key, run, corpus_bytes, rate_mbps > 0 || g_engine_limit_kBps > 0, upload, have_rsync, rsync,
                          corpus_bytes);
         printEndsCpu(key, run.ends, corpus_bytes / 1048576.0);
+        if (mode.compressed)
+            printWire(key, run.wire_bytes, corpus_bytes, run.seconds, static_cast<double>(options.bytes_per_s),
+                      run.ends);
         flushRows();
         return run.ok ? run.seconds : 0.0;
     };

@@ -45,6 +45,31 @@ bool ofEnd(const std::string& name, const std::string& end, const std::string& r
     return role.empty() || name == "qm-" + role + suffix;
 }
 
+// What the threads whose names match added to a per-thread count between
+// two snapshots; seen gets their names, counted.
+template <class Count, class Match>
+Count growth(std::map<pid_t, Count> ThreadSnapshot::*count, const ThreadSnapshot& before, const ThreadSnapshot& after,
+             const Match& match, std::map<std::string, int>* seen = nullptr)
+{
+    Count sum = 0;
+    for (const auto& thread : after.*count) {
+        const auto name = after.names.find(thread.first);
+        if (name == after.names.end() || !match(name->second))
+            continue;
+        const auto earlier = (before.*count).find(thread.first);
+        sum += thread.second - (earlier == (before.*count).end() ? 0 : earlier->second);
+        if (seen)
+            ++(*seen)[name->second];
+    }
+    return sum;
+}
+
+// The threads of one end, of one role unless role is empty.
+auto ofEndAndRole(const std::string& end, const std::string& role)
+{
+    return [end, role](const std::string& name) { return ofEnd(name, end, role); };
+}
+
 } // namespace
 
 ThreadSnapshot takeThreadSnapshot()
@@ -59,30 +84,14 @@ ThreadSnapshot takeThreadSnapshot()
 uint64_t endWakeups(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,
                     const std::string& role)
 {
-    uint64_t wakeups = 0;
-    for (const auto& thread : after.wakeups) {
-        const auto name = after.names.find(thread.first);
-        if (name == after.names.end() || !ofEnd(name->second, end, role))
-            continue;
-        const auto earlier = before.wakeups.find(thread.first);
-        wakeups += thread.second - (earlier == before.wakeups.end() ? 0 : earlier->second);
-    }
-    return wakeups;
+    return growth(&ThreadSnapshot::wakeups, before, after, ofEndAndRole(end, role));
 }
 
 double endCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,
                      std::string& counted)
 {
-    double seconds = 0;
     std::map<std::string, int> seen;  // name -> threads, for the list
-    for (const auto& thread : after.cpu) {
-        const auto name = after.names.find(thread.first);
-        if (name == after.names.end() || !ofEnd(name->second, end, std::string()))
-            continue;
-        const auto earlier = before.cpu.find(thread.first);
-        seconds += thread.second - (earlier == before.cpu.end() ? 0 : earlier->second);
-        ++seen[name->second];
-    }
+    const double seconds = growth(&ThreadSnapshot::cpu, before, after, ofEndAndRole(end, std::string()), &seen);
     counted.clear();
     for (const auto& name : seen) {
         if (!counted.empty())
@@ -95,28 +104,12 @@ double endCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after, 
 double roleCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,
                       const std::string& role)
 {
-    double seconds = 0;
-    for (const auto& thread : after.cpu) {
-        const auto name = after.names.find(thread.first);
-        if (name == after.names.end() || !ofEnd(name->second, end, role))
-            continue;
-        const auto earlier = before.cpu.find(thread.first);
-        seconds += thread.second - (earlier == before.cpu.end() ? 0 : earlier->second);
-    }
-    return seconds;
+    return growth(&ThreadSnapshot::cpu, before, after, ofEndAndRole(end, role));
 }
 
 double namedCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& name)
 {
-    double seconds = 0;
-    for (const auto& thread : after.cpu) {
-        const auto named = after.names.find(thread.first);
-        if (named == after.names.end() || named->second != name)
-            continue;
-        const auto earlier = before.cpu.find(thread.first);
-        seconds += thread.second - (earlier == before.cpu.end() ? 0 : earlier->second);
-    }
-    return seconds;
+    return growth(&ThreadSnapshot::cpu, before, after, [&name](const std::string& named) { return named == name; });
 }
 
 ThreadWatch::ThreadWatch(std::chrono::milliseconds period) : m_period(period), m_seen(takeThreadSnapshot())

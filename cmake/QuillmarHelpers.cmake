@@ -13,8 +13,11 @@ function(qm_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  # Listing the cases runs the program: on a loaded machine its start alone
+  # may take longer than GoogleTest's 5 s, and CTest would then run none.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
     TEST_PREFIX "${T_LABEL}.")
 endfunction()

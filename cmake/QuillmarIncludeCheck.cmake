@@ -5,10 +5,11 @@
 # each header that belongs to a library outside the library's neighbours, or
 # that lies in another library's own folder (a header it does not export).
 # Headers found nowhere in the tree (the system's, Qt's, generated ones) are
-# not ours to judge. A library's public headers (those of its include folder)
-# also decide how it links: publicly exactly the libraries whose headers they
-# include, so that the include folders a library carries up are the ones its
-# users need. Written by qm_check_neighbours (QuillmarLayers.cmake).
+# not ours to judge; a header named through a macro is refused, since only the
+# preprocessor knows which it is. A library's public headers (those of its
+# include folder) also decide how it links: publicly exactly the libraries
+# whose headers they include, so that the include folders a library carries
+# up are the ones its users need. Written by qm_check_neighbours (QuillmarLayers.cmake).
 cmake_minimum_required(VERSION 3.25)
 include(${QM_DATA})
 include(${QM_OWNERS})
@@ -61,10 +62,19 @@ endforeach()
 set(faults "")
 set(public_needs "")
 foreach(file IN LISTS QM_FILES)
-  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
+  # Every include directive, however spelled (the digraph %: is a #, and
+  # include_next and import include too).
+  file(STRINGS ${file} lines REGEX "^[ \t]*(#|%:)[ \t]*(include|include_next|import)([^a-zA-Z0-9_]|$)")
   get_filename_component(file_dir ${file} DIRECTORY)
   _public(${file} public)
   foreach(line IN LISTS lines)
+    # A header named through a macro (or over a line's end) is found only by
+    # the preprocessor: this scan would not see which library it belongs to.
+    if(NOT line MATCHES "^[ \t]*(#|%:)[ \t]*(include|include_next|import)[ \t]*[<\"][^>\"]+[>\"]")
+      string(STRIP "${line}" directive)
+      list(APPEND faults "${file} includes a header named through a macro (${directive}): name the header itself")
+      continue()
+    endif()
     string(REGEX MATCH "[<\"]([^>\"]+)[>\"]" quoted "${line}")
     set(name ${CMAKE_MATCH_1})
     set(search ${QM_OWN_EXPORTS} ${QM_PATH} ${QM_EXPORT_DIRS})

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -30,6 +31,10 @@ const int kDefaultLevel = Logger::L_WARNING;
 // The level file's key for every component it does not name, so that a
 // capture of everything does not depend on knowing each module's name.
 const char* const kEveryComponent = "all_components";
+// A text argument is cut to this many bytes (UTF-8) or units (UTF-16): a
+// name or value quoted from what a peer or a local stranger sent must not
+// make one line megabytes long.
+const size_t kMaxQuotedText = 4096;
 
 struct LoggerState {
     // Thresholds by component; changed only by Initialize, read without the lock.
@@ -64,10 +69,11 @@ LoggerState& state()
 bool owns_stream(FILE* fp) { return fp && fp != stdout && fp != stderr; }
 
 // Close-on-exec, so child processes never hold the log file open. A new
-// file is its owner's alone: it names servers, users and files.
+// file is its owner's alone: it names servers, users and files. A link in
+// its place is not followed: whoever planted it chose where it leads.
 FILE* open_log_file(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return nullptr;
     FILE* fp = ::fdopen(fd, "a");
@@ -122,15 +128,33 @@ wchar_t* Logger::Reaper::request(int n)
     return p;
 }
 
+namespace {
+
+// What stands after a cut text: how long it was.
+std::wstring cut_note(size_t length, const char* unit)
+{
+    return L"...(cut, " + std::to_wstring(length) + L" " + std::wstring(unit, unit + std::strlen(unit)) + L")";
+}
+
+wchar_t* with_note(wchar_t* out, size_t n, const std::wstring& note)
+{
+    std::wmemcpy(out + n, note.c_str(), note.size() + 1);
+    return out;
+}
+
+} // namespace
+
 wchar_t* Logger::widen(const char* utf8, Reaper& reaper)
 {
     if (!utf8)
         utf8 = "(null)";
     const size_t len = std::strlen(utf8);
+    const size_t kept = logtext::utf8_cut(utf8, len, kMaxQuotedText);
+    const std::wstring note = kept < len ? cut_note(len, "bytes") : std::wstring();
     // A UTF-8 text never has more code points than bytes.
-    wchar_t* out = reaper.request(static_cast<int>(len + 1));
-    logtext::utf8_to_wide(utf8, len, out, len + 1);
-    return out;
+    wchar_t* out = reaper.request(static_cast<int>(kept + note.size() + 1));
+    const size_t n = logtext::utf8_to_wide(utf8, kept, out, kept + 1);
+    return with_note(out, n, note);
 }
 
 wchar_t* Logger::widen(const char16_t* utf16, Reaper& reaper)
@@ -140,9 +164,11 @@ wchar_t* Logger::widen(const char16_t* utf16, Reaper& reaper)
     size_t len = 0;
     while (utf16[len])
         ++len;
-    wchar_t* out = reaper.request(static_cast<int>(len + 1));
-    logtext::utf16_to_wide(utf16, len, out, len + 1);
-    return out;
+    const size_t kept = std::min(len, kMaxQuotedText);
+    const std::wstring note = kept < len ? cut_note(len, "units") : std::wstring();
+    wchar_t* out = reaper.request(static_cast<int>(kept + note.size() + 1));
+    const size_t n = logtext::utf16_to_wide(utf16, kept, out, kept + 1);
+    return with_note(out, n, note);
 }
 
 wchar_t* Logger::widen(const std::string& utf8, Reaper& reaper) { return widen(utf8.c_str(), reaper); }
@@ -293,8 +319,10 @@ void Logger::WriteMessage(Level level, const char* component, const xchar* forma
     if (count < 0) {
         // Keep the caller's text rather than lose the message.
         message = format;
-        count = static_cast<int>(message.size());
     }
+    // Whatever a quoted text holds, it never starts a line of its own.
+    logtext::escape_controls(message);
+    count = static_cast<int>(message.size());
     const bool prefixed = type == STDOUT_LOGGER || type == STDERR_LOGGER || type == FILE_LOGGER;
     std::string line;
     if (prefixed)

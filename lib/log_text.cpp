@@ -185,4 +185,71 @@ void append_utf8(const wchar_t* text, size_t length, std::string& out)
     }
 }
 
+namespace {
+
+bool is_control(wchar_t c)
+{
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+} // namespace
+
+void escape_controls(std::wstring& message)
+{
+    size_t end = message.size();
+    const bool line_end = end != 0 && message[end - 1] == L'\n';
+    if (line_end)
+        --end;
+    size_t first = 0;
+    while (first < end && !is_control(message[first]))
+        ++first;
+    if (first == end)
+        return;
+    std::wstring out(message, 0, first);
+    static const wchar_t kHex[] = L"0123456789abcdef";
+    for (size_t i = first; i < end; ++i) {
+        const wchar_t c = message[i];
+        if (!is_control(c)) {
+            out += c;
+            continue;
+        }
+        switch (c) {
+        case L'\n':
+            out += L"\\n";
+            break;
+        case L'\r':
+            out += L"\\r";
+            break;
+        case L'\t':
+            out += L"\\t";
+            break;
+        default:
+            if (c > 0xFF) {
+                out += L"\\u";
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    out += kHex[(c >> shift) & 0xF];
+            } else {
+                out += L"\\x";
+                out += kHex[(c >> 4) & 0xF];
+                out += kHex[c & 0xF];
+            }
+            break;
+        }
+    }
+    if (line_end)
+        out += L'\n';
+    message.swap(out);
+}
+
+size_t utf8_cut(const char* utf8, size_t length, size_t max_bytes)
+{
+    if (length <= max_bytes)
+        return length;
+    size_t cut = max_bytes;
+    // Back over continuation bytes to the start of the character cut in two.
+    while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
 } // namespace logtext

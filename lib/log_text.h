@@ -25,4 +25,14 @@ size_t utf16_to_wide(const char16_t* utf16, size_t length, wchar_t* dest, size_t
 // UTF-8 of wide text appended to out (invalid code points become U+FFFD).
 void append_utf8(const wchar_t* text, size_t length, std::string& out);
 
+// Writes every control character of message (C0, DEL, C1, and the Unicode
+// line and paragraph separators) as a visible escape ("\n", "\x1b",
+// "\u2028"), except one line feed at its very end: a line of the log is
+// then started by its writer alone, never by text quoted in a message.
+void escape_controls(std::wstring& message);
+
+// Where a UTF-8 text quoted into a message is cut: the length of its first
+// max_bytes bytes, backed off to a whole character.
+size_t utf8_cut(const char* utf8, size_t length, size_t max_bytes);
+
 } // namespace logtext

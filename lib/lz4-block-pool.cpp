@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <system_error>
+#include <time.h>
 
 #include <lz4.h>
 #include <lz4hc.h>
@@ -64,6 +65,13 @@ char* coderOutput()
 {
     thread_local std::unique_ptr<char[]> output(new char[LZ4BlockPool::kMaxBlock]);
     return output.get();
+}
+
+uint64_t microseconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
 }
 
 }  // namespace
@@ -186,17 +194,30 @@ void LZ4BlockPool::run()
         m_queue.pop_front();
         job->state = LZ4BlockJob::RUNNING;
         hold.unlock();
+        // Timed for the owner's choice of coder: a block whose CPU time falls
+        // well short of its wall time ran on a core shared with other work.
+        const uint64_t wall = microseconds(CLOCK_MONOTONIC);
+        const uint64_t cpu = microseconds(CLOCK_THREAD_CPUTIME_ID);
         encode(*job);
+        job->cpu_us = std::max<uint64_t>(1, microseconds(CLOCK_THREAD_CPUTIME_ID) - cpu);
+        job->wall_us = microseconds(CLOCK_MONOTONIC) - wall;
         hold.lock();
         job->state = LZ4BlockJob::DONE;
         m_done.notify_all();
     }
 }
 
+bool LZ4BlockPool::hasIdleThread()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_idle > m_queue.size();
+}
+
 void LZ4BlockPool::submit(LZ4BlockJob* job)
 {
     {
         std::lock_guard<std::mutex> hold(m_lock);
+        job->cpu_us = job->wall_us = 0;
         job->state = LZ4BlockJob::QUEUED;
         m_queue.push_back(job);
     }

@@ -43,11 +43,6 @@ const size_t kExtraBlocksInFlight = 2;
 // between compressing and storing was measured with.
 const size_t kExtraBlocksWhileBacklogged = 2;
 
-// A block is coded hard only while a coded block waits before it: the link
-// has it, and the socket's backlog, to send while the threads take several
-// times longer over this one, so it does not wait for the slower coder.
-const size_t kCodedAheadForHard = 1;
-
 // Copies below this go through the cache: too short to gain from bypassing it.
 const size_t kStreamCopyMin = 4096;
 
@@ -261,9 +256,9 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
     const bool threaded = may_use_threads && job.try_compress && m_store_run == 0 && n >= kThreadedBlockMin &&
                           LZ4BlockPool::instance().threadCount() > 0;
     // Where the link, not the coders, sets the pace, coding harder moves
-    // more of the input through the same link; blocks the link would wait
-    // for stay on the fast coder.
-    job.hard = threaded && backlogged && !judging_start && codedInFlight() >= kCodedAheadForHard;
+    // more of the input through the same link, with CPU the line does not
+    // need; blocks the link would wait for stay on the fast coder.
+    job.hard = threaded && !judging_start && m_hard.codeHard(n, aheadOfNext(backlogged));
     if (job.hard)
         m_since_hard = 0;
     else if (m_since_hard < kHardQuiet)
@@ -289,6 +284,7 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
         LZ4BlockPool::instance().submit(&job);
     } else {
         job.input = static_cast<const char*>(buffer);
+        job.cpu_us = job.wall_us = 0;
         LZ4BlockPool::encode(job);
         job.input = nullptr;
         job.state = LZ4BlockJob::DONE;
@@ -314,16 +310,32 @@ size_t LZ4Compressor::TakeStoredBlock(size_t available, char field[4])
     return n;
 }
 
-size_t LZ4Compressor::codedInFlight() const
+LZ4HardBlockPolicy::Ahead LZ4Compressor::aheadOfNext(bool backlogged) const
 {
-    size_t coded = 0;
-    for (size_t i = 0; i < m_in_flight; ++i)
-        coded += m_slots[(m_first + i) % m_slots.size()]->job.state == LZ4BlockJob::DONE ? 1 : 0;
-    return coded;
+    LZ4HardBlockPolicy::Ahead ahead;
+    if (!backlogged)
+        return ahead;
+    ahead.backlog = m_backlog_bytes;
+    for (size_t i = 0; i < m_in_flight; ++i) {
+        const LZ4BlockJob& job = m_slots[(m_first + i) % m_slots.size()]->job;
+        if (job.state == LZ4BlockJob::DONE)
+            ahead.coded += job.output_len;
+        else if (job.hard)
+            ahead.hard_in_flight = true;
+    }
+    ahead.idle_coder = LZ4BlockPool::instance().hasIdleThread();
+    return ahead;
 }
 
 void LZ4Compressor::LinkWaited()
 {
+    // The oldest block, not coded yet, was to be coded hard: the line waits
+    // for the hard coder.
+    if (m_in_flight > 0) {
+        const LZ4BlockJob& oldest = m_slots[m_first]->job;
+        if (oldest.hard && oldest.state != LZ4BlockJob::DONE)
+            m_hard.waitedForHard();
+    }
     if (m_since_hard >= kHardQuiet)
         m_chooser.linkWaited();
 }
@@ -378,6 +390,8 @@ int LZ4Compressor::Collect(void** buffer, size_t* length, bool wait)
             m_store_left = m_store_run;
         }
     }
+    m_hard.coded(job.hard, job.input_len, job.cpu_us, job.wall_us);
+    m_hard_blocks += job.hard ? 1 : 0;
     job.state = LZ4BlockJob::IDLE;
     releaseInput(slot);
     *buffer = slot->output.get();

@@ -282,7 +282,8 @@ int Channel::Read(char* buf, size_t n, size_t& got)
     got = r;
     if (r < n)
         return ERR_IO;
-    QM_LOG(Logger::L_DEBUG, CHANNEL_COMPONENT, L"[DEBUG] channel(%d): Read %d bytes \n", static_cast<int>(n));
+    if (!m_sizes_masked)
+        QM_LOG(Logger::L_DEBUG, CHANNEL_COMPONENT, L"[DEBUG] channel(%d): Read %d bytes \n", static_cast<int>(n));
     return ERR_OK;
 }
 
@@ -294,7 +295,8 @@ int Channel::Write(const char* buf, size_t n)
     }
     size_t w = n == 0 ? 0 : m_bio->write(buf, n);
     HashUpdate(buf, w);
-    QM_LOG(Logger::L_DEBUG, CHANNEL_COMPONENT, L"[DEBUG] channel(%d): Write %d bytes\n", static_cast<int>(w));
+    if (!m_sizes_masked)
+        QM_LOG(Logger::L_DEBUG, CHANNEL_COMPONENT, L"[DEBUG] channel(%d): Write %d bytes\n", static_cast<int>(w));
     return w == n ? ERR_OK : ERR_IO;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -29,6 +30,10 @@ struct LZ4BlockJob {
     bool hard = false;
     // True when every block of the input compressed worth the while.
     bool compressed = false;
+    // The CPU and wall time a block thread took over it, in microseconds;
+    // 0 when its owner coded it (not measured).
+    uint64_t cpu_us = 0;
+    uint64_t wall_us = 0;
     // Changed under the pool's lock; read without it by the job's owner,
     // which then sees the output too.
     std::atomic<State> state{IDLE};
@@ -65,6 +70,8 @@ public:
     LZ4BlockPool& operator=(const LZ4BlockPool&) = delete;
 
     size_t threadCount() const { return m_threads.size(); }
+    // A thread waits with nothing to do (none is coming to it).
+    bool hasIdleThread();
     // Queues a job for the threads.
     void submit(LZ4BlockJob* job);
     // Returns once the job is done; a job no thread has taken yet is coded

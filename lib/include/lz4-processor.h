@@ -7,6 +7,7 @@
 
 #include <lz4frame.h>
 
+#include "lz4-hard-block-policy.h"
 #include "lz4-mode-chooser.h"
 
 // Compresses one direction of a byte stream into a single LZ4 frame, ended
@@ -77,19 +78,24 @@ public:
     // The link stood waiting for a coded block (see LZ4ModeChooser). Not
     // counted shortly after a block coded hard: the link was the limit
     // then, and the blocks behind go to the fast coder again; a try of
-    // storing would only fill the socket at a slow link's pace.
+    // storing would only fill the socket at a slow link's pace. A hard
+    // block waited for stops hard coding for a while (LZ4HardBlockPolicy).
     void LinkWaited();
     // The link drains slower than the block threads fill it, told before the
-    // next block taken (Submit or TakeStoredBlock, and only for it): a block
-    // submitted goes to them to be coded hard (fewer bytes for the link) if
-    // a coded block waits before it, and may take one of the slots kept for
-    // such a link; while blocks are stored for speed, it decides whether
+    // next block taken (Submit or TakeStoredBlock, and only for it), with the
+    // bytes the socket holds unsent: a block submitted may go to the hard
+    // coder where those bytes and the coded blocks before it keep the line
+    // busy meanwhile (LZ4HardBlockPolicy), and may take one of the slots kept
+    // for such a link; while blocks are stored for speed, it decides whether
     // compressing is tried again.
-    void LinkBacklogged()
+    void LinkBacklogged(size_t unsent)
     {
         m_link_backlogged = true;
+        m_backlog_bytes = unsent;
         m_chooser.linkBacklogged();
     }
+    // The socket took `bytes` of the frame: the rate the line drains at.
+    void WireSent(size_t bytes) { m_hard.sent(bytes); }
     // The clock the choice between compressing and storing measures by
     // (tests; by default the steady clock). Before the first block.
     void UseClock(LZ4ModeChooser::Clock now)
@@ -107,6 +113,11 @@ public:
         m_start_storing = true;
         m_chooser.startStoring();
     }
+    // The choice of blocks to code hard (tests: one on a clock of their own).
+    void UseHardBlockPolicy(const LZ4HardBlockPolicy& policy) { m_hard = policy; }
+    const LZ4HardBlockPolicy& HardBlockPolicy() const { return m_hard; }
+    // Blocks handed out that the hard coder coded.
+    size_t BlocksCodedHard() const { return m_hard_blocks; }
     // The most blocks in flight at once: while the link is backlogged; two
     // fewer otherwise.
     size_t BlocksInFlight() const { return m_slots.size(); }
@@ -122,8 +133,8 @@ private:
     long submitBlock(const void* buffer, size_t length, bool may_use_threads, const Lend& lend);
     // Releases the bytes a slot's block was coded from in place, if any.
     static void releaseInput(Slot* slot);
-    // Blocks in flight already coded, waiting to be handed out.
-    size_t codedInFlight() const;
+    // What lies before the next block, for the hard coder's choice.
+    LZ4HardBlockPolicy::Ahead aheadOfNext(bool backlogged) const;
 
     LZ4F_preferences_t* m_lz4_comp_pref;
     LZ4F_compressionContext_t* m_lz4_comp;
@@ -148,8 +159,12 @@ private:
     unsigned m_store_run = 0;
     // The block in flight that tries compression again after a run.
     Slot* m_probe = nullptr;
-    // Set by LinkBacklogged for the next block taken.
+    // Set by LinkBacklogged for the next block taken, with the socket's
+    // unsent bytes.
     bool m_link_backlogged = false;
+    size_t m_backlog_bytes = 0;
+    LZ4HardBlockPolicy m_hard;
+    size_t m_hard_blocks = 0;
     // Blocks taken since the last one coded hard, up to kHardQuiet.
     static constexpr unsigned kHardQuiet = 16;
     unsigned m_since_hard = kHardQuiet;

@@ -11,7 +11,7 @@ const char* const kComponent = "bandwidth_debug";
 const std::chrono::seconds kFreshness(2);
 // bytes * 976 / limit is the time in microseconds the bytes take at the limit
 // in KB/s (1 000 000 / 1024, truncated); both ends of a connection pace alike.
-const uint64_t kUsPerByteAtOneKBps = 976;
+const uint64_t kNsPerByteAtOneKBps = 976 * 1000;
 
 int64_t toMicroseconds(EngineClock::duration d)
 {
@@ -61,7 +61,7 @@ void BandwidthRecord::dump() const
 }
 
 BandwidthCalculator::BandwidthCalculator(uint64_t max_kBps)
-    : m_max_kBps(max_kBps), m_records(kTotalRecordSize), m_paced_until()
+    : m_records(kTotalRecordSize), m_pace(max_kBps, kNsPerByteAtOneKBps)
 {
 }
 
@@ -113,39 +113,30 @@ uint64_t BandwidthCalculator::getUsTimeWait(void* transfer, uint64_t bytes)
     single.records.pushBack({now, bytes});
     single.records.checkFresh(now);
 
-    if (bytes == 0 || m_max_kBps == 0)
+    if (bytes == 0 || !m_pace.limits())
         return 0;
     single.last_check = now;
-    return chargePace(now, bytes);
-}
-
-uint64_t BandwidthCalculator::chargePace(EngineClock::time_point now, uint64_t bytes)
-{
     // One pace for the whole direction: every byte of every connection is
     // charged to it, and a connection waits only while the direction is
     // ahead of it. A connection that joins for one small file and leaves at
     // its end pays exactly its bytes, and a wait that ended late (the
     // loop's timers are coarse) is made up by the next bytes instead of lost.
-    const EngineClock::time_point earliest = now - kPaceSlack;
-    if (m_paced_until < earliest)
-        m_paced_until = earliest;
-    // In nanoseconds: a small chunk at a high limit takes a few microseconds,
-    // and truncating each to whole ones would let the direction run over.
-    m_paced_until += std::chrono::nanoseconds(bytes * kUsPerByteAtOneKBps * 1000 / m_max_kBps);
-    const int64_t ahead = toMicroseconds(m_paced_until - now);
-    if (ahead < static_cast<int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(kLeastWait).count()))
+    return waitUs(m_pace.charge(now, bytes, kPaceSlack));
+}
+
+uint64_t BandwidthCalculator::waitUs(qelt::Pace::duration ahead)
+{
+    const int64_t us = toMicroseconds(ahead);
+    if (us < static_cast<int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(kLeastWait).count()))
         return 0;
-    return static_cast<uint64_t>(ahead);
+    return static_cast<uint64_t>(us);
 }
 
 uint64_t BandwidthCalculator::getUsUntilFree() const
 {
-    if (m_max_kBps == 0)
+    if (!m_pace.limits())
         return 0;
-    const int64_t ahead = toMicroseconds(m_paced_until - m_clock.now());
-    if (ahead < static_cast<int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(kLeastWait).count()))
-        return 0;
-    return static_cast<uint64_t>(ahead);
+    return waitUs(m_pace.ahead(m_clock.now()));
 }
 
 uint64_t BandwidthCalculator::getUsPerBytes(void* transfer, uint64_t per) const

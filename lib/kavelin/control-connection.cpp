@@ -125,7 +125,11 @@ bool ControlConnection::readCommand()
     event_del(m_read_event);
     // The same codec and limits as a blocking reader: commands are small
     // maps, and any local process can connect here, so no file values.
+    // Silent: the command has not shown the engine's key yet, so whatever
+    // the codec would say of it is a stranger's to repeat at will; the
+    // refusal is counted in the throttled line of its ending instead.
     PStream stream;
+    stream.SetSilent(true);
     stream.SetFileValuesAllowed(false);
     stream.SetReceiveBudget(m_limits.max_bytes, m_limits.max_values);
     PObject request;

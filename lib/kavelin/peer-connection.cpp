@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <unordered_set>
 
 #include "kavelin/error-code.h"
 #include "kavelin/task-lifecycle.h"
@@ -194,8 +195,10 @@ void PeerConnection::adjustTransfers()
     if (m_side == TRANSFER_SIDE_CLIENT)
         watchTasks();
     size_t failed_attempts = 0;
+    size_t dropped_after_set_up = 0;
     bool changed_on_the_way = false;
     bool proven = false;
+    const std::unordered_set<const TcpTransfer*> retired = retireFormerSessions();
     for (auto it = m_tcp_transfers.begin(); it != m_tcp_transfers.end();) {
         TcpTransfer* transfer = *it;
         if (!transfer->isAborted()) {
@@ -215,12 +218,17 @@ void PeerConnection::adjustTransfers()
             QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] peer-connection(%d): Detect ssl changed\n");
             m_ssl_changed = true;
         }
-        // Connections of old settings were ended by this end, not the link.
-        const bool current = transfer->isEncrypted() == m_encrypted && transfer->isCompressed() == m_compressed;
+        // Connections of old settings or of a former session were ended by
+        // this end, not the link.
+        const bool current = transfer->isEncrypted() == m_encrypted && transfer->isCompressed() == m_compressed &&
+                             retired.count(transfer) == 0;
         if (transfer->hasProvenLink())
             proven = true;
-        else if (m_side == TRANSFER_SIDE_CLIENT && current)
+        else if (m_side == TRANSFER_SIDE_CLIENT && current) {
             ++failed_attempts;
+            if (transfer->endedUnheardAfterSetUp())
+                ++dropped_after_set_up;
+        }
         changed_on_the_way =
             changed_on_the_way || transfer->getLastError() == ProjectVardo::ERR_HANDSHAKE_CHANGED;
         it = m_tcp_transfers.erase(it);
@@ -235,10 +243,21 @@ void PeerConnection::adjustTransfers()
     if (changed_on_the_way)
         spendRetriesOfWaitingTasks("the data connection's handshake was changed on the way",
                                    ProjectVardo::ERR_HANDSHAKE_CHANGED);
-    if (failed_attempts > 0)
-        noteConnectFailure(failed_attempts, changed_on_the_way);
+    // A round whose every failed connection the server answered, agreed to
+    // and then dropped unheard meets no peer out of reach: its layers were
+    // changed on the way where only the server could see it, and a
+    // connection of the round that merely stayed up proves nothing of that.
+    // Otherwise a connection that worked proves the link: the others of its
+    // round failed on their seeds (one the other end no longer held), and
+    // their use is tried again at once rather than after a back-off.
+    const bool changed_round =
+        changed_on_the_way || (failed_attempts > 0 && dropped_after_set_up == failed_attempts);
+    if (failed_attempts > 0 && changed_round)
+        noteConnectFailure(failed_attempts, true);
     else if (proven)
         noteConnectSuccess();
+    else if (failed_attempts > 0)
+        noteConnectFailure(failed_attempts, false);
 
     PeerStatus status;
     countTransfers(status);
@@ -249,6 +268,33 @@ void PeerConnection::adjustTransfers()
     }
     for (TcpTransfer* transfer : m_tcp_transfers)
         activate(transfer);
+}
+
+std::unordered_set<const TcpTransfer*> PeerConnection::retireFormerSessions()
+{
+    std::unordered_set<const TcpTransfer*> retired;
+    VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
+    if (m_side != TRANSFER_SIDE_CLIENT || !manager)
+        return retired;
+    // A login with a new seed while connections of the old one are up (or a
+    // reset of the peer's seeds): their seeds and token windows are no
+    // longer the peer's, so they could take no task and would never break
+    // for the pool to replace them. They go, and the pool opens connections
+    // that present the new session's seeds.
+    for (TcpTransfer* transfer : m_tcp_transfers) {
+        const uint64_t seed = transfer->getTransferSeed();
+        if (transfer->isAborted() || seed == 0 || manager->isTransferSeedOfSession(seed, m_peer_id))
+            continue;
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] peer-connection(%d): peer %llu: a data connection of a former session is closed\n",
+               static_cast<unsigned long long>(m_peer_id));
+        if (transfer->getHelper())
+            transfer->abortTransfer();
+        else
+            transfer->abort();
+        retired.insert(transfer);
+    }
+    return retired;
 }
 
 void PeerConnection::keepClientPool(const PeerStatus& status)
@@ -614,7 +660,9 @@ bool PeerConnection::checkConnection()
     countTransfers(status);
     if (!status.idle_active.empty() && !status.idle_passive.empty() && !status.report.empty())
         return true;
-    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] peer-connection(%d): TCP not available for peer %llu\n",
+    // Asked every second while a login's data connections are being made:
+    // "not yet" is the usual answer then, not a fault.
+    QM_LOG(Logger::L_DEBUG, kComponent, L"[DEBUG] peer-connection(%d): TCP not available for peer %llu\n",
            static_cast<unsigned long long>(m_peer_id));
     return false;
 }

@@ -34,7 +34,8 @@ ResumeInfo::ResumeInfo()
     : token(0), resume_id(0), peer_id(0), command(static_cast<Command>(0)), is_udp(false),
       mtime(0), total(0), progress(0), update_time(0), last_progress(0), last_update_time(0),
       error(ProjectVardo::ERR_OK), local_state(RI_WAITING), remote_state(RI_WAITING),
-      user_action(UA_NONE), start_time(0), finish_time(0), elapsed_time(0), given_up(false)
+      user_action(UA_NONE), start_time(0), finish_time(0), elapsed_time(0), given_up(false),
+      started_again(false)
 {
 }
 

@@ -85,7 +85,7 @@ bool SourceChange::restartOrFail(VardoCoreManager* manager, uint64_t resume_id)
     }
     info.error = ProjectVardo::ERR_OK;
     info.remote_state = ResumeInfo::RI_WAITING;
-    return TaskLifecycle(manager).store(info, TaskLifecycle::RESET, "its file changed while it was sent");
+    return TaskLifecycle(manager).replacedRecord(info, TaskLifecycle::RESET, "its file changed while it was sent");
 }
 
 uint64_t SourceChange::mtimeOf(const struct stat& st)

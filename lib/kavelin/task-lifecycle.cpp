@@ -287,7 +287,7 @@ bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCo
     return false;
 }
 
-bool TaskLifecycle::store(ResumeInfo& info, Step step, const char* why)
+bool TaskLifecycle::replacedRecord(ResumeInfo& info, Step step, const char* why)
 {
     if (!m_store)
         return false;

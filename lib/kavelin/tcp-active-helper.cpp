@@ -503,7 +503,7 @@ int TcpActiveHelper::preAbort()
         // push asks it first.
         if (info.command == C_PUSH)
             info.error = ProjectVardo::ERR_IO;
-        m_transfer->lifecycle().store(info, TaskLifecycle::ASKED, "its connection ended first");
+        m_transfer->lifecycle().replacedRecord(info, TaskLifecycle::ASKED, "its connection ended first");
     }
     return 0;
 }

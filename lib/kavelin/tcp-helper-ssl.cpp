@@ -17,6 +17,26 @@ const char* const kComponent = "default_component";
 // Encrypted records gathered for one send (several full records).
 const size_t kTlsWriteGatherBytes = 128 * 1024;
 
+// Whether a handshake's error says the other end speaks no TLS here: bytes
+// that are no TLS record, or an orderly end before its first record (a
+// plain end closes on a hello it cannot read). A reset says nothing.
+bool otherEndSpeaksNoTls(unsigned long error)
+{
+    if (ERR_GET_LIB(error) != ERR_LIB_SSL)
+        return false;
+    switch (ERR_GET_REASON(error)) {
+    case SSL_R_WRONG_VERSION_NUMBER:
+    case SSL_R_PACKET_LENGTH_TOO_LONG:
+    case SSL_R_HTTP_REQUEST:
+    case SSL_R_HTTPS_PROXY_REQUEST:
+    case SSL_R_UNEXPECTED_RECORD:
+    case SSL_R_UNEXPECTED_EOF_WHILE_READING:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void TcpHelper::setServerCertificatePaths(const std::string& key_path, const std::string& chain_path)
@@ -95,8 +115,10 @@ int TcpHelper::doSslHandshake()
         return -1;
     default: {
         unsigned long e;
-        while ((e = ERR_get_error()) != 0)
+        while ((e = ERR_get_error()) != 0) {
+            m_handshake_met_no_tls = m_handshake_met_no_tls || otherEndSpeaksNoTls(e);
             QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): more error %d\n", static_cast<int>(e));
+        }
         return -1;
     }
     }
@@ -138,8 +160,12 @@ int TcpHelper::initializeCompressors()
 int TcpHelper::sslHandshakeStep()
 {
     int r = doSslHandshake();
-    if (r < 0)
+    if (r < 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): handshake failed\n");
+        // Right after an answer that agreed to TLS: the two ends disagree.
+        if (m_handshake_met_no_tls)
+            return layerChangedOnTheWay("TLS", "no TLS handshake");
+    }
     return r;
 }
 

@@ -74,6 +74,41 @@ void TcpHelper::setSpeed(uint64_t kib_per_second)
         m_read_context.max_speed = kib_per_second;
 }
 
+bool TcpHelper::readsFirstObjectAfterHandshake() const
+{
+    return m_transfer->getTransferSide() == TRANSFER_SIDE_CLIENT && m_object_read_end == 0;
+}
+
+int TcpHelper::layerChangedOnTheWay(const char* layer, const char* seen)
+{
+    QM_LOG(Logger::L_ERR, kComponent,
+           L"[ERROR] tcp-helper(%d): the other end's first bytes after the handshake are %s (TLS %s, LZ4 %s agreed): "
+           L"the %s layer was changed on the way\n",
+           seen, m_transfer->isEncrypted() ? "on" : "off", m_transfer->isCompressed() ? "on" : "off", layer);
+    m_error_code = ProjectVardo::ERR_HANDSHAKE_CHANGED;
+    return -1;
+}
+
+int TcpHelper::failRead(const wchar_t* what, const PSocketStream& stream, int stream_error)
+{
+    // A socket that failed or ended says nothing of the layers; bytes that
+    // came and make no sense in the agreed ones do.
+    if (stream_error != PSocketStream::ERR_IO && stream_error != PSocketStream::ERR_WOULD_BLOCK &&
+        stream.GetLastFileError() == 0 && readsFirstObjectAfterHandshake()) {
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): %s (%d)\n", what, stream_error);
+        // An LZ4 frame begins with 0x04, a TLS record with 0x14 to 0x17.
+        const int tag = stream.LastUnknownTag();
+        if (tag >= 0x14 && tag <= 0x17)
+            return layerChangedOnTheWay("TLS", "a TLS record");
+        if (tag == 0x04)
+            return layerChangedOnTheWay("LZ4", "an LZ4 frame");
+        if (m_transfer->isCompressed())
+            return layerChangedOnTheWay("LZ4", "no LZ4 frame");
+        return layerChangedOnTheWay("LZ4 or TLS", "no object of this protocol");
+    }
+    return failStream(what, stream, stream_error);
+}
+
 int TcpHelper::failStream(const wchar_t* what, const PSocketStream& stream, int stream_error)
 {
     QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): %s (%d)\n", what, stream_error);
@@ -94,7 +129,7 @@ int TcpHelper::readHeader()
         if (r == PSocketStream::ERR_WOULD_BLOCK)
             return progressOf(stream);
         if (r != PSocketStream::ERR_OK)
-            return failStream(L"stream recv failed", stream, r);
+            return failRead(L"stream recv failed", stream, r);
     }
     // The last header is not cleared: a header of the same keys (every
     // request or report of a connection) is read into its members.
@@ -102,7 +137,7 @@ int TcpHelper::readHeader()
     if (r == PSocketStream::ERR_WOULD_BLOCK)
         return progressOf(stream);
     if (r != PSocketStream::ERR_OK)
-        return failStream(L"stream get next object failed", stream, r);
+        return failRead(L"stream get next object failed", stream, r);
     objectRead(true);
     if (skipObject())
         return 0;

@@ -403,7 +403,7 @@ int TcpPassiveHelper::makeReceivingInfo()
     if (prepareReceiveTarget(offset) < 0)
         return -1;
     m_read_context.stream.ExpectRecvPayload(length);
-    if (!m_transfer->lifecycle().store(m_cached_info, TaskLifecycle::STARTED, "its receipt began")) {
+    if (!m_transfer->lifecycle().replacedRecord(m_cached_info, TaskLifecycle::STARTED, "its receipt began")) {
         // Its temporary file is named by no task: it goes at once.
         if (!m_cached_info.temp_path.empty())
             ::unlink(m_cached_info.temp_path.c_str_utf8());
@@ -438,7 +438,7 @@ int TcpPassiveHelper::processPushHeader()
     // Whatever refused the header, its file object must not land anywhere.
     m_drop_next_file = true;
     if (m_error_code != ProjectVardo::ERR_JOB_PAUSED && m_cached_info.resume_id != 0) {
-        m_transfer->lifecycle().store(m_cached_info, TaskLifecycle::FAILED, "its push was refused");
+        m_transfer->lifecycle().replacedRecord(m_cached_info, TaskLifecycle::FAILED, "its push was refused");
         if (isClientSide())
             ReceiptLeftovers::dropFailedReceipt(m_transfer->getManager(), m_cached_info.resume_id);
     }
@@ -490,7 +490,7 @@ int TcpPassiveHelper::makePushInfo()
     m_cached_info.progress = offset <= m_cached_info.total ? offset : 0;
     m_cached_info.error = ProjectVardo::ERR_OK;
     m_cached_info.remote_state = ResumeInfo::RI_RUNNING;
-    const bool stored = m_transfer->lifecycle().store(m_cached_info, TaskLifecycle::ASKED, "the other end asked for it");
+    const bool stored = m_transfer->lifecycle().replacedRecord(m_cached_info, TaskLifecycle::ASKED, "the other end asked for it");
     HeldSources& held = m_transfer->getController()->heldSources();
     if (stored && opened.get() >= 0) {
         held.hold(m_transfer->getPeerId(), m_cached_info.token, opened.release(), st);
@@ -516,7 +516,7 @@ int TcpPassiveHelper::processPullHeader()
         return 0;
     }
     if (m_error_code != ProjectVardo::ERR_JOB_PAUSED && m_cached_info.resume_id != 0)
-        m_transfer->lifecycle().store(m_cached_info, TaskLifecycle::FAILED, "its pull was refused");
+        m_transfer->lifecycle().replacedRecord(m_cached_info, TaskLifecycle::FAILED, "its pull was refused");
     return -1;
 }
 
@@ -552,7 +552,7 @@ int TcpPassiveHelper::readFile()
         if (r == PSocketStream::ERR_WOULD_BLOCK)
             return stepResult(stream);
         if (r != PSocketStream::ERR_OK)
-            return failStream(L"stream recv failed", stream, r);
+            return failRead(L"stream recv failed", stream, r);
     }
     m_read_file.clear();
     PSocketStream::ErrorCode r = stream.GetNextAvailibleReceivedObject(m_read_file);
@@ -561,7 +561,7 @@ int TcpPassiveHelper::readFile()
     if (r == PSocketStream::ERR_WOULD_BLOCK)
         return stepResult(stream);
     if (r != PSocketStream::ERR_OK)
-        return failStream(L"stream get next object failed", stream, r);
+        return failRead(L"stream get next object failed", stream, r);
     objectRead(false);
     if (processFile() < 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-passive-helper(%d): failed to processFile, m_read_file: %s\n",

@@ -56,38 +56,72 @@ int TcpReportHelper::handleWrite()
             items.push_back(std::move(item));
             report.clear();
         } while (items.size() < kMaxBatch && controller->popReport(peer_id, report));
-        // The stream keeps the batch as it is until the next one: the
-        // reports are taken back from there if the batch is cut short, not
-        // copied aside for every report that leaves whole.
+        // The stream keeps the batch as it is while it is written: the
+        // reports are taken back from there if the batch is cut short, and
+        // moved (not copied) aside once it left whole.
         m_write_context.stream.SetBatchSend(std::move(batch));
         m_write_context.state = TRANSFER_HEADER;
     }
-    if (m_write_context.state == TRANSFER_HEADER)
-        return writeHeader();
-    return 0;
+    if (m_write_context.state != TRANSFER_HEADER)
+        return 0;
+    const int r = writeHeader();
+    if (r >= 0 && m_write_context.state == TRANSFER_DONE)
+        keepWrittenBatch();
+    return r;
+}
+
+void TcpReportHelper::keepWrittenBatch()
+{
+    forgetDelivered();
+    const EngineClock::time_point now = m_transfer->clock().now();
+    PObject& batch = m_write_context.stream.GetCurrentObject();
+    if (!batch.isMap() || !batch.hasMember("array"))
+        return;
+    for (PObject& item : batch["array"].asArray()) {
+        if (!item.isMap() || !item.hasMember("report"))
+            continue;
+        m_written.push_back(Written{now, PObject()});
+        // The stream is done with the batch: its reports move out of it.
+        m_written.back().report.swap(item["report"]);
+    }
+}
+
+void TcpReportHelper::forgetDelivered()
+{
+    const EngineClock::time_point now = m_transfer->clock().now();
+    while (!m_written.empty() && now - m_written.front().at >= kDeliveredAfter)
+        m_written.pop_front();
 }
 
 int TcpReportHelper::preAbort()
 {
+    TransferController* controller = m_transfer->getController();
+    const uint64_t peer_id = m_transfer->getPeerId();
+    // Whether the other end read what went into the socket is unknown;
+    // sending a report twice is harmless (the far end ignores a report for
+    // a finished task), losing one leaves a task waiting for the watchdog
+    // and then spends one of its refusals.
+    forgetDelivered();
+    size_t requeued = m_written.size();
+    for (Written& written : m_written)
+        controller->pushReport(peer_id, written.report);
+    m_written.clear();
     if (m_write_context.state == TRANSFER_HEADER) {
-        // Which items already reached the socket is unknown; sending one twice
-        // is harmless (the far end ignores a report for a finished task),
-        // losing one leaves a task running for ever.
         PObject& batch = m_write_context.stream.GetCurrentObject();
-        size_t requeued = 0;
         if (batch.isMap() && batch.hasMember("array")) {
             for (PObject& item : batch["array"].asArray()) {
                 if (!item.isMap() || !item.hasMember("report"))
                     continue;
-                m_transfer->getController()->pushReport(m_transfer->getPeerId(), item["report"]);
+                controller->pushReport(peer_id, item["report"]);
                 ++requeued;
             }
         }
         // Nothing of the batch is sent after this: the stream lets go of it.
         m_write_context.stream.ClearState();
+    }
+    if (requeued > 0)
         QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-report-helper(%d): requeued %d reports\n",
                static_cast<int>(requeued));
-    }
     m_write_context.state = TRANSFER_DONE;
     return 0;
 }
@@ -313,6 +347,6 @@ void TcpReportHelper::resetTask(ResumeInfo& info, uint64_t code)
     info.error = ProjectVardo::ERR_OK;
     info.remote_state = ResumeInfo::RI_WAITING;
     info.fragments.clear();
-    TaskLifecycle(manager).store(info, TaskLifecycle::RESET, "the other end refused its token");
+    TaskLifecycle(manager).replacedRecord(info, TaskLifecycle::RESET, "the other end refused its token");
     m_transfer->getController()->controlPeerWrite(m_transfer->getPeerId(), true, TRANSFER_USE_ACTIVE);
 }

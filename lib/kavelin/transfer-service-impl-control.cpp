@@ -11,6 +11,7 @@
 #include "kavelin/rate-controller.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/transfer-service-impl.h"
+#include "kavelin/transfer-service-ipc.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
 #include "protocol/pobject.h"
@@ -188,7 +189,7 @@ int TransferServiceImpl::handleControlRequest(const PObject& cmd, PObject& respo
         if (peer && peer->checkConnection())
             response["success"] = true;
         else
-            response["error"] = "Data channel not ready";
+            response["error"] = TransferServiceIpc::kDataChannelNotReady;
     } else if (action == "count_data_connections") {
         PeerConnection* peer = getPeerConnection(cmd["peer_id"].asUInt64());
         response["count"] = static_cast<int32_t>(peer ? peer->countWorkingConnections() : 0);

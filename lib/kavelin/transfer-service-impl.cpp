@@ -394,6 +394,8 @@ bool TransferServiceImpl::setSocketPeerId(cross::socket_t socket, uint64_t peer_
 void TransferServiceImpl::addPeer(uint64_t peer_id, TransferSide side, ConnectMethod method, const std::string& ip,
                                   int port)
 {
+    // A login on a live peer keeps the peer (reconnect_peer moves it): the
+    // connections of a former session are retired by its next tick.
     if (peer_connection_table.count(peer_id))
         return;
     PeerConnection* peer = new PeerConnection(m_controller, peer_id, side, method, ip, port);

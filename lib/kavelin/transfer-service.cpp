@@ -135,8 +135,14 @@ Delivery deliverOnce(const EngineClock& clock, int port, const PObject& stamped,
         return Delivery::Failed;
     }
     if (response->hasMember("error")) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): ipc response error: %s\n",
-               (*response)["error"].toLogString());
+        // Data connections not up yet is what every login hears until they
+        // are: a state the caller waits out, not a failure.
+        if ((*response)["error"].asString() == TransferServiceIpc::kDataChannelNotReady)
+            QM_LOG(Logger::L_DEBUG, kComponent, L"[DEBUG] transfer-service(%d): ipc response: %s\n",
+                   (*response)["error"].toLogString());
+        else
+            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service(%d): ipc response error: %s\n",
+                   (*response)["error"].toLogString());
         return Delivery::Failed;
     }
     return Delivery::Acted;

@@ -19,6 +19,13 @@ const uint64_t kAbortedTokenLifetimeMs = 10000;
 // Unsure transfer seeds past which no fresh one is taken beyond what the
 // other end surely drew.
 const size_t kUnsureSeedsKept = 64;
+// Seeds set aside as likely spent that are kept to be tried again.
+const size_t kSetAsideKept = 256;
+// Tries of one round of the pool (a connection of each use): once that many
+// failed since the last answer, every kSetAsideEvery-th take goes to a seed
+// set aside.
+const uint64_t kRoundOfTries = 3;
+const uint64_t kSetAsideEvery = 3;
 
 } // namespace
 
@@ -77,6 +84,8 @@ bool VardoCoreManagerImplDefault::setPeerSeed(uint64_t peer_id, uint64_t seed)
             removeTransfer(spare.first);
         for (const auto& spare : known->second.unsure)
             removeTransfer(spare.first);
+        for (const auto& spare : known->second.set_aside)
+            removeTransfer(spare.first);
         m_peer_seed_infos.erase(known);
     }
     PeerSeedInfo& peer = m_peer_seed_infos[peer_id];
@@ -113,6 +122,7 @@ uint64_t VardoCoreManagerImplDefault::generateNewTransferSeedForPeer(uint64_t pe
     peer.transfer_seeds.push_back(seed);
     TransferSeedInfo& transfer = m_transfer_seed_infos[seed];
     transfer.peer_id = peer_id;
+    transfer.peer_seed = peer.peer_seed;
     transfer.position = ++peer.drawn;
     transfer.token_generator.seed(seed);
     for (int i = 0; i < kTokenWindow; ++i)
@@ -141,7 +151,10 @@ uint64_t VardoCoreManagerImplDefault::generateNewTokenForTransfer(uint64_t trans
 
 void VardoCoreManagerImplDefault::consumeSpareToken(uint64_t transfer_seed, token_t token)
 {
-    TransferSeedInfo& transfer = m_transfer_seed_infos[transfer_seed];
+    auto found = m_transfer_seed_infos.find(transfer_seed);
+    if (found == m_transfer_seed_infos.end())
+        return;
+    TransferSeedInfo& transfer = found->second;
     // A window holds a token once, and the other end spends them about in
     // the order they were made: the search mostly stops at the front.
     auto spare = std::find(transfer.tokens.begin(), transfer.tokens.end(), token);
@@ -171,6 +184,20 @@ bool VardoCoreManagerImplDefault::takeTransferSeed(uint64_t peer_id, uint64_t& t
         // The other end never read it: it still holds it.
         transfer_seed = info.returned.front().first;
         info.returned.pop_front();
+        info.unanswered[transfer_seed] = attempt;
+        return true;
+    }
+    // A round's worth of tries failed since the last answer: every third
+    // take goes to a seed set aside as likely spent, oldest first (see
+    // releaseTransferSeed), in case a proxy's closes set it aside.
+    if (!info.set_aside.empty() && info.failures_since_answer >= kRoundOfTries &&
+        ++info.takes_while_stuck % kSetAsideEvery == 0) {
+        transfer_seed = info.set_aside.front().first;
+        attempt = info.set_aside.front().second;
+        info.set_aside.pop_front();
+        attempt.set_aside = true;
+        attempt.refused = false;
+        attempt.answered_at_take = info.answered;
         info.unanswered[transfer_seed] = attempt;
         return true;
     }
@@ -252,6 +279,16 @@ bool VardoCoreManagerImplDefault::takeTransferSeed(uint64_t peer_id, uint64_t& t
     return true;
 }
 
+void VardoCoreManagerImplDefault::dropOldestSetAside(PeerSeedInfo& info)
+{
+    // Only answers lost after the other end read them fill the list; past
+    // its bound the oldest, tried most often, goes for good.
+    while (info.set_aside.size() > kSetAsideKept) {
+        removeTransfer(info.set_aside.front().first);
+        info.set_aside.pop_front();
+    }
+}
+
 uint64_t VardoCoreManagerImplDefault::positionOf(uint64_t transfer_seed) const
 {
     auto record = m_transfer_seed_infos.find(transfer_seed);
@@ -325,15 +362,38 @@ bool VardoCoreManagerImplDefault::confirmTransferSeed(uint64_t transfer_seed)
         info.fresh_answered = true;
     else if (attempt->second.resends > 0)
         info.fresh_answered = false;
+    const bool was_set_aside = attempt->second.set_aside;
     info.unanswered.erase(attempt);
     ++info.answered;
+    info.failures_since_answer = 0;
+    info.takes_while_stuck = 0;
+    info.answered_reach = std::max(info.answered_reach, transfer->second.position + 1);
+    if (was_set_aside) {
+        // A seed taken for spent was held: the closes that set seeds aside
+        // came from the way, not from the other end. Every seed set aside
+        // is tried again, and none counts as spent any more.
+        QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
+               L"[INFO] vardo-core-manager-impl-default-seeds(%d): a transfer seed set aside was answered: "
+               L"%d set aside tried again\n",
+               static_cast<int>(info.set_aside.size()));
+        for (auto& held : info.set_aside) {
+            held.second.set_aside = false;
+            held.second.refused = false;
+            info.unsure.push_back(held);
+        }
+        info.set_aside.clear();
+        info.spent = 0;
+        info.surely_held = uint64_t(kTransferSeedWindow);
+    }
     for (auto& unsure : info.unsure)
         unsure.second.failed_since_answer = false;
+    for (auto& held : info.set_aside)
+        held.second.failed_since_answer = false;
     info.fresh_turn = false;
     // It held this seed, and drew one more on reading it; it drew one more
     // for each seed it answered too.
-    info.surely_held = std::max({info.surely_held, transfer->second.position + 1,
-                                 uint64_t(kTransferSeedWindow) + info.answered + info.spent});
+    info.surely_held = std::max(
+        {info.surely_held, info.answered_reach, uint64_t(kTransferSeedWindow) + info.answered + info.spent});
     return true;
 }
 
@@ -358,20 +418,24 @@ bool VardoCoreManagerImplDefault::releaseTransferSeed(uint64_t transfer_seed)
                        tag);
                 return true;
             }
-            // Refused again though the other end surely drew it when it was
-            // taken, with others answered meanwhile (the link works): it read
-            // it before. Only the other end's own close is a refusal: a reset
-            // or a loss on the way (an outage between two answers) says
-            // nothing of the seed, and dropping one the other end still
-            // holds could leave none of its window to present.
-            const bool spent = tried.refused && tried.resends > 0 && tried.within_window &&
-                               (info.answered != tried.answered_at_take || info.answered != tried.answered_at_failure);
             if (tried.fresh_probe)
                 info.fresh_answered = false;
-            if (!spent) {
-                SeedAttempt failed = tried;
-                failed.answered_at_failure = info.answered;
-                failed.failed_since_answer = true;
+            ++info.failures_since_answer;
+            SeedAttempt failed = tried;
+            failed.answered_at_failure = info.answered;
+            failed.failed_since_answer = true;
+            // Refused again though the other end surely drew it when it was
+            // taken, with others answered meanwhile (the link works): it
+            // most likely read it before. Yet an orderly close before the
+            // answer may be a proxy's on the way that could not reach the
+            // other end, which this end cannot tell from a refusal, and a
+            // seed dropped while the other end still holds it is a place of
+            // its window lost until the next login. So it is set aside, not
+            // dropped: tried only while nothing else is answered, and once
+            // one set aside is answered, every one is tried again.
+            const bool spent = !tried.set_aside && tried.refused && tried.resends > 0 && tried.within_window &&
+                               (info.answered != tried.answered_at_take || info.answered != tried.answered_at_failure);
+            if (!spent && !tried.set_aside) {
                 info.unsure.emplace_back(transfer_seed, failed);
                 QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
                        L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s sent, never answered: "
@@ -379,19 +443,23 @@ bool VardoCoreManagerImplDefault::releaseTransferSeed(uint64_t transfer_seed)
                        tag);
                 return true;
             }
-            // It drew one more on reading it: so much more of its window is sure.
-            ++info.spent;
-            info.surely_held =
-                std::max(info.surely_held, uint64_t(kTransferSeedWindow) + info.answered + info.spent);
+            info.set_aside.emplace_back(transfer_seed, failed);
+            if (tried.set_aside)
+                return true;
             QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
                    L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s refused again while others "
-                   L"were answered: spent, dropped\n",
+                   L"were answered: likely spent, set aside\n",
                    tag);
+            dropOldestSetAside(info);
+            return true;
         } else {
             for (const auto& held : info.unsure)
                 if (held.first == transfer_seed)
                     return true;
             for (const auto& held : info.returned)
+                if (held.first == transfer_seed)
+                    return true;
+            for (const auto& held : info.set_aside)
                 if (held.first == transfer_seed)
                     return true;
         }
@@ -404,9 +472,13 @@ bool VardoCoreManagerImplDefault::findPeerIdByTransferSeed(uint64_t transfer_see
     auto transfer = m_transfer_seed_infos.find(transfer_seed);
     if (transfer == m_transfer_seed_infos.end() || transfer->second.placed)
         return false;
+    auto peer = m_peer_seed_infos.find(transfer->second.peer_id);
+    // A seed left over from a peer's former seeds places nothing.
+    if (peer == m_peer_seed_infos.end())
+        return false;
     transfer->second.placed = true;
     peer_id = transfer->second.peer_id;
-    m_peer_seed_infos[peer_id].transfer_seeds.remove(transfer_seed);
+    peer->second.transfer_seeds.remove(transfer_seed);
     generateNewTransferSeedForPeer(peer_id);
     return true;
 }
@@ -468,6 +540,14 @@ bool VardoCoreManagerImplDefault::isTokenOfLiveTransfer(token_t token) const
     // A record a lookup made anew after the connection ended belongs to no peer.
     return transfer != m_transfer_seed_infos.end() && transfer->second.peer_id == entry->second.peer_id &&
            transfer->second.peer_id != 0;
+}
+
+bool VardoCoreManagerImplDefault::isTransferSeedOfSession(uint64_t transfer_seed, uint64_t peer_id) const
+{
+    auto transfer = m_transfer_seed_infos.find(transfer_seed);
+    auto peer = m_peer_seed_infos.find(peer_id);
+    return transfer != m_transfer_seed_infos.end() && peer != m_peer_seed_infos.end() &&
+           transfer->second.peer_id == peer_id && transfer->second.peer_seed == peer->second.peer_seed;
 }
 
 bool VardoCoreManagerImplDefault::abortUnknownToken(token_t token)
@@ -556,6 +636,9 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id)
         if (position->info.token != 0)
             unindexToken(position->info.token, position, false);
         modifyTask(position, [](ResumeInfo& task) {
+            // Only a task that had bytes on their way lost anything.
+            if (task.progress > 0 || !task.fragments.empty())
+                task.started_again = true;
             cutOff(task, "its peer was reset");
             task.token = 0;
             task.progress = 0;

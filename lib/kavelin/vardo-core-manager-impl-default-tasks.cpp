@@ -88,6 +88,7 @@ bool VardoCoreManagerImplDefault::replaceTask(ResumeInfo& info)
     // user action is the user's.
     info.local_state = stored.local_state;
     info.given_up = stored.given_up;
+    info.started_again = stored.started_again;
     info.user_action = stored.user_action;
     const uint64_t now_ms = now();
     const bool was_running = stored.local_state == ResumeInfo::RI_RUNNING;
@@ -315,7 +316,13 @@ const ResumeInfo* VardoCoreManagerImplDefault::findTaskOfToken(token_t token) co
 
 bool VardoCoreManagerImplDefault::getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info)
 {
-    TransferSeedInfo& transfer = m_transfer_seed_infos[transfer_seed];
+    // A connection whose seed is gone (its peer was reset or logged in
+    // anew) takes no task: looking its seed up must not make an empty
+    // record that would hold it to no peer.
+    auto found = m_transfer_seed_infos.find(transfer_seed);
+    if (found == m_transfer_seed_infos.end())
+        return false;
+    TransferSeedInfo& transfer = found->second;
     const uint64_t peer_id = transfer.peer_id;
     if (m_resume_priority_queue.empty())
         return false;

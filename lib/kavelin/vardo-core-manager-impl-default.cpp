@@ -142,6 +142,9 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
             addTokenInfoIntoPObject(info, response["token_info"]);
     } else if (action == "is_token_of_live_transfer") {
         response["success"] = isTokenOfLiveTransfer(request["token"].asUInt64());
+    } else if (action == "is_transfer_seed_of_session") {
+        response["success"] =
+            isTransferSeedOfSession(request["transfer_seed"].asUInt64(), request["peer_id"].asUInt64());
     } else if (action == "abort_unknown_token") {
         response["success"] = abortUnknownToken(request["token"].asUInt64());
     } else if (action == "spend_refused_token") {

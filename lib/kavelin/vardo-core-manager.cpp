@@ -148,6 +148,12 @@ bool VardoCoreManager::isTokenOfLiveTransfer(const token_t& token)
     return m_impl->withStore([&](Store& store) { return store.isTokenOfLiveTransfer(token); });
 }
 
+bool VardoCoreManager::isTransferSeedOfSession(uint64_t transfer_seed, uint64_t peer_id)
+{
+    note("is_transfer_seed_of_session", peer_id);
+    return m_impl->withStore([&](Store& store) { return store.isTransferSeedOfSession(transfer_seed, peer_id); });
+}
+
 bool VardoCoreManager::getTokenInfoFromToken(const token_t& token, TokenInfo& info)
 {
     note("get_token_info_from_token", 0);

@@ -1,7 +1,7 @@
 #include "encoded_map.h"
 
-#include <cassert>
 #include <cstring>
+#include <stdexcept>
 
 #include "wire_format.h"
 
@@ -17,7 +17,9 @@ EncodedMap::EncodedMap(std::string& out, bool append) : m_out(out)
 void EncodedMap::key(Fields& fields, const char* name)
 {
     const size_t length = std::strlen(name);
-    assert(length <= 64);
+    // Checked in every build: a longer key would run past the inline bytes.
+    if (length > kMaxKeyBytes)
+        throw std::length_error("EncodedMap: a key longer than 64 bytes");
     fields.put(TAG_STRING, kTagBytes);
     fields.put(length, kStringLengthBytes);
     std::memcpy(fields.bytes + fields.size, name, length);

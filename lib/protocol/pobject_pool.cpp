@@ -80,6 +80,9 @@ void* take(size_t bytes)
 #ifdef QM_POBJECT_POOL_OFF
     return ::operator new(bytes);
 #else
+    // Only sizes the lists are for are kept; any other is the heap's.
+    if (bytes == 0 || bytes > kMaxPooledBytes)
+        return ::operator new(bytes == 0 ? 1 : bytes);
     const size_t size_class = classOf(bytes);
     FreeList& list = t_lists.lists[size_class];
     if (list.head) {
@@ -98,6 +101,10 @@ void give(void* block, size_t bytes) noexcept
     ::operator delete(block);
     (void)bytes;
 #else
+    if (bytes == 0 || bytes > kMaxPooledBytes) {
+        ::operator delete(block);
+        return;
+    }
     FreeList& list = t_lists.lists[classOf(bytes)];
     if (t_lists.drained_at_exit || list.count >= kMaxKeptPerClass) {
         ::operator delete(block);

@@ -170,7 +170,8 @@ NodeRead ReadNode(const PObject& entry, ProtoUI::Node& node, std::string& why)
 
 // The entries of "node_list" as they arrive, read at once into nodes: the
 // answer never holds a large folder as values. Keeps the first malformed
-// entry; a new message (after a "keep_alive") starts afresh.
+// entry and the first dropped one; a new message (after a "keep_alive")
+// starts afresh.
 class NodeCollector : public PStreamArraySink {
 public:
     void Begin() override
@@ -179,6 +180,18 @@ public:
         count = 0;
         malformed = false;
         why.clear();
+        dropped = 0;
+    }
+    // One line for all the entries left out of the answer: a server can
+    // send a million, and the user's log keeps its history.
+    void LogDropped() const
+    {
+        if (dropped == 0)
+            return;
+        QM_LOG(Logger::L_WARNING, PROTO_UI_COMPONENT,
+               L"[WARNING] proto-ui(%d): %s node_list entries left out, the first (entry %s): its name (bytes %s) "
+               L"%s\n",
+               std::to_string(dropped), std::to_string(first_dropped), first_dropped_name, first_dropped_why);
     }
     void Take(PObject& entry) override
     {
@@ -190,9 +203,11 @@ public:
                 nodes.push_back(std::move(node));
                 break;
             case NodeRead::Dropped:
-                QM_LOG(Logger::L_WARNING, PROTO_UI_COMPONENT,
-                       L"[WARNING] proto-ui(%d): node_list entry %s left out: its name (bytes %s) %s\n",
-                       std::to_string(count), HexBytes(node.name), reason);
+                if (dropped++ == 0) {
+                    first_dropped = count;
+                    first_dropped_name = HexBytes(node.name);
+                    first_dropped_why = reason;
+                }
                 break;
             case NodeRead::Malformed:
                 malformed = true;
@@ -209,6 +224,10 @@ public:
     bool malformed = false;
     size_t malformed_index = 0;
     std::string why;
+    size_t dropped = 0;
+    size_t first_dropped = 0;
+    std::string first_dropped_name;
+    std::string first_dropped_why;
 };
 
 }  // namespace
@@ -261,7 +280,9 @@ int ProtoUI::ListNode(const std::string& path, bool& is_dir, std::vector<Node>& 
         request["share_name"] = share;
     NodeCollector collector;
     PObject response;
-    if (RunProtocol(request, response, "node_list", &collector) != 0 || TakeAnswerError(response))
+    const int run = RunProtocol(request, response, "node_list", &collector);
+    collector.LogDropped();
+    if (run != 0 || TakeAnswerError(response))
         return -1;
 
     std::string why;

@@ -181,6 +181,7 @@ int PSocketStream::HandleTag(unsigned tag)
         return 0;
     default:
         PSS_ERROR(L"get unknown tag %d", static_cast<int>(tag));
+        m_unknown_tag = static_cast<int>(tag);
         return -1;
     }
 }

@@ -472,13 +472,17 @@ bool SocketBuffer::linkNearlyIdle() const
     return static_cast<size_t>(unsent) < kCompressedInbufSize;
 }
 
-bool SocketBuffer::linkBacklogged() const
+size_t SocketBuffer::linkBacklog() const
 {
     // Several milliseconds of a 1 Gbit/s link: the kernel holds that much
     // unsent only where the link drains slower than the coders fill it.
     static constexpr int kBacklog = 512 * 1024;
     int unsent = 0;
-    return ::ioctl(sock, SIOCOUTQNSD, &unsent) == 0 && unsent >= kBacklog;
+    if (::ioctl(sock, SIOCOUTQNSD, &unsent) != 0 || unsent < kBacklog)
+        return 0;
+    // Records the TLS layer holds leave before the next block too.
+    const long held = ssl ? qelt::socketBioBacklog(SSL_get_wbio(ssl)) : 0;
+    return static_cast<size_t>(unsent) + static_cast<size_t>(std::max(held, 0L));
 }
 
 // Hands the len held bytes at head to the compressor when it has room for
@@ -494,8 +498,8 @@ int SocketBuffer::compressNext(size_t len)
     // ring itself.
     const bool store_from_ring = compressor->StoresNext();
     if (len > 0 && !compressor->HeaderPending() && !store_from_ring) {
-        if (linkBacklogged())
-            compressor->LinkBacklogged();
+        if (const size_t unsent = linkBacklog())
+            compressor->LinkBacklogged(unsent);
         // Bytes that are all the ring holds need not be copied for the block
         // threads when the ring can leave them where they are until coded.
         const long taken = len == size ? compressor->Submit(head, len, [this] { return lendHeldBytes(); })
@@ -660,9 +664,9 @@ int SocketBuffer::ringSend(size_t max_send)
     // not through a copy.
     if (compressor && m_stored_left == 0 && !hasStagedCompressedOutput()) {
         // Blocks taken together go behind the same backlog: each counts it.
-        const bool backlogged = compressor->WantsBacklogOfStoredBlocks() && linkBacklogged();
-        if (backlogged)
-            compressor->LinkBacklogged();
+        const size_t backlog = compressor->WantsBacklogOfStoredBlocks() ? linkBacklog() : 0;
+        if (backlog > 0)
+            compressor->LinkBacklogged(backlog);
         const size_t stored = compressor->TakeStoredBlock(len, m_stored_field);
         if (stored > 0) {
             m_stored_left = stored;
@@ -670,8 +674,8 @@ int SocketBuffer::ringSend(size_t max_send)
             // Through TLS each block's field is a record of its own anyway.
             for (size_t at = stored; !ssl && at < len && m_stored_more_count < kStoredBlocksPerSend &&
                                      compressor->MayTakeStoredBlocksTogether();) {
-                if (backlogged)
-                    compressor->LinkBacklogged();
+                if (backlog > 0)
+                    compressor->LinkBacklogged(backlog);
                 const size_t more = compressor->TakeStoredBlock(len - at, m_stored_more_field[m_stored_more_count]);
                 if (more == 0)
                     break;
@@ -683,7 +687,10 @@ int SocketBuffer::ringSend(size_t max_send)
     if (m_stored_left > 0) {
         more_follows = false;
         sent_as_held = false;
-        return sendStoredBlock();
+        const int r = sendStoredBlock();
+        if (r > 0)
+            compressor->WireSent(static_cast<size_t>(r));
+        return r;
     }
 
     const char* out;
@@ -738,6 +745,7 @@ int SocketBuffer::ringSend(size_t max_send)
     sent_as_held = more && s > 0 && (!ssl || hasTlsBacklog());
     if (compressor) {
         cbuffer->outbuf_consumed += static_cast<size_t>(s);
+        compressor->WireSent(static_cast<size_t>(s));
     } else {
         head += s;
         size -= static_cast<size_t>(s);

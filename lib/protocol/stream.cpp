@@ -14,6 +14,13 @@ namespace {
 
 const char* const kComponent = "stream";
 
+// The stream's own error and warning lines, none when it is silent.
+#define STREAM_LOG(...)                                                                                    \
+    do {                                                                                                   \
+        if (!m_silent)                                                                                     \
+            QM_LOG(__VA_ARGS__);                                                                           \
+    } while (0)
+
 using namespace wire_format;
 
 // Small strings go out with their header in one channel write.
@@ -146,7 +153,8 @@ PStream::string_type PStream::GetHistory()
 void PStream::PushHistory(const string_type& key)
 {
     lock();
-    history.push_back(key);
+    // A name inside a secret's value is part of the secret.
+    history.push_back(m_secret_depth > 0 ? string_type(log_secrets::kMask) : key);
     unlock();
 }
 
@@ -171,6 +179,8 @@ void PStream::ClearHistory()
 
 void PStream::DumpHistory()
 {
+    if (m_silent)
+        return;
     lock();
     if (Logger::IsNeedToLog(Logger::L_ERR, kComponent)) {
         const string_type text = GetHistory();
@@ -211,19 +221,32 @@ const char* PStream::Indentation() const
     return kBlanks + (22 - 2 * depth);
 }
 
-PStream::SecretTrace::SecretTrace(PStream& stream, const string_type& key) : m_stream(stream), m_saved(stream.m_trace)
+PStream::SecretMember::SecretMember(PStream& stream, Channel& channel, const string_type& key)
+    : m_stream(stream),
+      m_channel(channel),
+      m_secret(log_secrets::isSecretMember(key)),
+      m_saved_trace(stream.m_trace),
+      m_saved_sizes_masked(channel.SizesMasked())
 {
-    // Secrets never reach the log, whatever its level: the value of a
-    // secret member, nested values too, is traced as a mask.
-    if (m_saved && log_secrets::isSecretMember(key)) {
+    // Secrets never reach the log, whatever its level: not their value,
+    // nor a name nested in it, nor their length.
+    if (!m_secret)
+        return;
+    if (m_saved_trace) {
         m_stream.TraceText((std::string("\"") + log_secrets::kMask + "\"").c_str());
         m_stream.m_trace = false;
     }
+    ++m_stream.m_secret_depth;
+    m_channel.SetSizesMasked(true);
 }
 
-PStream::SecretTrace::~SecretTrace()
+PStream::SecretMember::~SecretMember()
 {
-    m_stream.m_trace = m_saved;
+    if (!m_secret)
+        return;
+    m_stream.m_trace = m_saved_trace;
+    --m_stream.m_secret_depth;
+    m_channel.SetSizesMasked(m_saved_sizes_masked);
 }
 
 void PStream::TraceText(const char* text)
@@ -304,7 +327,7 @@ int PStream::WriteBytes(Channel& channel, const char* bytes, size_t n)
         return ERR_OK;
     int rc = channel.Write(bytes, n);
     if (rc != 0) {
-        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
+        STREAM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
         return ERR_IO;
     }
     return ERR_OK;
@@ -316,7 +339,7 @@ int PStream::ReadBytes(Channel& channel, char* bytes, size_t n)
         return ERR_OK;
     int rc = channel.Read(bytes, n);
     if (rc != 0) {
-        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
+        STREAM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
         return ERR_IO;
     }
     return ERR_OK;
@@ -330,7 +353,7 @@ int PStream::RecvCharged(Channel& channel, T& value)
         return rc;
     rc = RecvInt(channel, value);
     if (rc != 0) {
-        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
+        STREAM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
         return ERR_IO;
     }
     return ERR_OK;
@@ -343,7 +366,7 @@ int PStream::RecvLength(Channel& channel, T& length, uint64_t limit, const char*
     if (rc != ERR_OK)
         return rc;
     if (length > limit) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: %s of %llu bytes is above the limit of %llu\n",
+        STREAM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: %s of %llu bytes is above the limit of %llu\n",
                what, static_cast<unsigned long long>(length), static_cast<unsigned long long>(limit));
         return ERR_STREAM;
     }
@@ -354,7 +377,7 @@ int PStream::RecvLength(Channel& channel, T& length, uint64_t limit, const char*
 
 int PStream::Send(Channel& channel, const PObject& object)
 {
-    m_trace = Logger::IsNeedToLog(Logger::L_DEBUG, kComponent);
+    m_trace = !m_silent && Logger::IsNeedToLog(Logger::L_DEBUG, kComponent);
     int rc = CheckSendable(object, 0);
     if (rc == ERR_OK)
         rc = SendObject(channel, object);
@@ -365,7 +388,7 @@ int PStream::Send(Channel& channel, const PObject& object)
     }
     int flushed = channel.FlushWrite(0);
     if (flushed != 0) {
-        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", flushed);
+        STREAM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", flushed);
         rc = ERR_IO;
     }
     ClearHistory();
@@ -380,7 +403,7 @@ int PStream::CheckSendable(const PObject& object, size_t depth) const
     case PObject::TYPE_STRING: {
         const size_t n = object.asStringRef().size();
         if (n > kMaxStringBytes) {
-            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: a string of %llu bytes cannot be sent\n",
+            STREAM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: a string of %llu bytes cannot be sent\n",
                    static_cast<unsigned long long>(n));
             return ERR_INPUT;
         }
@@ -390,7 +413,7 @@ int PStream::CheckSendable(const PObject& object, size_t depth) const
     case PObject::TYPE_MAP:
     case PObject::TYPE_BINARY_EX:  // its own strings never travel, only its region
         if (depth + 1 > kMaxDepth) {
-            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: nesting deeper than %u cannot be sent\n",
+            STREAM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: nesting deeper than %u cannot be sent\n",
                    static_cast<unsigned>(kMaxDepth));
             return ERR_INPUT;
         }
@@ -410,7 +433,7 @@ int PStream::CheckSendable(const PObject& object, size_t depth) const
             size_t n;
             WireKey(member.first, key, n);
             if (n > kMaxStringBytes) {
-                QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: a key of %llu bytes cannot be sent\n",
+                STREAM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: a key of %llu bytes cannot be sent\n",
                        static_cast<unsigned long long>(n));
                 return ERR_INPUT;
             }
@@ -561,7 +584,7 @@ int PStream::SendKeyAndValue(Channel& channel, const string_type& key, const POb
     if (rc != ERR_OK)
         return rc;
     PushHistory(key);
-    const SecretTrace secret(*this, key);
+    const SecretMember secret(*this, channel, key);
     rc = SendObject(channel, value);
     if (rc != ERR_OK)
         return rc;  // the key stays for the error report
@@ -585,7 +608,7 @@ int PStream::Discard(Channel& channel, PObject& object)
 
 int PStream::RecvMessage(Channel& channel, PObject& object)
 {
-    m_trace = Logger::IsNeedToLog(Logger::L_DEBUG, kComponent);
+    m_trace = !m_silent && Logger::IsNeedToLog(Logger::L_DEBUG, kComponent);
     m_values_received = 0;
     m_bytes_received = 0;
     m_refusal = REFUSED_NONE;
@@ -624,7 +647,7 @@ int PStream::Refuse(Refusal why)
 int PStream::CountValue()
 {
     if (++m_values_received > m_max_values) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: more than %llu values in one message\n",
+        STREAM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: more than %llu values in one message\n",
                static_cast<unsigned long long>(m_max_values));
         return Refuse(REFUSED_VALUES);
     }
@@ -636,7 +659,7 @@ int PStream::CountValue()
 int PStream::ChargeBytes(uint64_t n)
 {
     if (n > m_max_bytes - m_bytes_received) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: message larger than %llu bytes\n",
+        STREAM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: message larger than %llu bytes\n",
                static_cast<unsigned long long>(m_max_bytes));
         return Refuse(REFUSED_BYTES);
     }
@@ -647,7 +670,7 @@ int PStream::ChargeBytes(uint64_t n)
 int PStream::EnterContainer()
 {
     if (indent >= kMaxDepth) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: nesting deeper than %u\n",
+        STREAM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: nesting deeper than %u\n",
                static_cast<unsigned>(kMaxDepth));
         return Refuse(REFUSED_DEPTH);
     }
@@ -677,7 +700,7 @@ int PStream::RecvDispatch(Channel& channel, uint8_t tag, PObject& object)
     if ((tag == TAG_BINARY || tag == TAG_BINARY_EX) && !m_file_values_allowed) {
         // Refused at the tag: not even the length is read, so no file is
         // opened and no payload is waited for.
-        QM_LOG(Logger::L_ERR, kComponent,
+        STREAM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] stream(%d): PStream: file value (tag %u) in a message that carries none\n",
                static_cast<unsigned>(tag));
         return Refuse(REFUSED_FILE_VALUE);
@@ -727,7 +750,7 @@ int PStream::RecvNullBody(Channel& channel)
     if (rc != ERR_OK)
         return rc;
     if (length != 0) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): expect length 0, but we've got %u\n",
+        STREAM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): expect length 0, but we've got %u\n",
                static_cast<unsigned>(length));
         return ERR_STREAM;
     }
@@ -814,7 +837,7 @@ int PStream::Recv(Channel& channel, map_type& value)
         if (tag == TAG_END)
             break;
         if (tag != TAG_STRING) {
-            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: expect string, but get tag %u\n",
+            STREAM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: expect string, but get tag %u\n",
                    static_cast<unsigned>(tag));
             return ERR_STREAM;
         }
@@ -825,7 +848,7 @@ int PStream::Recv(Channel& channel, map_type& value)
         PushHistory(key);
         // Members usually arrive in key order, so the end is the right hint;
         // a repeated key finds the member the first one created.
-        const SecretTrace secret(*this, key);
+        const SecretMember secret(*this, channel, key);
         const bool sunk = m_sink && indent == 1 && key == m_sink_key;
         PObject& member = value.try_emplace(value.end(), std::move(key))->second;
         rc = sunk ? RecvSunkMember(channel, member) : RecvObject(channel, member);

@@ -3,18 +3,24 @@
 # this machine.
 #
 # demo_server_start SERVER DEMO_DIR
-#   Makes DEMO_DIR private whatever the umask (the folder and every folder in
-#   it 0700, every file 0600), fills its share, makes its certificate and
+#   Takes DEMO_DIR only if it is the user's own and no one else may write it
+#   (scripts/lib/demo-folder.sh says why not otherwise), makes it private
+#   whatever the umask (the folder and every folder in it 0700, every file
+#   0600), fills its share, makes its certificate and
 #   account when missing (scripts/demo-account), and starts SERVER with both
 #   ports on loopback and the account read from its file, never from the
 #   command line, where any local user could read it. Tries the control port
-#   3362 first, then random ones; its data port is the next one. Sets
-#   demo_server_pid, demo_port, demo_user and demo_password; returns 1 with
-#   the server's last words on standard error when no port pair was free.
+#   the last demo used first (DEMO_DIR/port), so that the client's saved
+#   connection still reaches it, then 3362, then random ones; its data port
+#   is the next one. Sets demo_server_pid, demo_port, demo_port_previous (the
+#   last demo's port, empty on a first demo), demo_user and demo_password;
+#   returns 1 with the server's last words on standard error when no port
+#   pair was free.
 # demo_server_stop
 #   Stops the server started last, if any.
 
 demo_server_pid=""
+demo_port_previous=""
 
 demo_server_stop() {
   if [ -n "$demo_server_pid" ]; then
@@ -30,8 +36,9 @@ demo_server_start() {
   # The certificate's key and the password live here: nobody else may read
   # or swap them, whatever the umask of the caller or of earlier demos.
   # (Called from a condition, where set -e does not stop: each step says.)
-  (umask 077 && mkdir -p "$demo_dir") || return 1
-  chmod 700 "$demo_dir" || return 1
+  # shellcheck source=scripts/lib/demo-folder.sh
+  source "$scripts/lib/demo-folder.sh"
+  demo_folder_claim "$demo_dir" || return 1
   chmod -R go-rwx "$demo_dir" || return 1
   (umask 077 && bash "$scripts/make-demo-share" "$demo_dir/share") || return 1
   bash "$scripts/demo-account" "$demo_dir" || return 1
@@ -40,24 +47,46 @@ demo_server_start() {
   demo_user="${account%%:*}"
   demo_password="${account#*:}"
 
-  local server_log="$demo_dir/server.log" candidate
+  # The server's log (server.log) is its own, rotated: any local process can
+  # make it talk. Its standard streams (server.out) say only where it
+  # listens, or why it could not start.
+  local server_log="$demo_dir/server.log" server_out="$demo_dir/server.out" port_file="$demo_dir/port" candidate
   demo_port=""
-  for candidate in 3362 $(for _ in 1 2 3 4 5 6 7 8 9 10; do echo $((20000 + RANDOM % 40000)); done); do
-    (umask 077 && : >"$server_log")
+  demo_port_previous="$(cat "$port_file" 2>/dev/null || true)"
+  if ! [[ "$demo_port_previous" =~ ^[1-9][0-9]{0,4}$ ]] || [ "$demo_port_previous" -gt 65534 ]; then
+    demo_port_previous=""
+  fi
+  local candidates=("$demo_port_previous" 3362)
+  if [ "$demo_port_previous" = 3362 ] || [ -z "$demo_port_previous" ]; then candidates=(3362); fi
+  for _ in 1 2 3 4 5 6 7 8 9 10; do candidates+=("$((20000 + RANDOM % 40000))"); done
+  for candidate in "${candidates[@]}"; do
+    # A fresh file, made where no link stands (set -C: O_EXCL).
+    rm -f -- "$server_out"
+    (umask 077 && set -C && : >"$server_out") || return 1
     # Files uploaded to the share are made under this umask too.
     (umask 077 && exec "$server" --listen 127.0.0.1 --port "$candidate" --cert "$demo_dir/server.crt" \
       --key "$demo_dir/server.key" --user-file "$demo_dir/account" --share "Demo:$demo_dir/share" \
-      >"$server_log" 2>&1 </dev/null) &
+      --log "$server_log" >>"$server_out" 2>&1 </dev/null) &
     demo_server_pid=$!
     for _ in $(seq 1 100); do
-      if grep -q '^listening on' "$server_log"; then demo_port="$candidate"; break; fi
+      if grep -q '^listening on' "$server_out"; then demo_port="$candidate"; break; fi
       if ! kill -0 "$demo_server_pid" 2>/dev/null; then break; fi
       sleep 0.05
     done
-    if [ -n "$demo_port" ]; then return 0; fi
+    if [ -n "$demo_port" ]; then
+      # Under a fresh name (mktemp: O_EXCL), then renamed into place.
+      local fresh_port
+      if ! fresh_port="$(mktemp -- "$demo_dir/.port.XXXXXXXX")" ||
+        ! (echo "$demo_port" >"$fresh_port" && mv -fT -- "$fresh_port" "$port_file"); then
+        demo_server_stop
+        return 1
+      fi
+      return 0
+    fi
     demo_server_stop
   done
   echo "the demo server found no free port pair; its last words:" >&2
-  cat "$server_log" >&2
+  cat "$server_out" >&2
+  tail -n 5 "$server_log" >&2 2>/dev/null || true
   return 1
 }

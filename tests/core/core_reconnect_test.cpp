@@ -90,6 +90,14 @@ TEST_F(CoreReconnectTest, ServerKilledMidDownloadThenResumed)
     ASSERT_EQ(Connect(afresh), p);
     ASSERT_EQ(Site(p).site_error, SITE_ERROR_OK) << Site(p).protocol_error;
     EXPECT_NE(Site(p).peer_seed, again.peer_seed);
+    // What arrived before the restart is of no use with the new session:
+    // the task begins again from byte 0, marked so that its row says it.
+    {
+        const std::vector<ResumeInfo> tasks = TasksOf(p);
+        ASSERT_EQ(tasks.size(), 1u);
+        EXPECT_TRUE(tasks[0].started_again);
+        EXPECT_EQ(tasks[0].progress, 0u);
+    }
 
     QSignalSpy resumed(GlobalConnecter::getInstance(), &GlobalConnecter::sigResumeDisconnectedJobsDone);
     emit m_views.sigResumeDisconnectedJobs(p);

@@ -386,6 +386,27 @@ TEST_F(StartupTest, DataAndLogFilesAreTheirOwnersAlone)
     EXPECT_EQ(mode(data + "/sys-db.sqlite"), 0600);
 }
 
+// Under umask 000 the folders a first start makes for the data and the log
+// by default, the ones above them it had to make too, are their owner's
+// alone: a parent open to all would let another user swap the folder.
+TEST_F(StartupTest, FoldersMadeUnderAnOpenUmaskAreTheOwnersAlone)
+{
+    QProcessEnvironment env = environment();
+    env.remove("QUILLMAR_DATA_DIR");
+    env.remove("QUILLMAR_LOG_DIR");
+    const mode_t saved = ::umask(0);
+    const ChildRun result = run("workers", env);
+    ::umask(saved);
+    ASSERT_EQ(result.values.value("DONE"), "1") << result.error_output.toStdString();
+
+    for (const std::string relative : {"xdg-data", "xdg-data/quillmar-file-manager", "xdg-state",
+                                       "xdg-state/quillmar-file-manager", "xdg-state/quillmar-file-manager/log"}) {
+        struct stat st;
+        ASSERT_EQ(::lstat((m_root.path() + "/" + relative).c_str(), &st), 0) << relative;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << relative;
+    }
+}
+
 // A journal left beside a damaged file belongs to it: it is set aside with
 // the file, and the new database never rolls it back into itself. A journal
 // SQLite could play back is played (or dropped) by the first read-write open,

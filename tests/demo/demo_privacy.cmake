@@ -6,3 +6,9 @@ add_test(NAME demo.privacy
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/demo_privacy_test.sh ${PROJECT_SOURCE_DIR}
           $<TARGET_FILE:quillmar-test-server>)
 set_tests_properties(demo.privacy PROPERTIES LABELS demo TIMEOUT 120)
+
+# Which folders the demo takes for its key and password, and that it writes
+# its files through no planted link. Needs no second user.
+add_test(NAME demo.folder
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/demo_folder_test.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(demo.folder PROPERTIES LABELS demo TIMEOUT 120)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # demo_privacy_test.sh <source tree> <quillmar-test-server>
 # Starts the demo's file server as scripts/run does, under a umask of 000 and
-# over the leftovers of an older, careless demo, and looks at it as a second
-# local user made for the test.
+# over the leftovers of an older, careless demo (refused until the user
+# closes the folder), and looks at it as a second local user made for the
+# test.
 set -euo pipefail
 src="$1"
 server="$2"
@@ -43,6 +44,15 @@ echo "demo:0123abcd" >"$demo/account"
 chmod 777 "$demo" "$demo/share" "$demo/share/Old folder"
 chmod 666 "$demo/share/Old folder/old.txt" "$demo/server.log" "$demo/account"
 
+# A folder others may write is not taken: they could have planted links.
+if demo_server_start "$server" "$demo" >"$scratch/start.txt" 2>&1; then
+  fail "the demo took a folder every user may write"
+  demo_server_stop
+elif ! grep -q "may be written by every user" "$scratch/start.txt"; then
+  fail "the refusal does not say why: $(cat "$scratch/start.txt")"
+fi
+# The user closes the folder itself; the demo tightens what is in it.
+chmod 700 "$demo"
 if ! demo_server_start "$server" "$demo" >"$scratch/start.txt" 2>&1; then
   cat "$scratch/start.txt"
   fail "the demo server did not start"
@@ -95,7 +105,7 @@ while IFS= read -r -d '' path; do
   if [ "$mode" != "$want" ]; then fail "$path has mode $mode, not $want"; fi
   if as_probe test -r "$path"; then fail "the probe can read $path"; fi
 done < <(find "$demo" -print0)
-for file in server.crt server.key account server.log share/Welcome.txt "share/Old folder/old.txt"; do
+for file in server.crt server.key account server.log server.out share/Welcome.txt "share/Old folder/old.txt"; do
   if [ ! -e "$demo/$file" ]; then fail "$demo/$file is missing"; fi
   if as_probe cat "$demo/$file" >/dev/null 2>&1; then fail "the probe read $demo/$file"; fi
 done

@@ -20,7 +20,7 @@ namespace qm_test {
 
 namespace {
 
-enum class Kind { Closing, Malformed, Holding, Trickling };
+enum class Kind { Closing, Malformed, Holding, Trickling, Rejected };
 
 struct Slot {
     explicit Slot(Kind k) : kind(k) {}
@@ -28,6 +28,7 @@ struct Slot {
     int fd = -1;
     bool connected = false;
     size_t sent = 0;
+    const std::string* out = nullptr; // what a Malformed or Rejected one sends
     std::chrono::steady_clock::time_point next_byte;
 };
 
@@ -69,9 +70,42 @@ std::string trickledCommand()
     PStreamEncode(stream, cmd, bytes);
     return bytes;
 }
-const char kMalformed[] = "GET / HTTP/1.0\r\n\r\n";
+const std::string kMalformed = "GET / HTTP/1.0\r\n\r\n";
+
+std::string wireText(const std::string& text)
+{
+    std::string bytes = "\x10";
+    bytes += static_cast<char>(text.size() >> 8);
+    bytes += static_cast<char>(text.size() & 0xFF);
+    return bytes + text;
+}
+
+// { 5: 1 }: a number where a member name belongs.
+const std::string kNumberAsName = std::string("\x42\x01\x01\x05\x01\x01\x01\x40", 8);
 
 } // namespace
+
+const char kForgedLine[] = "Jan 01 00:00:00 [ERROR] core(1): forged by a stranger";
+
+std::vector<std::string> rejectedCommands()
+{
+    const std::string one("\x01\x01\x01", 3);
+    std::string values = "\x41";
+    for (int i = 0; i < 2000; ++i)
+        values += one;
+    values += "\x40";
+    std::string forged_names;
+    for (int i = 0; i < 3; ++i)
+        forged_names += std::string("x\n") + kForgedLine + " " + std::to_string(i);
+    return {
+        kNumberAsName,
+        std::string(100, '\x41') + one + std::string(100, '\x40'),
+        values,
+        // The name is kept for the error report when the value fails.
+        "\x42" + wireText(std::string(65000, 'n')) + kNumberAsName + "\x40",
+        "\x42" + wireText(forged_names) + kNumberAsName + "\x40",
+    };
+}
 
 int engineEnding(int fd, int timeout_ms)
 {
@@ -106,12 +140,15 @@ void StrangerFlood::run(int port, Mix mix)
         {Kind::Malformed, mix.malformed},
         {Kind::Holding, mix.holding},
         {Kind::Trickling, mix.trickling},
+        {Kind::Rejected, mix.rejected},
     };
     for (const auto& count : counts)
         for (int i = 0; i < count.second; ++i)
             slots.emplace_back(count.first);
     const auto trickle = std::chrono::milliseconds(mix.trickle_ms);
     const std::string kTrickled = trickledCommand();
+    const std::vector<std::string> rejected = rejectedCommands();
+    uint64_t rejected_sent = 0;
     std::vector<pollfd> polled;
     std::vector<size_t> polled_slot;
     // New connections allowed so far: mix.per_second of them a second.
@@ -133,13 +170,14 @@ void StrangerFlood::run(int port, Mix mix)
                 slot.fd = startConnect(port);
                 slot.connected = false;
                 slot.sent = 0;
+                slot.out = nullptr;
                 slot.next_byte = now;
                 if (slot.fd < 0)
                     continue;
                 ++m_connections;
             }
             short events = POLLIN;
-            if (!slot.connected)
+            if (!slot.connected || (slot.out && slot.sent < slot.out->size()))
                 events = POLLOUT;
             else if (slot.kind == Kind::Trickling && slot.sent + 1 < kTrickled.size() && now >= slot.next_byte) {
                 if (::send(slot.fd, &kTrickled[slot.sent], 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1)
@@ -170,9 +208,21 @@ void StrangerFlood::run(int port, Mix mix)
                     closeHard(slot.fd);
                     slot.fd = -1;
                 } else if (slot.kind == Kind::Malformed) {
-                    ::send(slot.fd, kMalformed, sizeof kMalformed - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                    slot.out = &kMalformed;
+                } else if (slot.kind == Kind::Rejected) {
+                    slot.out = mix.rejected_kind >= 0 && static_cast<size_t>(mix.rejected_kind) < rejected.size()
+                                   ? &rejected[static_cast<size_t>(mix.rejected_kind)]
+                                   : &rejected[rejected_sent++ % rejected.size()];
                 }
                 continue;
+            }
+            if (slot.out && slot.sent < slot.out->size() && (polled[p].revents & POLLOUT)) {
+                const ssize_t n = ::send(slot.fd, slot.out->data() + slot.sent, slot.out->size() - slot.sent,
+                                         MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0)
+                    slot.sent += static_cast<size_t>(n);
+                if (n >= 0 || errno == EAGAIN || errno == EINTR)
+                    continue;
             }
             // Readable: the engine ended the connection (it never answers
             // a stranger).

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +123,7 @@ TEST(CommandPortFlood, StrangersCostTheLogALineASecondAndEveryCommandActsOnce)
     mix.malformed = 50;
     mix.holding = 50;
     mix.trickling = 50;
+    mix.rejected = 50;
     mix.trickle_ms = 20;
     // Well beyond what wrote megabytes a minute, and short of what would
     // keep other tests on this machine from connecting.
@@ -161,14 +163,60 @@ TEST(CommandPortFlood, StrangersCostTheLogALineASecondAndEveryCommandActsOnce)
         not_once += engine.store.lookups(first_id + static_cast<uint64_t>(i)) != 1;
     EXPECT_EQ(0, not_once) << not_once << " of " << sent << " commands did not act exactly once";
     EXPECT_GE(flood.connections(), min_strangers) << "the strangers were too few to tell";
-    // Closed at once, malformed, silent, late, crowded out, a receive
-    // failure: six kinds of line, each a line a second at most, each line
-    // well under 200 bytes.
-    const double bound = 6 * 200 * (seconds + 2);
+    // Closed at once, malformed, refused by the decoder, silent, late,
+    // crowded out, a receive failure: seven kinds of line, each a line a
+    // second at most, each line well under 200 bytes.
+    const double bound = 7 * 200 * (seconds + 2);
     EXPECT_LT(static_cast<double>(log_bytes), bound)
         << log_bytes << " bytes of log from " << flood.connections() << " strangers' connections in " << seconds
         << " s:\n"
         << log.substr(0, 4000);
+    EXPECT_EQ(std::string::npos, log.find(std::string("\n") + qm_test::kForgedLine)) << "a stranger forged a line";
+}
+
+// Whole commands the decoder refuses, from a connection that never showed
+// the engine's key: the log takes one line a second for them all, quotes
+// none of their names and so begins no line a stranger wrote.
+TEST(CommandPortFlood, CommandsTheDecoderRefusesCostALineASecondAndForgeNone)
+{
+    qm_test::TempDir logs("qm-flood-rejected-log");
+    ASSERT_EQ(0, Logger::Initialize(Logger::FILE_LOGGER, logs.file("ui.log"), "", 50));
+    CountedEngine engine;
+    ASSERT_EQ(0, engine.service.init(TRANSFER_SIDE_CLIENT, 3363));
+    ASSERT_EQ(0, engine.service.startService());
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<std::string> rejected = qm_test::rejectedCommands();
+    const int kRounds = 40;
+    int not_ended = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const std::string& bytes : rejected) {
+            const int fd = qm_test::connectLoopback(engine.port());
+            ASSERT_GE(fd, 0);
+            EXPECT_TRUE(qm_test::sendAll(fd, bytes));
+            not_ended += qm_test::engineEnding(fd, qm_test::kWaitMs) < 0;
+            ::close(fd);
+        }
+    }
+    // The user's command still acts.
+    EXPECT_EQ(0, engine.service.updateTaskStatus(77));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(0, engine.service.stopService());
+    Logger::Destroy();
+    EXPECT_EQ(0, not_ended) << "the engine kept connections open after refusing their commands";
+    EXPECT_EQ(1, engine.store.lookups(77));
+
+    const std::string log = qm_test::readFile(logs.file("ui.log"));
+    std::istringstream lines(log);
+    int refusal_lines = 0;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LT(line.size(), 300u) << line.substr(0, 300);
+        EXPECT_EQ(std::string::npos, line.find("forged by a stranger")) << line;
+        EXPECT_EQ(std::string::npos, line.find("nnnnnnnn")) << line.substr(0, 300);
+        refusal_lines += line.find("decoding failed") != std::string::npos;
+    }
+    EXPECT_GE(refusal_lines, 1) << "the refusals were not told at all:\n" << log.substr(0, 4000);
+    EXPECT_LE(refusal_lines, static_cast<int>(seconds) + 2) << log.substr(0, 4000);
+    EXPECT_LT(static_cast<double>(log.size()), 400 * (seconds + 2)) << log.substr(0, 4000);
 }
 
 // Every slot is taken and the oldest connection's whole command is in its

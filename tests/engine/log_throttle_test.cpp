@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <string>
 #include <vector>
+
+#include "engine/engine_clock_test_support.h"
+#include "kavelin/control-port-log.h"
+#include "log.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -25,6 +34,41 @@ TEST(LogThrottle, OneLineASecondCarriesTheCount)
     EXPECT_EQ(1u, throttle.count(at(5000))) << "a second after the last line: logged at once";
     EXPECT_EQ(0u, throttle.count(at(5500)));
     EXPECT_EQ(2u, throttle.count(at(6000)));
+}
+
+// The command port's log over a flood: its lines' counts add up to every
+// event, the last ones included, which are written on the tick after their
+// second is over though no event follows them.
+TEST(ControlPortLog, EveryEventOfAFloodIsCountedInItsLines)
+{
+    qm_test::TempDir dir("qm-port-log");
+    std::ofstream(dir.file("levels")) << "transfer_service_impl_debug=" << Logger::L_WARNING << "\n";
+    ASSERT_EQ(0, Logger::Initialize(Logger::FILE_LOGGER, dir.file("ui.log"), dir.file("levels"), 50));
+    std::chrono::milliseconds now(5000);
+    ControlPortLog log(clockReading<std::chrono::milliseconds>(now));
+    const int events = 2500;
+    for (int i = 0; i < events; ++i) {
+        log.note(ControlPortEvent::Refused);
+        now += std::chrono::milliseconds(1);
+        if (i % 100 == 0)
+            log.writeDue();  // the engine's ticks, a few a second
+    }
+    // The flood is over; the engine ticks on.
+    for (int tick = 0; tick < 3; ++tick) {
+        now += std::chrono::milliseconds(700);
+        log.writeDue();
+    }
+    Logger::Destroy();
+    const std::string text = qm_test::readFile(dir.file("ui.log"));
+    const std::regex line("refused ([0-9]+) command\\(s\\) without the engine's key");
+    uint64_t counted = 0;
+    int lines = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
+        counted += std::stoull((*it)[1].str());
+        ++lines;
+    }
+    EXPECT_EQ(static_cast<uint64_t>(events), counted) << text;
+    EXPECT_LE(lines, 5) << "more than a line a second";
 }
 
 }  // namespace

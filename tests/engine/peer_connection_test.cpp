@@ -275,7 +275,7 @@ TEST_F(PeerConnectionTest, QuietDownloadsAreAskedForAgain)
     ResumeInfo task;
     ASSERT_TRUE(manager.getResumeInfoFromResumeId(download, task));
     task.token = 77;
-    ASSERT_TRUE(TaskLifecycle(&manager).store(task, TaskLifecycle::STARTED, "its token"));
+    ASSERT_TRUE(TaskLifecycle(&manager).replacedRecord(task, TaskLifecycle::STARTED, "its token"));
     auto state = [&] {
         ResumeInfo info;
         manager.getResumeInfoFromResumeId(download, info);
@@ -284,7 +284,7 @@ TEST_F(PeerConnectionTest, QuietDownloadsAreAskedForAgain)
     auto askedFor = [&] {
         ResumeInfo asked;
         manager.getResumeInfoFromResumeId(download, asked);
-        TaskLifecycle(&manager).store(asked, TaskLifecycle::STARTED, "asked for");
+        TaskLifecycle(&manager).replacedRecord(asked, TaskLifecycle::STARTED, "asked for");
     };
 
     peer.adjustTransfers();
@@ -350,7 +350,7 @@ TEST_F(PeerConnectionTest, DownloadsOfALongIdlePeerGetAWholeQuietWhile)
         ResumeInfo task;
         ASSERT_TRUE(manager.getResumeInfoFromResumeId(download, task));
         task.token = ++token;
-        ASSERT_TRUE(TaskLifecycle(&manager).store(task, TaskLifecycle::STARTED, "its token"));
+        ASSERT_TRUE(TaskLifecycle(&manager).replacedRecord(task, TaskLifecycle::STARTED, "its token"));
         auto state = [&] {
             ResumeInfo info;
             manager.getResumeInfoFromResumeId(download, info);

@@ -183,6 +183,97 @@ TEST(BandwidthCalculatorTest, ConnectionsJoiningFileByFileKeepToTheLimitTogether
     EXPECT_LE(moved / 1024.0 / seconds_taken, limit_kBps * 1.05);
 }
 
+// Each chunk is charged its exact time at the limit: a segment's chunk at
+// 100 MiB/s takes under 14 us, and a pace charged in whole microseconds a
+// chunk would let the direction run some 6 % over its limit.
+TEST(BandwidthCalculatorTest, SmallChunksAtAHighLimitAreChargedTheirExactTime)
+{
+    const uint64_t limit_kBps = 102400;
+    FakeClock clock;
+    BandwidthCalculator calc(limit_kBps);
+    calc.setClock(clock.clock());
+    calc.adjustBandwidth(&kTransferA, BA_REG);
+    const uint64_t chunk = 1448;
+    const int chunks = 10000;
+    uint64_t wait = 0;
+    for (int i = 0; i < chunks; ++i)
+        wait = calc.getUsTimeWait(&kTransferA, chunk);
+    // The clock stood still: the last wait is the time of every byte at the
+    // limit, less what the pace lets a burst after a pause take.
+    const double exact_us = chunks * chunk * 1e6 / (limit_kBps * 1024.0);
+    const double slack_us = duration_cast<microseconds>(BandwidthCalculator::kPaceSlack).count();
+    EXPECT_NEAR(exact_us - slack_us, static_cast<double>(wait), 0.002 * exact_us);
+    EXPECT_NEAR(exact_us - slack_us, static_cast<double>(calc.getUsUntilFree()), 0.002 * exact_us);
+}
+
+// Small files under a peer's limit, as the loop runs them on a few
+// connections: each file's connection joins the direction, pays its
+// header's wait for the pace and its file, and leaves; a wait is kept by a
+// timer of whole milliseconds. What the pace lets through in any ten
+// seconds of the clock is the limit's ten seconds, the burst after a pause
+// and a file a connection, however the files fall on the connections. (The rates the engine
+// achieves on a link are measured by bench/rate_limit_bench.)
+TEST(BandwidthCalculatorTest, SmallFilesKeepToTheLimitOverEveryTenSeconds)
+{
+    struct Case {
+        uint64_t limit_kBps;
+        uint64_t file;
+        int connections;
+    };
+    const Case cases[] = {{128, 4096, 3}, {128, 4096, 1}, {1024, 1500, 10}, {64, 65536, 3}};
+    const seconds window(10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " B files at " << c.limit_kBps << " KB/s over "
+                                        << c.connections);
+        FakeClock clock;
+        BandwidthCalculator calc(c.limit_kBps);
+        calc.setClock(clock.clock());
+        std::vector<int> ids(c.connections);
+        std::vector<EngineClock::time_point> ready(c.connections, clock.now);
+        const EngineClock::time_point begin = clock.now;
+        // When each file's bytes were let through (charged), oldest first.
+        std::vector<EngineClock::time_point> moved_at;
+        while (clock.now - begin < seconds(25)) {
+            int next = 0;
+            for (int i = 1; i < c.connections; ++i)
+                if (ready[i] < ready[next])
+                    next = i;
+            clock.now = std::max(clock.now, ready[next]);
+            // A connection whose own wait is over waits for the direction.
+            const uint64_t hold = calc.getUsUntilFree();
+            if (hold > 0) {
+                ready[next] = clock.now + microseconds((hold + 999) / 1000 * 1000);
+                continue;
+            }
+            calc.adjustBandwidth(&ids[next], BA_REG);
+            clock.advance(microseconds(20));
+            const uint64_t wait = calc.getUsTimeWait(&ids[next], c.file);
+            calc.adjustBandwidth(&ids[next], BA_UNREG);
+            moved_at.push_back(clock.now);
+            ready[next] = clock.now + microseconds(wait == 0 ? 0 : (wait + 999) / 1000 * 1000);
+        }
+        // The window's time at the limit, the burst after a pause, how far
+        // the pace may run ahead before a connection waits, and a file on
+        // each connection that starts within that lead.
+        const double allowed = c.limit_kBps * 1024.0 *
+                                   (duration<double>(window).count() +
+                                    duration<double>(BandwidthCalculator::kPaceSlack).count() +
+                                    duration<double>(BandwidthCalculator::kLeastWait).count()) +
+                               static_cast<double>(c.connections * c.file);
+        ASSERT_GT(moved_at.size(), 0u);
+        size_t most = 0;
+        for (size_t first = 0; first < moved_at.size(); ++first) {
+            const size_t end = std::lower_bound(moved_at.begin(), moved_at.end(), moved_at[first] + window) -
+                               moved_at.begin();
+            most = std::max(most, end - first);
+        }
+        EXPECT_LE(static_cast<double>(most * c.file), allowed)
+            << most << " files let through within ten seconds";
+        // And the limit is used: the files are not held far below it.
+        EXPECT_GE(static_cast<double>(most * c.file), 0.95 * c.limit_kBps * 1024.0 * 10);
+    }
+}
+
 // Connections whose own waits end together: each asks whether the
 // direction is free before its next chunk, so only the first moves one and
 // the others wait for it, instead of each moving a chunk beyond the limit.

@@ -164,6 +164,41 @@ TEST(SyncPool, ACallThatTookLongWithoutSleepingKeepsTheCallsOnTheCaller)
     EXPECT_FALSE(pool.callsAreQuick());
 }
 
+// The same for calls that run on the pool's threads, not the caller: the
+// caller's own call holds until the threads took every other one, and
+// those took long without sleeping. They were no wait either: the next
+// runs stay on the caller.
+TEST(SyncPool, CallsThatTookLongOnTheThreadsWithoutSleepingAreNoWaitEither)
+{
+    SyncPool pool(4, EngineClock(&fakeNow), &fakeSleeps);
+    const std::thread::id caller = std::this_thread::get_id();
+    // The first run knows nothing of its calls: they run at once.
+    Calls calls(6);
+    std::mutex mutex;
+    std::condition_variable taken;
+    int on_threads = 0;
+    bool caller_waited_alone = false;
+    pool.run(6, [&](size_t i) {
+        calls.note(i);
+        std::unique_lock<std::mutex> lock(mutex);
+        if (std::this_thread::get_id() == caller) {
+            // Neither the test's clock nor its count of sleeps moves here.
+            caller_waited_alone =
+                !taken.wait_for(lock, std::chrono::seconds(20), [&] { return on_threads == 5; });
+            return;
+        }
+        passPreemptedCallTime();
+        ++on_threads;
+        taken.notify_all();
+    });
+    ASSERT_EQ(std::vector<int>(6, 1), calls.runs);
+    ASSERT_FALSE(caller_waited_alone) << "the threads did not take the other calls within 20 s";
+    EXPECT_TRUE(pool.callsAreQuick()) << "calls the threads' cores delayed were taken for a disk's wait";
+    Calls next(6);
+    pool.run(6, [&next](size_t i) { next.note(i); });
+    EXPECT_EQ(std::set<std::thread::id>{caller}, next.threads);
+}
+
 TEST(SyncPool, EveryIndexRunsOnceWhateverTheRunsSize)
 {
     SyncPool pool(3, EngineClock());

@@ -108,7 +108,7 @@ TEST_F(TaskLifecycleSteps, AClickMadeWhileARoleHoldsACopyIsKept)
     copy.temp_path = "/to-abcdefgh.vexofm";
     copy.remote_state = ResumeInfo::RI_RUNNING;
     copy.token = 0x77;
-    ASSERT_TRUE(lifecycle.store(copy, TaskLifecycle::STARTED, "its receipt began"));
+    ASSERT_TRUE(lifecycle.replacedRecord(copy, TaskLifecycle::STARTED, "its receipt began"));
     ResumeInfo stored = task(id);
     EXPECT_EQ(ResumeInfo::UA_PAUSE, stored.user_action) << "the pause was lost";
     EXPECT_EQ(ResumeInfo::UA_PAUSE, copy.user_action);
@@ -167,7 +167,7 @@ TEST_F(TaskLifecycleSteps, WholeRecordStepIsCheckedAgainstTheStoredState)
     ResumeInfo copy = task(id);
     copy.local_state = ResumeInfo::RI_WAITING;  // a stale copy of the caller
     copy.progress = 500;
-    EXPECT_FALSE(lifecycle.store(copy, TaskLifecycle::STARTED, "stale copy"));
+    EXPECT_FALSE(lifecycle.replacedRecord(copy, TaskLifecycle::STARTED, "stale copy"));
     EXPECT_EQ(ResumeInfo::RI_PAUSED, task(id).local_state);
     EXPECT_EQ(0u, task(id).progress);
 
@@ -175,7 +175,7 @@ TEST_F(TaskLifecycleSteps, WholeRecordStepIsCheckedAgainstTheStoredState)
     fresh.peer_id = 1;
     fresh.command = C_PULL;
     fresh.total = 10;
-    ASSERT_TRUE(lifecycle.store(fresh, TaskLifecycle::STARTED, "receipt"));
+    ASSERT_TRUE(lifecycle.replacedRecord(fresh, TaskLifecycle::STARTED, "receipt"));
     ASSERT_NE(0u, fresh.resume_id);
     EXPECT_EQ(ResumeInfo::RI_RUNNING, task(fresh.resume_id).local_state);
 }
@@ -196,7 +196,7 @@ TEST_F(TaskLifecycleSteps, LostConnectionsSpendTheRetryBudgetThenFail)
         EXPECT_EQ(0u, task(id).progress) << "more than the receiver confirmed";
         // The next push takes it again.
         ResumeInfo again = task(id);
-        ASSERT_TRUE(lifecycle.store(again, TaskLifecycle::STARTED, "taken again"));
+        ASSERT_TRUE(lifecycle.replacedRecord(again, TaskLifecycle::STARTED, "taken again"));
     }
     EXPECT_EQ(TaskLifecycle::kMaxStalledFailures - 1, asked);
     EXPECT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);
@@ -253,9 +253,9 @@ TEST_F(TaskLifecycleSteps, AGiveUpStaysUntilTheUserStartsTheTask)
 
             EXPECT_FALSE(lifecycle.asked(given_up, "the other end asked for it again"));
             ResumeInfo receipt = task(given_up);
-            EXPECT_FALSE(lifecycle.store(receipt, TaskLifecycle::STARTED, "its receipt began"));
+            EXPECT_FALSE(lifecycle.replacedRecord(receipt, TaskLifecycle::STARTED, "its receipt began"));
             ResumeInfo afresh = task(given_up);
-            EXPECT_FALSE(lifecycle.store(afresh, TaskLifecycle::RESET, "the other end refused its token"));
+            EXPECT_FALSE(lifecycle.replacedRecord(afresh, TaskLifecycle::RESET, "the other end refused its token"));
             EXPECT_FALSE(SourceChange::restartOrFail(&store, given_up));
             EXPECT_EQ(ResumeInfo::RI_ERROR, task(given_up).local_state);
             EXPECT_TRUE(lifecycle.isGivenUp(given_up));
@@ -263,14 +263,14 @@ TEST_F(TaskLifecycleSteps, AGiveUpStaysUntilTheUserStartsTheTask)
             // A copy taken before the give-up, written back, does not end it.
             ResumeInfo stale = task(given_up);
             stale.given_up = false;
-            ASSERT_TRUE(lifecycle.store(stale, TaskLifecycle::FAILED, "late failure of its connection"));
+            ASSERT_TRUE(lifecycle.replacedRecord(stale, TaskLifecycle::FAILED, "late failure of its connection"));
             EXPECT_TRUE(task(given_up).given_up);
 
             ASSERT_TRUE(lifecycle.resumed(given_up, "started by the user"));
             EXPECT_EQ(ResumeInfo::RI_WAITING, task(given_up).local_state);
             EXPECT_FALSE(task(given_up).given_up);
             ResumeInfo started = task(given_up);
-            EXPECT_TRUE(lifecycle.store(started, TaskLifecycle::STARTED, "its receipt began"));
+            EXPECT_TRUE(lifecycle.replacedRecord(started, TaskLifecycle::STARTED, "its receipt began"));
             store.removeInfo(given_up);
             store.removeInfo(cut_off);
         }
@@ -340,7 +340,7 @@ TEST_F(TaskLifecycleSteps, RetryBudgetIsSpentOnlyByLostConnectionsAndDroppedWith
         if (!gave_up) {
             // The next connection takes it again.
             ResumeInfo again = task(id);
-            lifecycle.store(again, TaskLifecycle::STARTED, "taken again");
+            lifecycle.replacedRecord(again, TaskLifecycle::STARTED, "taken again");
         }
         return gave_up;
     };

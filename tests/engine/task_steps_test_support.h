@@ -24,7 +24,8 @@ inline bool moveTask(VardoCoreManager& store, uint64_t resume_id, ResumeInfo::St
         return lifecycle.asked(resume_id, why);
     case ResumeInfo::RI_RUNNING: {
         ResumeInfo copy;
-        return store.getResumeInfoFromResumeId(resume_id, copy) && lifecycle.store(copy, TaskLifecycle::STARTED, why);
+        return store.getResumeInfoFromResumeId(resume_id, copy) &&
+               lifecycle.replacedRecord(copy, TaskLifecycle::STARTED, why);
     }
     case ResumeInfo::RI_DONE:
         return lifecycle.finished(resume_id, why);
@@ -50,7 +51,7 @@ inline uint64_t addTask(VardoCoreManager& store, ResumeInfo& task)
                                       : wanted == ResumeInfo::RI_DONE  ? TaskLifecycle::FINISHED
                                                                        : TaskLifecycle::ASKED;
     task.resume_id = 0;
-    if (!lifecycle.store(task, first, "added by the test"))
+    if (!lifecycle.replacedRecord(task, first, "added by the test"))
         return 0;
     const bool moved = (wanted != ResumeInfo::RI_PAUSED && wanted != ResumeInfo::RI_ERROR) ||
                        moveTask(store, task.resume_id, wanted, task.error);

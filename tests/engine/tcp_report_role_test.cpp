@@ -38,6 +38,7 @@
 #include "engine/tcp_transfer_test_support.h"
 #include "support/temp_dir.h"
 #include "engine/task_steps_test_support.h"
+#include "engine/engine_clock_test_support.h"
 
 namespace {
 
@@ -102,6 +103,90 @@ TEST(TcpReportRole, BatchCutByAnAbortGoesBackToTheQueue)
     for (const PObject& report : controller.reports)
         tokens.insert(report["token"].asUInt64());
     EXPECT_EQ(250u, tokens.size());
+}
+
+// Reports written whole into a connection that is then lost may never have
+// reached the other end (a middlebox took them and reset the link): they go
+// back to the queue for another connection, as the batch cut short does.
+// Once the connection stayed up for kDeliveredAfter after them they count as
+// delivered and are not sent again.
+TEST(TcpReportRole, ReportsWrittenWholeGoBackToTheQueueWhenTheLinkIsLost)
+{
+    TestController controller;
+    auto queueDone = [&controller](uint64_t first, uint64_t last) {
+        for (uint64_t token = first; token <= last; ++token) {
+            PObject report;
+            report["token"] = token;
+            report["status"] = "done";
+            controller.reports.push_back(report);
+        }
+    };
+    std::chrono::seconds now(1000);
+    ReportLink link(controller);
+    link.transfer->setClock(clockReading<std::chrono::seconds>(now));
+    TcpHelper* role = link.transfer->getHelper();
+    auto writeAll = [&] {
+        for (int step = 0; step < 1000 && !controller.reports.empty(); ++step)
+            ASSERT_GE(role->handleWrite(), 0);
+        ASSERT_TRUE(controller.reports.empty()) << "the reports did not all go into the socket";
+    };
+    queueDone(1, 30);
+    writeAll();
+    now += TcpReportHelper::kDeliveredAfter;
+    queueDone(31, 150);
+    writeAll();
+    now += TcpReportHelper::kDeliveredAfter - std::chrono::seconds(1);
+    link.transfer->abort();
+
+    std::set<uint64_t> requeued;
+    for (const PObject& report : controller.reports)
+        requeued.insert(report["token"].asUInt64());
+    std::set<uint64_t> expected;
+    for (uint64_t token = 31; token <= 150; ++token)
+        expected.insert(token);
+    EXPECT_EQ(expected, requeued) << "the last 120 reports are to be sent again, the first 30 not";
+    EXPECT_EQ(120u, controller.reports.size()) << "each report is queued once";
+}
+
+// A refused token that was taken on a connection that has ended since (its
+// request never reached the other end) restarts the task without counting:
+// however many resets the link makes, the task is not given up.
+TEST(TcpReportRole, RefusalOfATokenWhoseConnectionEndedDoesNotCount)
+{
+    TestController controller;
+    VardoCoreManager& store = *controller.getManager();
+    ResumeInfo task;
+    task.peer_id = 1;
+    task.command = C_PULL;
+    task.total = 10;
+    task.path_from = "/far/file";
+    task.path_to = "/nonexistent/file";
+    ::addTask(store, task);
+    ReportLink link(controller);
+    ASSERT_TRUE(store.setPeerSeed(1, 0x1234));
+    for (int round = 0; round <= 2 * TcpReportHelper::kMaxTokenResets + 1; ++round) {
+        uint64_t seed = 0;
+        ASSERT_TRUE(store.takeTransferSeed(1, seed));
+        ASSERT_TRUE(store.confirmTransferSeed(seed));
+        ResumeInfo running;
+        ASSERT_TRUE(store.getNextWaitingInfo(seed, 0, running)) << "round " << round;
+        // The connection that carried the request is reset.
+        store.releaseTransferSeed(seed);
+
+        PObject header;
+        header["command"] = static_cast<uint32_t>(C_REPORT);
+        header["report"]["token"] = running.token;
+        header["report"]["error_code"] = static_cast<uint32_t>(ProjectVardo::ERR_INVALID_TOKEN);
+        ASSERT_TRUE(writeObject(link.peer, header));
+        ResumeInfo info;
+        ASSERT_TRUE(controller.pumpUntil([&] {
+            return store.getResumeInfoFromResumeId(task.resume_id, info) &&
+                   (info.token != running.token || info.local_state == ResumeInfo::RI_ERROR);
+        })) << "round " << round << ": the refusal was not applied within 20 s";
+        ASSERT_EQ(ResumeInfo::RI_WAITING, info.local_state) << "round " << round << ": given up with "
+                                                              << info.error;
+        EXPECT_EQ(ProjectVardo::ERR_OK, info.error);
+    }
 }
 
 // Each report kind applied to a task of the local store; reports are applied
@@ -277,7 +362,7 @@ TEST(TcpReportRole, RefusedTokenRestartsATaskOnlyAFewTimes)
         ASSERT_TRUE(store.getResumeInfoFromResumeId(task.resume_id, current));
         current.token = token;
         current.progress = 5;
-        TaskLifecycle(&store).store(current, TaskLifecycle::STARTED, "scheduled with a new token");
+        TaskLifecycle(&store).replacedRecord(current, TaskLifecycle::STARTED, "scheduled with a new token");
 
         PObject header;
         header["command"] = static_cast<uint32_t>(C_REPORT);
@@ -369,7 +454,7 @@ TEST(TcpReportRole, AGivenUpTaskStaysFailedPastTheNextWordAndAReconnect)
                 ASSERT_TRUE(store.getResumeInfoFromResumeId(id, task));
                 ASSERT_NE(ResumeInfo::RI_ERROR, task.local_state) << "given up at round " << round;
                 ASSERT_TRUE(store.takeToken(seed, task.token));
-                ASSERT_TRUE(TaskLifecycle(&store).store(task, TaskLifecycle::STARTED, "sent again"));
+                ASSERT_TRUE(TaskLifecycle(&store).replacedRecord(task, TaskLifecycle::STARTED, "sent again"));
                 say(task.token);
             }
             ASSERT_TRUE(store.getResumeInfoFromResumeId(id, task));

@@ -42,9 +42,13 @@ public:
         charged += bytes;
         return wait_us;
     }
+    // What the peer's shared pace of a direction says to wait before the
+    // next chunk (the other connections moved bytes meanwhile).
+    uint64_t getUsUntilFree(uint64_t, BandwidthType type) override { return until_free_us[type].load(); }
     uint64_t wait_us = 0;
     int steps = 0;
     uint64_t charged = 0;
+    std::atomic<uint64_t> until_free_us[BT_MAX] = {{0}, {0}};
 };
 
 // Counts the wake-ups of each direction.
@@ -186,6 +190,52 @@ TEST_P(ReceivingPasses, FileArrivesWholeAndStepsFollowTheRateControl)
 INSTANTIATE_TEST_SUITE_P(Limits, ReceivingPasses,
                          testing::Values(PushCase{"unlimited", 0, true}, PushCase{"paced", 200, false}),
                          [](const testing::TestParamInfo<PushCase>& info) { return std::string(info.param.name); });
+
+// A receiving connection whose own wait is over still waits while the
+// peer's shared input pace is ahead (its other connections took their
+// bytes meanwhile): otherwise connections whose waits end together each
+// read a chunk beyond the limit. Once the pace is free, the file goes on.
+TEST(ReceivingPasses, MidFileReadsWaitForThePeersSharedInputPace)
+{
+    // Far more than the socket's buffers hold, so that the first reads
+    // cannot take the whole file before the pace turns busy, however late
+    // this thread runs on a loaded machine.
+    const size_t kSize = 64u << 20;
+    qm_test::TempDir dir("shared-pace");
+    const std::string content = patternedContent(kSize);
+    ASSERT_TRUE(qm_test::writeFile(dir.file("source"), content));
+    const std::string destination = dir.file("destination");
+    PacedController controller;
+    const ResumeInfo running = runningDownload(*controller.getManager(), kSize, destination);
+
+    Listener listener;
+    const int peer = connectTo(listener.port);
+    std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, kPeer, listener.fd);
+    ASSERT_NE(nullptr, t);
+    const PObject header = pushHeader(running, kSize, destination);
+    const PObject file = pushedData(dir.file("source"), kSize);
+    bool sent = false;
+    std::thread pusher([&] { sent = writeObject(peer, header) && writeObject(peer, file); });
+
+    // No assertion ends the test while the pusher writes: it is joined first.
+    const bool began = controller.pumpUntil([&] { return controller.charged > 0; });
+    controller.until_free_us[BT_READ] = 2000000;
+    const uint64_t held_at = controller.charged;
+    controller.pumpUntil([] { return false; }, 400);
+    const uint64_t after_wait = controller.charged;
+    controller.until_free_us[BT_READ] = 0;
+    const bool reported = controller.pumpUntil([&] { return !controller.reports.empty(); }, 30000);
+    if (!reported)
+        ::shutdown(peer, SHUT_RDWR);
+    pusher.join();
+    ASSERT_TRUE(began) << "no file byte was read within 20 s";
+    ASSERT_LT(held_at, kSize) << "the whole file came before the pace turned busy: the test shows nothing";
+    EXPECT_EQ(held_at, after_wait) << "the connection read on while the peer's input pace was busy";
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(reported) << "the file did not finish within 30 s of the pace turning free";
+    EXPECT_TRUE(qm_test::readFile(destination) == content);
+    ::close(peer);
+}
 
 // The bytes writeObject puts on the wire for each object, in order.
 std::string wireBytes(const std::vector<PObject>& objects)

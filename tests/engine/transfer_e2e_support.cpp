@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <openssl/bio.h>
@@ -288,6 +289,7 @@ bool Loopback::restartServer(int down_ms, int timeout_ms)
 {
     // The old run goes first: it clears the server's path mapping on its way.
     m_server.reset();
+    m_former_seeds.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(down_ms));
     m_server.reset(new test_server::DataServer(shares()));
     std::string error;
@@ -308,6 +310,49 @@ bool Loopback::restartServer(int down_ms, int timeout_ms)
     m_client_store->resumeAllInfoByPeerId(m_peer_id);
     m_client_service->notifyNew(m_peer_id);
     return ready;
+}
+
+void Loopback::logInAgain()
+{
+    m_client_store->resetPeer(m_peer_id);
+    m_former_seeds.push_back(m_seed);
+    std::random_device device;
+    m_seed = (static_cast<uint64_t>(device()) << 32) | device() | 1;
+    m_server_peer_id = m_server->AddSession(m_seed);
+    m_client_store->setPeerSeed(m_peer_id, m_seed);
+    m_client_service->addPeer(m_peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(m_port));
+    m_client_service->setPeer(m_peer_id, m_concurrent, m_max_upload, m_max_download, 0, 0, m_mode.encrypted,
+                              m_mode.compressed, m_signature.c_str());
+    m_client_store->resumeAllInfoByPeerId(m_peer_id);
+    m_client_service->notifyNew(m_peer_id);
+}
+
+void Loopback::endFormerSessions()
+{
+    for (uint64_t seed : m_former_seeds)
+        m_server->EndSession(seed);
+    m_former_seeds.clear();
+}
+
+size_t Loopback::seedsTheClientLost()
+{
+    PObject server_dump;
+    m_server->Store().debugVCM(server_dump);
+    PObject client_dump;
+    m_client_store->debugVCM(client_dump);
+    // The client can present a seed it still has a record of for its peer.
+    std::set<uint64_t> presentable;
+    for (const PObject& entry : client_dump["m_transfer_seed_infos"].asArray())
+        if (entry["peer_id"].asUInt64() == m_peer_id)
+            presentable.insert(entry["transfer_seed"].asUInt64());
+    size_t lost = 0;
+    for (const PObject& peer : server_dump["m_peer_seed_infos"].asArray()) {
+        if (peer["peer_id"].asUInt64() != m_server_peer_id || !peer.hasMember("transfer_seeds"))
+            continue;
+        for (const PObject& seed : peer["transfer_seeds"].asArray())
+            lost += presentable.count(seed.asUInt64()) == 0 ? 1 : 0;
+    }
+    return lost;
 }
 
 bool Loopback::logIn(uint64_t& seed, std::string& signature)
@@ -416,6 +461,18 @@ std::vector<uint64_t> Loopback::download(const std::vector<std::string>& names)
     }
     m_client_service->notifyNew(m_peer_id);
     return ids;
+}
+
+bool Loopback::collectDone(size_t count, std::vector<ResumeInfo>& done, int timeout_ms)
+{
+    return waitUntil(
+        [&] {
+            std::vector<ResumeInfo> batch;
+            m_client_store->consumeDoneTasks(batch);
+            done.insert(done.end(), batch.begin(), batch.end());
+            return done.size() >= count;
+        },
+        timeout_ms);
 }
 
 bool Loopback::waitDone(const std::vector<uint64_t>& ids, std::vector<ResumeInfo>& done, int timeout_ms)

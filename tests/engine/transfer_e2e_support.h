@@ -113,6 +113,10 @@ public:
     // Waits until every id has left the task list; fills the finished copies.
     bool waitDone(const std::vector<uint64_t>& ids, std::vector<ResumeInfo>& done,
                   int timeout_ms = 120000);
+    // Waits until count tasks have left the task list, collecting them into
+    // done as they leave, without looking each task up: thousands of
+    // lookups would hold the store the engine uses.
+    bool collectDone(size_t count, std::vector<ResumeInfo>& done, int timeout_ms);
     // Waits until pred holds for the task (polled from the store).
     bool waitTask(uint64_t resume_id, const std::function<bool(const ResumeInfo&)>& pred,
                   int timeout_ms = 60000);
@@ -127,6 +131,21 @@ public:
     // and the cut-off tasks resumed. False when the new run did not start
     // or the data connections did not become ready.
     bool restartServer(int down_ms, int timeout_ms);
+
+    // The application's login on a live peer (a site that logs in again
+    // while its data connections are up): its tasks cut off, the peer's
+    // seeds reset, a new session seed both ends hold, the peer added and
+    // set again and its tasks resumed, with no removal of the peer first.
+    // The server keeps the former session, as a server keeps a session its
+    // client did not end, until endFormerSessions.
+    void logInAgain();
+    // The server ends the sessions logInAgain left (as it expires a session
+    // no client uses): what their uploads received goes with them.
+    void endFormerSessions();
+
+    // Server seeds of the peer's current session that the client could no
+    // longer present (both ends must agree on them): 0 when they agree.
+    size_t seedsTheClientLost();
 
     // The client's run ends: its engine stops and goes; the task store stays.
     void stopClient();
@@ -153,6 +172,7 @@ private:
     uint64_t m_peer_id = 0;
     uint64_t m_server_peer_id = 0;
     uint64_t m_seed = 0;
+    std::vector<uint64_t> m_former_seeds;  // sessions logInAgain left at the server
     unsigned m_handshake_timeout_ms = 0;  // 0: the engine's default
     // The peer's settings, for a later run.
     Mode m_mode;

@@ -1,9 +1,6 @@
-// A peer's limits hold for many small files as they do for one large file:
-// the files finished within any ten seconds of a run add up to no more than
-// the limit allows for that time (5 % over at most), whichever way they go,
-// however the files fall across the peer's connections; and what a limited
-// download lets the receiving kernel take in ahead of the engine's reads
-// stays within a round trip's worth of the limit.
+// Many small files under a peer's limit arrive whole, whichever way they go;
+// what a limited download lets the receiving kernel take in ahead of the
+// engine's reads stays within a round trip's worth of the limit.
 #include <linux/socket.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,13 +28,17 @@ const e2e::Mode kPlain{"plain", false, false};
 
 class SmallFilesUnderALimit : public testing::TestWithParam<bool> {};
 
-TEST_P(SmallFilesUnderALimit, KeepToItOverEveryTenSeconds)
+// Many small files under a peer's limit, whichever way they go, each on a
+// connection that joins the limit's pace for its file and leaves: they all
+// arrive whole. What the pace lets through in any ten seconds is asserted
+// on a hand-moved clock (rate_control_test); the rates achieved on a link
+// are bench/rate_limit_bench's to measure, not a test's wall clock.
+TEST_P(SmallFilesUnderALimit, ArriveWhole)
 {
     const bool upload = GetParam();
     const uint64_t limit_kBps = 128;
-    // 400 files of 4 KiB: 12.5 s at the limit, so that a ten-second window
-    // lies within the run.
-    const int count = 400;
+    // Some 3 s at the limit.
+    const int count = 100;
     const uint64_t size = 4096;
     Loopback loop(kPlain, 3, upload ? limit_kBps : 0, upload ? 0 : limit_kBps);
     ASSERT_TRUE(loop.connected());
@@ -52,24 +53,8 @@ TEST_P(SmallFilesUnderALimit, KeepToItOverEveryTenSeconds)
     std::vector<ResumeInfo> done;
     ASSERT_TRUE(loop.waitDone(ids, done, 120000)) << "the files did not all arrive within 120 s";
     ASSERT_EQ(ids.size(), done.size());
-
-    // A task is done once the receiver holds its file: its finish time is
-    // when those bytes had arrived.
-    std::vector<uint64_t> finished;
-    for (const ResumeInfo& info : done) {
+    for (const ResumeInfo& info : done)
         ASSERT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_to.c_str_utf8();
-        finished.push_back(info.finish_time);
-    }
-    std::sort(finished.begin(), finished.end());
-    const uint64_t window_ms = 10000;
-    const double allowed = 1.05 * limit_kBps * 1024 * window_ms / 1000;
-    for (size_t first = 0; first < finished.size(); ++first) {
-        const size_t end = std::lower_bound(finished.begin(), finished.end(), finished[first] + window_ms) -
-                           finished.begin();
-        const double bytes = static_cast<double>((end - first) * size);
-        ASSERT_LE(bytes, allowed) << "from file " << first << ": " << bytes / 1024 << " KiB in 10 s at a limit of "
-                                  << limit_kBps << " KB/s";
-    }
     for (const std::string& name : names)
         EXPECT_EQ(e2e::sha256File(loop.localPath(name)), e2e::sha256File(loop.sharePath(name))) << name;
 }

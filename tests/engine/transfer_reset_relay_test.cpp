@@ -16,6 +16,7 @@
 
 #include "kavelin/error-code.h"
 #include "kavelin/task-lifecycle.h"
+#include "kavelin/transfer-types.h"
 #include "transfer_e2e_support.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
@@ -64,6 +65,10 @@ const Row kRows[] = {
     {"lz4_text_upload_full", kLz4, true, 1 * kMiB, 4 * kMiB, 0, true},
     {"lz4_text_download_full", kLz4, false, 1 * kMiB, 4 * kMiB, 0, true},
     {"tls_lz4_text_download_full", kTlsLz4, false, 1 * kMiB, 4 * kMiB, 0, true},
+    // Text over a slow link: the socket backs up, and blocks go to the hard
+    // coder as well as the fast one, and as they are at the start.
+    {"lz4_text_upload_slowed", kLz4, true, 1 * kMiB, 3 * kMiB, 6 * kMiB, true},
+    {"tls_lz4_text_download_slowed", kTlsLz4, false, 1 * kMiB, 3 * kMiB, 6 * kMiB, true},
 };
 
 // One file of some tens of megabytes and a folder of a few hundred small
@@ -253,6 +258,65 @@ TEST(OutageRelay, TasksCutOffByALongOutageRunAgainByThemselves)
     EXPECT_EQ(e2e::sha256File(loop.sharePath("late.bin")), e2e::sha256File(loop.localPath("late.bin")));
 }
 
+// The same outage through a proxy that closes each connection in order once
+// it has the handshake request (it cannot reach its server), broken by
+// moments of link that carry one connection each: the client cannot tell
+// those closes from the server's refusals, so it keeps every seed the server
+// may hold, and once the link is good every queued task runs by itself and
+// arrives whole, with both ends agreeing on the seeds.
+TEST(OutageRelay, ClosedInOrderByAProxyEveryTaskRunsOnceTheLinkIsGood)
+{
+    LinkRelay::Options options;
+    options.bytes_per_s = 8 * kMiB;
+    options.outage_closes_cleanly = true;
+    e2e::RelayedLoopback relayed(kPlain, options);
+    Loopback& loop = *relayed.loop;
+    LinkRelay& relay = *relayed.relay;
+    ASSERT_TRUE(loop.connected());
+    std::vector<std::string> downs, ups;
+    for (int i = 0; i < 100; ++i) {
+        const uint64_t size = 1 + static_cast<uint64_t>(i * 7919) % (64 * 1024);
+        downs.push_back("d" + std::to_string(i));
+        ups.push_back("u" + std::to_string(i));
+        e2e::writeRandomFile(loop.sharePath(downs.back()), size, 300 + i);
+        e2e::writeRandomFile(loop.localPath(ups.back()), size, 500 + i);
+    }
+    std::vector<uint64_t> ids = loop.download(downs);
+    const std::vector<uint64_t> up_ids = loop.upload(ups);
+    ids.insert(ids.end(), up_ids.begin(), up_ids.end());
+
+    // The link goes down at once for a minute, with a moment of link every
+    // 3 s that carries the next connection for half a second.
+    relay.setOutage(true);
+    const auto outage_ends = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < outage_ends) {
+        relay.passInOutage(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        relay.passInOutage(0);
+        relay.setOutage(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    }
+    const uint64_t closed = relay.outageResets();
+    relay.setOutage(false);
+    const auto good = std::chrono::steady_clock::now();
+
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(ids, done, 90000))
+        << closed << " connections closed in the outage\n" << pendingTasks(loop, ids);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - good);
+    ASSERT_EQ(ids.size(), done.size());
+    for (const ResumeInfo& info : done)
+        EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_from.c_str_utf8() << " error " << info.error;
+    for (const std::string& name : downs)
+        EXPECT_EQ(e2e::sha256File(loop.sharePath(name)), e2e::sha256File(loop.localPath(name))) << name;
+    for (const std::string& name : ups)
+        EXPECT_EQ(e2e::sha256File(loop.localPath(name)), e2e::sha256File(loop.sharePath(name))) << name;
+    EXPECT_GT(closed, 10u) << "the outage closed too few connections to test anything";
+    EXPECT_EQ(0u, loop.seedsTheClientLost()) << "seeds the server holds that the client dropped";
+    std::cout << "closed by a proxy: " << closed << " connections closed in the outage; every task done "
+              << took.count() << " ms after the link was good\n";
+}
+
 // A download that holds part of its file gives up (the test takes the step
 // its spent retry budget would) while no data connection to its peer works;
 // the client's run ends with its peer cut off, and a later run over the same
@@ -350,6 +414,72 @@ TEST(ResetRelayLateServer, DownloadAskedAgainDuringTheBrokenPushArrivesWhole)
     EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
     EXPECT_GE(relay->resets(), 2u);
     EXPECT_EQ(e2e::sha256File(loop.sharePath("late.bin")), e2e::sha256File(loop.localPath("late.bin")));
+}
+
+// Whether a data connection's handshake request asks for a report
+// connection ("transfer_use" 5).
+bool asksForReports(const std::string& request)
+{
+    const std::string key = "transfer_use";
+    size_t at = request.find(key);
+    if (at == std::string::npos)
+        return false;
+    at += key.size();
+    if (at < request.size() && request[at] == '\0')
+        ++at;  // the key's closing zero byte, when the codec writes one
+    return at + 2 < request.size() && request[at] == '\x01' && request[at + 1] == '\x01' &&
+           static_cast<unsigned char>(request[at + 2]) == TRANSFER_USE_REPORT;
+}
+
+// The server's "done" reports for a burst of small uploads go into a report
+// connection that a middlebox takes in and holds, then resets: the reports
+// it held are sent again at once on the next report connection, so every
+// upload is done long before the stalled-task watchdog would ask, and none
+// is sent again or spends a refusal on it.
+TEST(ReportRelay, DoneReportsLostWithTheirConnectionAreSentAgainAtOnce)
+{
+    for (const Mode& mode : {kPlain, kLz4}) {
+        SCOPED_TRACE(mode.name);
+        LinkRelay::Options options;
+        options.hold_if = asksForReports;
+        options.hold_direction = LinkRelay::kToClient;
+        // Past the handshake's answer: the reports.
+        options.hold_after = 100;
+        options.hold_ms = 3000;
+        options.hold_then_reset = true;
+        e2e::RelayedLoopback relayed(mode, options, 3);
+        Loopback& loop = *relayed.loop;
+        ASSERT_TRUE(loop.connected());
+        ::mkdir(loop.localPath("burst").c_str(), 0755);
+        std::vector<std::string> names;
+        for (int i = 0; i < 120; ++i) {
+            names.push_back("burst/f" + std::to_string(i));
+            e2e::writeRandomFile(loop.localPath(names.back()), 2048 + 37 * static_cast<uint64_t>(i),
+                                 static_cast<uint32_t>(i + 11));
+        }
+        const auto queued = std::chrono::steady_clock::now();
+        const std::vector<uint64_t> ids = loop.upload(names);
+        std::vector<ResumeInfo> done;
+        // Well short of the watchdog's minute.
+        const bool all_done = loop.waitDone(ids, done, 25000);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count();
+        EXPECT_GE(relayed.relay->resets(), 1u) << "the held report connection was never reset: the test shows nothing";
+        ASSERT_TRUE(all_done) << "not every upload was done within 25 s";
+        for (const ResumeInfo& info : done) {
+            EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_from.c_str_utf8();
+            EXPECT_EQ(ProjectVardo::ERR_OK, info.error) << info.path_from.c_str_utf8();
+        }
+        // No file went twice (a task asked again, refused and sent anew).
+        uint64_t file_bytes = 0;
+        for (int i = 0; i < 120; ++i)
+            file_bytes += 2048 + 37 * static_cast<uint64_t>(i);
+        for (const std::string& name : names)
+            EXPECT_EQ(e2e::sha256File(loop.localPath(name)), e2e::sha256File(loop.sharePath(name))) << name;
+        EXPECT_LT(relayed.relay->forwarded(LinkRelay::kToServer), file_bytes + file_bytes / 4 + 256 * 1024)
+            << "the uploads were sent more than once";
+        std::cout << "[ report relay ] " << mode.name << ": 120 uploads done in " << took << " s, "
+                  << relayed.relay->connections() << " connections\n";
+    }
 }
 
 }  // namespace

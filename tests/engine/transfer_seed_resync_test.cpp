@@ -1,5 +1,6 @@
 // A link that resets every data connection right after it is made (the
-// client has sent its transfer seed; the server never sees it), for a short
+// client has sent its transfer seed; the server never sees it), or closes
+// it in order as a proxy that cannot reach the server does, for a short
 // or a long outage, steady or flapping (a reset after a moment of link is
 // no refusal: the seed is still the server's), its moments carrying every
 // connection or only the first: once the link is good again the server
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -41,6 +43,9 @@ struct Row {
     uint32_t moments = 0;
     // Connections each moment carries (the first ones opened in it); 0: all.
     uint32_t moment_links = 0;
+    // The outage closes connections in order instead of resetting them, as
+    // a proxy that cannot reach the server does: no refusal of the server's.
+    bool closes_cleanly = false;
 };
 
 void PrintTo(const Row& row, std::ostream* os)
@@ -65,7 +70,9 @@ protected:
         const uint64_t seed = 0x5EED5EED12345ull;
         server->AddSession(seed);
         manager.setPeerSeed(kPeer, seed);
-        relay.reset(new qm_test::LinkRelay(server->Port(), qm_test::LinkRelay::Options()));
+        qm_test::LinkRelay::Options options;
+        options.outage_closes_cleanly = GetParam().closes_cleanly;
+        relay.reset(new qm_test::LinkRelay(server->Port(), options));
         impl.addPeer(kPeer, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(relay->port()));
         peer = impl.getPeerConnection(kPeer);
         peer->setClock(clockReading<std::chrono::seconds>(now));
@@ -151,8 +158,9 @@ TEST_P(SeedResync, ConnectionsArePlacedAgainOnceTheLinkIsGood)
     // presents a seed the server does not hold costs a back-off of up to
     // kMaxBackoffSeconds before the next.
     int rounds = 0;
+    int seconds = 0;
     bool ready = false;
-    for (int i = 0; i < 4 * ticks && !ready; ++i) {
+    for (; seconds < 4 * ticks && !ready; ++seconds) {
         const uint64_t opened = relay->connections();
         tick();
         rounds += relay->connections() != opened ? 1 : 0;
@@ -161,6 +169,12 @@ TEST_P(SeedResync, ConnectionsArePlacedAgainOnceTheLinkIsGood)
     EXPECT_TRUE(ready) << "no working connection " << 4 * ticks << " s after an outage of " << row.outage_seconds
                        << " s (" << refused << " connections reset)";
     EXPECT_LE(rounds, 2) << "rounds of connections until the peer was ready after the outage";
+    // Seconds of the engine's clock, not the machine's: the back-off after
+    // the outage and a round that presented a seed the server did not hold
+    // stay within the return users expect.
+    EXPECT_LE(seconds, 10) << "seconds from the link good to the peer ready";
+    std::cout << row.name << ": ready " << seconds << " s after the link was good, " << rounds << " rounds, "
+              << refused << " connections ended in the outage\n";
     // And it stays so: connections made later are placed too.
     for (int round = 0; round < 5; ++round) {
         for (TcpTransfer* transfer : peer->getTcpTransfers())
@@ -174,7 +188,10 @@ INSTANTIATE_TEST_SUITE_P(Outages, SeedResync,
                                          Row{"120_s_flapping_10", 120, 10}, Row{"300_s_flapping_60", 300, 60},
                                          Row{"120_s_flapping_40_one", 120, 40, 1},
                                          Row{"300_s_flapping_60_one", 300, 60, 1},
-                                         Row{"360_s_flapping_60_one", 360, 60, 1}),
+                                         Row{"360_s_flapping_60_one", 360, 60, 1},
+                                         Row{"120_s_closed", 120, 0, 0, true},
+                                         Row{"240_s_closed_flapping_40_one", 240, 40, 1, true},
+                                         Row{"360_s_closed_flapping_60_one", 360, 60, 1, true}),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 } // namespace

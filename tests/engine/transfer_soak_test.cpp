@@ -1,7 +1,8 @@
 // A soak of the engine under a user's network: transfers both ways through a
 // relay that resets connections at random, with stalls, outages (during
 // which new connections are accepted and then reset), restarts of the server
-// followed by the application's re-login, pause storms, and sources changed
+// followed by the application's re-login, second logins while the data
+// connections of the first session are up, pause storms, and sources changed
 // or deleted while their tasks wait or run. Every task must end done with one
 // whole version of its source, or failed with its own true reason (its source
 // deleted: no such file; changed again while sent: source changed), and
@@ -89,7 +90,8 @@ struct Figures {
     std::map<int32_t, int> failed_other;  // a reason not the task's own
     int unfinished = 0;
     int leftovers = 0;
-    int outages = 0, longest_outage_s = 0, stalls = 0, restarts = 0, pause_pairs = 0, changes = 0, deletions = 0;
+    int outages = 0, longest_outage_s = 0, stalls = 0, restarts = 0, relogins = 0, pause_pairs = 0, changes = 0,
+        deletions = 0;
 };
 
 std::string reasons(const std::map<int32_t, int>& counts)
@@ -146,7 +148,7 @@ public:
         if (m_long)
             long_outage_at = Clock::now() + std::chrono::seconds(pick(5, std::max(6, m_seconds / 3)));
         // Each kind of fault comes once early on, however short the run.
-        const int kFirst[] = {11, 25, 0, 35, 15, 7};
+        const int kFirst[] = {11, 25, 0, 12, 35, 15, 7};
         Clock::time_point next_check = Clock::now() + kCheckEvery;
         for (size_t turn = 0; Clock::now() < end; ++turn) {
             if (Clock::now() >= next_check) {
@@ -164,6 +166,8 @@ public:
                 stall(static_cast<int>(pick(500, 4000)));
             } else if (roll < 12) {
                 restart();
+            } else if (roll < 14) {
+                logInAgain();
             } else if (roll < 22) {
                 pauseStorm();
             } else if (roll < 32) {
@@ -277,6 +281,13 @@ private:
     {
         ++m_figures->restarts;
         EXPECT_TRUE(loop().restartServer(static_cast<int>(pick(100, 2000)), 60000)) << "no re-login";
+    }
+
+    // The site logs in again while its data connections are up.
+    void logInAgain()
+    {
+        ++m_figures->relogins;
+        loop().logInAgain();
     }
 
     void pauseStorm()
@@ -449,7 +460,9 @@ private:
             return left;
         };
         // The server learns of an upload failed at this end by a report,
-        // and drops what it received of it then.
+        // and drops what it received of it then; what a session the client
+        // left by logging in again received goes when the server ends it.
+        loop().endFormerSessions();
         Loopback::waitUntil([&] { return leftovers().empty(); }, 30000);
         for (const std::string& path : leftovers()) {
             ++figures.leftovers;
@@ -498,7 +511,8 @@ TEST_P(TransferSoak, EveryTaskEndsDoneWithAWholeVersionOrFailedWithItsOwnReason)
               << "; failed for another:" << reasons(figures.failed_other) << "; " << figures.unfinished
               << " unended, " << figures.leftovers << " temporary files left; " << figures.outages
               << " outages (longest " << figures.longest_outage_s << " s), " << figures.stalls << " stalls, "
-              << figures.restarts << " server restarts, " << figures.pause_pairs << " pause/resume pairs, "
+              << figures.restarts << " server restarts, " << figures.relogins << " second logins, "
+              << figures.pause_pairs << " pause/resume pairs, "
               << figures.changes << " changes, " << figures.deletions << " deletions; max RSS " << rssKiB() / 1024
               << " MB\n";
     EXPECT_EQ(0, figures.wrong_digests);

@@ -320,7 +320,10 @@ namespace {
 // saw the connection's seed.
 class SeedLink {
 public:
-    enum Cut { kNone, kBeforeServer, kAfterServer };
+    // kClosedOnTheWay: closed in order before the server saw it (a proxy
+    // that cannot reach its server), which the client cannot tell from the
+    // server's refusal.
+    enum Cut { kNone, kBeforeServer, kAfterServer, kClosedOnTheWay };
 
     explicit SeedLink(uint64_t peer_seed)
     {
@@ -349,9 +352,19 @@ public:
             EXPECT_TRUE(client.store.markTransferSeedSent(seed));
             seeds.push_back(seed);
         }
+        // A round a second after the last, as the pool's ticks; a close on
+        // the way comes before any answer from the server.
+        client.now += 1000;
+        server.now += 1000;
         int answered = 0;
-        for (size_t i = 0; i < cuts.size(); ++i) {
-            if (cuts[i] == kBeforeServer) {
+        for (size_t k = 0; k < 2 * cuts.size(); ++k) {
+            const size_t i = k % cuts.size();
+            const bool on_the_way = cuts[i] == kBeforeServer || cuts[i] == kClosedOnTheWay;
+            if (on_the_way != (k < cuts.size()))
+                continue;
+            if (cuts[i] == kClosedOnTheWay)
+                client.store.markTransferSeedRefused(seeds[i]);
+            if (cuts[i] == kBeforeServer || cuts[i] == kClosedOnTheWay) {
                 // The engine clears a connection more than once.
                 client.store.releaseTransferSeed(seeds[i]);
                 client.store.releaseTransferSeed(seeds[i]);
@@ -500,6 +513,48 @@ TEST_F(StoreSeedsTest, SeedsResetAgainAfterAnAnswerAreStillPresented)
     }
 }
 
+// The same outage through a proxy that closes each connection in order
+// once it has the request (it cannot reach the server), with moments of
+// link placing one connection: a close before the answer is no word of the
+// server's, so no seed the server never read is dropped as spent, and once
+// the link is good its connections are placed within a round.
+TEST_F(StoreSeedsTest, SeedsClosedInOrderOnTheWayAreStillPresented)
+{
+    struct Row {
+        int moments;  // moments of link, each placing one connection
+        int gap;      // rounds of three connections closed between two moments
+    };
+    const Row rows[] = {{0, 0}, {3, 2}, {8, 5}, {20, 3}, {40, 3}, {60, 3}};
+    const std::vector<SeedLink::Cut> closed(3, SeedLink::kClosedOnTheWay);
+    const std::vector<SeedLink::Cut> good(3, SeedLink::kNone);
+    const std::vector<SeedLink::Cut> moment = {SeedLink::kNone, SeedLink::kClosedOnTheWay,
+                                               SeedLink::kClosedOnTheWay};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.moments) + " moments of link, " + std::to_string(row.gap) +
+                     " closed rounds apart");
+        SeedLink link(0xF1F0 + row.moments);
+        ASSERT_EQ(link.round(good), 3);
+        for (int i = 0; i < 30; ++i)
+            ASSERT_EQ(link.round(closed), 0);
+        for (int m = 0; m < row.moments; ++m) {
+            link.round(moment);
+            for (int i = 0; i < row.gap; ++i)
+                ASSERT_EQ(link.round(closed), 0);
+        }
+        // Seeds the moments' closes set aside as spent are tried once the
+        // others fail, and the first answered brings every one back.
+        int unsettled = 0;
+        while (unsettled < 20 && link.round(good) != 3)
+            ++unsettled;
+        EXPECT_LE(unsettled, 6) << "rounds of connections not placed whole after the outage";
+        int placed = 0;
+        for (int i = 0; i < 20; ++i)
+            placed += link.round(good);
+        EXPECT_EQ(placed, 60) << "connections placed in the 20 rounds of 3 that followed";
+        EXPECT_EQ(link.dropped_unread, 0);
+    }
+}
+
 // An outage that hides some connections from the server and loses the
 // answers of others, at random, with moments of link between: the client
 // forgets no seed the server never read (each would be a place of the
@@ -513,16 +568,20 @@ TEST_F(StoreSeedsTest, SeedsDroppedAsSpentAreOnlyThoseTheServerRead)
         double lost;    // share whose answers were lost after the server read them
         int rounds;     // rounds of three in the outage
         int bound;      // rounds, after it, until three connections work
+        double closed = 0;  // share closed in order on the way (a proxy)
     };
     // The last rows are the hardest case: low seeds spent among others the
     // server never saw, which only a try tells apart (each spent one costs
     // a connection). Before the client kept its tries on the server's
     // window, the moments of link took it up to 15 rounds, and the mixed
-    // outages more than 40.
+    // outages more than 40. Seeds taken for spent are set aside rather than
+    // dropped (a proxy's close looks the same), and their tries cost a few
+    // rounds more where answers were lost.
     const Row rows[] = {
         {"hidden", 1.0, 0.0, 60, 0},          {"lost", 0.0, 1.0, 9, 1},
-        {"hidden_moments", 0.9, 0.0, 120, 1}, {"lost_moments", 0.0, 0.9, 60, 8},
-        {"mixed", 0.8, 0.1, 60, 8},           {"half_and_half", 0.5, 0.5, 40, 30},
+        {"hidden_moments", 0.9, 0.0, 120, 1}, {"lost_moments", 0.0, 0.9, 60, 15},
+        {"mixed", 0.8, 0.1, 60, 12},          {"half_and_half", 0.5, 0.5, 40, 35},
+        {"closed_moments", 0.0, 0.0, 120, 4, 0.9},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -536,9 +595,10 @@ TEST_F(StoreSeedsTest, SeedsDroppedAsSpentAreOnlyThoseTheServerRead)
                 std::vector<SeedLink::Cut> cuts;
                 for (int c = 0; c < 3; ++c) {
                     const double x = share(draw);
-                    cuts.push_back(x < row.hidden              ? SeedLink::kBeforeServer
-                                   : x < row.hidden + row.lost ? SeedLink::kAfterServer
-                                                               : SeedLink::kNone);
+                    cuts.push_back(x < row.hidden                           ? SeedLink::kBeforeServer
+                                   : x < row.hidden + row.closed              ? SeedLink::kClosedOnTheWay
+                                   : x < row.hidden + row.closed + row.lost ? SeedLink::kAfterServer
+                                                                              : SeedLink::kNone);
                 }
                 link.round(cuts);
             }
@@ -639,7 +699,7 @@ TEST_F(StoreSeedsTest, ANewTokenOfATaskSpendsItsOldOne)
     ASSERT_TRUE(client.store.takeToken(seed, new_token));
     ResumeInfo restarted = client.task(id);
     restarted.token = new_token;
-    ASSERT_TRUE(TaskLifecycle(&client.manager).store(restarted, TaskLifecycle::STARTED, "its new token"));
+    ASSERT_TRUE(TaskLifecycle(&client.manager).replacedRecord(restarted, TaskLifecycle::STARTED, "its new token"));
 
     ResumeInfo holder;
     EXPECT_FALSE(client.store.getResumeInfoFromToken(old_token, holder)) << "the old token still names the task";

@@ -496,6 +496,50 @@ TEST_F(StoreTasksTest, ALostPeerCutsOffOnlyWaitingAndRunningTasks)
     }
 }
 
+// A peer reset for a new session (the server restarted) begins its tasks
+// again from byte 0: those that had bytes on their way are marked so, until
+// they leave; a mere loss of the connection marks nothing.
+TEST_F(StoreTasksTest, AResetPeerMarksTheTasksThatLostBytes)
+{
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "resetPeer" : "updateDisconnectedInfo");
+        const uint64_t peer = reset ? 5 : 4;
+        const uint64_t seed = connectPeer(peer);
+        const uint64_t running = add(peer, C_PUSH);
+        ASSERT_EQ(next(seed, 0), running);
+        ResumeInfo half = task(running);
+        half.progress = 500;
+        half.total = 1000;
+        ASSERT_TRUE(store.updateInfo(half));
+        const uint64_t paused = add(peer, C_PULL, ResumeInfo::RI_PAUSED);
+        ResumeInfo held = task(paused);
+        held.total = 1000;
+        held.fragments = {{0, 300}};
+        ASSERT_TRUE(store.updateInfo(held));
+        const uint64_t untouched = add(peer, C_PUSH);
+
+        if (reset)
+            store.resetPeer(peer);
+        else
+            store.updateDisconnectedInfo(peer);
+        EXPECT_EQ(task(running).started_again, reset);
+        EXPECT_EQ(task(paused).started_again, reset);
+        EXPECT_FALSE(task(untouched).started_again);
+        if (reset) {
+            EXPECT_EQ(task(running).progress, 0u);
+            EXPECT_TRUE(task(paused).fragments.empty());
+        }
+
+        // A whole record written back (a receipt that registers) keeps the mark.
+        store.resumeAllInfoByPeerId(peer);
+        ResumeInfo stale = task(running);
+        stale.started_again = false;
+        stale.progress = 10;
+        ASSERT_TRUE(store.updateInfo(stale));
+        EXPECT_EQ(task(running).started_again, reset);
+    }
+}
+
 TEST_F(StoreTasksTest, PagesCountAndSumEveryPassingTask)
 {
     std::vector<uint64_t> ids;

@@ -341,7 +341,7 @@ std::vector<std::string> receiptTranscript(VardoCoreManager& manager)
     lines.push_back("by token: " + std::to_string(ok5) + " " + visible(by_token));
     by_token.fragments = {{0, 100}};
     const ResumeInfo sent = by_token;
-    const bool ok6 = TaskLifecycle(&manager).store(by_token, TaskLifecycle::STARTED, "receipt");
+    const bool ok6 = TaskLifecycle(&manager).replacedRecord(by_token, TaskLifecycle::STARTED, "receipt");
     lines.push_back("whole: " + std::to_string(ok6));
     // Only the resume id comes back: the store's times stay its own.
     EXPECT_EQ(visible(by_token), visible(sent));
@@ -459,7 +459,7 @@ TEST(VardoCoreManager, APauseRightAfterAStepLetsTheStoreGoIsNotWrittenOver)
          [](VardoCoreManager& manager, ResumeInfo& task) {
              ResumeInfo copy = task;
              copy.fragments = {{0, 4}};
-             return TaskLifecycle(&manager).store(copy, TaskLifecycle::STARTED, "receipt by the test");
+             return TaskLifecycle(&manager).replacedRecord(copy, TaskLifecycle::STARTED, "receipt by the test");
          }},
     };
     for (const Row& row : rows) {

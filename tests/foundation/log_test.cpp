@@ -141,6 +141,37 @@ TEST_F(LoggerFile, LineHasTimePrefixAndWindowsStyleFormats)
                                              "1099511627776|x| 3.14|%s\n");
 }
 
+// Text quoted into a message (a member name a stranger sent) never starts a
+// line of the log, and never makes one longer than a few kilobytes: each
+// line is one the writer began, with its time prefix.
+TEST_F(LoggerFile, QuotedTextIsEscapedAndCut)
+{
+    ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 50), 0);
+    const std::string forged = "a\nMay 01 00:00:00 [ERROR] core(1): forged\r\x1b[2J\x7f\xc2\x85\xe2\x80\xa8z";
+    const std::string huge(65000, 'n');
+    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] log_test(%d): name %s\n", forged);
+    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] log_test(%d): name %s|%s\n", huge, std::u16string(5000, u'w').c_str());
+    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] log_test(%d): %s ends without a line feed", "\n");
+
+    const std::string text = readFile(log_path);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << text;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(has_time_prefix(line)) << line;
+        EXPECT_LT(line.size(), 9000u);
+    }
+    EXPECT_NE(lines[0].find("name a\\nMay 01 00:00:00 [ERROR] core(1): forged\\r\\x1b[2J\\x7f\\x85\\u2028z"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("name " + std::string(4096, 'n') + "...(cut, 65000 bytes)|" + std::string(4096, 'w') +
+                            "...(cut, 5000 units)"),
+              std::string::npos);
+    EXPECT_NE(lines[2].find("): \\n ends without a line feed"), std::string::npos) << lines[2];
+}
+
 TEST_F(LoggerFile, RotatesAfterTheMessageThatPassesTheLimit)
 {
     // Text from an earlier run does not count towards the limit.

@@ -946,7 +946,7 @@ TEST(LZ4Processor, BlocksStoredForSpeedKeepTheFrameExact)
             // Once the costs turn, stored blocks back up in the socket, as
             // they would over a slow link: compressing may be tried again.
             if (turns && blocks >= kTurn && c.WantsBacklogOfStoredBlocks())
-                c.LinkBacklogged();
+                c.LinkBacklogged(1 << 20);
             const size_t n = std::min(kBlock, text.size() - pos);
             std::memcpy(scratch.data(), text.data() + pos, n);
             const long taken = c.Submit(scratch.data(), n);
@@ -997,14 +997,32 @@ std::string serverLog(size_t size)
     return text;
 }
 
+// A choice of hard blocks that has seen a 1 Gbit/s line drain (on a clock
+// that then stands still) and may spend any CPU on them, whatever else the
+// machine running the tests does.
+LZ4HardBlockPolicy slowLinePolicy(uint64_t& now)
+{
+    LZ4HardBlockPolicy::Limits limits;
+    limits.cpu_share = 1e6;
+    limits.busy_core_share = 0;
+    LZ4HardBlockPolicy policy([&now] { return now; }, limits);
+    for (int ms = 0; ms <= 30; ++ms) {
+        now += 1000;
+        policy.sent(125000);
+    }
+    return policy;
+}
+
 TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
 {
     const std::string text = serverLog(96 * kBlock + 1234);
+    uint64_t now = 0;
 
     std::string wires[2];
     for (const bool backlogged : {false, true}) {
         SCOPED_TRACE(backlogged ? "link backlogged" : "link keeps up");
         LZ4Compressor c;
+        c.UseHardBlockPolicy(slowLinePolicy(now));
         ASSERT_EQ(0, c.Initialize(kBlock));
         std::string& wire = wires[backlogged ? 1 : 0];
         std::vector<char> scratch(kBlock);
@@ -1021,7 +1039,7 @@ TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
             // its pace, so the coded ones wait in flight for it.
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
             if (backlogged)
-                c.LinkBacklogged();
+                c.LinkBacklogged(4 << 20);
             const size_t n = std::min(kBlock, text.size() - pos);
             std::memcpy(scratch.data(), text.data() + pos, n);
             const long taken = c.Submit(scratch.data(), n);
@@ -1043,11 +1061,86 @@ TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
         << "backlogged " << wires[1].size() << " bytes, keeping up " << wires[0].size();
 }
 
+// Whichever coder a block takes (hard behind a backlog, fast, or none where
+// the data does not compress), the frame holds every byte; and a connection
+// that breaks in the middle of a block, with blocks in flight on the block
+// threads (the hard coder's among them), leaves its receiver with a prefix
+// of the data, from which the next connection's frame carries on.
+TEST(LZ4Processor, EveryCoderKeepsTheFrameExactAcrossResetsMidBlock)
+{
+    std::string data = serverLog(48 * kBlock + 777);
+    std::mt19937 rng(5);
+    for (size_t at = 5 * kBlock + 999; at + 3 * kBlock < data.size(); at += 13 * kBlock)
+        for (size_t i = 0; i < 3 * kBlock; ++i)
+            data[at + i] = static_cast<char>(rng());
+    uint64_t now = 0;
+    std::string received;
+    size_t hard = 0, connections = 0;
+    std::string kinds;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (received.size() < data.size()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waiting for the data to arrive whole";
+        ++connections;
+        const size_t from = received.size();
+        // The link breaks this far into the connection's frame, inside a
+        // block; the last connection runs to the end.
+        const size_t cut = connections < 5 ? 200000 + 37 * connections * connections : std::string::npos;
+        std::string wire;
+        {
+            LZ4Compressor c;
+            c.UseHardBlockPolicy(slowLinePolicy(now));
+            ASSERT_EQ(0, c.Initialize(kBlock));
+            auto collect = [&](bool wait) {
+                void* out = nullptr;
+                size_t len = 0;
+                EXPECT_EQ(0, c.Collect(&out, &len, wait));
+                if (out)
+                    wire.append(static_cast<char*>(out), len);
+                return out != nullptr;
+            };
+            size_t pos = from;
+            for (size_t block = 0; pos < data.size() && wire.size() < cut; ++block) {
+                // Every other block behind a backlog: hard where a block
+                // thread is free, fast otherwise.
+                if (block % 2 == 1)
+                    c.LinkBacklogged(4 << 20);
+                const long taken = c.Submit(data.data() + pos, std::min(kBlock, data.size() - pos));
+                ASSERT_GE(taken, 0);
+                pos += static_cast<size_t>(taken);
+                if (!collect(taken == 0) && taken == 0)
+                    FAIL() << "no room and nothing to collect at " << pos;
+            }
+            if (cut == std::string::npos) {
+                while (collect(true)) {
+                }
+                wire += endFrame(c);
+                EXPECT_TRUE(libraryDecode(wire, data.size() - from) == data.substr(from));
+            }
+            hard += c.BlocksCodedHard();
+            // A break leaves blocks in flight: they are finished and dropped.
+        }
+        if (wire.size() > cut)
+            wire.resize(cut);
+        kinds += qm_test::blockKinds(wire);
+        LZ4Decompressor d;
+        ASSERT_EQ(0, d.Initialize(kBlock));
+        const std::string got = decompressAll(d, wire, {4096, 70001}, kBlock);
+        ASSERT_GT(got.size(), 0u) << "connection " << connections << " moved nothing";
+        ASSERT_TRUE(got == data.substr(from, got.size())) << "connection " << connections << " from " << from;
+        received += got;
+    }
+    EXPECT_GT(connections, 4u);
+    EXPECT_GT(hard, 0u) << "no block was coded hard";
+    EXPECT_NE(std::string::npos, kinds.find('S')) << "no block went as it is";
+    EXPECT_NE(std::string::npos, kinds.find('C'));
+}
+
 // A backlogged link has the socket's backlog to send while the threads code
 // hard, several times slower: its sender may keep two more blocks in flight
 // than one whose link keeps up (whose choice between compressing and storing
 // was measured with the smaller window), and a block is coded hard as soon
-// as one coded block waits before it. Every frame still decodes exactly.
+// as the backlog lasts the line long enough. Every frame still decodes
+// exactly.
 TEST(LZ4Processor, ABackloggedLinkKeepsMoreBlocksInFlightAndCodesHardBehindOne)
 {
     const std::string text = serverLog(24 * kBlock);
@@ -1060,7 +1153,7 @@ TEST(LZ4Processor, ABackloggedLinkKeepsMoreBlocksInFlightAndCodesHardBehindOne)
         size_t pos = 0;
         for (;;) {
             if (backlogged)
-                c.LinkBacklogged();
+                c.LinkBacklogged(4 << 20);
             const long taken = c.Submit(text.data() + pos, kBlock);
             ASSERT_GE(taken, 0);
             if (taken == 0)
@@ -1077,7 +1170,7 @@ TEST(LZ4Processor, ABackloggedLinkKeepsMoreBlocksInFlightAndCodesHardBehindOne)
             ASSERT_EQ(0, c.Collect(&out, &len, true));  // the header
             ASSERT_EQ(0, c.Collect(&out, &len, true));  // a block: one slot free
             EXPECT_EQ(0, c.Submit(text.data() + pos, kBlock)) << "a block taken on a backlog seen before";
-            c.LinkBacklogged();
+            c.LinkBacklogged(4 << 20);
             EXPECT_EQ(static_cast<long>(kBlock), c.Submit(text.data() + pos, kBlock));
         }
         while (c.HasBlocksInFlight()) {
@@ -1096,13 +1189,15 @@ TEST(LZ4Processor, ABackloggedLinkKeepsMoreBlocksInFlightAndCodesHardBehindOne)
         const bool backlogged = which != kKeepsUp;
         SCOPED_TRACE(which == kKeepsUp ? "link keeps up" : which == kBacklogged ? "link backlogged" : "starting");
         LZ4Compressor c;
+        uint64_t now = 0;
         if (which == kBackloggedWhileStarting) {
             // A clock that stands still: the first period never ends. The
             // first block too is compressed only behind the backlog.
-            c.UseClock([] { return uint64_t(0); });
+            c.UseClock([&now] { return now; });
             c.StartStoring();
-            c.LinkBacklogged();
+            c.LinkBacklogged(4 << 20);
         }
+        c.UseHardBlockPolicy(slowLinePolicy(now));
         ASSERT_EQ(0, c.Initialize(kBlock));
         std::string wire;
         auto collect = [&] {
@@ -1120,7 +1215,7 @@ TEST(LZ4Processor, ABackloggedLinkKeepsMoreBlocksInFlightAndCodesHardBehindOne)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (backlogged)
-            c.LinkBacklogged();
+            c.LinkBacklogged(4 << 20);
         ASSERT_EQ(static_cast<long>(kBlock), c.Submit(text.data() + kBlock, kBlock));
         collect();
         second_len[which] = collect();

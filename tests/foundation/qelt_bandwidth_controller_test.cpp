@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -26,17 +28,46 @@ public:
 };
 
 // Time that moves only when someone sleeps or the test does work.
-class FakeClock : public qelt::BandwidthClock {
-public:
-    int64_t nowMicroseconds() override { return now; }
-    void sleepMicroseconds(uint64_t us) override
+struct FakeClock {
+    qelt::Clock clock()
     {
-        sleeps.push_back(us);
-        now += static_cast<int64_t>(us);
+        return qelt::Clock([this] { return qelt::Clock::time_point(std::chrono::microseconds(now)); }, {},
+                           [this](qelt::Clock::duration how_long) {
+                               const auto us = std::chrono::duration_cast<std::chrono::microseconds>(how_long).count();
+                               sleeps.push_back(static_cast<uint64_t>(us));
+                               now += us;
+                           });
     }
     int64_t now = 1000000;
     std::vector<uint64_t> sleeps;
 };
+
+// The pace both pacers keep: bytes move the paced-until moment on by their
+// time at the rate, and the wait is how far it lies ahead of now.
+TEST(QeltPace, ChargesBytesAtItsRateWithTheSlackItIsGiven)
+{
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    const qelt::Pace::time_point start(seconds(100));
+    qelt::Pace pace(1000);  // bytes per second
+    pace.restart(start);
+    EXPECT_EQ(pace.charge(start, 500), milliseconds(500));
+    EXPECT_EQ(pace.charge(start + milliseconds(200), 500), milliseconds(800)) << "owed on top of what is owed";
+    EXPECT_EQ(pace.ahead(start + seconds(1)), milliseconds(0));
+    // After a pause, a pace without slack lets the whole pause be made up
+    // at once; with slack, a burst is credited that much time only.
+    const qelt::Pace::time_point later = start + seconds(10);
+    qelt::Pace unbounded = pace;
+    EXPECT_EQ(unbounded.charge(later, 1000), seconds(1) - seconds(9));
+    EXPECT_EQ(pace.charge(later, 1000, milliseconds(100)), milliseconds(900));
+    // Rates in other units: KB/s at 976 us a byte (the engine's), with
+    // nanoseconds kept so that small chunks at a high rate add up.
+    qelt::Pace engine(1, 976000);
+    EXPECT_EQ(engine.cost(1024), std::chrono::nanoseconds(999424000));
+    engine.setRate(100000);
+    EXPECT_EQ(engine.cost(1), std::chrono::nanoseconds(9));
+    EXPECT_FALSE(qelt::Pace().limits());
+}
 
 TEST(QeltBandwidth, ChunksAreCappedAtOneSecondsWorth)
 {
@@ -57,7 +88,7 @@ TEST(QeltBandwidth, PacingNeverLetsMoreThanTheRateThrough)
     FakeClock clock;
     FixedRates rates(1000, 4000);
     BandwidthController controller;
-    controller.setClock(&clock);
+    controller.setClock(clock.clock());
     controller.setBandwidthConfig(&rates);
     const int64_t start = clock.now;
 
@@ -93,7 +124,7 @@ TEST(QeltBandwidth, SleepsAreBoundedEvenWhenTheRateDropsMidStream)
     FakeClock clock;
     FixedRates rates(1000000, 0);
     BandwidthController controller;
-    controller.setClock(&clock);
+    controller.setClock(clock.clock());
     controller.setBandwidthConfig(&rates);
     size_t chunk = controller.controlReadSize(1000000);
     rates.readRate = 1; // a chunk sized for the old rate would owe 11 days

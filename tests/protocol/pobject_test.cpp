@@ -405,3 +405,17 @@ TEST(PObjectPool, ValuesFreedElsewhereStayIntactAndAThreadKeepsFewBlocksForLong)
     EXPECT_LT(mallinfo2().uordblks, heap_before + 64 * 1024) << "the ended thread's blocks are still held";
     EXPECT_TRUE(header(7) == header(7));
 }
+
+// Sizes the lists are not for come from the heap and go back to it, so a
+// caller that skips its own size check cannot index past the lists.
+TEST(PObjectPool, SizesBeyondThePooledOnesAreTheHeaps)
+{
+    const size_t kept = pobject_pool::keptBlocks();
+    for (size_t bytes : {size_t(0), pobject_pool::kMaxPooledBytes + 1, size_t(4096), size_t(1) << 20}) {
+        void* block = pobject_pool::take(bytes);
+        ASSERT_NE(block, nullptr) << bytes;
+        std::memset(block, 0x5A, bytes);
+        pobject_pool::give(block, bytes);
+        EXPECT_EQ(kept, pobject_pool::keptBlocks()) << bytes;
+    }
+}

@@ -378,6 +378,37 @@ TEST(ProtoUIHostile, LargestRealListingFits)
     EXPECT_LT(PeakRssKiB() - peak_before, kMaxGrowthKiB);
 }
 
+// A listing of 200,000 entries named "..": every one is left out, and the
+// user's log takes one line for them all, not a line each.
+TEST(ProtoUIHostile, DroppedEntriesCostTheLogOneLine)
+{
+    const uint64_t kEntries = 200000;
+    HostileServer server([&](size_t, const PObject&, Sink& sink) {
+        StreamListing(sink, kEntries, [](uint64_t) {
+            return wire::Tag(wire::kMap) + wire::Text("is_dir") + wire::Integer(1) + wire::Text("mtime") +
+                   wire::Integer(1700000000) + wire::Text("name") + wire::Text("..") + wire::Text("size") +
+                   wire::Integer(0) + wire::Tag(wire::kEnd);
+        });
+    });
+    ProtoUI client;
+    client.SetServer("127.0.0.1", server.Port());
+    client.SetSSL(false, false, "", "");
+    client.SetTimeout(kSlowTimeout);
+    qm_test::TempDir log_dir;
+    Logger::Initialize(Logger::FILE_LOGGER, log_dir.file("ui.log"), "", 50);
+    bool is_dir = false;
+    std::vector<ProtoUI::Node> nodes;
+    const int listed = client.ListNode("/docs", is_dir, nodes);
+    Logger::Initialize(Logger::STDERR_LOGGER, "", "", 50);
+    ASSERT_EQ(listed, 0) << client.GetLastErrorMessage();
+    EXPECT_TRUE(nodes.empty());
+    const std::string log = qm_test::readFile(log_dir.file("ui.log"));
+    EXPECT_NE(log.find("200000 node_list entries left out, the first (entry 0): its name (bytes 2e2e)"),
+              std::string::npos)
+        << log.substr(0, 2000);
+    EXPECT_LT(log.size(), 1000u) << log.substr(0, 2000);
+}
+
 // Entries are read as they arrive; those of a "keep_alive" before the answer
 // are not the answer's; a name of no single item is left out, and a listing
 // with one malformed entry is not partly taken.
@@ -423,13 +454,12 @@ TEST(ProtoUIHostile, ListingTakesOnlyTheAnswersEntriesAndAllOrNone)
     EXPECT_EQ(nodes[4].name, std::string(255, 'k'));
     EXPECT_EQ(nodes[5].name, "d.txt");
     const std::string log = qm_test::readFile(log_dir.file("ui.log"));
-    EXPECT_NE(log.find("entry 1 left out: its name (bytes 2e2e) is not an item of the folder"), std::string::npos)
+    // One line for the answer, with the count and the first entry's reason.
+    EXPECT_NE(log.find("4 node_list entries left out, the first (entry 1): its name (bytes 2e2e) is not an item of "
+                       "the folder\n"),
+              std::string::npos)
         << log;
-    EXPECT_NE(log.find("entry 2 left out: its name (bytes 612e747874002e657865) holds a zero byte"), std::string::npos)
-        << log;
-    EXPECT_NE(log.find("entry 3 left out: its name (bytes 7878"), std::string::npos) << log;
-    EXPECT_NE(log.find("is longer than 255 bytes (256)"), std::string::npos) << log;
-    EXPECT_NE(log.find("is longer than 255 bytes (65535)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("left out"), log.rfind("left out")) << log;
     EXPECT_EQ(log.find(") is holds"), std::string::npos) << log;
 
     EXPECT_EQ(client.ListNode("/docs", is_dir, nodes), -1);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -216,14 +217,17 @@ namespace {
 // object whose payload is a 4 KiB file.
 struct SmallUnit {
     TempDir dir;
-    std::string payload = std::string(4096, 'p');
+    std::string payload;
     PObject header;
     PObject file;
     PObject batch;
     bool ok = false;
 
-    SmallUnit()
+    // Bytes that differ along the file, so a piece lost or sent twice shows.
+    explicit SmallUnit(size_t bytes = 4096)
     {
+        for (size_t i = 0; i < bytes; ++i)
+            payload.push_back(static_cast<char>('a' + (i * 7 + i / 251) % 26));
         ok = writeFile(dir.file("small"), payload);
         header["command"] = PObject::integer_type(2);
         header["path"] = "/remote/small";
@@ -329,6 +333,12 @@ TEST(PSocketStreamEncoding, HeaderWrittenStraightIsTheMapsBytes)
     const size_t opened = written.size();
     EXPECT_FALSE(refused.text("path", std::string(65536, 'x')));
     EXPECT_EQ(opened, written.size());
+    // A key longer than the inline room is refused in every build, before
+    // a byte of it is gathered or written.
+    const std::string long_key(65, 'k');
+    EXPECT_THROW(refused.number(long_key.c_str(), 1), std::length_error);
+    EXPECT_THROW(refused.openMap(std::string(4096, 'k').c_str()), std::length_error);
+    EXPECT_EQ(opened, written.size());
 
     SmallUnit unit;
     ASSERT_TRUE(unit.ok);
@@ -429,15 +439,20 @@ TEST(PSocketStreamEncoding, GatheredUnitUnderASmallBudgetHoldsNothingBack)
 // gathered pieces leave in part (the socket takes only some of them, or all
 // of them and none of the last piece), and the rest goes first on a later
 // step. The peer gets the bytes of the units sent one by one, in order, and
-// the stream is done with a unit only once all its bytes have left.
-TEST(PSocketStreamEncoding, GatheredUnitsThroughAFullSocketArriveInOrder)
+// the stream is done with a unit only once all its bytes have left. A file
+// larger than the gather buffer leaves with the gathered header in one call
+// that the socket may cut anywhere, in the header or in the file.
+class GatheredUnitsThroughAFullSocket : public testing::TestWithParam<size_t> {};
+
+TEST_P(GatheredUnitsThroughAFullSocket, ArriveInOrder)
 {
-    SmallUnit unit;
+    SmallUnit unit(GetParam());
     ASSERT_TRUE(unit.ok);
     const std::string one = encode(unit.header) + encode(unit.file);
     Link link(kPlain, 8192);
     ASSERT_TRUE(link.ok()) << link.error();
-    const int units = 300;
+    // Some 1.2 MB of units, and at least 30 of them.
+    const int units = static_cast<int>(std::max<size_t>(30, 300 * 4096 / GetParam()));
     // Taken in odd amounts, so the socket frees room at every offset of a unit.
     const size_t takes[] = {1021, 97, 4099, 13, 2048};
     size_t next_take = 0;
@@ -463,6 +478,14 @@ TEST(PSocketStreamEncoding, GatheredUnitsThroughAFullSocketArriveInOrder)
                 waitReadable(link.receiverFd());
         }
         EXPECT_FALSE(link.sender().IsTransferring()) << "unit " << i;
+        // Done means every byte of the unit is in the kernel: on loopback
+        // in the sender's queue or in the receiver's (a byte the receiver
+        // holds may be counted in both until it is acknowledged).
+        int queued = -1, readable = -1;
+        ASSERT_EQ(0, ioctl(link.senderFd(), SIOCOUTQ, &queued));
+        ASSERT_EQ(0, ioctl(link.receiverFd(), SIOCINQ, &readable));
+        ASSERT_LE((i + 1) * one.size(), arrived.size() + static_cast<size_t>(queued) + static_cast<size_t>(readable))
+            << "unit " << i << " counted as sent while bytes of it still wait in the stream";
     }
     EXPECT_TRUE(met_full_socket) << "the socket never filled up: the test shows nothing";
     std::string expected;
@@ -474,6 +497,12 @@ TEST(PSocketStreamEncoding, GatheredUnitsThroughAFullSocketArriveInOrder)
                                  << std::distance(expected.begin(), std::mismatch(expected.begin(), expected.end(),
                                                                                   got.begin()).first);
 }
+
+INSTANTIATE_TEST_SUITE_P(FileBytes, GatheredUnitsThroughAFullSocket,
+                         testing::Values(4096, 16 * 1024, 40000, 64 * 1024),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             return "Of" + std::to_string(info.param);
+                         });
 
 TEST(PSocketStreamEncoding, RefusesWhatHasNoEncoding)
 {

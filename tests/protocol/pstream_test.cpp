@@ -1,6 +1,9 @@
 #include "protocol/stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <fstream>
 
 #include <filesystem>
 #include <string>
@@ -438,6 +441,64 @@ TEST(PStreamTest, DebugTraceMasksCredentials) {
             EXPECT_EQ("hunter2-secret", decoded["password"].asString()) << "only the trace is masked";
         }
     }
+}
+
+// Inside a secret member every name is part of the secret: the error
+// history holds a placeholder for it. {"otp": {"s3cr3tnm": <integer cut
+// short>}}
+TEST(PStreamTest, ErrorStackMasksNamesInsideASecret) {
+    LogCapture log(Logger::L_ERR);
+    const std::string bytes = Hex("42 10 00 03 6F 74 70 42 10 00 08 73 33 63 72 33 74 6E 6D 01 01");
+    PObject decoded;
+    ASSERT_EQ(PStream::ERR_IO, Decode(bytes, decoded));
+    const std::string text = log.Text();
+    EXPECT_NE(std::string::npos, text.find("Error stack: otp.***\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("s3cr3tnm")) << text;
+}
+
+// At the channel's debug level nothing measures a secret: no line gives
+// the size of a write or read of the value of a password.
+TEST(PStreamTest, ChannelDebugLinesDoNotMeasureASecret) {
+    qm_test::TempDir dir;
+    std::ofstream(dir.file("levels")) << "stream=7\nchannel_debug=7\n";
+    Logger::Initialize(Logger::FILE_LOGGER, dir.file("ui.log"), dir.file("levels"), 50);
+    int fds[2];
+    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+    Channel sending(8192), receiving(8192);
+    ASSERT_EQ(ERR_OK, sending.Open(fds[0], true));
+    ASSERT_EQ(ERR_OK, receiving.Open(fds[1], true));
+    PObject message;
+    message["password"] = std::string(20, 'p');
+    message["user"] = std::string(11, 'u');
+    ASSERT_EQ(PStream::ERR_OK, PStream().Send(sending, message));
+    PObject decoded;
+    ASSERT_EQ(PStream::ERR_OK, PStream().Recv(receiving, decoded));
+    sending.Close();
+    receiving.Close();
+    Logger::Initialize(Logger::STDERR_LOGGER, "", "", 50);
+    EXPECT_EQ(std::string(20, 'p'), decoded["password"].asString());
+    const std::string text = readFile(dir.file("ui.log"));
+    // The user's name is measured as before: the lines are there to see.
+    EXPECT_NE(std::string::npos, text.find("Write 14 bytes")) << text;
+    EXPECT_NE(std::string::npos, text.find("Read 11 bytes")) << text;
+    EXPECT_EQ(std::string::npos, text.find("Write 23 bytes")) << text;
+    EXPECT_EQ(std::string::npos, text.find("Read 20 bytes")) << text;
+}
+
+// A silent stream writes no line, even at the debug level, for a message
+// it refuses; the result code and the refusal still say why.
+TEST(PStreamTest, SilentStreamLogsNothingAndStillSaysWhy) {
+    LogCapture log(Logger::L_DEBUG);
+    // {"a": 1, "b": 2}: one value more than the budget.
+    const std::string bytes = Hex("42 10 00 01 61 01 01 01 10 00 01 62 01 01 02 40");
+    MemoryChannel channel(bytes);
+    PStream stream;
+    stream.SetSilent(true);
+    stream.SetReceiveBudget(1 << 20, 2);
+    PObject decoded;
+    EXPECT_EQ(PStream::ERR_STREAM, stream.Recv(channel, decoded));
+    EXPECT_EQ(PStream::REFUSED_VALUES, stream.GetRefusal());
+    EXPECT_EQ("", log.Text());
 }
 
 TEST(PStreamTest, VersionIsOneZeroZero) {

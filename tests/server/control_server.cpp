@@ -13,6 +13,7 @@
 #include <random>
 
 #include "control_session.h"
+#include "log.h"
 
 namespace test_server {
 
@@ -242,6 +243,20 @@ void ControlServer::RecordRequest(const std::string& action, const PObject& requ
     std::lock_guard<std::mutex> lock(m_mutex);
     m_last_requests[action] = request;
     ++m_request_counts[action];
+}
+
+void ControlServer::NoteUnreadable(int rc)
+{
+    uint64_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        count = m_unreadable_log.count(EngineClock().now());
+    }
+    if (count != 0)
+        QM_LOG(Logger::L_WARNING, "test_server",
+               L"[WARNING] control-server(%d): %llu control connection(s) ended on a message the server could not "
+               L"read (the last: error %d)\n",
+               static_cast<unsigned long long>(count), rc);
 }
 
 PObject ControlServer::LastRequest(const std::string& action) const

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "kavelin/log-throttle.h"
 #include "protocol/pobject.h"
 #include "server_config.h"
 #include "share_store.h"
@@ -68,6 +69,9 @@ private:
     Fault FaultFor(const std::string& action, const PObject& request) const;
     Fault FaultFor(const std::string& action) const;
     void RecordRequest(const std::string& action, const PObject& request);
+    // A session ended on a message it could not read (rc: the codec's
+    // result). Any local process can do that at will: a line a second.
+    void NoteUnreadable(int rc);
     uint64_t IssueSeed(const std::string& user);
     bool SeedBelongsTo(uint64_t seed, const std::string& user) const;
     // Sleeps up to ms milliseconds; false when the server is stopping.
@@ -104,6 +108,7 @@ private:
     std::map<std::string, int> m_request_counts;
     std::map<std::string, uint32_t> m_hold_turns;
     std::map<uint64_t, std::string> m_seeds;
+    LogThrottle m_unreadable_log;
 };
 
 }  // namespace test_server

@@ -28,10 +28,18 @@ void ControlSession::Run()
     // A session waits for its client as long as it likes; Stop wakes it.
     m_channel.SetTimeout(0);
     for (;;) {
+        // Silent: any local process can connect here; the server counts
+        // what it cannot read and logs it throttled. A client that goes
+        // away (ERR_IO) is no news.
         PStream stream;
+        stream.SetSilent(true);
         PObject request;
-        if (stream.Recv(m_channel, request) != PStream::ERR_OK)
+        const int received = stream.Recv(m_channel, request);
+        if (received != PStream::ERR_OK) {
+            if (received != PStream::ERR_IO)
+                m_server.NoteUnreadable(received);
             return;
+        }
         const PObject& view = request;
         std::string action = view["action"].asString();
         const uint64_t generation = m_server.ReleaseGeneration();

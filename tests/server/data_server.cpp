@@ -113,6 +113,20 @@ uint64_t DataServer::AddSession(uint64_t seed)
     return peer_id;
 }
 
+void DataServer::EndSession(uint64_t seed)
+{
+    uint64_t peer_id = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_sessions_lock);
+        auto known = m_sessions.find(seed);
+        if (known == m_sessions.end())
+            return;
+        peer_id = known->second;
+        m_sessions.erase(known);
+    }
+    m_service->removePeer(peer_id, true);
+}
+
 bool DataServer::FindSession(uint64_t seed, uint64_t& peer_id)
 {
     std::lock_guard<std::mutex> guard(m_sessions_lock);

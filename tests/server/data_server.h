@@ -40,6 +40,9 @@ public:
     uint64_t AddSession(uint64_t seed);
     // The peer id of a session seed made known before; false when none was.
     bool FindSession(uint64_t seed, uint64_t& peer_id);
+    // The session ends, as a server ends one its client no longer uses: its
+    // data connections close and its tasks go with what they received.
+    void EndSession(uint64_t seed);
 
     VardoCoreManager& Store() { return *m_store; }
     TransferService& Service() { return *m_service; }

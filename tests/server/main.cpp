@@ -1,11 +1,14 @@
 // quillmar-test-server: a small file server for trying and testing the client.
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "control_server.h"
 #include "data_server.h"
+#include "log.h"
 #include "server_config.h"
 
 int main(int argc, char** argv)
@@ -22,6 +25,12 @@ int main(int argc, char** argv)
     if (!test_server::ParseCommandLine(argc, argv, config, error)) {
         std::fprintf(stderr, "%s\n\n%s", error.c_str(), test_server::UsageText().c_str());
         return 2;
+    }
+    // The log is bounded: a file of its own, rotated, never through a link.
+    if (!config.log_path.empty() &&
+        Logger::Initialize(Logger::FILE_LOGGER, config.log_path, "", test_server::kLogFilesKept + 1) != 0) {
+        std::fprintf(stderr, "cannot write the log %s: %s\n", config.log_path.c_str(), std::strerror(errno));
+        return 1;
     }
     // Stop cleanly on Ctrl-C or a termination request.
     sigset_t stop_signals;

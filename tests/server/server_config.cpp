@@ -167,6 +167,9 @@ std::string UsageText()
            "                           misbehave on ACTION, for tests: keep_alive:N, delay:MS,\n"
            "                           drop, close, error:CODE[:REASON], error:none[:REASON]\n"
            "  --verbose                log each request to standard error\n"
+           "  --log FILE               write the log to FILE (never through a link), started\n"
+           "                           anew after 1 MiB, keeping 4 older files (FILE_0 to\n"
+           "                           FILE_3); without it the log goes to standard error\n"
            "\n"
            "When ready it prints \"listening on IP:PORT\" on standard output.\n";
 }
@@ -197,6 +200,8 @@ bool ParseCommandLine(int argc, char** argv, ServerConfig& config, std::string& 
                 return false;
             }
             config.port = number;
+        } else if (option == "--log") {
+            config.log_path = value;
         } else if (option == "--cert") {
             config.cert_path = value;
         } else if (option == "--key") {

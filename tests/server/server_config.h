@@ -62,10 +62,16 @@ struct ServerConfig {
     std::vector<ShareConfig> shares;
     std::vector<ActionFault> faults;
     bool verbose = false;
+    // The log's file, rotated (kLogFilesKept older ones); empty: standard error.
+    std::string log_path;
     // Told every session seed a login hands out or adopts (the data side
     // makes a peer of it). Called on a session thread.
     std::function<void(uint64_t seed)> on_session_seed;
 };
+
+// Older log files kept beside the current one: the log takes at most
+// about (kLogFilesKept + 1) MiB, whatever strangers make the server say.
+constexpr int kLogFilesKept = 4;
 
 // Reads the command line into config; false with a message on a bad option.
 bool ParseCommandLine(int argc, char** argv, ServerConfig& config, std::string& error);

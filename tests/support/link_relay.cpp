@@ -120,6 +120,9 @@ struct LinkRelay::Link {
     // one may go (0: none taken yet).
     uint64_t hold_seen = 0;
     uint64_t hold_until_us = 0;
+    // Chosen by Options::hold_if, and whether its first request was seen.
+    bool held = false;
+    bool request_seen = false;
     // Whether a direction's first chunk went past rewrite_first.
     bool rewritten[2] = {false, false};
     // Bytes of each direction sent on to the receiving end's socket.
@@ -134,7 +137,7 @@ LinkRelay::LinkRelay(unsigned target_port, const Options& options)
       m_options(options),
       m_delay_us(options.one_way_delay_ms * 1000ull + options.one_way_delay_us),
       m_chunk(chunkFor(options)),
-      m_splice(!options.rewrite_first &&
+      m_splice(!options.rewrite_first && !options.hold_if &&
                (options.bytes_per_s == 0
                     ? m_delay_us == 0
                     : m_chunk >= kSpliceChunk && options.bytes_per_s * m_delay_us / 1000000 <= kLargestChunk / 2)),
@@ -232,7 +235,7 @@ void LinkRelay::giveBack(std::unique_ptr<char[]> buffer)
 
 bool LinkRelay::holds(const Link& link, unsigned direction) const
 {
-    return m_options.hold_ms != 0 && link.number == m_options.hold_link &&
+    return m_options.hold_ms != 0 && (link.number == m_options.hold_link || link.held) &&
            static_cast<int>(direction) == m_options.hold_direction;
 }
 
@@ -268,9 +271,20 @@ bool LinkRelay::takeWakeUps()
         return false;
     if (m_outage.load()) {
         const uint64_t now = steadyNowUs();
-        for (Link* link : m_links)
-            if (!link->over && link->target_reset_at_us == 0)
+        for (Link* link : m_links) {
+            if (link->over || link->target_reset_at_us != 0)
+                continue;
+            if (m_options.outage_closes_cleanly) {
+                ++m_resets;
+                for (int& fd : link->fd) {
+                    closeCleanly(fd);
+                    fd = -1;
+                }
+                endLink(*link, -1, false, now);
+            } else {
                 resetLink(*link, now);
+            }
+        }
     }
     return true;
 }
@@ -282,7 +296,10 @@ void LinkRelay::refuseInOutage(int client)
     // Counted before the reset goes out, so that whoever sees it sees the count.
     ++m_resets;
     ++m_outage_resets;
-    closeWithReset(client);
+    if (m_options.outage_closes_cleanly)
+        closeCleanly(client);
+    else
+        closeWithReset(client);
 }
 
 void LinkRelay::acceptAll(uint64_t now_us)
@@ -504,6 +521,11 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
             return;
         }
         chunk.size = static_cast<size_t>(n);
+        if (m_options.hold_if && direction == kToServer && !link.request_seen && chunk.bytes) {
+            link.request_seen = true;
+            if (!m_hold_chosen && m_options.hold_if(std::string(chunk.bytes.get(), chunk.size)))
+                link.held = m_hold_chosen = true;
+        }
         if (m_options.rewrite_first && !link.rewritten[direction] && chunk.bytes) {
             link.rewritten[direction] = true;
             std::string bytes(chunk.bytes.get(), chunk.size);
@@ -570,6 +592,11 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
 void LinkRelay::deliver(Link& link, unsigned direction, uint64_t now_us)
 {
     Pipe& pipe = link.pipe[direction];
+    if (m_options.hold_then_reset && holds(link, direction) && link.hold_until_us != 0 &&
+        now_us >= link.hold_until_us) {
+        resetLink(link, now_us);
+        return;
+    }
     while (!pipe.chunks.empty() && pipe.chunks.front().due_us <= now_us) {
         Chunk& chunk = pipe.chunks.front();
         const ssize_t n = putToSocket(link, direction, chunk);

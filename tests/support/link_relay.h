@@ -8,10 +8,12 @@
 //    end) once it has carried a number of bytes, and the target's end may
 //    learn of it only later;
 //  - outage: every link is reset, and new connections are reset once their
-//    first bytes are in (but for a few passed on: a moment of link);
+//    first bytes are in (but for a few passed on: a moment of link); or, as
+//    a proxy that cannot reach its server does, each is closed in order;
 //  - silence: what either end sends is read and thrown away;
 //  - hold: one connection's bytes in one direction, past its first few,
-//    wait a while before they go on (an answer held by a middlebox);
+//    wait a while before they go on (an answer held by a middlebox), or
+//    are lost when the link is reset at the end of the wait;
 //  - reset on answer: the first connections are reset when the target's
 //    first bytes come, which never reach the connecting end.
 // One thread serves all connections with poll(). A paced line takes its
@@ -71,6 +73,13 @@ public:
         int hold_direction = kToClient;
         uint64_t hold_after = 0;
         unsigned hold_ms = 0;
+        // Or the first connection whose first chunk to the target (a data
+        // connection's handshake request) this finds: the held one. A line
+        // with it never splices.
+        std::function<bool(const std::string& request)> hold_if;
+        // The held bytes are never delivered: when their time is up the
+        // link is reset with them (a middlebox that took them and died).
+        bool hold_then_reset = false;
         // The first this many connections are reset as soon as the target
         // has sent its first bytes; those bytes are thrown away.
         uint64_t reset_on_answer_links = 0;
@@ -79,6 +88,9 @@ public:
         // handed to this, which may change it (at most a chunk's size),
         // before it goes on. A line with it never splices.
         std::function<void(unsigned direction, std::string& bytes)> rewrite_first;
+        // An outage ends links with an orderly close (FIN) instead of a
+        // reset: an HTTP proxy or a relay that lost its server.
+        bool outage_closes_cleanly = false;
         // Keeps received() up to date, at least every millisecond.
         bool count_received = false;
         // The largest segment both legs carry (TCP_MAXSEG), as an Ethernet
@@ -212,6 +224,8 @@ private:
     std::atomic<bool> m_outage{false};
     std::atomic<uint64_t> m_outage_passes{0};
     std::atomic<bool> m_silent{false};
+    // A connection was chosen by Options::hold_if.
+    bool m_hold_chosen = false;
     std::atomic<pid_t> m_thread_id{0};
     mutable std::mutex m_stats_lock;  // guards m_stats
     std::vector<LinkStats> m_stats;

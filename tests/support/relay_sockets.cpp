@@ -36,6 +36,17 @@ void closeWithReset(int fd)
     close(fd);
 }
 
+void closeCleanly(int fd)
+{
+    if (fd < 0)
+        return;
+    char unread[16 * 1024];
+    while (recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0) {
+    }
+    shutdown(fd, SHUT_WR);
+    close(fd);
+}
+
 bool wouldBlock(int error)
 {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;

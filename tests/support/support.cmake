@@ -6,8 +6,6 @@
 # include this file each, hence the guard. Link names resolve
 # when the build is generated, so fragments included before this one may
 # link qm_test_support as well.
-# Linked into every test or program that runs Qt under a sanitizer build.
-set(QM_QT_SANITIZER_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/qt_sanitizer_suppressions.cpp)
 include_guard(GLOBAL)
 add_library(qm_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/certificates.cpp

@@ -1,6 +1,6 @@
 // The program's windows in a translated language, on the screens users
-// have: 1366x768 at 100 % and 125 %, 1400x900 at 150 % and 2560x1440 at
-// 200 %. Each run stores the language in the settings and starts the
+// have: 1366x768 at 100 %, 125 % and 150 %, 1400x900 at 150 % and 2560x1440
+// at 200 %. Each run stores the language in the settings and starts the
 // program as a user does (start-up installs the translation) on a virtual
 // X server of that size, logs in to the test file server and opens the
 // login window, the main window on the server, the Task Manager with a
@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QSet>
 #include <QStyleOptionComboBox>
 #include <QTest>
@@ -459,16 +460,23 @@ void script(const QString& address)
                  "the Task Manager shows no task"))
         return;
     shoot(queue, QStringLiteral("task_manager"));
-    // Paused, the task shows its state in words.
+    // Paused, the task shows its state in words, and beside them its bar
+    // as far as it got.
     queue->simpleQueue()->listWidget()->item(0)->setSelected(true);
     QTest::mouseClick(queue->topToolBar()->actionBar()->button(ActionBar::BA_PAUSE), Qt::LeftButton);
+    const QString paused = StrTable::LoadStr(StrTable::status_paused);
     if (!waitFor(
             [&] {
                 TaskEntry* entry = queue->simpleQueue()->entryAt(0);
-                return entry && entry->progressStatus()->statusLabel()->text() ==
-                                    StrTable::LoadStr(StrTable::status_paused);
+                if (!entry || queue->simpleQueue()->resumeInfos().empty())
+                    return false;
+                ProgressStatusWidget* status = entry->progressStatus();
+                if (queue->simpleQueue()->resumeInfos().front().progress == 0)
+                    return status->statusLabel()->isVisible() && status->statusLabel()->text() == paused;
+                return status->progressBar()->isVisible() && status->progressBar()->value() > 0 &&
+                       status->barNote()->isVisible() && status->barNote()->text() == paused;
             },
-            "the task never showed paused"))
+            "the task never showed paused with its progress"))
         return;
     shoot(queue, QStringLiteral("task_manager_paused"));
     QTest::mouseClick(queue->topToolBar()->windowButton(), Qt::LeftButton);
@@ -612,8 +620,8 @@ TEST_P(LanguageScreens, WindowsShowTheTranslationWithEveryTextInItsWidget)
 
 // The screens of the laptops and monitors users have, at their usual scales.
 #define QM_SCREENS(language)                                                                              \
-    Run{language, "1366x768", "1"}, Run{language, "1366x768", "1.25"}, Run{language, "1400x900", "1.5"}, \
-        Run{language, "2560x1440", "2"}
+    Run{language, "1366x768", "1"}, Run{language, "1366x768", "1.25"}, Run{language, "1366x768", "1.5"}, \
+        Run{language, "1400x900", "1.5"}, Run{language, "2560x1440", "2"}
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageScreens,
                          ::testing::Values(QM_SCREENS("deu"), QM_SCREENS("jpn"), QM_SCREENS("rus"),

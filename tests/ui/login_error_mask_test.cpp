@@ -59,8 +59,8 @@ void LoginErrorMaskTest::reactions_data()
     QTest::newRow("changed accepted") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_SSL_CHANGE) << false << kOk << QString() << QStringList{T(199)} << true;
     QTest::newRow("changed declined") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_SSL_CHANGE) << false << kNo << QString() << QStringList{T(199)} << false;
     QTest::newRow("changed, system error: prompt all the same") << int(SITE_ERROR_SYSTEM) << int(P::ERROR_CHANNEL_SSL_CHANGE) << false << kNo << QString() << QStringList{T(199)} << false;
-    QTest::newRow("io") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_IO) << false << kOk << QString() << QStringList{T(65)} << false;
-    QTest::newRow("ip not allowed") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_IP_NOT_ALLOWED) << false << kOk << QString() << QStringList{T(65)} << false;
+    QTest::newRow("io") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_IO) << false << kOk << QString() << QStringList{T(65) + "\n" + T(StrTable::error_login_address).arg("files.example:3362")} << false;
+    QTest::newRow("ip not allowed") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_IP_NOT_ALLOWED) << false << kOk << QString() << QStringList{T(65) + "\n" + T(StrTable::error_login_address).arg("files.example:3362")} << false;
     QTest::newRow("protocol") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_PROTOCOL) << false << kOk << QString() << QStringList{T(192)} << false;
     QTest::newRow("mismatch") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_PROTOCOL_MISMATCH) << false << kOk << QString() << QStringList{T(192)} << false;
     QTest::newRow("too low") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_PROTOCOL_VERSION_TOO_LOW) << false << kOk << QString() << QStringList{T(191)} << false;
@@ -105,6 +105,8 @@ void LoginErrorMaskTest::reactions()
     info.peer_seed = 77;
     info.transfer_port = 3363;
     info.ssl_signature = "AB:CD";
+    info.domain_name = "files.example";
+    info.control_port = 3362;
     mask.handleLoginError(info);
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toBool(), done);

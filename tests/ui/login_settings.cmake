@@ -32,7 +32,8 @@ function(login_settings_add_test name)
     add_test(NAME ui.${name} COMMAND ${name})
     set(platform offscreen)
   endif()
-  set_tests_properties(ui.${name} PROPERTIES LABELS ui TIMEOUT 180 ENVIRONMENT "QT_QPA_PLATFORM=${platform}")
+  math(EXPR limit "180 * ${QM_SANITIZER_SLOWDOWN}")
+  set_tests_properties(ui.${name} PROPERTIES LABELS ui TIMEOUT ${limit} ENVIRONMENT "QT_QPA_PLATFORM=${platform}")
 endfunction()
 
 login_settings_add_test(login_error_mask_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/login_error_mask_test.cpp

@@ -288,7 +288,8 @@ TEST_F(LoginWidgetTest, ClosedPortAndMissingDataSide)
     login.form()->addressBox()->setEditText(closed);
     login.connectButton()->click();
     ASSERT_TRUE(WaitUntil([&] { return done.count() == 2; }));
-    EXPECT_EQ(responder.seen.last().text, T(StrTable::error_login_io));
+    // The text says where the connection went: a server that moved shows.
+    EXPECT_EQ(responder.seen.last().text, T(StrTable::error_login_io) + "\n" + T(StrTable::error_login_address).arg(closed));
     EXPECT_TRUE(SavedRows().empty());
 }
 

@@ -7,6 +7,9 @@ login_settings_add_test(mainwindow_widgets_test SOURCES ${CMAKE_CURRENT_LIST_DIR
 # Whole sessions against the test file server.
 login_settings_add_test(mainwindow_session_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_session_test.cpp
   LIBS qz-main-window login_settings_server shellext_harness)
+# The drop of 2,000 files checks how soon it is counted and arrives.
+target_compile_definitions(mainwindow_session_test PRIVATE QM_SANITIZER_SLOWDOWN=${QM_SANITIZER_SLOWDOWN})
+math(EXPR QM_SESSION_RUN_LIMIT "300 * ${QM_SANITIZER_SLOWDOWN}")
 # A drag out ends in the bridge's harness, which loads the staged copy hook.
 qm_shellext_paths(mainwindow_session_test)
 # The drop of 2,000 files again in German at 100 % and 150 % and in English at
@@ -19,20 +22,21 @@ foreach(run "deu;1;100" "deu;1.5;150" "enu;1.5;150")
   add_test(NAME ${name} COMMAND mainwindow_session_test
            --gtest_filter=MainWindowSession.DropOfThousandsOfFilesIsQueuedAtOnceAndArrivesWhole)
   get_test_property(ui.mainwindow_session_test ENVIRONMENT base_environment)
-  set_tests_properties(${name} PROPERTIES LABELS ui TIMEOUT 300
+  set_tests_properties(${name} PROPERTIES LABELS ui TIMEOUT ${QM_SESSION_RUN_LIMIT}
                        ENVIRONMENT "${base_environment};QM_SESSION_LANGUAGE=${language};QT_SCALE_FACTOR=${scale}")
 endforeach()
-# The certificate mark's tip and viewer, the trust question and a folder
-# listed during an upload, in German at 100 % and 150 % and in English at 150 %.
+# The certificate mark's tip and viewer, the trust question, a folder
+# listed during an upload and a dropped folder shown before its files, in
+# German at 100 % and 150 % and in English at 150 %.
 foreach(run "deu;1;100" "deu;1.5;150" "enu;1.5;150")
   list(GET run 0 language)
   list(GET run 1 scale)
   list(GET run 2 percent)
   set(name ui.mainwindow_session_test.trust_and_listing_${language}_${percent})
   add_test(NAME ${name} COMMAND mainwindow_session_test
-           --gtest_filter=MainWindowSession.CertificateMark*:MainWindowSession.TrustQuestion*:MainWindowSession.PartialFiles*)
+           --gtest_filter=MainWindowSession.CertificateMark*:MainWindowSession.TrustQuestion*:MainWindowSession.PartialFiles*:MainWindowSession.DroppedFolder*)
   get_test_property(ui.mainwindow_session_test ENVIRONMENT base_environment)
-  set_tests_properties(${name} PROPERTIES LABELS ui TIMEOUT 300
+  set_tests_properties(${name} PROPERTIES LABELS ui TIMEOUT ${QM_SESSION_RUN_LIMIT}
                        ENVIRONMENT "${base_environment};QM_SESSION_LANGUAGE=${language};QT_SCALE_FACTOR=${scale}")
 endforeach()
 # Closing ends the event loop for good: a program of its own.

@@ -1,10 +1,11 @@
 // A drag out of the main window onto a real file manager: Thunar or PCManFM,
 // in a D-Bus session of its own on the test's X server, shows a temporary
 // folder; a server file and then a server folder are dragged from the details
-// view onto it with real X input (xdotool). Both speak the X direct-save
-// protocol (each writes the destination its own way), so each drag ends in a
-// download into the folder shown, checked by digest; no marker folder is
-// left there.
+// view onto it with real X input (xdotool): the file with one press on its
+// row while another row is selected, the folder after a click that selects
+// it. Both speak the X direct-save protocol (each writes the destination its
+// own way), so each drag ends in a download of exactly the row dragged into
+// the folder shown, checked by digest; no marker folder is left there.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "central-widget.h"
 #include "main-window.h"
@@ -134,11 +136,11 @@ void SaveScreen(const QString& name)
 
 class FileManagerDrag : public MainWindowSession, public ::testing::WithParamInterface<Manager> {
 protected:
-    // Selects the row with a click, then drags it from its centre onto
-    // `drop` (global) with the real pointer, as a drag starts only from a
-    // selected row; the pause keeps the two presses from making a
-    // double-click, and the steps are paced so that both toolkits see each move.
-    bool DragRow(SiteTableWidget* table, const QString& name, QPoint drop)
+    // Drags the row from its centre onto `drop` (global) with the real
+    // pointer: one press and the moves, or, with `click_first`, after a
+    // click that selects it (the pause keeps the two presses from making a
+    // double-click). The steps are paced so that both toolkits see each move.
+    bool DragRow(SiteTableWidget* table, const QString& name, QPoint drop, bool click_first)
     {
         const int row = rowNamed(table, name);
         if (row < 0)
@@ -146,12 +148,13 @@ protected:
         const QPoint from = table->viewport()->mapToGlobal(rowCentre(table, row));
         char script[512];
         std::snprintf(script, sizeof script,
-                      "xdotool mousemove %d %d sleep 0.2 click 1 sleep 0.8 mousedown 1 sleep 0.2 mousemove %d %d "
+                      "xdotool mousemove %d %d sleep 0.2 %s mousedown 1 sleep 0.2 mousemove %d %d "
                       "sleep 0.2 "
                       "mousemove %d %d sleep 0.3 mousemove %d %d sleep 0.3 mousemove %d %d sleep 0.5 "
                       "mousemove %d %d sleep 0.5 mouseup 1",
-                      from.x(), from.y(), from.x() + 12, from.y() + 4, (from.x() + drop.x()) / 2,
-                      (from.y() + drop.y()) / 2, drop.x() + 20, drop.y(), drop.x() + 5, drop.y(), drop.x(), drop.y());
+                      from.x(), from.y(), click_first ? "click 1 sleep 0.8" : "", from.x() + 12, from.y() + 4,
+                      (from.x() + drop.x()) / 2, (from.y() + drop.y()) / 2, drop.x() + 20, drop.y(), drop.x() + 5,
+                      drop.y(), drop.x(), drop.y());
         std::atomic<bool> ok{false};
         std::atomic<bool> ended{false};
         std::thread pointer([&] {
@@ -207,14 +210,25 @@ TEST_P(FileManagerDrag, ServerFileAndFolderDroppedOnTheFileManagerAreDownloadedT
     const QPoint drop(450, 420);
 
     QSignalSpy tasks(GlobalConnecter::getInstance(), &GlobalConnecter::sigTransferTaskAdded);
-    ASSERT_TRUE(DragRow(table, QString::fromStdString(file_name), drop)) << "xdotool could not drive the pointer";
+    // Another row selected: the press on the file's row drags that file
+    // at once, and nothing else.
+    table->selectRow(rowNamed(table, QStringLiteral("folder")));
+    ASSERT_TRUE(DragRow(table, QString::fromStdString(file_name), drop, false))
+        << "xdotool could not drive the pointer";
     const std::string digest = qm_test::sha256OfFile(Docs("/" + file_name));
     const bool file_arrived = QTest::qWaitFor(
         [&] { return qm_test::sha256OfFile(shown.file(file_name)) == digest; }, kWaitMs);
+    SaveScreen(QStringLiteral("file_manager_drag_unselected_") + QString::fromLatin1(manager.program));
     ASSERT_TRUE(file_arrived) << "nothing downloaded into the folder " << manager.program << " shows";
-    EXPECT_GE(tasks.count(), 1);
+    EXPECT_EQ(tasks.count(), 1);
+    EXPECT_FALSE(fs::exists(shown.file("folder"))) << "a row the press did not select was dragged too";
+    std::vector<std::string> arrived;
+    for (const auto& entry : fs::directory_iterator(shown.path()))
+        if (entry.path().filename().string().front() != '.')  // a file manager's own
+            arrived.push_back(entry.path().filename().string());
+    EXPECT_EQ(arrived, std::vector<std::string>{file_name});
 
-    ASSERT_TRUE(DragRow(table, QStringLiteral("folder"), drop));
+    ASSERT_TRUE(DragRow(table, QStringLiteral("folder"), drop, true));
     const bool folder_arrived = QTest::qWaitFor([&] {
         return qm_test::sha256OfFile(shown.file("folder/b.bin")) == qm_test::sha256OfFile(Docs("/folder/b.bin")) &&
                qm_test::sha256OfFile(shown.file("folder/deeper/inner.txt")) ==

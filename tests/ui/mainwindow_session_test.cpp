@@ -615,7 +615,7 @@ TEST_F(MainWindowSession, DropOfThousandsOfFilesIsQueuedAtOnceAndArrivesWhole)
     const bool counted = WaitUntil([&] {
         most = std::max(most, TaskManagerCount(queue));
         return most >= kFiles / 2;
-    }, 10000);
+    }, 10000 * QM_SANITIZER_SLOWDOWN);
     const qint64 counted_ms = wall.elapsed();
     vexotest::saveScreenshot(Window(), "main_window_drop_of_2000_files_" + SessionRunName());
     vexotest::saveScreenshot(queue, "task_manager_drop_of_2000_files_" + SessionRunName());
@@ -654,7 +654,7 @@ TEST_F(MainWindowSession, DropOfThousandsOfFilesIsQueuedAtOnceAndArrivesWhole)
         return bad;
     };
     // Minutes before; seconds now, even on two busy cores.
-    ASSERT_TRUE(WaitUntil([&] { return mismatches() == 0; }, 120000))
+    ASSERT_TRUE(WaitUntil([&] { return mismatches() == 0; }, 120000 * QM_SANITIZER_SLOWDOWN))
         << mismatches() << " of " << kFiles << " files missing or different after " << wall.elapsed() << " ms";
     const qint64 done_ms = wall.elapsed();
     ASSERT_TRUE(WaitUntil([&] { return TaskManagerCount(queue) == 0; })) << queue->simpleQueue()->footer()->text().toStdString();
@@ -785,6 +785,69 @@ TEST_F(MainWindowSession, PartialFilesOfAnUploadAreNotListed)
     ASSERT_TRUE(WaitUntil(arrived, 60000)) << "files missing or partial files left: " << partial.join(", ").toStdString();
     QTest::mouseClick(pane->detail()->pagingBar()->refreshButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return qm_test::rowNamed(table, "big.bin") >= 0; })) << "the whole file is not listed";
+}
+
+// A folder dropped onto the open server folder shows there as soon as the
+// drop's walk has made it on the server, with its subfolders, not when its
+// first file ends (here minutes later): the pane lists the folder when the
+// walk is done, and a refresh shows it too.
+TEST_F(MainWindowSession, DroppedFolderShowsBeforeItsFilesArrive)
+{
+    const uint64_t peer = LoginAs("alice", "secret");
+    ASSERT_NE(peer, 0u);
+    const std::string source = Local("/album");
+    fs::create_directories(source + "/deeper");
+    std::map<std::string, std::string> digests;
+    for (const std::string& name : {std::string("big.bin"), std::string("deeper/big2.bin")}) {
+        std::string data(3 << 20, 'x');
+        for (size_t i = 0; i < data.size(); i += 89)
+            data[i] = char('a' + i % 19);
+        ASSERT_TRUE(qm_test::writeFile(source + "/" + name, data));
+        digests[name] = qm_test::sha256Hex(data);
+    }
+
+    Window()->resize(1000, 700);
+    SiteWidget* pane = Central()->tabPages().at(0).page;
+    SiteTableWidget* table = pane->detail()->tableView();
+    ASSERT_TRUE(WaitUntil([&] { return table->rowCount() == 2; })) << "the pane never listed the site";
+    qm_test::openRow(table, 0);
+    ASSERT_TRUE(WaitUntil([&] { return qm_test::rowNamed(table, "docs") >= 0; })) << "no share listed";
+    qm_test::openRow(table, qm_test::rowNamed(table, "docs"));
+    ASSERT_TRUE(WaitUntil([&] { return pane->data()->m_current_path.endsWith("docs"); })) << "not in the share";
+    // Slow: no file of the folder can end for a minute and more.
+    LimitSite(peer, 32);
+    auto arrived = [&](const std::string& name) {
+        return qm_test::sha256OfFile(Docs("/album/" + name)) == digests[name];
+    };
+    {
+        QMimeData mime;
+        mime.setData(QStringLiteral("text/uri-list"),
+                     QUrl::fromLocalFile(QString::fromStdString(source)).toEncoded() + "\r\n");
+        const QPoint empty(table->viewport()->width() / 2, table->viewport()->height() - 5);
+        QDragEnterEvent enter(empty, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &enter);
+        QDragMoveEvent move(empty, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &move);
+        ASSERT_TRUE(move.isAccepted());
+        QDropEvent drop(empty, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &drop);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return qm_test::rowNamed(table, "album") >= 0; }, 20000))
+        << "the dropped folder is not shown";
+    EXPECT_FALSE(arrived("big.bin") || arrived("deeper/big2.bin")) << "a file ended before the folder showed";
+    vexotest::saveScreenshot(Window(), "main_window_dropped_folder_shown_" + SessionRunName());
+
+    // Listed anew, it is still there, and inside it the subfolder already.
+    QTest::mouseClick(pane->detail()->pagingBar()->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return qm_test::rowNamed(table, "album") >= 0; }));
+    qm_test::openRow(table, qm_test::rowNamed(table, "album"));
+    ASSERT_TRUE(WaitUntil([&] { return qm_test::rowNamed(table, "deeper") >= 0; }))
+        << "the subfolder is not on the server";
+    EXPECT_FALSE(arrived("deeper/big2.bin"));
+
+    LimitSite(peer, 0);
+    ASSERT_TRUE(WaitUntil([&] { return arrived("big.bin") && arrived("deeper/big2.bin"); }, 60000))
+        << "the folder's files did not arrive whole";
 }
 
 TEST_F(MainWindowSession, ClosingATabWithTransfersAsksFirst)

@@ -22,7 +22,8 @@ function(session_add_test name)
     QM_TEST_ARTIFACTS_DIR="${PROJECT_BINARY_DIR}/test-artifacts"
     QM_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs"
     QM_DEMO_SHARE_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/make-demo-share"
-    QM_DEMO_ACCOUNT_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/demo-account")
+    QM_DEMO_ACCOUNT_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/demo-account"
+    QM_SANITIZER_SLOWDOWN=${QM_SANITIZER_SLOWDOWN})
   if(QM_XVFB_RUN)
     add_test(NAME ui.${name} COMMAND ${QM_XVFB_RUN} -a -s "-screen 0 1400x1000x24" $<TARGET_FILE:${name}> ${T_ARGS})
     set(platform xcb)
@@ -30,7 +31,8 @@ function(session_add_test name)
     add_test(NAME ui.${name} COMMAND ${name} ${T_ARGS})
     set(platform offscreen)
   endif()
-  set_tests_properties(ui.${name} PROPERTIES LABELS ui TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=${platform}")
+  math(EXPR limit "300 * ${QM_SANITIZER_SLOWDOWN}")
+  set_tests_properties(ui.${name} PROPERTIES LABELS ui TIMEOUT ${limit} ENVIRONMENT "QT_QPA_PLATFORM=${platform}")
 endfunction()
 
 # The cases that run as children of others are left to their parents.
@@ -65,7 +67,8 @@ foreach(language enu deu jpn rus)
     add_test(NAME ui.language_screens.${language} COMMAND language_screens_test ${filter})
     set(platform offscreen)
   endif()
-  set_tests_properties(ui.language_screens.${language} PROPERTIES LABELS ui TIMEOUT 300
+  math(EXPR limit "300 * ${QM_SANITIZER_SLOWDOWN}")
+  set_tests_properties(ui.language_screens.${language} PROPERTIES LABELS ui TIMEOUT ${limit}
     ENVIRONMENT "QT_QPA_PLATFORM=${platform}")
 endforeach()
 

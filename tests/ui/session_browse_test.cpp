@@ -66,7 +66,7 @@ char** g_argv = nullptr;
 std::string g_self;
 
 // Each step needs well under a second; the margin is for loaded machines.
-const int kWaitMs = 15000;
+const int kWaitMs = 15000 * QM_SANITIZER_SLOWDOWN;
 // A folder over the details view's 1000 rows a page.
 const int kBigFolderFiles = 2500;
 

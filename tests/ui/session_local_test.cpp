@@ -78,7 +78,7 @@ char** g_argv = nullptr;
 std::string g_self;
 
 // Each step needs well under a second; the margin is for loaded machines.
-const int kWaitMs = 10000;
+const int kWaitMs = 10000 * QM_SANITIZER_SLOWDOWN;
 
 void screenshot(QWidget* widget, const QString& name)
 {

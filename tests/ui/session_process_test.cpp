@@ -98,6 +98,10 @@ private:
     Display* m_display;
 };
 
+// How long a start or an end of the whole program may take: far beyond
+// what it needs, and longer again under a sanitizer.
+const int kProgramMs = 30000 * QM_SANITIZER_SLOWDOWN;
+
 class ProgramProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -118,7 +122,7 @@ protected:
     Window waitForWindow()
     {
         std::vector<Window> windows;
-        if (!QTest::qWaitFor([&] { return !(windows = m_x.windowsTitled(kTitle)).empty(); }, 30000))
+        if (!QTest::qWaitFor([&] { return !(windows = m_x.windowsTitled(kTitle)).empty(); }, kProgramMs))
             return 0;
         return windows.front();
     }
@@ -138,13 +142,13 @@ TEST_F(ProgramProcessTest, StartsToTheLoginWindowEndsWithZeroWhenClosedAndASecon
 
     QProcess second;
     start(second);
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(second.waitForFinished(kProgramMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(program.state(), QProcess::Running);
 
     m_x.askToClose(login);
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(kProgramMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     // Started and ended cleanly: the log holds no error of its own making.
@@ -164,7 +168,7 @@ TEST_F(ProgramProcessTest, DataFolderThatCannotBeMadeShowsAMessageAndEndsNonZero
     const Window message = waitForWindow();
     ASSERT_NE(message, 0u) << program.readAllStandardError().toStdString();
     m_x.askToClose(message);
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(kProgramMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);  // no crash
     EXPECT_EQ(program.exitCode(), 1);
     const std::string said = program.readAllStandardError().toStdString();

@@ -57,7 +57,6 @@ bool Server::start()
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
         test_server::ServerConfig config;
-        config.port = 0;
         config.cert_path = m_cert;
         config.key_path = m_key;
         config.accounts = {{m_user, "secret", ""}};
@@ -66,18 +65,27 @@ bool Server::start()
             if (m_data)
                 m_data->AddSession(seed);
         };
+        // The data side first, on a free port, and the control side on the
+        // port below: the control side's threads hand each login's seed to
+        // the data side, which is in place before the first of them runs.
         std::string error;
-        auto control = std::make_unique<test_server::ControlServer>(config);
-        if (control->Start(error) != 0 || control->Port() >= 65535)
-            continue;
         auto data = std::make_unique<test_server::DataServer>(config.shares);
-        if (data->Start(control->Port() + 1, config.key_path, config.cert_path, error) != 0) {
-            control->Stop();
+        if (data->Start(0, config.key_path, config.cert_path, error) != 0)
+            continue;
+        if (data->Port() < 2) {
+            data->Stop();
+            continue;
+        }
+        config.port = data->Port() - 1;
+        m_data = std::move(data);
+        auto control = std::make_unique<test_server::ControlServer>(config);
+        if (control->Start(error) != 0) {
+            m_data->Stop();
+            m_data.reset();
             continue;
         }
         m_port = control->Port();
         m_config = config;
-        m_data = std::move(data);
         m_control = std::move(control);
         return true;
     }

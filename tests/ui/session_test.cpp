@@ -112,6 +112,8 @@ const std::vector<std::string> kDisconnectErrors = {
     // connections refused until it is back.
     // (the request in flight: a listing, a heartbeat)
     " failed (stream error while receiving response)",
+    // (one cut while still being sent, as a slow build meets it)
+    " failed (stream error while sending request)",
     "remote-login: AuthSession failed (channel error while connecting to server code = 111)",
     // (a login the server took as it was being killed, cut before its answer)
     "remote-login: AuthSession failed (Cannot get protocol object , assuming it's other service.)",
@@ -121,9 +123,6 @@ const std::vector<std::string> kDisconnectErrors = {
     // Back on its ports, the server has forgotten the session: the site's
     // first login presents the old seed and is refused, then logs in afresh.
     "remote-login: AuthSession failed (protocol error, reason = 'invalid session seed')",
-    // A connection check that meets the site already closed (slow builds).
-    "peer-connection: TCP not available for peer ",
-    "transfer-service: ipc response error: \"Data channel not ready\"",
     // A paused download: its data connection is cut under it.
     "psocket_stream: buffer read failed, errcode = 104",
 };
@@ -499,6 +498,13 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
         ASSERT_TRUE(QTest::qWaitFor([&] { return !server.control().LastRequest("auth").isNull(); }, kWaitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return connected.count() >= 2; }, kWaitMs));
         EXPECT_EQ(responder.seen.size(), 1);
+        // An ordinary login, its trust question and its wait for the data
+        // connections included, is no error: the log says so of none of it.
+        // (The in-process server logs into the same file: its session reads
+        // on after its side of the handshake, and the client, refusing the
+        // certificate, drops the connection under it.)
+        for (const std::string& line : session::unexpectedErrors(user.log() + "/ui.log", {"stream: Error stack: "}))
+            ADD_FAILURE() << "an ordinary login logged: " << line;
 
         // 1. The main window with the site's tab; the pane lists the shares.
         MainWindow* main = nullptr;
@@ -597,10 +603,15 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
         task_rows->clearSelection();
         task_rows->item(taskRowNamed(tasks, "paused.bin"))->setSelected(true);
         QTest::mouseClick(tasks->topToolBar()->actionBar()->button(ActionBar::BA_PAUSE), Qt::LeftButton);
+        // The words a row shows: its status line, or the note beside its bar.
         auto statusText = [&](const std::string& name) {
             const int row = taskRowNamed(tasks, name);
             TaskEntry* entry = row < 0 ? nullptr : tasks->simpleQueue()->entryAt(row);
-            return entry ? entry->progressStatus()->statusLabel()->text() : QString();
+            if (!entry)
+                return QString();
+            ProgressStatusWidget* status = entry->progressStatus();
+            return status->currentWidget() == status->statusLabel() ? status->statusLabel()->text()
+                                                                     : status->barNote()->text();
         };
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {

@@ -421,9 +421,10 @@ private slots:
     }
 
     // Press, move in small steps, release, as a hand does: a drag starts
-    // only past the drag distance from a press on a selected row, carries
-    // the rows selected at the press, however far and which way the pointer
-    // went, and a press on an unselected row selects as the view does.
+    // only past the drag distance from the press and carries the rows the
+    // press selected or kept, however far and which way the pointer went.
+    // In the details view a press on an unselected row drags it at once,
+    // alone; in the icon view it selects, as the view does, and drags nothing.
     void dragsCarryTheSelectionAtThePress()
     {
         Pane f;
@@ -456,14 +457,21 @@ private slots:
         };
         // Steps of 3 px from the press toward `to`, then the release there.
         // A drag holds the pointer until it is let go: the steps end with it.
-        auto pressMoveRelease = [&](QAbstractItemView* view, const QPoint& from, const QPoint& to) {
+        auto pressMoveRelease = [&](QAbstractItemView* view, const QPoint& from, const QPoint& to,
+                                    Qt::KeyboardModifiers keys = Qt::NoModifier) {
             const int drags = dragged.size();
-            QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+            QTest::mousePress(view->viewport(), Qt::LeftButton, keys, from);
             const QPoint delta = to - from;
             const int steps = qMax(1, delta.manhattanLength() / 3);
             for (int i = 1; i <= steps && dragged.size() == drags; ++i)
                 moveWithLeft(*view, from + delta * i / steps);
-            QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, keys, to);
+        };
+        auto select = [&](QAbstractItemView* view, const QList<int>& rows) {
+            view->clearSelection();
+            for (int row : rows)
+                view->selectionModel()->select(view->model()->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
         };
         for (const View& v : views) {
             const QString name = v.view == &f.table ? QStringLiteral("details") : QStringLiteral("icons");
@@ -484,19 +492,40 @@ private slots:
             QCOMPARE(dragged.size(), 2);
 
             // Three selected: a press on one of them carries all three.
-            v.view->clearSelection();
-            for (int row : {0, 2, 3})
-                v.view->selectionModel()->select(v.view->model()->index(row, 0),
-                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            select(v.view, {0, 2, 3});
             pressMoveRelease(v.view, v.pos(2), v.pos(4));
             QCOMPARE(dragged.size(), 3);
             QCOMPARE(dragged.last(), (QStringList{"a.txt", "c.txt", "d.txt"}));
 
-            // A press on an unselected row selects it and drags nothing.
-            pressMoveRelease(v.view, v.pos(4), v.pos(4) + QPoint(0, 2 * QApplication::startDragDistance()));
-            QCOMPARE(dragged.size(), 3);
-            QVERIFY2(selectedNames(v.view).contains("e.txt"), qPrintable(name));
-            QVERIFY2(!selectedNames(v.view).contains("c.txt"), qPrintable(name));
+            const QPoint away(0, 2 * QApplication::startDragDistance());
+            if (v.view == &f.table) {
+                // A press on an unselected row: that row alone is selected
+                // and dragged at once, straight down over its neighbours too.
+                pressMoveRelease(v.view, v.pos(4), v.pos(4) + away);
+                QCOMPARE(dragged.size(), 4);
+                QCOMPARE(dragged.last(), QStringList{"e.txt"});
+                QCOMPARE(selectedNames(v.view), QStringList{"e.txt"});
+                select(v.view, {0, 2});
+                pressMoveRelease(v.view, v.pos(1), v.pos(3) + QPoint(5, 5));
+                QCOMPARE(dragged.size(), 5);
+                QCOMPARE(dragged.last(), QStringList{"b.txt"});
+                // With Ctrl the pressed row joins the selection, which goes whole.
+                select(v.view, {0, 2});
+                pressMoveRelease(v.view, v.pos(4), v.pos(4) + away, Qt::ControlModifier);
+                QCOMPARE(dragged.size(), 6);
+                QCOMPARE(dragged.last(), (QStringList{"a.txt", "c.txt", "e.txt"}));
+                // A row Ctrl takes out of the selection is not dragged: the
+                // move is the view's (it selects as it goes).
+                select(v.view, {0, 2});
+                pressMoveRelease(v.view, v.pos(2), v.pos(2) + away, Qt::ControlModifier);
+                QCOMPARE(dragged.size(), 6);
+            } else {
+                // A press on an unselected entry selects it and drags nothing.
+                pressMoveRelease(v.view, v.pos(4), v.pos(4) + away);
+                QCOMPARE(dragged.size(), 3);
+                QVERIFY2(selectedNames(v.view).contains("e.txt"), qPrintable(name));
+                QVERIFY2(!selectedNames(v.view).contains("c.txt"), qPrintable(name));
+            }
         }
     }
 

@@ -111,7 +111,9 @@ private slots:
             QCOMPARE(f.page().first().name, list.at(firstIndex).name);
         QCOMPARE(f.detail.footerText(), footer);
         QCOMPARE(f.detail.pagingBar()->itemCount(), footer.section(' ', 0, 0).toInt());
+        // Both views fill in slices of their own: each is waited for.
         QTRY_VERIFY_WITH_TIMEOUT(!f.detail.tableView()->isDrawing(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.detail.listView()->isDrawing(), 60000);
         QCOMPARE(f.detail.tableView()->recordCount(), pageRows);
         QCOMPARE(f.detail.listView()->recordCount(), pageRows);
         if (rows == 2500 && keyword.isEmpty())

@@ -24,6 +24,17 @@ endfunction()
 
 transfer_add_test(transfer_rules_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_rules_test.cpp)
 transfer_add_test(transfer_views_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_views_test.cpp)
+# The window with a paused row and a row begun again, in German at 100 % and
+# 150 % and in English at 150 % (the whole program runs above in English).
+foreach(run "deu;1;100" "deu;1.5;150" "enu;1.5;150")
+  list(GET run 0 language)
+  list(GET run 1 scale)
+  list(GET run 2 percent)
+  add_test(NAME ui.transfer_views_test.rows_${language}_${percent}
+           COMMAND transfer_views_test pausedAndStartedAgainRowsInTheWindow)
+  set_tests_properties(ui.transfer_views_test.rows_${language}_${percent} PROPERTIES LABELS ui TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QM_TEST_LANGUAGE=${language};QT_SCALE_FACTOR=${scale}")
+endforeach()
 transfer_add_test(transfer_window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_window_test.cpp)
 
 # End to end through the application core, the engine and the test file

@@ -34,6 +34,7 @@
 #include "kavelin/vardo-core-manager.h"
 #include "peer-monitor.h"
 #include "progress-status-widget.h"
+#include "queue-rules.h"
 #include "queue-page.h"
 #include "simple-queue.h"
 #include "support/digest.h"
@@ -261,13 +262,17 @@ TEST_F(TransferEndToEndTest, DownloadProgressPauseStartAndClear)
     const int before = status->progressBar()->value();
     ASSERT_TRUE(WaitUntil([&] { return status->progressBar()->value() > before; }));
 
-    // Pause: "Paused", and the partial file stops growing.
+    // Pause: "Paused" beside the bar, which keeps how far the task got, and
+    // the partial file stops growing.
     page->simpleQueue()->listWidget()->item(SimpleRowOf(page, d0))->setSelected(true);
     Click(page, ActionBar::BA_PAUSE);
     ASSERT_TRUE(WaitUntil([&] { return Task(d0).local_state == ResumeInfo::RI_PAUSED; }));
     ASSERT_TRUE(WaitReloads(1));
     status = SimpleStatus(page, SimpleRowOf(page, d0));
-    EXPECT_EQ(status->statusLabel()->text(), "Paused");
+    EXPECT_EQ(status->currentWidget(), status->progressBar()->parentWidget());
+    EXPECT_EQ(status->barNote()->text(), "Paused");
+    EXPECT_EQ(status->progressBar()->value(), queue_rules::progressBarValue(Task(d0).progress, Task(d0).total));
+    EXPECT_GT(status->progressBar()->value(), 0);
     const std::string temp = Task(d0).temp_path.c_str_utf8();
     const uint64_t paused_at = Task(d0).progress;
     const uintmax_t paused_size = FileSize(temp);

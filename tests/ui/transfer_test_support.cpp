@@ -93,7 +93,8 @@ void setTaskState(uint64_t resume_id, ResumeInfo::State state, ResumeInfo::UserA
         break;
     case ResumeInfo::RI_RUNNING: {
         ResumeInfo copy;
-        moved = store->getResumeInfoFromResumeId(resume_id, copy) && lifecycle.store(copy, TaskLifecycle::STARTED, why);
+        moved = store->getResumeInfoFromResumeId(resume_id, copy) &&
+                lifecycle.replacedRecord(copy, TaskLifecycle::STARTED, why);
         break;
     }
     case ResumeInfo::RI_PAUSED:

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QtTest>
 
 #include "action-bar.h"
@@ -18,7 +19,10 @@
 #include "kavelin/error-code.h"
 #include "kavelin/vardo-core-manager.h"
 #include "progress-status-widget.h"
+#include "queue-page.h"
+#include "queue-rules.h"
 #include "simple-queue.h"
+#include "str_table.h"
 #include "vexo_empty_note.h"
 #include "site-display.h"
 #include "site-info-manager.h"
@@ -141,10 +145,20 @@ private slots:
     void hiddenViewIgnoresButtons();
     void actionBarShowsMapAndReportsClicks();
     void modeButtonFlips();
+    void pausedAndStartedAgainRowsInTheWindow();
+
+private:
+    QTranslator m_translator;
 };
 
 void TransferViewsTest::initTestCase()
 {
+    // The language of QM_TEST_LANGUAGE, for the window's pictures.
+    const QString language = qEnvironmentVariable("QM_TEST_LANGUAGE");
+    if (!language.isEmpty()) {
+        QVERIFY(m_translator.load(QStringLiteral(":/") + language + QStringLiteral(".qm")));
+        QCoreApplication::installTranslator(&m_translator);
+    }
     vexotest::initLibrary();
 #ifdef QM_STAGE_RESOURCE_DIR
     UIPathManager::getInstance()->setPath("resource_path", QStringLiteral(QM_STAGE_RESOURCE_DIR));
@@ -172,10 +186,26 @@ void TransferViewsTest::statusCell_data()
     QTest::newRow("running download") << makeInfo(1, R::UA_NONE, R::RI_RUNNING) << true << "" << "" << "green";
     QTest::newRow("running upload") << makeInfo(1, R::UA_NONE, R::RI_RUNNING, 0, C_PUSH) << true << "" << ""
                                     << "blue";
-    QTest::newRow("pause asked while running") << makeInfo(1, R::UA_PAUSE, R::RI_RUNNING) << false << "Paused"
-                                                << "paused" << "";
+    // Paused part of the way: the bar stays, with the word beside it.
+    QTest::newRow("pause asked while running") << makeInfo(1, R::UA_PAUSE, R::RI_RUNNING) << true << "Paused"
+                                                << "paused" << "green";
     QTest::newRow("start asked") << makeInfo(1, R::UA_START, R::RI_PAUSED) << false << "Waiting" << "" << "";
-    QTest::newRow("paused") << makeInfo(1, R::UA_NONE, R::RI_PAUSED) << false << "Paused" << "paused" << "";
+    QTest::newRow("paused") << makeInfo(1, R::UA_NONE, R::RI_PAUSED, 0, C_PUSH) << true << "Paused" << "paused"
+                            << "blue";
+    ResumeInfo paused_at_start = makeInfo(1, R::UA_NONE, R::RI_PAUSED);
+    paused_at_start.progress = 0;
+    QTest::newRow("paused before a byte") << paused_at_start << false << "Paused" << "paused" << "";
+    // Sent back to byte 0 by the server's restart: said beside the bar.
+    ResumeInfo restarted = makeInfo(1, R::UA_NONE, R::RI_RUNNING, 0, C_PUSH);
+    restarted.started_again = true;
+    QTest::newRow("running, started again") << restarted << true << "started again: the server restarted" << ""
+                                            << "blue";
+    restarted.local_state = R::RI_WAITING;
+    restarted.progress = 0;
+    QTest::newRow("waiting, started again") << restarted << true << "started again: the server restarted" << ""
+                                            << "blue";
+    restarted.local_state = R::RI_PAUSED;
+    QTest::newRow("paused, started again") << restarted << true << "Paused" << "paused" << "blue";
     ResumeInfo fresh = makeInfo(1, R::UA_NONE, R::RI_WAITING);
     fresh.progress = 0;
     QTest::newRow("waiting") << fresh << false << "Waiting" << "" << "";
@@ -228,7 +258,7 @@ void TransferViewsTest::statusCell_data()
     QTest::newRow("given up, start asked") << given_up << false << "Waiting" << "" << "";
     given_up.user_action = R::UA_NONE;
     given_up.local_state = R::RI_PAUSED;
-    QTest::newRow("given up, then paused") << given_up << false << "Paused" << "paused" << "";
+    QTest::newRow("given up, then paused") << given_up << true << "Paused" << "paused" << "green";
     // A task that ended failed says so, as an error does.
     QTest::newRow("failed no permission") << makeInfo(1, R::UA_NONE, R::RI_FAILED, ProjectVardo::ERR_NO_PERM)
                                           << false << "Failed: You don't have enough privilege." << "error" << "";
@@ -249,7 +279,15 @@ void TransferViewsTest::statusCell()
     QCOMPARE(cell.currentWidget() == cell.statusLabel(), !bar);
     if (bar) {
         QCOMPARE(cell.progressBar()->property("color").toString(), color);
-        QCOMPARE(cell.progressBar()->value(), 5004);  // (500 + 1) / (1000 + 1)
+        QCOMPARE(cell.progressBar()->value(), queue_rules::progressBarValue(info.progress, info.total));
+        QCOMPARE(cell.barNote()->isVisibleTo(&cell), !text.isEmpty());
+        if (!text.isEmpty()) {
+            QCOMPARE(cell.barNote()->text(), text);
+            QVERIFY(cell.barNote()->toolTip().startsWith(text));
+            QCOMPARE(cell.barNote()->property("status").toString(), status);
+            // The bar keeps its room beside the note.
+            QVERIFY(cell.barNote()->width() <= cell.width() * 3 / 4);
+        }
     } else {
         QCOMPARE(cell.statusLabel()->text(), text);
         QCOMPARE(cell.statusLabel()->toolTip(), text);
@@ -851,6 +889,65 @@ void TransferViewsTest::modeButtonFlips()
     QTest::mouseClick(bar.windowButton(), Qt::LeftButton);
     QCOMPARE(modes[1].at(0).toBool(), false);
     QVERIFY(!bar.siteFilter()->isVisible());
+}
+
+// The Task Manager as a user sees it: a paused download part of the way
+// keeps its bar and says it is paused, and an upload the server's restart
+// sent back to byte 0 says so beside its bar, in the simple and the full
+// view. Pictures by language and scale (QM_TEST_LANGUAGE, QT_SCALE_FACTOR).
+void TransferViewsTest::pausedAndStartedAgainRowsInTheWindow()
+{
+    const std::vector<uint64_t> paused = addTasks(1, 1, C_PULL, "holiday-video", [](int, ResumeInfo& info) {
+        info.total = 58'000'000;
+        info.progress = 30'474'240;
+    });
+    setTaskState(paused.front(), ResumeInfo::RI_PAUSED, ResumeInfo::UA_NONE);
+    const std::vector<uint64_t> again = addTasks(1, 1, C_PUSH, "photos", [](int, ResumeInfo& info) {
+        info.total = 20'000'000;
+        info.progress = 4'000'000;
+        info.started_again = true;
+    });
+    setTaskState(again.front(), ResumeInfo::RI_RUNNING, ResumeInfo::UA_NONE);
+    addTasks(1, 1, C_PULL, "waiting");
+
+    const QString language = qEnvironmentVariable("QM_TEST_LANGUAGE", QStringLiteral("enu"));
+    const double scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
+    const QString run = language + QLatin1Char('_') + QString::number(qRound(scale * 100));
+    const QString paused_text = StrTable::LoadStr(StrTable::status_paused);
+    const QString again_text = StrTable::LoadStr(StrTable::status_started_again);
+    QVERIFY(!again_text.isEmpty());
+    if (language == QLatin1String("deu"))
+        QCOMPARE(again_text, QString::fromUtf8("neu begonnen: der Server wurde neu gestartet"));
+
+    QueuePage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto check = [&](ProgressStatusWidget* paused_cell, ProgressStatusWidget* again_cell, const char* view) {
+        QVERIFY2(paused_cell && again_cell, view);
+        QVERIFY2(paused_cell->progressBar()->isVisible(), view);
+        QCOMPARE(paused_cell->progressBar()->value(), queue_rules::progressBarValue(30'474'240, 58'000'000));
+        QVERIFY2(paused_cell->barNote()->isVisible(), view);
+        QCOMPARE(paused_cell->barNote()->toolTip(), paused_text);
+        QVERIFY2(again_cell->progressBar()->isVisible(), view);
+        QVERIFY2(again_cell->barNote()->isVisible(), view);
+        QCOMPARE(again_cell->barNote()->toolTip(), again_text);
+        // Cut where the cell is narrow, the note keeps its start.
+        const QString shown = again_cell->barNote()->text();
+        QVERIFY2(again_text.startsWith(shown.left(qMax(0, shown.size() - 1))), qPrintable(shown));
+    };
+    page.simpleQueue()->reloadTasks();
+    QTRY_COMPARE(page.simpleQueue()->listWidget()->count(), 3);
+    check(page.simpleQueue()->entryAt(0)->progressStatus(), page.simpleQueue()->entryAt(1)->progressStatus(),
+          "simple");
+    QVERIFY(vexotest::saveScreenshot(&page, "task_manager_paused_and_started_again_" + run));
+
+    QTest::mouseClick(page.topToolBar()->windowButton(), Qt::LeftButton);
+    QTRY_VERIFY(page.topToolBar()->isFullMode());
+    page.fullQueue()->reloadTasks();
+    QTableWidget* table = page.fullQueue()->table()->getTable();
+    check(qobject_cast<ProgressStatusWidget*>(table->cellWidget(0, FullQueue::COL_STATUS)),
+          qobject_cast<ProgressStatusWidget*>(table->cellWidget(1, FullQueue::COL_STATUS)), "full");
+    QVERIFY(vexotest::saveScreenshot(&page, "task_manager_full_paused_and_started_again_" + run));
 }
 
 QTEST_MAIN(TransferViewsTest)

@@ -1,6 +1,7 @@
 // The translation files of the 20 interface languages: every text of the
-// program is there and finished, each translation keeps what the program
-// fills in or acts on (placeholders, escapes, markup, no-break spaces), and
+// program is there and finished, none is left in English where the language
+// writes it otherwise, each translation keeps what the program fills in or
+// acts on (placeholders, escapes, markup, no-break spaces), and
 // the compiled file in the program gives the translated texts through the
 // string table. One row per language, so a run shows which are complete.
 #include "str_table.h"
@@ -157,6 +158,61 @@ TEST_P(LanguageFile, TranslationsKeepPlaceholdersEscapesAndMarkup)
     }
 }
 
+// Texts written the same in every language.
+const QSet<QString>& sameEverywhere()
+{
+    static const QSet<QString> texts{QStringLiteral("OK"), QStringLiteral("Quillmar File Manager")};
+    return texts;
+}
+
+// Texts whose English form is also the right one in the languages listed.
+const std::map<QString, QSet<QString>>& sameInSomeLanguages()
+{
+    static const std::map<QString, QSet<QString>> texts{
+        {QStringLiteral("Min."), {"csy", "dan", "deu", "fra", "hun", "ita", "nld", "nor", "plk", "sve", "trk"}},
+        {QStringLiteral("Max."), {"csy", "deu", "fra", "hun", "ita", "nld", "sve"}},
+        {QStringLiteral("Server: %1"), {"csy", "dan", "deu", "ita", "nld", "nor", "sve"}},
+        {QStringLiteral("Status"), {"dan", "deu", "nld", "nor", "ptb", "sve"}},
+        {QStringLiteral("April"), {"dan", "deu", "nld", "nor", "sve"}},
+        {QStringLiteral("August"), {"dan", "deu", "nor"}},
+        {QStringLiteral("September"), {"dan", "deu", "nld", "nor", "sve"}},
+        {QStringLiteral("November"), {"dan", "deu", "hun", "nld", "nor", "sve"}},
+        {QStringLiteral("December"), {"dan", "hun", "nld", "sve"}},
+        {QStringLiteral("Type"), {"dan", "fra", "nld", "nor"}},
+        {QStringLiteral("Version"), {"dan", "deu", "fra", "sve"}},
+        {QStringLiteral("Start"), {"dan", "nor", "sve"}},
+        {QStringLiteral("Download"), {"dan", "ita", "ptb"}},
+        {QStringLiteral("Upload"), {"dan", "ita", "ptb"}},
+        {QStringLiteral("Log"), {"dan", "ptb"}},
+        {QStringLiteral("Hostname"), {"deu"}},
+        {QStringLiteral("Optional"), {"deu"}},
+        {QStringLiteral("File"), {"ita"}},
+        {QStringLiteral("Password"), {"ita"}},
+        {QStringLiteral("Help"), {"nld"}},
+        {QStringLiteral("item(s)"), {"nld"}},
+        {QStringLiteral("Folder"), {"plk"}},
+    };
+    return texts;
+}
+
+// A text left as its English source reads as a text nobody translated,
+// unless that is its right form in the language.
+TEST_P(LanguageFile, NoTextIsLeftInEnglish)
+{
+    QString error;
+    const auto messages = readTs(tsPath(code()), error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    for (const auto& m : messages) {
+        const QString& source = m.first.second;
+        if (m.second.translation != source || sameEverywhere().contains(source))
+            continue;
+        const auto same = sameInSomeLanguages().find(source);
+        if (same != sameInSomeLanguages().end() && same->second.contains(code()))
+            continue;
+        ADD_FAILURE() << "left in English: " << show(m.first);
+    }
+}
+
 TEST_P(LanguageFile, CompiledFileGivesTheTranslationsThroughTheStringTable)
 {
     QString error;
@@ -181,8 +237,10 @@ TEST_P(LanguageFile, CompiledFileGivesTheTranslationsThroughTheStringTable)
         EXPECT_NE(loaded, english[id]) << id;
         EXPECT_EQ(loaded, it->second.translation) << id;
     }
-    // Entry 25 is shown in English in every language, with its no-break space.
-    EXPECT_EQ(StrTable::LoadStr(StrTable::tooltip_display), QString::fromUtf8("Display mode\u00A0"));
+    // The display-mode tip is translated too, keeping its no-break space.
+    const QString display = StrTable::LoadStr(StrTable::tooltip_display);
+    EXPECT_NE(display, QString::fromUtf8("Display mode\u00A0"));
+    EXPECT_TRUE(display.endsWith(QChar(0x00A0))) << display.toStdString();
     EXPECT_NE(QCoreApplication::translate("CertificateChainDialog", "Certificate"), "Certificate");
     EXPECT_NE(QCoreApplication::translate("HelpWindow", "The help is not installed."), "The help is not installed.");
     QCoreApplication::removeTranslator(&translator);

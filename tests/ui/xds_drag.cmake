@@ -7,7 +7,7 @@ if(NOT QM_XVFB_RUN)
   return()
 endif()
 
-add_executable(dnd_xds_test ${CMAKE_CURRENT_LIST_DIR}/dnd_xds_test.cpp)
+add_executable(dnd_xds_test ${CMAKE_CURRENT_LIST_DIR}/dnd_xds_test.cpp ${QM_QT_SANITIZER_SUPPRESSIONS})
 set_target_properties(dnd_xds_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
 target_include_directories(dnd_xds_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(dnd_xds_test PRIVATE dnd vexoqelt-services qm_test_support Qt5::Widgets Qt5::Test xcb GTest::gtest Threads::Threads)

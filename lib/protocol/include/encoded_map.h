@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,8 +33,9 @@ public:
 private:
     // A member's key and the head of its value, gathered before one append.
     // Every header of a small file is a dozen of these: written inline.
+    static constexpr size_t kMaxKeyBytes = 64;
     struct Fields {
-        char bytes[3 + 64 + 3 + 8];
+        char bytes[3 + kMaxKeyBytes + 3 + 8];
         size_t size = 0;
         void put(uint64_t field, size_t width)
         {
@@ -41,7 +43,8 @@ private:
                 bytes[size++] = static_cast<char>(static_cast<unsigned char>(field >> (8 * i)));
         }
     };
-    // Keys are the caller's names, short by design (at most 64 bytes).
+    // Keys are the caller's names, short by design: one longer than
+    // kMaxKeyBytes throws std::length_error, nothing written.
     static void key(Fields& fields, const char* name);
 
     std::string& m_out;

@@ -163,6 +163,10 @@ public:
     // The last Recv found the connection closed in order by the other end
     // (not reset, not failed).
     bool PeerClosed() const { return m_peer_closed; }
+    // The tag the decoder last refused as unknown; -1 while it refused none.
+    // The first bytes of another layer (an LZ4 frame, a TLS record) read as
+    // such a tag.
+    int LastUnknownTag() const { return m_unknown_tag; }
     // Received bytes the decoder has not consumed yet.
     size_t GetBufferedBytes() const;
     // Drops the window and both stacks; received bytes, the receive location
@@ -248,6 +252,7 @@ private:
     SocketBuffer* current_buffer;
     bool m_socket_drained = false;
     bool m_peer_closed = false;
+    int m_unknown_tag = -1;
     std::vector<PObject*> object_stack;
     std::vector<HandleFunction> func_stack;
     PObject current_object;

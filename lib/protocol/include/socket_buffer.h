@@ -158,9 +158,9 @@ private:
     // The socket has less than a block left to send: waiting for the block
     // threads now leaves the link idle.
     bool linkNearlyIdle() const;
-    // The socket holds so much unsent that the link is the limit for a
-    // while: a block coded harder leaves before the link runs dry.
-    bool linkBacklogged() const;
+    // The bytes the socket holds unsent when they are so many that the link
+    // is the limit for a while, else 0.
+    size_t linkBacklog() const;
     // Sends the rest of a block the compressor left to go as it is: its
     // size field, then its bytes straight from the ring, in one call.
     int sendStoredBlock();

@@ -5,15 +5,14 @@
 namespace qelt {
 
 namespace {
-constexpr uint64_t kMaxSleepUs = 1000000;
+constexpr std::chrono::microseconds kMaxSleep(1000000);
 } // namespace
 
 BandwidthConfig::~BandwidthConfig() = default;
 
-BandwidthClock::~BandwidthClock() = default;
-
-BandwidthController::BandwidthController() : _timer(new ElapsedTimer)
+BandwidthController::BandwidthController()
 {
+    restartTimer();
 }
 
 BandwidthController::~BandwidthController() = default;
@@ -24,9 +23,9 @@ void BandwidthController::setBandwidthConfig(BandwidthConfig* config)
     restartTimer();
 }
 
-void BandwidthController::setClock(BandwidthClock* clock)
+void BandwidthController::setClock(Clock clock)
 {
-    _clock = clock;
+    _clock = std::move(clock);
     restartTimer();
 }
 
@@ -71,25 +70,20 @@ void BandwidthController::handleAfterRead(size_t n)
 // so the one-second ceiling on a sleep only guards against a rate change.
 void BandwidthController::pace(size_t n, uint64_t rate)
 {
-    int64_t elapsed = _clock ? _clock->nowMicroseconds() - _fake_start : _timer->usElapsed();
-    uint64_t target = static_cast<uint64_t>(n) * 1000000 / rate;
-    if (elapsed < 0 || static_cast<uint64_t>(elapsed) >= target)
+    _pace.setRate(rate);
+    const Pace::duration owed = _pace.cost(n);
+    const Pace::duration wait = _pace.charge(_clock.now(), n);
+    // Longer than the chunk is owed: the clock went back since the last chunk.
+    if (wait > owed)
         return;
-    uint64_t pause = std::min<uint64_t>(target - static_cast<uint64_t>(elapsed), kMaxSleepUs);
-    if (pause == 0)
-        return;
-    if (_clock)
-        _clock->sleepMicroseconds(pause);
-    else
-        usleep(pause);
+    const auto pause = std::min(std::chrono::duration_cast<std::chrono::microseconds>(wait), kMaxSleep);
+    if (pause.count() > 0)
+        _clock.sleepFor(pause);
 }
 
 void BandwidthController::restartTimer()
 {
-    if (_clock)
-        _fake_start = _clock->nowMicroseconds();
-    else
-        _timer->start();
+    _pace.restart(_clock.now());
 }
 
 } // namespace qelt

@@ -221,15 +221,15 @@ int EventHandler::walkUpload(const Event& event, int depth)
                source_base, source.real_path);
         return kRefusedEntry;
     }
-    if (listing.isEmpty()) {
-        // The server makes no missing parents, and the files that would
-        // make them may come later in the walk: make the chain first.
-        m_upload_chain.push_back(dest_base);
-        for (const std::string& folder : m_upload_chain)
-            if (m_made_remote.insert(folder).second)
-                destination->mkdir(folder);
-        m_upload_chain.pop_back();
-    }
+    // Every folder is made as the walk reaches it, not left to its first
+    // file's arrival: the folder shows in the server's listing at once,
+    // however long its files take. The server makes no missing parents:
+    // the chain goes first (a folder already there stays as it is).
+    m_upload_chain.push_back(dest_base);
+    for (const std::string& folder : m_upload_chain)
+        if (m_made_remote.insert(folder).second)
+            destination->mkdir(folder);
+    m_upload_chain.pop_back();
 
     m_upload_real_chain.push_back(source.real_path);
     int result = 0;

@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <vector>
+
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 
 #include "file-op.h"
@@ -33,12 +36,34 @@ QString xdgFolder(const char* variable, const char* home_relative)
 // and transfers, and remembered passwords: they are for their owner alone.
 const mode_t kPrivateFolderMode = S_IRWXU;
 
+// Makes path and every missing folder above it for the owner alone,
+// whatever the umask: a parent made under umask 000 would be open to all,
+// and another user could swap the folder below it for one of their own.
+// Folders that exist already keep their modes.
+void makeFolderPathPrivate(const QByteArray& path)
+{
+    std::vector<QByteArray> missing;
+    QByteArray at = path;
+    struct stat st;
+    while (!at.isEmpty() && ::lstat(at.constData(), &st) != 0 && errno == ENOENT) {
+        missing.push_back(at);
+        const int slash = at.lastIndexOf('/');
+        if (slash <= 0)
+            break;
+        at = at.left(slash);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->constData(), kPrivateFolderMode) == 0)
+            ::chmod(it->constData(), kPrivateFolderMode); // an umask may take even the owner's bits
+    }
+}
+
 // Makes folder (with missing parents) private, and every file directly in
 // it. A link is left as it is: what it leads to is not the client's.
 void makePrivateFolder(const QString& folder)
 {
-    QDir().mkpath(folder);
     const QByteArray path = QFile::encodeName(folder);
+    makeFolderPathPrivate(path);
     ::chmod(path.constData(), kPrivateFolderMode);
     DIR* dir = ::opendir(path.constData());
     if (!dir)

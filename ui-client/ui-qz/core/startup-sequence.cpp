@@ -123,8 +123,8 @@ void StartupSequence::setUpCertificates()
 
 void StartupSequence::setUpLogging()
 {
+    // initializePaths made the folder, and any missing above it, private.
     const QString log_folder = namedPath("log_path");
-    QDir().mkpath(log_folder);
     Logger::Initialize(Logger::FILE_LOGGER, (log_folder + QStringLiteral("/ui.log")).toUtf8().toStdString(),
                        (namedPath("resource_path") + QStringLiteral("/quillmarfilemanager.debug")).toUtf8().toStdString(),
                        50);

@@ -55,6 +55,12 @@ int protocolErrorTextId(int protocol_error)
     }
 }
 
+// The server as typed, with its port even when it is the default one.
+QString serverAddress(const SiteInfo& info)
+{
+    return getAuthorityString(info, AutorityStringType(AS_ADDRESS_ONLY | AS_SHOW_DEFAULT_PORT));
+}
+
 }  // namespace
 
 LoginErrorMask::LoginErrorMask(QWidget* parent) : QObject(parent), m_parent(parent) {}
@@ -67,8 +73,15 @@ LoginErrorMask::~LoginErrorMask()
 
 QString LoginErrorMask::errorText(const SiteInfo& info)
 {
-    if (info.site_error == SITE_ERROR_PROTOCOL)
-        return StrTable::LoadStr(protocolErrorTextId(info.protocol_error));
+    if (info.site_error == SITE_ERROR_PROTOCOL) {
+        const int id = protocolErrorTextId(info.protocol_error);
+        QString text = StrTable::LoadStr(id);
+        // A connection that was never made names where it went: a server
+        // that moved to another port, or a typo, shows at once.
+        if (id == StrTable::error_login_io)
+            text += QLatin1Char('\n') + StrTable::LoadStr(StrTable::error_login_address).arg(serverAddress(info));
+        return text;
+    }
     if (info.site_error == SITE_ERROR_DATA_CHANNEL)
         return StrTable::LoadStr(StrTable::error_data_channel).arg(static_cast<qlonglong>(info.transfer_port));
     return StrTable::LoadStr(StrTable::error_login_system);
@@ -78,9 +91,8 @@ QString LoginErrorMask::certificateQuestion(const SiteInfo& info)
 {
     const int question =
         info.protocol_error == ProtoUI::ERROR_CHANNEL_SSL_CHANGE ? StrTable::msg_ssl_change : StrTable::msg_ssl_error;
-    const QString server = getAuthorityString(info, AutorityStringType(AS_ADDRESS_ONLY | AS_SHOW_DEFAULT_PORT));
     QString text = StrTable::LoadStr(question).toHtmlEscaped() + QStringLiteral("<br><br>") +
-                   StrTable::LoadStr(StrTable::ssl_prompt_server).arg(server).toHtmlEscaped();
+                   StrTable::LoadStr(StrTable::ssl_prompt_server).arg(serverAddress(info)).toHtmlEscaped();
     if (!info.certificate_chain.empty()) {
         const std::string& pem = info.certificate_chain.front();
         const QList<QSslCertificate> own =

@@ -350,6 +350,13 @@ void fill()
     set(empty_task_list, "empty_task_list", QT_TRANSLATE_NOOP("global", "No transfers."));
     // Shown while a keyword search of the log runs.
     set(log_searching, "log_searching", QT_TRANSLATE_NOOP("global", "Searching\xE2\x80\xA6"));
+    // Under "Failed to connect to server.": where the connection went (%1:
+    // the address with its port), so a server that moved or a typo shows.
+    set(error_login_address, "error_login_address", QT_TRANSLATE_NOOP("global", "Address tried: %1"));
+    // On the row of a task the engine began again from byte 0 because the
+    // server lost its session (a restart): what was sent before is gone.
+    set(status_started_again, "status_started_again",
+        QT_TRANSLATE_NOOP("global", "started again: the server restarted"));
 }
 
 }  // namespace

@@ -38,10 +38,16 @@ void ProgressStatusWidget::initialize()
     m_progress_bar->setFixedHeight(scaled(8));
     m_progress_bar->setRange(0, 10000);
 
+    m_bar_note = new QLabel();
+    m_bar_note->setTextFormat(Qt::PlainText);
+    m_bar_note->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_bar_note->hide();
+
     auto* layout = new QHBoxLayout();
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_progress_bar);
+    layout->setSpacing(scaled(6));
+    layout->addWidget(m_bar_note);
+    layout->addWidget(m_progress_bar, 1);
     m_progress_parent = new QWidget();
     m_progress_parent->setLayout(layout);
 
@@ -54,7 +60,9 @@ void ProgressStatusWidget::setFullMode(bool full)
     if (m_full_mode == full && !m_status->styleSheet().isEmpty())
         return;
     m_full_mode = full;
-    m_status->setStyleSheet(getStyleSheet(full ? "full_queue_status" : "simple_queue_entry_status", false));
+    const QString sheet = getStyleSheet(full ? "full_queue_status" : "simple_queue_entry_status", false);
+    m_status->setStyleSheet(sheet);
+    m_bar_note->setStyleSheet(sheet);
 }
 
 void ProgressStatusWidget::setStyleProperty(QWidget* widget, const char* name, const QString& value)
@@ -75,15 +83,22 @@ void ProgressStatusWidget::setTaskInfo(const TaskView& task)
         m_has_task = true;
     }
     // A task waiting to go on (after a lost server, say) keeps showing how
-    // far it got, rather than a bare "Waiting" that hides its progress.
-    const bool waiting_with_progress = task.asked() == TaskView::TV_ASKED_NONE && task.progress() > 0 &&
-                                       task.state() == TaskView::TV_WAITING;
-    if (task.isRunning() || waiting_with_progress) {
-        setCurrentWidget(m_progress_parent);
-        m_progress_bar->setRange(0, 10000);
-        m_progress_bar->setValue(queue_rules::progressBarValue(task.progress(), task.total()));
-        setStyleProperty(m_progress_bar, "color",
-                         task.isDownload() ? QStringLiteral("green") : QStringLiteral("blue"));
+    // far it got, rather than a bare "Waiting" that hides its progress; a
+    // paused one too, with the word beside its bar.
+    const bool waiting = task.asked() == TaskView::TV_ASKED_NONE && task.state() == TaskView::TV_WAITING;
+    const bool paused = task.asked() == TaskView::TV_ASKED_PAUSE ||
+                        (task.asked() == TaskView::TV_ASKED_NONE && task.state() == TaskView::TV_PAUSED);
+    const bool got_somewhere = task.progress() > 0 || task.startedAgain();
+    const QString again = task.startedAgain() ? StrTable::LoadStr(StrTable::status_started_again) : QString();
+    if (task.isRunning() || (waiting && got_somewhere)) {
+        showBar(task, again, QString());
+        return;
+    }
+    if (paused && got_somewhere) {
+        setMessage(StrTable::LoadStr(StrTable::status_paused));
+        showBar(task, m_msg, QStringLiteral("paused"));
+        if (!again.isEmpty())
+            m_bar_note->setToolTip(m_msg + QLatin1Char('\n') + again);
         return;
     }
 
@@ -124,6 +139,37 @@ void ProgressStatusWidget::setTaskInfo(const TaskView& task)
     m_status->setText(rowText());
     setStyleProperty(m_status, "status", status);
     m_status->setToolTip(m_msg);
+}
+
+void ProgressStatusWidget::showBar(const TaskView& task, const QString& note, const QString& status)
+{
+    setCurrentWidget(m_progress_parent);
+    m_progress_bar->setRange(0, 10000);
+    m_progress_bar->setValue(queue_rules::progressBarValue(task.progress(), task.total()));
+    setStyleProperty(m_progress_bar, "color", task.isDownload() ? QStringLiteral("green") : QStringLiteral("blue"));
+    m_note = note;
+    m_bar_note->setVisible(!note.isEmpty());
+    m_bar_note->setToolTip(note);
+    setStyleProperty(m_bar_note, "status", status);
+    fitBarNote();
+}
+
+void ProgressStatusWidget::fitBarNote()
+{
+    if (m_note.isEmpty())
+        return;
+    // The bar keeps a quarter of the cell (and some pixels): how far the
+    // task got stays readable beside the longest note, which is cut last.
+    // Measured in the style sheet's font, which a label not yet shown has
+    // only once polished.
+    m_bar_note->ensurePolished();
+    const QFontMetrics metrics = m_bar_note->fontMetrics();
+    const int room = qMax(0, width() - qMax(width() / 4, scaled(32)) - scaled(6));
+    const int wanted = metrics.horizontalAdvance(m_note) + 1;
+    m_bar_note->setFixedWidth(qMin(wanted, room));
+    m_bar_note->setText(wanted <= room ? m_note : metrics.elidedText(m_note, Qt::ElideRight, room));
+    // Laid out at once: the bar must not cover the note until the next pass.
+    m_progress_parent->layout()->activate();
 }
 
 QString ProgressStatusWidget::getErrorString(int error)
@@ -169,4 +215,5 @@ void ProgressStatusWidget::resizeEvent(QResizeEvent* event)
 {
     QStackedWidget::resizeEvent(event);
     m_status->setText(rowText());
+    fitBarNote();
 }

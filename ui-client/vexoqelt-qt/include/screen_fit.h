@@ -10,14 +10,17 @@
 class QWidget;
 
 // The available area of the screen that shows `window` (the primary
-// screen's before it has one), less the window's frame where it is known.
+// screen's before it has one), less the window's frame: the real one once
+// the window manager has framed the window, room for a title bar and
+// borders before.
 QRect windowArea(const QWidget* window);
 
 // Resizes `window` to fit windowArea() (a fixed size too) and moves it
 // inside; a window that fits is left as it is.
 void fitToScreen(QWidget* window);
 
-// Fits every window as it is shown, once installed on the application.
+// Fits every window as it is shown, and once more when its real frame is
+// known; installed on the application.
 class ScreenFitFilter : public QObject {
 public:
     using QObject::QObject;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "kavelin/engine-clock.h"
+#include "utils/pace.h"
 
 // Direction of a rate-controlled data stream.
 enum BandwidthType : int32_t {
@@ -78,8 +79,8 @@ public:
 
     explicit BandwidthCalculator(uint64_t max_kBps);
 
-    void setMaxKBps(uint64_t max_kBps) { m_max_kBps = max_kBps; }
-    uint64_t getMaxKBps() const { return m_max_kBps; }
+    void setMaxKBps(uint64_t max_kBps) { m_pace.setRate(max_kBps); }
+    uint64_t getMaxKBps() const { return m_pace.rate(); }
     void adjustBandwidth(void* transfer, BandwidthAction action);
     // Records a chunk of the transfer and returns the microseconds to wait.
     uint64_t getUsTimeWait(void* transfer, uint64_t bytes);
@@ -105,11 +106,10 @@ private:
         EngineClock::time_point last_check;
     };
 
-    // Charges bytes to the direction's pace: the microseconds until the
-    // pace has caught up with them, or 0 while that is under kLeastWait.
-    uint64_t chargePace(EngineClock::time_point now, uint64_t bytes);
+    // Microseconds of a wait the pace asks for, or 0 while it is under
+    // kLeastWait.
+    static uint64_t waitUs(qelt::Pace::duration ahead);
 
-    uint64_t m_max_kBps;
     typedef std::map<void*, SingleRecord> TransferRecords;
     TransferRecords m_transfer_records;
     // The record of a connection that unregistered, emptied, for the next
@@ -118,7 +118,8 @@ private:
     // samples' deque).
     TransferRecords::node_type m_spare_record;
     BandwidthRecord m_records;
-    // When the bytes charged so far have taken their time at the limit.
-    EngineClock::time_point m_paced_until;
+    // The limit (KB/s) and when the bytes charged so far have taken their
+    // time at it.
+    qelt::Pace m_pace;
     EngineClock m_clock;
 };

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <chrono>
-#include <cstdint>
-#include <functional>
+#include "utils/clock.h"
 
-// Where the engine reads the time, so that a test moves time instead of
-// sleeping, and a retry, a timeout and a pace never disagree about "now".
-// The engine's owner makes one and hands it to every part that waits, paces
-// or stamps.
+// Where the engine reads the time (the foundation's clock), so that a test
+// moves time instead of sleeping, and a retry, a timeout and a pace never
+// disagree about "now". The engine's owner makes one and hands it to every
+// part that waits, paces or stamps.
 //
-// It carries two readings, never mixed:
+// Of its two readings, never mixed, the engine reads:
 // - monotonic, now(): counted from an arbitrary start (the machine's boot)
 //   and never set back. Every wait, deadline, back-off, pace and speed reads
 //   it: the peers and their data connections, the rate calculators, the
@@ -23,31 +21,4 @@
 //   that seeds its peer seeds) and the second in which a data connection
 //   last published progress (SocketStreamContext::last_update_time).
 //   A difference of two wall readings may be negative: guard it.
-class EngineClock {
-public:
-    using duration = std::chrono::nanoseconds;
-    // A reading: the time since the reading's own start.
-    using time_point = std::chrono::time_point<EngineClock, duration>;
-    using Source = std::function<time_point()>;
-
-    // The system's clocks.
-    EngineClock() = default;
-    // A test's own, moved by hand; an empty source reads the system's.
-    explicit EngineClock(Source monotonic, Source wall = Source())
-        : m_monotonic(std::move(monotonic)), m_wall(std::move(wall))
-    {
-    }
-
-    time_point now() const;
-    // now() in whole milliseconds and microseconds since the clock's start.
-    uint64_t nowMs() const;
-    uint64_t nowUs() const;
-
-    time_point wallNow() const;
-    // wallNow() in whole milliseconds since 1970 UTC.
-    uint64_t wallMs() const;
-
-private:
-    Source m_monotonic;
-    Source m_wall;
-};
+using EngineClock = qelt::Clock;

@@ -6,6 +6,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kavelin/bandwidth-calculator.h"
@@ -46,12 +47,14 @@ public:
     // The most data connections one peer may have.
     static constexpr size_t kMaxTcpTransfers = 15;
     // After a data connection failed short of a working link, new ones wait
-    // this long, doubled after each further failure up to the cap.
+    // this long, doubled after each further failure up to the cap. The cap
+    // keeps the return after an outage within 10 s, a round presenting a
+    // seed the other end no longer holds included.
     static constexpr uint32_t kFirstBackoffSeconds = 1;
-    static constexpr uint32_t kMaxBackoffSeconds = 8;
+    static constexpr uint32_t kMaxBackoffSeconds = 4;
     // Failed rounds in a row after which the peer's waiting tasks show that
-    // it cannot be reached (about half a minute of back-off); they run again
-    // by themselves once a data connection works.
+    // it cannot be reached (some 15 s of back-off); they run again by
+    // themselves once a data connection works.
     static constexpr uint32_t kFailedRoundsBeforeCutOff = 6;
     // An idle sending or receiving connection the pool can spare is closed
     // only after it has sat idle this long: demand comes in bursts, and each
@@ -86,7 +89,6 @@ public:
     void setSSLSignature(const std::string& signature) { m_ssl_signature = signature; }
     bool isEncrypted() const { return m_encrypted; }
     bool isCompressed() const { return m_compressed; }
-    uint32_t getMaxTransfer() const { return m_max_transfers; }
     // Also handed to every existing data connection at once.
     void setMaxTransfer(int n);
     void setLocalSpeedLimit(uint64_t output, uint64_t input);
@@ -174,6 +176,9 @@ private:
     };
 
     void countTransfers(PeerStatus& status);
+    // Client side: aborts the connections whose seed is not of the peer's
+    // current session; returns them.
+    std::unordered_set<const TcpTransfer*> retireFormerSessions();
     // Client side: the pool of each use (see adjustTransfers).
     void keepClientPool(const PeerStatus& status);
     // Another sending connection would get work: every sending connection has

@@ -79,6 +79,11 @@ struct ResumeInfo {
     // with a lost connection looks like one cut off with its peer once the
     // peer goes, as both then carry ERR_CONNECTION_LOST.
     bool given_up;
+    // The other end lost the session (its restart): what was sent of the
+    // task is gone there and the task begins again from byte 0. Set by the
+    // store when it resets the peer, kept until the task leaves; the
+    // windows say so on the task's row.
+    bool started_again;
 };
 
 // Which tasks a listing returns: a page [offset, offset + limit) of the

@@ -124,14 +124,14 @@ public:
     bool lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCode reason, ProjectVardo::ErrorCode giveup,
                         const char* why, bool ask_again = true);
 
-    // Whole-record steps, for a caller that replaces the record (a receipt
-    // that registers or resumes its task, a restart after the source
-    // changed, a task refused by token). info.local_state is set here. A
+    // Whole-record steps, for a caller that replaced its copy of the record
+    // (a receipt that registers or resumes its task, a restart after the
+    // source changed, a task refused by token). info.local_state is set here. A
     // stored task is changed in one step under the store's lock, and only
     // in the transfer's fields (token, mtime, total, progress, fragments,
     // temp_path, remote_state, error) besides its state: its user action
     // and its names stay as stored.
-    bool store(ResumeInfo& info, Step step, const char* why);
+    bool replacedRecord(ResumeInfo& info, Step step, const char* why);
 
     // The failure policy of the data connections: what a failed step of a
     // sending or receiving role means for its task (error x role x side),

@@ -29,6 +29,10 @@ public:
 
     InitState getState() const { return m_state; }
 
+protected:
+    // It reads only the answer, before any layer.
+    bool readsFirstObjectAfterHandshake() const override { return false; }
+
 private:
     int handshakeStep();
 

@@ -105,7 +105,21 @@ protected:
     // Lets a role consume a complete object that is no header (the contents
     // of a refused file) before the token check; true drops it.
     virtual bool skipObject() { return false; }
+    // Whether the next object read is the first the other end sends after
+    // the handshake, in the layers it agreed to: an undecodable one then
+    // means the two ends disagree on a layer (see failStream). The
+    // connecting end's working roles, until they read an object.
+    virtual bool readsFirstObjectAfterHandshake() const;
+    // A failed read or decode of the stream. When it is the first object
+    // after the handshake and the bytes came but made no sense in the
+    // agreed layers, the layer was changed on the way: ERR_HANDSHAKE_CHANGED.
+    int failRead(const wchar_t* what, const PSocketStream& stream, int stream_error);
+    // A failed send, or a read that says nothing of the layers: the
+    // stream's own code (or the payload file's errno); -1.
     int failStream(const wchar_t* what, const PSocketStream& stream, int stream_error);
+    // The other end's first bytes after the handshake are not in the layers
+    // agreed: logs which layer and sets ERR_HANDSHAKE_CHANGED; -1.
+    int layerChangedOnTheWay(const char* layer, const char* seen);
     // For the handshake roles, which share the stream set-up: one TLS
     // handshake step (-1 failed, 1 more to do, 0 done), and the layers put
     // on both streams once it is done: TLS first, then LZ4 when compressed.
@@ -133,6 +147,8 @@ protected:
     ResumeInfo m_cached_info;
     ProjectVardo::ErrorCode m_error_code;
     bool m_handshake_waits_for_read = false;
+    // The TLS handshake failed on bytes of no TLS, or on an orderly end.
+    bool m_handshake_met_no_tls = false;
     // fileBytesMoved, and how much of the current file's region it holds.
     uint64_t m_file_bytes_moved = 0;
     uint64_t m_region_counted = 0;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <vector>
 
+#include "kavelin/engine-clock.h"
 #include "kavelin/task-lifecycle.h"
+#include "kavelin/task-watchdog.h"
 #include "kavelin/tcp-helper.h"
 
 // The role of a peer's report connection: sends the peer's queued task
@@ -17,6 +21,12 @@ public:
     // A peer's fragment list is kept to this many ranges; the rest only
     // means bytes are sent again, never that bytes are skipped.
     static constexpr size_t kMaxReportedFragments = 4096;
+    // A report written whole is taken as delivered once its connection has
+    // stayed up this long after it: the other end says nothing when a report
+    // arrives, and a connection lost sooner (a middlebox that took the bytes
+    // and never passed them on) may have lost it. By then the end waiting
+    // for it has asked again on its own (the stalled-task watchdog).
+    static constexpr std::chrono::seconds kDeliveredAfter{TaskWatchdog::kDefaultLimitSeconds};
 
     // The ranges of a peer's "fragments" that lie inside a file of total
     // bytes, at most kMaxReportedFragments of them, as a fragment array.
@@ -26,16 +36,29 @@ public:
     ~TcpReportHelper() override;
 
     int handleWrite() override;
-    // Puts the reports of a batch still being written back into the peer's
-    // queue; always 0.
+    // Puts back into the peer's queue the reports of a batch still being
+    // written and those written whole that are not yet taken as delivered
+    // (kDeliveredAfter), so that another report connection sends them at
+    // once; always 0.
     int preAbort() override;
     int verifyToken() override;
     int processHeader() override;
 
 private:
+    struct Written {
+        EngineClock::time_point at;
+        PObject report;
+    };
+
+    // The batch just written whole waits out kDeliveredAfter.
+    void keepWrittenBatch();
+    void forgetDelivered();
     void applyError(const PObject& report, ResumeInfo& info);
     void resetTask(ResumeInfo& info, uint64_t code);
     // Client side: the sender found the task's file changed while it was
     // being sent.
     void sourceChanged(const ResumeInfo& info);
+
+    // Reports written whole, oldest first, not yet taken as delivered.
+    std::deque<Written> m_written;
 };

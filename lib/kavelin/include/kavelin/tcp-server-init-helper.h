@@ -21,6 +21,11 @@ public:
 
     InitState getState() const { return m_state; }
 
+protected:
+    // The activation, in the layers just agreed, is the first object after
+    // the handshake.
+    bool readsFirstObjectAfterHandshake() const override { return m_state == INIT_ACTIVATE; }
+
 private:
     int handshakeStep();
 

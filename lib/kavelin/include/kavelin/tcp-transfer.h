@@ -8,9 +8,9 @@
 #include "kavelin/engine-clock.h"
 #include "kavelin/error-code.h"
 #include "kavelin/read-wait.h"
+#include "kavelin/receive-steering.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/tcp-role-view.h"
-#include "kavelin/tls-receive-thread.h"
 #include "kavelin/transfer.h"
 
 typedef struct ssl_ctx_st SSL_CTX;
@@ -81,6 +81,11 @@ public:
     // every connection unheard still meets the backoff.
     bool hasProvenLink() const;
     static constexpr unsigned int kProvenAfterMs = 2000;
+    // The other end answered the handshake and agreed to its layers, and
+    // the connection then ended short of proving the link: what a server
+    // does with bytes in layers it did not agree to (a handshake echo
+    // forged on the way), not what a peer out of reach does.
+    bool endedUnheardAfterSetUp() const { return m_role_started_ms != 0 && !hasProvenLink(); }
     // The peer's clock, once it owns the connection. A role already working
     // counts its time from now on.
     void setClock(EngineClock clock);
@@ -129,33 +134,10 @@ private:
     // What decides the wait for the next bytes (planReadWait), after a
     // wake-up that took bytes in (took_bytes) or found none.
     ReadWaitFacts readWaitFacts(bool took_bytes);
-    // The socket's receive buffer, read once per file and every
-    // kReceiveBufferReadEvery wake-ups within it.
-    uint64_t receiveBuffer();
-    static constexpr int kReceiveBufferReadEvery = 64;
-    // The socket counts as readable once it holds this many bytes.
-    void setReceiveLowWater(int bytes);
-    // A receiving role's socket buffer as the peer's input limit wants it
-    // (receive-buffer.h), fitted again whenever the limit changes: fixed
-    // while a limit holds; the kernel's own growth where none ever did; the
-    // system's most once a limit is lifted (the kernel no longer grows a
-    // buffer that was set).
+    // The receiving role's socket buffer fitted to the peer's input limit
+    // (ReceiveSteering::fitReceiveBuffer).
     void fitReceiveBuffer();
-    // After a limit: the buffer is the kernel's to grow again.
-    void releaseReceiveBuffer();
     bool sslHasPending() const;
-    // Engages or disengages the receive thread after a wake-up; true while
-    // it reads the socket (the loop then waits for its wake event).
-    bool steerReceiveThread(const ReadWaitFacts& facts, bool rate_wait);
-    // The time a read batch took lately by this connection's own count
-    // (0: not known yet), for an end without the peer's rate calculator.
-    uint64_t ownUsPerBatch(bool mid_file);
-    static constexpr uint64_t kOwnPaceBytes = 1024 * 1024;
-    // Joins the thread and points the TLS reads back at the socket.
-    void stopReceiveThread();
-    // The TLS layer reads ahead of the record it needs: from the socket
-    // only, not from the receive thread's ring.
-    void readAheadFromSocket(bool on);
     static void event_handle_read_wake(void* arg);
     // A timer of its own: the write event is re-armed without a time-out by
     // whoever wakes the connection, which would cancel a deadline kept there.
@@ -214,33 +196,10 @@ private:
     // Until when (steady clock, us) the rate keeps the sending role waiting:
     // a wake-up for new or finished tasks does not cut the wait short.
     uint64_t m_write_paced_until_us = 0;
-    // The socket's low-water mark as set, its receive buffer as read (0: not
-    // yet for this file), and whether the kernel refused a mark (then every
-    // wake-up takes what has come).
-    int m_receive_low_water = 1;
-    uint64_t m_receive_buffer = 0;
-    int m_receive_buffer_age = 0;
-    // The limit (KiB/s) the receive buffer was last fitted to, whether it
-    // was, and the buffer asked of the kernel then (0: its own growth).
-    uint64_t m_receive_fit_limit_kBps = 0;
-    bool m_receive_fitted = false;
-    uint64_t m_receive_fixed_bytes = 0;
     // Header bytes read but not yet taken off what a read pass pays for.
     uint64_t m_unpaid_header_bytes = 0;
-    bool m_low_water_refused = false;
-    // Where ownUsPerBatch's count began (steady us, bytes received), and
-    // what it found last.
-    uint64_t m_pace_since_us = 0;
-    uint64_t m_pace_since_bytes = 0;
-    uint64_t m_own_us_per_batch = 0;
-    // Reads the socket beside the loop in the middle of a large TLS file;
-    // since when (steady us) its pace has been slower than it keeps for
-    // (0: it is not).
-    std::unique_ptr<TlsReceiveThread> m_receive_thread;
-    uint64_t m_receive_slow_since_us = 0;
-    // The TLS layer's read-ahead is off while the thread reads
-    // (readAheadFromSocket).
-    bool m_ring_reads_exact = false;
+    // The receive buffer, the low-water mark and the receive thread.
+    ReceiveSteering m_receive;
     // The sender thread is engaged; its wake event; what the last write
     // wake-up moved of a file.
     bool m_sender_engaged = false;

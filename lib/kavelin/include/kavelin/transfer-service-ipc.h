@@ -10,6 +10,10 @@
 // through TransferService's senders, which add the engine's key.
 class TransferServiceIpc {
 public:
+    // The engine's answer to check_connection while a peer's data
+    // connections are still being made, or the peer is gone.
+    static constexpr const char* kDataChannelNotReady = "Data channel not ready";
+
     static PObject addPeerCommand(uint64_t peer_id, TransferSide side, ConnectMethod method,
                                   const char* ip, int port);
     static PObject setPeerCommand(uint64_t peer_id, int concurrent, uint64_t max_upload,

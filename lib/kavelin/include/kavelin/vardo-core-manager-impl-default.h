@@ -43,6 +43,7 @@ struct SeedAttempt {
     bool failed_since_answer = false;  // its last try ended after the peer's last answer
     uint64_t answered_at_take = 0;   // the peer's answered count then
     uint64_t answered_at_failure = 0;  // and when its last try ended unanswered
+    bool set_aside = false;  // taken from the seeds set aside as likely spent
 };
 
 // A peer's seed and its window of spare transfer seeds.
@@ -70,6 +71,12 @@ struct PeerSeedInfo {
     // Seeds the other end read whose answers were lost, found by its
     // refusal: it drew one more for each of them too.
     uint64_t spent = 0;
+    // Those seeds, kept: a proxy on the way closes connections as the other
+    // end's refusal does. Oldest first; tried while nothing is answered.
+    std::list<std::pair<uint64_t, SeedAttempt>> set_aside;
+    uint64_t takes_while_stuck = 0;      // takes since a round's worth failed unanswered
+    uint64_t failures_since_answer = 0;  // sent seeds that ended unanswered since the last answer
+    uint64_t answered_reach = 0;         // one past the furthest seed answered
 };
 
 // A transfer seed's window of spare tokens.
@@ -78,6 +85,9 @@ struct TransferSeedInfo {
     // Oldest first; taken at the front and made at the back, one per file.
     std::deque<uint64_t> tokens;
     uint64_t peer_id = 0;
+    // The peer seed it was drawn from: a later login's seed makes it one of
+    // a former session.
+    token_t peer_seed = 0;
     bool is_collision = false;
     // Its place in its peer's sequence of draws, from 1.
     uint64_t position = 0;
@@ -158,6 +168,9 @@ public:
     // Whether the token was drawn for a transfer seed this end still holds:
     // the data connection that took or placed it has not ended.
     bool isTokenOfLiveTransfer(token_t token) const;
+    // The transfer seed is the peer's, drawn from its current peer seed:
+    // false once the peer was reset or logged in with another seed.
+    bool isTransferSeedOfSession(uint64_t transfer_seed, uint64_t peer_id) const;
     // The receiving end refused the transfer a token named before any task
     // held it (no such file, a read-only share): the token is spent here as
     // the other end spent it, so the two windows stay in step. False when a
@@ -247,6 +260,7 @@ private:
     uint64_t generateNewTransferSeedForPeer(uint64_t peer_id);
     // A transfer seed's place in its peer's draws; UINT64_MAX when unknown.
     uint64_t positionOf(uint64_t transfer_seed) const;
+    void dropOldestSetAside(PeerSeedInfo& info);
     // The try of a seed this end took and the other end has not answered
     // yet; null when there is none.
     SeedAttempt* findUnansweredAttempt(uint64_t transfer_seed);

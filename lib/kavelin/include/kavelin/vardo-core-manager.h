@@ -69,6 +69,8 @@ public:
     // The token's data connection (the transfer seed it was drawn for) has
     // not ended at this end (see the store).
     bool isTokenOfLiveTransfer(const token_t& token);
+    // The connection's seed is of the peer's current session (see the store).
+    bool isTransferSeedOfSession(uint64_t transfer_seed, uint64_t peer_id);
     bool abortUnknownToken(const token_t& token);
     // A transfer refused before a task held its token spends the token (see
     // the store).

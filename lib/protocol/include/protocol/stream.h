@@ -136,6 +136,11 @@ public:
     // the message; the limits count its values and bytes as before. A null
     // sink ends it; the sink must outlive the messages it takes.
     void SetArraySink(const string_type& key, PStreamArraySink* sink);
+    // A silent stream writes no line of its own, neither its trace nor its
+    // errors: for bytes from whoever may connect (the engine's command
+    // port), whose refusals the caller counts and logs throttled. The
+    // result codes and GetRefusal still say what went wrong.
+    void SetSilent(bool silent) { m_silent = silent; }
     // Why the last Recv or Discard was refused by a limit; REFUSED_NONE when
     // it succeeded or failed otherwise.
     Refusal GetRefusal() const { return m_refusal; }
@@ -246,18 +251,25 @@ private:
     // Codec-thread state (never read by GetStatus).
     bool m_trace = false;             // debug trace wanted for this message
 
-    // Masks the trace of one member's value while it lives.
-    class SecretTrace {
+    // While one secret member's value moves (nested values too): its trace
+    // is a mask, the key history holds a placeholder for every name inside
+    // it, and the channel's debug lines say no size.
+    class SecretMember {
     public:
-        SecretTrace(PStream& stream, const string_type& key);
-        ~SecretTrace();
-        SecretTrace(const SecretTrace&) = delete;
-        SecretTrace& operator=(const SecretTrace&) = delete;
+        SecretMember(PStream& stream, Channel& channel, const string_type& key);
+        ~SecretMember();
+        SecretMember(const SecretMember&) = delete;
+        SecretMember& operator=(const SecretMember&) = delete;
 
     private:
         PStream& m_stream;
-        bool m_saved;
+        Channel& m_channel;
+        bool m_secret;
+        bool m_saved_trace;
+        bool m_saved_sizes_masked;
     };
+    size_t m_secret_depth = 0;        // secret members open around the value in hand
+    bool m_silent = false;
     bool m_counters_set = false;      // counters may be non-zero
     size_t m_values_received = 0;     // values in the message being read
     uint64_t m_bytes_received = 0;    // encoded bytes of the message being read

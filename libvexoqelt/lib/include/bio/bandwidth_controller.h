@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "bio/buffered_io_base.h"
-#include "utils/elapsed_timer.h"
+#include "utils/clock.h"
+#include "utils/pace.h"
 
 namespace qelt {
 
@@ -20,17 +20,9 @@ public:
     virtual void returnWriteSpeed() {}
 };
 
-// Where a BandwidthController reads time and sleeps; replaceable so that the
-// pacing rule can be checked without waiting.
-class BandwidthClock {
-public:
-    virtual ~BandwidthClock();
-    virtual int64_t nowMicroseconds() = 0;
-    virtual void sleepMicroseconds(uint64_t us) = 0;
-};
-
 // Caps each chunk at one second's worth of bytes and, after each chunk,
-// sleeps until the chunk's share of time at the configured rate has passed.
+// sleeps until the chunk's share of time at the configured rate has passed
+// since the last chunk was done: its pace starts afresh at each chunk.
 class BandwidthController : public BufferedIOController {
 public:
     static constexpr uint64_t NO_LIMIT = 0;
@@ -41,8 +33,9 @@ public:
     // Not owned; nullptr = no limit. Restarts the pacing clock.
     void setBandwidthConfig(BandwidthConfig* config);
     BandwidthConfig* bandwidthConfig() const { return _config; }
-    // Not owned; nullptr = the monotonic clock and a real sleep.
-    void setClock(BandwidthClock* clock);
+    // Where it reads the time and sleeps (the system's unless a test's own).
+    // Restarts the pacing clock.
+    void setClock(Clock clock);
 
     bool abort() override { return false; }
     size_t controlWriteSize(size_t n) override;
@@ -55,9 +48,8 @@ private:
     void restartTimer();
 
     BandwidthConfig* _config = nullptr;
-    BandwidthClock* _clock = nullptr;
-    std::unique_ptr<ElapsedTimer> _timer;
-    int64_t _fake_start = 0; // timer start when a BandwidthClock is set
+    Clock _clock;
+    Pace _pace;  // in bytes per second, from the end of the last chunk
 };
 
 } // namespace qelt

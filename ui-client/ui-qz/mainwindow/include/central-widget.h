@@ -53,7 +53,6 @@ public:
     TransferButton* transferButton() const { return m_transfer_button; }
     VexoIconButton* logButton() const { return m_log_button; }
     VexoIconButton* settingButton() const { return m_setting_button; }
-    VexoIconButton* helpButton() const { return m_help_button; }
     QMenu* helpMenu() const { return m_help_menu; }
     QueuePage* queuePage() const { return m_queue_page; }
     LogPage* logPage() const { return m_log_page; }

@@ -46,7 +46,6 @@ public:
     bool isDirty();
     void resetInfo() { setConnectionInfo(m_connection_info); }
     uint64_t getConnectionId() const { return m_connection_info.id; }
-    const ConnectionInfo& connectionInfo() const { return m_connection_info; }
 
     VexoLineEdit* hostNameEdit() const { return m_host_name_edit; }
     VexoLineEdit* addressEdit() const { return m_host_address_edit; }

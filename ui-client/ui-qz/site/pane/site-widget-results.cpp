@@ -127,6 +127,13 @@ void SiteWidget::handleRemoveEventDone(const Event& event)
     emit sigQueryPathDone(parent);
 }
 
+void SiteWidget::handleUploadEventDone(const Event& event)
+{
+    const QString destination = combineIdPath(event.opt_peer_id, event.opt_path);
+    if (event.opt_peer_id == m_data->m_peer_id && destination == m_data->m_current_path)
+        listNode(destination);
+}
+
 void SiteWidget::handleCopyEventDone(const Event& event)
 {
     slotRefreshPeerPage(m_data->m_peer_id);

@@ -340,6 +340,9 @@ void SiteWidget::slotHandleEventDoneUpdateUI(uint id)
     case EV_COPY:
         handleCopyEventDone(event);
         break;
+    case EV_UPLOAD:
+        handleUploadEventDone(event);
+        break;
     default:
         break;
     }

@@ -89,6 +89,8 @@ void SiteTableDnd::paintTarget(const QModelIndex& index, bool on)
 
 bool SiteTableDnd::pressMayDrag(const QModelIndex& index) const
 {
+    // Any entry: the press selects it (or keeps the selection it is in),
+    // and the move drags that at once.
     return !m_table->isRowHidden(index.row()) && isDraggable(index);
 }
 
@@ -113,6 +115,11 @@ void SiteListDnd::paintTarget(const QModelIndex& index, bool on)
     paintWidgets({m_list->tileOfRow(index.row())}, on);
 }
 
-bool SiteListDnd::pressMayDrag(const QModelIndex& index) const { return isDraggable(index); }
+bool SiteListDnd::pressMayDrag(const QModelIndex& index) const
+{
+    // Only an entry selected before the press: a press elsewhere selects,
+    // and a move draws the rubber band.
+    return isSelectedRow(index) && isDraggable(index);
+}
 
 void SiteListDnd::recordSelection() { m_list->updateSelection(); }

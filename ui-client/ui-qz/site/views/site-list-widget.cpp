@@ -23,7 +23,7 @@ const Qt::ItemFlags kShownFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
 SiteListWidget::SiteListWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent)
-    : QListWidget(parent), m_connecter(connecter), m_data(data)
+    : SiteEntryView(connecter, data, parent)
 {
     setAcceptDrops(true);
     setViewMode(QListView::IconMode);
@@ -258,27 +258,17 @@ void SiteListWidget::updateGeometries()
     layoutTiles();
 }
 
-void SiteListWidget::removeListRow(int row)
+void SiteListWidget::removeShownRow(int row)
 {
     delete takeItem(row);
     doItemsLayout();
     emit sigRowsChanged();
 }
 
-void SiteListWidget::forgetRows(int first, int last)
+void SiteListWidget::releaseRowWidgets(int row)
 {
-    // Whoever takes a row out, its tile goes back to the pool and its
-    // record goes with it: a later item may reuse the address.
-    for (int row = first; row <= last; ++row) {
-        QListWidgetItem* key = item(row);
-        if (SiteListRowItem* row_item = rowItem(row))
-            releaseTile(row_item);
-        m_item_infos.remove(key);
-        if (m_edit_item == key)
-            m_edit_item = nullptr;
-        if (m_pending_mkdir_item == key)
-            m_pending_mkdir_item = nullptr;
-    }
+    if (SiteListRowItem* row_item = rowItem(row))
+        releaseTile(row_item);
 }
 
 // ---- selection and double-click -----------------------------------------------
@@ -301,35 +291,6 @@ void SiteListWidget::slotSelectionChanged(const QItemSelection&, const QItemSele
     updateSelection();
 }
 
-void SiteListWidget::focusInEvent(QFocusEvent* event)
-{
-    updateSelection();
-    QListWidget::focusInEvent(event);
-}
-
-void SiteListWidget::keyPressEvent(QKeyEvent* event)
-{
-    // Return on a row opens it as a double click does (a folder opens, a
-    // file downloads); the in-place editor keeps its own Return.
-    if (!m_editing && siteviews::isOpenKey(event)) {
-        const int row = siteviews::rowToOpen(selectionModel());
-        if (row >= 0)
-            emit sigItemDoubleClicked(recordOfRow(row));
-        event->accept();
-        return;
-    }
-    QListWidget::keyPressEvent(event);
-}
-
-void SiteListWidget::mousePressEvent(QMouseEvent* event)
-{
-    // A right click on empty space is about the folder, not about what was
-    // selected before: the menu that follows must not offer to delete that.
-    if (event->button() == Qt::RightButton && !indexAt(event->pos()).isValid())
-        clearSelection();
-    QListWidget::mousePressEvent(event);
-}
-
 void SiteListWidget::slotItemDoubleClicked(QListWidgetItem* item)
 {
     if (!item || item->isHidden() || !m_item_infos.contains(item))
@@ -348,29 +309,7 @@ void SiteListWidget::updateOpacityEffect()
             setCutLook(tile, m_cut_names.contains(m_item_infos.value(item(row)).getName()));
 }
 
-void SiteListWidget::slotUpdateCutStatus()
-{
-    updateOpacityEffect();
-}
-
 // ---- pending operations, focus, renames -------------------------------------------
-
-void SiteListWidget::slotAssignEventId(unsigned int id)
-{
-    siteviews::markEventRecords(m_item_infos, m_pending_mkdir_item, id, m_data->m_current_path);
-}
-
-void SiteListWidget::slotClearItemEventId(unsigned int id)
-{
-    siteviews::clearEventRecords(m_item_infos, id);
-}
-
-void SiteListWidget::slotRemoveItemWithEventId(unsigned int id)
-{
-    siteviews::removeEventRows(
-        m_item_infos, id, [this](int row) { return item(row); }, [this] { return count(); },
-        [this](int row) { removeListRow(row); });
-}
 
 void SiteListWidget::slotFocusListItem(QString name)
 {
@@ -379,33 +318,13 @@ void SiteListWidget::slotFocusListItem(QString name)
         setCurrentItem(item(row));
 }
 
-void SiteListWidget::slotUpdateItem(QString parent, QString old_name, QString new_name)
+void SiteListWidget::renameShownRow(int row, const QString& name)
 {
-    if (parent != m_data->m_current_path)
-        return;
-    const bool blocked = blockSignals(true);
-    const int row = siteviews::renameRecord(
-        m_item_infos, count(), [this](int r) { return item(r); }, old_name, new_name);
-    if (row >= 0) {
-        m_kept_selection.rename(old_name, new_name);
-        if (SiteListRowItem* row_item = rowItem(row)) {
-            row_item->shown.name = new_name;
-            if (row_item->tile)
-                row_item->tile->setName(new_name);
-        }
+    if (SiteListRowItem* row_item = rowItem(row)) {
+        row_item->shown.name = name;
+        if (row_item->tile)
+            row_item->tile->setName(name);
     }
-    blockSignals(blocked);
-}
-
-void SiteListWidget::slotChangeSiteName()
-{
-    if (m_data->m_current_path.isEmpty())
-        refreshView();
-}
-
-void SiteListWidget::slotCleanDragStyle()
-{
-    m_dnd->slotCleanDragStyle();
 }
 
 // ---- in-place editing -------------------------------------------------------------
@@ -467,6 +386,6 @@ void SiteListWidget::slotEndEdit(QString text, bool esc)
     siteviews::endEdit(this, m_editor, m_editing, m_item_infos, m_edit_item, m_pending_mkdir_item, m_is_create, text,
                        esc, [this] {
                            if (m_edit_item && m_item_infos.contains(m_edit_item))
-                               removeListRow(row(m_edit_item));
+                               removeShownRow(row(m_edit_item));
                        });
 }

@@ -31,7 +31,7 @@ const Qt::ItemFlags kShownFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt
 }
 
 SiteTableWidget::SiteTableWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent)
-    : QTableWidget(parent), m_connecter(connecter), m_data(data)
+    : SiteEntryView(connecter, data, parent)
 {
     setColumnCount(COL_MAX);
     horizontalHeader()->setStyleSheet(getStyleSheet("component.table_header", false));
@@ -93,7 +93,12 @@ SiteTableWidget::~SiteTableWidget()
 
 SiteItemInfo SiteTableWidget::recordOfRow(int row) const
 {
-    return m_item_infos.value(item(row, COL_NAME));
+    return m_item_infos.value(keyOfRow(row));
+}
+
+QTableWidgetItem* SiteTableWidget::keyOfRow(int row) const
+{
+    return item(row, COL_NAME);
 }
 
 auto SiteTableWidget::rows() const
@@ -319,27 +324,17 @@ void SiteTableWidget::updateGeometries()
     layoutCells();
 }
 
-void SiteTableWidget::removeTableRow(int row)
+void SiteTableWidget::removeShownRow(int row)
 {
     removeRow(row);
     layoutCells();
     emit sigRowsChanged();
 }
 
-void SiteTableWidget::forgetRows(int first, int last)
+void SiteTableWidget::releaseRowWidgets(int row)
 {
-    // Whoever removes a row, its cells go back to the pool and its record
-    // goes with it: a later item may reuse the address.
-    for (int row = first; row <= last; ++row) {
-        QTableWidgetItem* key = item(row, COL_NAME);
-        if (SiteTableRowCells* cells = cellsOfRow(row))
-            releaseCells(cells);
-        m_item_infos.remove(key);
-        if (m_edit_item == key)
-            m_edit_item = nullptr;
-        if (m_pending_mkdir_item == key)
-            m_pending_mkdir_item = nullptr;
-    }
+    if (SiteTableRowCells* cells = cellsOfRow(row))
+        releaseCells(cells);
 }
 
 void SiteTableWidget::setRowAndItemHidden(int row, bool hidden)
@@ -409,35 +404,6 @@ void SiteTableWidget::slotSelectionChanged(const QItemSelection&, const QItemSel
     updateSelection();
 }
 
-void SiteTableWidget::focusInEvent(QFocusEvent* event)
-{
-    updateSelection();
-    QTableWidget::focusInEvent(event);
-}
-
-void SiteTableWidget::keyPressEvent(QKeyEvent* event)
-{
-    // Return on a row opens it as a double click does (a folder opens, a
-    // file downloads); the in-place editor keeps its own Return.
-    if (!m_editing && siteviews::isOpenKey(event)) {
-        const int row = siteviews::rowToOpen(selectionModel());
-        if (row >= 0)
-            emit sigItemDoubleClicked(recordOfRow(row));
-        event->accept();
-        return;
-    }
-    QTableWidget::keyPressEvent(event);
-}
-
-void SiteTableWidget::mousePressEvent(QMouseEvent* event)
-{
-    // A right click on empty space is about the folder, not about what was
-    // selected before: the menu that follows must not offer to delete that.
-    if (event->button() == Qt::RightButton && !indexAt(event->pos()).isValid())
-        clearSelection();
-    QTableWidget::mousePressEvent(event);
-}
-
 void SiteTableWidget::slotTableCellDoubleClicked(int row, int)
 {
     emit sigItemDoubleClicked(m_item_infos.value(item(row, COL_NAME)));
@@ -458,29 +424,7 @@ void SiteTableWidget::updateOpacityEffect()
         applyCutLook(cells, cells->row->row());
 }
 
-void SiteTableWidget::slotUpdateCutStatus()
-{
-    updateOpacityEffect();
-}
-
 // ---- pending operations -----------------------------------------------------------
-
-void SiteTableWidget::slotAssignEventId(unsigned int id)
-{
-    siteviews::markEventRecords(m_item_infos, m_pending_mkdir_item, id, m_data->m_current_path);
-}
-
-void SiteTableWidget::slotClearItemEventId(unsigned int id)
-{
-    siteviews::clearEventRecords(m_item_infos, id);
-}
-
-void SiteTableWidget::slotRemoveItemWithEventId(unsigned int id)
-{
-    siteviews::removeEventRows(
-        m_item_infos, id, [this](int row) { return item(row, COL_NAME); }, [this] { return rowCount(); },
-        [this](int row) { removeTableRow(row); });
-}
 
 void SiteTableWidget::slotFocusTableItem(QString name)
 {
@@ -489,32 +433,12 @@ void SiteTableWidget::slotFocusTableItem(QString name)
         setCurrentItem(item(row, COL_NAME));
 }
 
-void SiteTableWidget::slotUpdateItem(QString parent, QString old_name, QString new_name)
+void SiteTableWidget::renameShownRow(int row, const QString& name)
 {
-    if (parent != m_data->m_current_path)
-        return;
-    const bool blocked = blockSignals(true);
-    const int row = siteviews::renameRecord(
-        m_item_infos, rowCount(), [this](int r) { return item(r, COL_NAME); }, old_name, new_name);
-    if (row >= 0) {
-        m_kept_selection.rename(old_name, new_name);
-        if (SiteTableRowItem* row_item = rowItem(row))
-            row_item->shown.name = new_name;
-        if (SiteTableIconWidget* cell = nameCell(row))
-            cell->setName(new_name);
-    }
-    blockSignals(blocked);
-}
-
-void SiteTableWidget::slotChangeSiteName()
-{
-    if (m_data->m_current_path.isEmpty())
-        refreshView();
-}
-
-void SiteTableWidget::slotCleanDragStyle()
-{
-    m_dnd->slotCleanDragStyle();
+    if (SiteTableRowItem* row_item = rowItem(row))
+        row_item->shown.name = name;
+    if (SiteTableIconWidget* cell = nameCell(row))
+        cell->setName(name);
 }
 
 // ---- in-place editing -----------------------------------------------------------------
@@ -590,6 +514,6 @@ void SiteTableWidget::slotEndEdit(QString text, bool esc)
                            m_item_infos.remove(m_edit_item);
                            m_edit_item = nullptr;
                            if (row >= 0)
-                               removeTableRow(row);
+                               removeShownRow(row);
                        });
 }

@@ -150,13 +150,19 @@ void SiteViewDnd::dropped(QDropEvent* event)
 
 bool SiteViewDnd::pressMayDrag(const QModelIndex&) const { return false; }
 
+bool SiteViewDnd::isSelectedRow(const QPersistentModelIndex& index) const
+{
+    return index.isValid() && isSelectedRow(QModelIndex(index));
+}
+
 void SiteViewDnd::mousePressed(QMouseEvent* event)
 {
     // Seen before the view's own press handling: "selected" means before
-    // this press. A press on an unselected row is left to the view, which
+    // this press. A press that may not drag is left to the view, which
     // selects (and a move then extends the selection) as it always does.
     const QModelIndex index = rowIndexAt(event->pos());
-    m_press_may_drag = event->button() == Qt::LeftButton && isSelectedRow(index) && pressMayDrag(index);
+    m_press_may_drag = event->button() == Qt::LeftButton && pressMayDrag(index);
+    m_press_index = m_press_may_drag ? QPersistentModelIndex(index) : QPersistentModelIndex();
     m_press_pos = event->pos();
 }
 
@@ -173,6 +179,11 @@ bool SiteViewDnd::mouseMoved(QMouseEvent* event)
     if ((event->pos() - m_press_pos).manhattanLength() < QApplication::startDragDistance())
         return true;
     m_press_may_drag = false;
+    // The view's press has chosen by now: the pressed row alone, or the
+    // selection it belongs to. A row the press took out of the selection
+    // (Ctrl) is not dragged; the view goes on with the move.
+    if (!isSelectedRow(m_press_index))
+        return false;
     startDrag();
     return true;
 }

@@ -244,11 +244,13 @@ enum StringID {
   empty_filtered = 234,
   empty_task_list = 235,
   log_searching = 236,
+  error_login_address = 237,
+  status_started_again = 238,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 236;
+constexpr int kLastStrID = 238;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when

@@ -140,7 +140,7 @@
         </message>
         <message>
             <source>Display mode </source>
-            <translation>Display mode </translation>
+            <translation>显示模式 </translation>
         </message>
         <message>
             <source>Failed to update Quillmar File Manager database. Please restart or reinstall Quillmar File Manager.</source>
@@ -297,6 +297,10 @@
         <message>
             <source>Failed to connect to server.</source>
             <translation>无法连接到服务器。</translation>
+        </message>
+        <message>
+            <source>Address tried: %1</source>
+            <translation>尝试连接的地址：%1</translation>
         </message>
         <message>
             <source>Failed to create directory %1.</source>
@@ -981,6 +985,10 @@
         <message>
             <source>Searching…</source>
             <translation>正在搜索…</translation>
+        </message>
+        <message>
+            <source>started again: the server restarted</source>
+            <translation>已重新开始：服务器已重启</translation>
         </message>
     </context>
 </TS>

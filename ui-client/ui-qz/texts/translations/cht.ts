@@ -140,7 +140,7 @@
         </message>
         <message>
             <source>Display mode </source>
-            <translation>Display mode </translation>
+            <translation>顯示模式 </translation>
         </message>
         <message>
             <source>Failed to update Quillmar File Manager database. Please restart or reinstall Quillmar File Manager.</source>
@@ -297,6 +297,10 @@
         <message>
             <source>Failed to connect to server.</source>
             <translation>無法連線到伺服器。</translation>
+        </message>
+        <message>
+            <source>Address tried: %1</source>
+            <translation>嘗試連線的位址：%1</translation>
         </message>
         <message>
             <source>Failed to create directory %1.</source>
@@ -981,6 +985,10 @@
         <message>
             <source>Searching…</source>
             <translation>正在搜尋…</translation>
+        </message>
+        <message>
+            <source>started again: the server restarted</source>
+            <translation>已重新開始：伺服器已重新啟動</translation>
         </message>
     </context>
 </TS>

@@ -299,6 +299,10 @@
             <translation type="unfinished"/>
         </message>
         <message>
+            <source>Address tried: %1</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
             <source>Failed to create directory %1.</source>
             <translation type="unfinished"/>
         </message>
@@ -980,6 +984,10 @@
         </message>
         <message>
             <source>Searching…</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>started again: the server restarted</source>
             <translation type="unfinished"/>
         </message>
     </context>

@@ -140,7 +140,7 @@
         </message>
         <message>
             <source>Display mode </source>
-            <translation>Display mode </translation>
+            <translation>Modalità di visualizzazione </translation>
         </message>
         <message>
             <source>Failed to update Quillmar File Manager database. Please restart or reinstall Quillmar File Manager.</source>
@@ -297,6 +297,10 @@
         <message>
             <source>Failed to connect to server.</source>
             <translation>Impossibile connettersi al server.</translation>
+        </message>
+        <message>
+            <source>Address tried: %1</source>
+            <translation>Indirizzo tentato: %1</translation>
         </message>
         <message>
             <source>Failed to create directory %1.</source>
@@ -981,6 +985,10 @@
         <message>
             <source>Searching…</source>
             <translation>Ricerca in corso…</translation>
+        </message>
+        <message>
+            <source>started again: the server restarted</source>
+            <translation>ricominciato: il server è stato riavviato</translation>
         </message>
     </context>
 </TS>

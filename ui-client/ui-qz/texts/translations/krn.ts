@@ -140,7 +140,7 @@
         </message>
         <message>
             <source>Display mode </source>
-            <translation>Display mode </translation>
+            <translation>표시 모드 </translation>
         </message>
         <message>
             <source>Failed to update Quillmar File Manager database. Please restart or reinstall Quillmar File Manager.</source>
@@ -297,6 +297,10 @@
         <message>
             <source>Failed to connect to server.</source>
             <translation>서버에 연결하지 못했습니다.</translation>
+        </message>
+        <message>
+            <source>Address tried: %1</source>
+            <translation>연결을 시도한 주소: %1</translation>
         </message>
         <message>
             <source>Failed to create directory %1.</source>
@@ -981,6 +985,10 @@
         <message>
             <source>Searching…</source>
             <translation>검색 중…</translation>
+        </message>
+        <message>
+            <source>started again: the server restarted</source>
+            <translation>다시 시작됨: 서버가 다시 시작되었습니다</translation>
         </message>
     </context>
 </TS>

@@ -140,7 +140,7 @@
         </message>
         <message>
             <source>Display mode </source>
-            <translation>Display mode </translation>
+            <translation>Tryb wyświetlania </translation>
         </message>
         <message>
             <source>Failed to update Quillmar File Manager database. Please restart or reinstall Quillmar File Manager.</source>
@@ -297,6 +297,10 @@
         <message>
             <source>Failed to connect to server.</source>
             <translation>Nie udało się połączyć z serwerem.</translation>
+        </message>
+        <message>
+            <source>Address tried: %1</source>
+            <translation>Próbowany adres: %1</translation>
         </message>
         <message>
             <source>Failed to create directory %1.</source>
@@ -981,6 +985,10 @@
         <message>
             <source>Searching…</source>
             <translation>Wyszukiwanie…</translation>
+        </message>
+        <message>
+            <source>started again: the server restarted</source>
+            <translation>rozpoczęto od nowa: serwer został ponownie uruchomiony</translation>
         </message>
     </context>
 </TS>

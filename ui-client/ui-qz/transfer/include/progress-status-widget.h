@@ -12,8 +12,10 @@ class QProgressBar;
 
 // The status cell of one task: a thin bar coloured by direction while the
 // task runs, otherwise one line of text ("Waiting", "Paused", "Failed: ...",
-// and for a task given up, the failure and how to try again).
-// The style sheets draw by the bar's "color" and the label's "status".
+// and for a task given up, the failure and how to try again). A paused task
+// that got part of the way keeps its bar with "Paused" beside it, and a task
+// the server's restart sent back to byte 0 says so beside its bar.
+// The style sheets draw by the bar's "color" and the labels' "status".
 class ProgressStatusWidget : public QStackedWidget {
     Q_OBJECT
 public:
@@ -30,6 +32,8 @@ public:
 
     QLabel* statusLabel() const { return m_status; }
     QProgressBar* progressBar() const { return m_progress_bar; }
+    // The words beside the bar ("Paused", the restart); hidden without any.
+    QLabel* barNote() const { return m_bar_note; }
     const QString& message() const { return m_msg; }
 
 protected:
@@ -41,12 +45,18 @@ private:
     void setMessage(const QString& message, const QString& given_up_reason = QString());
     // The sentence elided to the label's width.
     QString rowText() const;
+    // Shows the bar page with the task's progress and the note beside it.
+    void showBar(const TaskView& task, const QString& note, const QString& status);
+    // Gives the note its share of the width, elided, the bar the rest.
+    void fitBarNote();
     // Sets a dynamic property and re-polishes only when it changed.
     static void setStyleProperty(QWidget* widget, const char* name, const QString& value);
 
     QLabel* m_status = nullptr;
     QProgressBar* m_progress_bar = nullptr;
     QWidget* m_progress_parent = nullptr;
+    QLabel* m_bar_note = nullptr;
+    QString m_note;  // the note beside the bar, unelided
     QString m_msg;
     QString m_given_up_reason;
     bool m_full_mode = false;

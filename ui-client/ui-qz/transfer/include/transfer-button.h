@@ -30,8 +30,6 @@ public:
     void setToggled(bool toggled);
     void setPause(bool pause);
     bool isToggled() const { return m_toggle_on; }
-    bool isButtonEnabled() const { return m_is_enabled; }
-    bool isPaused() const { return m_pause; }
     // A click as the mouse gives one: clicked() while enabled.
     void click();
     void startGif();

@@ -77,13 +77,11 @@ public:
     SiteFilterMenu* filterMenu() const { return m_filter_menu; }
     SiteSortMenu* sortMenu() const { return m_sort_menu; }
     VexoIconButton* viewButton() const { return m_view_button; }
-    VexoIconButton* sortButton() const { return m_sort_button; }
     bool isIconView() const { return m_is_table_view; }
     ReconnectingState reconnectingState() const { return m_reconnecting_state; }
     int reconnectCountdown() const { return m_reconnect_countdown; }
     VexoMessageSheet* disconnectedSheet() const { return m_error_msgbox; }
     VexoMessageSheet* connectingSheet() const { return m_connecting_msgbox; }
-    LoginErrorMask* loginErrorMask() const { return m_error_mask; }
 
     // Tests shorten the countdown's second; 0 or less restores 1000 ms.
     static void setReconnectTickForTest(int ms);
@@ -139,6 +137,9 @@ private:
     void handleRenameEventDone(const Event& event);
     void handleRemoveEventDone(const Event& event);
     void handleCopyEventDone(const Event& event);
+    // The upload's folders are on the server once its walk is done, long
+    // before their files: the folder shown lists them.
+    void handleUploadEventDone(const Event& event);
     void showMask(MaskState state);
     void updateDisconnectedMessage();
     void startCountdown();

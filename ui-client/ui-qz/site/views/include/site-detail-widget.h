@@ -18,8 +18,9 @@ class VexoPagingModel;
 
 // The right-hand side of a site pane: the icon and details views stacked
 // over a paging bar. It filters, sorts and pages the cached listing of the
-// current path into SiteData::m_filtered_files and turns double-clicks into
-// opening a folder or downloading a file.
+// current path and hands the chosen page to the pane (sigPageRowsChosen),
+// which keeps it in SiteData::m_filtered_files: the site's data is read
+// here, never written. Double-clicks open a folder or download a file.
 class SiteDetailWidget : public QWidget {
     Q_OBJECT
 public:

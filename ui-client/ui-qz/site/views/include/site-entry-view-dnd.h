@@ -33,9 +33,9 @@ private:
     QList<QPointer<QWidget>> m_painted;
 };
 
-// Details view: a press on a selected row that may be dragged, then a move
-// past the drag distance, starts the drag; the highlight is the style of
-// the row's cell widgets.
+// Details view: a press on any row that may be dragged, then a move past
+// the drag distance, drags the row (or the selection it belongs to); the
+// highlight is the style of the row's cell widgets.
 class SiteTableDnd : public SiteEntryViewDnd {
     Q_OBJECT
 public:
@@ -51,8 +51,8 @@ private:
     SiteTableWidget* m_table;
 };
 
-// Icon view: the same press rule as the details view; the highlight is the
-// item's background and its tile's.
+// Icon view: only a press on an entry selected before it may drag; the
+// highlight is the item's background and its tile's.
 class SiteListDnd : public SiteEntryViewDnd {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "site-data.h"
+#include "site-entry-view.h"
 #include "site-item-info.h"
 #include "site-view-records.h"
 #include "user-action-cache.h"
@@ -24,7 +25,7 @@ class VexoTextEditor;
 // reused by position; rows past the page (and one spare row) are hidden,
 // unselectable and deselected. Only rows in sight carry a tile, taken from
 // a pool of tiles as rows scroll into sight.
-class SiteListWidget : public QListWidget {
+class SiteListWidget : public SiteEntryView<QListWidget, QListWidgetItem> {
     Q_OBJECT
 public:
     SiteListWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent = nullptr);
@@ -33,11 +34,8 @@ public:
     // For tests and the pane: the record of a row (empty without one), the
     // tile of a row in sight (null out of sight).
     SiteItemInfo recordOfRow(int row) const { return m_item_infos.value(item(row)); }
-    int recordCount() const { return m_item_infos.size(); }
     SiteListIconWidget* tileOfRow(int row) const;
-    bool isDrawing() const { return m_offset != 0; }
-    // Reports the view's selection to the pane, which records it.
-    void updateSelection();
+    void updateSelection() override;
     VexoTextEditor* editor() const { return m_editor; }
 
 signals:
@@ -57,23 +55,13 @@ public slots:
     void slotSelectionChanged(const QItemSelection& current, const QItemSelection& previous);
     void slotRefreshView();
     void slotContinueRefreshView();
-    void slotAssignEventId(unsigned int id);
-    void slotClearItemEventId(unsigned int id);
-    void slotRemoveItemWithEventId(unsigned int id);
     void slotStartMkdir();
     void slotStartRename();
     void slotFocusListItem(QString name);
-    void slotUpdateItem(QString parent, QString old_name, QString new_name);
-    void slotChangeSiteName();
     void slotEndEdit(QString text, bool esc);
-    void slotCleanDragStyle();
-    void slotUpdateCutStatus();
     void slotCheckMisMove();
 
 protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
 
@@ -81,37 +69,26 @@ public:
     void doItemsLayout() override;
 
 private:
-    void refreshView();
-    void updateOpacityEffect();
+    QListWidgetItem* keyOfRow(int row) const override { return item(row); }
+    int shownRowCount() const override { return count(); }
+    void removeShownRow(int row) override;
+    void releaseRowWidgets(int row) override;
+    void renameShownRow(int row, const QString& name) override;
+    void refreshView() override;
+    void updateOpacityEffect() override;
+    void opened(const SiteItemInfo& record) override { emit sigItemDoubleClicked(record); }
     void setSiteItemWidget(QListWidgetItem* item, SiteListIconWidget* widget);
     SiteListRowItem* appendRow(const SiteFileInfo& shown);
     SiteListRowItem* rowItem(int row) const;
     // The shown rows by their records.
     auto rows() const;
     void setRowHidden(int row, bool hidden);
-    void removeListRow(int row);
-    void forgetRows(int first, int last);
     void placeEditor(QListWidgetItem* item);
     // Binds tiles to the rows in sight and frees the others.
     void layoutTiles();
     void releaseTile(SiteListRowItem* row_item);
 
-    SiteConnecter* m_connecter;
-    const SiteData* m_data;
-    SiteListDnd* m_dnd = nullptr;  // drags, drops and the drop-target highlight
-    bool m_is_create = false;
-    QListWidgetItem* m_edit_item = nullptr;
     VexoTextEditor* m_editor = nullptr;
-    QMap<QListWidgetItem*, SiteItemInfo> m_item_infos;
-    int m_offset = 0;
     std::map<SiteListIconWidget*, QListWidgetItem*> m_widget_item_map;
-    // The pending item of a new folder whose name was sent and whose event
-    // id has not come yet: the only item a new-folder event marks.
-    QListWidgetItem* m_pending_mkdir_item = nullptr;
-    bool m_editing = false;
-    // Names dimmed as cut now; tiles coming into sight take the look.
-    QSet<QString> m_cut_names;
-    // The names the user selected here, selected again after each pass.
-    siteviews::KeptSelection m_kept_selection;
     QList<SiteListIconWidget*> m_free_tiles;
 };

@@ -7,6 +7,7 @@
 #include <QTableWidget>
 
 #include "site-data.h"
+#include "site-entry-view.h"
 #include "site-item-info.h"
 #include "site-view-records.h"
 #include "user-action-cache.h"
@@ -24,7 +25,7 @@ class VexoLineEditor;
 // pool: reused by position, appended when a page is longer than any before,
 // hidden (and unselectable) beyond the page. Only rows in sight carry cell
 // widgets, taken from a pool of their own as rows scroll into sight.
-class SiteTableWidget : public QTableWidget {
+class SiteTableWidget : public SiteEntryView<QTableWidget, QTableWidgetItem> {
     Q_OBJECT
 public:
     SiteTableWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent = nullptr);
@@ -35,10 +36,7 @@ public:
     // The cells of a row in sight; null for a row out of sight.
     SiteTableIconWidget* nameCell(int row) const;
     SiteTableItemWidget* textCell(int row, int column) const;
-    int recordCount() const { return m_item_infos.size(); }
-    bool isDrawing() const { return m_offset != 0; }
-    // Reports the view's selection to the pane, which records it.
-    void updateSelection();
+    void updateSelection() override;
     VexoLineEditor* editor() const { return m_editor; }
 
 signals:
@@ -61,36 +59,30 @@ public slots:
     void slotSectionClicked(int column);
     void slotRefreshView();
     void slotContinueRefreshView();
-    void slotAssignEventId(unsigned int id);
-    void slotClearItemEventId(unsigned int id);
-    void slotRemoveItemWithEventId(unsigned int id);
     void slotStartMkdir();
     void slotStartRename();
     void slotFocusTableItem(QString name);
-    void slotUpdateItem(QString parent, QString old_name, QString new_name);
-    void slotChangeSiteName();
-    void slotCleanDragStyle();
-    void slotUpdateCutStatus();
     void slotSectionResized(int logical_index, int old_size, int new_size);
 
 protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
 
 private:
-    void refreshView();
-    void updateOpacityEffect();
+    QTableWidgetItem* keyOfRow(int row) const override;
+    int shownRowCount() const override { return rowCount(); }
+    void removeShownRow(int row) override;
+    void releaseRowWidgets(int row) override;
+    void renameShownRow(int row, const QString& name) override;
+    void refreshView() override;
+    void updateOpacityEffect() override;
+    void opened(const SiteItemInfo& record) override { emit sigItemDoubleClicked(record); }
     void adjustColumnWidths();
     void setRowAndItemHidden(int row, bool hidden);
     void appendRow(const SiteFileInfo& info);
     void setRowItems(int row);
     void placeEditor(int row);
-    void removeTableRow(int row);
-    void forgetRows(int first, int last);
     SiteTableRowItem* rowItem(int row) const;
     // The shown rows by their records.
     auto rows() const;
@@ -103,22 +95,7 @@ private:
     void applyCutLook(SiteTableRowCells* cells, int row);
     void applySelectedLook(SiteTableRowCells* cells, int row);
 
-    SiteConnecter* m_connecter;
-    const SiteData* m_data;
-    SiteTableDnd* m_dnd = nullptr;  // drags, drops and the drop-target highlight
-    bool m_is_create = false;
-    QTableWidgetItem* m_edit_item = nullptr;
     VexoLineEditor* m_editor = nullptr;
-    QMap<QTableWidgetItem*, SiteItemInfo> m_item_infos;
-    int m_offset = 0;
-    // The provisional row of a new folder whose name was sent and whose
-    // event id has not come yet: the only row a new-folder event marks.
-    QTableWidgetItem* m_pending_mkdir_item = nullptr;
-    bool m_editing = false;
-    // Names dimmed as cut now; rows scrolling into sight take the look.
-    QSet<QString> m_cut_names;
-    // The names the user selected here, selected again after each pass.
-    siteviews::KeptSelection m_kept_selection;
     QList<SiteTableRowCells*> m_bound_cells;
     QList<SiteTableRowCells*> m_free_cells;
 };

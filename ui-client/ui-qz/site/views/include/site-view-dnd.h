@@ -44,9 +44,10 @@ protected:
     // The events of a drop that the move rules let through at its position.
     virtual void dropInner(const DragTarget& target) = 0;
     virtual void dropUrls(const QList<QUrl>& urls, const DragTarget& target, DragVerdict verdict) = 0;
-    // True when a press on the row at `index` may start a drag (the row is
-    // selected before the press and may be dragged); false in a view that
-    // starts no drag.
+    // True when a left press on the row at `index`, before the view's own
+    // press handling, may start a drag with the moves that follow; false
+    // in a view that starts no drag. The drag starts only if the row is
+    // selected once the view has handled the press.
     virtual bool pressMayDrag(const QModelIndex& index) const;
     // Reports the view's selection to the pane before it becomes the drag's source.
     virtual void recordSelection() {}
@@ -57,6 +58,7 @@ protected:
     QModelIndex rowIndexAt(const QPoint& pos) const;
     DragTarget targetAt(const QModelIndex& index) const;
     bool isSelectedRow(const QModelIndex& index) const;
+    bool isSelectedRow(const QPersistentModelIndex& index) const;
     // Neither a root nor a shared folder: an entry the user may drag.
     bool isDraggable(const QModelIndex& index) const;
 
@@ -78,9 +80,10 @@ private:
 
     QPersistentModelIndex m_drag_over_item;
     bool m_lit = false;  // a highlight is painted
-    // The left-button press that may start a drag, and where it was. Moves
-    // closer to it than the drag distance change nothing: the selection at
-    // the press is what a drag carries.
+    // The left-button press that may start a drag, its row and where it
+    // was. Moves closer to it than the drag distance change nothing: the
+    // selection the press made or kept is what a drag carries.
     bool m_press_may_drag = false;
+    QPersistentModelIndex m_press_index;
     QPoint m_press_pos;
 };

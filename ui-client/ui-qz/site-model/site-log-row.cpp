@@ -1,7 +1,5 @@
 #include "site-log-row.h"
 
-#include <ctime>
-
 #include "log-db.h"
 #include "misc-log.h"
 
@@ -11,7 +9,6 @@ void writeSiteLogRow(const SiteInfo& info, int type, std::initializer_list<std::
     row.type = static_cast<uint32_t>(type);
     row.ip = info.domain_name.toStdString();
     row.username = info.user_name.toStdString();
-    row.time = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(std::time(nullptr))));
     for (const std::string& path : paths)
         row.pushArg(path, true);
     LogDB::insertLog(row);

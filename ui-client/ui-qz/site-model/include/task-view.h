@@ -42,6 +42,7 @@ public:
         State state = TV_WAITING;
         Asked asked = TV_ASKED_NONE;
         bool given_up = false;     // failed after its retries ran out; waits for the user's start
+        bool started_again = false;  // a server's restart sent it back to byte 0
         uint64_t start_time = 0;   // milliseconds since 1970
         uint64_t finish_time = 0;  // milliseconds since 1970
         uint64_t elapsed_time = 0;  // milliseconds spent running
@@ -66,6 +67,7 @@ public:
     State state() const { return m_fields.state; }
     Asked asked() const { return m_fields.asked; }
     bool isGivenUp() const { return m_fields.given_up && m_fields.state == TV_FAILED; }
+    bool startedAgain() const { return m_fields.started_again; }
     uint64_t startTime() const { return m_fields.start_time; }
     uint64_t finishTime() const { return m_fields.finish_time; }
     uint64_t elapsedTime() const { return m_fields.elapsed_time; }

@@ -32,6 +32,14 @@ bool storeSiteInfo(uint64_t peer_id, const std::function<void(SiteInfo&)>& chang
     return false;
 }
 
+// A refusal the login window turns into a question (a certificate to trust,
+// a one-time code to give), after which the login is made again.
+bool asksTheUser(ProtoUI::Error protocol_error)
+{
+    return protocol_error == ProtoUI::ERROR_CHANNEL_SSL_VERIFY ||
+           protocol_error == ProtoUI::ERROR_CHANNEL_SSL_CHANGE || protocol_error == ProtoUI::ERROR_USER_OTP_REQUIRED;
+}
+
 }  // namespace
 
 int RemoteSiteHelper::auth()
@@ -53,6 +61,16 @@ int RemoteSiteHelper::failLogin(int line, SiteError site_error, ProtoUI::Error p
         if (Logger::IsNeedToLog(Logger::L_ERR, kComponent))
             Logger::tLogMsg(Logger::L_ERR, kComponent, L"[ERROR] remote-login(%d): Cannot set seeds of peer %llu\n",
                             line, static_cast<unsigned long long>(m_peer_id));
+    } else if (asksTheUser(protocol_error)) {
+        // A step of an ordinary login: the user answers and it goes on. A
+        // changed certificate is worth a warning all the same.
+        const Logger::Level level =
+            protocol_error == ProtoUI::ERROR_CHANNEL_SSL_CHANGE ? Logger::L_WARNING : Logger::L_INFO;
+        if (Logger::IsNeedToLog(level, kComponent))
+            Logger::tLogMsg(level, kComponent,
+                            level == Logger::L_INFO ? L"[INFO] remote-login(%d): AuthSession refused (%s)\n"
+                                                    : L"[WARNING] remote-login(%d): AuthSession refused (%s)\n",
+                            line, message);
     } else if (Logger::IsNeedToLog(Logger::L_ERR, kComponent)) {
         Logger::tLogMsg(Logger::L_ERR, kComponent, L"[ERROR] remote-login(%d): AuthSession failed (%s)\n", line,
                         message);

@@ -132,6 +132,7 @@ TaskView TaskView::of(const ResumeInfo& task)
     fields.state = viewState(task.local_state);
     fields.asked = viewAsked(task.user_action);
     fields.given_up = TaskLifecycle::isGivenUp(task);
+    fields.started_again = task.started_again;
     fields.start_time = task.start_time;
     fields.finish_time = task.finish_time;
     fields.elapsed_time = task.elapsed_time;

@@ -111,6 +111,11 @@ public:
     void SetBandwidthConfig(qelt::BandwidthConfig* cfg);
     void DropBandwidthConfig();
 
+    // While set, the debug lines of Read and Write say no size: the codec
+    // sets it over a secret's value, whose length is not for the log either.
+    void SetSizesMasked(bool masked) { m_sizes_masked = masked; }
+    bool SizesMasked() const { return m_sizes_masked; }
+
     void SetAllowUntrust(bool allow) { m_is_allowing_untrust = allow; }
     bool IsAllowingUntrust() const { return m_is_allowing_untrust; }
     void SetSSLHostname(const std::string& hostname) { m_ssl_hostname = hostname; }
@@ -147,6 +152,7 @@ protected:
     qelt::BandwidthConfig* m_bandwidth_config;
     bool m_isSSL;
     bool m_is_allowing_untrust;
+    bool m_sizes_masked = false;
     std::string m_ssl_hostname;
     std::string m_ssl_signature;
     std::vector<std::string> m_refused_chain;

@@ -1,0 +1,118 @@
+// A second login while the first session's data connections are up, as the
+// application logs a site in again (its peer reset, a new seed, the peer
+// added and set again, its tasks resumed) with no removal of the peer first:
+// the connections of the former session go, new ones present the new
+// session's seeds, and every queued task runs and arrives whole.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "relayed_loopback.h"
+#include "support/link_relay.h"
+#include "transfer_e2e_support.h"
+
+using e2e::Loopback;
+using qm_test::LinkRelay;
+
+namespace {
+
+struct Row {
+    const char* name;
+    e2e::Mode mode;
+    bool upload;
+};
+
+void PrintTo(const Row& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const Row kRows[] = {
+    {"plain_download", {"plain", false, false}, false}, {"plain_upload", {"plain", false, false}, true},
+    {"tls_download", {"tls", true, false}, false},       {"tls_upload", {"tls", true, false}, true},
+    {"lz4_download", {"lz4", false, true}, false},       {"tls_lz4_upload", {"tls_lz4", true, true}, true},
+};
+
+class SecondLogin : public testing::TestWithParam<Row> {};
+
+TEST_P(SecondLogin, OnALivePeerEveryQueuedTaskStillRuns)
+{
+    const Row row = GetParam();
+    LinkRelay::Options options;
+    // Slow enough that the first session's connections are busy when the
+    // second login comes.
+    options.bytes_per_s = 4 * 1024 * 1024;
+    options.one_way_delay_ms = 2;
+    e2e::RelayedLoopback relayed(row.mode, options);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(loop.connected());
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        names.push_back("f" + std::to_string(i));
+        const uint64_t size = 1 + static_cast<uint64_t>(i * 7919) % (48 * 1024);
+        e2e::writeRandomFile(row.upload ? loop.localPath(names.back()) : loop.sharePath(names.back()), size, 900 + i);
+    }
+    const std::vector<uint64_t> ids = row.upload ? loop.upload(names) : loop.download(names);
+    const uint64_t first_peer = loop.serverPeerId();
+    // Some tasks are done and the connections busy with the next ones.
+    size_t done_before = 0;
+    ASSERT_TRUE(Loopback::waitUntil(
+        [&] {
+            done_before = 0;
+            for (uint64_t id : ids) {
+                ResumeInfo info;
+                done_before += loop.client().getResumeInfoFromResumeId(id, info) ? 0 : 1;
+            }
+            return done_before >= 30;
+        },
+        60000))
+        << "the first session moved too little";
+
+    loop.logInAgain();
+    ASSERT_NE(first_peer, loop.serverPeerId()) << "the second login kept the first session";
+    const auto logged_in = std::chrono::steady_clock::now();
+    std::vector<ResumeInfo> done;
+    const bool all_done = loop.waitDone(ids, done, 90000);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - logged_in);
+    std::string pending;
+    for (uint64_t id : ids) {
+        ResumeInfo info;
+        if (loop.client().getResumeInfoFromResumeId(id, info))
+            pending += std::string(info.path_from.c_str_utf8()) + " state " + std::to_string(info.local_state) +
+                       " error " + std::to_string(info.error) + "\n";
+    }
+    ASSERT_TRUE(all_done) << "after the second login, not done:\n" << pending;
+    for (const ResumeInfo& info : done)
+        EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_from.c_str_utf8() << " error " << info.error;
+    for (const std::string& name : names)
+        EXPECT_EQ(e2e::sha256File(row.upload ? loop.localPath(name) : loop.sharePath(name)),
+                  e2e::sha256File(row.upload ? loop.sharePath(name) : loop.localPath(name)))
+            << name;
+    EXPECT_EQ(0u, loop.seedsTheClientLost()) << "seeds of the new session the client cannot present";
+    // Nothing the former session's connections were carrying stays behind
+    // once the server ends that session.
+    loop.endFormerSessions();
+    auto leftovers = [&] {
+        std::vector<std::string> left;
+        for (const std::string& folder : {loop.localPath(""), loop.sharePath("")})
+            for (const std::string& entry : e2e::listFolder(folder))
+                if (entry.find(".vexofm") != std::string::npos)
+                    left.push_back(folder + entry);
+        return left;
+    };
+    Loopback::waitUntil([&] { return leftovers().empty(); }, 30000);
+    for (const std::string& path : leftovers())
+        ADD_FAILURE() << "temporary file left: " << path;
+    std::cout << row.name << ": " << done_before << " done before the second login, the other "
+              << ids.size() - done_before << " " << took.count() << " ms after it\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SecondLogin, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+}  // namespace
