@@ -468,10 +468,10 @@ void script(const QString& address)
     if (!waitFor(
             [&] {
                 TaskEntry* entry = queue->simpleQueue()->entryAt(0);
-                if (!entry || queue->simpleQueue()->resumeInfos().empty())
+                if (!entry || queue->simpleQueue()->tasks().empty())
                     return false;
                 ProgressStatusWidget* status = entry->progressStatus();
-                if (queue->simpleQueue()->resumeInfos().front().progress == 0)
+                if (queue->simpleQueue()->tasks().front().progress() == 0)
                     return status->statusLabel()->isVisible() && status->statusLabel()->text() == paused;
                 return status->progressBar()->isVisible() && status->progressBar()->value() > 0 &&
                        status->barNote()->isVisible() && status->barNote()->text() == paused;
