@@ -491,7 +491,8 @@ TEST(SocketBuffer, StoredBlocksLeaveSeveralToASendAndStayExact)
             ASSERT_EQ(0u, out.size);
             wire += pair.readAll();
         }
-        if (c.send_buffer > 65536 && c.ring > 2 * 65536) {
+        // Where the ring is filled whole and the socket takes several blocks.
+        if (c.send_buffer > 65536 && c.ring > 2 * 65536 && c.piece == 0) {
             EXPECT_GT(largest_send, 2 * (65536 + 4)) << "stored blocks left one to a send";
         }
         // Every case is tried, whichever fails.
