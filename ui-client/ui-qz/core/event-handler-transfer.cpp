@@ -242,11 +242,12 @@ int EventHandler::walkUpload(const Event& event, int depth)
     // Every folder is made as the walk reaches it, not left to its first
     // file's arrival: the folder shows in the server's listing at once,
     // however long its files take. The server makes no missing parents:
-    // the chain goes first (a folder already there stays as it is).
+    // the chain goes first (a folder already there stays as it is, and is
+    // no error).
     m_upload_chain.push_back(dest_base);
     for (const std::string& folder : m_upload_chain)
         if (m_made_remote.insert(folder).second)
-            destination->mkdir(folder);
+            destination->ensureFolder(folder);
     m_upload_chain.pop_back();
 
     m_upload_real_chain.push_back(source.real_path);
