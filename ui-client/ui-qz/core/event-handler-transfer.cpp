@@ -80,12 +80,18 @@ int EventHandler::walkEachItem(const Event& event, const std::function<int(const
     m_failed_item.clear();
     if (event.paths.empty() || event.paths.size() != event.names.size())
         return kRefusedEntry;
+    // Each item goes as an event of its own, made from the event less its
+    // items: a whole copy per item made a drop of thousands of files cost
+    // the square of their number before the first was queued.
+    Event one = event;
+    one.paths.clear();
+    one.names.clear();
     int result = 0;
     auto name = event.names.begin();
     for (auto path = event.paths.begin(); path != event.paths.end(); ++path, ++name) {
         if (aborted())
             break;
-        Event item = event;
+        Event item = one;
         item.paths = {*path};
         item.names = {*name};
         const int item_result = walk(item);
