@@ -317,7 +317,7 @@ void TaskPassRowByRow(benchmark::State& state)
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         for (const ResumeInfo& task : tasks)
-            LogDB::insertTransferLog(TaskMonitor::buildTransferLog(task, site));
+            LogDB::insertTransferLog(TaskMonitor::buildTransferLog(TaskView::of(task), site));
         state.SetIterationTime(seconds(start));
     }
     state.SetItemsProcessed(state.iterations() * kFinishedTasks);
@@ -332,7 +332,7 @@ void TaskPassOneTransaction(benchmark::State& state)
         std::vector<TransferLog> rows;
         rows.reserve(tasks.size());
         for (const ResumeInfo& task : tasks)
-            rows.push_back(TaskMonitor::buildTransferLog(task, site));
+            rows.push_back(TaskMonitor::buildTransferLog(TaskView::of(task), site));
         LogDB::insertTransferLogs(rows);
         state.SetIterationTime(seconds(start));
     }

@@ -401,16 +401,16 @@ void script(session::Server& server, Figures& figures)
     QueuePage* queue = central->queuePage();
     if (!queue || !waitUntil([&] { return queue->isVisible(); }, 10000))
         return fail("Task Manager shown");
-    waitUntil([&] { return queue->fullQueue()->resumeInfos().size() + queue->simpleQueue()->resumeInfos().size() > 0; },
+    waitUntil([&] { return queue->fullQueue()->tasks().size() + queue->simpleQueue()->tasks().size() > 0; },
               10000);
     figures.queue_rows =
-        static_cast<int>(queue->fullQueue()->resumeInfos().size() + queue->simpleQueue()->resumeInfos().size());
+        static_cast<int>(queue->fullQueue()->tasks().size() + queue->simpleQueue()->tasks().size());
     idleCpu(figures.idle_queue_process, figures.idle_queue_gui);
     // The full view: a page of 100 rows.
     QTest::mouseClick(queue->topToolBar()->windowButton(), Qt::LeftButton);
-    if (!waitUntil([&] { return queue->fullQueue()->isVisible() && !queue->fullQueue()->resumeInfos().empty(); }, 10000))
+    if (!waitUntil([&] { return queue->fullQueue()->isVisible() && !queue->fullQueue()->tasks().empty(); }, 10000))
         return fail("Task Manager's full view");
-    figures.full_rows = static_cast<int>(queue->fullQueue()->resumeInfos().size());
+    figures.full_rows = static_cast<int>(queue->fullQueue()->tasks().size());
     idleCpu(figures.idle_full_process, figures.idle_full_gui);
     queue->close();
 }

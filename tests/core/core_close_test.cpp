@@ -3,6 +3,7 @@
 
 #include "client-core-manager.h"
 #include "control-channel.h"
+#include "kavelin/transfer-service.h"
 #include "peer-monitor.h"
 
 class CoreCloseTest : public CoreTest {

@@ -21,6 +21,14 @@ SiteSelectedInfo Kept(const QString& parent, const std::vector<std::pair<QString
     return info;
 }
 
+// The folder an id path names, as the pane hands it on.
+SiteLocation At(const QString& id_path)
+{
+    SiteLocation location;
+    EXPECT_TRUE(parseIdPath(id_path, location)) << id_path.toStdString();
+    return location;
+}
+
 }  // namespace
 
 // A refusal names the folder as the views show it: its direction controls
@@ -29,7 +37,7 @@ TEST(CorePasteRules, RefusalShowsControlsInTheName)
 {
     const QString name = QString::fromUtf8("rtl\u202Etxt\nx");
     const SiteSelectedInfo kept = Kept("5:docs", {{name, true}});
-    const QString refusal = planPaste(5, kept, false, "5:docs/" + name + "/sub").refusal;
+    const QString refusal = planPaste(5, kept, false, At("5:docs/" + name + "/sub")).refusal;
     EXPECT_TRUE(refusal.contains(QString::fromUtf8("rtl<U+202E>txt\u240Ax"))) << refusal.toStdString();
     EXPECT_FALSE(refusal.contains(QChar(0x202E)));
     EXPECT_FALSE(refusal.contains(QLatin1Char('\n')));
@@ -62,7 +70,7 @@ TEST(CorePasteRules, EachPasteBecomesItsEventsOrItsReason)
     };
     for (const Row& row : rows) {
         const SiteSelectedInfo kept = Kept(row.from, {{"photos", true}, {"a.txt", false}});
-        const PastePlan plan = planPaste(5, kept, row.cut, row.to);
+        const PastePlan plan = planPaste(5, kept, row.cut, At(row.to));
         EXPECT_EQ(plan.refusal, row.refusal) << row.name;
         if (row.type == EV_MAX) {
             EXPECT_TRUE(plan.events.isEmpty()) << row.name;
@@ -86,7 +94,7 @@ TEST(CorePasteRules, EachPasteBecomesItsEventsOrItsReason)
         }
     }
     // A move names the item's new place under the destination.
-    const PastePlan moved = planPaste(5, Kept("5:docs", {{"a.txt", false}}), true, "5:docs/sub");
+    const PastePlan moved = planPaste(5, Kept("5:docs", {{"a.txt", false}}), true, At("5:docs/sub"));
     ASSERT_EQ(moved.events.size(), 1);
     EXPECT_EQ(moved.events[0].opt_path, "docs/sub/a.txt");
 }
@@ -116,7 +124,7 @@ TEST(CorePasteRules, PasteOntoAnExistingNameSaysWhichName)
     };
     for (const Row& row : rows) {
         const SiteSelectedInfo kept = Kept(row.from, {{"photos", true}, {"a.txt", false}});
-        const PastePlan plan = planPaste(5, kept, row.cut, row.to, row.existing);
+        const PastePlan plan = planPaste(5, kept, row.cut, At(row.to), row.existing);
         if (row.refused_name.isEmpty()) {
             EXPECT_TRUE(plan.refusal.isEmpty()) << row.name << ": " << plan.refusal.toStdString();
             const bool transfer = row.from.startsWith("0:") != row.to.startsWith("0:");
@@ -128,7 +136,7 @@ TEST(CorePasteRules, PasteOntoAnExistingNameSaysWhichName)
     }
     // The refusal shows the name as the views do.
     const QString odd = QString::fromUtf8("a\u202Eb");
-    const QString refusal = planPaste(5, Kept("5:docs", {{odd, false}}), false, "5:docs/sub", {odd}).refusal;
+    const QString refusal = planPaste(5, Kept("5:docs", {{odd, false}}), false, At("5:docs/sub"), {odd}).refusal;
     EXPECT_TRUE(refusal.contains("a<U+202E>b")) << refusal.toStdString();
 }
 
@@ -142,8 +150,8 @@ TEST(CorePasteRules, PlanningLeavesTheKeptCutInPlace)
     uint64_t peer = 0;
     SiteSelectedInfo kept;
     ASSERT_EQ(cache->getCopyInfo(peer, kept), 0);
-    EXPECT_FALSE(planPaste(5, kept, true, "6:share").refusal.isEmpty());
-    EXPECT_EQ(planPaste(5, kept, true, "5:docs/sub").events.size(), 1);
+    EXPECT_FALSE(planPaste(5, kept, true, At("6:share")).refusal.isEmpty());
+    EXPECT_EQ(planPaste(5, kept, true, At("5:docs/sub")).events.size(), 1);
     EXPECT_EQ(cache->getCopyInfo(peer, kept), 0);
     EXPECT_TRUE(cache->isCutAction());
 }

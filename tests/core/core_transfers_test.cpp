@@ -490,7 +490,7 @@ TEST(CoreTaskMonitorRow, BuiltFromTaskAndSite)
         task.elapsed_time = row.elapsed;
         task.start_time = 11;
         task.finish_time = 22;
-        TransferLog log = TaskMonitor::buildTransferLog(task, site);
+        TransferLog log = TaskMonitor::buildTransferLog(TaskView::of(task), site);
         EXPECT_EQ(log.type, row.type) << row.name;
         EXPECT_EQ(log.path_from, row.path_from) << row.name;
         EXPECT_EQ(log.path_to, row.path_to) << row.name;

@@ -10,7 +10,7 @@ set(STARTUP_TEST_MAIN ${CMAKE_CURRENT_LIST_DIR}/core_test_main.cpp)
 
 add_executable(startup_child ${CMAKE_CURRENT_LIST_DIR}/startup_child_main.cpp
   ${QM_QT_SANITIZER_SUPPRESSIONS})
-target_link_libraries(startup_child PRIVATE qz-core system-db Qt5::Network)
+target_link_libraries(startup_child PRIVATE qz-core kavelin system-db Qt5::Network)
 qm_stage_program(startup_child)
 
 qm_add_test(startup_test LABEL core

@@ -456,7 +456,7 @@ void script(const QString& address)
         return;
     QTest::mouseClick(central->transferButton(), Qt::LeftButton);
     QueuePage* queue = central->queuePage();
-    if (!waitFor([&] { return queue && queue->isVisible() && !queue->simpleQueue()->resumeInfos().empty(); },
+    if (!waitFor([&] { return queue && queue->isVisible() && !queue->simpleQueue()->tasks().empty(); },
                  "the Task Manager shows no task"))
         return;
     shoot(queue, QStringLiteral("task_manager"));
@@ -468,10 +468,10 @@ void script(const QString& address)
     if (!waitFor(
             [&] {
                 TaskEntry* entry = queue->simpleQueue()->entryAt(0);
-                if (!entry || queue->simpleQueue()->resumeInfos().empty())
+                if (!entry || queue->simpleQueue()->tasks().empty())
                     return false;
                 ProgressStatusWidget* status = entry->progressStatus();
-                if (queue->simpleQueue()->resumeInfos().front().progress == 0)
+                if (queue->simpleQueue()->tasks().front().progress() == 0)
                     return status->statusLabel()->isVisible() && status->statusLabel()->text() == paused;
                 return status->progressBar()->isVisible() && status->progressBar()->value() > 0 &&
                        status->barNote()->isVisible() && status->barNote()->text() == paused;
@@ -482,7 +482,7 @@ void script(const QString& address)
     QTest::mouseClick(queue->topToolBar()->windowButton(), Qt::LeftButton);
     if (!waitFor([&] { return queue->topToolBar()->isFullMode(); }, "no full view"))
         return;
-    if (!waitFor([&] { return !queue->fullQueue()->resumeInfos().empty(); }, "the full view shows no task"))
+    if (!waitFor([&] { return !queue->fullQueue()->tasks().empty(); }, "the full view shows no task"))
         return;
     shoot(queue, QStringLiteral("task_manager_full"));
     queue->close();

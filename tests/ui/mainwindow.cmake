@@ -2,7 +2,7 @@
 # against the test file server through the real login window.
 
 login_settings_add_test(mainwindow_widgets_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_widgets_test.cpp
-  LIBS qz-main-window)
+  LIBS qz-main-window kavelin)
 
 # Whole sessions against the test file server.
 login_settings_add_test(mainwindow_session_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_session_test.cpp

@@ -238,7 +238,7 @@ using qm_test::rowNamed;
 // The tasks the Task Manager shows in its current view.
 size_t queuedTasks(QueuePage* queue)
 {
-    return queue->fullQueue()->resumeInfos().size() + queue->simpleQueue()->resumeInfos().size();
+    return queue->fullQueue()->tasks().size() + queue->simpleQueue()->tasks().size();
 }
 
 // Replaces the text of the in-place editor the view opened and commits it.
@@ -314,9 +314,9 @@ void limitSite(uint64_t peer_id, uint64_t kbps)
 // The simple view's row of the task whose source ends with `name`; -1 when none.
 int taskRowNamed(QueuePage* queue, const std::string& name)
 {
-    const std::vector<ResumeInfo>& infos = queue->simpleQueue()->resumeInfos();
-    for (size_t i = 0; i < infos.size(); ++i) {
-        const std::string from = infos[i].path_from.c_str_utf8();
+    const std::vector<TaskView>& tasks = queue->simpleQueue()->tasks();
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        const std::string& from = tasks[i].pathFrom();
         if (from.size() >= name.size() && from.compare(from.size() - name.size(), name.size(), name) == 0)
             return int(i);
     }
@@ -363,7 +363,7 @@ uint64_t showRunningTask(CentralWidget* central, const std::string& name, QueueP
     if (!queue || !QTest::qWaitFor(
                       [&] {
                           const int row = taskRowNamed(queue, name);
-                          id = row < 0 ? 0 : queue->simpleQueue()->resumeInfos()[size_t(row)].resume_id;
+                          id = row < 0 ? 0 : queue->simpleQueue()->tasks()[size_t(row)].resumeId();
                           return id && storedTask(id).progress > 0;
                       },
                       kWaitMs))

@@ -287,7 +287,9 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, target);
         QFETCH(bool, inside);
-        QCOMPARE(isSameOrInside(folder, target), inside);
+        SiteLocation a, b;
+        QVERIFY(parseIdPath(folder, a) && parseIdPath(target, b));
+        QCOMPARE(isSameOrInside(a, b), inside);
     }
 };
 

@@ -45,6 +45,15 @@ void keepDrag(uint64_t peer, const QString& parent, const QStringList& names)
     UserActionCache::getInstance()->keepDragInfo();
 }
 
+// The folder an id path names, as the pane hands it on.
+SiteLocation At(const QString& id_path)
+{
+    SiteLocation location;
+    if (!parseIdPath(id_path, location))
+        qFatal("no site folder: %s", qPrintable(id_path));
+    return location;
+}
+
 }  // namespace
 
 class SiteViews2DropTest : public QObject {
@@ -128,7 +137,10 @@ private slots:
         QFETCH(QString, current);
         QFETCH(QString, name);
         QFETCH(QString, joined);
-        QCOMPARE(dropFolderIdPath(current, name), joined);
+        SiteLocation here;
+        SiteLocation folder;
+        const bool named = parseIdPath(current, here) && dropFolder(here, name, folder);
+        QCOMPARE(named ? combineIdPath(folder.peer_id, folder.path) : QString(), joined);
     }
 
     void fileManagerDrops()
@@ -147,14 +159,14 @@ private slots:
         QSignalSpy task(&h, &SiteDropHandler::sigTransferTaskAdded);
 
         // The marker alone, and a web link, make nothing.
-        QCOMPARE(h.dropUrls(5, "5:share", {marker}), 0);
-        QCOMPARE(h.dropUrls(5, "5:share", {QUrl("https://example.com/x.html")}), 0);
+        QCOMPARE(h.dropUrls(5, At("5:share"), {marker}), 0);
+        QCOMPARE(h.dropUrls(5, At("5:share"), {QUrl("https://example.com/x.html")}), 0);
         QCOMPARE(added.count() + task.count(), 0);
 
         // Percent-encoded as a file manager sends it in text/uri-list.
         const QUrl encoded = QUrl::fromEncoded(QUrl::fromLocalFile(odd).toEncoded());
         // Both items of the one folder go as one upload of two.
-        QCOMPARE(h.dropUrls(5, "5:share", {encoded, marker, QUrl::fromLocalFile(tmp.path() + "/folder")}), 1);
+        QCOMPARE(h.dropUrls(5, At("5:share"), {encoded, marker, QUrl::fromLocalFile(tmp.path() + "/folder")}), 1);
         QCOMPARE(added.count(), 1);
         QCOMPARE(task.count(), 1);
         const Event first = eventOf(added.at(0).at(0));
@@ -167,7 +179,7 @@ private slots:
         QCOMPARE(task.at(0).at(2).toBool(), true);
 
         // The computer's pane copies.
-        QCOMPARE(h.dropUrls(0, "0:" + tmp.path() + "/folder", {QUrl::fromLocalFile(odd)}), 1);
+        QCOMPARE(h.dropUrls(0, At("0:" + tmp.path() + "/folder"), {QUrl::fromLocalFile(odd)}), 1);
         QCOMPARE(eventOf(added.last().at(0)).type, EV_COPY);
         QCOMPARE(task.last().at(2).toBool(), false);
 
@@ -177,7 +189,7 @@ private slots:
         QFile b(backslash);
         QVERIFY(b.open(QIODevice::WriteOnly));
         b.close();
-        QCOMPARE(h.dropUrls(5, "5:share", {QUrl::fromLocalFile(backslash)}), 1);
+        QCOMPARE(h.dropUrls(5, At("5:share"), {QUrl::fromLocalFile(backslash)}), 1);
         const Event dropped = eventOf(added.last().at(0));
         QCOMPARE(dropped.type, EV_UPLOAD);
         QCOMPARE(QString::fromStdString(dropped.names.front()), QStringLiteral("a\\b:c*?<>|.txt"));
@@ -211,7 +223,7 @@ private slots:
             return;
         SiteDropHandler h;
         QSignalSpy added(&h, &SiteDropHandler::sigEventAdded);
-        QCOMPARE(h.dropUrls(5, "5:share", {url}), 0);
+        QCOMPARE(h.dropUrls(5, At("5:share"), {url}), 0);
         QCOMPARE(added.count(), 0);
     }
 
@@ -221,7 +233,7 @@ private slots:
         QSignalSpy added(&h, &SiteDropHandler::sigEventAdded);
         QSignalSpy task(&h, &SiteDropHandler::sigTransferTaskAdded);
         keepDrag(5, "5:share/a", {"x.txt", "dir1", "y"});
-        QCOMPARE(h.dropInnerOnFolder(5, "5:share/a/target"), 3);
+        QCOMPARE(h.dropInnerOnFolder(5, At("5:share/a/target")), 3);
         QCOMPARE(task.count(), 0);
         const QStringList names{"x.txt", "dir1", "y"};
         for (int i = 0; i < 3; ++i) {
@@ -233,16 +245,18 @@ private slots:
         // Hostile names never become a move.
         added.clear();
         keepDrag(5, "5:share", {"..", ".", "", "a/b", "ok"});
-        QCOMPARE(h.dropInnerOnFolder(5, "5:share/target"), 1);
-        QCOMPARE(h.dropInnerOnFolder(5, dropFolderIdPath("5:share", "..")), 0);
+        QCOMPARE(h.dropInnerOnFolder(5, At("5:share/target")), 1);
+        // The view asks dropFolder first: ".." names no folder to drop on.
+        SiteLocation climbing;
+        QVERIFY(!dropFolder(At("5:share"), "..", climbing));
         QCOMPARE(added.count(), 1);
 
         // A drag from another site, or into a folder of another site, moves nothing.
         keepDrag(5, "5:share", {"ok"});
-        QCOMPARE(h.dropInnerOnFolder(6, "6:share/target"), 0);
-        QCOMPARE(h.dropInnerOnFolder(5, "0:/tmp"), 0);
+        QCOMPARE(h.dropInnerOnFolder(6, At("6:share/target")), 0);
+        QCOMPARE(h.dropInnerOnFolder(5, At("0:/tmp")), 0);
         // Onto itself: nothing.
-        QCOMPARE(h.dropInnerOnFolder(5, "5:share/ok"), 0);
+        QCOMPARE(h.dropInnerOnFolder(5, At("5:share/ok")), 0);
         QCOMPARE(added.count(), 1);
     }
 
@@ -252,7 +266,7 @@ private slots:
         QSignalSpy added(&h, &SiteDropHandler::sigEventAdded);
         QSignalSpy task(&h, &SiteDropHandler::sigTransferTaskAdded);
         keepDrag(5, "5:share", {"dir1", "f"});
-        QCOMPARE(h.dropInnerOnTree("0:/tmp/dest"), 1);
+        QCOMPARE(h.dropInnerOnTree(At("0:/tmp/dest")), 1);
         QCOMPARE(eventOf(added.at(0).at(0)).type, EV_DOWNLOAD);
         QCOMPARE(eventOf(added.at(0).at(0)).names, (std::list<std::string>{"dir1", "f"}));
         QCOMPARE(task.count(), 1);
@@ -261,15 +275,18 @@ private slots:
         QCOMPARE(task.at(0).at(2).toBool(), true);
 
         keepDrag(5, "5:share", {"f"});
-        QCOMPARE(h.dropInnerOnTree("5:other"), 1);
+        QCOMPARE(h.dropInnerOnTree(At("5:other")), 1);
         QCOMPARE(eventOf(added.last().at(0)).type, EV_RENAME);
         QCOMPARE(task.count(), 1);
 
         keepDrag(0, "0:/tmp", {"up", ".."});
-        QCOMPARE(h.dropInnerOnTree("5:share"), 1);
+        QCOMPARE(h.dropInnerOnTree(At("5:share")), 1);
         QCOMPARE(eventOf(added.last().at(0)).type, EV_UPLOAD);
         // No site in the target path: nothing.
-        QCOMPARE(h.dropInnerOnTree("share"), 0);
+        SiteItemInfo bare = record("share", true);
+        bare.setPath("share");
+        SiteLocation nowhere;
+        QVERIFY(!treeItemLocation(bare, nowhere));
     }
 };
 

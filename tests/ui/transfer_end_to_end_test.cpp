@@ -214,9 +214,9 @@ protected:
     static QString FullStatus(FullQueue* full, uint64_t id)
     {
         QTableWidget* table = full->table()->getTable();
-        const std::vector<ResumeInfo>& infos = full->resumeInfos();
-        for (size_t row = 0; row < infos.size(); ++row)
-            if (infos[row].resume_id == id)
+        const std::vector<TaskView>& tasks = full->tasks();
+        for (size_t row = 0; row < tasks.size(); ++row)
+            if (tasks[row].resumeId() == id)
                 if (auto* status = qobject_cast<ProgressStatusWidget*>(table->cellWidget(int(row), FullQueue::COL_STATUS)))
                     return status->message();
         return QString("(no row)");
@@ -228,9 +228,9 @@ protected:
     }
     static int SimpleRowOf(QueuePage* page, uint64_t id)
     {
-        const std::vector<ResumeInfo>& infos = page->simpleQueue()->resumeInfos();
-        for (size_t i = 0; i < infos.size(); ++i)
-            if (infos[i].resume_id == id)
+        const std::vector<TaskView>& tasks = page->simpleQueue()->tasks();
+        for (size_t i = 0; i < tasks.size(); ++i)
+            if (tasks[i].resumeId() == id)
                 return static_cast<int>(i);
         return -1;
     }
@@ -322,7 +322,7 @@ TEST_F(TransferEndToEndTest, UploadsShowBlueAndMoveInTheEngine)
 
     ASSERT_TRUE(WaitUntil([&] {
         auto* status = qobject_cast<ProgressStatusWidget*>(table->cellWidget(0, FullQueue::COL_STATUS));
-        return full->resumeInfos().size() == 4 && status && status->currentWidget() != status->statusLabel();
+        return full->tasks().size() == 4 && status && status->currentWidget() != status->statusLabel();
     }));
     auto* status = qobject_cast<ProgressStatusWidget*>(table->cellWidget(0, FullQueue::COL_STATUS));
     EXPECT_EQ(status->progressBar()->property("color").toString(), "blue");
@@ -505,8 +505,8 @@ TEST_F(TransferEndToEndTest, FailuresAsTheEngineReportsThem)
     // A paused one beside it for the pictures.
     const uint64_t paused = IdOf("paused.bin");
     table->clearSelection();
-    for (size_t row = 0; row < full->resumeInfos().size(); ++row)
-        if (full->resumeInfos()[row].resume_id == paused)
+    for (size_t row = 0; row < full->tasks().size(); ++row)
+        if (full->tasks()[row].resumeId() == paused)
             table->selectRow(int(row));
     Click(page, ActionBar::BA_PAUSE);
     EXPECT_EQ(statusText(paused), "Paused");

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "action-bar.h"
+#include "kavelin/resume-info.h"
 #include "queue-rules.h"
 
 Q_DECLARE_METATYPE(ResumeInfo::UserAction)
@@ -62,8 +63,8 @@ void TransferRulesTest::buttonsForOneTask()
     QFETCH(ResumeInfo::State, state);
     QFETCH(bool, start);
     QFETCH(bool, pause);
-    const ResumeInfo info = task(action, state);
-    const std::map<int, bool> buttons = queue_rules::summarizeButtons({&info}, 1, 5);
+    const TaskView view = TaskView::of(task(action, state));
+    const std::map<int, bool> buttons = queue_rules::summarizeButtons({&view}, 1, 5);
     QCOMPARE(buttons.size(), size_t(ActionBar::BA_MAX));
     QCOMPARE(buttons.at(ActionBar::BA_START), start);
     QCOMPARE(buttons.at(ActionBar::BA_PAUSE), pause);
@@ -73,8 +74,8 @@ void TransferRulesTest::buttonsForOneTask()
 
 void TransferRulesTest::buttonsForSelectionSize()
 {
-    const ResumeInfo running = task(ResumeInfo::UA_NONE, ResumeInfo::RI_RUNNING);
-    const ResumeInfo paused = task(ResumeInfo::UA_NONE, ResumeInfo::RI_PAUSED);
+    const TaskView running = TaskView::of(task(ResumeInfo::UA_NONE, ResumeInfo::RI_RUNNING));
+    const TaskView paused = TaskView::of(task(ResumeInfo::UA_NONE, ResumeInfo::RI_PAUSED));
     // Nothing selected: everything off.
     for (const auto& entry : queue_rules::summarizeButtons({}, 0, 3))
         QVERIFY2(!entry.second, qPrintable(QString::number(entry.first)));
@@ -144,7 +145,7 @@ void TransferRulesTest::speedAndRemaining()
     info.update_time = updateTime;
     info.last_update_time = lastUpdateTime;
     info.total = total;
-    const queue_rules::SpeedEstimate estimate = queue_rules::estimateFullSpeed(info);
+    const queue_rules::SpeedEstimate estimate = queue_rules::estimateFullSpeed(TaskView::of(info));
     QCOMPARE(estimate.speed, static_cast<uint64_t>(speed));
     QCOMPARE(estimate.remaining, remaining);
 }
@@ -153,19 +154,19 @@ void TransferRulesTest::simpleSpeed()
 {
     ResumeInfo info = task(ResumeInfo::UA_NONE, ResumeInfo::RI_RUNNING);
     uint64_t speed = 7;
-    QVERIFY(!queue_rules::estimateSimpleSpeed(info, speed));  // no record yet: no text
+    QVERIFY(!queue_rules::estimateSimpleSpeed(TaskView::of(info), speed));  // no record yet: no text
     info.update_time = 2000;
     info.last_update_time = 1000;
     info.progress = 5000;
     info.last_progress = 1000;
-    QVERIFY(queue_rules::estimateSimpleSpeed(info, speed));
+    QVERIFY(queue_rules::estimateSimpleSpeed(TaskView::of(info), speed));
     QCOMPARE(speed, uint64_t(4000));
     info.last_progress = 6000;
-    QVERIFY(queue_rules::estimateSimpleSpeed(info, speed));
+    QVERIFY(queue_rules::estimateSimpleSpeed(TaskView::of(info), speed));
     QCOMPARE(speed, uint64_t(0));
     info.last_progress = 1000;
     info.last_update_time = 2000;
-    QVERIFY(queue_rules::estimateSimpleSpeed(info, speed));
+    QVERIFY(queue_rules::estimateSimpleSpeed(TaskView::of(info), speed));
     QCOMPARE(speed, uint64_t(0));
 }
 
@@ -233,7 +234,7 @@ void TransferRulesTest::pathsShowOnOneLine()
         {"/share/rtl\u202Etxt.exe", QStringLiteral("/share/rtl<U+202E>txt.exe")},
     };
     for (const auto& c : cases)
-        QCOMPARE(queue_rules::pathText(ustring(c.path)), c.shown);
+        QCOMPARE(queue_rules::pathText(std::string(c.path)), c.shown);
 }
 
 QTEST_APPLESS_MAIN(TransferRulesTest)

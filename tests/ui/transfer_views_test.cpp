@@ -275,7 +275,7 @@ void TransferViewsTest::statusCell()
     ProgressStatusWidget cell;
     cell.setFullMode(true);
     cell.resize(400, 20);  // wide enough for every sentence
-    cell.setTaskInfo(info);
+    cell.setTaskInfo(TaskView::of(info));
     QCOMPARE(cell.currentWidget() == cell.statusLabel(), !bar);
     if (bar) {
         QCOMPARE(cell.progressBar()->property("color").toString(), color);
@@ -302,20 +302,20 @@ void TransferViewsTest::statusCellSentenceFollowsTheTask()
     cell.setFullMode(false);
     cell.resize(400, 20);
     cell.show();
-    cell.setTaskInfo(makeInfo(7, R::UA_NONE, R::RI_ERROR, ProjectVardo::ERR_NO_SUCH_FILE));
+    cell.setTaskInfo(TaskView::of(makeInfo(7, R::UA_NONE, R::RI_ERROR, ProjectVardo::ERR_NO_SUCH_FILE)));
     // The same task running and then done keeps its sentence.
-    cell.setTaskInfo(makeInfo(7, R::UA_NONE, R::RI_RUNNING));
-    cell.setTaskInfo(makeInfo(7, R::UA_NONE, R::RI_DONE));
+    cell.setTaskInfo(TaskView::of(makeInfo(7, R::UA_NONE, R::RI_RUNNING)));
+    cell.setTaskInfo(TaskView::of(makeInfo(7, R::UA_NONE, R::RI_DONE)));
     QCOMPARE(cell.statusLabel()->text(), QString("Failed: File does not exist."));
     QCOMPARE(cell.statusLabel()->property("status").toString(), QString());
     // Another task in the reused cell starts without it.
-    cell.setTaskInfo(makeInfo(8, R::UA_NONE, R::RI_DONE));
+    cell.setTaskInfo(TaskView::of(makeInfo(8, R::UA_NONE, R::RI_DONE)));
     QCOMPARE(cell.statusLabel()->text(), QString());
     QCOMPARE(cell.statusLabel()->toolTip(), QString());
 
     // A long sentence is cut to the width, again on resize; the tip keeps it whole.
     const QString whole = "Failed: Disconnected from the server. Please login again.";
-    cell.setTaskInfo(makeInfo(9, R::UA_NONE, R::RI_ERROR, ProjectVardo::ERR_CONNECTION_LOST));
+    cell.setTaskInfo(TaskView::of(makeInfo(9, R::UA_NONE, R::RI_ERROR, ProjectVardo::ERR_CONNECTION_LOST)));
     cell.resize(80, 20);
     QVERIFY(cell.statusLabel()->text().endsWith(QChar(0x2026)));
     QVERIFY(cell.statusLabel()->text().size() < whole.size());
@@ -435,7 +435,7 @@ void TransferViewsTest::fullPagesAndShrinkingQueue()
     QCOMPARE(page3.size(), 50);
     QCOMPARE(page3.first(), QString("p200.bin"));
     QCOMPARE(page3.last(), QString("p249.bin"));
-    QCOMPARE(view.resumeInfos().size(), size_t(50));
+    QCOMPARE(view.tasks().size(), size_t(50));
     QCOMPARE(view.pagingBar()->footerLabels()[0]->text(), QString("250 item(s)"));
     QVERIFY(view.emptyNote()->isHidden());
     QCOMPARE(view.pagingBar()->footerLabels().size(), 3);
@@ -595,7 +595,7 @@ void TransferViewsTest::simpleEntryKeepsEveryDigit()
     info.update_time = 1000;
     info.total = 1ull << 40;
     const int line = entry.nameLabel()->width() + entry.descriptionLabel()->width();
-    entry.setResumeInfo(info);
+    entry.setTask(TaskView::of(info));
     QLabel* speed = entry.descriptionLabel();
     QCOMPARE(speed->text(), getHumanReadableSize(125000000.0) + QStringLiteral("/s"));
     QVERIFY(speed->fontMetrics().horizontalAdvance(speed->text()) <= speed->width());
@@ -758,7 +758,7 @@ void TransferViewsTest::buttonsFollowSelection()
     QSignalSpy buttons(GlobalConnecter::getInstance(), &GlobalConnecter::sigUpdateActionBarButton);
     view.reloadTasks();
     QTableWidget* table = view.table()->getTable();
-    QCOMPARE(view.resumeInfos().size(), size_t(3));
+    QCOMPARE(view.tasks().size(), size_t(3));
 
     struct Case {
         QList<int> rows;

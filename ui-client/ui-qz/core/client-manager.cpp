@@ -6,7 +6,7 @@
 #include "client-updater-core.h"
 #include "config-manager.h"
 #include "global-connecter.h"
-#include "kavelin/transfer-service.h"
+#include "engine-front.h"
 #include "peer-monitor.h"
 #include "run-on-thread.h"
 #include "task-monitor.h"
@@ -14,16 +14,13 @@
 
 int TransferServiceHandler::startService()
 {
-    // The port matters for the server side only; the client opens the
-    // engine's loopback command port.
-    ClientCoreManager::getTransferService()->init(TRANSFER_SIDE_CLIENT, 3363);
-    ClientCoreManager::getTransferService()->startService();
+    ClientCoreManager::getEngineFront()->start();
     return 0;
 }
 
 int TransferServiceHandler::stopService()
 {
-    ClientCoreManager::getTransferService()->stopService();
+    ClientCoreManager::getEngineFront()->stop();
     return 0;
 }
 
@@ -86,7 +83,7 @@ ClientManager::~ClientManager()
     m_control_channel_monitor_thread->wait();
     delete m_control_channel_monitor_thread;
 
-    ClientCoreManager::getTransferService()->stopService();
+    ClientCoreManager::getEngineFront()->stop();
     TransferServiceHandler* handler = m_transfer_service_handler;
     runOnThread<bool>(m_transfer_service_handler_thread, [handler] {
         delete handler;

@@ -32,26 +32,6 @@ bool selectionFolder(const QString& id_path, uint64_t acting_peer, uint64_t& pee
 
 }  // namespace
 
-bool parsePeerId(const QString& text, uint64_t& peer_id)
-{
-    static const QRegularExpression digits("\\A[0-9]{1,20}\\z");
-    if (!digits.match(text).hasMatch())
-        return false;
-    bool ok = false;
-    qulonglong value = text.toULongLong(&ok);
-    if (!ok)
-        return false;
-    peer_id = value;
-    return true;
-}
-
-bool parseIdPath(const QString& id_path, SiteLocation& location)
-{
-    QString id;
-    splitIdPath(id_path, id, location.path);
-    return parsePeerId(id, location.peer_id);
-}
-
 namespace {
 
 // normalizePath's result before it leaves as UTF-8.
@@ -114,18 +94,25 @@ int EventGenerator::createEventFromMkdir(Event& event, uint64_t peer, const Site
 int EventGenerator::createEventFromRename(Event& event, uint64_t peer, const SiteSelectedInfo& selection,
                                           const QString& new_id_path)
 {
+    SiteLocation new_location;
+    if (!parseIdPath(new_id_path, new_location))
+        return -1;
+    return createEventFromRename(event, peer, selection, new_location);
+}
+
+int EventGenerator::createEventFromRename(Event& event, uint64_t peer, const SiteSelectedInfo& selection,
+                                          const SiteLocation& new_location)
+{
     if (selection.parent.isEmpty() || selection.children.isEmpty())
         return -1;
     uint64_t peer_id = 0;
     std::string path;
     if (!selectionFolder(selection.parent, peer, peer_id, path))
         return -1;
-    // A rename never leaves its site: the new id path must name the same peer.
-    QString new_id, new_path;
-    splitIdPath(new_id_path, new_id, new_path);
-    uint64_t new_peer = 0;
-    if (!parsePeerId(new_id, new_peer) || new_peer != peer_id)
+    // A rename never leaves its site: the new location must be on the same peer.
+    if (new_location.peer_id != peer_id)
         return -1;
+    const QString& new_path = new_location.path;
     const QString& item = selection.children.front().name;
     event.type = EV_RENAME;
     event.trigger_peer = peer;

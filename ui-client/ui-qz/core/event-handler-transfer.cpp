@@ -5,9 +5,7 @@
 #include "client-core-manager.h"
 #include "core-timing.h"
 #include "file-op.h"
-#include "kavelin/error-code.h"
-#include "kavelin/transfer-service.h"
-#include "kavelin/vardo-core-manager.h"
+#include "engine-front.h"
 #include "local-site-helper.h"
 #include "log.h"
 #include "protocol/proto-ui.h"
@@ -45,22 +43,6 @@ Event subEvent(const Event& event, EventType type, const std::string& source_bas
     return sub;
 }
 
-ResumeInfo newTask(uint64_t peer_id, Command command, const std::string& from, const std::string& to)
-{
-    ResumeInfo task;
-    task.token = 0;
-    task.resume_id = 0;
-    task.peer_id = peer_id;
-    task.command = command;
-    task.is_udp = false;
-    // A download reads from the server, an upload writes to it.
-    task.path_from = ustring(command == C_PULL ? absoluteServerPath(from) : from);
-    task.path_to = ustring(command == C_PUSH ? absoluteServerPath(to) : to);
-    task.local_state = ResumeInfo::RI_WAITING;
-    task.remote_state = ResumeInfo::RI_WAITING;
-    task.user_action = ResumeInfo::UA_NONE;
-    return task;
-}
 
 }  // namespace
 
@@ -177,10 +159,10 @@ int EventHandler::walkDownload(const Event& event, int depth)
         if (!entry.is_dir) {
             std::string from = name.empty() ? source_base : source_base + "/" + name;
             std::string to = name.empty() ? dest_base : dest_base + "/" + name;
-            m_new_infos.push_back(newTask(event.peer_id, C_PULL, from, to));
-            // The listed size lets the engine ask for small files ahead of
-            // the running ones; the file's own header still decides.
-            m_new_infos.back().total = entry.size;
+            // A download reads from the server. The listed size lets the
+            // engine ask for small files ahead of the running ones; the
+            // file's own header still decides.
+            m_new_tasks.push_back(NewTask::download(event.peer_id, absoluteServerPath(from), to, entry.size));
             if (!aborted())
                 notifyNew(false);
         } else {
@@ -301,11 +283,10 @@ int EventHandler::queueUploadFile(uint64_t peer_id, const UploadSource& source, 
                                   const std::string& to)
 {
     if (source.kind == UploadSource::US_FILE) {
-        ResumeInfo task = newTask(peer_id, C_PUSH, source.read_path, to);
-        // Milliseconds: the precision the listing gives a folder's files.
-        task.mtime = source.mtime_us / 1000 * 1000;
-        task.total = source.size;
-        m_new_infos.push_back(task);
+        // An upload writes to the server. Milliseconds: the precision the
+        // listing gives a folder's files.
+        m_new_tasks.push_back(NewTask::upload(peer_id, source.read_path, absoluteServerPath(to), source.size,
+                                              source.mtime_us / 1000 * 1000));
         if (!aborted())
             notifyNew(false);
         return 0;
@@ -313,29 +294,26 @@ int EventHandler::queueUploadFile(uint64_t peer_id, const UploadSource& source, 
     // Anything else is an item that failed, shown with its reason among the
     // transfers: never an empty file sent in its place.
     const char* reason = "cannot be read";
-    int error = ProjectVardo::ERR_SYS;
+    NewTask::Failure failure = NewTask::NT_SOURCE_UNREADABLE;
     switch (source.kind) {
     case UploadSource::US_DANGLING:
         reason = "is a link to nothing that exists";
-        error = ProjectVardo::ERR_NO_SUCH_FILE;
+        failure = NewTask::NT_SOURCE_GONE;
         break;
     case UploadSource::US_MISSING:
         reason = "has gone";
-        error = ProjectVardo::ERR_NO_SUCH_FILE;
+        failure = NewTask::NT_SOURCE_GONE;
         break;
     case UploadSource::US_SPECIAL:
         reason = "is neither a file nor a folder";
-        error = ProjectVardo::ERR_NO_SUCH_FILE;
+        failure = NewTask::NT_SOURCE_GONE;
         break;
     default:
         break;
     }
     QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] event-handler(%d): handleUpload: '%s' %s, not uploaded\n", from,
            reason);
-    ResumeInfo task = newTask(peer_id, C_PUSH, from, to);
-    task.local_state = ResumeInfo::RI_ERROR;
-    task.error = error;
-    m_new_infos.push_back(task);
+    m_new_tasks.push_back(NewTask::failedUpload(peer_id, from, absoluteServerPath(to), failure));
     if (!aborted())
         notifyNew(false);
     return kRefusedEntry;
@@ -348,8 +326,9 @@ void EventHandler::notifyNew(bool force)
     uint32_t now = static_cast<uint32_t>(CoreTiming::nowMs() / 1000);
     if (!force && now <= m_last_notify_time)
         return;
-    ClientCoreManager::getCoreManager()->addInfos(m_new_infos);
-    m_new_infos.clear();
-    ClientCoreManager::getTransferService()->notifyNew(m_peer_id);
+    EngineFront* engine = ClientCoreManager::getEngineFront();
+    engine->add(m_new_tasks);
+    m_new_tasks.clear();
+    engine->notifyNew(m_peer_id);
     m_last_notify_time = now;
 }

@@ -8,8 +8,8 @@ void registerHubMetaTypes()
     registerSiteMetaTypes();
     qRegisterMetaType<SiteFileList>("SiteFileList");
     qRegisterMetaType<uint64_t>("uint64_t");
-    qRegisterMetaType<ResumeInfoList>("std::vector<ResumeInfo> ");
-    qRegisterMetaType<ResumeInfoList>("ResumeInfoList");
+    qRegisterMetaType<TaskViewList>("std::vector<TaskView>");
+    qRegisterMetaType<TaskViewList>("TaskViewList");
     qRegisterMetaType<SiteInfo>("SiteInfo");
     qRegisterMetaType<ActionButtonStates>("ActionButtonStates");
     qRegisterMetaType<ActionButtonStates>("std::map<int,bool>");

@@ -10,22 +10,19 @@ namespace {
 const char kComponent[] = "core_debug";
 
 // Server paths accept both separators; the computer's only "/".
-QString normalizedFolder(const QString& id_path)
+QString normalizedFolder(const SiteLocation& folder)
 {
-    QString peer, path;
-    splitIdPath(id_path, peer, path);
-    if (peer != QLatin1String("0"))
+    QString path = folder.path;
+    if (folder.peer_id != 0)
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    return peer + QLatin1Char(':') + path;
+    return path;
 }
 
-QString peerPart(const QString& id_path)
+std::string logText(const SiteLocation& location)
 {
-    QString peer, path;
-    splitIdPath(id_path, peer, path);
-    return peer;
+    return std::to_string(location.peer_id) + " " + location.path.toUtf8().toStdString();
 }
 
 PastePlan refused(const QString& sentence)
@@ -37,8 +34,10 @@ PastePlan refused(const QString& sentence)
 
 }  // namespace
 
-bool isSameOrInside(const QString& folder, const QString& target)
+bool isSameOrInside(const SiteLocation& folder, const SiteLocation& target)
 {
+    if (folder.peer_id != target.peer_id)
+        return false;
     const QString a = normalizedFolder(folder);
     const QString b = normalizedFolder(target);
     if (b == a)
@@ -47,14 +46,20 @@ bool isSameOrInside(const QString& folder, const QString& target)
     return b.startsWith(prefix);
 }
 
-PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is_cut, const QString& destination,
-                    const QStringList& existing)
+PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is_cut,
+                    const SiteLocation& destination, const QStringList& existing)
 {
-    const QString from_peer = peerPart(copy.parent);
-    const QString to_peer = peerPart(destination);
-    const bool same_site = from_peer == to_peer;
-    const bool from_computer = from_peer == QLatin1String("0");
-    const bool to_computer = to_peer == QLatin1String("0");
+    // The kept copy's folder is the pane's id path: read once, then carried.
+    SiteLocation from;
+    if (!parseIdPath(copy.parent, from)) {
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] paste-rules(%d): the kept copy names no site folder\n");
+        return refused(StrTable::LoadStr(is_cut ? StrTable::error_move_general : StrTable::error_copy_general)
+                           .arg(copy.children.isEmpty() ? QString() : displayName(copy.children.front().name),
+                                displayName(destination.path)));
+    }
+    const bool same_site = from.peer_id == destination.peer_id;
+    const bool from_computer = from.peer_id == 0;
+    const bool to_computer = destination.peer_id == 0;
 
     // A cut between two servers would become a rename that the destination
     // runs on the source's path; a copy between them has no road either.
@@ -63,11 +68,11 @@ PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is
     // A folder pasted into itself would copy its own copies without end.
     if (same_site) {
         for (const NodeInfo& node : copy.children) {
-            const QString source = combinePath(copy.parent, node.name);
+            const SiteLocation source = from.child(node.name);
             if (isSameOrInside(source, destination)) {
                 QM_LOG(Logger::L_ERR, kComponent,
                        L"[ERROR] paste-rules(%d): paste of %s into %s refused: a folder cannot go into itself\n",
-                       source.toUtf8().toStdString(), destination.toUtf8().toStdString());
+                       logText(source), logText(destination));
                 return refused(StrTable::LoadStr(StrTable::error_paste_into_itself).arg(displayName(node.name)));
             }
         }
@@ -78,7 +83,7 @@ PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is
                 continue;
             QM_LOG(Logger::L_WARNING, kComponent,
                    L"[WARNING] paste-rules(%d): paste of %s into %s refused: the name exists\n",
-                   combinePath(copy.parent, node.name).toUtf8().toStdString(), destination.toUtf8().toStdString());
+                   logText(from.child(node.name)), logText(destination));
             return refused(StrTable::LoadStr(StrTable::error_paste_exists).arg(displayName(node.name)));
         }
     }
@@ -86,7 +91,7 @@ PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is
     PastePlan plan;
     EventGenerator generator;
     for (const NodeInfo& node : copy.children) {
-        const QString source = combinePath(copy.parent, node.name);
+        const SiteLocation source = from.child(node.name);
         Event event;
         int result = 0;
         if (is_cut && same_site) {
@@ -94,16 +99,16 @@ PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is
             one.view_mode = copy.view_mode;
             one.parent = copy.parent;
             one.children = {node};
-            result =
-                generator.createEventFromRename(event, trigger_peer, one, destination + QLatin1Char('/') + node.name);
+            result = generator.createEventFromRename(event, trigger_peer, one,
+                                                     SiteLocation{destination.peer_id, destination.path + QLatin1Char('/') + node.name});
         } else {
-            result = generator.createCopyEventFromPaths(event, trigger_peer, source, destination);
+            result = generator.createCopyEvent(event, trigger_peer, source, destination);
         }
         if (result < 0) {
-            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] paste-rules(%d): no event for %s into %s\n",
-                   source.toUtf8().toStdString(), destination.toUtf8().toStdString());
+            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] paste-rules(%d): no event for %s into %s\n", logText(source),
+                   logText(destination));
             return refused(StrTable::LoadStr(is_cut ? StrTable::error_move_general : StrTable::error_copy_general)
-                               .arg(displayName(node.name), displayName(destination)));
+                               .arg(displayName(node.name), displayName(destination.path)));
         }
         event.source_is_dir = node.type == FT_DIR;
         if (event.type == EV_UPLOAD || event.type == EV_DOWNLOAD) {

@@ -9,8 +9,8 @@
 #include "control-channel.h"
 #include "core-timing.h"
 #include "domain-resolver.h"
+#include "engine-front.h"
 #include "global-connecter.h"
-#include "kavelin/vardo-core-manager.h"
 #include "log.h"
 #include "protocol/proto-ui.h"
 #include "site-info-manager.h"
@@ -37,15 +37,6 @@ void PeerMonitor::setConnectMethodSource(std::function<QString()> source)
 {
     std::lock_guard<std::mutex> lock(g_method_mutex);
     g_method_source = std::move(source);
-}
-
-ConnectMethod PeerMonitor::connectMethodFromText(const QString& text)
-{
-    if (text.compare("tcp", Qt::CaseInsensitive) == 0)
-        return CM_TCP;
-    if (text.compare("udp", Qt::CaseInsensitive) == 0)
-        return CM_UDP;
-    return CM_AUTO;
 }
 
 PeerMonitor::PeerMonitor(QObject* parent) : QObject(parent), m_closing_all(false)
@@ -109,7 +100,7 @@ void PeerMonitor::forgetDataWait(uint64_t peer_id)
 void PeerMonitor::slotConnectSite(SiteInfo info)
 {
     if (info.protocol_error == ProtoUI::ERROR_USER_INVALID_SEED)
-        ClientCoreManager::getCoreManager()->resetPeer(info.peer_id);
+        ClientCoreManager::getEngineFront()->resetPeer(info.peer_id);
     SiteInfo site = info;
     site.site_error = SITE_ERROR_OK;
     site.protocol_error = ProtoUI::ERROR_OK;
@@ -124,7 +115,7 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
     site.ip = ip;
 
     if (site.peer_id == 0)
-        ClientCoreManager::getCoreManager()->getNextPeerId(site.peer_id);
+        ClientCoreManager::getEngineFront()->nextPeerId(site.peer_id);
     const uint64_t peer = site.peer_id;
 
     // A peer connecting again must not keep its old channel running beside
@@ -138,7 +129,7 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
     auto in_flight = m_notices_in_flight.find(peer);
     if (in_flight != m_notices_in_flight.end()) {
         m_stale_notices[peer] = in_flight->second;
-        ClientCoreManager::getTransferService()->removePeer(peer, false);
+        ClientCoreManager::getEngineFront()->removePeer(peer, false);
     }
 
     if (ip.isEmpty()) {
@@ -195,12 +186,7 @@ void PeerMonitor::slotConnectControlChannelSuccess(uint64_t peer_id)
         return;
     forgetDataWait(peer_id);
     m_data_channel_connecting.emplace_back(peer_id, CoreTiming::nowMs());
-    TransferService* engine = ClientCoreManager::getTransferService();
-    ConnectMethod method = connectMethodFromText(connectMethodText());
-    engine->addPeer(info.peer_id, TRANSFER_SIDE_CLIENT, method, info.ip.toUtf8().constData(), info.transfer_port);
-    engine->setPeer(info.peer_id, info.concurrent, info.max_upload, info.max_download, info.min_upload,
-                    info.min_download, info.encrypted, info.compressed, info.ssl_signature.toUtf8().constData());
-    engine->setPeerMtu(info.peer_id, info.control_mtu);
+    ClientCoreManager::getEngineFront()->addSite(info, connectMethodText().toStdString());
     // The windows hear of the login only once the data connection is up,
     // which takes some milliseconds, not a whole tick: look at once and
     // then soon after, rather than leave the first listing waiting for the
@@ -226,7 +212,7 @@ bool PeerMonitor::takeReadyDataChannel(uint64_t peer_id)
     // Done already (by the tick), or the site went away meanwhile.
     if (waiting == m_data_channel_connecting.end())
         return true;
-    if (ClientCoreManager::getTransferService()->checkConnection(peer_id) != 0)
+    if (ClientCoreManager::getEngineFront()->checkConnection(peer_id) != 0)
         return false;
     m_data_channel_connecting.erase(waiting);
     emit sigConnectSiteDone(peer_id);
@@ -235,7 +221,7 @@ bool PeerMonitor::takeReadyDataChannel(uint64_t peer_id)
 
 void PeerMonitor::checkDataChannel()
 {
-    TransferService* engine = ClientCoreManager::getTransferService();
+    EngineFront* engine = ClientCoreManager::getEngineFront();
     const int64_t limit = CoreTiming::get().data_wait_ms.load();
     std::vector<std::pair<uint64_t, int64_t>> waiting;
     waiting.swap(m_data_channel_connecting);
@@ -260,7 +246,7 @@ void PeerMonitor::checkDataChannel()
 
 void PeerMonitor::watchDataConnections()
 {
-    TransferService* engine = ClientCoreManager::getTransferService();
+    EngineFront* engine = ClientCoreManager::getEngineFront();
     for (auto& entry : m_channels) {
         const uint64_t peer = entry.first;
         const bool awaited = std::any_of(m_data_channel_connecting.begin(), m_data_channel_connecting.end(),
@@ -306,7 +292,7 @@ void PeerMonitor::slotCheckDisconnected()
     for (auto& entry : m_channels)
         entry.second->checkDisconnected();
     std::vector<uint64_t> peers;
-    ClientCoreManager::getCoreManager()->getDisconnectedPeers(peers);
+    ClientCoreManager::getEngineFront()->disconnectedPeers(peers);
     for (uint64_t peer : peers) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] peer-monitor(%d): Transfer of peer %llu is disconnected\n",
                static_cast<unsigned long long>(peer));
@@ -323,7 +309,7 @@ void PeerMonitor::slotSiteDisconnected(uint64_t peer_id, bool)
                static_cast<unsigned long long>(peer_id));
         return;
     }
-    ClientCoreManager::getTransferService()->removePeer(peer_id, false);
+    ClientCoreManager::getEngineFront()->removePeer(peer_id, false);
     forgetDataWait(peer_id);
     dropChannel(peer_id);
 }
@@ -341,7 +327,7 @@ void PeerMonitor::slotClosePeerDone(uint64_t peer_id)
 {
     dropChannel(peer_id);
     forgetDataWait(peer_id);
-    ClientCoreManager::getTransferService()->removePeer(peer_id, true);
+    ClientCoreManager::getEngineFront()->removePeer(peer_id, true);
     SiteInfoManager::getInstance()->removeSiteInfo(peer_id);
     emit sigRemoveSiteDone();
     if (m_closing_all && m_channels.empty()) {
@@ -373,7 +359,6 @@ void PeerMonitor::slotDisconnectAllPeers()
 
 void PeerMonitor::slotResumeDisconnectedJobs(uint64_t peer_id)
 {
-    ClientCoreManager::getCoreManager()->resumeAllInfoByPeerId(peer_id);
-    ClientCoreManager::getTransferService()->notifyNew(peer_id);
+    ClientCoreManager::getEngineFront()->resumeTasksOfPeer(peer_id);
     emit sigResumeDisconnectedJobsDone(peer_id);
 }

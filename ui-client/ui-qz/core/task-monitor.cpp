@@ -8,8 +8,8 @@
 #include "client-core-manager.h"
 #include "core-timing.h"
 #include "db-util.h"
+#include "engine-front.h"
 #include "global-connecter.h"
-#include "kavelin/vardo-core-manager.h"
 #include "log-db.h"
 #include "server-path.h"
 #include "site-info-manager.h"
@@ -31,12 +31,12 @@ void TaskMonitor::stopService()
     m_stopped = true;
 }
 
-TransferLog TaskMonitor::buildTransferLog(const ResumeInfo& task, const SiteInfo& site)
+TransferLog TaskMonitor::buildTransferLog(const TaskView& task, const SiteInfo& site)
 {
     TransferLog row;
-    const bool download = task.command == C_PULL;
-    const std::string from = task.path_from.c_str_utf8();
-    const std::string to = task.path_to.c_str_utf8();
+    const bool download = task.isDownload();
+    const std::string& from = task.pathFrom();
+    const std::string& to = task.pathTo();
     row.type = download ? LOG_DOWNLOAD : LOG_UPLOAD;
     row.username = site.user_name.toUtf8().toStdString();
     row.ip = site.domain_name.toUtf8().toStdString();
@@ -44,38 +44,30 @@ TransferLog TaskMonitor::buildTransferLog(const ResumeInfo& task, const SiteInfo
     row.file_name = cut == std::string::npos ? from : from.substr(cut + 1);
     row.path_from = download ? absoluteServerPath(from) : from;
     row.path_to = download ? to : absoluteServerPath(to);
-    row.start_time = task.start_time;
-    row.end_time = task.finish_time;
-    row.elapsed_time = task.elapsed_time;
+    row.start_time = task.startTime();
+    row.end_time = task.finishTime();
+    row.elapsed_time = task.elapsedTime();
     row.rtt = 0;
-    row.avg_speed = task.total * 1000 / (task.elapsed_time == 0 ? 1 : task.elapsed_time);
+    row.avg_speed = task.total() * 1000 / (task.elapsedTime() == 0 ? 1 : task.elapsedTime());
     row.file_size = 0;
     return row;
 }
 
 void TaskMonitor::checkTasks()
 {
-    VardoCoreManager* store = ClientCoreManager::getCoreManager();
-    std::vector<ResumeInfo> done;
-    store->consumeDoneTasks(done);
-
-    ResumeFilter count_only;
-    count_only.offset = 0;
-    count_only.limit = 0;
-    std::vector<ResumeInfo> none;
-    int total = 0;
-    uint64_t download_speed = 0, upload_speed = 0;
-    store->getInfos(count_only, none, total, download_speed, upload_speed);
-    emit sigTaskCountChanged(total);
+    EngineFront* engine = ClientCoreManager::getEngineFront();
+    std::vector<TaskView> done;
+    engine->takeDone(done);
+    emit sigTaskCountChanged(engine->count());
 
     std::set<uint64_t> touched;
     std::vector<TransferLog> rows;
-    for (const ResumeInfo& task : done) {
-        if (task.local_state == ResumeInfo::RI_FAILED)
+    for (const TaskView& task : done) {
+        if (task.state() == TaskView::TV_FAILED)
             continue;
-        touched.insert(task.peer_id);
+        touched.insert(task.peerId());
         SiteInfo site;
-        SiteInfoManager::getInstance()->getSiteInfoByPeerId(task.peer_id, site);
+        SiteInfoManager::getInstance()->getSiteInfoByPeerId(task.peerId(), site);
         rows.push_back(buildTransferLog(task, site));
     }
     // One transaction for the pass: a burst of small files does not cost a

@@ -12,10 +12,10 @@
 
 #include "certificate-viewer.h"
 #include "client-core-manager.h"
+#include "engine-front.h"
 #include "global-setting-page.h"
 #include "log-page.h"
 #include "global-connecter.h"
-#include "kavelin/vardo-core-manager.h"
 #include "login-utils.h"
 #include "queue-page.h"
 #include "scaled-size.h"
@@ -233,18 +233,7 @@ void CentralWidget::slotCloseButtonClicked()
     // Only whether the peer has tasks matters: the store counts them without
     // handing out a row (a copy of each of 100,000 tasks held this thread
     // for seconds).
-    ResumeFilter filter;
-    filter.offset = 0;
-    filter.limit = 0;
-    filter.check_peer_id = true;
-    filter.peer_ids = {tp.peer_id};
-    std::vector<ResumeInfo> infos;
-    int total = 0;
-    uint64_t download_speed = 0;
-    uint64_t upload_speed = 0;
-    ClientCoreManager::getCoreManager()->getInfos(filter, infos, total, download_speed, upload_speed);
-
-    if (total != 0) {
+    if (ClientCoreManager::getEngineFront()->count({tp.peer_id}) != 0) {
         auto* sheet = new VexoMessageSheet(VexoMessageSheet::Confirming,
                                            StrTable::LoadStr(StrTable::close_connection_hint), this);
         VexoMask::createMask(sheet, window(), QColor(0, 0, 0, 20));

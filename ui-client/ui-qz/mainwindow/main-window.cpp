@@ -215,14 +215,16 @@ void MainWindow::slotDndFinished(QString path)
     qCDebug(lcDrags).noquote() << "Drag to:" << path;
     qCDebug(lcDrags).noquote() << rule;
 
+    SiteLocation folder;
+    if (!parseIdPath(selection.parent, folder))
+        return;
+    const SiteLocation destination{0, resolveSmbPath(path)};
     QString last_name;
     bool last_is_dir = false;
     QList<Event> downloads;
     for (const NodeInfo& child : selection.children) {
         Event event;
-        const QString destination = combineIdPath(uint64_t(0), resolveSmbPath(path));
-        const QString source = combinePath(selection.parent, child.name);
-        if (EventGenerator().createCopyEventFromPaths(event, peer_id, source, destination) < 0)
+        if (EventGenerator().createCopyEvent(event, peer_id, folder.child(child.name), destination) < 0)
             continue;
         event.source_is_dir = child.type == FT_DIR;
         downloads << event;

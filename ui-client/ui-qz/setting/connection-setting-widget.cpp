@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 
 #include "client-core-manager.h"
+#include "engine-front.h"
 #include "event-generator.h"
 #include "event-manager.h"
 #include "global-connecter.h"
-#include "kavelin/transfer-service.h"
 #include "login-error-mask.h"
 #include "login-utils.h"
 #include "site-info-manager.h"
@@ -44,9 +44,8 @@ int setPeer(uint64_t peer_id, int concurrent, uint64_t max_upload, uint64_t max_
     if (setPeerSeam())
         return setPeerSeam()(peer_id, concurrent, max_upload, max_download, min_upload, min_download, encrypted,
                              compressed, signature);
-    return ClientCoreManager::getTransferService()->setPeer(peer_id, concurrent, max_upload, max_download,
-                                                            min_upload, min_download, encrypted, compressed,
-                                                            signature.c_str());
+    return ClientCoreManager::getEngineFront()->setPeer(peer_id, concurrent, max_upload, max_download, min_upload,
+                                                        min_download, encrypted, compressed, signature);
 }
 
 QString numberOrEmpty(uint64_t value)

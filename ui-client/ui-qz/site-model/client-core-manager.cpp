@@ -1,8 +1,15 @@
 #include "client-core-manager.h"
 
+#include "engine-front.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
+
+EngineFront* ClientCoreManager::getEngineFront()
+{
+    static EngineFront front(getCoreManager(), getTransferService());
+    return &front;
+}
 
 VardoCoreManager* ClientCoreManager::getCoreManager()
 {

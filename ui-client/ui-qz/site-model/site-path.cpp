@@ -1,5 +1,7 @@
 #include "site-path.h"
 
+#include <QRegularExpression>
+
 QString combinePath(const QString& parent, const QString& name)
 {
     if (parent.endsWith(QLatin1Char('/')))
@@ -32,6 +34,31 @@ void splitIdPath(const QString& input, QString& id, QString& path)
     }
     id = input.left(colon);
     path = input.mid(colon + 1);
+}
+
+SiteLocation SiteLocation::child(const QString& name) const
+{
+    return SiteLocation{peer_id, combinePath(path, name)};
+}
+
+bool parsePeerId(const QString& text, uint64_t& peer_id)
+{
+    static const QRegularExpression digits("\\A[0-9]{1,20}\\z");
+    if (!digits.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    qulonglong value = text.toULongLong(&ok);
+    if (!ok)
+        return false;
+    peer_id = value;
+    return true;
+}
+
+bool parseIdPath(const QString& id_path, SiteLocation& location)
+{
+    QString id;
+    splitIdPath(id_path, id, location.path);
+    return parsePeerId(id, location.peer_id);
 }
 
 QString getPathFromUrl(const QUrl& url)

@@ -13,9 +13,9 @@
 
 #include "client-core-manager.h"
 #include "dpi_info.h"
+#include "engine-front.h"
 #include "global-connecter.h"
 #include "image_manager.h"
-#include "kavelin/vardo-core-manager.h"
 #include "progress-status-widget.h"
 #include "queue-rules.h"
 #include "site-display.h"
@@ -113,7 +113,7 @@ bool FullQueue::loadPage(int& total, uint64_t& download_speed, uint64_t& upload_
 {
     clearTasks();
     const int page = std::max(1, m_paging_model->nowPage());
-    ResumeFilter filter;
+    TaskPage filter;
     filter.offset = (page - 1) * queue_rules::kFullPageSize;
     filter.limit = queue_rules::kFullPageSize;
 
@@ -122,18 +122,15 @@ bool FullQueue::loadPage(int& total, uint64_t& download_speed, uint64_t& upload_
     queue_rules::splitDomainUser(m_current_domain_user, user, domain);
     QVector<SiteInfo> sites;
     SiteInfoManager::getInstance()->getSiteInfosByDomainUsername(domain, user, sites);
-    if (!sites.isEmpty()) {
-        filter.check_peer_id = true;
-        for (const SiteInfo& site : sites)
-            filter.peer_ids.push_back(site.peer_id);
-    }
+    for (const SiteInfo& site : sites)
+        filter.peer_ids.push_back(site.peer_id);
 
-    total = 0;
-    download_speed = 0;
-    upload_speed = 0;
-    ClientCoreManager::getCoreManager()->getInfos(filter, m_resume_infos, total, download_speed, upload_speed);
-    if (m_resume_infos.size() > static_cast<size_t>(queue_rules::kFullPageSize))
-        m_resume_infos.resize(queue_rules::kFullPageSize);
+    const TaskTotals totals = ClientCoreManager::getEngineFront()->page(filter, m_tasks);
+    total = totals.total;
+    download_speed = totals.download_speed;
+    upload_speed = totals.upload_speed;
+    if (m_tasks.size() > static_cast<size_t>(queue_rules::kFullPageSize))
+        m_tasks.resize(queue_rules::kFullPageSize);
     m_paging_bar->setItemCount(total);
 
     const int pages = queue_rules::pageCount(total, queue_rules::kFullPageSize);
@@ -160,12 +157,12 @@ void FullQueue::reloadTasks()
         loadPage(total, download_speed, upload_speed);
 
     QTableWidget* table = m_table->getTable();
-    const int count = static_cast<int>(m_resume_infos.size());
+    const int count = static_cast<int>(m_tasks.size());
     for (int i = 0; i < count; ++i) {
         ensureRow(i);
         if (table->isRowHidden(i))
             table->setRowHidden(i, false);
-        fillRow(i, m_resume_infos[static_cast<size_t>(i)]);
+        fillRow(i, m_tasks[static_cast<size_t>(i)]);
     }
     indexTasks();
     updateFooter(total, download_speed, upload_speed);
@@ -193,15 +190,15 @@ void FullQueue::ensureRow(int row)
         table->setItem(row, column, new QTableWidgetItem());
 }
 
-void FullQueue::fillRow(int row, const ResumeInfo& info)
+void FullQueue::fillRow(int row, const TaskView& task)
 {
     QTableWidget* table = m_table->getTable();
-    const bool download = queue_rules::isDownload(info);
-    const QString from = queue_rules::pathText(info.path_from);
-    const QString to = queue_rules::pathText(info.path_to);
+    const bool download = task.isDownload();
+    const QString from = queue_rules::pathText(task.pathFrom());
+    const QString to = queue_rules::pathText(task.pathTo());
 
     setCellWithTip(table->item(row, COL_NAME), queue_rules::baseName(from));
-    setCell(table->item(row, COL_SIZE), getHumanReadableSize(static_cast<double>(info.total)));
+    setCell(table->item(row, COL_SIZE), getHumanReadableSize(static_cast<double>(task.total())));
 
     auto* icon = qobject_cast<QLabel*>(table->cellWidget(row, COL_DIRECTION));
     if (!icon) {
@@ -209,8 +206,8 @@ void FullQueue::fillRow(int row, const ResumeInfo& info)
         icon->setAlignment(Qt::AlignCenter);
         table->setCellWidget(row, COL_DIRECTION, icon);
     }
-    // The pixmap is set again only when the direction changed.
-    const int direction = download ? C_PULL : C_PUSH;
+    // The pixmap is set again only when the direction changed (1 down, 2 up).
+    const int direction = download ? 1 : 2;
     if (icon->property("direction").toInt() != direction) {
         icon->setProperty("direction", direction);
         icon->setPixmap(getGlobalImage(download ? "icon_download" : "icon_upload", ImageManager::IT_NORMAL));
@@ -222,11 +219,11 @@ void FullQueue::fillRow(int row, const ResumeInfo& info)
         table->setCellWidget(row, COL_STATUS, status);
     }
     status->setFullMode(true);
-    status->setTaskInfo(info);
+    status->setTaskInfo(task);
 
-    const queue_rules::SpeedEstimate estimate = queue_rules::estimateFullSpeed(info);
+    const queue_rules::SpeedEstimate estimate = queue_rules::estimateFullSpeed(task);
     setCell(table->item(row, COL_SPEED), getHumanReadableSize(static_cast<double>(estimate.speed)) + QStringLiteral("/s"));
-    setCell(table->item(row, COL_ELAPSED), getHumanReadableDuration(queue_rules::elapsedSeconds(info.elapsed_time)));
+    setCell(table->item(row, COL_ELAPSED), getHumanReadableDuration(queue_rules::elapsedSeconds(task.elapsedTime())));
     setCell(table->item(row, COL_REMAINING), getHumanReadableDuration(estimate.remaining));
     setCellWithTip(table->item(row, COL_LOCAL_PATH), download ? to : from);
     setCellWithTip(table->item(row, COL_REMOTE_PATH), download ? from : to);
@@ -271,8 +268,8 @@ void FullQueue::restoreSelection(const std::vector<uint64_t>& ids)
     for (const QModelIndex& index : table->selectionModel()->selectedRows(0))
         selected_rows.insert(index.row());
     std::set<int> wanted_rows;
-    for (int row = 0; row < static_cast<int>(m_resume_infos.size()); ++row) {
-        if (wanted.count(m_resume_infos[static_cast<size_t>(row)].resume_id))
+    for (int row = 0; row < static_cast<int>(m_tasks.size()); ++row) {
+        if (wanted.count(m_tasks[static_cast<size_t>(row)].resumeId()))
             wanted_rows.insert(row);
     }
     if (wanted_rows == selected_rows)
@@ -285,7 +282,7 @@ void FullQueue::restoreSelection(const std::vector<uint64_t>& ids)
 
 void FullQueue::getSelectedResumeIds(std::vector<uint64_t>& ids)
 {
-    const int count = static_cast<int>(m_resume_infos.size());
+    const int count = static_cast<int>(m_tasks.size());
     std::vector<int> rows;
     for (const QModelIndex& index : m_table->getTable()->selectionModel()->selectedRows(0)) {
         if (index.row() >= 0 && index.row() < count)
@@ -293,7 +290,7 @@ void FullQueue::getSelectedResumeIds(std::vector<uint64_t>& ids)
     }
     std::sort(rows.begin(), rows.end());
     for (int row : rows)
-        ids.push_back(m_resume_infos[static_cast<size_t>(row)].resume_id);
+        ids.push_back(m_tasks[static_cast<size_t>(row)].resumeId());
 }
 
 void FullQueue::setSelectedResumeIds(const std::vector<uint64_t>& ids)
@@ -302,8 +299,8 @@ void FullQueue::setSelectedResumeIds(const std::vector<uint64_t>& ids)
     QItemSelectionModel* model = table->selectionModel();
     QItemSelection collected;
     size_t cursor = 0;
-    for (int row = 0; row < static_cast<int>(m_resume_infos.size()); ++row) {
-        if (cursor < ids.size() && ids[cursor] == m_resume_infos[static_cast<size_t>(row)].resume_id) {
+    for (int row = 0; row < static_cast<int>(m_tasks.size()); ++row) {
+        if (cursor < ids.size() && ids[cursor] == m_tasks[static_cast<size_t>(row)].resumeId()) {
             table->selectRow(row);
             collected.merge(model->selection(), QItemSelectionModel::Select);
             ++cursor;

@@ -7,8 +7,6 @@
 #include <QVariant>
 
 #include "dpi_info.h"
-#include "kavelin/error-code.h"
-#include "kavelin/task-lifecycle.h"
 #include "queue-rules.h"
 #include "str_table.h"
 #include "style_manager.h"
@@ -77,30 +75,28 @@ void ProgressStatusWidget::setStyleProperty(QWidget* widget, const char* name, c
     widget->update();
 }
 
-void ProgressStatusWidget::setTaskInfo(const ResumeInfo& info)
+void ProgressStatusWidget::setTaskInfo(const TaskView& task)
 {
-    if (!m_has_task || info.resume_id != m_resume_id) {
+    if (!m_has_task || task.resumeId() != m_resume_id) {
         setMessage(QString());
-        m_resume_id = info.resume_id;
+        m_resume_id = task.resumeId();
         m_has_task = true;
     }
     // A task waiting to go on (after a lost server, say) keeps showing how
     // far it got, rather than a bare "Waiting" that hides its progress; a
     // paused one too, with the word beside its bar.
-    const bool waiting = info.user_action == ResumeInfo::UA_NONE &&
-                         (info.local_state == ResumeInfo::RI_WAITING ||
-                          info.local_state == ResumeInfo::RI_UDP_PENDING);
-    const bool paused = info.user_action == ResumeInfo::UA_PAUSE ||
-                        (info.user_action == ResumeInfo::UA_NONE && info.local_state == ResumeInfo::RI_PAUSED);
-    const bool got_somewhere = info.progress > 0 || info.started_again;
-    const QString again = info.started_again ? StrTable::LoadStr(StrTable::status_started_again) : QString();
-    if (queue_rules::isRunning(info) || (waiting && got_somewhere)) {
-        showBar(info, again, QString());
+    const bool waiting = task.asked() == TaskView::TV_ASKED_NONE && task.state() == TaskView::TV_WAITING;
+    const bool paused = task.asked() == TaskView::TV_ASKED_PAUSE ||
+                        (task.asked() == TaskView::TV_ASKED_NONE && task.state() == TaskView::TV_PAUSED);
+    const bool got_somewhere = task.progress() > 0 || task.startedAgain();
+    const QString again = task.startedAgain() ? StrTable::LoadStr(StrTable::status_started_again) : QString();
+    if (task.isRunning() || (waiting && got_somewhere)) {
+        showBar(task, again, QString());
         return;
     }
     if (paused && got_somewhere) {
         setMessage(StrTable::LoadStr(StrTable::status_paused));
-        showBar(info, m_msg, QStringLiteral("paused"));
+        showBar(task, m_msg, QStringLiteral("paused"));
         if (!again.isEmpty())
             m_bar_note->setToolTip(m_msg + QLatin1Char('\n') + again);
         return;
@@ -108,31 +104,29 @@ void ProgressStatusWidget::setTaskInfo(const ResumeInfo& info)
 
     setCurrentWidget(m_status);
     QString status;
-    switch (info.user_action) {
-    case ResumeInfo::UA_START:
+    switch (task.asked()) {
+    case TaskView::TV_ASKED_START:
         setMessage(StrTable::LoadStr(StrTable::status_waiting));
         break;
-    case ResumeInfo::UA_PAUSE:
+    case TaskView::TV_ASKED_PAUSE:
         setMessage(StrTable::LoadStr(StrTable::status_paused));
         status = QStringLiteral("paused");
         break;
-    case ResumeInfo::UA_NONE:
-        switch (info.local_state) {
-        case ResumeInfo::RI_PAUSED:
+    case TaskView::TV_ASKED_NONE:
+        switch (task.state()) {
+        case TaskView::TV_PAUSED:
             setMessage(StrTable::LoadStr(StrTable::status_paused));
             status = QStringLiteral("paused");
             break;
-        case ResumeInfo::RI_WAITING:
-        case ResumeInfo::RI_UDP_PENDING:
+        case TaskView::TV_WAITING:
             setMessage(StrTable::LoadStr(StrTable::status_waiting));
             break;
         // A task that ended failed says so as an error does.
-        case ResumeInfo::RI_ERROR:
-        case ResumeInfo::RI_FAILED:
-            if (TaskLifecycle::isGivenUp(info))
-                setMessage(getGivenUpString(info.error), getErrorString(info.error));
+        case TaskView::TV_FAILED:
+            if (task.isGivenUp())
+                setMessage(getGivenUpString(task.error()), getErrorString(task.error()));
             else
-                setMessage(getErrorString(info.error));
+                setMessage(getErrorString(task.error()));
             status = QStringLiteral("error");
             break;
         default:
@@ -147,13 +141,12 @@ void ProgressStatusWidget::setTaskInfo(const ResumeInfo& info)
     m_status->setToolTip(m_msg);
 }
 
-void ProgressStatusWidget::showBar(const ResumeInfo& info, const QString& note, const QString& status)
+void ProgressStatusWidget::showBar(const TaskView& task, const QString& note, const QString& status)
 {
     setCurrentWidget(m_progress_parent);
     m_progress_bar->setRange(0, 10000);
-    m_progress_bar->setValue(queue_rules::progressBarValue(info.progress, info.total));
-    setStyleProperty(m_progress_bar, "color",
-                     queue_rules::isDownload(info) ? QStringLiteral("green") : QStringLiteral("blue"));
+    m_progress_bar->setValue(queue_rules::progressBarValue(task.progress(), task.total()));
+    setStyleProperty(m_progress_bar, "color", task.isDownload() ? QStringLiteral("green") : QStringLiteral("blue"));
     m_note = note;
     m_bar_note->setVisible(!note.isEmpty());
     m_bar_note->setToolTip(note);
@@ -181,37 +174,9 @@ void ProgressStatusWidget::fitBarNote()
 
 QString ProgressStatusWidget::getErrorString(int error)
 {
-    // Codes 1..21 in order: every code the engine gives has its reason.
-    static const int kMessages[] = {
-        StrTable::error_transfer_system,     // ERR_SYS
-        StrTable::error_transfer_io,         // ERR_IO
-        StrTable::error_diskfull,            // ERR_LOCAL_DISKFULL
-        StrTable::error_fbig,                // ERR_LOCAL_FBIG
-        StrTable::error_diskfull,            // ERR_REMOTE_DISKFULL
-        StrTable::error_fbig,                // ERR_REMOTE_FBIG
-        StrTable::error_transfer_unknown,    // ERR_INVALID_SEED
-        StrTable::error_transfer_unknown,    // ERR_INVALID_TOKEN
-        StrTable::error_transfer_unknown,    // ERR_TOKEN_COLLISION
-        StrTable::error_transfer_unknown,    // ERR_TOKEN_ABORTED
-        StrTable::error_file_unexist,        // ERR_NO_SUCH_FILE
-        StrTable::error_temp_lost,           // ERR_TEMP_LOST
-        StrTable::error_transfer_paused,     // ERR_JOB_PAUSED
-        StrTable::error_permission,          // ERR_NO_PERM
-        StrTable::error_share_quota,         // ERR_SHARE_QUOTA
-        StrTable::error_user_quota,          // ERR_USER_QUOTA
-        StrTable::error_disconnected,        // ERR_CONNECTION_LOST
-        StrTable::error_transfer_too_large,  // ERR_DROP_LARGE
-        StrTable::err_ssl_change,            // ERR_SSL_CHANGED
-        StrTable::error_source_changed,      // ERR_SOURCE_CHANGED
-        StrTable::error_handshake_changed,   // ERR_HANDSHAKE_CHANGED
-    };
-    static_assert(sizeof(kMessages) / sizeof(kMessages[0]) ==
-                      ProjectVardo::ERR_HANDSHAKE_CHANGED - ProjectVardo::ERR_SYS + 1,
-                  "one entry per code from 1 to 21");
     const QString failed = StrTable::LoadStr(StrTable::status_failed);
-    if (error < ProjectVardo::ERR_SYS || error > ProjectVardo::ERR_HANDSHAKE_CHANGED)
-        return failed;
-    const QString message = StrTable::LoadStr(kMessages[error - ProjectVardo::ERR_SYS]);
+    const int reason = taskErrorTextId(error);
+    const QString message = reason < 0 ? QString() : StrTable::LoadStr(reason);
     return message.isEmpty() ? failed : failed + QStringLiteral(": ") + message;
 }
 

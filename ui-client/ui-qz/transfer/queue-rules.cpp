@@ -7,26 +7,26 @@
 
 namespace queue_rules {
 
-std::map<int, bool> summarizeButtons(const std::vector<const ResumeInfo*>& selected, int selected_count, int held)
+std::map<int, bool> summarizeButtons(const std::vector<const TaskView*>& selected, int selected_count, int held)
 {
     bool start = false;
     bool pause = false;
-    for (const ResumeInfo* info : selected) {
-        switch (info->user_action) {
-        case ResumeInfo::UA_NONE:
-            if (info->local_state == ResumeInfo::RI_RUNNING) {
+    for (const TaskView* task : selected) {
+        switch (task->asked()) {
+        case TaskView::TV_ASKED_NONE:
+            if (task->state() == TaskView::TV_RUNNING) {
                 pause = true;
-            } else if (info->local_state == ResumeInfo::RI_PAUSED) {
+            } else if (task->state() == TaskView::TV_PAUSED) {
                 start = true;
             } else {
                 start = true;
                 pause = true;
             }
             break;
-        case ResumeInfo::UA_START:
+        case TaskView::TV_ASKED_START:
             pause = true;
             break;
-        case ResumeInfo::UA_PAUSE:
+        case TaskView::TV_ASKED_PAUSE:
             start = true;
             break;
         default:
@@ -45,34 +45,34 @@ std::map<int, bool> summarizeButtons(const std::vector<const ResumeInfo*>& selec
     return states;
 }
 
-SpeedEstimate estimateFullSpeed(const ResumeInfo& info)
+SpeedEstimate estimateFullSpeed(const TaskView& task)
 {
     SpeedEstimate estimate;
-    if (!isRunning(info) || info.last_update_time == 0 || info.progress <= info.last_progress)
+    if (!task.isRunning() || task.lastUpdateTime() == 0 || task.progress() <= task.lastProgress())
         return estimate;
-    uint64_t interval = info.update_time - info.last_update_time;
+    uint64_t interval = task.updateTime() - task.lastUpdateTime();
     if (interval == 0)
         interval = 1;
-    estimate.speed = (info.progress - info.last_progress) * 1000 / interval;
-    if (estimate.speed == 0 || info.progress >= info.total)
+    estimate.speed = (task.progress() - task.lastProgress()) * 1000 / interval;
+    if (estimate.speed == 0 || task.progress() >= task.total())
         return estimate;
     // A slow task over a long gap between records can outlast the int range.
-    const double seconds = static_cast<double>(info.total - info.progress) / static_cast<double>(estimate.speed);
+    const double seconds = static_cast<double>(task.total() - task.progress()) / static_cast<double>(estimate.speed);
     estimate.remaining = seconds >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(seconds);
     return estimate;
 }
 
-bool estimateSimpleSpeed(const ResumeInfo& info, uint64_t& speed)
+bool estimateSimpleSpeed(const TaskView& task, uint64_t& speed)
 {
     speed = 0;
-    if (info.update_time == 0)
+    if (task.updateTime() == 0)
         return false;
-    if (info.update_time == info.last_update_time || info.progress < info.last_progress)
+    if (task.updateTime() == task.lastUpdateTime() || task.progress() < task.lastProgress())
         return true;
     // A clock that went back counts as no progress rather than a huge interval.
-    if (info.update_time < info.last_update_time)
+    if (task.updateTime() < task.lastUpdateTime())
         return true;
-    speed = (info.progress - info.last_progress) * 1000 / (info.update_time - info.last_update_time);
+    speed = (task.progress() - task.lastProgress()) * 1000 / (task.updateTime() - task.lastUpdateTime());
     return true;
 }
 
@@ -113,11 +113,11 @@ QString baseName(const QString& path)
     return cut < 0 ? path : path.mid(cut + 1);
 }
 
-QString pathText(const ustring& path)
+QString pathText(const std::string& path)
 {
     // A name may hold a line break or a direction control: shown, never
     // obeyed, it keeps the cell on one line and reads as it is.
-    return displayName(QString::fromUtf8(path.c_str_utf8(), static_cast<int>(path.size())));
+    return displayName(QString::fromUtf8(path.data(), static_cast<int>(path.size())));
 }
 
 bool splitDomainUser(const QString& text, QString& user, QString& domain)

@@ -10,7 +10,7 @@
 
 #include "client-core-manager.h"
 #include "dpi_info.h"
-#include "kavelin/vardo-core-manager.h"
+#include "engine-front.h"
 #include "queue-rules.h"
 #include "site-display.h"
 #include "str_table.h"
@@ -73,18 +73,15 @@ void SimpleQueue::reloadTasks()
     m_reloading = true;
 
     clearTasks();
-    ResumeFilter filter;
+    TaskPage filter;
     filter.offset = 0;
     filter.limit = queue_rules::kSimpleRows;
-    int total = 0;
-    uint64_t download_speed = 0;
-    uint64_t upload_speed = 0;
-    ClientCoreManager::getCoreManager()->getInfos(filter, m_resume_infos, total, download_speed, upload_speed);
-    // The store's page is trusted no further than the rows this view has.
-    if (m_resume_infos.size() > static_cast<size_t>(queue_rules::kSimpleRows))
-        m_resume_infos.resize(queue_rules::kSimpleRows);
+    const int total = ClientCoreManager::getEngineFront()->page(filter, m_tasks).total;
+    // The engine's page is trusted no further than the rows this view has.
+    if (m_tasks.size() > static_cast<size_t>(queue_rules::kSimpleRows))
+        m_tasks.resize(queue_rules::kSimpleRows);
 
-    const int count = static_cast<int>(m_resume_infos.size());
+    const int count = static_cast<int>(m_tasks.size());
     for (int i = 0; i < count; ++i) {
         if (i >= m_list_widget->count()) {
             auto* entry = new TaskEntry();
@@ -95,8 +92,9 @@ void SimpleQueue::reloadTasks()
         }
         TaskEntry* entry = entryAt(i);
         if (entry) {
-            entry->setResumeInfo(m_resume_infos[static_cast<size_t>(i)]);
-            m_resume_id_map[m_resume_infos[static_cast<size_t>(i)].resume_id] = &m_resume_infos[static_cast<size_t>(i)];
+            const TaskView& task = m_tasks[static_cast<size_t>(i)];
+            entry->setTask(task);
+            m_resume_id_map[task.resumeId()] = &task;
         }
     }
     while (m_list_widget->count() > count)
@@ -115,8 +113,8 @@ void SimpleQueue::restoreSelection(const std::vector<uint64_t>& ids)
     const std::set<uint64_t> wanted(ids.begin(), ids.end());
     for (int row = 0; row < m_list_widget->count(); ++row) {
         QListWidgetItem* item = m_list_widget->item(row);
-        const bool select = row < static_cast<int>(m_resume_infos.size()) &&
-                            wanted.count(m_resume_infos[static_cast<size_t>(row)].resume_id) > 0;
+        const bool select = row < static_cast<int>(m_tasks.size()) &&
+                            wanted.count(m_tasks[static_cast<size_t>(row)].resumeId()) > 0;
         if (item->isSelected() != select)
             item->setSelected(select);
     }
@@ -126,7 +124,7 @@ void SimpleQueue::getSelectedResumeIds(std::vector<uint64_t>& ids)
 {
     ids.clear();
     std::vector<int> rows;
-    const int count = static_cast<int>(m_resume_infos.size());
+    const int count = static_cast<int>(m_tasks.size());
     for (QListWidgetItem* item : m_list_widget->selectedItems()) {
         const int row = m_list_widget->row(item);
         if (row >= 0 && row < count)
@@ -134,7 +132,7 @@ void SimpleQueue::getSelectedResumeIds(std::vector<uint64_t>& ids)
     }
     std::sort(rows.begin(), rows.end());
     for (int row : rows)
-        ids.push_back(m_resume_infos[static_cast<size_t>(row)].resume_id);
+        ids.push_back(m_tasks[static_cast<size_t>(row)].resumeId());
 }
 
 void SimpleQueue::setSelectedResumeIds(const std::vector<uint64_t>& ids)
@@ -142,8 +140,8 @@ void SimpleQueue::setSelectedResumeIds(const std::vector<uint64_t>& ids)
     size_t cursor = 0;
     for (int row = 0; row < m_list_widget->count(); ++row) {
         QListWidgetItem* item = m_list_widget->item(row);
-        const bool matches = cursor < ids.size() && row < static_cast<int>(m_resume_infos.size()) &&
-                             ids[cursor] == m_resume_infos[static_cast<size_t>(row)].resume_id;
+        const bool matches = cursor < ids.size() && row < static_cast<int>(m_tasks.size()) &&
+                             ids[cursor] == m_tasks[static_cast<size_t>(row)].resumeId();
         item->setSelected(matches);
         if (matches)
             ++cursor;

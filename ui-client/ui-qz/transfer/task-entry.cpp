@@ -85,15 +85,15 @@ void TaskEntry::initialize()
     setStyleSheet(getStyleSheet("simple_queue_entry", false));
 }
 
-void TaskEntry::setResumeInfo(const ResumeInfo& info)
+void TaskEntry::setTask(const TaskView& task)
 {
     QString description;
-    if (queue_rules::isRunning(info)) {
+    if (task.isRunning()) {
         uint64_t speed = 0;
-        if (queue_rules::estimateSimpleSpeed(info, speed))
+        if (queue_rules::estimateSimpleSpeed(task, speed))
             description = getHumanReadableSize(static_cast<double>(speed)) + QStringLiteral("/s");
     } else {
-        description = getHumanReadableSize(static_cast<double>(info.total));
+        description = getHumanReadableSize(static_cast<double>(task.total()));
     }
     setTextIfChanged(m_description, description);
     // A size or speed never loses a digit to a larger font: the name gives
@@ -106,25 +106,26 @@ void TaskEntry::setResumeInfo(const ResumeInfo& info)
         m_name->setFixedWidth(line - described);
     }
 
-    const QString name = queue_rules::baseName(queue_rules::pathText(info.path_from));
+    const QString name = queue_rules::baseName(queue_rules::pathText(task.pathFrom()));
     setTextIfChanged(m_name, m_name->fontMetrics().elidedText(name, Qt::ElideRight, m_name->width()));
 
-    if ((info.command == C_PULL || info.command == C_PUSH) && info.command != m_icon_command) {
-        m_icon_command = info.command;
-        m_icon->setPixmap(getGlobalImage(info.command == C_PULL ? "icon_download" : "icon_upload",
+    const int direction = task.isDownload() ? 1 : 2;
+    if (direction != m_icon_direction) {
+        m_icon_direction = direction;
+        m_icon->setPixmap(getGlobalImage(task.isDownload() ? "icon_download" : "icon_upload",
                                          ImageManager::IT_NORMAL));
     }
 
-    m_progress_status->setTaskInfo(info);
+    m_progress_status->setTaskInfo(task);
 
     QString tip;
-    if (info.total != 0 && (info.command == C_PULL || info.command == C_PUSH)) {
-        const QString done = StrTable::LoadStr(info.command == C_PULL ? StrTable::queue_downloaded
-                                                                      : StrTable::queue_uploaded);
+    if (task.total() != 0) {
+        const QString done = StrTable::LoadStr(task.isDownload() ? StrTable::queue_downloaded
+                                                                 : StrTable::queue_uploaded);
         tip = getHtmlEscapedStringForToolTip(name + QLatin1Char('\n') + done + QStringLiteral(": ") +
-                                             getHumanReadableSize(static_cast<double>(info.progress)) +
+                                             getHumanReadableSize(static_cast<double>(task.progress())) +
                                              QStringLiteral(" / ") +
-                                             getHumanReadableSize(static_cast<double>(info.total)));
+                                             getHumanReadableSize(static_cast<double>(task.total())));
     }
     if (toolTip() != tip)
         setToolTip(tip);

@@ -6,14 +6,8 @@
 #include <cstdint>
 
 #include "event.h"
+#include "site-path.h"
 #include "user-action-cache.h"
-
-// One place in a site with its peer and its path kept apart: what a caller
-// that knows both hands on, rather than an id path to be cut again.
-struct SiteLocation {
-    uint64_t peer_id = 0;  // 0: this computer
-    QString path;          // in its site, as shown
-};
 
 // Builds events from what the user did in a view. Each builder fills the
 // record in place and returns 0, or returns -1 and leaves it untouched.
@@ -37,6 +31,9 @@ public:
     // another peer.
     int createEventFromRename(Event& event, uint64_t peer, const SiteSelectedInfo& selection,
                               const QString& new_id_path);
+    // The same with the new location already apart (a move by drop or paste).
+    int createEventFromRename(Event& event, uint64_t peer, const SiteSelectedInfo& selection,
+                              const SiteLocation& new_location);
     int createEventFromRemove(Event& event, uint64_t peer, const SiteSelectedInfo& selection);
     // Copy on one peer, upload (from 0) or download (to 0); -1 for two
     // different servers or a peer text that is no number.
@@ -53,7 +50,3 @@ public:
 // each waiting for a worker of its own.
 QList<Event> batchTransfers(const QList<Event>& events);
 
-// Reads a decimal peer id; false when the text is not one.
-bool parsePeerId(const QString& text, uint64_t& peer_id);
-// The location an id path names; false when its peer text is no number.
-bool parseIdPath(const QString& id_path, SiteLocation& location);

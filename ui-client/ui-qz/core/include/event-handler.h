@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "event.h"
-#include "kavelin/resume-info.h"
+#include "new-task.h"
 #include "site-file-info.h"
 
 class ConnectionWatch;
@@ -106,7 +106,7 @@ private:
     LocalSiteHelper* m_local_helper;
     ConnectionWatch* m_watch;  // a child: lives on the worker's thread
     uint32_t m_last_notify_time;  // monotonic second of the last hand-over; 0 none
-    std::vector<ResumeInfo> m_new_infos;
+    std::vector<NewTask> m_new_tasks;
     int* m_abort_flag;
     // The server folders of the running upload walk, outermost first, and
     // those already made, so an empty folder listed before its parent's

@@ -8,13 +8,14 @@
 #include <map>
 #include <vector>
 
-#include "kavelin/resume-info.h"
 #include "site-file-info.h"
 #include "site-info.h"
+#include "task-view.h"
 
-typedef std::vector<ResumeInfo> ResumeInfoList;
+// Tasks cross threads as views: the engine's own records stay in the engine.
+typedef std::vector<TaskView> TaskViewList;
 typedef std::map<int, bool> ActionButtonStates;
-Q_DECLARE_METATYPE(ResumeInfoList)
+Q_DECLARE_METATYPE(TaskViewList)
 Q_DECLARE_METATYPE(ActionButtonStates)
 
 // The process-wide signal hub. Components relay their own same-named

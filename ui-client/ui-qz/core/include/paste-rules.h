@@ -7,11 +7,12 @@
 #include <cstdint>
 
 #include "event.h"
+#include "site-path.h"
 #include "user-action-cache.h"
 
-// True when the id path `target` is `folder` itself or lies below it, on the
-// same site. Server paths also separate with "\".
-bool isSameOrInside(const QString& folder, const QString& target);
+// True when `target` is `folder` itself or lies below it, on the same site.
+// Server paths also separate with "\".
+bool isSameOrInside(const SiteLocation& folder, const SiteLocation& target);
 
 // What pasting the kept copy into a folder becomes: the events to queue, in
 // order, or the sentence that says why nothing is done.
@@ -30,11 +31,11 @@ struct PastePlan {
 // pasted into itself are refused with their reason; a cut on one site is a
 // move (rename) of each item, between the computer and a server a transfer,
 // and a copy a copy. `trigger_peer` is the pane's site, `destination` the
-// folder's id path. Nothing is queued here and the kept copy is untouched:
+// folder pasted into. Nothing is queued here and the kept copy is untouched:
 // the pane uses a cut up only once its events are queued.
 // `existing` holds the names the destination's last listing showed: a copy
 // or move on one site onto one of them would fail with the bare "target
 // exists", so it is refused here naming the item. Nothing offers to
 // overwrite.
-PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is_cut, const QString& destination,
-                    const QStringList& existing = QStringList());
+PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is_cut,
+                    const SiteLocation& destination, const QStringList& existing = QStringList());

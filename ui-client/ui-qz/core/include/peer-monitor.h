@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "kavelin/transfer-service.h"
 #include "site-info.h"
 
 class ControlChannel;
@@ -28,7 +27,6 @@ public:
 
     // Where the "connect_method" setting comes from ("tcp", "udp", else auto).
     static void setConnectMethodSource(std::function<QString()> source);
-    static ConnectMethod connectMethodFromText(const QString& text);
 
     // For tests: the channel of a peer (null when none). Peer-monitor thread only.
     ControlChannel* channel(uint64_t peer_id) const;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "kavelin/resume-info.h"
 #include "site-info.h"
+#include "task-view.h"
 #include "transfer-log.h"
 
 // Moves finished transfers into the transfer log once per pass, reports the
@@ -22,7 +22,7 @@ public:
     void stopService();
 
     // The log row of one finished task of `site`.
-    static TransferLog buildTransferLog(const ResumeInfo& task, const SiteInfo& site);
+    static TransferLog buildTransferLog(const TaskView& task, const SiteInfo& site);
 
 signals:
     void sigTaskCountChanged(int count);

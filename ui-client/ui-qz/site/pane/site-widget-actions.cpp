@@ -153,14 +153,15 @@ void SiteWidget::pasteKept()
     SiteSelectedInfo copy;
     if (cache->getCopyInfo(copy_peer, copy) < 0)
         return;
-    const QString destination = m_data->m_current_path;
-    if (isRootList(destination))
+    const QString folder = m_data->m_current_path;
+    SiteLocation destination;
+    if (isRootList(folder) || !parseIdPath(folder, destination))
         return;
     const bool is_cut = cache->isCutAction();
     // The names the user sees in the folder: pasting onto one is refused by
     // name instead of failing with the server's bare "target exists".
     QStringList existing;
-    for (const SiteFileInfo& entry : m_data->m_file_cache.value(destination))
+    for (const SiteFileInfo& entry : m_data->m_file_cache.value(folder))
         existing << entry.name;
     const PastePlan plan = planPaste(m_data->m_peer_id, copy, is_cut, destination, existing);
     if (!plan.refusal.isEmpty()) {

@@ -25,49 +25,59 @@ SiteSelectedInfo oneItem(const SiteSelectedInfo& dragged, const NodeInfo& node)
 
 }  // namespace
 
-QString dropFolderIdPath(const QString& current_path, const QString& name)
+bool dropFolder(const SiteLocation& current, const QString& name, SiteLocation& folder)
 {
-    if (current_path.isEmpty())
-        return QString();
-    QString peer, path;
-    splitIdPath(current_path, peer, path);
-    if (!path.isEmpty())
-        return isHostileEntryName(name) ? QString() : combinePath(current_path, name);
-    // A site's top level: its entries join without a separator ("5:share").
-    if (peer == QLatin1String("0")) {
-        const bool absolute = name.startsWith(QLatin1Char('/')) && QDir::cleanPath(name) == name;
-        return absolute && !name.contains(QChar(0)) ? current_path + name : QString();
+    if (!current.path.isEmpty()) {
+        if (isHostileEntryName(name))
+            return false;
+        folder = current.child(name);
+        return true;
     }
-    return isHostileEntryName(name) ? QString() : current_path + name;
+    // A site's top level: its entries are their own paths ("share", or on
+    // the computer "/" and the home folder).
+    if (current.peer_id == 0) {
+        const bool absolute = name.startsWith(QLatin1Char('/')) && QDir::cleanPath(name) == name;
+        if (!absolute || name.contains(QChar(0)))
+            return false;
+    } else if (isHostileEntryName(name)) {
+        return false;
+    }
+    folder = SiteLocation{current.peer_id, name};
+    return true;
 }
 
 DragVerdict decideViewDragMove(bool inner, const QString& current_path, const DragTarget& target)
 {
-    const bool folder = target.has_item && target.record.isDir() &&
-                        !dropFolderIdPath(current_path, target.record.getName()).isEmpty();
+    SiteLocation current;
+    const bool listed = !current_path.isEmpty() && parseIdPath(current_path, current);
+    SiteLocation unused;
+    const bool folder = listed && target.has_item && target.record.isDir() &&
+                        dropFolder(current, target.record.getName(), unused);
     if (inner) {
         if (!folder || target.selected)
             return DragVerdict::Refuse;
         return DragVerdict::Highlight;
     }
-    if (current_path.isEmpty())
+    if (!listed)
         return DragVerdict::Refuse;
-    QString peer, path;
-    splitIdPath(current_path, peer, path);
     if (!target.has_item)
-        return path.isEmpty() ? DragVerdict::Refuse : DragVerdict::Accept;
+        return current.path.isEmpty() ? DragVerdict::Refuse : DragVerdict::Accept;
     return folder ? DragVerdict::Highlight : DragVerdict::Accept;
+}
+
+bool treeItemLocation(const SiteItemInfo& record, SiteLocation& location)
+{
+    // The tree's top-level items carry a bare name, not a site's folder.
+    return record.getPath().contains(QLatin1Char(':')) && parseIdPath(record.getPath(), location);
 }
 
 DragVerdict decideTreeDragMove(const DragTarget& target)
 {
     if (!target.has_item || target.record.isRoot())
         return DragVerdict::Refuse;
-    // A tree move needs a target on a site: an id path with a peer.
-    QString peer, path;
-    splitIdPath(target.record.getPath(), peer, path);
-    uint64_t id = 0;
-    if (!parsePeerId(peer, id) || !target.record.getPath().contains(QLatin1Char(':')))
+    // A tree move needs a target on a site.
+    SiteLocation location;
+    if (!treeItemLocation(target.record, location))
         return DragVerdict::Refuse;
     return target.selected ? DragVerdict::Accept : DragVerdict::Highlight;
 }
@@ -95,13 +105,13 @@ bool isHostileEntryName(const QString& name)
 
 SiteDropHandler::SiteDropHandler(QObject* parent) : QObject(parent) {}
 
-int SiteDropHandler::dropUrls(uint64_t trigger_peer, const QString& target, const QList<QUrl>& urls)
+int SiteDropHandler::dropUrls(uint64_t trigger_peer, const SiteLocation& target, const QList<QUrl>& urls)
 {
     QList<Event> made;
     QString name;
     bool is_dir = false;
     for (const QUrl& url : urls) {
-        // A web link has no local path: copying "0:" would copy the whole computer.
+        // A web link has no local path: copying the computer's top would copy all of it.
         const QString dropped = droppedLocalPath(url);
         if (dropped.isEmpty())
             continue;
@@ -109,7 +119,7 @@ int SiteDropHandler::dropUrls(uint64_t trigger_peer, const QString& target, cons
         if (local.isEmpty() || local.endsWith(QLatin1String(kMarkerFolder)))
             continue;
         Event event;
-        if (EventGenerator().createCopyEventFromPaths(event, trigger_peer, combineIdPath(0, local), target) < 0)
+        if (EventGenerator().createCopyEvent(event, trigger_peer, SiteLocation{0, local}, target) < 0)
             continue;
         // A "\\" is part of a local name: the upload itself refuses what a
         // server cannot take, and says so.
@@ -129,26 +139,23 @@ int SiteDropHandler::dropUrls(uint64_t trigger_peer, const QString& target, cons
     return events.size();
 }
 
-int SiteDropHandler::dropInnerOnFolder(uint64_t pane_peer, const QString& folder_id_path)
+int SiteDropHandler::dropInnerOnFolder(uint64_t pane_peer, const SiteLocation& folder)
 {
     uint64_t peer = 0;
     SiteSelectedInfo dragged;
-    if (UserActionCache::getInstance()->getDragInfo(peer, dragged) < 0 || folder_id_path.isEmpty())
+    SiteLocation source;
+    if (UserActionCache::getInstance()->getDragInfo(peer, dragged) < 0 || !parseIdPath(dragged.parent, source))
         return 0;
     // A move runs on one site: the dragged items, the target and the pane's.
-    QString source_site, source_rest, target_site, target_rest;
-    splitIdPath(dragged.parent, source_site, source_rest);
-    splitIdPath(folder_id_path, target_site, target_rest);
-    if (peer != pane_peer || source_site != QString::number(peer) || target_site != source_site)
+    if (peer != pane_peer || source.peer_id != peer || folder.peer_id != source.peer_id)
         return 0;
     int made = 0;
     for (const NodeInfo& node : dragged.children) {
         // A made-up ".." or "a/b" would move the wrong thing, or out of the folder.
-        if (isHostileEntryName(node.name) || combinePath(dragged.parent, node.name) == folder_id_path)
+        if (isHostileEntryName(node.name) || source.child(node.name).path == folder.path)
             continue;
         Event event;
-        const QString new_path = combinePath(folder_id_path, node.name);
-        if (EventGenerator().createEventFromRename(event, peer, oneItem(dragged, node), new_path) < 0)
+        if (EventGenerator().createEventFromRename(event, peer, oneItem(dragged, node), folder.child(node.name)) < 0)
             continue;
         emit sigEventAdded(EventManager::getInstance()->pushEvent(event));
         ++made;
@@ -156,21 +163,16 @@ int SiteDropHandler::dropInnerOnFolder(uint64_t pane_peer, const QString& folder
     return made;
 }
 
-int SiteDropHandler::dropInnerOnTree(const QString& target_path)
+int SiteDropHandler::dropInnerOnTree(const SiteLocation& target)
 {
     uint64_t peer = 0;
     SiteSelectedInfo dragged;
-    if (UserActionCache::getInstance()->getDragInfo(peer, dragged) < 0)
+    SiteLocation source;
+    if (UserActionCache::getInstance()->getDragInfo(peer, dragged) < 0 || !parseIdPath(dragged.parent, source))
         return 0;
-    QString target_site, target_rest, source_site, source_rest;
-    splitIdPath(target_path, target_site, target_rest);
-    splitIdPath(dragged.parent, source_site, source_rest);
-    // No site in the target: nothing to move into.
-    if (target_site.isEmpty() || !target_path.contains(QLatin1Char(':')))
-        return 0;
-    const bool transfer = (target_site == QLatin1String("0")) != (source_site == QLatin1String("0"));
+    const bool transfer = (target.peer_id == 0) != (source.peer_id == 0);
     // A move stays on its site: the rename runs there with both paths.
-    if (!transfer && target_site != source_site)
+    if (!transfer && target.peer_id != source.peer_id)
         return 0;
     QList<Event> made;
     for (const NodeInfo& node : dragged.children) {
@@ -179,10 +181,9 @@ int SiteDropHandler::dropInnerOnTree(const QString& target_path)
         Event event;
         int rc;
         if (transfer)
-            rc = EventGenerator().createCopyEventFromPaths(event, peer, combinePath(dragged.parent, node.name), target_path);
+            rc = EventGenerator().createCopyEvent(event, peer, source.child(node.name), target);
         else
-            rc = EventGenerator().createEventFromRename(event, peer, oneItem(dragged, node),
-                                                        combinePath(target_path, node.name));
+            rc = EventGenerator().createEventFromRename(event, peer, oneItem(dragged, node), target.child(node.name));
         if (rc < 0)
             continue;
         made << event;

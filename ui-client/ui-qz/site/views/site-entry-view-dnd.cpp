@@ -49,18 +49,21 @@ DragVerdict SiteEntryViewDnd::decide(bool inner, const DragTarget& target) const
 
 void SiteEntryViewDnd::dropInner(const DragTarget& target)
 {
-    m_drop.dropInnerOnFolder(m_data->m_peer_id, dropFolderIdPath(m_data->m_current_path, target.record.getName()));
+    SiteLocation current;
+    SiteLocation folder;
+    if (parseIdPath(m_data->m_current_path, current) && dropFolder(current, target.record.getName(), folder))
+        m_drop.dropInnerOnFolder(m_data->m_peer_id, folder);
 }
 
 void SiteEntryViewDnd::dropUrls(const QList<QUrl>& urls, const DragTarget& target, DragVerdict verdict)
 {
-    const QString folder = verdict == DragVerdict::Highlight
-                               ? dropFolderIdPath(m_data->m_current_path, target.record.getName())
-                               : m_data->m_current_path;
+    SiteLocation folder;
+    if (!parseIdPath(m_data->m_current_path, folder))
+        return;
+    if (verdict == DragVerdict::Highlight && !dropFolder(folder, target.record.getName(), folder))
+        return;
     // A site's top level holds shares or drives, never files of its own.
-    QString peer, path;
-    splitIdPath(folder, peer, path);
-    if (path.isEmpty())
+    if (folder.path.isEmpty())
         return;
     m_drop.dropUrls(m_data->m_peer_id, folder, urls);
 }

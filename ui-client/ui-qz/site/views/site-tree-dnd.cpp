@@ -28,9 +28,16 @@ void SiteTreeDnd::paintTarget(const QModelIndex& index, bool on)
 
 DragVerdict SiteTreeDnd::decide(bool, const DragTarget& target) const { return decideTreeDragMove(target); }
 
-void SiteTreeDnd::dropInner(const DragTarget& target) { m_drop.dropInnerOnTree(target.record.getPath()); }
+void SiteTreeDnd::dropInner(const DragTarget& target)
+{
+    SiteLocation location;
+    if (treeItemLocation(target.record, location))
+        m_drop.dropInnerOnTree(location);
+}
 
 void SiteTreeDnd::dropUrls(const QList<QUrl>& urls, const DragTarget& target, DragVerdict)
 {
-    m_drop.dropUrls(m_data->m_peer_id, target.record.getPath(), urls);
+    SiteLocation location;
+    if (treeItemLocation(target.record, location))
+        m_drop.dropUrls(m_data->m_peer_id, location, urls);
 }

@@ -6,11 +6,11 @@
 #include <map>
 #include <vector>
 
-#include "kavelin/resume-info.h"
+#include "task-view.h"
 
 // The base of the two queue views: the tasks loaded at the last reload, the
 // action buttons carried out on the selection (start, pause and clear through
-// the task store and the engine, moves through the store's priority), and the
+// the engine's front, moves through its priority), and the
 // summary of which buttons apply, sent to the action bar through the hub.
 class BaseQueue : public QWidget {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     // Works out the buttons for the selection and emits sigUpdateActionBarButton.
     void summarizeActionButtonStatus();
 
-    const std::vector<ResumeInfo>& resumeInfos() const { return m_resume_infos; }
+    const std::vector<TaskView>& tasks() const { return m_tasks; }
 
 signals:
     void sigUpdateActionBarButton(std::map<int, bool> map);
@@ -38,9 +38,9 @@ public slots:
 protected:
     // Clears both tables; the derived reload refills them together.
     void clearTasks();
-    // Fills the id map from m_resume_infos (a later duplicate wins).
+    // Fills the id map from m_tasks (a later duplicate wins).
     void indexTasks();
 
-    std::map<uint64_t, const ResumeInfo*> m_resume_id_map;
-    std::vector<ResumeInfo> m_resume_infos;
+    std::map<uint64_t, const TaskView*> m_resume_id_map;
+    std::vector<TaskView> m_tasks;
 };

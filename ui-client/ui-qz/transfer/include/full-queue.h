@@ -61,7 +61,7 @@ private:
     void initialize();
     // Loads one page; false when the page lay beyond the last and was moved.
     bool loadPage(int& total, uint64_t& download_speed, uint64_t& upload_speed);
-    void fillRow(int row, const ResumeInfo& info);
+    void fillRow(int row, const TaskView& task);
     void ensureRow(int row);
     void updateFooter(int total, uint64_t download_speed, uint64_t upload_speed);
     // Selects the rows of the tasks that were selected before a reload, by id.

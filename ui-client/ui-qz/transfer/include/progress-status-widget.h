@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kavelin/resume-info.h"
+#include "task-view.h"
 
 class QLabel;
 class QProgressBar;
@@ -22,7 +22,7 @@ public:
     explicit ProgressStatusWidget(QWidget* parent = nullptr);
 
     void setFullMode(bool full);
-    void setTaskInfo(const ResumeInfo& info);
+    void setTaskInfo(const TaskView& task);
     // "Failed" with the sentence of an engine error code, if it has one.
     static QString getErrorString(int error);
     // The same for a task the engine gave up on: a lost connection reads as
@@ -46,7 +46,7 @@ private:
     // The sentence elided to the label's width.
     QString rowText() const;
     // Shows the bar page with the task's progress and the note beside it.
-    void showBar(const ResumeInfo& info, const QString& note, const QString& status);
+    void showBar(const TaskView& task, const QString& note, const QString& status);
     // Gives the note its share of the width, elided, the bar the rest.
     void fitBarNote();
     // Sets a dynamic property and re-polishes only when it changed.

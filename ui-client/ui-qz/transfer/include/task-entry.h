@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "kavelin/resume-info.h"
+#include "task-view.h"
 
 class ProgressStatusWidget;
 class QHBoxLayout;
@@ -16,7 +16,7 @@ class TaskEntry : public QWidget {
 public:
     explicit TaskEntry(QWidget* parent = nullptr);
 
-    void setResumeInfo(const ResumeInfo& info);
+    void setTask(const TaskView& task);
 
     QLabel* iconLabel() const { return m_icon; }
     QLabel* nameLabel() const { return m_name; }
@@ -33,5 +33,5 @@ private:
     QLabel* m_name = nullptr;
     QLabel* m_description = nullptr;
     ProgressStatusWidget* m_progress_status = nullptr;
-    int m_icon_command = 0;  // the command whose icon is shown; 0 before the first
+    int m_icon_direction = 0;  // the direction whose icon is shown (1 down, 2 up); 0 before the first
 };

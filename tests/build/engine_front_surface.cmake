@@ -1,0 +1,32 @@
+# The application core and the windows reach the transfer engine through
+# EngineFront alone: tasks go in as NewTasks (born waiting or failed) and
+# come out as TaskViews. The probe builds as the core may write it; each
+# planted reach past the front is compiled alone, with the include path and
+# definitions of the core (qz-core) or of a window (qz-transfer), and must
+# fail: the store's header is not on their path, and its type is incomplete
+# there.
+add_library(engine_front_probe OBJECT ${CMAKE_CURRENT_LIST_DIR}/engine_front_probe.cpp)
+target_link_libraries(engine_front_probe PRIVATE qz-core)
+foreach(plant core:store_header:1 core:done_record:2 core:new_task_state:3 window:store_header:4
+        window:store_call:5)
+  string(REPLACE ":" ";" plant "${plant}")
+  list(GET plant 0 layer)
+  list(GET plant 1 name)
+  list(GET plant 2 number)
+  if(layer STREQUAL "core")
+    set(target qz-core)
+  else()
+    set(target qz-transfer)
+  endif()
+  add_test(NAME build.engine_front_planted_${layer}_${name}
+    COMMAND ${CMAKE_CXX_COMPILER} -std=c++17 -fsyntax-only -DPLANT=${number}
+            "-I$<JOIN:$<FILTER:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,EXCLUDE,^/usr/include$>,;-I>"
+            "$<$<BOOL:$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>>:-D$<JOIN:$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>,;-D>>"
+            ${CMAKE_CURRENT_LIST_DIR}/engine_front_probe.cpp
+    COMMAND_EXPAND_LISTS)
+  # The compiler (g++ or clang) names the header it could not find, the
+  # incomplete store, or the constructor that is private; any other failure
+  # fails the test.
+  set_tests_properties(build.engine_front_planted_${layer}_${name} PROPERTIES LABELS build ENVIRONMENT LC_ALL=C
+    PASS_REGULAR_EXPRESSION "kavelin/vardo-core-manager.h'?:? (No such file|file not found)|'ResumeInfo done' has incomplete type|incomplete type '(struct |class )?(ResumeInfo|VardoCoreManager)'|NewTask::NewTask\\(\\)[^ ]* is private|calling a private constructor of class [^ ]*NewTask")
+endforeach()

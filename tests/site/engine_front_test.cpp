@@ -1,0 +1,166 @@
+// The engine's front as the windows and the application core use it, over a
+// real task store: new tasks enter waiting or failed with their reason and
+// nothing else, and tasks come back as views in the windows' words.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine-front.h"
+#include "kavelin/error-code.h"
+#include "kavelin/resume-info.h"
+#include "kavelin/task-lifecycle.h"
+#include "kavelin/transfer-service.h"
+#include "kavelin/vardo-core-manager-impl-lock.h"
+#include "kavelin/vardo-core-manager.h"
+
+namespace {
+
+class EngineFrontTest : public ::testing::Test {
+protected:
+    EngineFrontTest()
+        : m_store(new VardoCoreManagerImplLock(), EngineClock()), m_service(&m_store), m_front(&m_store, &m_service)
+    {
+    }
+
+    ResumeInfo stored(uint64_t resume_id)
+    {
+        ResumeInfo info;
+        EXPECT_TRUE(m_store.getResumeInfoFromResumeId(resume_id, info)) << resume_id;
+        return info;
+    }
+
+    VardoCoreManager m_store;
+    TransferService m_service;  // never started: the steps below send it nothing
+    EngineFront m_front;
+};
+
+TEST_F(EngineFrontTest, NewTasksEnterWaitingOrFailedWithTheirReasonAndNothingElse)
+{
+    m_front.add({NewTask::download(7, "/share/a.txt", "/tmp/a.txt", 1000),
+                 NewTask::upload(7, "/tmp/b.txt", "/share/b.txt", 20, 1700000000000000ull),
+                 NewTask::failedUpload(7, "/tmp/gone", "/share/gone", NewTask::NT_SOURCE_GONE),
+                 NewTask::failedUpload(7, "/tmp/locked", "/share/locked", NewTask::NT_SOURCE_UNREADABLE)});
+    std::vector<TaskView> tasks;
+    const TaskTotals totals = m_front.page(TaskPage(), tasks);
+    ASSERT_EQ(totals.total, 4);
+    ASSERT_EQ(tasks.size(), 4u);
+
+    struct Row {
+        const char* name;
+        Command command;
+        ResumeInfo::State state;
+        int32_t error;
+        uint64_t total;
+        uint64_t mtime;
+        TaskView::State shown;
+    };
+    const Row rows[] = {
+        {"download", C_PULL, ResumeInfo::RI_WAITING, ProjectVardo::ERR_OK, 1000, 0, TaskView::TV_WAITING},
+        {"upload", C_PUSH, ResumeInfo::RI_WAITING, ProjectVardo::ERR_OK, 20, 1700000000000000ull,
+         TaskView::TV_WAITING},
+        {"gone source", C_PUSH, ResumeInfo::RI_ERROR, ProjectVardo::ERR_NO_SUCH_FILE, 0, 0, TaskView::TV_FAILED},
+        {"unreadable source", C_PUSH, ResumeInfo::RI_ERROR, ProjectVardo::ERR_SYS, 0, 0, TaskView::TV_FAILED},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        const Row& row = rows[i];
+        const ResumeInfo info = stored(tasks[i].resumeId());
+        EXPECT_EQ(info.peer_id, 7u) << row.name;
+        EXPECT_EQ(info.command, row.command) << row.name;
+        EXPECT_EQ(info.local_state, row.state) << row.name;
+        EXPECT_EQ(info.remote_state, ResumeInfo::RI_WAITING) << row.name;
+        EXPECT_EQ(info.user_action, ResumeInfo::UA_NONE) << row.name;
+        EXPECT_EQ(info.error, row.error) << row.name;
+        EXPECT_EQ(info.total, row.total) << row.name;
+        EXPECT_EQ(info.mtime, row.mtime) << row.name;
+        EXPECT_EQ(info.progress, 0u) << row.name;
+        EXPECT_EQ(info.token, 0u) << row.name;
+        EXPECT_FALSE(info.given_up) << row.name;
+        EXPECT_TRUE(info.temp_path.empty()) << row.name;
+
+        EXPECT_EQ(tasks[i].state(), row.shown) << row.name;
+        EXPECT_EQ(tasks[i].isDownload(), row.command == C_PULL) << row.name;
+        EXPECT_EQ(tasks[i].error(), row.error) << row.name;
+        EXPECT_EQ(tasks[i].pathFrom(), std::string(info.path_from.c_str_utf8())) << row.name;
+    }
+    EXPECT_EQ(m_front.count(), 4);
+    EXPECT_EQ(m_front.count({7}), 4);
+    EXPECT_EQ(m_front.count({8}), 0);
+}
+
+TEST_F(EngineFrontTest, ViewsSpeakTheWindowsWords)
+{
+    struct Row {
+        const char* name;
+        ResumeInfo::State state;
+        ResumeInfo::UserAction action;
+        bool given_up;
+        TaskView::State shown;
+        TaskView::Asked asked;
+        bool shown_given_up;
+    };
+    const Row rows[] = {
+        {"waiting", ResumeInfo::RI_WAITING, ResumeInfo::UA_NONE, false, TaskView::TV_WAITING,
+         TaskView::TV_ASKED_NONE, false},
+        {"pending is waiting", ResumeInfo::RI_UDP_PENDING, ResumeInfo::UA_NONE, false, TaskView::TV_WAITING,
+         TaskView::TV_ASKED_NONE, false},
+        {"running, pause asked", ResumeInfo::RI_RUNNING, ResumeInfo::UA_PAUSE, false, TaskView::TV_RUNNING,
+         TaskView::TV_ASKED_PAUSE, false},
+        {"paused, start asked", ResumeInfo::RI_PAUSED, ResumeInfo::UA_START, false, TaskView::TV_PAUSED,
+         TaskView::TV_ASKED_START, false},
+        {"error given up", ResumeInfo::RI_ERROR, ResumeInfo::UA_NONE, true, TaskView::TV_FAILED,
+         TaskView::TV_ASKED_NONE, true},
+        {"removed", ResumeInfo::RI_FAILED, ResumeInfo::UA_ABORT, false, TaskView::TV_FAILED,
+         TaskView::TV_ASKED_CLEAR, false},
+        {"mark without an error is no give-up", ResumeInfo::RI_RUNNING, ResumeInfo::UA_NONE, true,
+         TaskView::TV_RUNNING, TaskView::TV_ASKED_NONE, false},
+        {"done", ResumeInfo::RI_DONE, ResumeInfo::UA_NONE, false, TaskView::TV_DONE, TaskView::TV_ASKED_NONE, false},
+    };
+    for (const Row& row : rows) {
+        ResumeInfo info;
+        info.resume_id = 3;
+        info.peer_id = 9;
+        info.command = C_PUSH;
+        info.local_state = row.state;
+        info.user_action = row.action;
+        info.given_up = row.given_up;
+        const TaskView view = TaskView::of(info);
+        EXPECT_EQ(view.state(), row.shown) << row.name;
+        EXPECT_EQ(view.asked(), row.asked) << row.name;
+        EXPECT_EQ(view.isGivenUp(), row.shown_given_up) << row.name;
+        EXPECT_EQ(view.isGivenUp(), TaskLifecycle::isGivenUp(info)) << row.name;
+        EXPECT_FALSE(view.isDownload()) << row.name;
+    }
+}
+
+TEST_F(EngineFrontTest, PriorityAndTheDoneListGoThroughTheFront)
+{
+    m_front.add({NewTask::download(2, "/s/1", "/t/1", 1), NewTask::download(2, "/s/2", "/t/2", 1),
+                 NewTask::download(3, "/s/3", "/t/3", 1)});
+    std::vector<TaskView> tasks;
+    m_front.page(TaskPage(), tasks);
+    ASSERT_EQ(tasks.size(), 3u);
+    const uint64_t last = tasks[2].resumeId();
+    ASSERT_TRUE(m_front.movePriority({last}, true, true));
+    TaskPage first_of_peer_3;
+    first_of_peer_3.limit = 1;
+    first_of_peer_3.peer_ids = {3};
+    std::vector<TaskView> top;
+    EXPECT_EQ(m_front.page(first_of_peer_3, top).total, 1);
+    m_front.page(TaskPage(), tasks);
+    EXPECT_EQ(tasks.front().resumeId(), last);
+
+    // A task that finished since the window read it: nothing to act on.
+    ASSERT_TRUE(TaskLifecycle(&m_store).finished(last, "test"));
+    EXPECT_FALSE(m_front.ask(last, TaskView::TV_ASKED_PAUSE));
+    std::vector<TaskView> done;
+    m_front.takeDone(done);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done.front().resumeId(), last);
+    EXPECT_EQ(done.front().state(), TaskView::TV_DONE);
+    EXPECT_EQ(done.front().peerId(), 3u);
+    m_front.takeDone(done);
+    EXPECT_TRUE(done.empty());
+    EXPECT_EQ(m_front.count(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ResumeInfo;
+
+// What the windows and the signal hub see of one transfer task: a copy
+// taken when it was read, in their own words, with no door back into the
+// engine (its token and temporary file stay there). Made by the engine
+// access (EngineFront) from the engine's record.
+class TaskView {
+public:
+    enum State {
+        TV_WAITING = 0,  // waiting for a slot (or for its peer to come back)
+        TV_RUNNING = 1,
+        TV_PAUSED = 2,
+        TV_FAILED = 3,  // failed; the user may start it again
+        TV_DONE = 4,
+    };
+    // The last action the user asked for that the engine has not yet acted on.
+    enum Asked {
+        TV_ASKED_NONE = 0,
+        TV_ASKED_START = 1,
+        TV_ASKED_PAUSE = 2,
+        TV_ASKED_CLEAR = 3,
+    };
+
+    // The view's content, as the engine access or a test fills it.
+    struct Fields {
+        uint64_t resume_id = 0;
+        uint64_t peer_id = 0;
+        bool download = false;
+        std::string path_from;  // UTF-8
+        std::string path_to;    // UTF-8
+        uint64_t total = 0;     // bytes
+        uint64_t progress = 0;  // bytes
+        uint64_t update_time = 0;       // milliseconds since 1970, of the latest progress record
+        uint64_t last_progress = 0;     // progress at the record before
+        uint64_t last_update_time = 0;  // milliseconds since 1970, of the record before
+        int32_t error = 0;              // the engine's code of the failure; 0 none
+        State state = TV_WAITING;
+        Asked asked = TV_ASKED_NONE;
+        bool given_up = false;     // failed after its retries ran out; waits for the user's start
+        bool started_again = false;  // a server's restart sent it back to byte 0
+        uint64_t start_time = 0;   // milliseconds since 1970
+        uint64_t finish_time = 0;  // milliseconds since 1970
+        uint64_t elapsed_time = 0;  // milliseconds spent running
+    };
+
+    TaskView() = default;
+    explicit TaskView(const Fields& fields) : m_fields(fields) {}
+    // The view of the engine's record.
+    static TaskView of(const ResumeInfo& task);
+
+    uint64_t resumeId() const { return m_fields.resume_id; }
+    uint64_t peerId() const { return m_fields.peer_id; }
+    bool isDownload() const { return m_fields.download; }
+    const std::string& pathFrom() const { return m_fields.path_from; }
+    const std::string& pathTo() const { return m_fields.path_to; }
+    uint64_t total() const { return m_fields.total; }
+    uint64_t progress() const { return m_fields.progress; }
+    uint64_t updateTime() const { return m_fields.update_time; }
+    uint64_t lastProgress() const { return m_fields.last_progress; }
+    uint64_t lastUpdateTime() const { return m_fields.last_update_time; }
+    int32_t error() const { return m_fields.error; }
+    State state() const { return m_fields.state; }
+    Asked asked() const { return m_fields.asked; }
+    bool isGivenUp() const { return m_fields.given_up && m_fields.state == TV_FAILED; }
+    bool startedAgain() const { return m_fields.started_again; }
+    uint64_t startTime() const { return m_fields.start_time; }
+    uint64_t finishTime() const { return m_fields.finish_time; }
+    uint64_t elapsedTime() const { return m_fields.elapsed_time; }
+    // Running, with no action of the user pending.
+    bool isRunning() const { return m_fields.asked == TV_ASKED_NONE && m_fields.state == TV_RUNNING; }
+
+private:
+    Fields m_fields;
+};
+
+// The string table's id of the reason for the engine's failure code, or -1
+// for a code without a reason of its own.
+int taskErrorTextId(int32_t error);
