@@ -1,7 +1,8 @@
 # The application core against the test file server: a 100,000-entry folder
 # from pushEvent to the listing on the main thread beside ProtoUI::ListNode
 # alone; a 10,000-file upload from pushEvent to all tasks stored beside
-# listLocal walking the tree; a task-monitor pass over 10,000 finished tasks,
+# listLocal walking the tree; drops of 500, 2,000 and 8,000 files as one
+# event of many items, per file; a task-monitor pass over 10,000 finished tasks,
 # row by row and in one transaction.
 include(${PROJECT_SOURCE_DIR}/tests/support/support.cmake)
 qm_add_bench(core_bench

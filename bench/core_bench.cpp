@@ -40,6 +40,8 @@ const int kFolderEntries = 100000;
 const int kTreeFolders = 100;
 const int kTreeFilesPerFolder = 100;
 const int kFinishedTasks = 10000;
+// The most files of one folder dropped at once.
+const int kDroppedFiles = 8000;
 
 // The server, the client engine and a logged-in site, made once.
 struct Setup {
@@ -67,6 +69,9 @@ struct Setup {
             for (int i = 0; i < kTreeFilesPerFolder; ++i)
                 std::ofstream(folder + "/file-" + std::to_string(i) + ".txt") << "x";
         }
+        fs::create_directories(dir.file("local/dropped"));
+        for (int i = 0; i < kDroppedFiles; ++i)
+            std::ofstream(dir.file("local/dropped/file-" + std::to_string(i) + ".txt")) << "x";
         LogDB::initialize(dir.file("log-db.sqlite"));
         setSiteDomainResolver([](const std::string&, std::vector<std::string>& out) {
             out.push_back("127.0.0.1");
@@ -193,15 +198,11 @@ int storedTasks(uint64_t peer)
     return total;
 }
 
-void UploadTreeThroughTheCore(benchmark::State& state)
+// Times `upload` from pushEvent to its worker done, every task of its
+// `files` stored by then (the worker hands the last ones over first).
+void TimeUploadThroughTheCore(benchmark::State& state, const Event& upload, int files)
 {
     Setup& setup = Setup::get();
-    const int files = kTreeFolders * kTreeFilesPerFolder;
-    Event upload;
-    EventGenerator().createCopyEventFromPaths(upload, setup.peer,
-                                              QString::fromStdString("0:" + setup.dir.file("local/tree")),
-                                              QString::fromStdString(std::to_string(setup.peer) + ":/docs"));
-    upload.source_is_dir = true;
     uint32_t done = 0;
     QObject context;
     QObject::connect(GlobalConnecter::getInstance(), &GlobalConnecter::sigHandleEventDone, &context,
@@ -211,7 +212,6 @@ void UploadTreeThroughTheCore(benchmark::State& state)
         auto start = std::chrono::steady_clock::now();
         uint32_t id = EventManager::getInstance()->pushEvent(upload);
         emit GlobalConnecter::getInstance()->sigEventAdded(id);
-        // The worker hands the last tasks over before it reports the event done.
         Setup::waitFor([&] { return done == id; });
         state.SetIterationTime(seconds(start));
         if (storedTasks(setup.peer) != before + files)
@@ -219,6 +219,43 @@ void UploadTreeThroughTheCore(benchmark::State& state)
         EventManager::getInstance()->removeEvent(id);
     }
     state.SetItemsProcessed(state.iterations() * files);
+}
+
+void UploadTreeThroughTheCore(benchmark::State& state)
+{
+    Setup& setup = Setup::get();
+    Event upload;
+    EventGenerator().createCopyEventFromPaths(upload, setup.peer,
+                                              QString::fromStdString("0:" + setup.dir.file("local/tree")),
+                                              QString::fromStdString(std::to_string(setup.peer) + ":/docs"));
+    upload.source_is_dir = true;
+    TimeUploadThroughTheCore(state, upload, kTreeFolders * kTreeFilesPerFolder);
+}
+
+// Files dropped from a file manager, as the drop sends them: one event of
+// many items, each a file. The cost per file must not grow with their number.
+void DropOfFilesThroughTheCore(benchmark::State& state)
+{
+    Setup& setup = Setup::get();
+    const int files = static_cast<int>(state.range(0));
+    QList<Event> items;
+    for (int i = 0; i < files; ++i) {
+        Event item;
+        EventGenerator().createCopyEventFromPaths(
+            item, setup.peer,
+            QString::fromStdString("0:" + setup.dir.file("local/dropped/file-" + std::to_string(i) + ".txt")),
+            QString::fromStdString(std::to_string(setup.peer) + ":/docs"));
+        items << item;
+    }
+    const QList<Event> batched = batchTransfers(items);
+    if (batched.size() != 1) {
+        state.SkipWithError("the drop was not one event");
+        return;
+    }
+    TimeUploadThroughTheCore(state, batched.front(), files);
+    state.counters["per_file"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * files,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 size_t walk(const std::string& path)
@@ -313,6 +350,10 @@ int main(int argc, char** argv)
              benchmark::RegisterBenchmark("folder_100k/ProtoUI_ListNode_alone", ListingProtoUIAlone),
              benchmark::RegisterBenchmark("tree_10k/core_pushEvent_to_tasks_stored", UploadTreeThroughTheCore),
              benchmark::RegisterBenchmark("tree_10k/listLocal_walk", WalkTreeWithListLocal),
+             benchmark::RegisterBenchmark("drop/core_pushEvent_to_tasks_stored", DropOfFilesThroughTheCore)
+                 ->Arg(500)
+                 ->Arg(2000)
+                 ->Arg(kDroppedFiles),
              benchmark::RegisterBenchmark("task_pass_10k/row_by_row", TaskPassRowByRow),
              benchmark::RegisterBenchmark("task_pass_10k/one_transaction", TaskPassOneTransaction),
          })

@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "client-core-manager.h"
 #include "core-timing.h"
@@ -18,6 +19,7 @@
 #include "event-manager.h"
 #include "file-op.h"
 #include "log-db.h"
+#include "log.h"
 
 #include "support/digest.h"
 #include "support/temp_dir.h"
@@ -252,6 +254,40 @@ TEST_F(CoreTransfersTest, UploadTasksAreQueuedDepthFirstOnePerFile)
                 }
                 break;
             }
+}
+
+// A tree uploaded into a server folder that holds it already goes into the
+// folders there: each one is no failure and logs no error, as the walk
+// makes every folder it reaches. A folder that cannot be made (a file holds
+// its name) is still an error.
+TEST_F(CoreTransfersTest, UploadIntoFoldersAlreadyThereLogsNoErrorForThem)
+{
+    qm_test::TempDir logs;
+    ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, logs.file("ui.log"), "", 50), 0);
+    const uint64_t p = ConnectWithoutDataSide();
+    ASSERT_NE(p, 0u);
+    MakeTree(Local("/tree"));
+    for (const std::string& folder : kFolders)
+        if (folder != "empty")
+            fs::create_directories(Docs("/tree/" + folder));
+    ASSERT_TRUE(qm_test::writeFile(Docs("/tree/empty"), "a file, not the folder"));
+    Event upload;
+    ASSERT_EQ(EventGenerator().createCopyEventFromPaths(upload, p, QString::fromStdString("0:" + Local("/tree")),
+                                                        QString::fromStdString(std::to_string(p) + ":/docs")), 0);
+    upload.source_is_dir = true;
+    Run(upload);
+    EXPECT_EQ(TasksOf(p).size(), kFiles.size());
+    Logger::Destroy();
+
+    std::vector<std::string> failed;
+    std::istringstream lines(qm_test::readFile(logs.file("ui.log")));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("CreateDirectory failed") != std::string::npos)
+            failed.push_back(line);
+    ASSERT_EQ(failed.size(), 1u) << "one ERROR for the folder a file holds, none for those there:\n"
+                                 << (failed.empty() ? std::string() : failed.front());
+    EXPECT_NE(failed.front().find("[ERROR]"), std::string::npos) << failed.front();
+    EXPECT_NE(failed.front().find("tree/empty"), std::string::npos) << failed.front();
 }
 
 // A drop or paste of many items is one event of them all: each item is

@@ -611,15 +611,21 @@ TEST_F(MainWindowSession, DropOfThousandsOfFilesIsQueuedAtOnceAndArrivesWhole)
     }
     // One transfer of the folder's files, not one per file.
     EXPECT_EQ(events.count(), 1);
+    // About a second on an idle machine (the window looks once a second);
+    // the bound leaves room for two busy cores and a sanitizer, and still
+    // catches the minutes of a drop queued one event per file. (What each
+    // file costs the walk is measured by core_bench's drop/ runs.)
+    const int count_bound_ms = 60000 * QM_SANITIZER_SLOWDOWN;
     int most = 0;
     const bool counted = WaitUntil([&] {
         most = std::max(most, TaskManagerCount(queue));
         return most >= kFiles / 2;
-    }, 10000 * QM_SANITIZER_SLOWDOWN);
+    }, count_bound_ms);
     const qint64 counted_ms = wall.elapsed();
     vexotest::saveScreenshot(Window(), "main_window_drop_of_2000_files_" + SessionRunName());
     vexotest::saveScreenshot(queue, "task_manager_drop_of_2000_files_" + SessionRunName());
-    ASSERT_TRUE(counted) << "the Task Manager counted at most " << most << " of " << kFiles << " files";
+    ASSERT_TRUE(counted) << "the Task Manager counted at most " << most << " of " << kFiles << " files in "
+                         << count_bound_ms / 1000 << " s";
     // Each row's direction icon is as wide as its picture, as the screenshot
     // above caught it: rows made while the window shows were laid out with
     // an empty icon and showed it cut to 9 of its 16 px at 150 %.

@@ -47,5 +47,13 @@ vexoqelt_add_widget_test(vexoqelt_widgets_test SOURCES ${CMAKE_CURRENT_LIST_DIR}
 # The help window is also tried on the help pages the program ships.
 target_compile_definitions(vexoqelt_widgets_test PRIVATE QM_STAGE_RESOURCE_DIR="${QM_STAGE_RESOURCE_DIR}")
 add_dependencies(vexoqelt_widgets_test qm-resources)
+# A window fitted before it is framed, on a 1366x768 screen at 150 %.
+if(QM_XVFB_RUN)
+  add_test(NAME ui.vexoqelt_widgets_test.1366x768_150
+           COMMAND ${QM_XVFB_RUN} -a -s "-screen 0 1366x768x24" $<TARGET_FILE:vexoqelt_widgets_test>
+                   anUnframedWindowLeavesRoomForItsTitleBar)
+  set_tests_properties(ui.vexoqelt_widgets_test.1366x768_150 PROPERTIES LABELS ui TIMEOUT 180
+                       ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_SCALE_FACTOR=1.5")
+endif()
 vexoqelt_add_widget_test(vexoqelt_popup_test XVFB SOURCES ${CMAKE_CURRENT_LIST_DIR}/vexoqelt_popup_test.cpp)
 vexoqelt_add_widget_test(vexoqelt_single_app_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/vexoqelt_single_app_test.cpp)

@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -87,6 +89,36 @@ private slots:
                  qPrintable(QStringLiteral("%1,%2 %3x%4 is not within %5,%6 %7x%8")
                                 .arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())
                                 .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+    }
+
+    // A window is fitted as it is first shown, before the window manager
+    // has framed it (and on a screen with no window manager it never is):
+    // it leaves room for the title bar and borders it will get, so that
+    // framed, its title bar is on the screen too. Also run on a 1366x768
+    // screen at 150 %, where the main window was the screen's height plus
+    // its title bar.
+    void anUnframedWindowLeavesRoomForItsTitleBar()
+    {
+        QWidget window;
+        window.setGeometry(QRect(QPoint(0, 0), QSize(5000, 4000)));  // made for a larger screen
+        QCOMPARE(window.frameGeometry(), window.geometry());           // not framed yet
+        fitToScreen(&window);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+        const int border = qMax(1, window.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &window));
+        QVERIFY(title > 0);
+        // The frame the window manager will put around the window: from its
+        // position (a window's position is its frame's), the title bar
+        // above, a border on each side.
+        const QRect framed(window.pos(), window.size() + QSize(2 * border, title + 2 * border));
+        QVERIFY2(available.contains(framed),
+                 qPrintable(QStringLiteral("%1x%2 at %3,%4 with its title bar of %5 px is not within %6x%7 at %8,%9")
+                                .arg(window.width()).arg(window.height()).arg(window.x()).arg(window.y()).arg(title)
+                                .arg(available.width()).arg(available.height())
+                                .arg(available.x()).arg(available.y())));
+        // Cut down no more than the frame asks.
+        QCOMPARE(window.height(), available.height() - title - 2 * border);
+        QCOMPARE(window.width(), available.width() - 2 * border);
     }
 
     void toolTipEscaping_data()

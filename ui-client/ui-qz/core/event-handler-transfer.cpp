@@ -62,12 +62,18 @@ int EventHandler::walkEachItem(const Event& event, const std::function<int(const
     m_failed_item.clear();
     if (event.paths.empty() || event.paths.size() != event.names.size())
         return kRefusedEntry;
+    // Each item goes as an event of its own, made from the event less its
+    // items: a whole copy per item made a drop of thousands of files cost
+    // the square of their number before the first was queued.
+    Event one = event;
+    one.paths.clear();
+    one.names.clear();
     int result = 0;
     auto name = event.names.begin();
     for (auto path = event.paths.begin(); path != event.paths.end(); ++path, ++name) {
         if (aborted())
             break;
-        Event item = event;
+        Event item = one;
         item.paths = {*path};
         item.names = {*name};
         const int item_result = walk(item);
@@ -224,11 +230,12 @@ int EventHandler::walkUpload(const Event& event, int depth)
     // Every folder is made as the walk reaches it, not left to its first
     // file's arrival: the folder shows in the server's listing at once,
     // however long its files take. The server makes no missing parents:
-    // the chain goes first (a folder already there stays as it is).
+    // the chain goes first (a folder already there stays as it is, and is
+    // no error).
     m_upload_chain.push_back(dest_base);
     for (const std::string& folder : m_upload_chain)
         if (m_made_remote.insert(folder).second)
-            destination->mkdir(folder);
+            destination->ensureFolder(folder);
     m_upload_chain.pop_back();
 
     m_upload_real_chain.push_back(source.real_path);

@@ -127,7 +127,11 @@ bool RemoteSiteHelper::readSiteInfo(SiteInfo& info)
 
 int RemoteSiteHelper::failRequest(int line, const wchar_t* format)
 {
-    const std::string message = m_connection->GetLastErrorMessage();
+    return failRequest(line, format, m_connection->GetLastError(), m_connection->GetLastErrorMessage());
+}
+
+int RemoteSiteHelper::failRequest(int line, const wchar_t* format, ProtoUI::Error error, const std::string& message)
+{
     if (Logger::IsNeedToLog(Logger::L_ERR, kComponent))
         Logger::tLogMsg(Logger::L_ERR, kComponent, format, line, message);
     // The client words a server's refusal as "protocol error, reason = '<reason>'".
@@ -135,7 +139,14 @@ int RemoteSiteHelper::failRequest(int line, const wchar_t* format)
     if (m_failure_reason.empty() && message.size() > kPrefix.size() + 1 &&
         message.compare(0, kPrefix.size(), kPrefix) == 0 && message.back() == '\'')
         m_failure_reason = message.substr(kPrefix.size(), message.size() - kPrefix.size() - 1);
-    return static_cast<int>(m_connection->GetLastError());
+    return static_cast<int>(error);
+}
+
+bool RemoteSiteHelper::isFolder(const std::string& path)
+{
+    bool is_dir = false;
+    std::vector<ProtoUI::Node> nodes;
+    return m_connection->ListNode(path, is_dir, nodes) >= 0 && is_dir;
 }
 
 int RemoteSiteHelper::heartBeat()
@@ -194,6 +205,27 @@ int RemoteSiteHelper::mkdir(const std::string& path)
         return failRequest(__LINE__, L"[ERROR] remote-site-helper(%d): CreateDirectory failed (%s)\n");
     writeSiteLogRow(info, LOG_MKDIR, {rootedLogPath(path)});
     return 0;
+}
+
+int RemoteSiteHelper::ensureFolder(const std::string& path)
+{
+    SiteInfo info;
+    if (!readSiteInfo(info))
+        return -1;
+    if (m_connection->CreateDir(path) >= 0) {
+        writeSiteLogRow(info, LOG_MKDIR, {rootedLogPath(path)});
+        return 0;
+    }
+    // The server refuses a folder that is there already as it refuses any
+    // mkdir it cannot do; a look at the path tells the two apart (a listing
+    // asked for only where the folder could not be made).
+    const ProtoUI::Error error = m_connection->GetLastError();
+    const std::string message = m_connection->GetLastErrorMessage();
+    if (error == ProtoUI::ERROR_MKDIR && isFolder(path)) {
+        QM_LOG(Logger::L_DEBUG, kComponent, L"[DEBUG] remote-site-helper(%d): folder %s is there already\n", path);
+        return 0;
+    }
+    return failRequest(__LINE__, L"[ERROR] remote-site-helper(%d): CreateDirectory failed (%s)\n", error, message);
 }
 
 int RemoteSiteHelper::rename(const std::string& from, const std::string& to)

@@ -34,6 +34,8 @@ public:
     // their folder are dropped.
     int listNode(const std::string& path, bool& is_dir, SiteFileList& file_infos) override;
     int mkdir(const std::string& path) override;
+    // A folder already there is no failure and logs no error.
+    int ensureFolder(const std::string& path) override;
     // Stops at the first failure. Names that are empty, "." or ".." or hold
     // "/" refuse the whole request (ERROR_INVALID_ARGUMENT) before anything is sent.
     int remove(const std::string& parent, const std::list<std::string>& names) override;
@@ -58,6 +60,10 @@ private:
     int failLogin(int line, SiteError site_error, ProtoUI::Error protocol_error, const std::string& message);
     // Logs the client's message under format; the client's error.
     int failRequest(int line, const wchar_t* format);
+    // The same for an outcome taken from the client earlier.
+    int failRequest(int line, const wchar_t* format, ProtoUI::Error error, const std::string& message);
+    // True when the server lists `path` as a folder.
+    bool isFolder(const std::string& path);
 
     uint64_t m_peer_id;
     int* m_abort_flag;

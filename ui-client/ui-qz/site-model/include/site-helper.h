@@ -20,6 +20,10 @@ public:
     // whether it is a folder.
     virtual int listNode(const std::string& path, bool& is_dir, SiteFileList& file_infos) = 0;
     virtual int mkdir(const std::string& path) = 0;
+    // Makes folder `path` unless one is there already: 0 when the folder is
+    // there afterwards, whoever made it. A walk that makes each folder it
+    // reaches calls it for folders that may exist.
+    virtual int ensureFolder(const std::string& path) { return mkdir(path); }
     // Removes parent + "/" + name for each name, in order.
     virtual int remove(const std::string& parent, const std::list<std::string>& names) = 0;
     virtual int rename(const std::string& from, const std::string& to) = 0;
