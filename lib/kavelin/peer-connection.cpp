@@ -61,6 +61,10 @@ PeerConnection::~PeerConnection()
     transfers.swap(m_tcp_transfers);
     for (TcpTransfer* transfer : transfers)
         delete transfer;
+    // Its tasks no longer wait on this peer's link.
+    VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
+    if (manager && m_published_wait != PeerWait::NONE)
+        manager->setPeerWait(m_peer_id, PeerWait::NONE);
 }
 
 void PeerConnection::setClock(EngineClock clock)
@@ -268,12 +272,15 @@ void PeerConnection::adjustTransfers()
     else if (failed_attempts > 0)
         noteConnectFailure(failed_attempts, false);
 
+    considerSessionRenewal();
+
     PeerStatus status;
     countTransfers(status);
     m_method = CM_TCP;
     if (m_side == TRANSFER_SIDE_CLIENT) {
         noteBusy(status);
         keepClientPool(status);
+        publishWait(status);
     }
     for (TcpTransfer* transfer : m_tcp_transfers)
         activate(transfer);
@@ -613,6 +620,63 @@ void PeerConnection::noteConnectSuccess()
            static_cast<unsigned long long>(m_peer_id));
     manager->resumeAllInfoByPeerId(m_peer_id);
     controlWrite(true, TRANSFER_USE_ACTIVE);
+}
+
+void PeerConnection::considerSessionRenewal()
+{
+    VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
+    if (m_side != TRANSFER_SIDE_CLIENT || !manager)
+        return;
+    PeerSession session;
+    if (!manager->getPeerSession(m_peer_id, session))
+        session = PeerSession();
+    const uint32_t now = seconds();
+    const bool due = m_renewal.due(session, now);
+    if (m_renewal.takeNewSession()) {
+        // Fresh seeds the other end holds: the back-off the old ones'
+        // refusals built up is no reason to wait.
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] peer-connection(%d): peer %llu: a new session began: data connections are opened at once\n",
+               static_cast<unsigned long long>(m_peer_id));
+        m_backoff_seconds = 0;
+        m_next_connect_time = 0;
+        m_failed_rounds = 0;
+        m_renewal_asked = false;
+    }
+    if (session.refused_since_answer == 0)
+        m_renewal_asked = false;
+    if (!due || !m_controller->askSessionRenewal(m_peer_id))
+        return;
+    m_renewal.asked(now);
+    m_renewal_asked = true;
+    QM_LOG(Logger::L_WARNING, kComponent,
+           L"[WARNING] peer-connection(%d): peer %llu: the server closed on %llu transfer seeds in a row without "
+           L"answering: it no longer holds the session; a new one is asked for (%u asked since the last answer)\n",
+           static_cast<unsigned long long>(m_peer_id), static_cast<unsigned long long>(session.refused_since_answer),
+           m_renewal.asksUnanswered());
+}
+
+void PeerConnection::publishWait(const PeerStatus& status)
+{
+    VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
+    if (!manager)
+        return;
+    // Every task, upload or download, starts on a sending connection: while
+    // one works, a waiting task waits for its turn, not for the link.
+    PeerWait wait = PeerWait::NONE;
+    if (status.idle_active.empty() && status.using_active.empty()) {
+        // Once the asks stopped, the user's login is what brings the link back.
+        if (m_renewal_asked && m_renewal.asksUnanswered() < SessionRenewal::kMostAsksUnanswered)
+            wait = PeerWait::NEW_SESSION;
+        else if (m_failed_rounds > 0 || connectBackoffLeft() > 0)
+            wait = PeerWait::UNREACHABLE;
+        else
+            wait = PeerWait::CONNECTING;
+    }
+    if (wait == m_published_wait)
+        return;
+    m_published_wait = wait;
+    manager->setPeerWait(m_peer_id, wait);
 }
 
 void PeerConnection::cutOffWaitingTasks(ProjectVardo::ErrorCode reason)

@@ -109,6 +109,11 @@ FileFinisher* TransferServiceController::getFileFinisher()
     return m_service_impl->getFileFinisher();
 }
 
+bool TransferServiceController::askSessionRenewal(uint64_t peer_id)
+{
+    return m_service_impl->askSessionRenewal(peer_id);
+}
+
 bool TransferServiceController::taskIsBeingReceived(uint64_t peer_id, token_t token)
 {
     return m_service_impl->taskIsBeingReceived(peer_id, token);

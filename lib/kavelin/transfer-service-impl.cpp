@@ -441,6 +441,25 @@ void TransferServiceImpl::removeAllConnections()
     peer_connection_table.clear();
 }
 
+void TransferServiceImpl::setSessionRenewer(SessionRenewer renewer)
+{
+    std::lock_guard<std::mutex> guard(m_renewer_lock);
+    m_session_renewer = std::move(renewer);
+}
+
+bool TransferServiceImpl::askSessionRenewal(uint64_t peer_id)
+{
+    SessionRenewer renewer;
+    {
+        std::lock_guard<std::mutex> guard(m_renewer_lock);
+        renewer = m_session_renewer;
+    }
+    if (!renewer)
+        return false;
+    renewer(peer_id);
+    return true;
+}
+
 PeerConnection* TransferServiceImpl::getPeerConnection(uint64_t peer_id)
 {
     auto it = peer_connection_table.find(peer_id);

@@ -276,6 +276,11 @@ void TransferService::setStallSeconds(uint32_t seconds) { m_impl->setStallSecond
 
 void TransferService::setHandshakeTimeoutMs(uint32_t ms) { m_impl->setHandshakeTimeoutMs(ms); }
 
+void TransferService::setSessionRenewer(std::function<void(uint64_t peer_id)> renewer)
+{
+    m_impl->setSessionRenewer(std::move(renewer));
+}
+
 void* TransferService::run_service(void* t)
 {
     static_cast<TransferService*>(t)->serviceLoop();

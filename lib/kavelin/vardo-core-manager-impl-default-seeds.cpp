@@ -90,6 +90,7 @@ bool VardoCoreManagerImplDefault::setPeerSeed(uint64_t peer_id, uint64_t seed)
     }
     PeerSeedInfo& peer = m_peer_seed_infos[peer_id];
     peer.peer_seed = seed;
+    peer.session = ++m_sessions_begun;
     peer.surely_held = kTransferSeedWindow;
     peer.transfer_seed_generator.seed(seed);
     for (size_t i = 0; i < kTransferSeedWindow; ++i)
@@ -366,6 +367,7 @@ bool VardoCoreManagerImplDefault::confirmTransferSeed(uint64_t transfer_seed)
     info.unanswered.erase(attempt);
     ++info.answered;
     info.failures_since_answer = 0;
+    info.refused_since_answer = 0;
     info.takes_while_stuck = 0;
     info.answered_reach = std::max(info.answered_reach, transfer->second.position + 1);
     if (was_set_aside) {
@@ -421,6 +423,8 @@ bool VardoCoreManagerImplDefault::releaseTransferSeed(uint64_t transfer_seed)
             if (tried.fresh_probe)
                 info.fresh_answered = false;
             ++info.failures_since_answer;
+            if (tried.refused)
+                ++info.refused_since_answer;
             SeedAttempt failed = tried;
             failed.answered_at_failure = info.answered;
             failed.failed_since_answer = true;
@@ -619,6 +623,7 @@ void VardoCoreManagerImplDefault::cutOff(ResumeInfo& task, const char* why)
 bool VardoCoreManagerImplDefault::removePeer(uint64_t peer_id)
 {
     removePeerTokens(peer_id);
+    m_peer_waits.erase(peer_id);
     for (TaskNode* node : m_task_index.peerTasks(peer_id))
         removeInfo(m_resume_id_index.at(node->info.resume_id), true);
     QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
@@ -653,6 +658,48 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id)
            L"[INFO] vardo-core-manager-impl-default-seeds(%d): peer_id %llu is reseted\n",
            static_cast<unsigned long long>(peer_id));
     return true;
+}
+
+bool VardoCoreManagerImplDefault::getPeerSession(uint64_t peer_id, PeerSession& session) const
+{
+    auto peer = m_peer_seed_infos.find(peer_id);
+    if (peer == m_peer_seed_infos.end())
+        return false;
+    session.session = peer->second.session;
+    session.answered = peer->second.answered;
+    session.refused_since_answer = peer->second.refused_since_answer;
+    return true;
+}
+
+bool VardoCoreManagerImplDefault::renewPeerSession(uint64_t peer_id, uint64_t seed)
+{
+    auto peer = m_peer_seed_infos.find(peer_id);
+    if (seed == 0 || peer == m_peer_seed_infos.end() || peer->second.peer_seed == seed)
+        return false;
+    // As a second login does: the tasks' tokens were the old session's, and
+    // the other end's new session knows none of them.
+    resetPeer(peer_id);
+    setPeerSeed(peer_id, seed);
+    resumeAllInfoByPeerId(peer_id);
+    QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
+           L"[INFO] vardo-core-manager-impl-default-seeds(%d): peer %llu: a new session replaces one whose seeds "
+           L"the other end no longer held\n",
+           static_cast<unsigned long long>(peer_id));
+    return true;
+}
+
+void VardoCoreManagerImplDefault::setPeerWait(uint64_t peer_id, PeerWait wait)
+{
+    if (wait == PeerWait::NONE)
+        m_peer_waits.erase(peer_id);
+    else
+        m_peer_waits[peer_id] = wait;
+}
+
+PeerWait VardoCoreManagerImplDefault::getPeerWait(uint64_t peer_id) const
+{
+    auto found = m_peer_waits.find(peer_id);
+    return found == m_peer_waits.end() ? PeerWait::NONE : found->second;
 }
 
 bool VardoCoreManagerImplDefault::updateDisconnectedInfo(uint64_t peer_id)

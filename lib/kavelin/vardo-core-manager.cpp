@@ -87,6 +87,38 @@ bool VardoCoreManager::resetPeer(uint64_t peer_id)
     return m_impl->withStore([&](Store& store) { return store.resetPeer(peer_id); });
 }
 
+bool VardoCoreManager::getPeerSession(uint64_t peer_id, PeerSession& session)
+{
+    note("get_peer_session", peer_id);
+    return m_impl->withStore([&](Store& store) { return store.getPeerSession(peer_id, session); });
+}
+
+bool VardoCoreManager::renewPeerSession(uint64_t peer_id, uint64_t seed)
+{
+    note("renew_peer_session", peer_id);
+    return m_impl->withStore([&](Store& store) { return store.renewPeerSession(peer_id, seed); });
+}
+
+void VardoCoreManager::setPeerWait(uint64_t peer_id, PeerWait wait)
+{
+    note("set_peer_wait", peer_id);
+    m_impl->withStore([&](Store& store) {
+        store.setPeerWait(peer_id, wait);
+        return true;
+    });
+}
+
+PeerWait VardoCoreManager::getPeerWait(uint64_t peer_id)
+{
+    note("get_peer_wait", peer_id);
+    PeerWait wait = PeerWait::NONE;
+    m_impl->withStore([&](Store& store) {
+        wait = store.getPeerWait(peer_id);
+        return true;
+    });
+    return wait;
+}
+
 bool VardoCoreManager::takeTransferSeed(uint64_t peer_id, uint64_t& transfer_seed)
 {
     note("take_transfer_seed", peer_id);

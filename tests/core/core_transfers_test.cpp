@@ -4,8 +4,10 @@
 
 #include <QThread>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -116,6 +118,20 @@ protected:
             EXPECT_EQ(MtimeUs(to + "/" + file.first) / 1000, MtimeUs(from + "/" + file.first) / 1000) << file.first;
         }
     }
+    // The event that copies the local tree up into the share ("/docs/tree"),
+    // or that tree down again into "/down"; the event's type says which.
+    Event TreeCopy(uint64_t p, bool upload)
+    {
+        Event copy;
+        const QString local = QString::fromStdString("0:" + Local(upload ? "/tree" : "/down"));
+        const QString remote = QString::fromStdString(std::to_string(p) + (upload ? ":/docs" : ":/docs/tree"));
+        if (!upload)
+            fs::create_directories(Local("/down"));
+        EXPECT_EQ(EventGenerator().createCopyEventFromPaths(copy, p, upload ? local : remote, upload ? remote : local),
+                  0);
+        copy.source_is_dir = true;
+        return copy;
+    }
     // Waits until the monitor reports an empty store after the files moved.
     bool WaitAllFinished(size_t rows)
     {
@@ -149,11 +165,7 @@ TEST_F(CoreTransfersTest, TreeUploadedThenDownloadedIntact)
     uint64_t p = ConnectOk();
     ASSERT_NE(p, 0u);
     MakeTree(Local("/tree"));
-    EventGenerator generator;
-    Event upload;
-    ASSERT_EQ(generator.createCopyEventFromPaths(upload, p, QString::fromStdString("0:" + Local("/tree")),
-                                                 QString::fromStdString(std::to_string(p) + ":/docs")), 0);
-    upload.source_is_dir = true;
+    Event upload = TreeCopy(p, true);
     ASSERT_EQ(upload.type, EV_UPLOAD);
     EXPECT_EQ(Run(upload), 0);
     // The empty folder is made on the server by the event itself.
@@ -161,11 +173,7 @@ TEST_F(CoreTransfersTest, TreeUploadedThenDownloadedIntact)
     ASSERT_TRUE(WaitAllFinished(kFiles.size()));
     ExpectSameTree(Local("/tree"), Docs("/tree"));
 
-    Event download;
-    fs::create_directories(Local("/down"));
-    ASSERT_EQ(generator.createCopyEventFromPaths(download, p, QString::fromStdString(std::to_string(p) + ":/docs/tree"),
-                                                 QString::fromStdString("0:" + Local("/down"))), 0);
-    download.source_is_dir = true;
+    Event download = TreeCopy(p, false);
     ASSERT_EQ(download.type, EV_DOWNLOAD);
     EXPECT_EQ(Run(download), 0);
     // Every destination folder exists once the event is done, empty ones too.
@@ -212,6 +220,35 @@ TEST_F(CoreTransfersTest, TreeUploadedThenDownloadedIntact)
         ++total_refreshes;
     }
     EXPECT_GE(total_refreshes, 2);
+}
+
+// The server's data side lost the session while its control side still
+// serves the site (the ends fell out of step): it closes on every seed the
+// engine presents. The engine has the site log in for a new session through
+// its control channel, with no login by the user, and the transfers queued
+// afterwards arrive whole.
+TEST_F(CoreTransfersTest, ASessionTheServerLostIsRenewedAndTheTransfersArrive)
+{
+    uint64_t p = ConnectOk();
+    ASSERT_NE(p, 0u);
+    MakeTree(Local("/tree"));
+    EXPECT_EQ(Run(TreeCopy(p, true)), 0);
+    ASSERT_TRUE(WaitAllFinished(kFiles.size()));
+
+    const uint64_t lost_seed = Site(p).peer_seed;
+    m_data->EndSession(lost_seed);
+    const auto lost_at = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(TreeCopy(p, false)), 0);
+    ASSERT_TRUE(WaitAllFinished(2 * kFiles.size())) << "the tasks queued after the server lost the session";
+    std::cout << "every download done "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lost_at)
+                     .count()
+              << " ms after the server lost the session\n";
+    ExpectSameTree(Local("/tree"), Local("/down/tree"));
+    // The site went on in the new session: later workers log in with it.
+    EXPECT_NE(Site(p).peer_seed, lost_seed);
+    EXPECT_NE(Site(p).peer_seed, 0u);
+    EXPECT_TRUE(HasSite(p));
 }
 
 TEST_F(CoreTransfersTest, UploadTasksAreQueuedDepthFirstOnePerFile)

@@ -8,18 +8,22 @@
 // go partly to a fresh seed past the server's window), each round a
 // back-off of at most kMaxBackoffSeconds after the last. The client's
 // engine is driven tick by tick on a hand-moved clock, so two minutes of
-// outage take a few seconds.
+// outage take a few seconds. A server that forgot the session refuses every
+// seed: the engine asks for a new one (the test plays the application's
+// login), and the peer's waiting tasks say what holds them.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <event2/event.h>
 
 #include "engine/engine_clock_test_support.h"
 #include "kavelin/peer-connection.h"
+#include "kavelin/session-renewal.h"
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/transfer-service-impl.h"
@@ -53,9 +57,10 @@ void PrintTo(const Row& row, std::ostream* os)
     *os << row.name;
 }
 
-class SeedResync : public testing::TestWithParam<Row> {
+class ResyncFixture : public testing::Test {
 protected:
-    SeedResync() : manager(new VardoCoreManagerImplLock, EngineClock()), impl(nullptr, &manager)
+    explicit ResyncFixture(bool closes_cleanly)
+        : manager(new VardoCoreManagerImplLock, EngineClock()), impl(nullptr, &manager)
     {
         test_server::ShareConfig share;
         share.name = "share";
@@ -67,15 +72,35 @@ protected:
         started = server->Start(0, tls.key_path, tls.chain_path, error) == 0;
         if (!started)
             return;
-        const uint64_t seed = 0x5EED5EED12345ull;
         server->AddSession(seed);
         manager.setPeerSeed(kPeer, seed);
         qm_test::LinkRelay::Options options;
-        options.outage_closes_cleanly = GetParam().closes_cleanly;
+        options.outage_closes_cleanly = closes_cleanly;
         relay.reset(new qm_test::LinkRelay(server->Port(), options));
         impl.addPeer(kPeer, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(relay->port()));
         peer = impl.getPeerConnection(kPeer);
         peer->setClock(clockReading<std::chrono::seconds>(now));
+        // The application's part: it logs in anew over the control channel,
+        // later on its own thread; here between two ticks (see renewAsked).
+        impl.setSessionRenewer([this](uint64_t peer_id) {
+            EXPECT_EQ(peer_id, kPeer);
+            ++asks;
+            asked_at.push_back(now);
+        });
+    }
+
+    // Answers the asks for a new session made since the last call, as the
+    // application's login does: the server issues a new seed, which both
+    // ends take. With logins_fail, the login fails and nothing changes.
+    void renewAsked()
+    {
+        for (; answered < asks; ++answered) {
+            if (logins_fail)
+                continue;
+            seed += 0x1000;
+            server->AddSession(seed);
+            EXPECT_TRUE(manager.renewPeerSession(kPeer, seed));
+        }
     }
 
     // One second of the engine: the pool is adjusted, then the loop runs a
@@ -83,6 +108,7 @@ protected:
     // connection has either ended or finished its handshake.
     void tick()
     {
+        renewAsked();
         peer->adjustTransfers();
         event_base* base = impl.getController()->getEventBase();
         // A connection that neither ends nor finishes its handshake is
@@ -102,6 +128,40 @@ protected:
             },
             5000);
         ++now;
+    }
+
+    // An outage of the given seconds, lifted for one second `moments` times
+    // spread over it (for moment_links connections each; 0: all).
+    void outage(uint32_t seconds, uint32_t moments, uint32_t moment_links)
+    {
+        relay->setOutage(true);
+        for (uint32_t second = 0; second < seconds; ++second) {
+            const bool moment = moments > 0 && second % (seconds / moments) == 0;
+            if (moment && moment_links == 0)
+                relay->setOutage(false);
+            if (moment && moment_links > 0)
+                relay->passInOutage(moment_links);
+            tick();
+            if (moment) {
+                relay->passInOutage(0);
+                relay->setOutage(true);
+            }
+        }
+    }
+
+    // Seconds of ticks from now until the peer is ready, at most limit;
+    // rounds counts those that opened connections.
+    int secondsUntilReady(int limit, int& rounds)
+    {
+        rounds = 0;
+        for (int seconds = 1; seconds <= limit; ++seconds) {
+            const uint64_t opened = relay->connections();
+            tick();
+            rounds += relay->connections() != opened ? 1 : 0;
+            if (peer->checkConnection())
+                return seconds;
+        }
+        return limit + 1;
     }
 
     // Ticks until the peer has its three working connections; false after
@@ -125,6 +185,16 @@ protected:
     std::unique_ptr<qm_test::LinkRelay> relay;
     PeerConnection* peer = nullptr;
     uint32_t now = 1000000;
+    uint64_t seed = 0x5EED5EED12345ull;
+    uint64_t asks = 0;
+    std::vector<uint32_t> asked_at;  // the engine's second of each ask
+    uint64_t answered = 0;
+    bool logins_fail = false;
+};
+
+class SeedResync : public ResyncFixture, public testing::WithParamInterface<Row> {
+protected:
+    SeedResync() : ResyncFixture(GetParam().closes_cleanly) {}
 };
 
 TEST_P(SeedResync, ConnectionsArePlacedAgainOnceTheLinkIsGood)
@@ -133,19 +203,7 @@ TEST_P(SeedResync, ConnectionsArePlacedAgainOnceTheLinkIsGood)
     ASSERT_TRUE(started);
     ASSERT_TRUE(tickUntilReady(20)) << "the peer never became ready before the outage";
 
-    relay->setOutage(true);
-    for (uint32_t second = 0; second < row.outage_seconds; ++second) {
-        const bool moment = row.moments > 0 && second % (row.outage_seconds / row.moments) == 0;
-        if (moment && row.moment_links == 0)
-            relay->setOutage(false);
-        if (moment && row.moment_links > 0)
-            relay->passInOutage(row.moment_links);
-        tick();
-        if (moment) {
-            relay->passInOutage(0);
-            relay->setOutage(true);
-        }
-    }
+    outage(row.outage_seconds, row.moments, row.moment_links);
     const uint64_t refused = relay->outageResets();
     // From half a minute on, more seeds than the server's window of ten went
     // to connections it never saw.
@@ -193,5 +251,144 @@ INSTANTIATE_TEST_SUITE_P(Outages, SeedResync,
                                          Row{"240_s_closed_flapping_40_one", 240, 40, 1, true},
                                          Row{"360_s_closed_flapping_60_one", 360, 60, 1, true}),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// The server forgets the session (its data side lost it, or the two ends
+// fell out of step) while its control side still logs users in: it closes
+// on every seed the client presents, with the link good or after an outage
+// of any kind. The engine asks the application for a new session, and the
+// peer is ready within ten seconds of the link carrying handshakes, with
+// no login by the user.
+struct ForgetRow {
+    const char* name;
+    uint32_t outage_seconds = 0;  // after the server forgot; 0: the link stays good
+    uint32_t moments = 0;
+    uint32_t moment_links = 0;
+    bool closes_cleanly = false;
+};
+
+void PrintTo(const ForgetRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ForgottenSession : public ResyncFixture, public testing::WithParamInterface<ForgetRow> {
+protected:
+    ForgottenSession() : ResyncFixture(GetParam().closes_cleanly) {}
+};
+
+TEST_P(ForgottenSession, ANewSessionIsAskedForAndTheLinkWorksWithinTenSeconds)
+{
+    const ForgetRow row = GetParam();
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(tickUntilReady(20)) << "the peer never became ready before the server forgot it";
+    ASSERT_EQ(asks, 0u) << "a working session was renewed";
+
+    server->EndSession(seed);
+    outage(row.outage_seconds, row.moments, row.moment_links);
+    relay->setOutage(false);
+    int rounds = 0;
+    const int seconds = secondsUntilReady(60, rounds);
+    EXPECT_LE(seconds, 10) << "seconds from the link good to the peer ready (" << asks << " new sessions asked for)";
+    EXPECT_GE(asks, 1u);
+    // Asked again only after a wait that grows: an outage with moments of
+    // link answers seeds between its closes, and asks no more for it.
+    for (size_t i = 1; i < asked_at.size(); ++i) {
+        EXPECT_GE(asked_at[i] - asked_at[i - 1], SessionRenewal::kFirstWaitSeconds) << "ask " << i;
+        if (i > 1) {
+            EXPECT_GE(asked_at[i] - asked_at[i - 1], asked_at[i - 1] - asked_at[i - 2]) << "ask " << i;
+        }
+    }
+    std::cout << row.name << ": ready " << seconds << " s after the link was good, " << rounds << " rounds, " << asks
+              << " new sessions asked for\n";
+    // The new session holds: later connections are placed, none asks again.
+    const uint64_t asked = asks;
+    for (int round = 0; round < 3; ++round) {
+        for (TcpTransfer* transfer : peer->getTcpTransfers())
+            transfer->abortTransfer();
+        EXPECT_TRUE(tickUntilReady(10)) << "round " << round << " after the new session";
+    }
+    EXPECT_EQ(asks, asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ForgottenSession,
+                         testing::Values(ForgetRow{"link_good"}, ForgetRow{"reset_30_s", 30},
+                                         ForgetRow{"closed_30_s", 30, 0, 0, true},
+                                         ForgetRow{"closed_120_s_flapping_40_one", 120, 40, 1, true},
+                                         ForgetRow{"reset_120_s_flapping_10", 120, 10}),
+                         [](const testing::TestParamInfo<ForgetRow>& info) { return std::string(info.param.name); });
+
+// A login that cannot renew the session (the control channel broke too,
+// the password changed) is asked again after a growing wait, a bounded
+// number of times: never a loop, however long the server refuses.
+class RenewalThatFails : public ResyncFixture {
+protected:
+    RenewalThatFails() : ResyncFixture(false) {}
+};
+
+TEST_F(RenewalThatFails, IsAskedAgainAfterAWaitABoundedNumberOfTimes)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(tickUntilReady(20));
+    logins_fail = true;
+    server->EndSession(seed);
+    const uint32_t forgot_at = now;
+    for (int second = 0; second < 600; ++second)
+        tick();
+    ASSERT_EQ(asked_at.size(), size_t(SessionRenewal::kMostAsksUnanswered));
+    EXPECT_LE(asked_at.front() - forgot_at, 5u) << "the first ask came late";
+    for (size_t i = 1; i < asked_at.size(); ++i)
+        EXPECT_GE(asked_at[i] - asked_at[i - 1], SessionRenewal::kFirstWaitSeconds) << "ask " << i;
+    // A login that works at last, as the user's: the peer is ready at once.
+    logins_fail = false;
+    seed += 0x1000;
+    server->AddSession(seed);
+    manager.setPeerSeed(kPeer, seed);
+    int rounds = 0;
+    EXPECT_LE(secondsUntilReady(20, rounds), 3);
+}
+
+// While no sending connection works, the peer tells the store why its
+// waiting tasks wait (the Task Manager's rows read it): a server out of reach
+// between attempts, a new session asked for, and nothing once the link works.
+class WaitReason : public ResyncFixture {
+protected:
+    WaitReason() : ResyncFixture(false) {}
+};
+
+TEST_F(WaitReason, FollowsThePeersLink)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(tickUntilReady(20));
+    EXPECT_EQ(manager.getPeerWait(kPeer), PeerWait::NONE);
+
+    // An outage that resets every connection: out of reach at every tick
+    // once a round failed.
+    relay->setOutage(true);
+    for (TcpTransfer* transfer : peer->getTcpTransfers())
+        transfer->abortTransfer();
+    for (int second = 0; second < 20; ++second) {
+        tick();
+        if (second >= 2) {
+            EXPECT_EQ(manager.getPeerWait(kPeer), PeerWait::UNREACHABLE) << "second " << second;
+        }
+    }
+    // The link is good, but the server lost the session and the login for a
+    // new one fails: the rows say a new session is being made.
+    logins_fail = true;
+    server->EndSession(seed);
+    relay->setOutage(false);
+    for (int second = 0; second < 10 && asks == 0; ++second)
+        tick();
+    ASSERT_GE(asks, 1u);
+    tick();
+    EXPECT_EQ(manager.getPeerWait(kPeer), PeerWait::NEW_SESSION);
+    // The next ask's login works: nothing holds the tasks once the link is ready.
+    logins_fail = false;
+    int rounds = 0;
+    EXPECT_LE(secondsUntilReady(2 * SessionRenewal::kFirstWaitSeconds + 5, rounds),
+              int(2 * SessionRenewal::kFirstWaitSeconds));
+    tick();
+    EXPECT_EQ(manager.getPeerWait(kPeer), PeerWait::NONE);
+}
 
 } // namespace

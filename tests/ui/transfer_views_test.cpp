@@ -124,6 +124,8 @@ private slots:
     void statusCell_data();
     void statusCell();
     void statusCellSentenceFollowsTheTask();
+    void statusCellSaysWhyATaskWaits();
+    void waitingRowsSayWhatTheirPeersLinkHoldsThemFor();
     void simpleShowsFirstEightAndCountsAll();
     void simpleEntryTexts();
     void simpleShrinkDropsRowsAndTheirSelection();
@@ -322,6 +324,78 @@ void TransferViewsTest::statusCellSentenceFollowsTheTask()
     QCOMPARE(cell.statusLabel()->toolTip(), whole);
     cell.resize(600, 20);
     QCOMPARE(cell.statusLabel()->text(), whole);
+}
+
+// A task held by its server's link says why; one waiting its turn, or a
+// task the link does not hold (the user's start pending, running), says
+// only what it said before.
+void TransferViewsTest::statusCellSaysWhyATaskWaits()
+{
+    using R = ResumeInfo;
+    const QString connecting = "Waiting: connecting to the server";
+    const QString unreachable = "Waiting: the server cannot be reached; trying again";
+    const QString new_session = "Waiting: making a new session with the server";
+    const struct {
+        const char* name;
+        TaskView::Wait wait;
+        R::State state;
+        R::UserAction asked;
+        uint64_t progress;
+        bool bar;
+        QString text;
+    } rows[] = {
+        {"connecting", TaskView::TV_WAIT_CONNECTING, R::RI_WAITING, R::UA_NONE, 0, false, connecting},
+        {"unreachable", TaskView::TV_WAIT_UNREACHABLE, R::RI_WAITING, R::UA_NONE, 0, false, unreachable},
+        {"new session", TaskView::TV_WAIT_NEW_SESSION, R::RI_WAITING, R::UA_NONE, 0, false, new_session},
+        // Part of the way: the reason beside its bar.
+        {"unreachable, part of the way", TaskView::TV_WAIT_UNREACHABLE, R::RI_WAITING, R::UA_NONE, 500, true,
+         unreachable},
+        {"its turn", TaskView::TV_WAIT_TURN, R::RI_WAITING, R::UA_NONE, 0, false, "Waiting"},
+        {"start asked", TaskView::TV_WAIT_UNREACHABLE, R::RI_PAUSED, R::UA_START, 0, false, "Waiting"},
+        {"running", TaskView::TV_WAIT_UNREACHABLE, R::RI_RUNNING, R::UA_NONE, 500, true, ""},
+    };
+    for (const auto& row : rows) {
+        ResumeInfo info = makeInfo(1, row.asked, row.state);
+        info.progress = row.progress;
+        ProgressStatusWidget cell;
+        cell.setFullMode(true);
+        cell.resize(600, 20);  // wide enough for every sentence
+        cell.setTaskInfo(TaskView::of(info, row.wait));
+        QCOMPARE(cell.currentWidget() == cell.statusLabel(), !row.bar);
+        if (row.bar) {
+            QVERIFY2(cell.barNote()->isVisibleTo(&cell) == !row.text.isEmpty(), row.name);
+            if (!row.text.isEmpty())
+                QCOMPARE(cell.barNote()->toolTip(), row.text);
+        } else {
+            QCOMPARE(cell.statusLabel()->toolTip(), row.text);
+        }
+    }
+}
+
+// What the engine's peer says of its link reaches the waiting rows of that
+// peer through the task views, and only theirs.
+void TransferViewsTest::waitingRowsSayWhatTheirPeersLinkHoldsThemFor()
+{
+    addTasks(2, 4, C_PULL, "held");
+    addTasks(1, 5, C_PUSH, "free");
+    VardoCoreManager* store = ClientCoreManager::getCoreManager();
+    store->setPeerWait(4, PeerWait::UNREACHABLE);
+    SimpleQueue view;
+    view.reloadTasks();
+    QCOMPARE(view.listWidget()->count(), 3);
+    const QString unreachable = StrTable::LoadStr(StrTable::status_waiting_unreachable);
+    QCOMPARE(view.entryAt(0)->progressStatus()->statusLabel()->toolTip(), unreachable);
+    QCOMPARE(view.entryAt(1)->progressStatus()->statusLabel()->toolTip(), unreachable);
+    QCOMPARE(view.entryAt(2)->progressStatus()->statusLabel()->toolTip(), StrTable::LoadStr(StrTable::status_waiting));
+    // The link works again: the next poll says only that they wait.
+    store->setPeerWait(4, PeerWait::NONE);
+    view.reloadTasks();
+    QCOMPARE(view.entryAt(0)->progressStatus()->statusLabel()->toolTip(), StrTable::LoadStr(StrTable::status_waiting));
+    store->setPeerWait(4, PeerWait::NEW_SESSION);
+    view.reloadTasks();
+    QCOMPARE(view.entryAt(1)->progressStatus()->statusLabel()->toolTip(),
+             StrTable::LoadStr(StrTable::status_waiting_new_session));
+    store->setPeerWait(4, PeerWait::NONE);
 }
 
 void TransferViewsTest::simpleShowsFirstEightAndCountsAll()

@@ -132,6 +132,8 @@ void ControlChannel::handlerStateChanged(QObject* from, int handler_state)
             m_last_connected_ms = CoreTiming::nowMs();
         // A worker free again takes the next waiting event now; the timed
         // retry is for a pool with none free.
+        if (handler_state == HANDLER_STATE_IDLE && m_renewal_wanted)
+            QTimer::singleShot(0, this, &ControlChannel::renewIfWanted);
         if (handler_state == HANDLER_STATE_IDLE && !m_queued_events.empty())
             QTimer::singleShot(0, this, &ControlChannel::slotCheckQueuedEvent);
         // A request or heartbeat lost its connection: whether the server is
@@ -306,6 +308,33 @@ void ControlChannel::checkServerNow()
         QM_LOG(Logger::L_DEBUG, kDebugComponent, L"[DEBUG] control-channel(%d): peer %llu checked now\n",
                static_cast<unsigned long long>(m_peer_id));
         heartBeatThrough(entry);
+        return;
+    }
+}
+
+void ControlChannel::renewSession()
+{
+    m_renewal_wanted = true;
+    renewIfWanted();
+}
+
+void ControlChannel::renewIfWanted()
+{
+    if (!m_renewal_wanted || m_state != CONTROL_CHANNEL_AUTH_SUCCESS)
+        return;
+    for (ControlChannelThread& entry : m_handlers) {
+        if (entry.state != HANDLER_STATE_IDLE)
+            continue;
+        QM_LOG(Logger::L_INFO, kDebugComponent,
+               L"[INFO] control-channel(%d): peer %llu: the server lost its session: a new one is made\n",
+               static_cast<unsigned long long>(m_peer_id));
+        m_renewal_wanted = false;
+        // Busy on our side too, as for a heartbeat; its reported state brings it back.
+        entry.state = HANDLER_STATE_BUSY;
+        QMetaObject::Connection link =
+            connect(this, SIGNAL(sigRenewSession()), entry.handler, SLOT(slotRenewSession()));
+        emit sigRenewSession();
+        disconnect(link);
         return;
     }
 }

@@ -116,6 +116,13 @@ void EventHandler::slotHeartBeat()
     emitStateChangeWithTranslatedState(result);
 }
 
+void EventHandler::slotRenewSession()
+{
+    reportState(HANDLER_STATE_BUSY);
+    const int result = m_remote_helper->renewSession();
+    emitStateChangeWithTranslatedState(result);
+}
+
 void EventHandler::slotSendClosePeer()
 {
     m_watch->disarm();

@@ -50,6 +50,11 @@ PeerMonitor::PeerMonitor(QObject* parent) : QObject(parent), m_closing_all(false
     connect(hub, &GlobalConnecter::sigClosePeerDone, this, &PeerMonitor::slotClosePeerDone);
     connect(hub, &GlobalConnecter::sigSiteDisconnected, this, &PeerMonitor::slotSiteDisconnected);
     connect(hub, &GlobalConnecter::sigResumeDisconnectedJobs, this, &PeerMonitor::slotResumeDisconnectedJobs);
+    connect(hub, &GlobalConnecter::sigRenewSession, this, &PeerMonitor::slotRenewSession);
+    // Asked on the engine's thread, which must not wait for a login: the
+    // hub's signal queues the ask to this monitor's thread.
+    ClientCoreManager::getEngineFront()->setSessionRenewer(
+        [](uint64_t peer_id) { emit GlobalConnecter::getInstance()->sigRenewSession(peer_id); });
 
     connect(this, &PeerMonitor::sigConnectSiteDone, hub, &GlobalConnecter::sigConnectSiteDone);
     connect(this, &PeerMonitor::sigRemoveSiteDone, hub, &GlobalConnecter::sigRemoveSiteDone);
@@ -63,6 +68,7 @@ PeerMonitor::PeerMonitor(QObject* parent) : QObject(parent), m_closing_all(false
 
 PeerMonitor::~PeerMonitor()
 {
+    ClientCoreManager::getEngineFront()->setSessionRenewer(nullptr);
     // The channels are children, but deleting them here keeps the order
     // explicit: each stops and joins its workers.
     for (auto& entry : m_channels)
@@ -355,6 +361,19 @@ void PeerMonitor::slotDisconnectAllPeers()
         peers.push_back(entry.first);
     for (uint64_t peer : peers)
         reportSiteDisconnected(peer, true);
+}
+
+void PeerMonitor::slotRenewSession(uint64_t peer_id)
+{
+    ControlChannel* live = channel(peer_id);
+    if (!live || live->state() != ControlChannel::CONTROL_CHANNEL_AUTH_SUCCESS) {
+        // Logging in again or going: that login brings its own session.
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] peer-monitor(%d): no new session made for peer %llu: its site is not logged in\n",
+               static_cast<unsigned long long>(peer_id));
+        return;
+    }
+    live->renewSession();
 }
 
 void PeerMonitor::slotResumeDisconnectedJobs(uint64_t peer_id)

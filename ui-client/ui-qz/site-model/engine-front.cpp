@@ -1,5 +1,7 @@
 #include "engine-front.h"
 
+#include <map>
+
 #include "kavelin/error-code.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/task-lifecycle.h"
@@ -105,19 +107,46 @@ ResumeFilter engineFilter(const TaskPage& page)
     return filter;
 }
 
-void viewsOf(const std::vector<ResumeInfo>& infos, std::vector<TaskView>& tasks)
+TaskView::Wait viewWait(PeerWait wait)
+{
+    switch (wait) {
+    case PeerWait::CONNECTING:
+        return TaskView::TV_WAIT_CONNECTING;
+    case PeerWait::UNREACHABLE:
+        return TaskView::TV_WAIT_UNREACHABLE;
+    case PeerWait::NEW_SESSION:
+        return TaskView::TV_WAIT_NEW_SESSION;
+    case PeerWait::NONE:
+    default:
+        return TaskView::TV_WAIT_TURN;
+    }
+}
+
+// The views of the tasks; a waiting one says what its peer's link makes it
+// wait for (each peer asked once).
+void viewsOf(VardoCoreManager* store, const std::vector<ResumeInfo>& infos, std::vector<TaskView>& tasks)
 {
     tasks.clear();
     tasks.reserve(infos.size());
-    for (const ResumeInfo& info : infos)
-        tasks.push_back(TaskView::of(info));
+    std::map<uint64_t, TaskView::Wait> waits;
+    for (const ResumeInfo& info : infos) {
+        TaskView::Wait wait = TaskView::TV_WAIT_TURN;
+        if (info.local_state == ResumeInfo::RI_WAITING) {
+            auto known = waits.find(info.peer_id);
+            if (known == waits.end())
+                known = waits.emplace(info.peer_id, viewWait(store->getPeerWait(info.peer_id))).first;
+            wait = known->second;
+        }
+        tasks.push_back(TaskView::of(info, wait));
+    }
 }
 
 }  // namespace
 
-TaskView TaskView::of(const ResumeInfo& task)
+TaskView TaskView::of(const ResumeInfo& task, Wait wait)
 {
     Fields fields;
+    fields.wait = wait;
     fields.resume_id = task.resume_id;
     fields.peer_id = task.peer_id;
     fields.download = task.command == C_PULL;
@@ -137,6 +166,21 @@ TaskView TaskView::of(const ResumeInfo& task)
     fields.finish_time = task.finish_time;
     fields.elapsed_time = task.elapsed_time;
     return TaskView(fields);
+}
+
+int taskWaitTextId(TaskView::Wait wait)
+{
+    switch (wait) {
+    case TaskView::TV_WAIT_CONNECTING:
+        return StrTable::status_waiting_connecting;
+    case TaskView::TV_WAIT_UNREACHABLE:
+        return StrTable::status_waiting_unreachable;
+    case TaskView::TV_WAIT_NEW_SESSION:
+        return StrTable::status_waiting_new_session;
+    case TaskView::TV_WAIT_TURN:
+    default:
+        return -1;
+    }
 }
 
 int taskErrorTextId(int32_t error)
@@ -191,7 +235,7 @@ TaskTotals EngineFront::page(const TaskPage& page, std::vector<TaskView>& tasks)
     std::vector<ResumeInfo> infos;
     TaskTotals totals;
     m_store->getInfos(engineFilter(page), infos, totals.total, totals.download_speed, totals.upload_speed);
-    viewsOf(infos, tasks);
+    viewsOf(m_store, infos, tasks);
     return totals;
 }
 
@@ -223,7 +267,11 @@ void EngineFront::takeDone(std::vector<TaskView>& tasks)
 {
     std::vector<ResumeInfo> done;
     m_store->consumeDoneTasks(done);
-    viewsOf(done, tasks);
+    // Done tasks wait for nothing.
+    tasks.clear();
+    tasks.reserve(done.size());
+    for (const ResumeInfo& info : done)
+        tasks.push_back(TaskView::of(info));
 }
 
 bool EngineFront::nextPeerId(uint64_t& peer_id)
@@ -303,4 +351,17 @@ void EngineFront::debugStore(PObject& out)
 void EngineFront::debugService(PObject& out)
 {
     m_service->debugTransferService(out);
+}
+
+void EngineFront::setSessionRenewer(std::function<void(uint64_t peer_id)> renewer)
+{
+    m_service->setSessionRenewer(std::move(renewer));
+}
+
+bool EngineFront::renewSession(uint64_t peer_id, uint64_t seed)
+{
+    if (!m_store->renewPeerSession(peer_id, seed))
+        return false;
+    m_service->notifyNew(peer_id);
+    return true;
 }

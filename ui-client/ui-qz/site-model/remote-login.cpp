@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client-core-manager.h"
+#include "engine-front.h"
 #include "db-util.h"
 #include "domain-resolver.h"
 #include "kavelin/vardo-core-manager.h"
@@ -180,4 +181,51 @@ int RemoteSiteHelper::firstLogin(const SiteInfo& info)
         return -1;
     writeSiteLogRow(info, LOG_LOGIN, {});
     return 0;
+}
+
+int RemoteSiteHelper::renewSession()
+{
+    SiteInfo info;
+    if (!SiteInfoManager::getInstance()->getSiteInfoByPeerId(m_peer_id, info)) {
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] remote-login(%d): Cannot find peer_id %llu in SiteInfoManager\n",
+               static_cast<unsigned long long>(m_peer_id));
+        return ProtoUI::ERROR_CHANNEL_IO;
+    }
+    // Without the seed: the server is to begin a new session, not to go on
+    // with the one whose seeds it no longer holds. On the address the
+    // site's login found.
+    m_connection->Clear();
+    m_connection->SetAbortFlag(m_abort_flag);
+    configure(info);
+    uint64_t seed = 0;
+    if (m_connection->Auth(seed, false) < 0) {
+        // Named in the log; the engine asks again after a while, and the
+        // site is lost as before if its data connections never work again.
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] remote-login(%d): a new session for peer %llu could not be made: %s\n",
+               static_cast<unsigned long long>(m_peer_id), m_connection->GetLastErrorMessage());
+        return ProtoUI::ERROR_CHANNEL_IO;
+    }
+    if (seed == 0 || seed == info.peer_seed) {
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] remote-login(%d): a new session for peer %llu could not be made: the server handed back "
+               L"%s\n",
+               static_cast<unsigned long long>(m_peer_id), seed == 0 ? "the seed 0" : "the session it had lost");
+        return ProtoUI::ERROR_CHANNEL_IO;
+    }
+    if (!ClientCoreManager::getEngineFront()->renewSession(m_peer_id, seed)) {
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] remote-login(%d): a new session for peer %llu could not be made: the engine no longer "
+               L"holds the peer\n",
+               static_cast<unsigned long long>(m_peer_id));
+        return ProtoUI::ERROR_CHANNEL_IO;
+    }
+    m_connection->SetTimeout(kSessionTimeout);
+    // Later workers of the site log in with the new seed.
+    storeSiteInfo(m_peer_id, [seed](SiteInfo& record) { record.peer_seed = seed; });
+    QM_LOG(Logger::L_INFO, kComponent,
+           L"[INFO] remote-login(%d): peer %llu has a new session: the server had lost the former one\n",
+           static_cast<unsigned long long>(m_peer_id));
+    return ProtoUI::ERROR_OK;
 }

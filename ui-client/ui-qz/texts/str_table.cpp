@@ -357,6 +357,14 @@ void fill()
     // server lost its session (a restart): what was sent before is gone.
     set(status_started_again, "status_started_again",
         QT_TRANSLATE_NOOP("global", "started again: the server restarted"));
+    // On the row of a task that waits for the server's link rather than for
+    // its turn: why, so a held or lost link does not read as a plain wait.
+    set(status_waiting_connecting, "status_waiting_connecting",
+        QT_TRANSLATE_NOOP("global", "Waiting: connecting to the server"));
+    set(status_waiting_unreachable, "status_waiting_unreachable",
+        QT_TRANSLATE_NOOP("global", "Waiting: the server cannot be reached; trying again"));
+    set(status_waiting_new_session, "status_waiting_new_session",
+        QT_TRANSLATE_NOOP("global", "Waiting: making a new session with the server"));
 }
 
 }  // namespace

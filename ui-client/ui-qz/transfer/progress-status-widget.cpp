@@ -90,7 +90,17 @@ void ProgressStatusWidget::setTaskInfo(const TaskView& task)
                         (task.asked() == TaskView::TV_ASKED_NONE && task.state() == TaskView::TV_PAUSED);
     const bool got_somewhere = task.progress() > 0 || task.startedAgain();
     const QString again = task.startedAgain() ? StrTable::LoadStr(StrTable::status_started_again) : QString();
+    // A task held by its server's link says why; one waiting its turn
+    // says only that it waits.
+    const int wait_text = taskWaitTextId(task.waitsFor());
+    const QString waits_for = wait_text >= 0 ? StrTable::LoadStr(wait_text) : QString();
     if (task.isRunning() || (waiting && got_somewhere)) {
+        if (waiting && !waits_for.isEmpty()) {
+            showBar(task, waits_for, QString());
+            if (!again.isEmpty())
+                m_bar_note->setToolTip(waits_for + QLatin1Char('\n') + again);
+            return;
+        }
         showBar(task, again, QString());
         return;
     }
@@ -119,7 +129,7 @@ void ProgressStatusWidget::setTaskInfo(const TaskView& task)
             status = QStringLiteral("paused");
             break;
         case TaskView::TV_WAITING:
-            setMessage(StrTable::LoadStr(StrTable::status_waiting));
+            setMessage(waits_for.isEmpty() ? StrTable::LoadStr(StrTable::status_waiting) : waits_for);
             break;
         // A task that ended failed says so as an error does.
         case TaskView::TV_FAILED:

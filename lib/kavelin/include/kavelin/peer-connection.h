@@ -14,7 +14,9 @@
 #include "kavelin/error-code.h"
 #include "kavelin/rate-controller.h"
 #include "kavelin/read-wait.h"
+#include "kavelin/peer-wait.h"
 #include "kavelin/resume-info.h"
+#include "kavelin/session-renewal.h"
 #include "kavelin/task-watchdog.h"
 #include "kavelin/transfer-types.h"
 #include "protocol/pobject.h"
@@ -227,6 +229,13 @@ private:
     // A working link: attempts go at once again, and the tasks the failed
     // rounds cut off wait for a connection again.
     void noteConnectSuccess();
+    // Client side: asks for a new session when the other end closes on
+    // every seed of this one (see SessionRenewal), and opens connections at
+    // once when a new one began.
+    void considerSessionRenewal();
+    // Client side: tells the task store why the peer's waiting tasks wait
+    // (see PeerWait), when that changed.
+    void publishWait(const PeerStatus& status);
     void touch() { m_last_read_time = seconds(); }
     // The clock in whole seconds, the unit of every wait of the peer.
     uint32_t seconds() const { return static_cast<uint32_t>(m_clock.nowMs() / 1000); }
@@ -276,4 +285,8 @@ private:
     uint32_t m_next_connect_time = 0;
     // Rounds of attempts in a row that failed short of a working link.
     uint32_t m_failed_rounds = 0;
+    SessionRenewal m_renewal;
+    // A new session was asked for and none came since, nor an answer.
+    bool m_renewal_asked = false;
+    PeerWait m_published_wait = PeerWait::NONE;
 };

@@ -88,6 +88,8 @@ public:
     bool taskIsBeingSent(uint64_t peer_id, token_t token) override;
     bool taskIsBeingReceived(uint64_t peer_id, token_t token) override;
     FileFinisher* getFileFinisher() override;
+    // The peer asks for a new session (TransferServiceImpl::askSessionRenewal).
+    bool askSessionRenewal(uint64_t peer_id);
 
 private:
     TransferServiceImpl* m_service_impl;

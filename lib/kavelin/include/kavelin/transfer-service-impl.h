@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -133,6 +135,14 @@ public:
     // From any thread; 0: each connection's default.
     void setHandshakeTimeoutMs(uint32_t ms) { m_handshake_timeout_ms = ms; }
     size_t countWildTransfers() const { return wild_transfers.size(); }
+    // Who logs in anew for a peer whose seeds the other end no longer holds
+    // (see SessionRenewal); any thread. Called on the service thread, it
+    // must not block: it starts the login elsewhere, whose new seed comes
+    // back through VardoCoreManager::renewPeerSession. Empty: none.
+    typedef std::function<void(uint64_t peer_id)> SessionRenewer;
+    void setSessionRenewer(SessionRenewer renewer);
+    // Asks the renewer; false when there is none.
+    bool askSessionRenewal(uint64_t peer_id);
 
     // Event callbacks.
     static void event_handle_timer(int fd, short events, void* arg);
@@ -141,6 +151,9 @@ public:
     static void event_handle_wake(int fd, short events, void* arg);
 
 private:
+    std::mutex m_renewer_lock;
+    SessionRenewer m_session_renewer;  // guarded by m_renewer_lock
+
     // Accepts the command connections waiting in the listener's queue (a
     // bounded number per call); each command is served by its own events.
     void serveControlConnections();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "kavelin/engine-clock.h"
 #include "kavelin/transfer-types.h"
@@ -44,6 +45,9 @@ public:
     // its handshake before it is given up (0: the default, 30 s). Any thread;
     // peers added later and every peer at its next tick take it.
     void setHandshakeTimeoutMs(uint32_t ms);
+    // Who logs in anew for a peer whose seeds the server no longer holds
+    // (TransferServiceImpl::setSessionRenewer). Any thread.
+    void setSessionRenewer(std::function<void(uint64_t peer_id)> renewer);
 
     // Senders to a given control port; 0 or -1. How long a sender keeps
     // trying and waits for the engine's word is read from clock: the

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "kavelin/engine-clock.h"
+#include "kavelin/peer-wait.h"
 #include "kavelin/resume-info.h"
+#include "kavelin/session-renewal.h"
 #include "kavelin/task-index.h"
 #include "kavelin/task-list.h"
 #include "kavelin/task-update.h"
@@ -77,6 +79,12 @@ struct PeerSeedInfo {
     uint64_t takes_while_stuck = 0;      // takes since a round's worth failed unanswered
     uint64_t failures_since_answer = 0;  // sent seeds that ended unanswered since the last answer
     uint64_t answered_reach = 0;         // one past the furthest seed answered
+    // Sent seeds the other end closed on before answering, since its last
+    // answer: when it closes on every one it no longer holds the session
+    // (see SessionRenewal).
+    uint64_t refused_since_answer = 0;
+    // Which of the store's sessions this is: each new peer seed begins one.
+    uint64_t session = 0;
 };
 
 // A transfer seed's window of spare tokens.
@@ -190,6 +198,17 @@ public:
     // Drops the peer's seeds and tokens and clears its tasks for a fresh start.
     bool resetPeer(uint64_t peer_id);
     bool updateDisconnectedInfo(uint64_t peer_id);
+    // The peer's session as far as its seeds tell; false when it has none.
+    bool getPeerSession(uint64_t peer_id, PeerSession& session) const;
+    // A new session with the other end replaces the peer's current one
+    // (whose seeds it no longer holds), in one step: the peer is reset, takes
+    // the new seed, and its tasks cut off wait again. False, and nothing
+    // changes, for seed 0, the current seed, or a peer without seeds.
+    bool renewPeerSession(uint64_t peer_id, uint64_t seed);
+    // Why the peer's waiting tasks wait (the peer's own word, see PeerWait);
+    // NONE for a peer that said nothing.
+    void setPeerWait(uint64_t peer_id, PeerWait wait);
+    PeerWait getPeerWait(uint64_t peer_id) const;
 
     // The task list.
     // Resume id 0 adds the task (the new id is written back); otherwise
@@ -316,6 +335,8 @@ private:
     std::unordered_map<uint64_t, ResumeInfoIterator> m_resume_id_index;
     FinishedTaskList m_done_tasks;
     std::vector<uint64_t> m_disconnected_peers;
+    uint64_t m_sessions_begun = 0;
+    std::map<uint64_t, PeerWait> m_peer_waits;  // NONE is not kept
 
     TaskIndex m_task_index;
     // The system's until the front hands the engine's on.

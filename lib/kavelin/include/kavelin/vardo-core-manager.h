@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "kavelin/engine-clock.h"
+#include "kavelin/peer-wait.h"
 #include "kavelin/resume-info.h"
+#include "kavelin/session-renewal.h"
 #include "kavelin/task-update.h"
 #include "kavelin/token-info.h"
 
@@ -52,6 +54,16 @@ public:
     bool removePeer(uint64_t peer_id);
     bool updateDisconnectedInfo(uint64_t peer_id);
     bool resetPeer(uint64_t peer_id);
+    // The peer's session as its seeds tell it (see the store); false when
+    // it has no seeds.
+    bool getPeerSession(uint64_t peer_id, PeerSession& session);
+    // A new session's seed replaces one the other end no longer holds (see
+    // the store).
+    bool renewPeerSession(uint64_t peer_id, uint64_t seed);
+    // Why the peer's waiting tasks wait: the peer's data connections say
+    // it, the task views read it.
+    void setPeerWait(uint64_t peer_id, PeerWait wait);
+    PeerWait getPeerWait(uint64_t peer_id);
     bool takeTransferSeed(uint64_t peer_id, uint64_t& transfer_seed);
     bool findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t& peer_id);
     // The use request carrying the seed went out whole.

@@ -51,6 +51,9 @@ public:
     // (a lost server then ends in sigSiteDisconnected at once); busy workers
     // learn it from their own requests.
     void checkServerNow();
+    // The engine found that the server lost the site's session: an idle
+    // worker logs in for a new one, now or as soon as one is idle.
+    void renewSession();
     // Asks the server to close the peer; ends in sigClosePeerDone.
     void closePeer();
 
@@ -66,6 +69,7 @@ signals:
     void sigSiteDisconnected(uint64_t peer_id, bool should_reconnect);
     void sigHandleEvent(uint id);
     void sigHeartBeat();
+    void sigRenewSession();
     void sigSendClosePeer();
     void sigClosePeerDone(uint64_t peer_id);
 
@@ -88,6 +92,8 @@ private:
     void armQueueRetry();
     // The heartbeat through one idle worker, marked busy meanwhile.
     void heartBeatThrough(ControlChannelThread& entry);
+    // Hands a wanted renewal to an idle worker, marked busy meanwhile.
+    void renewIfWanted();
 
     uint64_t m_peer_id;
     std::vector<ControlChannelThread> m_handlers;  // oldest first
@@ -96,4 +102,5 @@ private:
     std::array<std::vector<ControlChannelThread>, HANDLER_STATE_MAX> m_cct;
     int64_t m_last_connected_ms;  // monotonic; 0 = never had a live worker
     int m_abort_flag;             // see abort-flag.h
+    bool m_renewal_wanted = false;  // a new session is to be made by the next idle worker
 };

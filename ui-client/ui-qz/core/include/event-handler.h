@@ -78,6 +78,8 @@ signals:
 public slots:
     void slotHandleEvent(unsigned int id);
     void slotHeartBeat();
+    // A new session in place of one the server lost (see RemoteSiteHelper::renewSession).
+    void slotRenewSession();
     void slotSendClosePeer();
     // Watches the idle connection for the server's end (worker thread).
     void slotWatchConnection();

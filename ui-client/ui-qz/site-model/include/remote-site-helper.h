@@ -24,6 +24,12 @@ public:
     // site, with its seed afterwards. 0 or -1; details in the site record.
     int auth();
     int heartBeat();
+    // The engine found that the server no longer holds the site's session
+    // (it closes on every data connection's seed): a login with the
+    // password on a connection of its own gives a new session, whose seed
+    // the engine and the site record take. 0, or the client's error
+    // (ERROR_CHANNEL_IO whenever this worker's connection is gone).
+    int renewSession();
     // The logged-in connection's socket; -1 when there is none to watch.
     int connectionHandle() const;
     int closePeer();

@@ -26,6 +26,14 @@ public:
         TV_ASKED_CLEAR = 3,
     };
 
+    // What a waiting task waits for.
+    enum Wait {
+        TV_WAIT_TURN = 0,         // a free slot: the link to its server works
+        TV_WAIT_CONNECTING = 1,   // data connections are being made (a handshake unanswered)
+        TV_WAIT_UNREACHABLE = 2,  // data connections failed; the engine tries again after a while
+        TV_WAIT_NEW_SESSION = 3,  // the server lost the session; a new one is being made
+    };
+
     // The view's content, as the engine access or a test fills it.
     struct Fields {
         uint64_t resume_id = 0;
@@ -46,12 +54,14 @@ public:
         uint64_t start_time = 0;   // milliseconds since 1970
         uint64_t finish_time = 0;  // milliseconds since 1970
         uint64_t elapsed_time = 0;  // milliseconds spent running
+        Wait wait = TV_WAIT_TURN;   // read only while it waits
     };
 
     TaskView() = default;
     explicit TaskView(const Fields& fields) : m_fields(fields) {}
-    // The view of the engine's record.
-    static TaskView of(const ResumeInfo& task);
+    // The view of the engine's record; wait: what its peer's link makes a
+    // waiting task wait for.
+    static TaskView of(const ResumeInfo& task, Wait wait = TV_WAIT_TURN);
 
     uint64_t resumeId() const { return m_fields.resume_id; }
     uint64_t peerId() const { return m_fields.peer_id; }
@@ -71,6 +81,11 @@ public:
     uint64_t startTime() const { return m_fields.start_time; }
     uint64_t finishTime() const { return m_fields.finish_time; }
     uint64_t elapsedTime() const { return m_fields.elapsed_time; }
+    // What it waits for; TV_WAIT_TURN unless it waits with no action of the user pending.
+    Wait waitsFor() const
+    {
+        return m_fields.asked == TV_ASKED_NONE && m_fields.state == TV_WAITING ? m_fields.wait : TV_WAIT_TURN;
+    }
     // Running, with no action of the user pending.
     bool isRunning() const { return m_fields.asked == TV_ASKED_NONE && m_fields.state == TV_RUNNING; }
 
@@ -81,3 +96,6 @@ private:
 // The string table's id of the reason for the engine's failure code, or -1
 // for a code without a reason of its own.
 int taskErrorTextId(int32_t error);
+// The string table's id of what a waiting task waits for, or -1 for its
+// plain turn.
+int taskWaitTextId(TaskView::Wait wait);

@@ -246,11 +246,14 @@ enum StringID {
   log_searching = 236,
   error_login_address = 237,
   status_started_again = 238,
+  status_waiting_connecting = 239,
+  status_waiting_unreachable = 240,
+  status_waiting_new_session = 241,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 238;
+constexpr int kLastStrID = 241;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when

@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>已重新开始：服务器已重启</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>等待中：正在连接服务器</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>等待中：无法连接服务器，正在重试</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>等待中：正在与服务器建立新会话</translation>
+        </message>
     </context>
 </TS>

@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>已重新開始：伺服器已重新啟動</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>等待中：正在連線到伺服器</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>等待中：無法連線到伺服器，正在重試</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>等待中：正在與伺服器建立新工作階段</translation>
+        </message>
     </context>
 </TS>

@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>zahájeno znovu: server byl restartován</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>Čeká: připojování k serveru</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>Čeká: server není dostupný, zkouší se znovu</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>Čeká: navazuje se nová relace se serverem</translation>
+        </message>
     </context>
 </TS>

@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>startet forfra: serveren blev genstartet</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>Venter: forbinder til serveren</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>Venter: serveren kan ikke nås, prøver igen</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>Venter: opretter en ny session med serveren</translation>
+        </message>
     </context>
 </TS>

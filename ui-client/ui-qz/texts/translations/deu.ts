@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>neu begonnen: der Server wurde neu gestartet</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>Wartend: Verbindung zum Server wird hergestellt</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>Wartend: Server nicht erreichbar, neuer Versuch folgt</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>Wartend: neue Sitzung mit dem Server wird aufgebaut</translation>
+        </message>
     </context>
 </TS>

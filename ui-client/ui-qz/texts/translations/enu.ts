@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation type="unfinished"/>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation type="unfinished"/>
+        </message>
     </context>
 </TS>

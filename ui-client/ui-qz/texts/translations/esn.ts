@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>iniciado de nuevo: el servidor se reinició</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>En espera: conectando con el servidor</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>En espera: no se puede acceder al servidor; se vuelve a intentar</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>En espera: creando una nueva sesión con el servidor</translation>
+        </message>
     </context>
 </TS>

@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>recommencé : le serveur a redémarré</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>En attente : connexion au serveur</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>En attente : serveur injoignable, nouvel essai en cours</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>En attente : ouverture d&apos;une nouvelle session avec le serveur</translation>
+        </message>
     </context>
 </TS>

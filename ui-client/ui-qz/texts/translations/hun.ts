@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>újrakezdve: a kiszolgáló újraindult</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>Várakozik: kapcsolódás a kiszolgálóhoz</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>Várakozik: a kiszolgáló nem érhető el, újrapróbálkozás</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>Várakozik: új munkamenet létrehozása a kiszolgálóval</translation>
+        </message>
     </context>
 </TS>

@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>ricominciato: il server è stato riavviato</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>In attesa: connessione al server</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>In attesa: server non raggiungibile, nuovo tentativo</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>In attesa: creazione di una nuova sessione con il server</translation>
+        </message>
     </context>
 </TS>

@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>最初からやり直し：サーバーが再起動しました</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>待機中：サーバーに接続しています</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>待機中：サーバーに接続できません。再試行しています</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>待機中：サーバーとの新しいセッションを作成しています</translation>
+        </message>
     </context>
 </TS>

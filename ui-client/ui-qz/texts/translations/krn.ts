@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>다시 시작됨: 서버가 다시 시작되었습니다</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>대기 중: 서버에 연결하는 중</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>대기 중: 서버에 연결할 수 없어 다시 시도하는 중</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>대기 중: 서버와 새 세션을 만드는 중</translation>
+        </message>
     </context>
 </TS>

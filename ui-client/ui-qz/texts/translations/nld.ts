@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>opnieuw begonnen: de server is opnieuw gestart</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>Wachten: verbinden met de server</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>Wachten: de server is niet bereikbaar, opnieuw proberen</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>Wachten: nieuwe sessie met de server wordt gemaakt</translation>
+        </message>
     </context>
 </TS>

@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>startet på nytt: serveren ble startet på nytt</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>Venter: kobler til serveren</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>Venter: serveren kan ikke nås, prøver igjen</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>Venter: oppretter en ny økt med serveren</translation>
+        </message>
     </context>
 </TS>

@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>rozpoczęto od nowa: serwer został ponownie uruchomiony</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>Oczekiwanie: łączenie z serwerem</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>Oczekiwanie: serwer jest nieosiągalny, ponowna próba</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>Oczekiwanie: tworzenie nowej sesji z serwerem</translation>
+        </message>
     </context>
 </TS>

@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>reiniciado do zero: o servidor foi reiniciado</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>Aguardando: conectando ao servidor</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>Aguardando: não é possível acessar o servidor; tentando novamente</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>Aguardando: criando uma nova sessão com o servidor</translation>
+        </message>
     </context>
 </TS>

@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>recomeçado do início: o servidor foi reiniciado</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>Em espera: a ligar ao servidor</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>Em espera: o servidor não está acessível; a tentar novamente</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>Em espera: a criar uma nova sessão com o servidor</translation>
+        </message>
     </context>
 </TS>

@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>начато заново: сервер был перезапущен</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>Ожидание: подключение к серверу</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>Ожидание: сервер недоступен, повторная попытка</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>Ожидание: создание нового сеанса с сервером</translation>
+        </message>
     </context>
 </TS>

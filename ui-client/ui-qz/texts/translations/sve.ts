@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>startades om: servern startades om</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>Väntar: ansluter till servern</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>Väntar: servern kan inte nås, försöker igen</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>Väntar: skapar en ny session med servern</translation>
+        </message>
     </context>
 </TS>

@@ -990,5 +990,17 @@
             <source>started again: the server restarted</source>
             <translation>baştan başlatıldı: sunucu yeniden başlatıldı</translation>
         </message>
+        <message>
+            <source>Waiting: connecting to the server</source>
+            <translation>Bekliyor: sunucuya bağlanılıyor</translation>
+        </message>
+        <message>
+            <source>Waiting: the server cannot be reached; trying again</source>
+            <translation>Bekliyor: sunucuya ulaşılamıyor, yeniden deneniyor</translation>
+        </message>
+        <message>
+            <source>Waiting: making a new session with the server</source>
+            <translation>Bekliyor: sunucuyla yeni bir oturum oluşturuluyor</translation>
+        </message>
     </context>
 </TS>

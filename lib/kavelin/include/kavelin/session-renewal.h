@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+// What the task store knows of a peer's current session with the other end.
+struct PeerSession {
+    // Which session of the store's it is; 0: the peer has no seeds.
+    uint64_t session = 0;
+    // Transfer seeds of the session the other end answered.
+    uint64_t answered = 0;
+    // Sent seeds it closed on before answering, since its last answer.
+    uint64_t refused_since_answer = 0;
+};
+
+// When a peer asks for a new session. Two ends share a session seed from
+// which both draw the same transfer seeds; when the other end closes on
+// every seed this end presents (it lost the session, or the two fell out of
+// step), no data connection can work again until both draw from a new seed,
+// which only a login over the control channel gives. The peer asks its
+// owner for that login rather than wait for the user's. Asks are bounded: a
+// back-off between them, and none after kMostAsksUnanswered sessions in a
+// row that the other end never answered, until it answers one.
+class SessionRenewal {
+public:
+    // A round of a connection of each use. A proxy that closes while its
+    // server is away looks the same; the waits bound what it costs.
+    static constexpr uint64_t kRefusalsBeforeAsking = 3;
+    // Between asks: doubled after each up to the cap. An answer does not
+    // shorten them (a proxy's outage with moments of link answers some
+    // seeds between its closes); a quiet stretch this long does.
+    static constexpr uint32_t kFirstWaitSeconds = 10;
+    static constexpr uint32_t kMaxWaitSeconds = 120;
+    static constexpr uint32_t kQuietSeconds = 120;
+    static constexpr uint32_t kMostAsksUnanswered = 4;
+
+    // Looks at the peer's session at now (seconds of the peer's clock).
+    // True when a new session is to be asked for now; the caller asks and
+    // then calls asked().
+    bool due(const PeerSession& session, uint32_t now);
+    void asked(uint32_t now);
+    // A session other than the one last seen began since the last look
+    // (a renewal or a login): true once per new session.
+    bool takeNewSession()
+    {
+        const bool began = m_new_session;
+        m_new_session = false;
+        return began;
+    }
+    // Asks made since the other end last answered.
+    uint32_t asksUnanswered() const { return m_asks; }
+
+private:
+    uint64_t m_session = 0;         // the session last seen
+    uint64_t m_answered = 0;        // its answered seeds at the last look
+    bool m_new_session = false;
+    uint32_t m_asks = 0;
+    uint32_t m_wait = 0;            // seconds from the last ask to the next
+    uint32_t m_next_ask = 0;
+    uint32_t m_last_ask = 0;
+    bool m_gave_up_logged = false;
+};

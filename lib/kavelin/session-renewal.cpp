@@ -1,0 +1,56 @@
+// When a peer whose seeds the other end no longer holds asks for a new session.
+#include "kavelin/session-renewal.h"
+
+#include <algorithm>
+
+#include "log.h"
+
+namespace {
+
+const char kComponent[] = "transfer_service_impl_debug";
+
+} // namespace
+
+bool SessionRenewal::due(const PeerSession& session, uint32_t now)
+{
+    if (session.session != m_session) {
+        // A renewal, or the user's login; not the first look.
+        m_new_session = m_session != 0 && session.session != 0;
+        m_session = session.session;
+        m_answered = 0;
+    }
+    if (session.session == 0)
+        return false;
+    if (session.answered != m_answered) {
+        // The other end holds this session: the count of asks starts over.
+        m_answered = session.answered;
+        m_asks = 0;
+        m_gave_up_logged = false;
+    }
+    if (m_wait > 0 && session.refused_since_answer == 0 && now >= m_last_ask + kQuietSeconds) {
+        m_wait = 0;
+        m_next_ask = 0;
+    }
+    // A renewal that failed (the control channel broke too, the password
+    // changed) is asked again after the wait, in the same session.
+    if (session.refused_since_answer < kRefusalsBeforeAsking || now < m_next_ask)
+        return false;
+    if (m_asks >= kMostAsksUnanswered) {
+        if (!m_gave_up_logged)
+            QM_LOG(Logger::L_ERR, kComponent,
+                   L"[ERROR] session-renewal(%d): %u new sessions asked for in a row and none answered: no more "
+                   L"are asked for until a data connection works or the user logs in again\n",
+                   m_asks);
+        m_gave_up_logged = true;
+        return false;
+    }
+    return true;
+}
+
+void SessionRenewal::asked(uint32_t now)
+{
+    ++m_asks;
+    m_wait = m_wait == 0 ? kFirstWaitSeconds : std::min(kMaxWaitSeconds, 2 * m_wait);
+    m_next_ask = now + m_wait;
+    m_last_ask = now;
+}
