@@ -359,6 +359,7 @@ TEST_F(WaitReason, FollowsThePeersLink)
 {
     ASSERT_TRUE(started);
     ASSERT_TRUE(tickUntilReady(20));
+    tick();
     EXPECT_EQ(manager.getPeerWait(kPeer), PeerWait::NONE);
 
     // An outage that resets every connection: out of reach at every tick
