@@ -198,80 +198,10 @@ void PeerConnection::adjustTransfers()
     // The connections it ends are swept below.
     if (m_side == TRANSFER_SIDE_CLIENT)
         watchTasks();
-    size_t failed_attempts = 0;
-    size_t dropped_after_set_up = 0;
-    bool changed_on_the_way = false;
-    bool proven = false;
-    const std::unordered_set<const TcpTransfer*> retired = retireFormerSessions();
-    for (auto it = m_tcp_transfers.begin(); it != m_tcp_transfers.end();) {
-        TcpTransfer* transfer = *it;
-        if (!transfer->isAborted()) {
-            if (!transfer->getHelper()) {
-                transfer->abort();
-            } else if (m_side == TRANSFER_SIDE_CLIENT && (transfer->isEncrypted() != m_encrypted ||
-                                                          transfer->isCompressed() != m_compressed)) {
-                transfer->abortTransfer();
-            }
-        }
-        if (!transfer->isAborted()) {
-            proven = proven || transfer->hasProvenLink();
-            ++it;
-            continue;
-        }
-        if (transfer->getLastError() == ProjectVardo::ERR_SSL_CHANGED) {
-            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] peer-connection(%d): Detect ssl changed\n");
-            m_ssl_changed = true;
-        }
-        // Connections of old settings or of a former session were ended by
-        // this end, not the link.
-        const bool current = transfer->isEncrypted() == m_encrypted && transfer->isCompressed() == m_compressed &&
-                             retired.count(transfer) == 0;
-        if (transfer->hasProvenLink())
-            proven = true;
-        else if (m_side == TRANSFER_SIDE_CLIENT && current) {
-            ++failed_attempts;
-            if (transfer->endedUnheardAfterSetUp())
-                ++dropped_after_set_up;
-        }
-        changed_on_the_way =
-            changed_on_the_way || transfer->getLastError() == ProjectVardo::ERR_HANDSHAKE_CHANGED;
-        it = m_tcp_transfers.erase(it);
-        m_activity.erase(transfer);
-        delete transfer;
-    }
+    const ConnectRound round = sweepEndedTransfers(retireFormerSessions());
     if (m_ssl_changed)
         return;
-    // Unlike a peer out of reach, a handshake changed on the way is someone
-    // on the link: the waiting tasks spend their retry budget on it (first,
-    // so that a task gives up on it rather than shows a peer cut off).
-    if (changed_on_the_way)
-        spendRetriesOfWaitingTasks("the data connection's handshake was changed on the way",
-                                   ProjectVardo::ERR_HANDSHAKE_CHANGED);
-    // A round whose every failed connection the server answered, agreed to
-    // and then dropped unheard meets no peer out of reach: its layers were
-    // changed on the way where only the server could see it, and a
-    // connection of the round that merely stayed up proves nothing of that.
-    // Otherwise a connection that worked proves the link: the others of its
-    // round failed on their seeds (one the other end no longer held), and
-    // their use is tried again at once rather than after a back-off.
-    const bool dropped_round = failed_attempts > 0 && dropped_after_set_up == failed_attempts;
-    if (dropped_round && !changed_on_the_way)
-        // This end read nothing wrong: the other end met bytes in a layer
-        // it did not agree to, and only the layers this end agreed to are
-        // known here.
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] peer-connection(%d): peer %llu: %d data connection(s) dropped unheard right after a "
-               L"handshake that agreed to TLS %s and LZ4 %s: the TLS or LZ4 layer was changed on the way\n",
-               static_cast<unsigned long long>(m_peer_id), static_cast<int>(failed_attempts),
-               m_encrypted ? "on" : "off", m_compressed ? "on" : "off");
-    const bool changed_round = changed_on_the_way || dropped_round;
-    if (failed_attempts > 0 && changed_round)
-        noteConnectFailure(failed_attempts, true);
-    else if (proven)
-        noteConnectSuccess();
-    else if (failed_attempts > 0)
-        noteConnectFailure(failed_attempts, false);
-
+    noteConnectRound(round);
     considerSessionRenewal();
 
     PeerStatus status;
@@ -284,6 +214,83 @@ void PeerConnection::adjustTransfers()
     }
     for (TcpTransfer* transfer : m_tcp_transfers)
         activate(transfer);
+}
+
+PeerConnection::ConnectRound PeerConnection::sweepEndedTransfers(
+    const std::unordered_set<const TcpTransfer*>& retired)
+{
+    ConnectRound round;
+    for (auto it = m_tcp_transfers.begin(); it != m_tcp_transfers.end();) {
+        TcpTransfer* transfer = *it;
+        if (!transfer->isAborted()) {
+            if (!transfer->getHelper()) {
+                transfer->abort();
+            } else if (m_side == TRANSFER_SIDE_CLIENT && (transfer->isEncrypted() != m_encrypted ||
+                                                          transfer->isCompressed() != m_compressed)) {
+                transfer->abortTransfer();
+            }
+        }
+        if (!transfer->isAborted()) {
+            round.proven = round.proven || transfer->hasProvenLink();
+            ++it;
+            continue;
+        }
+        if (transfer->getLastError() == ProjectVardo::ERR_SSL_CHANGED) {
+            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] peer-connection(%d): Detect ssl changed\n");
+            m_ssl_changed = true;
+        }
+        // Connections of old settings or of a former session were ended by
+        // this end, not the link.
+        const bool current = transfer->isEncrypted() == m_encrypted && transfer->isCompressed() == m_compressed &&
+                             retired.count(transfer) == 0;
+        if (transfer->hasProvenLink())
+            round.proven = true;
+        else if (m_side == TRANSFER_SIDE_CLIENT && current) {
+            ++round.failed_attempts;
+            if (transfer->endedUnheardAfterSetUp())
+                ++round.dropped_after_set_up;
+        }
+        round.changed_on_the_way =
+            round.changed_on_the_way || transfer->getLastError() == ProjectVardo::ERR_HANDSHAKE_CHANGED;
+        it = m_tcp_transfers.erase(it);
+        m_activity.erase(transfer);
+        delete transfer;
+    }
+    return round;
+}
+
+void PeerConnection::noteConnectRound(const ConnectRound& round)
+{
+    // Unlike a peer out of reach, a handshake changed on the way is someone
+    // on the link: the waiting tasks spend their retry budget on it (first,
+    // so that a task gives up on it rather than shows a peer cut off).
+    if (round.changed_on_the_way)
+        spendRetriesOfWaitingTasks("the data connection's handshake was changed on the way",
+                                   ProjectVardo::ERR_HANDSHAKE_CHANGED);
+    // A round whose every failed connection the server answered, agreed to
+    // and then dropped unheard meets no peer out of reach: its layers were
+    // changed on the way where only the server could see it, and a
+    // connection of the round that merely stayed up proves nothing of that.
+    // Otherwise a connection that worked proves the link: the others of its
+    // round failed on their seeds (one the other end no longer held), and
+    // their use is tried again at once rather than after a back-off.
+    const bool dropped_round = round.failed_attempts > 0 && round.dropped_after_set_up == round.failed_attempts;
+    if (dropped_round && !round.changed_on_the_way)
+        // This end read nothing wrong: the other end met bytes in a layer
+        // it did not agree to, and only the layers this end agreed to are
+        // known here.
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] peer-connection(%d): peer %llu: %d data connection(s) dropped unheard right after a "
+               L"handshake that agreed to TLS %s and LZ4 %s: the TLS or LZ4 layer was changed on the way\n",
+               static_cast<unsigned long long>(m_peer_id), static_cast<int>(round.failed_attempts),
+               m_encrypted ? "on" : "off", m_compressed ? "on" : "off");
+    const bool changed_round = round.changed_on_the_way || dropped_round;
+    if (round.failed_attempts > 0 && changed_round)
+        noteConnectFailure(round.failed_attempts, true);
+    else if (round.proven)
+        noteConnectSuccess();
+    else if (round.failed_attempts > 0)
+        noteConnectFailure(round.failed_attempts, false);
 }
 
 std::unordered_set<const TcpTransfer*> PeerConnection::retireFormerSessions()
