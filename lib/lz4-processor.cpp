@@ -341,7 +341,16 @@ void LZ4Compressor::keepTail(const char* bytes, size_t n)
 
 size_t LZ4Compressor::TakeStoredBlock(size_t available, char field[4])
 {
+    const bool backlogged = m_link_backlogged;
     m_link_backlogged = false;
+    // Stored for speed, yet the link drains slower than any coder fills it:
+    // compressed blocks carry more through it (the start's judgement can
+    // take a slow link for a fast one while its socket buffer fills).
+    if (backlogged && m_chooser.storing() && !m_chooser.judgingStart() && slowLink()) {
+        m_chooser.linkSlow();
+        if (!StoresNext())
+            return 0;
+    }
     if (!m_outbuf || m_outbuf_len > 0 || m_ended || m_in_flight > 0 || (m_inbuf && m_inbuf_size > 0) ||
         !StoresNext() || available == 0)
         return 0;
@@ -359,12 +368,17 @@ size_t LZ4Compressor::TakeStoredBlock(size_t available, char field[4])
     return n;
 }
 
+bool LZ4Compressor::slowLink() const
+{
+    const double rate = m_hard.drainRate();
+    return rate > 0 && rate < kSlowLinkRate;
+}
+
 bool LZ4Compressor::wantsLinkedFrame(bool backlogged) const
 {
     // Only once the connection compresses for the link's sake: not while its
     // first blocks judge the link, nor while it stores them for speed.
-    const double rate = m_hard.drainRate();
-    return backlogged && !m_chooser.judgingStart() && !m_chooser.storing() && rate > 0 && rate < kLinkedDrainMax;
+    return backlogged && !m_chooser.judgingStart() && !m_chooser.storing() && slowLink();
 }
 
 int LZ4Compressor::beginLinkedFrame()

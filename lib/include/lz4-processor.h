@@ -22,7 +22,7 @@
 // connection's frame mostly never ends. A decoder reads such a frame with
 // nothing but the library's frame decoder.
 // Over a slow link (the socket holds a backlog and drains slower than
-// kLinkedDrainMax) the frame is ended and a frame of linked blocks follows
+// kSlowLinkRate) the frame is ended and a frame of linked blocks follows
 // for the rest of the connection: each block coded on the block threads
 // then refers to the bytes before it, which carries some 4 % more of the
 // stream through the same line for a few per cent more of the fast coder's
@@ -130,9 +130,10 @@ public:
     // The frame under way has linked blocks (the link showed itself slow).
     bool FrameLinked() const { return m_linked; }
     // A socket that drains slower than this (bytes per second), with a
-    // backlog, gets a linked frame: at 2.2:1 the block threads' fast coder
-    // then needs under 1.5 cores to keep it full.
-    static constexpr double kLinkedDrainMax = 300e6;
+    // backlog, is a slow link: its blocks are compressed, not stored, and
+    // its frame is linked. At 2.2:1 the block threads' fast coder then
+    // needs under 1.5 cores to keep it full.
+    static constexpr double kSlowLinkRate = 300e6;
     // The most blocks in flight at once: while the link is backlogged; two
     // fewer otherwise.
     size_t BlocksInFlight() const { return m_slots.size(); }
@@ -150,6 +151,8 @@ private:
     static void releaseInput(Slot* slot);
     // What lies before the next block, for the hard coder's choice.
     LZ4HardBlockPolicy::Ahead aheadOfNext(bool backlogged) const;
+    // The socket drains slower than kSlowLinkRate.
+    bool slowLink() const;
     // The link is slow enough for a linked frame, told for the next block.
     bool wantsLinkedFrame(bool backlogged) const;
     // Queues the end mark and a linked frame's header as pending output.

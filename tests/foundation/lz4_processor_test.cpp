@@ -1264,3 +1264,77 @@ TEST(LZ4Processor, ABackloggedLinkKeepsMoreBlocksInFlightAndCodesHardBehindOne)
         << "backlogged " << second_len[kBacklogged] << " bytes, keeping up " << second_len[kKeepsUp];
     EXPECT_EQ(second_len[kKeepsUp], second_len[kBackloggedWhileStarting]) << "coded hard while starting";
 }
+
+// A connection that starts storing sees its first megabytes go at once (the
+// socket buffer takes them) and settles on storing; then the socket backs up
+// and drains at 1 Gbit/s. A look at the backlog comes within milliseconds,
+// not only before a try of compressing is due: the blocks are compressed from
+// then on, in a linked frame, and every frame decodes exactly.
+TEST(LZ4Processor, AStartThatLooksFastOnASlowLineCompressesSoon)
+{
+    const size_t kBlocks = 300, kSlowFrom = 120;
+    std::string text;
+    for (size_t i = 0; i < kBlocks; ++i)
+        text += wordsBlock(i);
+    uint64_t now = 0, policy_now = 0;
+    LZ4Compressor c;
+    c.UseClock([&now] { return now; });
+    c.StartStoring();
+    c.UseHardBlockPolicy(slowLinePolicy(policy_now));
+    ASSERT_EQ(0, c.Initialize(kBlock));
+    std::string wire;
+    auto collect = [&](bool wait) {
+        void* out = nullptr;
+        size_t len = 0;
+        EXPECT_EQ(0, c.Collect(&out, &len, wait));
+        if (out)
+            wire.append(static_cast<char*>(out), len);
+        return out != nullptr;
+    };
+    collect(true);  // the header
+    size_t block = 0;
+    for (size_t pos = 0; pos < text.size(); ++block) {
+        // 64 KiB in 200 us (330 MB/s) as the socket buffer fills, no backlog;
+        // then a backlog whenever the sender looks.
+        now += 200;
+        const bool slow = block >= kSlowFrom;
+        const size_t n = std::min(kBlock, text.size() - pos);
+        if (c.StoresNext()) {
+            if (slow && c.WantsBacklogOfStoredBlocks())
+                c.LinkBacklogged(4 << 20);
+            char field[4];
+            const size_t stored = c.TakeStoredBlock(n, field);
+            if (stored > 0) {
+                wire.append(field, 4);
+                wire.append(text, pos, stored);
+                pos += stored;
+                continue;
+            }
+        }
+        if (slow)
+            c.LinkBacklogged(4 << 20);
+        const long taken = c.Submit(text.data() + pos, n);
+        ASSERT_GE(taken, 0);
+        pos += static_cast<size_t>(taken);
+        if (!collect(taken == 0) && taken == 0)
+            FAIL() << "no room and nothing to collect at " << pos;
+    }
+    while (collect(true)) {
+    }
+    wire += endFrame(c);
+    EXPECT_TRUE(c.FrameLinked());
+    std::string kinds;
+    for (const std::string& frame : qm_test::splitFrames(wire))
+        kinds += qm_test::blockKinds(frame);
+    ASSERT_EQ(kBlocks, kinds.size());
+    EXPECT_EQ(std::string(kSlowFrom, 'S'), kinds.substr(0, kSlowFrom)) << runs(kinds);
+    // Within 2 ms of the backlog (10 blocks), every block is compressed.
+    EXPECT_EQ(std::string(kBlocks - kSlowFrom - 10, 'C'), kinds.substr(kSlowFrom + 10)) << runs(kinds);
+    EXPECT_TRUE(libraryDecode(wire, text.size()) == text);
+    LZ4Decompressor d;
+    ASSERT_EQ(0, d.Initialize(kBlock));
+    EXPECT_TRUE(decompressAll(d, wire, {70001, 4096, 65540}, kBlock) == text);
+    LZ4Decompressor into;
+    ASSERT_EQ(0, into.Initialize(kBlock));
+    EXPECT_TRUE(decompressInto(into, wire, {65540, 4096}, {kBlock, 3000}, true) == text);
+}
