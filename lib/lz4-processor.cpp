@@ -268,8 +268,11 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
                           LZ4BlockPool::instance().threadCount() > 0;
     // Where the link, not the coders, sets the pace, coding harder moves
     // more of the input through the same link, with CPU the line does not
-    // need; blocks the link would wait for stay on the fast coder.
-    job.hard = threaded && !judging_start && m_hard.codeHard(n, aheadOfNext(backlogged));
+    // need; blocks the link would wait for stay on the fast coder. Not in a
+    // linked frame: linking gains more per CPU-second than the hard coder,
+    // and both together cost the sender 1.4 times its CPU and a line kept
+    // 0.89 full on a busy machine.
+    job.hard = threaded && !judging_start && !m_linked && m_hard.codeHard(n, aheadOfNext(backlogged));
     if (job.hard)
         m_since_hard = 0;
     else if (m_since_hard < kHardQuiet)

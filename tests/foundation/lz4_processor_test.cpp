@@ -1024,7 +1024,8 @@ TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
     for (const bool backlogged : {false, true}) {
         SCOPED_TRACE(backlogged ? "link backlogged" : "link keeps up");
         LZ4Compressor c;
-        c.UseHardBlockPolicy(slowLinePolicy(now));
+        // A line too fast for a linked frame, slow enough for hard blocks.
+        c.UseHardBlockPolicy(slowLinePolicy(now, 400000));
         ASSERT_EQ(0, c.Initialize(kBlock));
         std::string& wire = wires[backlogged ? 1 : 0];
         std::vector<char> scratch(kBlock);
@@ -1085,7 +1086,7 @@ TEST(LZ4Processor, EveryCoderKeepsTheFrameExactAcrossResetsMidBlock)
         bool linked;
     };
     const Line lines[] = {
-        {"3.2 Gbit/s, backlogged now and then: independent blocks", 400000, 2, false},
+        {"3.2 Gbit/s, backlogged now and then: independent blocks, some hard", 400000, 2, false},
         {"1 Gbit/s, backlogged: linked blocks", 125000, 1, true},
     };
     for (const Line& line : lines) {
@@ -1160,14 +1161,17 @@ TEST(LZ4Processor, EveryCoderKeepsTheFrameExactAcrossResetsMidBlock)
             received += got;
         }
         EXPECT_GT(connections, 4u);
-        EXPECT_GT(hard, 0u) << "no block was coded hard";
         EXPECT_NE(std::string::npos, kinds.find('S')) << "no block went as it is";
         EXPECT_NE(std::string::npos, kinds.find('C'));
+        // A linked frame's blocks go to the fast coder, behind the bytes
+        // before them.
         if (line.linked) {
             EXPECT_EQ(connections, linked_frames) << "every connection links its frame";
             EXPECT_GT(referring, 0u) << "no block referred to the one before it";
+            EXPECT_EQ(0u, hard);
         } else {
             EXPECT_EQ(0u, linked_frames + referring);
+            EXPECT_GT(hard, 0u) << "no block was coded hard";
         }
     }
 }
