@@ -1327,9 +1327,7 @@ TEST(LZ4Processor, AStartThatLooksFastOnASlowLineCompressesSoon)
     }
     wire += endFrame(c);
     EXPECT_TRUE(c.FrameLinked());
-    std::string kinds;
-    for (const std::string& frame : qm_test::splitFrames(wire))
-        kinds += qm_test::blockKinds(frame);
+    const std::string kinds = qm_test::blockKinds(wire);
     ASSERT_EQ(kBlocks, kinds.size());
     EXPECT_EQ(std::string(kSlowFrom, 'S'), kinds.substr(0, kSlowFrom)) << runs(kinds);
     // Within 2 ms of the backlog (10 blocks), every block is compressed.

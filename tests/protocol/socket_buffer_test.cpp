@@ -76,10 +76,11 @@ void makeWrapped(MemoryBuffer& b)
     b.copyFrom("abcde", 5);
 }
 
-// liblz4's own decoder reads the wire as one whole frame of exactly input.
+// liblz4's own decoder reads the wire as frames of exactly input: one, or
+// two where the link turned out slow and the sender linked its blocks.
 void expectFrameDecodesTo(const std::string& wire, const std::string& input)
 {
-    const qm_test::LibraryDecoding d = qm_test::decodeWithLibrary(wire, input.size() + 1);
+    const qm_test::LibraryDecoding d = qm_test::decodeFramesWithLibrary(wire);
     ASSERT_EQ("", d.error);
     EXPECT_EQ(wire.size(), d.taken);
     EXPECT_TRUE(d.plain == input);

@@ -149,8 +149,9 @@ size_t blocksReferringBack(const std::string& frame)
 std::string blockKinds(const std::string& wire)
 {
     std::string kinds;
-    for (const FrameBlock& block : frameBlocks(wire))
-        kinds += block.stored ? 'S' : 'C';
+    for (const std::string& frame : splitFrames(wire))
+        for (const FrameBlock& block : frameBlocks(frame))
+            kinds += block.stored ? 'S' : 'C';
     return kinds;
 }
 

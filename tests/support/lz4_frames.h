@@ -31,7 +31,8 @@ struct FrameBlock {
 };
 std::vector<FrameBlock> frameBlocks(const std::string& wire);
 
-// The kinds of one frame's blocks in order: 'S' stored, 'C' compressed.
+// The kinds of the blocks of a wire's frames in order: 'S' stored, 'C'
+// compressed.
 std::string blockKinds(const std::string& wire);
 
 // A wire of frames cut into its frames, each from its magic number to the
