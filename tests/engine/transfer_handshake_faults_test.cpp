@@ -298,13 +298,9 @@ TEST_P(HandshakeEchoForged, EndsTheTaskAsChangedOnTheWayWithoutALoop)
         90000);
     EXPECT_GT(forged.load(), 0) << "the relay forged no echo: the test shows nothing";
     EXPECT_TRUE(ended) << "the task still waits: state " << info.local_state << " error " << info.error;
-    // Where only the server sees the change, a connection the server
-    // resets before the client's role starts makes that round look like a
-    // peer out of reach on a busy machine, and the task may end cut off
-    // instead: still no loop, and never a success. Naming the change in
-    // every such round is work still open.
-    EXPECT_TRUE(info.error == ProjectVardo::ERR_HANDSHAKE_CHANGED || info.error == ProjectVardo::ERR_CONNECTION_LOST)
-        << "the task's reason is " << info.error << ", neither the change nor a peer cut off";
+    // Whichever end reads the change first, the round names it: never a
+    // peer out of reach (17), however busy the machine.
+    EXPECT_EQ(ProjectVardo::ERR_HANDSHAKE_CHANGED, info.error) << "the task's reason is " << info.error;
     // Each round of the pool is a connection of each use, and a round that
     // failed waits out the back-off before the next.
     EXPECT_LE(relayed.relay->connections(), 40u) << "the client connected over and over";
