@@ -203,6 +203,122 @@ int WriteAll(SSL* ssl, int fd, const char* buffer, size_t len, struct timeval m_
     }
 }
 
+// The upgrade request for host:port, with its token: "host:port" with its
+// terminating zero, sealed, then Base64. 0, or the error that refuses it.
+int BuildUpgradeRequest(const char* host, int port, char (&request)[kBufferSize], int& request_len)
+{
+    char text[kBufferSize];
+    int text_len = std::snprintf(text, sizeof text, "%s:%d", host, port);
+    if (text_len < 0 || static_cast<size_t>(text_len) >= sizeof text)
+        return VEXOTUNNEL_ERR_TARGET_TOO_LONG;
+    char envelope[kBufferSize];
+    int envelope_len = VEXOCryptoEncrypt(envelope, sizeof envelope, text, static_cast<size_t>(text_len) + 1);
+    if (envelope_len <= 0 || 4 * ((static_cast<size_t>(envelope_len) + 2) / 3) >= kBufferSize)
+        return VEXOTUNNEL_ERR_TARGET_TOO_LONG;
+    char token[kBufferSize];
+    int token_len = VEXOCryptoBase64Encode(token, sizeof token - 1, envelope, static_cast<size_t>(envelope_len));
+    if (token_len <= 0)
+        return VEXOTUNNEL_ERR_TARGET_TOO_LONG;
+    token[token_len] = '\0';
+
+    request_len = std::snprintf(request, sizeof request,
+                                "GET /vexo-tunnel HTTP/1.1\r\n"
+                                "Host: %s\r\n"
+                                "Upgrade: QuillmarTunnel\r\n"
+                                "X-Target-Host: %s\r\n"
+                                "X-Target-Port: %d\r\n"
+                                "X-AuthToken: %s\r\n"
+                                "\r\n",
+                                kVexoTunnelRelayHost, host, port, token);
+    if (request_len < 0 || static_cast<size_t>(request_len) >= sizeof request)
+        return VEXOTUNNEL_ERR_TARGET_TOO_LONG;
+    return 0;
+}
+
+// What the relay's header block said, gathered to its end.
+struct RelayAnswer {
+    bool http_accepted = false;
+    int status_count = 0;
+    bool malformed = false;
+    bool holds_nul = false;
+    bool oversize = false;
+    int status = 0;
+
+    // One line of the block before its blank line: the status line first,
+    // then the headers, each whole or cut at the buffer.
+    void take(const char* line, size_t len, bool cut, bool first)
+    {
+        if (cut) {
+            // Its head alone says nothing: "X-Target-Status: 0" and a
+            // thousand blanks may end in "401". A status line cut so is no
+            // acceptance, a status header cut so no status.
+            oversize = true;
+            if (!first && NamesStatusHeader(line, len)) {
+                malformed = true;
+                ++status_count;
+            }
+            return;
+        }
+        // Text after a NUL byte would be invisible to every C-string check below.
+        if (std::memchr(line, '\0', len))
+            holds_nul = true;
+        if (first) {
+            http_accepted = AcceptingStatusLine(line);
+            return;
+        }
+        int value = 0;
+        switch (ParseStatus(line, len, value)) {
+        case Status::Valid:
+            status = value;
+            ++status_count;
+            break;
+        case Status::Malformed:
+            malformed = true;
+            ++status_count;
+            break;
+        case Status::NotStatus:
+            break;
+        }
+    }
+
+    // The relay's status, or the error the block earns.
+    int verdict() const
+    {
+        if (!http_accepted)
+            return VEXOTUNNEL_ERR_HTTP_REFUSED;
+        if (status_count > 1)
+            return VEXOTUNNEL_ERR_REPEATED_STATUS;
+        if (malformed)
+            return VEXOTUNNEL_ERR_BAD_STATUS;
+        if (holds_nul || oversize)
+            return VEXOTUNNEL_ERR_BAD_ANSWER;
+        return status_count == 1 ? status : VEXOTUNNEL_ERR_NO_STATUS;
+    }
+};
+
+// The relay's answer: only a complete header block whose status line
+// accepts the upgrade and which carries exactly one well-formed status
+// counts. The block is read to its end whatever it holds, so that no header
+// is left behind in TLS.
+int ReadRelayAnswer(SSL* ssl, int fd, const struct timeval& timeout, Clock::time_point deadline)
+{
+    RelayAnswer answer;
+    char line[kBufferSize];
+    for (bool first = true;; first = false) {
+        size_t len = 0;
+        bool cut = false;
+        LineResult r = ReadLine(ssl, fd, line, sizeof line, len, cut, timeout, deadline);
+        if (r == LineResult::Timeout)
+            return VEXOTUNNEL_ERR_ANSWER_TIMEOUT;
+        if (r != LineResult::Line)
+            return VEXOTUNNEL_ERR_NO_STATUS;
+        if (!cut && (line[0] == '\r' || line[0] == '\n'))
+            break;
+        answer.take(line, len, cut, first);
+    }
+    return answer.verdict();
+}
+
 }  // namespace
 
 int VEXOTunnelNonBlockingWrite(SSL* ssl, const char* buffer, size_t len, struct timeval m_timeout,
@@ -229,98 +345,13 @@ int VEXOTunnelClientHandshakeOnSocket(SSL* ssl, int fd, const char* pszTargetHos
         return VEXOTUNNEL_ERR_BAD_TARGET_HOST;
     const Clock::time_point deadline = HandshakeDeadline(channel_timeout);
 
-    // Token: "host:port" with its terminating zero, sealed, then Base64.
-    char text[kBufferSize];
-    int text_len = std::snprintf(text, sizeof text, "%s:%d", pszTargetHost, targetPort);
-    if (text_len < 0 || static_cast<size_t>(text_len) >= sizeof text)
-        return VEXOTUNNEL_ERR_TARGET_TOO_LONG;
-    char envelope[kBufferSize];
-    int envelope_len = VEXOCryptoEncrypt(envelope, sizeof envelope, text, static_cast<size_t>(text_len) + 1);
-    if (envelope_len <= 0 || 4 * ((static_cast<size_t>(envelope_len) + 2) / 3) >= kBufferSize)
-        return VEXOTUNNEL_ERR_TARGET_TOO_LONG;
-    char token[kBufferSize];
-    int token_len = VEXOCryptoBase64Encode(token, sizeof token - 1, envelope, static_cast<size_t>(envelope_len));
-    if (token_len <= 0)
-        return VEXOTUNNEL_ERR_TARGET_TOO_LONG;
-    token[token_len] = '\0';
-
     char request[kBufferSize];
-    int request_len = std::snprintf(request, sizeof request,
-                                    "GET /vexo-tunnel HTTP/1.1\r\n"
-                                    "Host: %s\r\n"
-                                    "Upgrade: QuillmarTunnel\r\n"
-                                    "X-Target-Host: %s\r\n"
-                                    "X-Target-Port: %d\r\n"
-                                    "X-AuthToken: %s\r\n"
-                                    "\r\n",
-                                    kVexoTunnelRelayHost, pszTargetHost, targetPort, token);
-    if (request_len < 0 || static_cast<size_t>(request_len) >= sizeof request)
-        return VEXOTUNNEL_ERR_TARGET_TOO_LONG;
-
-    int rc = WriteAll(ssl, fd, request, static_cast<size_t>(request_len), timeout, deadline);
+    int request_len = 0;
+    int rc = BuildUpgradeRequest(pszTargetHost, targetPort, request, request_len);
     if (rc < 0)
         return rc;
-
-    // The relay's answer: only a complete header block whose status line
-    // accepts the upgrade and which carries exactly one well-formed status
-    // counts. The block is read to its end whatever it holds, so that no
-    // header is left behind in TLS.
-    bool http_accepted = false;
-    int status_count = 0;
-    bool malformed = false;
-    bool holds_nul = false;
-    bool oversize = false;
-    int status = 0;
-    char line[kBufferSize];
-    for (bool first = true;; first = false) {
-        size_t len = 0;
-        bool cut = false;
-        LineResult r = ReadLine(ssl, fd, line, sizeof line, len, cut, timeout, deadline);
-        if (r == LineResult::Timeout)
-            return VEXOTUNNEL_ERR_ANSWER_TIMEOUT;
-        if (r != LineResult::Line)
-            return VEXOTUNNEL_ERR_NO_STATUS;
-        if (cut) {
-            // Its head alone says nothing: "X-Target-Status: 0" and a
-            // thousand blanks may end in "401". A status line cut so is no
-            // acceptance, a status header cut so no status.
-            oversize = true;
-            if (!first && NamesStatusHeader(line, len)) {
-                malformed = true;
-                ++status_count;
-            }
-            continue;
-        }
-        if (line[0] == '\r' || line[0] == '\n')
-            break;
-        // Text after a NUL byte would be invisible to every C-string check below.
-        if (std::memchr(line, '\0', len))
-            holds_nul = true;
-        if (first) {
-            http_accepted = AcceptingStatusLine(line);
-            continue;
-        }
-        int value = 0;
-        switch (ParseStatus(line, len, value)) {
-        case Status::Valid:
-            status = value;
-            ++status_count;
-            break;
-        case Status::Malformed:
-            malformed = true;
-            ++status_count;
-            break;
-        case Status::NotStatus:
-            break;
-        }
-    }
-    if (!http_accepted)
-        return VEXOTUNNEL_ERR_HTTP_REFUSED;
-    if (status_count > 1)
-        return VEXOTUNNEL_ERR_REPEATED_STATUS;
-    if (malformed)
-        return VEXOTUNNEL_ERR_BAD_STATUS;
-    if (holds_nul || oversize)
-        return VEXOTUNNEL_ERR_BAD_ANSWER;
-    return status_count == 1 ? status : VEXOTUNNEL_ERR_NO_STATUS;
+    rc = WriteAll(ssl, fd, request, static_cast<size_t>(request_len), timeout, deadline);
+    if (rc < 0)
+        return rc;
+    return ReadRelayAnswer(ssl, fd, timeout, deadline);
 }

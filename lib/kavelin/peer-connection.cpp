@@ -194,11 +194,26 @@ void PeerConnection::adjustTransfers()
     // The connections it ends are swept below.
     if (m_side == TRANSFER_SIDE_CLIENT)
         watchTasks();
-    size_t failed_attempts = 0;
-    size_t dropped_after_set_up = 0;
-    bool changed_on_the_way = false;
-    bool proven = false;
-    const std::unordered_set<const TcpTransfer*> retired = retireFormerSessions();
+    const ConnectRound round = sweepEndedTransfers(retireFormerSessions());
+    if (m_ssl_changed)
+        return;
+    noteConnectRound(round);
+
+    PeerStatus status;
+    countTransfers(status);
+    m_method = CM_TCP;
+    if (m_side == TRANSFER_SIDE_CLIENT) {
+        noteBusy(status);
+        keepClientPool(status);
+    }
+    for (TcpTransfer* transfer : m_tcp_transfers)
+        activate(transfer);
+}
+
+PeerConnection::ConnectRound PeerConnection::sweepEndedTransfers(
+    const std::unordered_set<const TcpTransfer*>& retired)
+{
+    ConnectRound round;
     for (auto it = m_tcp_transfers.begin(); it != m_tcp_transfers.end();) {
         TcpTransfer* transfer = *it;
         if (!transfer->isAborted()) {
@@ -210,7 +225,7 @@ void PeerConnection::adjustTransfers()
             }
         }
         if (!transfer->isAborted()) {
-            proven = proven || transfer->hasProvenLink();
+            round.proven = round.proven || transfer->hasProvenLink();
             ++it;
             continue;
         }
@@ -223,24 +238,27 @@ void PeerConnection::adjustTransfers()
         const bool current = transfer->isEncrypted() == m_encrypted && transfer->isCompressed() == m_compressed &&
                              retired.count(transfer) == 0;
         if (transfer->hasProvenLink())
-            proven = true;
+            round.proven = true;
         else if (m_side == TRANSFER_SIDE_CLIENT && current) {
-            ++failed_attempts;
+            ++round.failed_attempts;
             if (transfer->endedUnheardAfterSetUp())
-                ++dropped_after_set_up;
+                ++round.dropped_after_set_up;
         }
-        changed_on_the_way =
-            changed_on_the_way || transfer->getLastError() == ProjectVardo::ERR_HANDSHAKE_CHANGED;
+        round.changed_on_the_way =
+            round.changed_on_the_way || transfer->getLastError() == ProjectVardo::ERR_HANDSHAKE_CHANGED;
         it = m_tcp_transfers.erase(it);
         m_activity.erase(transfer);
         delete transfer;
     }
-    if (m_ssl_changed)
-        return;
+    return round;
+}
+
+void PeerConnection::noteConnectRound(const ConnectRound& round)
+{
     // Unlike a peer out of reach, a handshake changed on the way is someone
     // on the link: the waiting tasks spend their retry budget on it (first,
     // so that a task gives up on it rather than shows a peer cut off).
-    if (changed_on_the_way)
+    if (round.changed_on_the_way)
         spendRetriesOfWaitingTasks("the data connection's handshake was changed on the way",
                                    ProjectVardo::ERR_HANDSHAKE_CHANGED);
     // A round whose every failed connection the server answered, agreed to
@@ -250,33 +268,23 @@ void PeerConnection::adjustTransfers()
     // Otherwise a connection that worked proves the link: the others of its
     // round failed on their seeds (one the other end no longer held), and
     // their use is tried again at once rather than after a back-off.
-    const bool dropped_round = failed_attempts > 0 && dropped_after_set_up == failed_attempts;
-    if (dropped_round && !changed_on_the_way)
+    const bool dropped_round = round.failed_attempts > 0 && round.dropped_after_set_up == round.failed_attempts;
+    if (dropped_round && !round.changed_on_the_way)
         // This end read nothing wrong: the other end met bytes in a layer
         // it did not agree to, and only the layers this end agreed to are
         // known here.
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] peer-connection(%d): peer %llu: %d data connection(s) dropped unheard right after a "
                L"handshake that agreed to TLS %s and LZ4 %s: the TLS or LZ4 layer was changed on the way\n",
-               static_cast<unsigned long long>(m_peer_id), static_cast<int>(failed_attempts),
+               static_cast<unsigned long long>(m_peer_id), static_cast<int>(round.failed_attempts),
                m_encrypted ? "on" : "off", m_compressed ? "on" : "off");
-    const bool changed_round = changed_on_the_way || dropped_round;
-    if (failed_attempts > 0 && changed_round)
-        noteConnectFailure(failed_attempts, true);
-    else if (proven)
+    const bool changed_round = round.changed_on_the_way || dropped_round;
+    if (round.failed_attempts > 0 && changed_round)
+        noteConnectFailure(round.failed_attempts, true);
+    else if (round.proven)
         noteConnectSuccess();
-    else if (failed_attempts > 0)
-        noteConnectFailure(failed_attempts, false);
-
-    PeerStatus status;
-    countTransfers(status);
-    m_method = CM_TCP;
-    if (m_side == TRANSFER_SIDE_CLIENT) {
-        noteBusy(status);
-        keepClientPool(status);
-    }
-    for (TcpTransfer* transfer : m_tcp_transfers)
-        activate(transfer);
+    else if (round.failed_attempts > 0)
+        noteConnectFailure(round.failed_attempts, false);
 }
 
 std::unordered_set<const TcpTransfer*> PeerConnection::retireFormerSessions()

@@ -126,6 +126,53 @@ PObject fragmentList(const std::vector<FileFragment>& fragments)
     return list;
 }
 
+// Whom a finished receipt answers: the task, in the store, and the other end.
+struct ReceiptEnd {
+    VardoCoreManager* manager;
+    TransferController* controller;
+    uint64_t peer_id;
+    uint64_t resume_id;
+    token_t token;
+};
+
+// A finished file that could not be put in place is a failure of the
+// receipt: the task fails, keeps nothing, and the other end hears of the
+// error.
+void failReceipt(const ReceiptEnd& end, const ustring& temp, const ustring& destination, int error,
+                 FinishedFileBatch::FailedStep step)
+{
+    uint32_t code = 0;
+    const char* why = "its file could not be put in place";
+    if (step == FinishedFileBatch::IN_WRITE) {
+        // The code it gets when the file is made and written as it arrives:
+        // the stream's for its file's failure, told apart by the errno.
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] tcp-passive-helper(%d): Cannot create or write temp file for %s: %s (%d)\n", destination,
+               std::strerror(error), error);
+        code = static_cast<uint32_t>(ProjectVardo::convertFromLocalError(
+            error, ProjectVardo::convertFromSocketStreamError(PSocketStream::FileErrorCode(error))));
+        why = "its file could not be written";
+    } else if (step == FinishedFileBatch::IN_RENAME) {
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] tcp-passive-helper(%d): Failed to rename from temp (%s) to target (%s): %s (%d)\n", temp,
+               destination, std::strerror(error), error);
+        code = static_cast<uint32_t>(ProjectVardo::convertFromLocalError(error, ProjectVardo::ERR_TEMP_LOST));
+    } else {
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] tcp-passive-helper(%d): Failed to flush temp (%s) to disk: %s (%d)\n", temp,
+               std::strerror(error), error);
+        code = static_cast<uint32_t>(ProjectVardo::convertFromLocalError(error));
+    }
+    if (end.resume_id != 0) {
+        TaskLifecycle(end.manager).failed(end.resume_id, static_cast<ProjectVardo::ErrorCode>(code), why);
+        ReceiptLeftovers::dropFailedReceipt(end.manager, end.resume_id);
+    }
+    PObject report;
+    report["error_code"] = code;
+    report["token"] = static_cast<uint64_t>(end.token);
+    end.controller->pushReport(end.peer_id, report);
+}
+
 } // namespace
 
 bool TcpPassiveHelper::fitsOnVolume(uint64_t total, bool fat)
@@ -695,36 +742,48 @@ int TcpPassiveHelper::processFile()
         return -1;
     }
     const bool finished = FragmentManager::isFinished(m_cached_info.total, m_cached_info.fragments);
-    int received = takeReceivedFile();
+    const int received = takeReceivedFile();
+    PObject report;
+    report["token"] = static_cast<uint64_t>(m_cached_info.token);
+    if (finished)
+        handOverFinishedFile(received, in_memory, std::move(report));
+    else
+        reportPartialFile(received, in_memory, std::move(report));
+    m_cached_info = ResumeInfo();
+    return 0;
+}
+
+void TcpPassiveHelper::reportPartialFile(int received, bool in_memory, PObject report)
+{
+    if (received >= 0)
+        ::close(received);
+    std::vector<FileFragment> held;
+    // Bytes kept in memory are held nowhere yet.
+    if (!in_memory)
+        FragmentManager(m_cached_info.total, m_cached_info.fragments).getFragments(held);
+    m_received_bytes.clear();
+    report["fragments"] = fragmentList(held);
+    TransferController* controller = m_transfer->getController();
+    const uint64_t peer_id = m_transfer->getPeerId();
+    m_finished.add(std::string(), [controller, peer_id, report = std::move(report)]() mutable {
+        controller->pushReport(peer_id, report);
+    });
+}
+
+void TcpPassiveHelper::handOverFinishedFile(int received, bool in_memory, PObject report)
+{
     VardoCoreManager* manager = m_transfer->getManager();
     TransferController* controller = m_transfer->getController();
     const uint64_t peer_id = m_transfer->getPeerId();
     const uint64_t resume_id = m_cached_info.resume_id;
     const token_t token = m_cached_info.token;
-    PObject report;
-    report["token"] = static_cast<uint64_t>(token);
-    if (!finished) {
-        if (received >= 0)
-            ::close(received);
-        std::vector<FileFragment> held;
-        // Bytes kept in memory are held nowhere yet.
-        if (!in_memory)
-            FragmentManager(m_cached_info.total, m_cached_info.fragments).getFragments(held);
-        m_received_bytes.clear();
-        report["fragments"] = fragmentList(held);
-        m_finished.add(std::string(), [controller, peer_id, report = std::move(report)]() mutable {
-            controller->pushReport(peer_id, report);
-        });
-        m_cached_info = ResumeInfo();
-        return 0;
-    }
-
     // The file is synced and moved to its name with the others finished in
     // this wake-up. Its time is set by the batch, off this thread, just
     // before the sync (by name after the rename where the descriptor refuses
     // it); a failed time does not fail the task.
     const uint64_t mtime = m_cached_info.mtime;
-    // The task's record is cleared below: its names move into the hand-over.
+    // The task's record is cleared by the caller: its names move into the
+    // hand-over.
     std::string temp_name = m_cached_info.temp_path.c_str_utf8();
     std::string destination_name = m_cached_info.path_to.c_str_utf8();
     ustring temp = std::move(m_cached_info.temp_path);
@@ -742,41 +801,9 @@ int TcpPassiveHelper::processFile()
         TaskLifecycle(manager).finished(resume_id, "its file is in place", std::move(extra));
         controller->pushReport(peer_id, report);
     };
-    // As a failure of the receipt: the task fails, keeps nothing, and the
-    // other end hears of the error.
     auto failed = [manager, controller, peer_id, resume_id, token, temp = std::move(temp),
                    destination = std::move(destination)](int error, FinishedFileBatch::FailedStep step) {
-        uint32_t code = 0;
-        const char* why = "its file could not be put in place";
-        if (step == FinishedFileBatch::IN_WRITE) {
-            // The code it gets when the file is made and written as it
-            // arrives: the stream's for its file's failure, told apart by
-            // the errno.
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] tcp-passive-helper(%d): Cannot create or write temp file for %s: %s (%d)\n", destination,
-                   std::strerror(error), error);
-            code = static_cast<uint32_t>(ProjectVardo::convertFromLocalError(
-                error, ProjectVardo::convertFromSocketStreamError(PSocketStream::FileErrorCode(error))));
-            why = "its file could not be written";
-        } else if (step == FinishedFileBatch::IN_RENAME) {
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] tcp-passive-helper(%d): Failed to rename from temp (%s) to target (%s): %s (%d)\n",
-                   temp, destination, std::strerror(error), error);
-            code = static_cast<uint32_t>(ProjectVardo::convertFromLocalError(error, ProjectVardo::ERR_TEMP_LOST));
-        } else {
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] tcp-passive-helper(%d): Failed to flush temp (%s) to disk: %s (%d)\n", temp,
-                   std::strerror(error), error);
-            code = static_cast<uint32_t>(ProjectVardo::convertFromLocalError(error));
-        }
-        if (resume_id != 0) {
-            TaskLifecycle(manager).failed(resume_id, static_cast<ProjectVardo::ErrorCode>(code), why);
-            ReceiptLeftovers::dropFailedReceipt(manager, resume_id);
-        }
-        PObject report;
-        report["error_code"] = code;
-        report["token"] = static_cast<uint64_t>(token);
-        controller->pushReport(peer_id, report);
+        failReceipt(ReceiptEnd{manager, controller, peer_id, resume_id, token}, temp, destination, error, step);
     };
     if (in_memory)
         m_finished.addBytes(std::move(m_received_bytes), std::move(destination_name), std::move(announce),
@@ -785,8 +812,6 @@ int TcpPassiveHelper::processFile()
         m_finished.addFile(received, std::move(temp_name), std::move(destination_name), std::move(announce),
                            std::move(failed), mtime);
     m_finished_tokens.push_back(token);
-    m_cached_info = ResumeInfo();
-    return 0;
 }
 
 void TcpPassiveHelper::handOverFinished()

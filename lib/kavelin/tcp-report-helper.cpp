@@ -135,11 +135,37 @@ int TcpReportHelper::processHeader()
     // Read where it was decoded: the next report is decoded into it.
     const PObject& header = m_read_header;
     const PObject& report = header["report"];
+    VardoCoreManager* manager = m_transfer->getManager();
+    const uint64_t peer_id = m_transfer->getPeerId();
+    ResumeInfo info;
+    if (!findReportedTask(report, info))
+        return 0;
+
+    TaskLifecycle lifecycle(manager);
+    if (report.hasMember("status")) {
+        lifecycle.finished(info.resume_id, "the other end has the whole file");
+        // Also when the task had left the table's reach (done already).
+        lifecycle.forgetCounts(info.resume_id);
+        // A slot under the peer's concurrency is free again.
+        m_transfer->getController()->controlPeerWrite(peer_id, true, TRANSFER_USE_ACTIVE);
+    } else if (report.hasMember("fragments")) {
+        applyHeldFragments(report, info);
+    } else if (report.hasMember("pause")) {
+        lifecycle.pausedByOtherEnd(info.resume_id);
+    } else if (report.hasMember("abort")) {
+        manager->removeInfo(info.resume_id);
+        lifecycle.forgetCounts(info.resume_id);
+    } else if (report.hasMember("error_code")) {
+        applyError(report, info);
+    }
+    return 0;
+}
+
+bool TcpReportHelper::findReportedTask(const PObject& report, ResumeInfo& info)
+{
     const token_t token = report["token"].asUInt64();
     VardoCoreManager* manager = m_transfer->getManager();
     const uint64_t peer_id = m_transfer->getPeerId();
-
-    ResumeInfo info;
     // A file's "done", the word on every file, needs only whose task it is:
     // its paths and fragments are not copied for it.
     const bool done = report.hasMember("status");
@@ -158,7 +184,7 @@ int TcpReportHelper::processHeader()
             QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-report-helper(%d): Drop report %s for an unexist token %s\n",
                    report.toLogString(), log_secrets::tag(token));
         }
-        return 0;
+        return false;
     }
     if (info.peer_id != peer_id) {
         // Tokens are found by value alone: a peer's word about a task of
@@ -167,55 +193,45 @@ int TcpReportHelper::processHeader()
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] tcp-report-helper(%d): Drop report from peer %llu for a task of peer %llu\n",
                static_cast<unsigned long long>(peer_id), static_cast<unsigned long long>(info.peer_id));
-        return 0;
+        return false;
     }
+    return true;
+}
 
-    TaskLifecycle lifecycle(manager);
-    TaskUpdate update;
-    if (done) {
-        lifecycle.finished(info.resume_id, "the other end has the whole file");
-        // Also when the task had left the table's reach (done already).
-        lifecycle.forgetCounts(info.resume_id);
-        // A slot under the peer's concurrency is free again.
-        m_transfer->getController()->controlPeerWrite(peer_id, true, TRANSFER_USE_ACTIVE);
-    } else if (report.hasMember("fragments")) {
-        if (m_transfer->getController()->taskIsBeingSent(peer_id, token)) {
-            // A word on an earlier push that broke: the push under way ends
-            // with a word of its own.
-            QM_LOG(Logger::L_DEBUG, kComponent, L"[DEBUG] tcp-report-helper(%d): token %s is being sent, "
-                   L"fragments report left aside\n", log_secrets::tag(token));
-            return 0;
-        }
-        // The peer's word on what it holds decides what is not sent again:
-        // a range outside the file, reversed, or beyond the count we keep is
-        // not trusted (sending a byte twice is harmless, skipping one is not).
-        // It also answers the question of a push that broke (the error).
-        PObject held = validFragments(report["fragments"], info.total);
-        std::vector<FileFragment> ranges;
-        for (const PObject& range : held.asArray())
-            ranges.push_back({range["begin"].asUInt64(), range["end"].asUInt64()});
-        const uint64_t progress = FragmentManager(info.total, ranges).getProgress();
-        update.setFragments(std::move(ranges));
-        update.setProgress(std::min(progress, info.total));
-        // A paused task keeps its state, and so does one that failed: a late
-        // word from the peer does not start it again.
-        const bool failed = info.local_state == ResumeInfo::RI_ERROR;
-        if (info.error == ProjectVardo::ERR_IO && !failed)
-            update.setError(ProjectVardo::ERR_OK);
-        if (info.local_state != ResumeInfo::RI_PAUSED && !failed)
-            lifecycle.asked(info.resume_id, "the other end said what it holds", update);
-        else
-            lifecycle.progressed(info.resume_id, std::min(progress, info.total), update);
-        m_transfer->getController()->controlPeerWrite(peer_id, true, TRANSFER_USE_ACTIVE);
-    } else if (report.hasMember("pause")) {
-        lifecycle.pausedByOtherEnd(info.resume_id);
-    } else if (report.hasMember("abort")) {
-        manager->removeInfo(info.resume_id);
-        lifecycle.forgetCounts(info.resume_id);
-    } else if (report.hasMember("error_code")) {
-        applyError(report, info);
+void TcpReportHelper::applyHeldFragments(const PObject& report, const ResumeInfo& info)
+{
+    const token_t token = report["token"].asUInt64();
+    const uint64_t peer_id = m_transfer->getPeerId();
+    if (m_transfer->getController()->taskIsBeingSent(peer_id, token)) {
+        // A word on an earlier push that broke: the push under way ends
+        // with a word of its own.
+        QM_LOG(Logger::L_DEBUG, kComponent, L"[DEBUG] tcp-report-helper(%d): token %s is being sent, "
+               L"fragments report left aside\n", log_secrets::tag(token));
+        return;
     }
-    return 0;
+    // The peer's word on what it holds decides what is not sent again:
+    // a range outside the file, reversed, or beyond the count we keep is
+    // not trusted (sending a byte twice is harmless, skipping one is not).
+    // It also answers the question of a push that broke (the error).
+    PObject held = validFragments(report["fragments"], info.total);
+    std::vector<FileFragment> ranges;
+    for (const PObject& range : held.asArray())
+        ranges.push_back({range["begin"].asUInt64(), range["end"].asUInt64()});
+    const uint64_t progress = FragmentManager(info.total, ranges).getProgress();
+    TaskUpdate update;
+    update.setFragments(std::move(ranges));
+    update.setProgress(std::min(progress, info.total));
+    // A paused task keeps its state, and so does one that failed: a late
+    // word from the peer does not start it again.
+    const bool failed = info.local_state == ResumeInfo::RI_ERROR;
+    if (info.error == ProjectVardo::ERR_IO && !failed)
+        update.setError(ProjectVardo::ERR_OK);
+    TaskLifecycle lifecycle(m_transfer->getManager());
+    if (info.local_state != ResumeInfo::RI_PAUSED && !failed)
+        lifecycle.asked(info.resume_id, "the other end said what it holds", update);
+    else
+        lifecycle.progressed(info.resume_id, std::min(progress, info.total), update);
+    m_transfer->getController()->controlPeerWrite(peer_id, true, TRANSFER_USE_ACTIVE);
 }
 
 PObject TcpReportHelper::validFragments(const PObject& reported, uint64_t total)

@@ -178,105 +178,122 @@ bool VardoCoreManagerImplDefault::takeTransferSeed(uint64_t peer_id, uint64_t& t
     if (peer == m_peer_seed_infos.end())
         return false;
     PeerSeedInfo& info = peer->second;
-    SeedAttempt attempt;
-    attempt.answered_at_take = info.answered;
-    if (!info.returned.empty()) {
-        // The other end never read it: it still holds it.
-        transfer_seed = info.returned.front().first;
-        info.returned.pop_front();
-        info.unanswered[transfer_seed] = attempt;
+    if (takeReturnedSeed(info, transfer_seed) || takeSetAsideSeed(info, transfer_seed))
         return true;
-    }
-    // A round's worth of tries failed since the last answer: every third
-    // take goes to a seed set aside as likely spent, oldest first (see
-    // releaseTransferSeed), in case a proxy's closes set it aside.
-    if (!info.set_aside.empty() && info.failures_since_answer >= kRoundOfTries &&
-        ++info.takes_while_stuck % kSetAsideEvery == 0) {
-        transfer_seed = info.set_aside.front().first;
-        attempt = info.set_aside.front().second;
-        info.set_aside.pop_front();
-        attempt.set_aside = true;
-        attempt.refused = false;
-        attempt.answered_at_take = info.answered;
-        info.unanswered[transfer_seed] = attempt;
-        return true;
-    }
     // A peer record made empty by a lookup has nothing to hand out.
     if (info.transfer_seeds.empty())
         return false;
     const uint64_t fresh = info.transfer_seeds.front();
-    if (positionOf(fresh) > info.surely_held && !info.unsure.empty()) {
-        // Seeds the other end never read hold its window back (a link that
-        // reset connections before it saw them), or it read more than it
-        // answered (answers lost on the way). The first are among the unsure
-        // seeds, and it holds the lowest window's worth of those it never
-        // read: each of that many, lowest first, is tried again once after
-        // every answer, those it refused since left out (spent, or past its
-        // window). Seeds above them would only wait for its window to move,
-        // so an outage's tries stay on them, and the first connections once
-        // the link is back present them. The second make fresh seeds past
-        // what it surely drew good: taken on while they are answered, and
-        // once every candidate failed since the last answer, in turn with
-        // the lowest unsure one (only while few are kept, or every one was
-        // refused, so that a long outage does not run the sequence away).
-        auto lowest = info.unsure.end();
-        auto untried = info.unsure.end();
-        bool every_one_refused = true;
-        for (auto it = info.unsure.begin(); it != info.unsure.end(); ++it) {
-            const uint64_t position = positionOf(it->first);
-            const bool refused = it->second.failed_since_answer && it->second.refused;
-            every_one_refused = every_one_refused && refused;
-            if (!refused && (lowest == info.unsure.end() || position < positionOf(lowest->first)))
-                lowest = it;
-            if (!it->second.failed_since_answer &&
-                (untried == info.unsure.end() || position < positionOf(untried->first)))
-                untried = it;
-        }
-        if (untried != info.unsure.end() &&
-            unresolvedBelow(info, positionOf(untried->first), true) >= kTransferSeedWindow)
-            untried = info.unsure.end();
-        // The lowest it has not refused since its last answer, if any.
-        if (lowest == info.unsure.end()) {
-            for (auto it = info.unsure.begin(); it != info.unsure.end(); ++it)
-                if (lowest == info.unsure.end() || positionOf(it->first) < positionOf(lowest->first))
-                    lowest = it;
-        }
-        const bool fresh_allowed = info.unsure.size() < kUnsureSeedsKept || every_one_refused;
-        bool resend;
-        if (info.fresh_answered && fresh_allowed) {
-            resend = false;
-        } else if (untried != info.unsure.end()) {
-            resend = true;
-        } else {
-            resend = !info.fresh_turn || !fresh_allowed;
-            info.fresh_turn = !info.fresh_turn;
-        }
-        if (resend) {
-            auto chosen = untried != info.unsure.end() ? untried : lowest;
-            transfer_seed = chosen->first;
-            attempt = chosen->second;
-            info.unsure.erase(chosen);
-            // Still sent once: not safe to hand out first if this try
-            // fails before its request goes out.
-            ++attempt.resends;
-            attempt.fresh_probe = false;
-            attempt.refused = false;
-            attempt.answered_at_take = info.answered;
-            attempt.within_window = withinOtherEndsWindow(info, transfer_seed);
-            info.unanswered[transfer_seed] = attempt;
-            QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
-                   L"[INFO] vardo-core-manager-impl-default-seeds(%d): peer %llu: unanswered transfer seed %s "
-                   L"tried again\n",
-                   static_cast<unsigned long long>(peer_id), kavelin::seedTag(transfer_seed));
-            return true;
-        }
-    }
+    if (positionOf(fresh) > info.surely_held && !info.unsure.empty() &&
+        takeUnsureSeedAgain(peer_id, info, transfer_seed))
+        return true;
     transfer_seed = fresh;
     info.transfer_seeds.pop_front();
+    SeedAttempt attempt;
+    attempt.answered_at_take = info.answered;
     attempt.fresh_probe = positionOf(fresh) > info.surely_held;
     info.unanswered[transfer_seed] = attempt;
     generateNewTransferSeedForPeer(peer_id);
     return true;
+}
+
+bool VardoCoreManagerImplDefault::takeReturnedSeed(PeerSeedInfo& info, uint64_t& transfer_seed)
+{
+    if (info.returned.empty())
+        return false;
+    // The other end never read it: it still holds it.
+    transfer_seed = info.returned.front().first;
+    info.returned.pop_front();
+    SeedAttempt attempt;
+    attempt.answered_at_take = info.answered;
+    info.unanswered[transfer_seed] = attempt;
+    return true;
+}
+
+bool VardoCoreManagerImplDefault::takeSetAsideSeed(PeerSeedInfo& info, uint64_t& transfer_seed)
+{
+    // A round's worth of tries failed since the last answer: every third
+    // take goes to a seed set aside as likely spent, oldest first (see
+    // releaseTransferSeed), in case a proxy's closes set it aside.
+    if (info.set_aside.empty() || info.failures_since_answer < kRoundOfTries ||
+        ++info.takes_while_stuck % kSetAsideEvery != 0)
+        return false;
+    transfer_seed = info.set_aside.front().first;
+    SeedAttempt attempt = info.set_aside.front().second;
+    info.set_aside.pop_front();
+    attempt.set_aside = true;
+    attempt.refused = false;
+    attempt.answered_at_take = info.answered;
+    info.unanswered[transfer_seed] = attempt;
+    return true;
+}
+
+// Seeds the other end never read hold its window back (a link that reset
+// connections before it saw them), or it read more than it answered (answers
+// lost on the way). The first are among the unsure seeds, and it holds the
+// lowest window's worth of those it never read: each of that many, lowest
+// first, is tried again once after every answer, those it refused since left
+// out (spent, or past its window). Seeds above them would only wait for its
+// window to move, so an outage's tries stay on them, and the first
+// connections once the link is back present them. The second make fresh
+// seeds past what it surely drew good: taken on while they are answered, and
+// once every candidate failed since the last answer, in turn with the lowest
+// unsure one (only while few are kept, or every one was refused, so that a
+// long outage does not run the sequence away).
+bool VardoCoreManagerImplDefault::takeUnsureSeedAgain(uint64_t peer_id, PeerSeedInfo& info, uint64_t& transfer_seed)
+{
+    const auto chosen = chooseUnsureSeed(info);
+    if (chosen == info.unsure.end())
+        return false;
+    transfer_seed = chosen->first;
+    SeedAttempt attempt = chosen->second;
+    info.unsure.erase(chosen);
+    // Still sent once: not safe to hand out first if this try fails before
+    // its request goes out.
+    ++attempt.resends;
+    attempt.fresh_probe = false;
+    attempt.refused = false;
+    attempt.answered_at_take = info.answered;
+    attempt.within_window = withinOtherEndsWindow(info, transfer_seed);
+    info.unanswered[transfer_seed] = attempt;
+    QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
+           L"[INFO] vardo-core-manager-impl-default-seeds(%d): peer %llu: unanswered transfer seed %s "
+           L"tried again\n",
+           static_cast<unsigned long long>(peer_id), kavelin::seedTag(transfer_seed));
+    return true;
+}
+
+PeerSeedInfo::SeedList::iterator VardoCoreManagerImplDefault::chooseUnsureSeed(PeerSeedInfo& info) const
+{
+    auto lowest = info.unsure.end();
+    auto untried = info.unsure.end();
+    bool every_one_refused = true;
+    for (auto it = info.unsure.begin(); it != info.unsure.end(); ++it) {
+        const uint64_t position = positionOf(it->first);
+        const bool refused = it->second.failed_since_answer && it->second.refused;
+        every_one_refused = every_one_refused && refused;
+        if (!refused && (lowest == info.unsure.end() || position < positionOf(lowest->first)))
+            lowest = it;
+        if (!it->second.failed_since_answer &&
+            (untried == info.unsure.end() || position < positionOf(untried->first)))
+            untried = it;
+    }
+    if (untried != info.unsure.end() && unresolvedBelow(info, positionOf(untried->first), true) >= kTransferSeedWindow)
+        untried = info.unsure.end();
+    // The lowest it has not refused since its last answer, if any.
+    if (lowest == info.unsure.end()) {
+        for (auto it = info.unsure.begin(); it != info.unsure.end(); ++it)
+            if (lowest == info.unsure.end() || positionOf(it->first) < positionOf(lowest->first))
+                lowest = it;
+    }
+    const bool fresh_allowed = info.unsure.size() < kUnsureSeedsKept || every_one_refused;
+    if (info.fresh_answered && fresh_allowed)
+        return info.unsure.end();
+    if (untried != info.unsure.end())
+        return untried;
+    const bool resend = !info.fresh_turn || !fresh_allowed;
+    info.fresh_turn = !info.fresh_turn;
+    return resend ? lowest : info.unsure.end();
 }
 
 void VardoCoreManagerImplDefault::dropOldestSetAside(PeerSeedInfo& info)

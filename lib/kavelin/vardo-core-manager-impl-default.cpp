@@ -24,6 +24,29 @@ std::vector<uint64_t> readIds(const PObject& array)
     return ids;
 }
 
+// "success", and the result under its key only when there is one.
+void answerUInt(PObject& response, bool success, const char* key, uint64_t value)
+{
+    response["success"] = success;
+    if (success)
+        setUInt(response[key], value);
+}
+
+void answerTask(PObject& response, bool success, const ResumeInfo& info)
+{
+    response["success"] = success;
+    if (success)
+        addResumeInfoIntoPObject(info, response["resume_info"]);
+}
+
+void writeTaskForms(const std::vector<ResumeInfo>& infos, PObject& array)
+{
+    PObject::array_type& forms = array.asArray();
+    forms.resize(infos.size());
+    for (size_t i = 0; i < infos.size(); ++i)
+        addResumeInfoIntoPObject(infos[i], forms[i]);
+}
+
 } // namespace
 
 VardoCoreManagerImplDefault::VardoCoreManagerImplDefault()
@@ -75,8 +98,19 @@ void VardoCoreManagerImplDefault::request(const PObject& request, PObject& respo
 
 void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& response)
 {
+    // Each group answers only the names it knows; an unknown name leaves the
+    // response empty.
     const std::string action = request["action"].asString();
+    if (handlePeerRequest(action, request, response))
+        return;
+    if (handleTokenRequest(action, request, response))
+        return;
+    handleTaskRequest(action, request, response);
+}
 
+bool VardoCoreManagerImplDefault::handlePeerRequest(const std::string& action, const PObject& request,
+                                                    PObject& response)
+{
     if (action == "get_next_peer_id") {
         uint64_t peer_id = 0;
         response["success"] = getNextPeerId(peer_id);
@@ -86,17 +120,13 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
     } else if (action == "generate_peer_seed") {
         uint64_t seed = 0;
         const bool success = generatePeerSeed(request["peer_id"].asUInt64(), seed);
-        response["success"] = success;
-        if (success)
-            setUInt(response["seed"], seed);
+        answerUInt(response, success, "seed", seed);
     } else if (action == "set_peer_seed") {
         response["success"] = setPeerSeed(request["peer_id"].asUInt64(), request["seed"].asUInt64());
     } else if (action == "find_peer_id_by_peer_seed") {
         uint64_t peer_id = 0;
         const bool success = findPeerIdByPeerSeed(request["peer_seed"].asUInt64(), peer_id);
-        response["success"] = success;
-        if (success)
-            setUInt(response["peer_id"], peer_id);
+        answerUInt(response, success, "peer_id", peer_id);
     } else if (action == "remove_peer") {
         response["success"] = removePeer(request["peer_id"].asUInt64());
     } else if (action == "update_disconnected_info") {
@@ -106,15 +136,11 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
     } else if (action == "take_transfer_seed") {
         uint64_t transfer_seed = 0;
         const bool success = takeTransferSeed(request["peer_id"].asUInt64(), transfer_seed);
-        response["success"] = success;
-        if (success)
-            setUInt(response["transfer_seed"], transfer_seed);
+        answerUInt(response, success, "transfer_seed", transfer_seed);
     } else if (action == "find_peer_id_by_transfer_seed") {
         uint64_t peer_id = 0;
         const bool success = findPeerIdByTransferSeed(request["transfer_seed"].asUInt64(), peer_id);
-        response["success"] = success;
-        if (success)
-            setUInt(response["peer_id"], peer_id);
+        answerUInt(response, success, "peer_id", peer_id);
     } else if (action == "mark_transfer_seed_sent") {
         response["success"] = markTransferSeedSent(request["transfer_seed"].asUInt64());
     } else if (action == "mark_transfer_seed_refused") {
@@ -125,15 +151,30 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         response["success"] = releaseTransferSeed(request["transfer_seed"].asUInt64());
     } else if (action == "remove_transfer") {
         response["success"] = removeTransfer(request["transfer_seed"].asUInt64());
-    } else if (action == "reserve_tokens_for_transfer") {
+    } else if (action == "set_disconnected_peers") {
+        setDisconnectedPeers(readIds(request["peer_ids"]));
+        response["success"] = true;
+    } else if (action == "get_disconnected_peers") {
+        PObject::array_type& ids = response["peer_ids"].asArray();
+        for (uint64_t peer_id : m_disconnected_peers)
+            ids.push_back(PObject(static_cast<PObject::integer_type>(peer_id)));
+        response["success"] = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool VardoCoreManagerImplDefault::handleTokenRequest(const std::string& action, const PObject& request,
+                                                     PObject& response)
+{
+    if (action == "reserve_tokens_for_transfer") {
         response["success"] =
             reserveTokensForTransfer(request["transfer_seed"].asUInt64(), request["number"].asInt32());
     } else if (action == "take_token") {
         token_t token = 0;
         const bool success = takeToken(request["transfer_seed"].asUInt64(), token);
-        response["success"] = success;
-        if (success)
-            setUInt(response["token"], token);
+        answerUInt(response, success, "token", token);
     } else if (action == "get_token_info_from_token") {
         TokenInfo info;
         const bool success = getTokenInfoFromToken(request["token"].asUInt64(), info);
@@ -152,15 +193,22 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
     } else if (action == "return_unsent_token") {
         response["success"] = returnUnsentToken(request["transfer_seed"].asUInt64(), request["resume_id"].asUInt64(),
                                                 request["token"].asUInt64());
-    } else if (action == "has_pending_info") {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool VardoCoreManagerImplDefault::handleTaskRequest(const std::string& action, const PObject& request,
+                                                    PObject& response)
+{
+    if (action == "has_pending_info") {
         response["success"] = hasPendingInfo(request["transfer_seed"].asUInt64());
     } else if (action == "get_next_waiting_info") {
         ResumeInfo info;
         const bool success =
             getNextWaitingInfo(request["transfer_seed"].asUInt64(), request["concurrent"].asInt32(), info);
-        response["success"] = success;
-        if (success)
-            addResumeInfoIntoPObject(info, response["resume_info"]);
+        answerTask(response, success, info);
     } else if (action == "get_peer_load") {
         PeerLoad load;
         getPeerLoad(request["peer_id"].asUInt64(), load);
@@ -171,18 +219,12 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
     } else if (action == "get_running_infos") {
         std::vector<ResumeInfo> infos;
         getRunningInfos(request["peer_id"].asUInt64(), infos);
-        PObject::array_type& forms = response["resume_infos"].asArray();
-        forms.resize(infos.size());
-        for (size_t i = 0; i < infos.size(); ++i)
-            addResumeInfoIntoPObject(infos[i], forms[i]);
+        writeTaskForms(infos, response["resume_infos"]);
         response["success"] = true;
     } else if (action == "get_peer_infos") {
         std::vector<ResumeInfo> infos;
         getPeerInfos(request["peer_id"].asUInt64(), infos);
-        PObject::array_type& forms = response["resume_infos"].asArray();
-        forms.resize(infos.size());
-        for (size_t i = 0; i < infos.size(); ++i)
-            addResumeInfoIntoPObject(infos[i], forms[i]);
+        writeTaskForms(infos, response["resume_infos"]);
         response["success"] = true;
     } else if (action == "get_peer_waiting_or_running") {
         std::vector<uint64_t> ids;
@@ -196,15 +238,11 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
     } else if (action == "get_resume_info_from_resume_id") {
         ResumeInfo info;
         const bool success = getResumeInfoFromResumeId(request["resume_id"].asUInt64(), info);
-        response["success"] = success;
-        if (success)
-            addResumeInfoIntoPObject(info, response["resume_info"]);
+        answerTask(response, success, info);
     } else if (action == "get_resume_info_from_token") {
         ResumeInfo info;
         const bool success = getResumeInfoFromToken(request["token"].asUInt64(), info);
-        response["success"] = success;
-        if (success)
-            addResumeInfoIntoPObject(info, response["resume_info"]);
+        answerTask(response, success, info);
     } else if (action == "update_info") {
         // A map adds a task; a stored one changes only through its owners'
         // typed steps.
@@ -221,30 +259,13 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
     } else if (action == "consume_done_tasks") {
         std::vector<ResumeInfo> done;
         consumeDoneTasks(done);
-        PObject::array_type& forms = response["done_tasks"].asArray();
-        forms.resize(done.size());
-        for (size_t i = 0; i < done.size(); ++i)
-            addResumeInfoIntoPObject(done[i], forms[i]);
+        writeTaskForms(done, response["done_tasks"]);
         response["success"] = true;
     } else if (action == "adjust_priority") {
         response["success"] = adjustPriority(readIds(request["resume_ids"]), request["is_increase"].asBool(),
                                              request["most"].asBool());
     } else if (action == "get_infos") {
-        ResumeFilter filter;
-        getResumeFilterFromPObject(request["resume_filter"], filter);
-        std::vector<ResumeInfo> infos;
-        int total = 0;
-        uint64_t download = 0;
-        uint64_t upload = 0;
-        getInfos(filter, infos, total, download, upload);
-        PObject::array_type& forms = response["resume_infos"].asArray();
-        forms.resize(infos.size());
-        for (size_t i = 0; i < infos.size(); ++i)
-            addResumeInfoIntoPObject(infos[i], forms[i]);
-        response["total"] = static_cast<int32_t>(total);
-        setUInt(response["total_download_speed"], download);
-        setUInt(response["total_upload_speed"], upload);
-        response["success"] = true;
+        answerInfos(request, response);
     } else if (action == "add_infos") {
         for (const PObject& form : request["resume_infos"].asArray()) {
             ResumeInfo info;
@@ -253,20 +274,31 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
             updateInfo(info);
         }
         response["success"] = true;
-    } else if (action == "set_disconnected_peers") {
-        setDisconnectedPeers(readIds(request["peer_ids"]));
-        response["success"] = true;
-    } else if (action == "get_disconnected_peers") {
-        PObject::array_type& ids = response["peer_ids"].asArray();
-        for (uint64_t peer_id : m_disconnected_peers)
-            ids.push_back(PObject(static_cast<PObject::integer_type>(peer_id)));
-        response["success"] = true;
     } else if (action == "resume_all_info_by_peer_id") {
         resumeAllInfoByPeerId(request["peer_id"].asUInt64());
         response["success"] = true;
     } else if (action == "debug_vcm") {
         debugVCM(response);
+    } else {
+        return false;
     }
+    return true;
+}
+
+void VardoCoreManagerImplDefault::answerInfos(const PObject& request, PObject& response)
+{
+    ResumeFilter filter;
+    getResumeFilterFromPObject(request["resume_filter"], filter);
+    std::vector<ResumeInfo> infos;
+    int total = 0;
+    uint64_t download = 0;
+    uint64_t upload = 0;
+    getInfos(filter, infos, total, download, upload);
+    writeTaskForms(infos, response["resume_infos"]);
+    response["total"] = static_cast<int32_t>(total);
+    setUInt(response["total_download_speed"], download);
+    setUInt(response["total_upload_speed"], upload);
+    response["success"] = true;
 }
 
 bool VardoCoreManagerImplDefault::debugVCM(PObject& out) const

@@ -207,19 +207,8 @@ int EventHandler::walkUpload(const Event& event, int depth)
                source_base);
         return ProtoUI::ERROR_INVALID_ARGUMENT;
     }
-    if (!is_dir) {
-        if (source.kind == UploadSource::US_ERROR) {
-            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] event-handler(%d): try to push '%s' but cannot stat it\n",
-                   source_base);
-            return -1;
-        }
-        if (source.kind == UploadSource::US_MISSING) {
-            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] event-handler(%d): try to push an unexist file '%s'\n",
-                   source_base);
-            return -1;
-        }
-        return queueUploadFile(event.opt_peer_id, source, source_base, dest_base);
-    }
+    if (!is_dir)
+        return queueUploadItem(event.opt_peer_id, source, source_base, dest_base);
     if (leadsBackToChain(source.real_path, m_upload_real_chain)) {
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] event-handler(%d): handleUpload: '%s' leads back to '%s', a folder it lies in; "
@@ -227,6 +216,39 @@ int EventHandler::walkUpload(const Event& event, int depth)
                source_base, source.real_path);
         return kRefusedEntry;
     }
+    makeUploadFolders(*destination, dest_base);
+
+    m_upload_real_chain.push_back(source.real_path);
+    int result = 0;
+    for (const SiteFileInfo& entry : listing) {
+        if (aborted())
+            break;
+        const int sub = walkUploadEntry(event, entry, source_base, dest_base, depth);
+        if (sub != 0)
+            result = sub;
+    }
+    m_upload_real_chain.pop_back();
+    return result;
+}
+
+int EventHandler::queueUploadItem(uint64_t peer_id, const UploadSource& source, const std::string& source_base,
+                                  const std::string& dest_base)
+{
+    if (source.kind == UploadSource::US_ERROR) {
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] event-handler(%d): try to push '%s' but cannot stat it\n",
+               source_base);
+        return -1;
+    }
+    if (source.kind == UploadSource::US_MISSING) {
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] event-handler(%d): try to push an unexist file '%s'\n",
+               source_base);
+        return -1;
+    }
+    return queueUploadFile(peer_id, source, source_base, dest_base);
+}
+
+void EventHandler::makeUploadFolders(SiteHelper& destination, const std::string& dest_base)
+{
     // Every folder is made as the walk reaches it, not left to its first
     // file's arrival: the folder shows in the server's listing at once,
     // however long its files take. The server makes no missing parents:
@@ -235,48 +257,38 @@ int EventHandler::walkUpload(const Event& event, int depth)
     m_upload_chain.push_back(dest_base);
     for (const std::string& folder : m_upload_chain)
         if (m_made_remote.insert(folder).second)
-            destination->ensureFolder(folder);
+            destination.ensureFolder(folder);
     m_upload_chain.pop_back();
+}
 
-    m_upload_real_chain.push_back(source.real_path);
-    int result = 0;
-    for (const SiteFileInfo& entry : listing) {
-        if (aborted())
-            break;
-        const std::string name = utf8(entry.name);
-        if (!isSafeEntryName(name)) {
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] event-handler(%d): handleUpload: entry '%s' of '%s' would leave its folder, skipped\n",
-                   name, source_base);
-            result = kRefusedEntry;
-            continue;
-        }
-        if (!isServerEntryName(name)) {
-            QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] event-handler(%d): handleUpload: entry '%s' of '%s' has a name the server cannot "
-                   L"take, skipped\n",
-                   name, source_base);
-            result = ProtoUI::ERROR_INVALID_ARGUMENT;
-            continue;
-        }
-        const std::string from = source_base + "/" + name;
-        // The listing shows a link as what it is, not where it leads.
-        UploadSource item;
-        if (!entry.is_dir)
-            lookUpUploadSource(from, item);
-        int sub = 0;
-        if (entry.is_dir || item.kind == UploadSource::US_FOLDER) {
-            m_upload_chain.push_back(dest_base);
-            sub = walkUpload(subEvent(event, EV_UPLOAD, source_base, dest_base, name), depth + 1);
-            m_upload_chain.pop_back();
-        } else {
-            sub = queueUploadFile(event.opt_peer_id, item, from, dest_base + "/" + name);
-        }
-        if (sub != 0)
-            result = sub;
+int EventHandler::walkUploadEntry(const Event& event, const SiteFileInfo& entry, const std::string& source_base,
+                                  const std::string& dest_base, int depth)
+{
+    const std::string name = utf8(entry.name);
+    if (!isSafeEntryName(name)) {
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] event-handler(%d): handleUpload: entry '%s' of '%s' would leave its folder, skipped\n",
+               name, source_base);
+        return kRefusedEntry;
     }
-    m_upload_real_chain.pop_back();
-    return result;
+    if (!isServerEntryName(name)) {
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] event-handler(%d): handleUpload: entry '%s' of '%s' has a name the server cannot "
+               L"take, skipped\n",
+               name, source_base);
+        return ProtoUI::ERROR_INVALID_ARGUMENT;
+    }
+    const std::string from = source_base + "/" + name;
+    // The listing shows a link as what it is, not where it leads.
+    UploadSource item;
+    if (!entry.is_dir)
+        lookUpUploadSource(from, item);
+    if (!entry.is_dir && item.kind != UploadSource::US_FOLDER)
+        return queueUploadFile(event.opt_peer_id, item, from, dest_base + "/" + name);
+    m_upload_chain.push_back(dest_base);
+    const int sub = walkUpload(subEvent(event, EV_UPLOAD, source_base, dest_base, name), depth + 1);
+    m_upload_chain.pop_back();
+    return sub;
 }
 
 int EventHandler::queueUploadFile(uint64_t peer_id, const UploadSource& source, const std::string& from,

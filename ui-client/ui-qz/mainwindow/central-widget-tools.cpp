@@ -55,6 +55,16 @@ void CentralWidget::initializeDefaultTabs()
     m_add_button->setStyleSheet(getStyleSheet("add_tab", false));
     m_add_button->setToolTip(StrTable::LoadStr(StrTable::tooltip_newtab));
 
+    QWidget* tools = createToolButtons();
+    connectTabTools();
+
+    m_tab_h_layout->addWidget(left_edge, 0);
+    m_tab_h_layout->addWidget(m_add_button, 0);
+    m_tab_h_layout->addWidget(tools, 1);
+}
+
+QWidget* CentralWidget::createToolButtons()
+{
     auto* tools = new QWidget;
     tools->setFixedHeight(scaledSize(40));
     tools->setStyleSheet(getTabStyleSheet(false));
@@ -79,21 +89,18 @@ void CentralWidget::initializeDefaultTabs()
     tools_layout->addWidget(separator);
     tools_layout->addSpacing(scaledSize(16));
 
-    m_log_button = new VexoIconButton("bt_log");
-    m_log_button->setFixedHeight(scaledSize(28));
-    m_log_button->setToolTip(StrTable::LoadStr(StrTable::tooltip_logs));
-    tools_layout->addWidget(m_log_button);
-    tools_layout->addSpacing(scaledSize(16));
-
-    m_setting_button = new VexoIconButton("bt_settings");
-    m_setting_button->setFixedHeight(scaledSize(28));
-    m_setting_button->setToolTip(StrTable::LoadStr(StrTable::tooltip_settings));
-    tools_layout->addWidget(m_setting_button);
-    tools_layout->addSpacing(scaledSize(16));
-
-    m_help_button = new VexoIconButton("bt_help");
-    m_help_button->setFixedHeight(scaledSize(28));
-    m_help_button->setToolTip(StrTable::LoadStr(StrTable::tooltip_helpabout));
+    // Each icon button stands with the same gap behind it.
+    auto add_icon_button = [tools_layout](const char* icon, int tooltip) {
+        auto* button = new VexoIconButton(icon);
+        button->setFixedHeight(scaledSize(28));
+        button->setToolTip(StrTable::LoadStr(tooltip));
+        tools_layout->addWidget(button);
+        tools_layout->addSpacing(scaledSize(16));
+        return button;
+    };
+    m_log_button = add_icon_button("bt_log", StrTable::tooltip_logs);
+    m_setting_button = add_icon_button("bt_settings", StrTable::tooltip_settings);
+    m_help_button = add_icon_button("bt_help", StrTable::tooltip_helpabout);
     m_help_menu = new QMenu;
     m_help_menu->setStyleSheet(getStyleSheet("component.menu", false));
     m_help_menu->setMinimumWidth(scaledSize(100));
@@ -102,9 +109,11 @@ void CentralWidget::initializeDefaultTabs()
     connect(help, &QAction::triggered, this, &CentralWidget::sigShowHelpWindow);
     connect(about, &QAction::triggered, this, &CentralWidget::sigShowAboutWindow);
     m_help_button->setMenu(m_help_menu);
-    tools_layout->addWidget(m_help_button);
-    tools_layout->addSpacing(scaledSize(16));
+    return tools;
+}
 
+void CentralWidget::connectTabTools()
+{
     GlobalConnecter* hub = GlobalConnecter::getInstance();
     connect(m_add_button, &QPushButton::clicked, hub, &GlobalConnecter::sigShowLoginWindow);
     connect(m_transfer_button, &TransferButton::clicked, this, &CentralWidget::slotTransferButtonClicked);
@@ -115,10 +124,6 @@ void CentralWidget::initializeDefaultTabs()
     connect(hub, &GlobalConnecter::sigTransferTaskAdded, this, &CentralWidget::slotTransferTaskAdded);
     connect(hub, &GlobalConnecter::sigCloseSite, this, &CentralWidget::slotCloseSite);
     connect(hub, &GlobalConnecter::sigSiteDisconnected, this, &CentralWidget::slotSiteDisconnected);
-
-    m_tab_h_layout->addWidget(left_edge, 0);
-    m_tab_h_layout->addWidget(m_add_button, 0);
-    m_tab_h_layout->addWidget(tools, 1);
 }
 
 void CentralWidget::slotTransferButtonClicked()

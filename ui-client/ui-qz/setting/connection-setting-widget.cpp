@@ -152,6 +152,16 @@ QHBoxLayout* ConnectionSettingWidget::getIndentCheckBox(VexoCheckBox* box, int i
 
 void ConnectionSettingWidget::initialize()
 {
+    createFields();
+    createFooter();
+    QWidget* inner = layoutFields();
+    layoutPage(inner);
+    connectFields();
+    m_support_minimum_bandwidth = true;
+}
+
+void ConnectionSettingWidget::createFields()
+{
     m_host_info_title = newLabel(StrTable::LoadStr(StrTable::setting_host_info), "setting_title", 28);
     m_host_info_dash = newLabel(QString(), "setting_dashed_line", 1);
     m_transmission_title = newLabel(StrTable::LoadStr(StrTable::setting_transmission_title), "setting_title", 28);
@@ -195,7 +205,10 @@ void ConnectionSettingWidget::initialize()
     m_download_location_edit->setStyleSheet(getStyleSheet("component.lineedit", false));
     m_download_location_btn = new VexoButton(StrTable::LoadStr(StrTable::setting_browse_btn), 1);
     m_download_location_btn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
 
+void ConnectionSettingWidget::createFooter()
+{
     m_shadow = newLabel(QString(), "footer_shadow", 4);
     m_connect_btn = new VexoButton(StrTable::LoadStr(StrTable::button_connect), 1);
     m_apply_btn = new VexoButton(StrTable::LoadStr(StrTable::button_apply), 0);
@@ -207,7 +220,10 @@ void ConnectionSettingWidget::initialize()
     m_footbar->pushRightWidget(m_cancel_btn);
     m_footbar->init();
     m_footbar->setMargins(10, 8, 10, 8);
+}
 
+QWidget* ConnectionSettingWidget::layoutFields()
+{
     auto* inner = new QWidget;
     m_scroll_v_layout = new QVBoxLayout(inner);
     m_scroll_v_layout->setSpacing(0);
@@ -253,7 +269,11 @@ void ConnectionSettingWidget::initialize()
     m_download_location_layout->addWidget(m_download_location_btn);
     m_scroll_v_layout->addLayout(m_download_location_layout);
     space(28);
+    return inner;
+}
 
+void ConnectionSettingWidget::layoutPage(QWidget* inner)
+{
     m_scroll_area = new QScrollArea;
     m_scroll_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -272,7 +292,10 @@ void ConnectionSettingWidget::initialize()
     m_main_v_layout->addStretch(1);
     m_main_v_layout->addWidget(m_shadow);
     m_main_v_layout->addWidget(m_footbar);
+}
 
+void ConnectionSettingWidget::connectFields()
+{
     m_check_editors = {m_host_name_edit, m_host_address_edit, m_username_edit, m_password_edit,
                        m_concurrent_edit, m_upload_group.m_max_edit, m_download_group.m_max_edit};
     for (VexoLineEdit* edit : m_check_editors)
@@ -290,7 +313,6 @@ void ConnectionSettingWidget::initialize()
     GlobalConnecter* hub = GlobalConnecter::getInstance();
     connect(this, &ConnectionSettingWidget::sigEventAdded, hub, &GlobalConnecter::sigEventAdded);
     connect(this, &ConnectionSettingWidget::sigChangeServerName, hub, &GlobalConnecter::sigChangeServerName);
-    m_support_minimum_bandwidth = true;
 }
 
 void ConnectionSettingWidget::setConnectionInfo(const ConnectionInfo& info)

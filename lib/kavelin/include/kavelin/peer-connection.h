@@ -179,6 +179,18 @@ private:
     // Client side: aborts the connections whose seed is not of the peer's
     // current session; returns them.
     std::unordered_set<const TcpTransfer*> retireFormerSessions();
+    // What the connections that ended since the last tick say of the link.
+    struct ConnectRound {
+        size_t failed_attempts = 0;       // current connections that failed before proving the link
+        size_t dropped_after_set_up = 0;  // of those, dropped unheard after their set-up
+        bool changed_on_the_way = false;  // a handshake was changed on the way
+        bool proven = false;              // a connection, live or ended, proved the link
+    };
+    // Aborts the connections without a role or of old settings and deletes
+    // the aborted ones, counting the round they make.
+    ConnectRound sweepEndedTransfers(const std::unordered_set<const TcpTransfer*>& retired);
+    // The round's verdict on the link: retries spent, back-off or success.
+    void noteConnectRound(const ConnectRound& round);
     // Client side: the pool of each use (see adjustTransfers).
     void keepClientPool(const PeerStatus& status);
     // Another sending connection would get work: every sending connection has

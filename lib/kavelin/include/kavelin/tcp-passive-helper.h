@@ -78,6 +78,11 @@ private:
     // The file the stream wrote the completed object's payload into, still
     // open, when it is the task's temporary file; -1 otherwise.
     int takeReceivedFile();
+    // The two ends of processFile: a file still missing bytes tells the
+    // other end what is held; a whole one goes to the finisher, which puts
+    // it in place and finishes or fails its task.
+    void reportPartialFile(int received, bool in_memory, PObject report);
+    void handOverFinishedFile(int received, bool in_memory, PObject report);
 
     // The dropped file of a push set aside is answered with what is held.
     void answerSetAside();

@@ -54,6 +54,11 @@ private:
     void keepWrittenBatch();
     void forgetDelivered();
     void applyError(const PObject& report, ResumeInfo& info);
+    // The task a report speaks of, when it is known and of this peer; a
+    // report on an unknown token is logged (an abort of one is kept).
+    bool findReportedTask(const PObject& report, ResumeInfo& info);
+    // The other end's word on what it holds of a task.
+    void applyHeldFragments(const PObject& report, const ResumeInfo& info);
     void resetTask(ResumeInfo& info, uint64_t code);
     // Client side: the sender found the task's file changed while it was
     // being sent.

@@ -48,6 +48,8 @@ struct SeedAttempt {
 
 // A peer's seed and its window of spare transfer seeds.
 struct PeerSeedInfo {
+    typedef std::list<std::pair<uint64_t, SeedAttempt>> SeedList;
+
     token_t peer_seed = 0;
     random_generator_t transfer_seed_generator;
     std::list<uint64_t> transfer_seeds;  // oldest first
@@ -62,8 +64,8 @@ struct PeerSeedInfo {
     uint64_t drawn = 0;        // transfer seeds drawn for the peer
     uint64_t surely_held = 0;  // seeds the other end has surely drawn
     std::map<uint64_t, SeedAttempt> unanswered;            // in flight
-    std::list<std::pair<uint64_t, SeedAttempt>> returned;  // never sent whole: to send again, oldest first
-    std::list<std::pair<uint64_t, SeedAttempt>> unsure;   // sent whole, never answered
+    SeedList returned;  // never sent whole: to send again, oldest first
+    SeedList unsure;    // sent whole, never answered
     bool fresh_turn = false;      // every unsure seed failed since the last answer: whose turn
     bool fresh_answered = false;  // the last fresh seed past surely_held was answered
 
@@ -73,7 +75,7 @@ struct PeerSeedInfo {
     uint64_t spent = 0;
     // Those seeds, kept: a proxy on the way closes connections as the other
     // end's refusal does. Oldest first; tried while nothing is answered.
-    std::list<std::pair<uint64_t, SeedAttempt>> set_aside;
+    SeedList set_aside;
     uint64_t takes_while_stuck = 0;      // takes since a round's worth failed unanswered
     uint64_t failures_since_answer = 0;  // sent seeds that ended unanswered since the last answer
     uint64_t answered_reach = 0;         // one past the furthest seed answered
@@ -253,6 +255,12 @@ public:
     const std::vector<uint64_t>& disconnectedPeers() const { return m_disconnected_peers; }
 
 private:
+    // The dispatcher's groups: each answers the actions it knows and returns
+    // false, the response untouched, for any other.
+    bool handlePeerRequest(const std::string& action, const PObject& request, PObject& response);
+    bool handleTokenRequest(const std::string& action, const PObject& request, PObject& response);
+    bool handleTaskRequest(const std::string& action, const PObject& request, PObject& response);
+    void answerInfos(const PObject& request, PObject& response);
     // The wall clock's milliseconds.
     uint64_t now() const;
     void seedPeerSeeds();
@@ -261,6 +269,15 @@ private:
     // A transfer seed's place in its peer's draws; UINT64_MAX when unknown.
     uint64_t positionOf(uint64_t transfer_seed) const;
     void dropOldestSetAside(PeerSeedInfo& info);
+    // The steps of takeTransferSeed, in the order it tries them: a seed
+    // never sent whole, one set aside as likely spent, an unsure one tried
+    // again; each false when it has none to hand out.
+    bool takeReturnedSeed(PeerSeedInfo& info, uint64_t& transfer_seed);
+    bool takeSetAsideSeed(PeerSeedInfo& info, uint64_t& transfer_seed);
+    bool takeUnsureSeedAgain(uint64_t peer_id, PeerSeedInfo& info, uint64_t& transfer_seed);
+    // The unsure seed to try again rather than a fresh one, or end(); keeps
+    // the turn between the two when every candidate failed.
+    PeerSeedInfo::SeedList::iterator chooseUnsureSeed(PeerSeedInfo& info) const;
     // The try of a seed this end took and the other end has not answered
     // yet; null when there is none.
     SeedAttempt* findUnansweredAttempt(uint64_t transfer_seed);

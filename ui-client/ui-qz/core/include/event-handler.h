@@ -94,6 +94,14 @@ private:
     // (a link's target read in its place), a failed task with its reason for
     // anything else. 0, or a failure code for a failed item.
     int queueUploadFile(uint64_t peer_id, const UploadSource& source, const std::string& from, const std::string& to);
+    // The steps of walkUpload: the one item that is not a folder (its source
+    // looked up), the server's folders down to the walk's, and one entry of
+    // a folder's listing, a sub-folder walked in turn.
+    int queueUploadItem(uint64_t peer_id, const UploadSource& source, const std::string& source_base,
+                        const std::string& dest_base);
+    void makeUploadFolders(SiteHelper& destination, const std::string& dest_base);
+    int walkUploadEntry(const Event& event, const SiteFileInfo& entry, const std::string& source_base,
+                        const std::string& dest_base, int depth);
     bool aborted() const;
     // The name a failed copy or move of `event` was aimed at, when an item of
     // that name is already in the destination folder; empty otherwise.

@@ -92,6 +92,9 @@ protected:
 
 private:
     void initializeDefaultTabs();
+    // The Task Manager, Log, settings and help buttons at the row's right end.
+    QWidget* createToolButtons();
+    void connectTabTools();
     void initializeAnimation();
     void setGroup1Property(const QString& name, bool is_dir, bool multi);
     void setGroup2Property();

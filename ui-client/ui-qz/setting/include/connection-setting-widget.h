@@ -92,6 +92,14 @@ private:
     };
 
     void initialize();
+    // The steps of initialize, in its order: the fields and their titles,
+    // the footer's buttons, the scrolled column of fields, the page around
+    // it, the signals.
+    void createFields();
+    void createFooter();
+    QWidget* layoutFields();
+    void layoutPage(QWidget* inner);
+    void connectFields();
     void initHostLineEdit(VexoLineEdit* edit, const QString& label);
     void initTransmissionLineEdit(VexoLineEdit* edit, const QString& pre, const QString& post);
     void initTransferSettingGroup();
