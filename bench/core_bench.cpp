@@ -55,7 +55,7 @@ struct Setup {
     {
         // No data connection is ever made (the transfer port is dead) and
         // none is awaited: stored tasks stay waiting, the engine stays idle.
-        CoreTiming::get().data_wait_ms = 24 * 3600 * 1000;
+        CoreTiming::getInstance().data_wait_ms = 24 * 3600 * 1000;
         qm_test::Credentials ca = qm_test::makeCa("Core Bench CA");
         ca.writeFiles(dir.file("ca.pem"), "");
         qm_test::makeServerCert("localhost", {"localhost"}, &ca).writeFiles(dir.file("s.crt"), dir.file("s.key"));

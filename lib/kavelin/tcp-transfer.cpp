@@ -220,6 +220,17 @@ int TcpTransfer::handleRead()
         return 0;
     uint64_t wait = 0;
     bool took_bytes = false;
+    const int r = readPasses(wait, took_bytes);
+    if (r < 0)
+        return r;
+    if (r == kTurnHandedOn)
+        return 0;
+    armNextRead(readWaitFacts(took_bytes), wait);
+    return 0;
+}
+
+int TcpTransfer::readPasses(uint64_t& wait, bool& took_bytes)
+{
     m_wakeup_role = m_helper;
     m_requests_at_wakeup = m_helper->requestsTaken();
     for (int pass = 1;; ++pass) {
@@ -240,19 +251,20 @@ int TcpTransfer::handleRead()
         wait = payReadPass(m_read_context.stream.GetTotalReceivedBytes() - received_before,
                            m_helper->headerBytesRead() - (m_helper == pass_role ? headers_before : 0));
         if (wait > 0)
-            break;
+            return 0;
         if (requestTurnSpent()) {
             // The sends the requests asked for go first; the rest of the
             // requests is read in the loop's next turn.
             readNextTurn();
-            return 0;
+            return kTurnHandedOn;
         }
-        if (!mayReadOn(pass_took_bytes))
-            break;
-        if (pass == kMaxPassesPerWakeup)
-            break;
+        if (!mayReadOn(pass_took_bytes) || pass == kMaxPassesPerWakeup)
+            return 0;
     }
-    const ReadWaitFacts facts = readWaitFacts(took_bytes);
+}
+
+void TcpTransfer::armNextRead(const ReadWaitFacts& facts, uint64_t wait)
+{
     const ReceiveSteering::Link link{m_socket,
                                      m_ssl,
                                      m_ssl && m_encrypted,
@@ -268,7 +280,7 @@ int TcpTransfer::handleRead()
         controlRead(false, 0);
         if (m_receive.receiveThread()->awaitInput() || sslHasPending())
             wakeRead();
-        return 0;
+        return;
     }
     // In the middle of a large file the socket wakes the loop only once it
     // holds a batch, or at the batch's deadline.
@@ -285,7 +297,6 @@ int TcpTransfer::handleRead()
     } else {
         controlRead(true, clampWait(wait));
     }
-    return 0;
 }
 
 bool TcpTransfer::holdForThePeersPace(BandwidthType type)
@@ -488,51 +499,17 @@ int TcpTransfer::handleWrite()
     adjustBandwidth(BT_WRITE, BA_RESET);
     if (use == TRANSFER_USE_ACTIVE && holdForThePeersPace(BT_WRITE))
         return 0;
-    int r = 0;
     uint64_t wait = 0;
     uint64_t wake_bytes = 0;
     const bool corked = use == TRANSFER_USE_ACTIVE && m_write_context.state != TRANSFER_FILE && setCork(true);
-    for (int pass = 1;; ++pass) {
-        const bool in_file = use == TRANSFER_USE_ACTIVE && m_write_context.state == TRANSFER_FILE;
-        steerSocketSender();
-        const uint64_t file_bytes_before = m_helper->fileBytesMoved();
-        r = m_helper->handleWrite();
-        if (r < 0) {
-            if (corked)
-                setCork(false);
-            handleError();
-            m_failed = true;
-            return r;
-        }
-        if (in_file && m_write_context.stream.GetLastTransferredBytes() > 0) {
-            m_moved_payload = true;
-            wake_bytes += m_write_context.stream.GetLastTransferredBytes();
-        }
-        if (r == 0 || !sends_units)
-            break;
-        if (use == TRANSFER_USE_ACTIVE && m_bandwidth_registered[BT_WRITE]) {
-            // The file bytes of the step: a small upload's header, which
-            // leaves with its file, is not counted.
-            wait = m_controller->getUsTimeWait(m_peer_id, this, BT_WRITE,
-                                               m_helper->fileBytesMoved() - file_bytes_before);
-            // The step that ended a file is paid for like the others (a
-            // small file's whole unit may leave in it); only then does the
-            // connection leave the rate's share.
-            if (m_write_context.state == TRANSFER_DONE)
-                adjustBandwidth(BT_WRITE, BA_UNREG);
-        }
-        // More while the socket takes every step and no limit asks to wait:
-        // the rest of a file, or after a finished unit (a file, a pull
-        // header, a batch of reports) the next one, or the finding that
-        // there is none, which disarms the event without another wake-up.
-        if (wait > 0 || pass == kMaxPassesPerWakeup)
-            break;
-        if (m_write_context.state == TRANSFER_HEADER ||
-            (m_write_context.state == TRANSFER_FILE && m_write_context.stream.GetLastTransferredBytes() == 0))
-            break;
-    }
+    const int r = writePasses(use, wait, wake_bytes);
     if (corked)
         setCork(false);
+    if (r < 0) {
+        handleError();
+        m_failed = true;
+        return r;
+    }
     m_last_write_wake_bytes = wake_bytes;
     if (r == 0) {
         controlWrite(true, 1000000);
@@ -555,6 +532,45 @@ int TcpTransfer::handleWrite()
             return -1;
     }
     return 0;
+}
+
+int TcpTransfer::writePasses(TransferUse use, uint64_t& wait, uint64_t& wake_bytes)
+{
+    const bool sends_units = use == TRANSFER_USE_ACTIVE || use == TRANSFER_USE_REPORT;
+    for (int pass = 1;; ++pass) {
+        const bool in_file = use == TRANSFER_USE_ACTIVE && m_write_context.state == TRANSFER_FILE;
+        steerSocketSender();
+        const uint64_t file_bytes_before = m_helper->fileBytesMoved();
+        const int r = m_helper->handleWrite();
+        if (r < 0)
+            return r;
+        if (in_file && m_write_context.stream.GetLastTransferredBytes() > 0) {
+            m_moved_payload = true;
+            wake_bytes += m_write_context.stream.GetLastTransferredBytes();
+        }
+        if (r == 0 || !sends_units)
+            return r;
+        if (use == TRANSFER_USE_ACTIVE && m_bandwidth_registered[BT_WRITE]) {
+            // The file bytes of the step: a small upload's header, which
+            // leaves with its file, is not counted.
+            wait = m_controller->getUsTimeWait(m_peer_id, this, BT_WRITE,
+                                               m_helper->fileBytesMoved() - file_bytes_before);
+            // The step that ended a file is paid for like the others (a
+            // small file's whole unit may leave in it); only then does the
+            // connection leave the rate's share.
+            if (m_write_context.state == TRANSFER_DONE)
+                adjustBandwidth(BT_WRITE, BA_UNREG);
+        }
+        // More while the socket takes every step and no limit asks to wait:
+        // the rest of a file, or after a finished unit (a file, a pull
+        // header, a batch of reports) the next one, or the finding that
+        // there is none, which disarms the event without another wake-up.
+        if (wait > 0 || pass == kMaxPassesPerWakeup)
+            return r;
+        if (m_write_context.state == TRANSFER_HEADER ||
+            (m_write_context.state == TRANSFER_FILE && m_write_context.stream.GetLastTransferredBytes() == 0))
+            return r;
+    }
 }
 
 bool TcpTransfer::setCork(bool on)

@@ -143,8 +143,43 @@ int ProtoUI::RunProtocol(const PObject& request, PObject& response, const char* 
         return -1;
     }
 
+    if (OpenCycleChannel() != 0)
+        return -1;
+
+    const std::string& action = request["_action"].asStringRef();
+    QM_LOG(Logger::L_DEBUG, PROTO_UI_COMPONENT, L"[DEBUG] proto-ui(%d): start %s protocol\n", action);
+
+    int rc = stream.Send(*m_channel, request);
+    if (rc < 0) {
+        SetCycleStreamError(stream, rc, "stream error while sending request");
+        // A request the codec refuses whole (a string too long for the wire)
+        // sent nothing: the connection is still in step and stays usable.
+        if (rc != PStream::ERR_INPUT) {
+            m_connection_broken = true;
+            DestroyChannel();
+        } else {
+            m_channel->SetDeadline(0);
+        }
+        return -1;
+    }
+    if (ReceiveAnswer(stream, response) != 0)
+        return -1;
+    m_channel->SetDeadline(0);
+    // The answer arrived whole, so the connection stays in step; but only a
+    // map can answer a request.
+    if (!response.isMap()) {
+        SetMalformedAnswer(response.isNull() ? "null instead of a map"
+                                              : std::string("not a map but ") + proto_ui_answer::KindName(response));
+        return -1;
+    }
+    QM_LOG(Logger::L_DEBUG, PROTO_UI_COMPONENT, L"[DEBUG] proto-ui(%d): end %s protocol\n", action);
+    return 0;
+}
+
+int ProtoUI::OpenCycleChannel()
+{
     // One deadline for the whole cycle; the channel enforces it inside every
-    // wait (however slowly bytes trickle in), and the loop below between
+    // wait (however slowly bytes trickle in), and ReceiveAnswer between
     // answers (however fast "keep_alive" maps arrive).
     const unsigned timeout = m_channel ? m_connection_timeout : (m_timeout != 0 ? m_timeout : kChannelDefaultTimeout);
     m_cycle_seconds = static_cast<unsigned>(std::min<uint64_t>(uint64_t(timeout) * kCycleTimeouts, UINT32_MAX));
@@ -168,28 +203,16 @@ int ProtoUI::RunProtocol(const PObject& request, PObject& response, const char* 
     } else {
         m_channel->SetDeadline(m_cycle_seconds);
     }
+    return 0;
+}
 
-    const std::string& action = request["_action"].asStringRef();
-    QM_LOG(Logger::L_DEBUG, PROTO_UI_COMPONENT, L"[DEBUG] proto-ui(%d): start %s protocol\n", action);
-
-    int rc = stream.Send(*m_channel, request);
-    if (rc < 0) {
-        SetCycleStreamError(stream, rc, "stream error while sending request");
-        // A request the codec refuses whole (a string too long for the wire)
-        // sent nothing: the connection is still in step and stays usable.
-        if (rc != PStream::ERR_INPUT) {
-            m_connection_broken = true;
-            DestroyChannel();
-        } else {
-            m_channel->SetDeadline(0);
-        }
-        return -1;
-    }
+int ProtoUI::ReceiveAnswer(PStream& stream, PObject& response)
+{
     for (;;) {
         // Each answer is read into an empty value: members of a "keep_alive"
         // map must not linger in the real answer, nor its "type".
         response.clear();
-        rc = CycleExpired() ? PStream::ERR_TIMEOUT : stream.Recv(*m_channel, response);
+        const int rc = CycleExpired() ? PStream::ERR_TIMEOUT : stream.Recv(*m_channel, response);
         if (rc < 0) {
             SetCycleStreamError(stream, rc, "stream error while receiving response");
             m_connection_broken = true;
@@ -199,18 +222,8 @@ int ProtoUI::RunProtocol(const PObject& request, PObject& response, const char* 
         }
         const PObject& type = static_cast<const PObject&>(response)["type"];
         if (!(type.isString() && type.asStringRef() == "keep_alive"))
-            break;
+            return 0;
     }
-    m_channel->SetDeadline(0);
-    // The answer arrived whole, so the connection stays in step; but only a
-    // map can answer a request.
-    if (!response.isMap()) {
-        SetMalformedAnswer(response.isNull() ? "null instead of a map"
-                                              : std::string("not a map but ") + proto_ui_answer::KindName(response));
-        return -1;
-    }
-    QM_LOG(Logger::L_DEBUG, PROTO_UI_COMPONENT, L"[DEBUG] proto-ui(%d): end %s protocol\n", action);
-    return 0;
 }
 
 bool ProtoUI::TakeAnswerError(const PObject& response)

@@ -42,7 +42,7 @@ TEST_F(CoreFaultsTest, ConnectingAPeerAgainReplacesItsChannel)
 TEST_F(CoreFaultsTest, RemovedSiteAwaitingItsDataConnectionStaysGone)
 {
     QSignalSpy removed(GlobalConnecter::getInstance(), &GlobalConnecter::sigRemoveSiteDone);
-    CoreTiming::get().data_wait_ms = 3000;
+    CoreTiming::getInstance().data_wait_ms = 3000;
     SiteInfo request = Request([](SiteInfo& s) { s.transfer_port = 1; });
     ASSERT_TRUE(ClientCoreManager::getCoreManager()->getNextPeerId(request.peer_id));
     const uint64_t p = request.peer_id;
@@ -60,7 +60,7 @@ TEST_F(CoreFaultsTest, RemovedSiteAwaitingItsDataConnectionStaysGone)
     ASSERT_TRUE(WaitUntil([&] { return removed.count() == 1; }));
     // Past the data wait: no record comes back, no late completion or
     // disconnection is reported for the gone site.
-    WaitUntil([] { return false; }, CoreTiming::get().data_wait_ms.load() + 1000);
+    WaitUntil([] { return false; }, CoreTiming::getInstance().data_wait_ms.load() + 1000);
     EXPECT_FALSE(HasSite(p));
     EXPECT_EQ(m_connected_spy->count(), 0);
     EXPECT_EQ(m_disconnected_spy->count(), 0);

@@ -44,7 +44,7 @@ std::vector<std::string> Names(const SiteFileList& list)
 CoreTest::CoreTest() : m_dir("qm-core")
 {
     // Short periods so scenarios run in seconds; the logic is the product's.
-    CoreTiming& timing = CoreTiming::get();
+    CoreTiming& timing = CoreTiming::getInstance();
     timing.channel_tick_ms = 100;
     timing.queue_retry_ms = 100;
     // Long enough for a TLS data connection on a busy machine; the tests of

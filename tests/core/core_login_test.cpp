@@ -65,7 +65,7 @@ TEST_F(CoreLoginTest, SucceedsWithACompleteRecordAndOneLoginRow)
 // tick put out of reach, the login and the listing still complete.
 TEST_F(CoreLoginTest, FirstListingFollowsTheLoginWithoutATick)
 {
-    CoreTiming::get().channel_tick_ms = 600000;
+    CoreTiming::getInstance().channel_tick_ms = 600000;
     WaitUntil([] { return false; }, 300);  // the tick armed before fires once more
     uint32_t listing = 0;
     QObject guard;
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoginFailure{"DeadTransferPort",
                      [](SiteInfo& s) {
                          s.transfer_port = 1;
-                         CoreTiming::get().data_wait_ms = 3000;
+                         CoreTiming::getInstance().data_wait_ms = 3000;
                      }, false, SITE_ERROR_DATA_CHANNEL,
                      ProtoUI::ERROR_OK}),
     [](const ::testing::TestParamInfo<LoginFailure>& info) { return std::string(info.param.name); });

@@ -204,8 +204,8 @@ TEST_F(CorePoolTest, LostServerIsReportedAsItsConnectionsEnd)
         {"server gone", false},
         {"server restarted", true},
     };
-    ASSERT_EQ(CoreTiming::get().live_worker_limit_ms.load(), 60000);
-    CoreTiming::get().heartbeat_ms = 600000;
+    ASSERT_EQ(CoreTiming::getInstance().live_worker_limit_ms.load(), 60000);
+    CoreTiming::getInstance().heartbeat_ms = 600000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         uint64_t p = ConnectOk();
@@ -234,7 +234,7 @@ TEST_F(CorePoolTest, VanishedEventGivesTheWorkerBack)
 {
     uint64_t p = ConnectOk();
     // Slow the pool down so that only the one worker can serve.
-    CoreTiming::get().channel_tick_ms = 600000;
+    CoreTiming::getInstance().channel_tick_ms = 600000;
     WaitUntil([] { return false; }, 300);  // the tick armed before fires once more
     ASSERT_EQ(Workers(p, -1), 1);
     Hold("list");
@@ -267,8 +267,8 @@ TEST_F(CorePoolTest, EventsQueuedInADeletedChannelComplete)
 {
     uint64_t p = ConnectOk();
     // No retry and no spare before the channel is gone.
-    CoreTiming::get().queue_retry_ms = 600000;
-    CoreTiming::get().channel_tick_ms = 600000;
+    CoreTiming::getInstance().queue_retry_ms = 600000;
+    CoreTiming::getInstance().channel_tick_ms = 600000;
     WaitUntil([] { return false; }, 300);  // the tick armed before fires once more
     ASSERT_EQ(Workers(p, -1), 1);
     Hold("list");

@@ -29,8 +29,8 @@ protected:
     {
         // The engine's lost peers are looked at often, and a site without a
         // live worker is given up on quickly.
-        CoreTiming::get().heartbeat_ms = 300;
-        CoreTiming::get().live_worker_limit_ms = 1000;
+        CoreTiming::getInstance().heartbeat_ms = 300;
+        CoreTiming::getInstance().live_worker_limit_ms = 1000;
     }
 };
 

@@ -129,7 +129,7 @@ protected:
     // store as they were queued. Its peer id, or 0.
     uint64_t ConnectWithoutDataSide()
     {
-        CoreTiming::get().data_wait_ms = 600000;
+        CoreTiming::getInstance().data_wait_ms = 600000;
         SiteInfo request = Request([](SiteInfo& s) { s.transfer_port = 1; });
         if (!ClientCoreManager::getCoreManager()->getNextPeerId(request.peer_id))
             return 0;

@@ -197,15 +197,15 @@ class MainWindowReconnect : public MainWindowSession {
 protected:
     static void SetUpTestSuite()
     {
-        s_heartbeat = CoreTiming::get().heartbeat_ms;
-        s_live_limit = CoreTiming::get().live_worker_limit_ms;
-        CoreTiming::get().heartbeat_ms = 300;
-        CoreTiming::get().live_worker_limit_ms = 1000;
+        s_heartbeat = CoreTiming::getInstance().heartbeat_ms;
+        s_live_limit = CoreTiming::getInstance().live_worker_limit_ms;
+        CoreTiming::getInstance().heartbeat_ms = 300;
+        CoreTiming::getInstance().live_worker_limit_ms = 1000;
     }
     static void TearDownTestSuite()
     {
-        CoreTiming::get().heartbeat_ms = s_heartbeat;
-        CoreTiming::get().live_worker_limit_ms = s_live_limit;
+        CoreTiming::getInstance().heartbeat_ms = s_heartbeat;
+        CoreTiming::getInstance().live_worker_limit_ms = s_live_limit;
     }
     static int s_heartbeat;
     static int s_live_limit;

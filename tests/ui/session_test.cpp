@@ -459,7 +459,7 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
     // that a lost server is noticed in a second; the countdown to the next
     // login ticks every 200 ms. A site without a live worker is given up on
     // after the product's minute: a lost server must show well before that.
-    CoreTiming& timing = CoreTiming::get();
+    CoreTiming& timing = CoreTiming::getInstance();
     timing.channel_tick_ms = 100;
     timing.queue_retry_ms = 100;
     timing.heartbeat_ms = 1000;

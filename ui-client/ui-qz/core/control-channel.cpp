@@ -165,7 +165,7 @@ bool ControlChannel::processEvent(uint id)
 
 void ControlChannel::armQueueRetry()
 {
-    QTimer::singleShot(CoreTiming::get().queue_retry_ms.load(), this, &ControlChannel::slotCheckQueuedEvent);
+    QTimer::singleShot(CoreTiming::getInstance().queue_retry_ms.load(), this, &ControlChannel::slotCheckQueuedEvent);
 }
 
 void ControlChannel::slotEventAdded(uint id)
@@ -235,7 +235,7 @@ void ControlChannel::adjustChannel()
         return;
     }
     if (m_last_connected_ms != 0 &&
-        CoreTiming::nowMs() - m_last_connected_ms > CoreTiming::get().live_worker_limit_ms.load()) {
+        CoreTiming::nowMs() - m_last_connected_ms > CoreTiming::getInstance().live_worker_limit_ms.load()) {
         QM_LOG(Logger::L_DEBUG, kDebugComponent, L"[DEBUG] control-channel(%d): peer %llu disconnected\n",
                static_cast<unsigned long long>(m_peer_id));
         emit sigSiteDisconnected(m_peer_id, true);
@@ -329,7 +329,7 @@ void ControlChannel::slotConnectionNeedsCheck()
 
 void ControlChannel::closePeer()
 {
-    QTimer::singleShot(CoreTiming::get().close_guard_ms.load(), this, &ControlChannel::slotSendClosePeerDone);
+    QTimer::singleShot(CoreTiming::getInstance().close_guard_ms.load(), this, &ControlChannel::slotSendClosePeerDone);
     connectOne();
     EventHandler* closing = m_handlers.back().handler;
     connect(this, &ControlChannel::sigSendClosePeer, closing, &EventHandler::slotSendClosePeer);

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-CoreTiming& CoreTiming::get()
+CoreTiming& CoreTiming::getInstance()
 {
     static CoreTiming timing;
     return timing;

@@ -197,7 +197,7 @@ void PeerMonitor::slotConnectControlChannelSuccess(uint64_t peer_id)
 
 void PeerMonitor::checkDataChannelSoon(uint64_t peer_id, int delay_ms)
 {
-    if (delay_ms >= CoreTiming::get().channel_tick_ms.load())
+    if (delay_ms >= CoreTiming::getInstance().channel_tick_ms.load())
         return;
     QTimer::singleShot(delay_ms, this, [this, peer_id, delay_ms] {
         if (!takeReadyDataChannel(peer_id))
@@ -222,7 +222,7 @@ bool PeerMonitor::takeReadyDataChannel(uint64_t peer_id)
 void PeerMonitor::checkDataChannel()
 {
     EngineFront* engine = ClientCoreManager::getEngineFront();
-    const int64_t limit = CoreTiming::get().data_wait_ms.load();
+    const int64_t limit = CoreTiming::getInstance().data_wait_ms.load();
     std::vector<std::pair<uint64_t, int64_t>> waiting;
     waiting.swap(m_data_channel_connecting);
     for (const auto& entry : waiting) {
@@ -284,7 +284,7 @@ void PeerMonitor::slotCheckChannel()
     // that builds the monitor, before it moves; a name connection delivers
     // to the monitor's thread of the moment, a member pointer would run the
     // tick on the arming thread.
-    QTimer::singleShot(CoreTiming::get().channel_tick_ms.load(), this, SLOT(slotCheckChannel()));
+    QTimer::singleShot(CoreTiming::getInstance().channel_tick_ms.load(), this, SLOT(slotCheckChannel()));
 }
 
 void PeerMonitor::slotCheckDisconnected()
@@ -298,7 +298,7 @@ void PeerMonitor::slotCheckDisconnected()
                static_cast<unsigned long long>(peer));
         reportSiteDisconnected(peer, true);
     }
-    QTimer::singleShot(CoreTiming::get().heartbeat_ms.load(), this, SLOT(slotCheckDisconnected()));
+    QTimer::singleShot(CoreTiming::getInstance().heartbeat_ms.load(), this, SLOT(slotCheckDisconnected()));
 }
 
 void PeerMonitor::slotSiteDisconnected(uint64_t peer_id, bool)

@@ -80,5 +80,5 @@ void TaskMonitor::checkTasks()
     if (!m_stopped)
         // By name: the first pass may run before the monitor moves to its
         // thread, and the next must still run there.
-        QTimer::singleShot(CoreTiming::get().task_pass_ms.load(), this, SLOT(checkTasks()));
+        QTimer::singleShot(CoreTiming::getInstance().task_pass_ms.load(), this, SLOT(checkTasks()));
 }

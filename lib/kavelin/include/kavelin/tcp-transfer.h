@@ -124,6 +124,21 @@ private:
     int readPass();
     // The wake-up has taken its share of requests: the rest waits a turn.
     bool requestTurnSpent() const;
+    // The read passes of one wake-up, until a wait for the rate (wait), an
+    // idle socket or the pass bound: negative after a failure; kTurnHandedOn
+    // when the requests read asked for sends first (the rest is read in the
+    // loop's next turn); else 0. took_bytes: whether any pass took bytes in.
+    static constexpr int kTurnHandedOn = 1;
+    int readPasses(uint64_t& wait, bool& took_bytes);
+    // Arms the next read after the passes: the receive thread steered, or
+    // the socket's batch, a time-out for the rate, or a wake for bytes
+    // already held.
+    void armNextRead(const ReadWaitFacts& facts, uint64_t wait);
+    // The write steps of one wake-up, until a unit waits, the rate asks to
+    // wait (wait) or the pass bound: the last step's result (negative after
+    // a failure, 0 when the role has nothing to write). wake_bytes adds the
+    // file bytes moved.
+    int writePasses(TransferUse use, uint64_t& wait, uint64_t& wake_bytes);
     // Charges a receiving role's pass of bytes taken from the link, less the
     // headers read whole in it (header_bytes), to the peer's input limit: the
     // microseconds to wait before reading on.

@@ -152,6 +152,11 @@ private:
     // With a sink, the answer's array under sink_key goes to it as it arrives.
     int RunProtocol(const PObject& request, PObject& response, const char* sink_key = nullptr,
                     PStreamArraySink* sink = nullptr);
+    // The steps of RunProtocol: the cycle's deadline set and the channel
+    // opened (and encrypted) when there is none; the answer read, past any
+    // "keep_alive" maps. 0, or -1 with the last error set.
+    int OpenCycleChannel();
+    int ReceiveAnswer(PStream& stream, PObject& response);
     // The common tail of a request: an "error" member becomes the last error.
     bool TakeAnswerError(const PObject& response);
     void DestroyChannel();

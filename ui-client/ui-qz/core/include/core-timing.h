@@ -16,7 +16,7 @@ struct CoreTiming {
     std::atomic<int> close_guard_ms{10000};       // a close the server does not answer
     std::atomic<int> task_pass_ms{1000};          // task monitor pass
 
-    static CoreTiming& get();
+    static CoreTiming& getInstance();
     // Milliseconds of the monotonic clock; never 0 (0 means "never" to callers).
     static int64_t nowMs();
 };
