@@ -19,6 +19,7 @@
 #include "kavelin/error-code.h"
 #include "kavelin/vardo-core-manager.h"
 #include "progress-status-widget.h"
+#include "qt-translation.h"
 #include "queue-page.h"
 #include "queue-rules.h"
 #include "simple-queue.h"
@@ -160,6 +161,9 @@ void TransferViewsTest::initTestCase()
         QCoreApplication::installTranslator(&m_translator);
     }
     vexotest::initLibrary();
+    // Sizes in the pictures written as the language writes them ("55,3 MB").
+    if (!language.isEmpty())
+        QVERIFY(applyLanguageLocale(language));
 #ifdef QM_STAGE_RESOURCE_DIR
     UIPathManager::getInstance()->setPath("resource_path", QStringLiteral(QM_STAGE_RESOURCE_DIR));
     QCOMPARE(ImageManager::getInstance()->initialize(0), 0);
@@ -934,6 +938,25 @@ void TransferViewsTest::pausedAndStartedAgainRowsInTheWindow()
         // Cut where the cell is narrow, the note keeps its start.
         const QString shown = again_cell->barNote()->text();
         QVERIFY2(again_text.startsWith(shown.left(qMax(0, shown.size() - 1))), qPrintable(shown));
+        // Each note is whole in its label and the bar starts after it: the
+        // bar's own minimum width must not push it over the note, cutting
+        // the words mid-letter in a narrow cell.
+        for (ProgressStatusWidget* cell : {paused_cell, again_cell}) {
+            const QLabel* note = cell->barNote();
+            const int drawn = note->fontMetrics().horizontalAdvance(note->text());
+            QVERIFY2(drawn <= note->contentsRect().width(),
+                     qPrintable(QStringLiteral("%1: \"%2\" is %3 px wide in a label of %4 px")
+                                    .arg(view, note->text())
+                                    .arg(drawn)
+                                    .arg(note->contentsRect().width())));
+            QVERIFY2(note->geometry().right() < cell->progressBar()->geometry().left(),
+                     qPrintable(QStringLiteral("%1: the note ends at %2, the bar starts at %3 (cell %4, note %5 px)")
+                                    .arg(view)
+                                    .arg(note->geometry().right())
+                                    .arg(cell->progressBar()->geometry().left())
+                                    .arg(cell->width())
+                                    .arg(note->width())));
+        }
     };
     page.simpleQueue()->reloadTasks();
     QTRY_COMPARE(page.simpleQueue()->listWidget()->count(), 3);

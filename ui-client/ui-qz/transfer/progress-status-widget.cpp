@@ -37,6 +37,10 @@ void ProgressStatusWidget::initialize()
     m_progress_bar->setTextVisible(false);
     m_progress_bar->setFixedHeight(scaled(8));
     m_progress_bar->setRange(0, 10000);
+    // The style's minimum width (about 107 px) would win over the note's in
+    // a narrow cell and lay the bar over the note: fitBarNote keeps the bar
+    // its share instead.
+    m_progress_bar->setMinimumWidth(1);
 
     m_bar_note = new QLabel();
     m_bar_note->setTextFormat(Qt::PlainText);
