@@ -1041,8 +1041,10 @@ TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
             // A slow link: a block leaves only when every slot is taken, at
             // its pace, so the coded ones wait in flight for it.
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            // 16 MiB last this line 42 ms: time for a hard block on a
+            // loaded machine.
             if (backlogged)
-                c.LinkBacklogged(4 << 20);
+                c.LinkBacklogged(16 << 20);
             const size_t n = std::min(kBlock, text.size() - pos);
             std::memcpy(scratch.data(), text.data() + pos, n);
             const long taken = c.Submit(scratch.data(), n);
