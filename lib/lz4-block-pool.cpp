@@ -27,6 +27,13 @@ const unsigned kMaxThreads = 4;
 // faster than 1 for under 1 % more bytes. It is no part of the frame: the
 // header and the block format are the same whatever it is.
 const int kAcceleration = 2;
+// A block coded behind the bytes before it: the link, not the coder, is the
+// limit then (only a slow link's frame is linked), and 1 carries 1.7 % more
+// of such a stream than 2 for 4 % more CPU (2.22:1 against 2.18:1 on the
+// bench's corpus, 2.12:1 coded on their own).
+const int kLinkedAcceleration = 1;
+// The most history a linked block may refer to: the frame's window.
+const size_t kMaxDict = 65536;
 
 // The high-compression coder's level for blocks coded hard: on text, logs
 // and databases 2.56:1 against the fast coder's 2.12:1, at 85 MB/s a core
@@ -102,10 +109,22 @@ void LZ4BlockPool::encode(LZ4BlockJob& job)
             // soon as the block would not fit, which also ends the attempt on
             // incompressible bytes early.
             const int limit = static_cast<int>(worthwhileLimit(n));
-            packed = job.hard ? LZ4_compress_HC_extStateHC(hardCoderState(), in, coderOutput(), static_cast<int>(n),
-                                                           limit, kHardLevel)
-                              : LZ4_compress_fast_extState(coderState(), in, coderOutput(), static_cast<int>(n),
-                                                           limit, kAcceleration);
+            // Only the first block of a job follows the dictionary; any after
+            // it in the same job is coded on its own, which a linked frame
+            // allows as well.
+            const size_t dict_len = at == 0 && !job.hard ? std::min(job.dict_len, kMaxDict) : 0;
+            if (dict_len > 0) {
+                LZ4_stream_t* stream = static_cast<LZ4_stream_t*>(coderState());
+                LZ4_loadDict(stream, job.dict + job.dict_len - dict_len, static_cast<int>(dict_len));
+                packed = LZ4_compress_fast_continue(stream, in, coderOutput(), static_cast<int>(n), limit,
+                                                    kLinkedAcceleration);
+            } else if (job.hard) {
+                packed = LZ4_compress_HC_extStateHC(hardCoderState(), in, coderOutput(), static_cast<int>(n), limit,
+                                                    kHardLevel);
+            } else {
+                packed = LZ4_compress_fast_extState(coderState(), in, coderOutput(), static_cast<int>(n), limit,
+                                                    kAcceleration);
+            }
             if (packed > 0)
                 std::memcpy(out + kSizeField, coderOutput(), static_cast<size_t>(packed));
         }

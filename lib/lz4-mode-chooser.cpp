@@ -27,6 +27,8 @@ void LZ4ModeChooser::took(size_t bytes)
     }
     m_period_bytes += bytes;
     ++m_blocks;
+    if (m_storing && now >= m_next_look)
+        m_next_look = now + kLookUs;
     if (judgingStart()) {
         if (m_backlog_told && !m_start_backlog_seen) {
             m_start_backlog_seen = true;
@@ -77,6 +79,16 @@ bool LZ4ModeChooser::tryLost(uint64_t elapsed, double rate) const
     // further behind.
     const double left = m_rate[m_storing ? 0 : 1];
     return m_trying && elapsed >= kTryVerdictUs && left > 0 && rate * kMargin < left;
+}
+
+void LZ4ModeChooser::linkSlow()
+{
+    if (!m_storing)
+        return;
+    m_trying = false;
+    compressFrom(m_now());
+    m_periods_to_try = kLongestWait;
+    m_wait = kLongestWait;
 }
 
 void LZ4ModeChooser::compressFrom(uint64_t now)

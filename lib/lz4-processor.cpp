@@ -28,6 +28,12 @@ const unsigned kLz4FrameVersion = 100;
 const unsigned kFirstStoreRun = 2;
 const unsigned kMaxStoreRun = 64;
 
+// The bytes before a block of a linked frame that it may refer to: 16 KiB
+// carry nearly all of what the frame's 64 KiB window would (2.21:1 against
+// 2.22:1 on the bench's corpus, 2.12:1 without) for a quarter of the time
+// the coder takes to index them.
+const size_t kLinkedDict = 16384;
+
 // A block smaller than this is coded on the caller's thread: handing it to
 // another thread and back costs more than coding it (headers, small files).
 const size_t kThreadedBlockMin = 16384;
@@ -154,8 +160,9 @@ int LZ4Compressor::Initialize(size_t max_input_size)
     m_lz4_comp_pref->frameInfo.contentChecksumFlag = LZ4F_noContentChecksum;
 
     // Blocks are coded into their slots; this buffer holds only the header
-    // and, at the end, the end mark behind it.
-    m_outbuf_size = LZ4F_HEADER_SIZE_MAX + LZ4F_compressBound(0, m_lz4_comp_pref);
+    // and, at the end, the end mark behind it; or the end mark and the
+    // header of a linked frame, and behind them the end.
+    m_outbuf_size = 2 * (LZ4F_HEADER_SIZE_MAX + LZ4F_compressBound(0, m_lz4_comp_pref));
     m_outbuf = static_cast<char*>(malloc(m_outbuf_size));
     if (!m_outbuf) {
         LZ4_LOG_ERROR(L"Failed to allocate output buffer.");
@@ -207,11 +214,15 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
     // no room says nothing of the link when the next one is taken.
     const bool backlogged = m_link_backlogged;
     m_link_backlogged = false;
-    if (length == 0 || m_in_flight == m_slots.size() ||
+    // The blocks of the frame under way leave before the new frame's header.
+    const bool link_now = !m_linked && may_use_threads && wantsLinkedFrame(backlogged);
+    if (length == 0 || m_in_flight == m_slots.size() || (link_now && m_in_flight > 0) ||
         (!backlogged && m_in_flight + kExtraBlocksWhileBacklogged >= m_slots.size())) {
         m_chooser.forgetBacklog();
         return 0;
     }
+    if (link_now && beginLinkedFrame() < 0)
+        return -1;
     const size_t n = std::min(length, m_max_input);
     Slot*& slot = m_slots[(m_first + m_in_flight) % m_slots.size()];
     if (!slot) {
@@ -257,28 +268,43 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
                           LZ4BlockPool::instance().threadCount() > 0;
     // Where the link, not the coders, sets the pace, coding harder moves
     // more of the input through the same link, with CPU the line does not
-    // need; blocks the link would wait for stay on the fast coder.
-    job.hard = threaded && !judging_start && m_hard.codeHard(n, aheadOfNext(backlogged));
+    // need; blocks the link would wait for stay on the fast coder. Not in a
+    // linked frame: linking gains more per CPU-second than the hard coder,
+    // and both together cost the sender 1.4 times its CPU and a line kept
+    // 0.89 full on a busy machine.
+    job.hard = threaded && !judging_start && !m_linked && m_hard.codeHard(n, aheadOfNext(backlogged));
     if (job.hard)
         m_since_hard = 0;
     else if (m_since_hard < kHardQuiet)
         ++m_since_hard;
+    job.dict = nullptr;
+    job.dict_len = 0;
     if (threaded) {
         // The caller's bytes are coded where they are when it can leave
-        // them there; the copy would cost the sending thread its time.
-        if (lend && n == length)
+        // them there; the copy would cost the sending thread its time. In a
+        // linked frame they are copied behind the stream's bytes before
+        // them, the block's dictionary: the coder reads the two as one run,
+        // as fast as a block on its own (a dictionary apart costs it a
+        // fifth more).
+        if (lend && n == length && !m_linked)
             slot->release_input = lend();
         if (slot->release_input) {
             job.input = static_cast<const char*>(buffer);
         } else {
             if (!slot->input)
-                slot->input.reset(new (std::nothrow) char[m_max_input]);
+                slot->input.reset(new (std::nothrow) char[kLinkedDict + m_max_input]);
             if (!slot->input) {
                 LZ4_LOG_ERROR(L"Failed to allocate output buffer.");
                 return -1;
             }
-            std::memcpy(slot->input.get(), buffer, n);
-            job.input = slot->input.get();
+            char* input = slot->input.get() + kLinkedDict;
+            std::memcpy(input, buffer, n);
+            job.input = input;
+            if (m_linked && m_tail_len > 0) {
+                std::memcpy(input - m_tail_len, m_tail.get() + kLinkedDict - m_tail_len, m_tail_len);
+                job.dict = input - m_tail_len;
+                job.dict_len = m_tail_len;
+            }
         }
         ++m_in_flight;
         LZ4BlockPool::instance().submit(&job);
@@ -290,15 +316,50 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
         job.state = LZ4BlockJob::DONE;
         ++m_in_flight;
     }
+    if (m_linked)
+        keepTail(static_cast<const char*>(buffer), n);
     return static_cast<long>(n);
+}
+
+void LZ4Compressor::keepTail(const char* bytes, size_t n)
+{
+    if (!m_tail) {
+        m_tail.reset(new (std::nothrow) char[kLinkedDict]);
+        m_tail_len = 0;
+        if (!m_tail)
+            return;  // the blocks are then coded on their own
+    }
+    char* tail = m_tail.get();
+    if (n >= kLinkedDict) {
+        std::memcpy(tail, bytes + n - kLinkedDict, kLinkedDict);
+        m_tail_len = kLinkedDict;
+        return;
+    }
+    // Kept at the end of the buffer: the last bytes before the next block.
+    const size_t keep = std::min(m_tail_len, kLinkedDict - n);
+    std::memmove(tail + kLinkedDict - n - keep, tail + kLinkedDict - keep, keep);
+    std::memcpy(tail + kLinkedDict - n, bytes, n);
+    m_tail_len = keep + n;
 }
 
 size_t LZ4Compressor::TakeStoredBlock(size_t available, char field[4])
 {
+    const bool backlogged = m_link_backlogged;
     m_link_backlogged = false;
+    // Stored for speed, yet the link drains slower than any coder fills it:
+    // compressed blocks carry more through it (the start's judgement can
+    // take a slow link for a fast one while its socket buffer fills).
+    if (backlogged && m_chooser.storing() && !m_chooser.judgingStart() && slowLink()) {
+        m_chooser.linkSlow();
+        if (!StoresNext())
+            return 0;
+    }
     if (!m_outbuf || m_outbuf_len > 0 || m_ended || m_in_flight > 0 || (m_inbuf && m_inbuf_size > 0) ||
         !StoresNext() || available == 0)
         return 0;
+    // The caller sends it from its own bytes: the block after it is coded on
+    // its own.
+    m_tail_len = 0;
     const size_t n = std::min(available, std::min(m_max_input, LZ4BlockPool::kMaxBlock));
     // Stored because storing is faster, the data's own run is left as it
     // is for when compression resumes.
@@ -308,6 +369,42 @@ size_t LZ4Compressor::TakeStoredBlock(size_t available, char field[4])
         --m_store_left;
     LZ4BlockPool::putSizeField(field, n, true);
     return n;
+}
+
+bool LZ4Compressor::slowLink() const
+{
+    const double rate = m_hard.drainRate();
+    return rate > 0 && rate < kSlowLinkRate;
+}
+
+bool LZ4Compressor::wantsLinkedFrame(bool backlogged) const
+{
+    // Only once the connection compresses for the link's sake: not while its
+    // first blocks judge the link, nor while it stores them for speed.
+    return backlogged && !m_chooser.judgingStart() && !m_chooser.storing() && slowLink();
+}
+
+int LZ4Compressor::beginLinkedFrame()
+{
+    // Blocks never pass through the library's context: it writes only the
+    // end mark and the next header, behind output not handed out yet.
+    size_t end = LZ4F_compressEnd(*m_lz4_comp, m_outbuf + m_outbuf_len, m_outbuf_size - m_outbuf_len, nullptr);
+    if (LZ4F_isError(end)) {
+        LZ4_LOG_ERROR(L"LZ4F_compressEnd failed %d", static_cast<int>(end));
+        return -1;
+    }
+    m_lz4_comp_pref->frameInfo.blockMode = LZ4F_blockLinked;
+    const size_t header = LZ4F_compressBegin(*m_lz4_comp, m_outbuf + m_outbuf_len + end,
+                                             m_outbuf_size - m_outbuf_len - end, m_lz4_comp_pref);
+    if (LZ4F_isError(header)) {
+        LZ4_LOG_ERROR(L"LZ4F_compressBegin failed");
+        return -1;
+    }
+    m_outbuf_len += end + header;
+    m_linked = true;
+    // The new frame's first block has no history.
+    m_tail_len = 0;
+    return 0;
 }
 
 LZ4HardBlockPolicy::Ahead LZ4Compressor::aheadOfNext(bool backlogged) const
@@ -489,6 +586,7 @@ int LZ4Decompressor::Initialize(size_t output_size)
     }
     m_outbuf_len = 0;
     m_outbuf_offset = 0;
+    m_pending = m_outbuf;
     m_inbuf = nullptr;
     m_inbuf_size = 0;
     return 0;
@@ -508,7 +606,7 @@ bool LZ4Decompressor::IsBufferEmpty()
 
 void LZ4Decompressor::ProduceOutput(size_t max_size, void** buffer, size_t* length)
 {
-    *buffer = m_outbuf + m_outbuf_offset;
+    *buffer = m_pending + m_outbuf_offset;
     size_t remaining = m_outbuf_len - m_outbuf_offset;
     if (remaining <= max_size) {
         *length = remaining;
@@ -579,6 +677,7 @@ int LZ4Decompressor::Process(size_t max_size, void** buffer, size_t* length)
     } else if (blockStep(m_outbuf, m_outbuf_size, &produced) < 0) {
         return -1;
     }
+    m_pending = m_outbuf;
     m_outbuf_len = produced;
     m_outbuf_offset = 0;
     ProduceOutput(max_size, buffer, length);
@@ -660,14 +759,26 @@ int LZ4Decompressor::takeHeader()
         return -1;
     }
     m_header_len = 0;
-    if (info.frameType != LZ4F_frame || info.blockMode != LZ4F_blockIndependent || info.dictID != 0) {
-        // Linked blocks need the library's history: it reads the rest.
-        m_stage = LIBRARY;
-        return 0;
-    }
     static const size_t kBlockMax[] = {65536, 262144, 1048576, 4194304};
     const int id = info.blockSizeID == LZ4F_default ? LZ4F_max64KB : info.blockSizeID;
     m_block_max = kBlockMax[id - LZ4F_max64KB];
+    m_linked = info.blockMode == LZ4F_blockLinked;
+    if (info.frameType != LZ4F_frame || info.dictID != 0 || (m_linked && m_block_max > kHistory)) {
+        // The library reads the rest, with its own history.
+        m_stage = LIBRARY;
+        m_last_stored = false;
+        return 0;
+    }
+    if (m_linked) {
+        // A frame's history starts with it.
+        if (!m_ring)
+            m_ring.reset(new (std::nothrow) char[kRing]);
+        if (!m_ring) {
+            LZ4_LOG_ERROR(L"Failed to allocate output buffer.");
+            return -1;
+        }
+        m_ring_end = 0;
+    }
     m_block_checksums = info.blockChecksumFlag == LZ4F_blockChecksumEnabled;
     m_content_checksum = info.contentChecksumFlag == LZ4F_contentChecksumEnabled;
     if (m_outbuf_size < m_block_max) {
@@ -677,6 +788,7 @@ int LZ4Decompressor::takeHeader()
             return -1;
         }
         m_outbuf = grown;
+        m_pending = m_outbuf;
         m_outbuf_size = m_block_max;
         m_stage = BLOCK_SIZE;
         return 1;
@@ -705,6 +817,14 @@ int LZ4Decompressor::takeBlockSize()
     m_block_len = 0;
     m_last_stored = stored;
     m_stage = stored ? STORED : COMPRESSED;
+    if (m_linked && m_ring_end + m_block_max > kRing) {
+        // Room for the block's output behind the history it may refer to:
+        // the last 64 KiB move to the front (no output is pending from there
+        // as a block starts).
+        const size_t keep = std::min(m_ring_end, kHistory);
+        std::memmove(m_ring.get(), m_ring.get() + m_ring_end - keep, keep);
+        m_ring_end = keep;
+    }
     return 0;
 }
 
@@ -761,6 +881,11 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
             if (n == 0)
                 return 0;
             std::memcpy(dst + *produced, m_inbuf, n);
+            if (m_linked) {
+                // Part of the history the next blocks may refer to.
+                std::memcpy(m_ring.get() + m_ring_end, m_inbuf, n);
+                m_ring_end += n;
+            }
             *produced += n;
             m_left -= n;
             consume(n);
@@ -795,8 +920,13 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
             // buffer: the decoder's many small stores run at half speed or
             // less into a window whose memory another thread (the file
             // writer) touched last, and one copy of the block costs far less.
-            char* into = own_buffer ? dst + *produced : m_outbuf;
-            const int r = LZ4_decompress_safe(src, into, static_cast<int>(m_left), static_cast<int>(m_block_max));
+            // A linked block is decoded behind the history it may refer to,
+            // and copied from there.
+            char* into = m_linked ? m_ring.get() + m_ring_end : own_buffer ? dst + *produced : m_outbuf;
+            const size_t history = m_linked ? std::min(m_ring_end, kHistory) : 0;
+            const int r = LZ4_decompress_safe_usingDict(src, into, static_cast<int>(m_left),
+                                                        static_cast<int>(m_block_max), into - history,
+                                                        static_cast<int>(history));
             if (r < 0) {
                 LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", m_left, "damaged block");
                 return -1;
@@ -805,10 +935,15 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
                 consume(m_left);
             m_block_len = 0;
             blockDone();
+            if (m_linked)
+                m_ring_end += static_cast<size_t>(r);
             if (own_buffer) {
+                if (m_linked)
+                    std::memcpy(dst + *produced, into, static_cast<size_t>(r));
                 *produced += static_cast<size_t>(r);
                 break;
             }
+            m_pending = into;
             m_outbuf_len = static_cast<size_t>(r);
             m_outbuf_offset = 0;
             void* out = nullptr;
@@ -844,7 +979,8 @@ int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
 
 size_t LZ4Decompressor::StoredBytesAhead() const
 {
-    return m_stage == STORED && m_inbuf_size == 0 && m_outbuf_len == 0 ? m_left : 0;
+    // A linked frame's stored bytes are history too: they pass through here.
+    return m_stage == STORED && !m_linked && m_inbuf_size == 0 && m_outbuf_len == 0 ? m_left : 0;
 }
 
 void LZ4Decompressor::StoredBytesReceived(size_t n)
@@ -856,7 +992,8 @@ void LZ4Decompressor::StoredBytesReceived(size_t n)
 
 bool LZ4Decompressor::ExpectsStoredBlock() const
 {
-    return m_stage == BLOCK_SIZE && m_last_stored && m_field_len == 0 && m_inbuf_size == 0 && m_outbuf_len == 0;
+    return m_stage == BLOCK_SIZE && !m_linked && m_last_stored && m_field_len == 0 && m_inbuf_size == 0 &&
+           m_outbuf_len == 0;
 }
 
 int LZ4Decompressor::TakeFieldAndBody(char* input, size_t field_len, char* body, size_t body_len, size_t* kept)

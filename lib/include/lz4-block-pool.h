@@ -9,15 +9,21 @@
 #include <thread>
 #include <vector>
 
-// One block of an LZ4 frame with independent blocks, coded on its own: the
-// bytes a frame carries for it (a 4-byte little-endian size, high bit set
-// when the block is stored as it is, then the block), so that blocks coded
-// on different threads follow each other in one frame.
+// One block of an LZ4 frame, coded on its own: the bytes a frame carries for
+// it (a 4-byte little-endian size, high bit set when the block is stored as
+// it is, then the block), so that blocks coded on different threads follow
+// each other in one frame. In a frame of linked blocks a block may refer to
+// the bytes just before it (dict), which a decoder keeps as its history.
 struct LZ4BlockJob {
     enum State { IDLE, QUEUED, RUNNING, DONE };
 
     const char* input = nullptr;
     size_t input_len = 0;
+    // The stream's bytes just before the input (at most 64 KiB), for a
+    // frame of linked blocks; null codes the block on its own. The fast
+    // coder only: a hard block is coded on its own.
+    const char* dict = nullptr;
+    size_t dict_len = 0;
     // Room for kMaxBlock bytes stored plus its size field, per block of input.
     char* output = nullptr;
     size_t output_len = 0;

@@ -108,7 +108,20 @@ public:
     // Storing, with a try of compressing due once this period ends, or
     // starting to store: only then does a backlog count while storing, so
     // only then need the sender look at its socket for the blocks it stores.
-    bool backlogWanted() const { return m_storing && !m_trying && (m_first_period || m_periods_to_try <= 1); }
+    bool backlogWanted() const
+    {
+        return m_storing && !m_trying && (m_first_period || m_periods_to_try <= 1 || m_now() >= m_next_look);
+    }
+    // While storing, the sender looks at its socket's backlog now and then
+    // (backlogWanted), at most once in this long: a slow link whose start
+    // looked fast (its socket buffer took the first megabytes at once) shows
+    // itself so long before a try of compressing is due.
+    static constexpr uint64_t kLookUs = 2000;
+    // The link drains slower than any coder fills it, with a backlog: its
+    // blocks are compressed from now on, and storing is not tried for
+    // kLongestWait periods.
+    void linkSlow();
+
     // The first period's stored blocks still judge the link: each should
     // leave on its own, as a batch taken at once would all go stored over a
     // slow link.
@@ -144,4 +157,6 @@ private:
     unsigned m_wait = kWait;
     // Input per second last measured in each mode (0: not yet).
     double m_rate[2] = {0, 0};
+    // When the sender may look at its backlog again while storing.
+    uint64_t m_next_look = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,14 @@
 // would cost both ends a pass over every byte on one thread, while a
 // connection's frame mostly never ends. A decoder reads such a frame with
 // nothing but the library's frame decoder.
+// Over a slow link (the socket holds a backlog and drains slower than
+// kSlowLinkRate) the frame is ended and a frame of linked blocks follows
+// for the rest of the connection: each block coded on the block threads
+// then refers to the bytes before it, which carries some 4 % more of the
+// stream through the same line for a few per cent more of the fast coder's
+// CPU. Blocks are still coded side by side (each with a copy of the bytes
+// before it as its dictionary), and blocks coded on their own or stored
+// stay valid in a linked frame.
 // Two ways to feed it: Update and Process code one block at a time, in the
 // caller's thread; Submit and Collect keep a few blocks in flight on the
 // process's block threads (LZ4BlockPool), at most BlocksInFlight of them.
@@ -118,6 +127,13 @@ public:
     const LZ4HardBlockPolicy& HardBlockPolicy() const { return m_hard; }
     // Blocks handed out that the hard coder coded.
     size_t BlocksCodedHard() const { return m_hard_blocks; }
+    // The frame under way has linked blocks (the link showed itself slow).
+    bool FrameLinked() const { return m_linked; }
+    // A socket that drains slower than this (bytes per second), with a
+    // backlog, is a slow link: its blocks are compressed, not stored, and
+    // its frame is linked. At 2.2:1 the block threads' fast coder then
+    // needs under 1.5 cores to keep it full.
+    static constexpr double kSlowLinkRate = 300e6;
     // The most blocks in flight at once: while the link is backlogged; two
     // fewer otherwise.
     size_t BlocksInFlight() const { return m_slots.size(); }
@@ -135,6 +151,14 @@ private:
     static void releaseInput(Slot* slot);
     // What lies before the next block, for the hard coder's choice.
     LZ4HardBlockPolicy::Ahead aheadOfNext(bool backlogged) const;
+    // The socket drains slower than kSlowLinkRate.
+    bool slowLink() const;
+    // The link is slow enough for a linked frame, told for the next block.
+    bool wantsLinkedFrame(bool backlogged) const;
+    // Queues the end mark and a linked frame's header as pending output.
+    int beginLinkedFrame();
+    // Keeps the last bytes of a block taken, for the next block's dictionary.
+    void keepTail(const char* bytes, size_t n);
 
     LZ4F_preferences_t* m_lz4_comp_pref;
     LZ4F_compressionContext_t* m_lz4_comp;
@@ -170,6 +194,13 @@ private:
     unsigned m_since_hard = kHardQuiet;
     bool m_start_storing = false;
     LZ4ModeChooser m_chooser;
+    // The frame under way is linked; once so, it stays so.
+    bool m_linked = false;
+    // The stream's last bytes before the next block (at the end of the
+    // buffer), the dictionary of that block in a linked frame; none at a
+    // frame's start and after a block the caller sent itself.
+    std::unique_ptr<char[]> m_tail;
+    size_t m_tail_len = 0;
 };
 
 // Turns received LZ4 frame bytes back into plain bytes, handed out in
@@ -242,8 +273,9 @@ private:
     // One LZ4F_decompress step into dst; room in, produced out.
     int decodeStep(void* dst, size_t* room_then_produced);
 
-    // Reading frames block by block (independent blocks only; any other
-    // frame goes through the library from its header on).
+    // Reading frames block by block (independent blocks, and linked ones
+    // of up to 64 KiB with their history; any other frame goes through the
+    // library from its header on).
     enum Stage { HEADER, BLOCK_SIZE, STORED, COMPRESSED, SKIP_TO_BLOCK, SKIP_TO_FRAME, LIBRARY };
     int blockStep(char* dst, size_t room, size_t* produced);
     int takeHeader();
@@ -270,4 +302,14 @@ private:
     std::vector<char> m_block;
     size_t m_block_len = 0;
     bool m_last_stored = false;
+    // Where pending output is handed out from: the own buffer, or a linked
+    // block's place in the history.
+    char* m_pending = nullptr;
+    // A linked frame's history: its output so far, the last 64 KiB of it
+    // before m_ring_end, with room for the next block behind them.
+    static constexpr size_t kHistory = 65536;
+    static constexpr size_t kRing = 4 * kHistory;
+    bool m_linked = false;
+    std::unique_ptr<char[]> m_ring;
+    size_t m_ring_end = 0;
 };

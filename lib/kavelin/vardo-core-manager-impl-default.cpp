@@ -105,6 +105,8 @@ void VardoCoreManagerImplDefault::handle(const PObject& request, PObject& respon
         return;
     if (handleTokenRequest(action, request, response))
         return;
+    if (handleTaskLookup(action, request, response))
+        return;
     handleTaskRequest(action, request, response);
 }
 
@@ -199,8 +201,8 @@ bool VardoCoreManagerImplDefault::handleTokenRequest(const std::string& action, 
     return true;
 }
 
-bool VardoCoreManagerImplDefault::handleTaskRequest(const std::string& action, const PObject& request,
-                                                    PObject& response)
+bool VardoCoreManagerImplDefault::handleTaskLookup(const std::string& action, const PObject& request,
+                                                   PObject& response)
 {
     if (action == "has_pending_info") {
         response["success"] = hasPendingInfo(request["transfer_seed"].asUInt64());
@@ -243,7 +245,16 @@ bool VardoCoreManagerImplDefault::handleTaskRequest(const std::string& action, c
         ResumeInfo info;
         const bool success = getResumeInfoFromToken(request["token"].asUInt64(), info);
         answerTask(response, success, info);
-    } else if (action == "update_info") {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool VardoCoreManagerImplDefault::handleTaskRequest(const std::string& action, const PObject& request,
+                                                    PObject& response)
+{
+    if (action == "update_info") {
         // A map adds a task; a stored one changes only through its owners'
         // typed steps.
         ResumeInfo info;

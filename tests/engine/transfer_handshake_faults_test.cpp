@@ -197,8 +197,7 @@ bool findFlag(const std::string& bytes, const char* key, size_t& begin, size_t& 
 // answer: the server agreed to no LZ4 and says nothing of it. The client
 // sends not a byte after such an answer (neither its TLS hello nor an
 // activation in LZ4), and its task fails saying the connection was changed
-// on the way (here cut off: it is queued after the rounds that count the
-// peer as out of reach).
+// on the way (21), never as a peer out of reach (17).
 TEST(HandshakeEcho, TakenOutOnTheWayNothingGoesInLz4)
 {
     for (const e2e::Mode& mode : {kTlsLz4}) {
@@ -228,13 +227,7 @@ TEST(HandshakeEcho, TakenOutOnTheWayNothingGoesInLz4)
             },
             60000);
         EXPECT_TRUE(ended) << "the upload still waits: state " << info.local_state << " error " << info.error;
-        // Where only the server sees the change, a connection the server
-    // resets before the client's role starts makes that round look like a
-    // peer out of reach on a busy machine, and the task may end cut off
-    // instead: still no loop, and never a success. Naming the change in
-    // every such round is work still open.
-    EXPECT_TRUE(info.error == ProjectVardo::ERR_HANDSHAKE_CHANGED || info.error == ProjectVardo::ERR_CONNECTION_LOST)
-        << "the task's reason is " << info.error << ", neither the change nor a peer cut off";
+        EXPECT_EQ(ProjectVardo::ERR_HANDSHAKE_CHANGED, info.error) << "the task's reason is " << info.error;
         // Each connection carried its request and nothing after the answer.
         const std::vector<LinkRelay::LinkStats> links = relayed.relay->links();
         EXPECT_FALSE(links.empty());
@@ -298,13 +291,9 @@ TEST_P(HandshakeEchoForged, EndsTheTaskAsChangedOnTheWayWithoutALoop)
         90000);
     EXPECT_GT(forged.load(), 0) << "the relay forged no echo: the test shows nothing";
     EXPECT_TRUE(ended) << "the task still waits: state " << info.local_state << " error " << info.error;
-    // Where only the server sees the change, a connection the server
-    // resets before the client's role starts makes that round look like a
-    // peer out of reach on a busy machine, and the task may end cut off
-    // instead: still no loop, and never a success. Naming the change in
-    // every such round is work still open.
-    EXPECT_TRUE(info.error == ProjectVardo::ERR_HANDSHAKE_CHANGED || info.error == ProjectVardo::ERR_CONNECTION_LOST)
-        << "the task's reason is " << info.error << ", neither the change nor a peer cut off";
+    // Whichever end reads the change first, the round names it: never a
+    // peer out of reach (17), however busy the machine.
+    EXPECT_EQ(ProjectVardo::ERR_HANDSHAKE_CHANGED, info.error) << "the task's reason is " << info.error;
     // Each round of the pool is a connection of each use, and a round that
     // failed waits out the back-off before the next.
     EXPECT_LE(relayed.relay->connections(), 40u) << "the client connected over and over";

@@ -181,13 +181,15 @@ std::string compressThreaded(LZ4Compressor& c, const std::string& input, size_t 
 }
 
 // The whole wire through the library's own frame decoder with its defaults
-// (every checksum the frame announces verified); the frame must be complete.
+// (every checksum the frame announces verified): its frames (a slow link's
+// sender ends its first frame and goes on with a linked one) must be complete.
 std::string libraryDecode(const std::string& wire, size_t expected_size)
 {
-    const qm_test::LibraryDecoding d = qm_test::decodeWithLibrary(wire, expected_size + 1);
+    const qm_test::LibraryDecoding d = qm_test::decodeFramesWithLibrary(wire);
     EXPECT_EQ("", d.error);
     EXPECT_TRUE(d.ended) << "the frame is not complete";
     EXPECT_EQ(wire.size(), d.taken);
+    EXPECT_EQ(expected_size, d.plain.size());
     return d.plain;
 }
 
@@ -1000,7 +1002,7 @@ std::string serverLog(size_t size)
 // A choice of hard blocks that has seen a 1 Gbit/s line drain (on a clock
 // that then stands still) and may spend any CPU on them, whatever else the
 // machine running the tests does.
-LZ4HardBlockPolicy slowLinePolicy(uint64_t& now)
+LZ4HardBlockPolicy slowLinePolicy(uint64_t& now, size_t bytes_per_ms = 125000)
 {
     LZ4HardBlockPolicy::Limits limits;
     limits.cpu_share = 1e6;
@@ -1008,7 +1010,7 @@ LZ4HardBlockPolicy slowLinePolicy(uint64_t& now)
     LZ4HardBlockPolicy policy([&now] { return now; }, limits);
     for (int ms = 0; ms <= 30; ++ms) {
         now += 1000;
-        policy.sent(125000);
+        policy.sent(bytes_per_ms);
     }
     return policy;
 }
@@ -1022,7 +1024,8 @@ TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
     for (const bool backlogged : {false, true}) {
         SCOPED_TRACE(backlogged ? "link backlogged" : "link keeps up");
         LZ4Compressor c;
-        c.UseHardBlockPolicy(slowLinePolicy(now));
+        // A line too fast for a linked frame, slow enough for hard blocks.
+        c.UseHardBlockPolicy(slowLinePolicy(now, 400000));
         ASSERT_EQ(0, c.Initialize(kBlock));
         std::string& wire = wires[backlogged ? 1 : 0];
         std::vector<char> scratch(kBlock);
@@ -1038,8 +1041,10 @@ TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
             // A slow link: a block leaves only when every slot is taken, at
             // its pace, so the coded ones wait in flight for it.
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            // 16 MiB last this line 42 ms: time for a hard block on a
+            // loaded machine.
             if (backlogged)
-                c.LinkBacklogged(4 << 20);
+                c.LinkBacklogged(16 << 20);
             const size_t n = std::min(kBlock, text.size() - pos);
             std::memcpy(scratch.data(), text.data() + pos, n);
             const long taken = c.Submit(scratch.data(), n);
@@ -1061,11 +1066,14 @@ TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
         << "backlogged " << wires[1].size() << " bytes, keeping up " << wires[0].size();
 }
 
-// Whichever coder a block takes (hard behind a backlog, fast, or none where
-// the data does not compress), the frame holds every byte; and a connection
-// that breaks in the middle of a block, with blocks in flight on the block
-// threads (the hard coder's among them), leaves its receiver with a prefix
-// of the data, from which the next connection's frame carries on.
+// Whichever coder a block takes (hard behind a backlog, fast on its own or
+// behind the block before it, or none where the data does not compress), the
+// frames hold every byte; and a connection that breaks in the middle of a
+// block, with blocks in flight on the block threads (the hard coder's among
+// them), leaves its receiver with a prefix of the data, from which the next
+// connection's frame carries on. Over a 1 Gbit/s line the frame turns linked
+// after its first blocks: the receiver reads the end of the first frame and
+// the linked one behind it, through both ways of decoding.
 TEST(LZ4Processor, EveryCoderKeepsTheFrameExactAcrossResetsMidBlock)
 {
     std::string data = serverLog(48 * kBlock + 777);
@@ -1073,66 +1081,101 @@ TEST(LZ4Processor, EveryCoderKeepsTheFrameExactAcrossResetsMidBlock)
     for (size_t at = 5 * kBlock + 999; at + 3 * kBlock < data.size(); at += 13 * kBlock)
         for (size_t i = 0; i < 3 * kBlock; ++i)
             data[at + i] = static_cast<char>(rng());
-    uint64_t now = 0;
-    std::string received;
-    size_t hard = 0, connections = 0;
-    std::string kinds;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (received.size() < data.size()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waiting for the data to arrive whole";
-        ++connections;
-        const size_t from = received.size();
-        // The link breaks this far into the connection's frame, inside a
-        // block; the last connection runs to the end.
-        const size_t cut = connections < 5 ? 200000 + 37 * connections * connections : std::string::npos;
-        std::string wire;
-        {
-            LZ4Compressor c;
-            c.UseHardBlockPolicy(slowLinePolicy(now));
-            ASSERT_EQ(0, c.Initialize(kBlock));
-            auto collect = [&](bool wait) {
-                void* out = nullptr;
-                size_t len = 0;
-                EXPECT_EQ(0, c.Collect(&out, &len, wait));
-                if (out)
-                    wire.append(static_cast<char*>(out), len);
-                return out != nullptr;
-            };
-            size_t pos = from;
-            for (size_t block = 0; pos < data.size() && wire.size() < cut; ++block) {
-                // Every other block behind a backlog: hard where a block
-                // thread is free, fast otherwise.
-                if (block % 2 == 1)
-                    c.LinkBacklogged(4 << 20);
-                const long taken = c.Submit(data.data() + pos, std::min(kBlock, data.size() - pos));
-                ASSERT_GE(taken, 0);
-                pos += static_cast<size_t>(taken);
-                if (!collect(taken == 0) && taken == 0)
-                    FAIL() << "no room and nothing to collect at " << pos;
-            }
-            if (cut == std::string::npos) {
-                while (collect(true)) {
+    struct Line {
+        const char* name;
+        size_t bytes_per_ms;     // the rate the socket drains at
+        size_t backlog_every;    // a backlog told for every n-th block
+        bool linked;
+    };
+    const Line lines[] = {
+        {"3.2 Gbit/s, backlogged now and then: independent blocks, some hard", 400000, 2, false},
+        {"1 Gbit/s, backlogged: linked blocks", 125000, 1, true},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.name);
+        uint64_t now = 0;
+        std::string received;
+        size_t hard = 0, connections = 0, linked_frames = 0, referring = 0;
+        std::string kinds;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (received.size() < data.size()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waiting for the data to arrive whole";
+            ++connections;
+            const size_t from = received.size();
+            // The link breaks this far into the connection's wire, inside a
+            // block (the first just past the linked frame's header); the
+            // last connection runs to the end.
+            const size_t cut = connections < 5 ? 200000 + 37 * connections * connections : std::string::npos;
+            std::string wire;
+            {
+                LZ4Compressor c;
+                c.UseHardBlockPolicy(slowLinePolicy(now, line.bytes_per_ms));
+                ASSERT_EQ(0, c.Initialize(kBlock));
+                auto collect = [&](bool wait) {
+                    void* out = nullptr;
+                    size_t len = 0;
+                    EXPECT_EQ(0, c.Collect(&out, &len, wait));
+                    if (out)
+                        wire.append(static_cast<char*>(out), len);
+                    return out != nullptr;
+                };
+                size_t pos = from;
+                for (size_t block = 0; pos < data.size() && wire.size() < cut; ++block) {
+                    // Behind a backlog: hard where a block thread is free,
+                    // fast otherwise.
+                    if (block % line.backlog_every == line.backlog_every - 1)
+                        c.LinkBacklogged(4 << 20);
+                    const long taken = c.Submit(data.data() + pos, std::min(kBlock, data.size() - pos));
+                    ASSERT_GE(taken, 0);
+                    pos += static_cast<size_t>(taken);
+                    if (!collect(taken == 0) && taken == 0)
+                        FAIL() << "no room and nothing to collect at " << pos;
                 }
-                wire += endFrame(c);
-                EXPECT_TRUE(libraryDecode(wire, data.size() - from) == data.substr(from));
+                EXPECT_EQ(line.linked, c.FrameLinked());
+                if (cut == std::string::npos) {
+                    while (collect(true)) {
+                    }
+                    wire += endFrame(c);
+                    const qm_test::LibraryDecoding lib = qm_test::decodeFramesWithLibrary(wire);
+                    EXPECT_EQ("", lib.error);
+                    EXPECT_TRUE(lib.ended);
+                    EXPECT_TRUE(lib.plain == data.substr(from));
+                }
+                hard += c.BlocksCodedHard();
+                // A break leaves blocks in flight: they are finished and dropped.
             }
-            hard += c.BlocksCodedHard();
-            // A break leaves blocks in flight: they are finished and dropped.
+            if (wire.size() > cut)
+                wire.resize(cut);
+            for (const std::string& frame : qm_test::splitFrames(wire)) {
+                kinds += qm_test::blockKinds(frame);
+                linked_frames += qm_test::frameLinked(frame) ? 1 : 0;
+                referring += qm_test::blocksReferringBack(frame);
+            }
+            LZ4Decompressor d;
+            ASSERT_EQ(0, d.Initialize(kBlock));
+            const std::string got = decompressAll(d, wire, {4096, 70001}, kBlock);
+            ASSERT_GT(got.size(), 0u) << "connection " << connections << " moved nothing";
+            ASSERT_TRUE(got == data.substr(from, got.size())) << "connection " << connections << " from " << from;
+            LZ4Decompressor into;
+            ASSERT_EQ(0, into.Initialize(kBlock));
+            ASSERT_TRUE(decompressInto(into, wire, {70001, 4096}, {kBlock, 1000, 100000}) == got)
+                << "connection " << connections << " read into rooms";
+            received += got;
         }
-        if (wire.size() > cut)
-            wire.resize(cut);
-        kinds += qm_test::blockKinds(wire);
-        LZ4Decompressor d;
-        ASSERT_EQ(0, d.Initialize(kBlock));
-        const std::string got = decompressAll(d, wire, {4096, 70001}, kBlock);
-        ASSERT_GT(got.size(), 0u) << "connection " << connections << " moved nothing";
-        ASSERT_TRUE(got == data.substr(from, got.size())) << "connection " << connections << " from " << from;
-        received += got;
+        EXPECT_GT(connections, 4u);
+        EXPECT_NE(std::string::npos, kinds.find('S')) << "no block went as it is";
+        EXPECT_NE(std::string::npos, kinds.find('C'));
+        // A linked frame's blocks go to the fast coder, behind the bytes
+        // before them.
+        if (line.linked) {
+            EXPECT_EQ(connections, linked_frames) << "every connection links its frame";
+            EXPECT_GT(referring, 0u) << "no block referred to the one before it";
+            EXPECT_EQ(0u, hard);
+        } else {
+            EXPECT_EQ(0u, linked_frames + referring);
+            EXPECT_GT(hard, 0u) << "no block was coded hard";
+        }
     }
-    EXPECT_GT(connections, 4u);
-    EXPECT_GT(hard, 0u) << "no block was coded hard";
-    EXPECT_NE(std::string::npos, kinds.find('S')) << "no block went as it is";
-    EXPECT_NE(std::string::npos, kinds.find('C'));
 }
 
 // A backlogged link has the socket's backlog to send while the threads code
@@ -1183,6 +1226,7 @@ TEST(LZ4Processor, ABackloggedLinkKeepsMoreBlocksInFlightAndCodesHardBehindOne)
     // The second block after the first is coded: fast without a backlog,
     // hard with one, but fast while the connection's first blocks still
     // judge the link (a receiver still starting backs the socket up too).
+    // A line too fast for a linked frame: the first block's frame goes on.
     enum Case { kKeepsUp, kBacklogged, kBackloggedWhileStarting };
     size_t second_len[3] = {0, 0, 0};
     for (const Case which : {kKeepsUp, kBacklogged, kBackloggedWhileStarting}) {
@@ -1197,7 +1241,7 @@ TEST(LZ4Processor, ABackloggedLinkKeepsMoreBlocksInFlightAndCodesHardBehindOne)
             c.StartStoring();
             c.LinkBacklogged(4 << 20);
         }
-        c.UseHardBlockPolicy(slowLinePolicy(now));
+        c.UseHardBlockPolicy(slowLinePolicy(now, 400000));
         ASSERT_EQ(0, c.Initialize(kBlock));
         std::string wire;
         auto collect = [&] {
@@ -1225,4 +1269,76 @@ TEST(LZ4Processor, ABackloggedLinkKeepsMoreBlocksInFlightAndCodesHardBehindOne)
     EXPECT_LT(second_len[kBacklogged], second_len[kKeepsUp] * 9 / 10)
         << "backlogged " << second_len[kBacklogged] << " bytes, keeping up " << second_len[kKeepsUp];
     EXPECT_EQ(second_len[kKeepsUp], second_len[kBackloggedWhileStarting]) << "coded hard while starting";
+}
+
+// A connection that starts storing sees its first megabytes go at once (the
+// socket buffer takes them) and settles on storing; then the socket backs up
+// and drains at 1 Gbit/s. A look at the backlog comes within milliseconds,
+// not only before a try of compressing is due: the blocks are compressed from
+// then on, in a linked frame, and every frame decodes exactly.
+TEST(LZ4Processor, AStartThatLooksFastOnASlowLineCompressesSoon)
+{
+    const size_t kBlocks = 300, kSlowFrom = 120;
+    std::string text;
+    for (size_t i = 0; i < kBlocks; ++i)
+        text += wordsBlock(i);
+    uint64_t now = 0, policy_now = 0;
+    LZ4Compressor c;
+    c.UseClock([&now] { return now; });
+    c.StartStoring();
+    c.UseHardBlockPolicy(slowLinePolicy(policy_now));
+    ASSERT_EQ(0, c.Initialize(kBlock));
+    std::string wire;
+    auto collect = [&](bool wait) {
+        void* out = nullptr;
+        size_t len = 0;
+        EXPECT_EQ(0, c.Collect(&out, &len, wait));
+        if (out)
+            wire.append(static_cast<char*>(out), len);
+        return out != nullptr;
+    };
+    collect(true);  // the header
+    size_t block = 0;
+    for (size_t pos = 0; pos < text.size(); ++block) {
+        // 64 KiB in 200 us (330 MB/s) as the socket buffer fills, no backlog;
+        // then a backlog whenever the sender looks.
+        now += 200;
+        const bool slow = block >= kSlowFrom;
+        const size_t n = std::min(kBlock, text.size() - pos);
+        if (c.StoresNext()) {
+            if (slow && c.WantsBacklogOfStoredBlocks())
+                c.LinkBacklogged(4 << 20);
+            char field[4];
+            const size_t stored = c.TakeStoredBlock(n, field);
+            if (stored > 0) {
+                wire.append(field, 4);
+                wire.append(text, pos, stored);
+                pos += stored;
+                continue;
+            }
+        }
+        if (slow)
+            c.LinkBacklogged(4 << 20);
+        const long taken = c.Submit(text.data() + pos, n);
+        ASSERT_GE(taken, 0);
+        pos += static_cast<size_t>(taken);
+        if (!collect(taken == 0) && taken == 0)
+            FAIL() << "no room and nothing to collect at " << pos;
+    }
+    while (collect(true)) {
+    }
+    wire += endFrame(c);
+    EXPECT_TRUE(c.FrameLinked());
+    const std::string kinds = qm_test::blockKinds(wire);
+    ASSERT_EQ(kBlocks, kinds.size());
+    EXPECT_EQ(std::string(kSlowFrom, 'S'), kinds.substr(0, kSlowFrom)) << runs(kinds);
+    // Within 2 ms of the backlog (10 blocks), every block is compressed.
+    EXPECT_EQ(std::string(kBlocks - kSlowFrom - 10, 'C'), kinds.substr(kSlowFrom + 10)) << runs(kinds);
+    EXPECT_TRUE(libraryDecode(wire, text.size()) == text);
+    LZ4Decompressor d;
+    ASSERT_EQ(0, d.Initialize(kBlock));
+    EXPECT_TRUE(decompressAll(d, wire, {70001, 4096, 65540}, kBlock) == text);
+    LZ4Decompressor into;
+    ASSERT_EQ(0, into.Initialize(kBlock));
+    EXPECT_TRUE(decompressInto(into, wire, {65540, 4096}, {kBlock, 3000}, true) == text);
 }

@@ -76,10 +76,11 @@ void makeWrapped(MemoryBuffer& b)
     b.copyFrom("abcde", 5);
 }
 
-// liblz4's own decoder reads the wire as one whole frame of exactly input.
+// liblz4's own decoder reads the wire as frames of exactly input: one, or
+// two where the link turned out slow and the sender linked its blocks.
 void expectFrameDecodesTo(const std::string& wire, const std::string& input)
 {
-    const qm_test::LibraryDecoding d = qm_test::decodeWithLibrary(wire, input.size() + 1);
+    const qm_test::LibraryDecoding d = qm_test::decodeFramesWithLibrary(wire);
     ASSERT_EQ("", d.error);
     EXPECT_EQ(wire.size(), d.taken);
     EXPECT_TRUE(d.plain == input);
@@ -688,5 +689,70 @@ TEST(SocketBuffer, OversizeStoredBlockIsRefused)
             r = in.lineRecv(65536);
         }
         EXPECT_EQ(ERROR_SYSTEM, r);
+    }
+}
+
+// Whatever the ring's size, the budget of a send and the pieces the ring is
+// filled and the socket drained in, stored and compressed blocks leave as one
+// frame of exactly the input: drawn cases (seeded, so a failure repeats),
+// among them the rings the engine sends from (a protocol buffer of 16 KiB
+// doubled, a file window of 64 KiB) and rings of odd sizes, with a
+// connection that starts by storing or by compressing.
+TEST(SocketBuffer, StoredBlocksStayOneFrameOnAnyRingBudgetAndDrain)
+{
+    const std::string input = randomRun(30 * 65536 + 77, 3) + textRun(5 * 65536) + randomRun(12 * 65536 + 1, 4);
+    uint32_t x = 12345;
+    const auto draw = [&x](uint32_t below) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return static_cast<size_t>(x % below);
+    };
+    const size_t rings[] = {16384, 32768, 65536, 131072, 1 << 20, (1 << 20) + 10000, 65537, 5 * 65536 + 4097, 12345};
+    const size_t kRings = sizeof rings / sizeof rings[0];
+    for (size_t round = 0; round < 200; ++round) {
+        const size_t ring = round < kRings ? rings[round] : (round % 3 == 0 ? rings[draw(kRings)] : 1000 + draw(1 << 21));
+        const size_t piece = draw(3) == 0 ? 0 : 1 + draw(300000);  // 0: all the room there is
+        const int send_buffer = draw(2) ? static_cast<int>(4096 + draw(1 << 20)) : 1 << 21;
+        const size_t budget = draw(2) ? (1 << 20) : 1 + draw(200000);
+        const bool starts_storing = draw(2) == 1;
+        const std::string trace = "ring " + std::to_string(ring) + ", pieces of " + std::to_string(piece) +
+                                  ", send buffer " + std::to_string(send_buffer) + ", budget " + std::to_string(budget) +
+                                  (starts_storing ? ", starting to store" : "");
+        SCOPED_TRACE(trace);
+        SocketPair pair;
+        CompressingSender sender(pair.fd[0], ring, send_buffer);
+        ASSERT_EQ(0, sender.initialized);
+        uint64_t now = 0;
+        sender.comp.UseClock([&now] { return now += 100; });
+        if (starts_storing)
+            sender.comp.StartStoring();
+        MemoryBuffer& out = sender.out;
+        std::string wire;
+        size_t pos = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (pos < input.size() || out.size > 0 || out.hasPendingCompressedOutput()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the input did not leave within 60 s";
+            const size_t room = piece > 0 ? std::min(out.left(), piece) : out.left();
+            const size_t n = std::min(room, input.size() - pos);
+            out.copyFrom(input.data() + pos, n);
+            pos += n;
+            const int s = out.ringSend(budget);
+            ASSERT_TRUE(s >= 0 || s == ERROR_WOULD_BLOCK || (s == ERROR_SOCKET && errno == EAGAIN)) << s;
+            // The reader takes what came, or now and then only some of it.
+            if (draw(4) == 0) {
+                char chunk[65536];
+                const ssize_t got = recv(pair.fd[1], chunk, 1 + draw(sizeof chunk), 0);
+                if (got > 0)
+                    wire.append(chunk, static_cast<size_t>(got));
+            } else {
+                wire += pair.readAll();
+            }
+        }
+        wire += pair.readAll();
+        const qm_test::LibraryDecoding d = qm_test::decodeWithLibrary(wire, input.size() + 1);
+        ASSERT_EQ("", d.error) << qm_test::blockKinds(wire);
+        ASSERT_EQ(wire.size(), d.taken);
+        ASSERT_TRUE(d.plain == input) << d.plain.size() << " bytes decoded of " << input.size();
     }
 }

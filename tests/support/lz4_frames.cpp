@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include <lz4.h>
 #include <lz4frame.h>
 
 namespace qm_test {
@@ -70,15 +71,26 @@ LibraryDecoding decodeFramesWithLibrary(const std::string& wire)
     return out;
 }
 
+namespace {
+
+// Where a frame's first block starts: magic, flags, block size, then a
+// content size and a dictionary id when the flags say so, and the header
+// checksum.
+size_t firstBlockAt(const std::string& frame)
+{
+    const unsigned flags = static_cast<unsigned char>(frame[4]);
+    return 7 + ((flags & 0x08) ? 8 : 0) + ((flags & 0x01) ? 4 : 0);
+}
+
+} // namespace
+
 std::vector<FrameBlock> frameBlocks(const std::string& wire)
 {
     std::vector<FrameBlock> blocks;
     if (wire.size() < 7)
         return blocks;
-    // Magic, flags, block size, then a content size and a dictionary id
-    // when the flags say so, and the header checksum.
     const unsigned flags = static_cast<unsigned char>(wire[4]);
-    size_t at = 7 + ((flags & 0x08) ? 8 : 0) + ((flags & 0x01) ? 4 : 0);
+    size_t at = firstBlockAt(wire);
     const size_t block_checksum = (flags & 0x10) ? 4 : 0;
     while (at + 4 <= wire.size()) {
         const uint32_t field = littleEndian32(wire, at);
@@ -93,11 +105,53 @@ std::vector<FrameBlock> frameBlocks(const std::string& wire)
     return blocks;
 }
 
+std::vector<std::string> splitFrames(const std::string& wire)
+{
+    std::vector<std::string> frames;
+    size_t start = 0;
+    while (start + 7 <= wire.size()) {
+        const std::string rest = wire.substr(start);
+        const unsigned flags = static_cast<unsigned char>(rest[4]);
+        size_t at = firstBlockAt(rest);
+        for (const FrameBlock& block : frameBlocks(rest))
+            at += 4 + block.length + ((flags & 0x10) ? 4 : 0);
+        // The end mark, then the content checksum if announced.
+        at += 4 + ((flags & 0x04) ? 4 : 0);
+        frames.push_back(rest.substr(0, at));
+        start += at;
+    }
+    if (start < wire.size())
+        frames.push_back(wire.substr(start));
+    return frames;
+}
+
+bool frameLinked(const std::string& frame)
+{
+    return frame.size() >= 5 && (static_cast<unsigned char>(frame[4]) & 0x20) == 0;
+}
+
+size_t blocksReferringBack(const std::string& frame)
+{
+    const unsigned flags = static_cast<unsigned char>(frame[4]);
+    size_t at = firstBlockAt(frame);
+    size_t referring = 0;
+    std::string room(4 << 20, '\0');
+    for (const FrameBlock& block : frameBlocks(frame)) {
+        if (!block.stored && at + 4 + block.length <= frame.size() &&
+            LZ4_decompress_safe(frame.data() + at + 4, &room[0], static_cast<int>(block.length),
+                                static_cast<int>(room.size())) < 0)
+            ++referring;
+        at += 4 + block.length + ((flags & 0x10) ? 4 : 0);
+    }
+    return referring;
+}
+
 std::string blockKinds(const std::string& wire)
 {
     std::string kinds;
-    for (const FrameBlock& block : frameBlocks(wire))
-        kinds += block.stored ? 'S' : 'C';
+    for (const std::string& frame : splitFrames(wire))
+        for (const FrameBlock& block : frameBlocks(frame))
+            kinds += block.stored ? 'S' : 'C';
     return kinds;
 }
 

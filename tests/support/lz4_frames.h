@@ -31,7 +31,21 @@ struct FrameBlock {
 };
 std::vector<FrameBlock> frameBlocks(const std::string& wire);
 
-// The kinds of one frame's blocks in order: 'S' stored, 'C' compressed.
+// The kinds of the blocks of a wire's frames in order: 'S' stored, 'C'
+// compressed.
 std::string blockKinds(const std::string& wire);
+
+// A wire of frames cut into its frames, each from its magic number to the
+// end of its end mark (and content checksum); the last one as far as the
+// wire goes.
+std::vector<std::string> splitFrames(const std::string& wire);
+
+// The frame's header says its blocks are linked (each may refer to the
+// bytes before it).
+bool frameLinked(const std::string& frame);
+
+// The frame's compressed blocks that refer to bytes before their own start:
+// they decode only with the frame's history.
+size_t blocksReferringBack(const std::string& frame);
 
 } // namespace qm_test

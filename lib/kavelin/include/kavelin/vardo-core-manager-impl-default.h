@@ -274,10 +274,12 @@ public:
     const std::vector<uint64_t>& disconnectedPeers() const { return m_disconnected_peers; }
 
 private:
-    // The dispatcher's groups: each answers the actions it knows and returns
+    // The dispatcher's groups (peers and seeds, tokens, reads of tasks, the
+    // task list's changes): each answers the actions it knows and returns
     // false, the response untouched, for any other.
     bool handlePeerRequest(const std::string& action, const PObject& request, PObject& response);
     bool handleTokenRequest(const std::string& action, const PObject& request, PObject& response);
+    bool handleTaskLookup(const std::string& action, const PObject& request, PObject& response);
     bool handleTaskRequest(const std::string& action, const PObject& request, PObject& response);
     void answerInfos(const PObject& request, PObject& response);
     // The wall clock's milliseconds.
