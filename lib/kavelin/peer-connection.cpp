@@ -841,18 +841,21 @@ uint64_t PeerConnection::getUsTimeWait(void* transfer, BandwidthType type, uint6
     return m_bandwidths[type].getUsTimeWait(transfer, bytes);
 }
 
-void PeerConnection::pushReport(PObject& report)
+void PeerConnection::pushReport(PObject& report, std::optional<EngineClock::time_point> first_written)
 {
     m_report_queue.emplace_back();
-    m_report_queue.back().swap(report);
+    m_report_queue.back().report.swap(report);
+    m_report_queue.back().first_written = first_written;
     controlWrite(true, TRANSFER_USE_REPORT);
 }
 
-bool PeerConnection::popReport(PObject& report)
+bool PeerConnection::popReport(PObject& report, std::optional<EngineClock::time_point>* first_written)
 {
     if (m_report_queue.empty())
         return false;
-    report.swap(m_report_queue.front());
+    report.swap(m_report_queue.front().report);
+    if (first_written)
+        *first_written = m_report_queue.front().first_written;
     m_report_queue.pop_front();
     return true;
 }
@@ -906,8 +909,8 @@ void PeerConnection::debugPeerConnection(PObject& out)
     // leaves the engine, shows what each report says without them.
     PObject reports;
     reports.asArray();
-    for (const PObject& report : m_report_queue) {
-        PObject shown = report;
+    for (const QueuedReport& queued : m_report_queue) {
+        PObject shown = queued.report;
         if (shown.isMap())
             shown.asMap().erase("token");
         reports.asArray().push_back(shown);

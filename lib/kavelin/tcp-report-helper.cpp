@@ -43,19 +43,22 @@ int TcpReportHelper::handleWrite()
         // either: a block that large makes the allocator consolidate its
         // freed small chunks on every call.
         PObject report;
-        if (!controller->popReport(peer_id, report)) {
+        std::optional<EngineClock::time_point> first_written;
+        if (!controller->takeReport(peer_id, report, first_written)) {
             m_transfer->controlWrite(false, 0);
             return 0;
         }
         PObject batch;
         PObject::array_type& items = batch["array"].asArray();
+        m_batch_first_written.clear();
         do {
+            m_batch_first_written.push_back(first_written);
             PObject item;
             item["command"] = static_cast<uint32_t>(C_REPORT);
             item["report"].swap(report);
             items.push_back(std::move(item));
             report.clear();
-        } while (items.size() < kMaxBatch && controller->popReport(peer_id, report));
+        } while (items.size() < kMaxBatch && controller->takeReport(peer_id, report, first_written));
         // The stream keeps the batch as it is while it is written: the
         // reports are taken back from there if the batch is cut short, and
         // moved (not copied) aside once it left whole.
@@ -77,10 +80,14 @@ void TcpReportHelper::keepWrittenBatch()
     PObject& batch = m_write_context.stream.GetCurrentObject();
     if (!batch.isMap() || !batch.hasMember("array"))
         return;
-    for (PObject& item : batch["array"].asArray()) {
+    PObject::array_type& items = batch["array"].asArray();
+    for (size_t i = 0; i < items.size(); ++i) {
+        PObject& item = items[i];
         if (!item.isMap() || !item.hasMember("report"))
             continue;
-        m_written.push_back(Written{now, PObject()});
+        const std::optional<EngineClock::time_point> first =
+            i < m_batch_first_written.size() ? m_batch_first_written[i] : std::nullopt;
+        m_written.push_back(Written{first.value_or(now), PObject()});
         // The stream is done with the batch: its reports move out of it.
         m_written.back().report.swap(item["report"]);
     }
@@ -89,8 +96,11 @@ void TcpReportHelper::keepWrittenBatch()
 void TcpReportHelper::forgetDelivered()
 {
     const EngineClock::time_point now = m_transfer->clock().now();
-    while (!m_written.empty() && now - m_written.front().at >= kDeliveredAfter)
-        m_written.pop_front();
+    // Reports sent again keep their first write's time, so the oldest is
+    // not always in front.
+    m_written.erase(std::remove_if(m_written.begin(), m_written.end(),
+                                   [&](const Written& written) { return now - written.at >= kDeliveredAfter; }),
+                    m_written.end());
 }
 
 int TcpReportHelper::preAbort()
@@ -104,15 +114,21 @@ int TcpReportHelper::preAbort()
     forgetDelivered();
     size_t requeued = m_written.size();
     for (Written& written : m_written)
-        controller->pushReport(peer_id, written.report);
+        controller->requeueReport(peer_id, written.report, written.at);
     m_written.clear();
     if (m_write_context.state == TRANSFER_HEADER) {
         PObject& batch = m_write_context.stream.GetCurrentObject();
         if (batch.isMap() && batch.hasMember("array")) {
-            for (PObject& item : batch["array"].asArray()) {
+            PObject::array_type& items = batch["array"].asArray();
+            for (size_t i = 0; i < items.size(); ++i) {
+                PObject& item = items[i];
                 if (!item.isMap() || !item.hasMember("report"))
                     continue;
-                controller->pushReport(peer_id, item["report"]);
+                // A report cut short keeps the time of its first whole write.
+                if (i < m_batch_first_written.size() && m_batch_first_written[i])
+                    controller->requeueReport(peer_id, item["report"], *m_batch_first_written[i]);
+                else
+                    controller->pushReport(peer_id, item["report"]);
                 ++requeued;
             }
         }

@@ -5,6 +5,18 @@
 
 TransferController::~TransferController() = default;
 
+void TransferController::requeueReport(uint64_t peer_id, PObject& report, EngineClock::time_point /*first_written*/)
+{
+    pushReport(peer_id, report);
+}
+
+bool TransferController::takeReport(uint64_t peer_id, PObject& report,
+                                    std::optional<EngineClock::time_point>& first_written)
+{
+    first_written.reset();
+    return popReport(peer_id, report);
+}
+
 TransferServiceController::TransferServiceController(TransferServiceImpl* service_impl)
     : m_service_impl(service_impl)
 {
@@ -24,6 +36,17 @@ void TransferServiceController::pushReport(uint64_t peer_id, PObject& report)
 bool TransferServiceController::popReport(uint64_t peer_id, PObject& report)
 {
     return m_service_impl->popReport(peer_id, report);
+}
+
+void TransferServiceController::requeueReport(uint64_t peer_id, PObject& report, EngineClock::time_point first_written)
+{
+    m_service_impl->pushReport(peer_id, report, first_written);
+}
+
+bool TransferServiceController::takeReport(uint64_t peer_id, PObject& report,
+                                           std::optional<EngineClock::time_point>& first_written)
+{
+    return m_service_impl->popReport(peer_id, report, &first_written);
 }
 
 bool TransferServiceController::setSocketPeerId(cross::socket_t socket, uint64_t peer_id)

@@ -466,7 +466,8 @@ PeerConnection* TransferServiceImpl::getPeerConnection(uint64_t peer_id)
     return it == peer_connection_table.end() ? nullptr : it->second;
 }
 
-void TransferServiceImpl::pushReport(uint64_t peer_id, PObject& report)
+void TransferServiceImpl::pushReport(uint64_t peer_id, PObject& report,
+                                     std::optional<EngineClock::time_point> first_written)
 {
     PeerConnection* peer = getPeerConnection(peer_id);
     if (!peer) {
@@ -474,10 +475,11 @@ void TransferServiceImpl::pushReport(uint64_t peer_id, PObject& report)
                static_cast<unsigned long long>(peer_id));
         return;
     }
-    peer->pushReport(report);
+    peer->pushReport(report, first_written);
 }
 
-bool TransferServiceImpl::popReport(uint64_t peer_id, PObject& report)
+bool TransferServiceImpl::popReport(uint64_t peer_id, PObject& report,
+                                    std::optional<EngineClock::time_point>* first_written)
 {
     PeerConnection* peer = getPeerConnection(peer_id);
     if (!peer) {
@@ -486,7 +488,7 @@ bool TransferServiceImpl::popReport(uint64_t peer_id, PObject& report)
                static_cast<unsigned long long>(peer_id));
         return false;
     }
-    return peer->popReport(report);
+    return peer->popReport(report, first_written);
 }
 
 void TransferServiceImpl::controlPeerWrite(uint64_t peer_id, bool on, TransferUse use)

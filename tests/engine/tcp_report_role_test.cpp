@@ -148,6 +148,44 @@ TEST(TcpReportRole, ReportsWrittenWholeGoBackToTheQueueWhenTheLinkIsLost)
     EXPECT_EQ(120u, controller.reports.size()) << "each report is queued once";
 }
 
+// A report sent again on a new connection after a loss is taken as delivered
+// 60 s after its first write, not its last: on a link that breaks report
+// connections more often than that, reports would otherwise be sent again and
+// again and their number would only grow.
+TEST(TcpReportRole, AReportSentAgainCountsAsDeliveredFromItsFirstWrite)
+{
+    TestController controller;
+    std::chrono::seconds now(1000);
+    auto writeAll = [&controller](TcpHelper* role) {
+        for (int step = 0; step < 1000 && !controller.reports.empty(); ++step)
+            ASSERT_GE(role->handleWrite(), 0);
+        ASSERT_TRUE(controller.reports.empty()) << "the reports did not all go into the socket";
+    };
+    for (uint64_t token = 1; token <= 20; ++token) {
+        PObject report;
+        report["token"] = token;
+        report["status"] = "done";
+        controller.reports.push_back(report);
+    }
+    {
+        ReportLink first(controller);
+        first.transfer->setClock(clockReading<std::chrono::seconds>(now));
+        writeAll(first.transfer->getHelper());
+        now += std::chrono::seconds(40);
+        first.transfer->abort();
+    }
+    ASSERT_EQ(20u, controller.reports.size()) << "a loss 40 s after the write puts every report back";
+    {
+        ReportLink second(controller);
+        second.transfer->setClock(clockReading<std::chrono::seconds>(now));
+        writeAll(second.transfer->getHelper());
+        now += std::chrono::seconds(30);
+        second.transfer->abort();
+    }
+    EXPECT_TRUE(controller.reports.empty())
+        << controller.reports.size() << " reports put back 70 s after their first write";
+}
+
 // A refused token that was taken on a connection that has ended since (its
 // request never reached the other end) restarts the task without counting:
 // however many resets the link makes, the task is not given up.

@@ -60,6 +60,26 @@ bool TestController::popReport(uint64_t, PObject& report)
     return true;
 }
 
+void TestController::requeueReport(uint64_t peer_id, PObject& report, EngineClock::time_point first_written)
+{
+    first_written_of[report["token"].asUInt64()] = first_written;
+    pushReport(peer_id, report);
+}
+
+bool TestController::takeReport(uint64_t peer_id, PObject& report,
+                                std::optional<EngineClock::time_point>& first_written)
+{
+    if (!popReport(peer_id, report))
+        return false;
+    first_written.reset();
+    const auto kept = first_written_of.find(report["token"].asUInt64());
+    if (kept != first_written_of.end()) {
+        first_written = kept->second;
+        first_written_of.erase(kept);
+    }
+    return true;
+}
+
 bool TestController::pumpUntil(const std::function<bool()>& condition, int timeout_ms)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

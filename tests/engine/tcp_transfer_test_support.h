@@ -4,6 +4,7 @@
 // for the peer's side.
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -31,6 +32,8 @@ public:
     event_base* getEventBase() override { return m_base; }
     void pushReport(uint64_t, PObject& report) override;
     bool popReport(uint64_t, PObject& report) override;
+    void requeueReport(uint64_t peer_id, PObject& report, EngineClock::time_point first_written) override;
+    bool takeReport(uint64_t peer_id, PObject& report, std::optional<EngineClock::time_point>& first_written) override;
     bool setSocketPeerId(cross::socket_t, uint64_t) override { return true; }
     void controlPeerWrite(uint64_t, bool, TransferUse) override {}
     void adjustBandwidth(uint64_t, void*, BandwidthType, BandwidthAction) override {}
@@ -42,6 +45,8 @@ public:
     bool pumpUntil(const std::function<bool()>& condition, int timeout_ms = 20000);
 
     std::deque<PObject> reports;
+    // When the reports put back by a lost connection were first written, by token.
+    std::map<uint64_t, EngineClock::time_point> first_written_of;
     // Tokens a sending connection is writing right now.
     std::set<token_t> being_sent;
 

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -138,10 +139,12 @@ public:
     // The input limit in force (KiB/s; 0: none).
     uint64_t getInputLimitKBps() const { return m_bandwidths[BT_READ].getMaxKBps(); }
 
-    // Queues the report (the argument is left null) and wakes the report connection.
-    void pushReport(PObject& report);
-    // Takes the oldest report; false when the queue is empty.
-    bool popReport(PObject& report);
+    // Queues the report (the argument is left null) and wakes the report
+    // connection; first_written: when a report put back was first written.
+    void pushReport(PObject& report, std::optional<EngineClock::time_point> first_written = std::nullopt);
+    // Takes the oldest report (and when it was first written, if it was);
+    // false when the queue is empty.
+    bool popReport(PObject& report, std::optional<EngineClock::time_point>* first_written = nullptr);
     void reportAbort(token_t token, bool pause);
     void debugPeerConnection(PObject& out);
 
@@ -288,7 +291,11 @@ private:
     };
     // Kept for the connections of m_tcp_transfers only.
     std::unordered_map<const TcpTransfer*, Activity> m_activity;
-    std::deque<PObject> m_report_queue;
+    struct QueuedReport {
+        PObject report;
+        std::optional<EngineClock::time_point> first_written;
+    };
+    std::deque<QueuedReport> m_report_queue;
     BandwidthCalculator m_bandwidths[BT_MAX];
     EngineClock m_clock;
     TaskWatchdog m_watchdog;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "kavelin/engine-clock.h"
@@ -50,7 +51,8 @@ private:
         PObject report;
     };
 
-    // The batch just written whole waits out kDeliveredAfter.
+    // The batch just written whole waits out kDeliveredAfter, counted from
+    // when each report was first written.
     void keepWrittenBatch();
     void forgetDelivered();
     void applyError(const PObject& report, ResumeInfo& info);
@@ -66,4 +68,7 @@ private:
 
     // Reports written whole, oldest first, not yet taken as delivered.
     std::deque<Written> m_written;
+    // When each report of the batch being written was first written, for
+    // those a lost connection had written before; in the batch's order.
+    std::vector<std::optional<EngineClock::time_point>> m_batch_first_written;
 };

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "file-op-ex.h"
 #include "kavelin/bandwidth-calculator.h"
+#include "kavelin/engine-clock.h"
 #include "kavelin/held-sources.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/transfer-types.h"
@@ -25,6 +27,15 @@ public:
     virtual void pushReport(uint64_t peer_id, PObject& report) = 0;
     // Takes the oldest queued report of the peer; false when there is none.
     virtual bool popReport(uint64_t peer_id, PObject& report) = 0;
+    // Puts back a report that a lost report connection had written whole;
+    // first_written is when it was first written on any connection, so that
+    // its time to count as delivered runs from then and no report is sent
+    // again and again while connections keep breaking.
+    virtual void requeueReport(uint64_t peer_id, PObject& report, EngineClock::time_point first_written);
+    // popReport, and when the report was first written if it is one put
+    // back (none for a report never written).
+    virtual bool takeReport(uint64_t peer_id, PObject& report,
+                            std::optional<EngineClock::time_point>& first_written);
     // Binds an accepted (wild) data connection to its peer (server side);
     // false when the connection or the peer is not known here.
     virtual bool setSocketPeerId(cross::socket_t socket, uint64_t peer_id) = 0;
@@ -75,6 +86,9 @@ public:
     event_base* getEventBase() override;
     void pushReport(uint64_t peer_id, PObject& report) override;
     bool popReport(uint64_t peer_id, PObject& report) override;
+    void requeueReport(uint64_t peer_id, PObject& report, EngineClock::time_point first_written) override;
+    bool takeReport(uint64_t peer_id, PObject& report,
+                    std::optional<EngineClock::time_point>& first_written) override;
     bool setSocketPeerId(cross::socket_t socket, uint64_t peer_id) override;
     void controlPeerWrite(uint64_t peer_id, bool on, TransferUse use) override;
     void adjustBandwidth(uint64_t peer_id, void* transfer, BandwidthType type,

@@ -6,6 +6,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,8 +111,10 @@ public:
     // Reached by data connections through the controller.
     VardoCoreManager* getManager() { return m_manager; }
     event_base* getEventBase() { return ev_base; }
-    void pushReport(uint64_t peer_id, PObject& report);
-    bool popReport(uint64_t peer_id, PObject& report);
+    void pushReport(uint64_t peer_id, PObject& report,
+                    std::optional<EngineClock::time_point> first_written = std::nullopt);
+    bool popReport(uint64_t peer_id, PObject& report,
+                   std::optional<EngineClock::time_point>* first_written = nullptr);
     bool setSocketPeerId(cross::socket_t socket, uint64_t peer_id);
     void controlPeerWrite(uint64_t peer_id, bool on, TransferUse use);
     void adjustBandwidth(uint64_t peer_id, void* transfer, BandwidthType type, BandwidthAction action);
