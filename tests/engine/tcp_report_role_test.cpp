@@ -44,15 +44,21 @@ namespace {
 
 using namespace tcp_transfer_test;
 
-TEST(TcpReportRole, QueuedReportsLeaveInBatchesOfAHundred)
+// Queues a "done" report for each token from first to last.
+void queueDoneReports(TestController& controller, uint64_t first, uint64_t last)
 {
-    TestController controller;
-    for (uint64_t token = 1; token <= 250; ++token) {
+    for (uint64_t token = first; token <= last; ++token) {
         PObject report;
         report["token"] = token;
         report["status"] = "done";
         controller.reports.push_back(report);
     }
+}
+
+TEST(TcpReportRole, QueuedReportsLeaveInBatchesOfAHundred)
+{
+    TestController controller;
+    queueDoneReports(controller, 1, 250);
     ReportLink link(controller);
     TcpHelper* role = link.transfer->getHelper();
     // The queue shrinks by one batch whenever the previous batch is out.
@@ -113,14 +119,6 @@ TEST(TcpReportRole, BatchCutByAnAbortGoesBackToTheQueue)
 TEST(TcpReportRole, ReportsWrittenWholeGoBackToTheQueueWhenTheLinkIsLost)
 {
     TestController controller;
-    auto queueDone = [&controller](uint64_t first, uint64_t last) {
-        for (uint64_t token = first; token <= last; ++token) {
-            PObject report;
-            report["token"] = token;
-            report["status"] = "done";
-            controller.reports.push_back(report);
-        }
-    };
     std::chrono::seconds now(1000);
     ReportLink link(controller);
     link.transfer->setClock(clockReading<std::chrono::seconds>(now));
@@ -130,10 +128,10 @@ TEST(TcpReportRole, ReportsWrittenWholeGoBackToTheQueueWhenTheLinkIsLost)
             ASSERT_GE(role->handleWrite(), 0);
         ASSERT_TRUE(controller.reports.empty()) << "the reports did not all go into the socket";
     };
-    queueDone(1, 30);
+    queueDoneReports(controller, 1, 30);
     writeAll();
     now += TcpReportHelper::kDeliveredAfter;
-    queueDone(31, 150);
+    queueDoneReports(controller, 31, 150);
     writeAll();
     now += TcpReportHelper::kDeliveredAfter - std::chrono::seconds(1);
     link.transfer->abort();
@@ -161,12 +159,7 @@ TEST(TcpReportRole, AReportSentAgainCountsAsDeliveredFromItsFirstWrite)
             ASSERT_GE(role->handleWrite(), 0);
         ASSERT_TRUE(controller.reports.empty()) << "the reports did not all go into the socket";
     };
-    for (uint64_t token = 1; token <= 20; ++token) {
-        PObject report;
-        report["token"] = token;
-        report["status"] = "done";
-        controller.reports.push_back(report);
-    }
+    queueDoneReports(controller, 1, 20);
     {
         ReportLink first(controller);
         first.transfer->setClock(clockReading<std::chrono::seconds>(now));
