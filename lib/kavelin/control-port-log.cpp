@@ -4,7 +4,62 @@
 #include "log.h"
 
 namespace {
+
 const char* const kComponent = "transfer_service_impl_debug";
+
+// How one kind's line reads. Its format takes the source line, then the
+// count and the detail, or the detail first where the words want it so.
+struct LineOf {
+    ControlPortEvent event;
+    Logger::Level level;
+    const wchar_t* format;
+    bool detail_first;
+};
+
+// In the order of ControlPortEvent; Served writes no line.
+constexpr LineOf kLines[] = {
+    {ControlPortEvent::Served, Logger::L_DEBUG, nullptr, false},
+    {ControlPortEvent::Silent, Logger::L_ERR,
+     L"[ERROR] transfer-service-impl-control(%d): %llu control channel(s) silent for %llu s, closed.\n", false},
+    {ControlPortEvent::Late, Logger::L_ERR,
+     L"[ERROR] transfer-service-impl-control(%d): %llu control channel(s) not done in %llu s, closed.\n", false},
+    {ControlPortEvent::ReadFailed, Logger::L_ERR,
+     L"[ERROR] transfer-service-impl-control(%d): Cannot recv from control channel (%llu time(s)): error %llu\n",
+     false},
+    {ControlPortEvent::ClosedEarly, Logger::L_ERR,
+     L"[ERROR] transfer-service-impl-control(%d): Cannot recv from control channel (%llu time(s)): closed before a "
+     L"whole command (the last after %llu bytes)\n",
+     false},
+    {ControlPortEvent::TooLarge, Logger::L_ERR,
+     L"[ERROR] transfer-service-impl-control(%d): %llu command(s) larger than %llu bytes refused.\n", false},
+    {ControlPortEvent::FileValue, Logger::L_ERR,
+     L"[ERROR] transfer-service-impl-control(%d): %llu command(s) with a file value refused.\n", false},
+    {ControlPortEvent::Malformed, Logger::L_ERR,
+     L"[ERROR] transfer-service-impl-control(%d): %llu malformed command(s) refused (the last at byte %llu).\n", false},
+    {ControlPortEvent::Undecodable, Logger::L_ERR,
+     L"[ERROR] transfer-service-impl-control(%d): Cannot recv from control channel (%llu time(s)): decoding failed "
+     L"%llu\n",
+     false},
+    {ControlPortEvent::AnswerFailed, Logger::L_ERR,
+     L"[ERROR] transfer-service-impl-control(%d): Cannot send response (%llu time(s)): error %llu\n", false},
+    {ControlPortEvent::Refused, Logger::L_WARNING,
+     L"[WARNING] transfer-service-impl-control(%d): refused %llu command(s) without the engine's key\n", false},
+    {ControlPortEvent::CrowdedOut, Logger::L_ERR,
+     L"[ERROR] transfer-service-impl-control(%d): %llu command connections open, closing the oldest not read yet "
+     L"(%llu closed so).\n",
+     true},
+    {ControlPortEvent::AcceptFailed, Logger::L_ERR,
+     L"[ERROR] transfer-service-impl-control(%d): Cannot accept control channel (%llu time(s)): error %llu\n", false},
+};
+constexpr bool inEventOrder()
+{
+    for (size_t i = 0; i < sizeof(kLines) / sizeof(kLines[0]); ++i)
+        if (static_cast<size_t>(kLines[i].event) != i)
+            return false;
+    return sizeof(kLines) / sizeof(kLines[0]) == static_cast<size_t>(ControlPortEvent::kCount);
+}
+static_assert(inEventOrder(), "one line for every kind, in the order of the kinds");
+
 } // namespace
 
 void ControlPortLog::note(ControlPortEvent event, uint64_t detail)
@@ -25,77 +80,11 @@ void ControlPortLog::writeDue()
 
 void ControlPortLog::write(ControlPortEvent event, uint64_t count)
 {
-    if (count == 0)
+    const LineOf& line = kLines[static_cast<int>(event)];
+    if (count == 0 || !line.format)
         return;
+    // Formats with one number leave the second unread.
     const unsigned long long n = count;
     const unsigned long long detail = m_details[static_cast<int>(event)];
-    switch (event) {
-    case ControlPortEvent::Served:
-    case ControlPortEvent::kCount:
-        break;
-    case ControlPortEvent::Silent:
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): %llu control channel(s) silent for %llu s, closed.\n", n,
-               detail);
-        break;
-    case ControlPortEvent::Late:
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): %llu control channel(s) not done in %llu s, closed.\n", n,
-               detail);
-        break;
-    case ControlPortEvent::ReadFailed:
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): Cannot recv from control channel (%llu time(s)): "
-               L"error %llu\n",
-               n, detail);
-        break;
-    case ControlPortEvent::ClosedEarly:
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): Cannot recv from control channel (%llu time(s)): closed "
-               L"before a whole command (the last after %llu bytes)\n",
-               n, detail);
-        break;
-    case ControlPortEvent::TooLarge:
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): %llu command(s) larger than %llu bytes refused.\n", n,
-               detail);
-        break;
-    case ControlPortEvent::FileValue:
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): %llu command(s) with a file value refused.\n", n);
-        break;
-    case ControlPortEvent::Malformed:
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): %llu malformed command(s) refused (the last at byte "
-               L"%llu).\n",
-               n, detail);
-        break;
-    case ControlPortEvent::Undecodable:
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): Cannot recv from control channel (%llu time(s)): "
-               L"decoding failed %llu\n",
-               n, detail);
-        break;
-    case ControlPortEvent::AnswerFailed:
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): Cannot send response (%llu time(s)): error %llu\n", n,
-               detail);
-        break;
-    case ControlPortEvent::Refused:
-        QM_LOG(Logger::L_WARNING, kComponent,
-               L"[WARNING] transfer-service-impl-control(%d): refused %llu command(s) without the engine's key\n", n);
-        break;
-    case ControlPortEvent::CrowdedOut:
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): %llu command connections open, closing the oldest "
-               L"not read yet (%llu closed so).\n",
-               detail, n);
-        break;
-    case ControlPortEvent::AcceptFailed:
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl-control(%d): Cannot accept control channel (%llu time(s)): error "
-               L"%llu\n",
-               n, detail);
-        break;
-    }
+    QM_LOG(line.level, kComponent, line.format, line.detail_first ? detail : n, line.detail_first ? n : detail);
 }

@@ -71,4 +71,49 @@ TEST(ControlPortLog, EveryEventOfAFloodIsCountedInItsLines)
     EXPECT_LE(lines, 5) << "more than a line a second";
 }
 
+// Every kind's line with its count and detail where its words put them:
+// one event of each, first of its second, is written at once.
+TEST(ControlPortLog, EachKindWritesItsOwnLine)
+{
+    struct Row {
+        ControlPortEvent event;
+        const char* line;
+    };
+    const std::vector<Row> rows = {
+        {ControlPortEvent::Silent,
+         "[ERROR] transfer-service-impl-control(*): 1 control channel(s) silent for 7 s, closed."},
+        {ControlPortEvent::Late, "1 control channel(s) not done in 7 s, closed."},
+        {ControlPortEvent::ReadFailed, "Cannot recv from control channel (1 time(s)): error 7"},
+        {ControlPortEvent::ClosedEarly,
+         "Cannot recv from control channel (1 time(s)): closed before a whole command (the last after 7 bytes)"},
+        {ControlPortEvent::TooLarge, "1 command(s) larger than 7 bytes refused."},
+        {ControlPortEvent::FileValue, "1 command(s) with a file value refused."},
+        {ControlPortEvent::Malformed, "1 malformed command(s) refused (the last at byte 7)."},
+        {ControlPortEvent::Undecodable, "Cannot recv from control channel (1 time(s)): decoding failed 7"},
+        {ControlPortEvent::AnswerFailed, "Cannot send response (1 time(s)): error 7"},
+        {ControlPortEvent::Refused,
+         "[WARNING] transfer-service-impl-control(*): refused 1 command(s) without the engine's key"},
+        {ControlPortEvent::CrowdedOut, "7 command connections open, closing the oldest not read yet (1 closed so)."},
+        {ControlPortEvent::AcceptFailed, "Cannot accept control channel (1 time(s)): error 7"},
+    };
+    qm_test::TempDir dir("qm-port-log-kinds");
+    std::ofstream(dir.file("levels")) << "transfer_service_impl_debug=" << Logger::L_WARNING << "\n";
+    ASSERT_EQ(0, Logger::Initialize(Logger::FILE_LOGGER, dir.file("ui.log"), dir.file("levels"), 50));
+    std::chrono::milliseconds now(5000);
+    ControlPortLog log(clockReading<std::chrono::milliseconds>(now));
+    for (const Row& row : rows)
+        log.note(row.event, 7);
+    log.note(ControlPortEvent::Served, 7);
+    Logger::Destroy();
+    std::string text = qm_test::readFile(dir.file("ui.log"));
+    // The source line is no part of what a line says.
+    text = std::regex_replace(text, std::regex("control\\([0-9]+\\)"), "control(*)");
+    size_t lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    EXPECT_EQ(rows.size(), lines) << "one line a kind, none for a served command:\n" << text;
+    for (const Row& row : rows)
+        EXPECT_NE(std::string::npos, text.find(row.line)) << row.line << "\n" << text;
+}
+
 }  // namespace
