@@ -466,53 +466,39 @@ PeerConnection* TransferServiceImpl::getPeerConnection(uint64_t peer_id)
     return it == peer_connection_table.end() ? nullptr : it->second;
 }
 
+PeerConnection* TransferServiceImpl::knownPeer(uint64_t peer_id, const char* call)
+{
+    PeerConnection* peer = getPeerConnection(peer_id);
+    if (!peer)
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service-impl(%d): Cannot %s an unknown peer %llu\n", call,
+               static_cast<unsigned long long>(peer_id));
+    return peer;
+}
+
 void TransferServiceImpl::pushReport(uint64_t peer_id, PObject& report,
                                      std::optional<EngineClock::time_point> first_written)
 {
-    PeerConnection* peer = getPeerConnection(peer_id);
-    if (!peer) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service-impl(%d): Cannot pushReport to an unknown peer %llu\n",
-               static_cast<unsigned long long>(peer_id));
-        return;
-    }
-    peer->pushReport(report, first_written);
+    if (PeerConnection* peer = knownPeer(peer_id, "pushReport to"))
+        peer->pushReport(report, first_written);
 }
 
 bool TransferServiceImpl::popReport(uint64_t peer_id, PObject& report,
                                     std::optional<EngineClock::time_point>* first_written)
 {
-    PeerConnection* peer = getPeerConnection(peer_id);
-    if (!peer) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl(%d): Cannot popReport from an unknown peer %llu\n",
-               static_cast<unsigned long long>(peer_id));
-        return false;
-    }
-    return peer->popReport(report, first_written);
+    PeerConnection* peer = knownPeer(peer_id, "popReport from");
+    return peer ? peer->popReport(report, first_written) : false;
 }
 
 void TransferServiceImpl::controlPeerWrite(uint64_t peer_id, bool on, TransferUse use)
 {
-    PeerConnection* peer = getPeerConnection(peer_id);
-    if (!peer) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl(%d): Cannot controlPeerWrite to an unknown peer %llu\n",
-               static_cast<unsigned long long>(peer_id));
-        return;
-    }
-    peer->controlWrite(on, use);
+    if (PeerConnection* peer = knownPeer(peer_id, "controlPeerWrite to"))
+        peer->controlWrite(on, use);
 }
 
 void TransferServiceImpl::adjustBandwidth(uint64_t peer_id, void* transfer, BandwidthType type, BandwidthAction action)
 {
-    PeerConnection* peer = getPeerConnection(peer_id);
-    if (!peer) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl(%d): Cannot adjustBandwidth to an unknown peer %llu\n",
-               static_cast<unsigned long long>(peer_id));
-        return;
-    }
-    peer->adjustBandwidth(transfer, type, action);
+    if (PeerConnection* peer = knownPeer(peer_id, "adjustBandwidth to"))
+        peer->adjustBandwidth(transfer, type, action);
 }
 
 uint64_t TransferServiceImpl::getUsUntilFree(uint64_t peer_id, BandwidthType type)
@@ -537,14 +523,8 @@ uint64_t TransferServiceImpl::getInputLimitKBps(uint64_t peer_id)
 
 uint64_t TransferServiceImpl::getUsTimeWait(uint64_t peer_id, void* transfer, BandwidthType type, uint64_t bytes)
 {
-    PeerConnection* peer = getPeerConnection(peer_id);
-    if (!peer) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] transfer-service-impl(%d): Cannot getUsTimeWait to an unknown peer %llu\n",
-               static_cast<unsigned long long>(peer_id));
-        return 0;
-    }
-    return peer->getUsTimeWait(transfer, type, bytes);
+    PeerConnection* peer = knownPeer(peer_id, "getUsTimeWait to");
+    return peer ? peer->getUsTimeWait(transfer, type, bytes) : 0;
 }
 
 bool TransferServiceImpl::taskIsStillRunning(uint64_t peer_id, token_t token)

@@ -173,6 +173,9 @@ private:
     void acceptDataConnection();
     void handleUpdateTaskStatus(uint64_t resume_id);
     void destroyPeerConnection(PeerConnection* peer);
+    // The peer's connection, or null after an error line naming the call
+    // that wanted it ("pushReport to"): a data connection of a removed peer.
+    PeerConnection* knownPeer(uint64_t peer_id, const char* call);
 
     TransferSide m_side;
     cross::socket_t accepter_socket[2];
