@@ -27,6 +27,20 @@ const size_t kSetAsideKept = 256;
 const uint64_t kRoundOfTries = 3;
 const uint64_t kSetAsideEvery = 3;
 
+// The generator's next value that table does not hold yet; a value drawn
+// again is skipped, and its holder marked as drawn more than once.
+template <typename Generator, typename Table>
+uint64_t drawUnused(Generator& generator, Table& table)
+{
+    for (;;) {
+        const uint64_t value = generator();
+        auto existing = table.find(value);
+        if (existing == table.end())
+            return value;
+        existing->second.is_collision = true;
+    }
+}
+
 } // namespace
 
 void addPeerSeedInfoIntoPObject(const PeerSeedInfo& info, PObject& object)
@@ -112,14 +126,7 @@ bool VardoCoreManagerImplDefault::findPeerIdByPeerSeed(uint64_t peer_seed, uint6
 uint64_t VardoCoreManagerImplDefault::generateNewTransferSeedForPeer(uint64_t peer_id)
 {
     PeerSeedInfo& peer = m_peer_seed_infos[peer_id];
-    uint64_t seed;
-    for (;;) {
-        seed = peer.transfer_seed_generator();
-        auto existing = m_transfer_seed_infos.find(seed);
-        if (existing == m_transfer_seed_infos.end())
-            break;
-        existing->second.is_collision = true;
-    }
+    const uint64_t seed = drawUnused(peer.transfer_seed_generator, m_transfer_seed_infos);
     peer.transfer_seeds.push_back(seed);
     TransferSeedInfo& transfer = m_transfer_seed_infos[seed];
     transfer.peer_id = peer_id;
@@ -134,14 +141,7 @@ uint64_t VardoCoreManagerImplDefault::generateNewTransferSeedForPeer(uint64_t pe
 uint64_t VardoCoreManagerImplDefault::generateNewTokenForTransfer(uint64_t transfer_seed)
 {
     TransferSeedInfo& transfer = m_transfer_seed_infos[transfer_seed];
-    uint64_t token;
-    for (;;) {
-        token = transfer.token_generator();
-        auto existing = m_token_table.find(token);
-        if (existing == m_token_table.end())
-            break;
-        existing->second.is_collision = true;
-    }
+    const uint64_t token = drawUnused(transfer.token_generator, m_token_table);
     transfer.tokens.push_back(token);
     TokenInfo& info = m_token_table[token];
     info = TokenInfo();

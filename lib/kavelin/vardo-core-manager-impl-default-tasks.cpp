@@ -10,6 +10,19 @@
 #include "kavelin/task-lifecycle.h"
 #include "log.h"
 
+namespace {
+
+// A listed task handed out as a copy; false when there is none.
+bool copyOut(const ResumeInfo* task, ResumeInfo& info)
+{
+    if (!task)
+        return false;
+    info = *task;
+    return true;
+}
+
+}  // namespace
+
 VardoCoreManagerImplDefault::ResumeInfoIterator VardoCoreManagerImplDefault::findTask(uint64_t resume_id)
 {
     auto found = m_resume_id_index.find(resume_id);
@@ -292,20 +305,12 @@ VardoCoreManagerImplDefault::removeInfo(ResumeInfoIterator position, bool record
 
 bool VardoCoreManagerImplDefault::getResumeInfoFromResumeId(uint64_t resume_id, ResumeInfo& info) const
 {
-    auto found = m_resume_id_index.find(resume_id);
-    if (found == m_resume_id_index.end())
-        return false;
-    info = found->second->info;
-    return true;
+    return copyOut(peekTask(resume_id), info);
 }
 
 bool VardoCoreManagerImplDefault::getResumeInfoFromToken(token_t token, ResumeInfo& info) const
 {
-    auto found = m_resume_token_index.find(token);
-    if (found == m_resume_token_index.end())
-        return false;
-    info = found->second->info;
-    return true;
+    return copyOut(findTaskOfToken(token), info);
 }
 
 const ResumeInfo* VardoCoreManagerImplDefault::findTaskOfToken(token_t token) const
