@@ -243,8 +243,13 @@ void TcpPassiveHelper::answerSetAside()
     std::vector<FileFragment> held;
     if (stored.mtime == aside.mtime && stored.total == aside.total)
         FragmentManager(stored.total, stored.fragments).getFragments(held);
+    reportHeld(aside.token, held);
+}
+
+void TcpPassiveHelper::reportHeld(token_t token, const std::vector<FileFragment>& held)
+{
     PObject report;
-    report["token"] = static_cast<uint64_t>(aside.token);
+    report["token"] = static_cast<uint64_t>(token);
     report["fragments"] = fragmentList(held);
     m_transfer->getController()->pushReport(m_transfer->getPeerId(), report);
 }
@@ -714,10 +719,7 @@ void TcpPassiveHelper::endShort(bool connection_failed)
     // next push starts at the first hole.
     std::vector<FileFragment> held;
     FragmentManager(m_cached_info.total, m_cached_info.fragments).getFragments(held);
-    PObject report;
-    report["token"] = static_cast<uint64_t>(m_cached_info.token);
-    report["fragments"] = fragmentList(held);
-    m_transfer->getController()->pushReport(m_transfer->getPeerId(), report);
+    reportHeld(m_cached_info.token, held);
 }
 
 int TcpPassiveHelper::takeReceivedFile()

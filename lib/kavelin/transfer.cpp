@@ -179,25 +179,22 @@ void Transfer::clear()
 
 void Transfer::event_handle_read(int, short events, void* arg)
 {
-    Transfer* transfer = static_cast<Transfer*>(arg);
-    if (!(events & EV_READ))
-        return;
-    if (transfer->handleRead() < 0) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer(%d): abort %s directly\n",
-               log_secrets::tag(transfer->m_transfer_seed));
-        transfer->abort();
-    }
+    if (events & EV_READ)
+        static_cast<Transfer*>(arg)->stepOrAbort(&Transfer::handleRead);
 }
 
 void Transfer::event_handle_write(int, short events, void* arg)
 {
-    Transfer* transfer = static_cast<Transfer*>(arg);
-    if (!(events & EV_WRITE))
-        return;
-    if (transfer->handleWrite() < 0) {
+    if (events & EV_WRITE)
+        static_cast<Transfer*>(arg)->stepOrAbort(&Transfer::handleWrite);
+}
+
+void Transfer::stepOrAbort(int (Transfer::*step)())
+{
+    if ((this->*step)() < 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer(%d): abort %s directly\n",
-               log_secrets::tag(transfer->m_transfer_seed));
-        transfer->abort();
+               log_secrets::tag(m_transfer_seed));
+        abort();
     }
 }
 

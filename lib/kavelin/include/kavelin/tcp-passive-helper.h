@@ -86,6 +86,8 @@ private:
 
     // The dropped file of a push set aside is answered with what is held.
     void answerSetAside();
+    // Tells the other end, now, which parts of the token's file are held here.
+    void reportHeld(token_t token, const std::vector<FileFragment>& held);
 
     PObject m_read_file;
     // A push header was refused: the file object that follows is dropped.

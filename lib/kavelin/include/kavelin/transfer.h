@@ -141,4 +141,6 @@ private:
     static void event_handle_write(int fd, short events, void* arg);
     static void event_handle_time_read(int fd, short events, void* arg);
     static void event_handle_time_write(int fd, short events, void* arg);
+    // Runs a read or write step; a failed one aborts the connection.
+    void stepOrAbort(int (Transfer::*step)());
 };
