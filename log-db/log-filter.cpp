@@ -68,6 +68,21 @@ void LogQueryFilter::appendLike(std::stringstream& out, const char* column, cons
     out << ' ' << column << " like " << pattern << " ESCAPE '\\'";
 }
 
+void LogQueryFilter::appendKeyword(std::stringstream& out, std::initializer_list<const char*> columns) const
+{
+    if (search_string.empty())
+        return;
+    const std::string pattern = keywordPattern();
+    out << " AND (";
+    const char* separator = "";
+    for (const char* column : columns) {
+        out << separator;
+        appendLike(out, column, pattern);
+        separator = " OR";
+    }
+    out << ")";
+}
+
 void LogQueryFilter::appendDateBounds(std::stringstream& out, const char* column, bool indexed) const
 {
     const char* prefix = indexed ? "" : "+";

@@ -46,20 +46,8 @@ void MiscLog::fillFromStmt(sqlite3_stmt* stmt)
 
 void MiscLogFilter::appendConditions(std::stringstream& out, bool indexed_dates) const
 {
-    if (!search_string.empty()) {
-        // The p columns hold row ids and counters, not words: not searched.
-        const std::string k = keywordPattern();
-        out << " AND (";
-        appendLike(out, "username", k);
-        out << " OR";
-        appendLike(out, "ip", k);
-        static const char* const kTextColumns[] = {"s1", "s2", "s3", "s4", "s5"};
-        for (const char* column : kTextColumns) {
-            out << " OR";
-            appendLike(out, column, k);
-        }
-        out << ")";
-    }
+    // The p columns hold row ids and counters, not words: not searched.
+    appendKeyword(out, {"username", "ip", "s1", "s2", "s3", "s4", "s5"});
     appendDateBounds(out, "time", indexed_dates);
     appendTypes(out);
 }

@@ -39,23 +39,8 @@ bool TransferLog::isSuccess() const
 
 void TransferLogFilter::appendConditions(std::stringstream& out, bool indexed_dates) const
 {
-    if (!search_string.empty()) {
-        // file_name and client_type are deliberately not searched.
-        const std::string k = keywordPattern();
-        out << " AND ( ";
-        appendLike(out, "username", k);
-        out << " OR";
-        appendLike(out, "device_name", k);
-        out << " OR";
-        appendLike(out, "ip", k);
-        out << " OR";
-        appendLike(out, "geolocation", k);
-        out << " OR";
-        appendLike(out, "path_from", k);
-        out << " OR";
-        appendLike(out, "path_to", k);
-        out << ")";
-    }
+    // file_name and client_type are deliberately not searched.
+    appendKeyword(out, {"username", "device_name", "ip", "geolocation", "path_from", "path_to"});
     appendDateBounds(out, "end_time", indexed_dates);
     appendTypes(out);
 }

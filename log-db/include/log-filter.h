@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ protected:
     std::string keywordPattern() const;
     // " <column> like <pattern> ESCAPE '\'"
     static void appendLike(std::stringstream& out, const char* column, const std::string& pattern);
+    // With a keyword: " AND (" and a LIKE of it on each of columns, ORed.
+    void appendKeyword(std::stringstream& out, std::initializer_list<const char*> columns) const;
     // With `indexed` false the column is written as "+column", which keeps
     // SQLite from answering a page through the date index: that would sort
     // every row in the range to restore row id order, while walking the table
