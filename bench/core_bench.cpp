@@ -31,6 +31,7 @@
 #include "support/certificates.h"
 #include "support/temp_dir.h"
 #include "task-monitor.h"
+#include "task_store_bench.h"
 
 namespace fs = std::filesystem;
 
@@ -187,15 +188,7 @@ void ListingProtoUIAlone(benchmark::State& state)
 
 int storedTasks(uint64_t peer)
 {
-    ResumeFilter filter;
-    filter.limit = 0;
-    filter.check_peer_id = true;
-    filter.peer_ids = {peer};
-    std::vector<ResumeInfo> none;
-    int total = 0;
-    uint64_t down = 0, up = 0;
-    ClientCoreManager::getCoreManager()->getInfos(filter, none, total, down, up);
-    return total;
+    return task_store_bench::listed(task_store_bench::ofPeer(peer));
 }
 
 // Times `upload` from pushEvent to its worker done, every task of its

@@ -100,78 +100,76 @@ void runSearch(benchmark::State& state, const Filter& filter)
     state.counters["total"] = total;
 }
 
+// A page of kPage rows from offset, of the newest first.
+template <typename Filter>
+Filter page(size_t offset = 0)
+{
+    Filter filter;
+    filter.limit = kPage;
+    filter.offset = offset;
+    return filter;
+}
+
+template <typename Filter>
+Filter keywordPage(const char* keyword)
+{
+    Filter filter = page<Filter>();
+    filter.search_string = keyword;
+    return filter;
+}
+
 void BM_KeywordSearchFirstPage(benchmark::State& state)
 {
-    MiscLogFilter filter;
-    filter.search_string = "needle";
-    filter.limit = kPage;
-    runSearch<MiscLogFilter, MiscLog>(state, filter);
+    runSearch<MiscLogFilter, MiscLog>(state, keywordPage<MiscLogFilter>("needle"));
 }
 BENCHMARK(BM_KeywordSearchFirstPage)->Unit(benchmark::kMillisecond);
 
 void BM_TransferKeywordSearchFirstPage(benchmark::State& state)
 {
-    TransferLogFilter filter;
-    filter.search_string = "needle";
-    filter.limit = kPage;
-    runSearch<TransferLogFilter, TransferLog>(state, filter);
+    runSearch<TransferLogFilter, TransferLog>(state, keywordPage<TransferLogFilter>("needle"));
 }
 BENCHMARK(BM_TransferKeywordSearchFirstPage)->Unit(benchmark::kMillisecond);
 
 // A keyword with a handful of matches: the short first page spares the count.
 void BM_RareKeywordSearchFirstPage(benchmark::State& state)
 {
-    MiscLogFilter filter;
-    filter.search_string = "/file123456.dat";
-    filter.limit = kPage;
-    runSearch<MiscLogFilter, MiscLog>(state, filter);
+    runSearch<MiscLogFilter, MiscLog>(state, keywordPage<MiscLogFilter>("/file123456.dat"));
 }
 BENCHMARK(BM_RareKeywordSearchFirstPage)->Unit(benchmark::kMillisecond);
 
 // 800,000 transfers in the date range: the page must not sort them all.
 void BM_TransferDateRangeFirstPage(benchmark::State& state)
 {
-    TransferLogFilter filter;
+    TransferLogFilter filter = page<TransferLogFilter>();
     filter.date_from = 1700000000 + 100000;
     filter.date_to = 1700000000 + 900000;
-    filter.limit = kPage;
     runSearch<TransferLogFilter, TransferLog>(state, filter);
 }
 BENCHMARK(BM_TransferDateRangeFirstPage)->Unit(benchmark::kMillisecond);
 
 void BM_FirstPage(benchmark::State& state)
 {
-    MiscLogFilter filter;
-    filter.limit = kPage;
-    runSearch<MiscLogFilter, MiscLog>(state, filter);
+    runSearch<MiscLogFilter, MiscLog>(state, page<MiscLogFilter>());
 }
 BENCHMARK(BM_FirstPage)->Unit(benchmark::kMillisecond);
 
 void BM_LastPage(benchmark::State& state)
 {
-    MiscLogFilter filter;
-    filter.limit = kPage;
-    filter.offset = (database().stored > kPage ? kRows - kPage : 0);
-    runSearch<MiscLogFilter, MiscLog>(state, filter);
+    runSearch<MiscLogFilter, MiscLog>(state, page<MiscLogFilter>(database().stored > kPage ? kRows - kPage : 0));
 }
 BENCHMARK(BM_LastPage)->Unit(benchmark::kMillisecond);
 
 void BM_TransferLastPage(benchmark::State& state)
 {
-    TransferLogFilter filter;
-    filter.limit = kPage;
-    filter.offset = kRows - kPage;
-    runSearch<TransferLogFilter, TransferLog>(state, filter);
+    runSearch<TransferLogFilter, TransferLog>(state, page<TransferLogFilter>(kRows - kPage));
 }
 BENCHMARK(BM_TransferLastPage)->Unit(benchmark::kMillisecond);
 
 // A page in the middle of a type filter: the type index serves the count.
 void BM_TypeFilterMiddlePage(benchmark::State& state)
 {
-    MiscLogFilter filter;
+    MiscLogFilter filter = page<MiscLogFilter>(kRows / 4);
     filter.log_type = {LOG_DOWNLOAD};
-    filter.limit = kPage;
-    filter.offset = kRows / 4;
     runSearch<MiscLogFilter, MiscLog>(state, filter);
 }
 BENCHMARK(BM_TypeFilterMiddlePage)->Unit(benchmark::kMillisecond);

@@ -23,6 +23,7 @@
 #include "site-widget.h"
 #include "style_manager.h"
 #include "tab-button.h"
+#include "task_store_bench.h"
 #include "vexo_icon_button.h"
 #include "widget_bench.h"
 
@@ -30,7 +31,6 @@ namespace {
 
 const uint64_t kPeer = 1;
 const uint64_t kOtherPeer = 2;
-const int kBatch = 1000;
 const int kRuns = 7;
 
 int g_added = 0;
@@ -48,31 +48,9 @@ ResumeInfo makeTask(uint64_t peer)
     return task;
 }
 
-int peerTasks(uint64_t peer, bool every_row)
-{
-    ResumeFilter filter;
-    filter.limit = every_row ? -1 : 0;
-    filter.check_peer_id = true;
-    filter.peer_ids = {peer};
-    std::vector<ResumeInfo> infos;
-    int total = 0;
-    uint64_t down = 0, up = 0;
-    ClientCoreManager::getCoreManager()->getInfos(filter, infos, total, down, up);
-    return total;
-}
-
 void fillTo(uint64_t peer, int count)
 {
-    std::vector<ResumeInfo> batch;
-    for (int missing = count - peerTasks(peer, false); missing > 0; --missing) {
-        batch.push_back(makeTask(peer));
-        if (batch.size() == static_cast<size_t>(kBatch)) {
-            ClientCoreManager::getCoreManager()->addInfos(batch);
-            batch.clear();
-        }
-    }
-    if (!batch.empty())
-        ClientCoreManager::getCoreManager()->addInfos(batch);
+    task_store_bench::fillTo(count, task_store_bench::ofPeer(peer), [peer](int) { return makeTask(peer); });
 }
 
 double medianMs(const std::function<void()>& run)
@@ -118,7 +96,7 @@ int main(int argc, char** argv)
         fillTo(kPeer, size);
         asked = 0;
         const double close = medianMs([&] { central.tabPages().at(0).btn->closeButton()->click(); });
-        const double rows = medianMs([&] { peerTasks(kPeer, true); });
+        const double rows = medianMs([&] { task_store_bench::listed(task_store_bench::ofPeer(kPeer, -1)); });
         if (central.tabPages().size() != 1 || asked != kRuns) {
             std::fprintf(stderr, "the close did not ask as it should (%d questions)\n", asked);
             return 1;

@@ -25,6 +25,7 @@
 #include "simple-queue.h"
 #include "site-info-manager.h"
 #include "style_manager.h"
+#include "task_store_bench.h"
 #include "vexo_paging_bar.h"
 #include "vexo_table_widget.h"
 #include "widget_bench.h"
@@ -32,7 +33,6 @@
 namespace {
 
 const int kPeers = 4;
-const int kBatch = 1000;
 const int kRuns = 7;
 const int kSelected = 100;
 
@@ -50,30 +50,12 @@ ResumeInfo makeTask(int index)
     return task;
 }
 
-int listedTasks()
-{
-    ResumeFilter filter;
-    filter.limit = 0;
-    std::vector<ResumeInfo> none;
-    int total = 0;
-    uint64_t down = 0, up = 0;
-    ClientCoreManager::getCoreManager()->getInfos(filter, none, total, down, up);
-    return total;
-}
-
 // Adds waiting tasks until the store lists count of them.
 void fillTo(int count)
 {
-    std::vector<ResumeInfo> batch;
-    for (int missing = count - listedTasks(); missing > 0; --missing) {
-        batch.push_back(makeTask(g_added++));
-        if (batch.size() == static_cast<size_t>(kBatch)) {
-            ClientCoreManager::getCoreManager()->addInfos(batch);
-            batch.clear();
-        }
-    }
-    if (!batch.empty())
-        ClientCoreManager::getCoreManager()->addInfos(batch);
+    ResumeFilter every_task;
+    every_task.limit = 0;
+    task_store_bench::fillTo(count, every_task, [](int) { return makeTask(g_added++); });
 }
 
 double medianMs(const std::function<void()>& prepare, const std::function<void()>& run)

@@ -61,6 +61,7 @@
 #include "site-table-widget.h"
 #include "site-widget.h"
 #include "startup-main.h"
+#include "task_store_bench.h"
 #include "top-tool-bar.h"
 #include "transfer-button.h"
 #include "vexo_icon_button.h"
@@ -175,8 +176,7 @@ void idleCpu(double& process, double& gui)
 // Queued tasks of the site, paused so that the engine leaves them waiting.
 void queueTasks(uint64_t peer_id)
 {
-    std::vector<ResumeInfo> batch;
-    for (int i = 0; i < kTasks; ++i) {
+    task_store_bench::add(kTasks, [peer_id](int i) {
         ResumeInfo task;
         task.peer_id = peer_id;
         task.command = i % 2 ? C_PULL : C_PUSH;
@@ -186,14 +186,8 @@ void queueTasks(uint64_t peer_id)
         task.total = 1 << 20;
         task.local_state = ResumeInfo::RI_PAUSED;
         task.user_action = ResumeInfo::UA_PAUSE;
-        batch.push_back(task);
-        if (batch.size() == 1000) {
-            ClientCoreManager::getCoreManager()->addInfos(batch);
-            batch.clear();
-        }
-    }
-    if (!batch.empty())
-        ClientCoreManager::getCoreManager()->addInfos(batch);
+        return task;
+    });
 }
 
 // The Task Manager's page query alone: the first page of the site's tasks.
