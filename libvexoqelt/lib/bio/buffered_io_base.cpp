@@ -122,13 +122,21 @@ int64_t BufferedIOBase::recvfile(File& file, offset_type off, uint64_t len)
     return copyStreamToFile(file, off, len);
 }
 
-int64_t BufferedIOBase::copyFileToStream(File& file, offset_type off, uint64_t len)
+std::unique_ptr<char[]> BufferedIOBase::startCopy(File& file, offset_type off)
 {
     std::unique_ptr<char[]> block(new (std::nothrow) char[kCopyBlock]);
     if (!block || file.seek(off) != 0) {
         setSyscallError(block ? errno : ENOMEM);
-        return -1;
+        return nullptr;
     }
+    return block;
+}
+
+int64_t BufferedIOBase::copyFileToStream(File& file, offset_type off, uint64_t len)
+{
+    std::unique_ptr<char[]> block = startCopy(file, off);
+    if (!block)
+        return -1;
     uint64_t sent = 0;
     while (sent < len) {
         size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyBlock, len - sent));
@@ -151,11 +159,9 @@ int64_t BufferedIOBase::copyFileToStream(File& file, offset_type off, uint64_t l
 
 int64_t BufferedIOBase::copyStreamToFile(File& file, offset_type off, uint64_t len)
 {
-    std::unique_ptr<char[]> block(new (std::nothrow) char[kCopyBlock]);
-    if (!block || file.seek(off) != 0) {
-        setSyscallError(block ? errno : ENOMEM);
+    std::unique_ptr<char[]> block = startCopy(file, off);
+    if (!block)
         return -1;
-    }
     uint64_t done = 0;
     bool writeFailed = false;
     while (done < len) {

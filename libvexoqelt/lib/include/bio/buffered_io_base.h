@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "io/file.h"
 #include "io/iobase.h"
@@ -102,6 +103,9 @@ protected:
     // The generic loops: file blocks through this stream's read/write.
     int64_t copyFileToStream(File& file, offset_type off, uint64_t len);
     int64_t copyStreamToFile(File& file, offset_type off, uint64_t len);
+    // The buffer of a copy, with file positioned at off; null after
+    // recording the error.
+    std::unique_ptr<char[]> startCopy(File& file, offset_type off);
 
     IOBase* m_io = nullptr;
     BufferedIOController* m_controller = nullptr;
