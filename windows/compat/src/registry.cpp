@@ -102,8 +102,11 @@ std::u16string viewPath(int view, const std::u16string& stored)
     return stored.size() > prefix ? stored.substr(prefix + 1) : std::u16string();
 }
 
-// Finds the value through the view's places; ERROR_SUCCESS with *found filled.
-LONG lookupValue(const Resolved& key, const std::u16string& name, Value* found)
+// Hands visit(hive, stored key) each place of the view that holds the key,
+// in the order reads consult them, until visit returns true; a hive that
+// cannot be read ends the walk with its error.
+template <typename Visit>
+LONG visitStored(const Resolved& key, Visit visit)
 {
     for (const Place& place : places(key.view, key.path)) {
         Hive hive;
@@ -111,14 +114,26 @@ LONG lookupValue(const Resolved& key, const std::u16string& name, Value* found)
         if (rc != ERROR_SUCCESS)
             return rc;
         Key* stored = hive.find(place.path);
-        if (!stored)
-            continue;
-        if (Value* value = stored->findValue(name)) {
-            *found = *value;
-            return ERROR_SUCCESS;
-        }
+        if (stored && visit(hive, *stored))
+            break;
     }
-    return ERROR_FILE_NOT_FOUND;
+    return ERROR_SUCCESS;
+}
+
+// Finds the value through the view's places; ERROR_SUCCESS with *found filled.
+LONG lookupValue(const Resolved& key, const std::u16string& name, Value* found)
+{
+    bool hit = false;
+    const LONG rc = visitStored(key, [&](Hive&, Key& stored) {
+        if (Value* value = stored.findValue(name)) {
+            *found = *value;
+            hit = true;
+        }
+        return hit;
+    });
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    return hit ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 LONG copyOut(const std::string& bytes, DWORD type, DWORD* type_out, BYTE* data, DWORD* size)
@@ -199,34 +214,32 @@ struct KeyFacts {
     std::vector<Value> values;
 };
 
+// Adds item unless list holds one of its name in any case: the first place
+// that names it wins.
+template <typename T, typename NameOf>
+void addUnlessNamed(std::vector<T>& list, const T& item, NameOf name_of)
+{
+    for (const T& have : list)
+        if (compat::equalNoCase(name_of(have), name_of(item)))
+            return;
+    list.push_back(item);
+}
+
 // Sub-keys and values of a key through its view (the user's over the machine's).
 LONG gatherFacts(const Resolved& key, KeyFacts* facts)
 {
     bool found = false;
-    for (const Place& place : places(key.view, key.path)) {
-        Hive hive;
-        const LONG rc = compat::reg::loadHive(place.root, hive);
-        if (rc != ERROR_SUCCESS)
-            return rc;
-        Key* stored = hive.find(place.path);
-        if (!stored)
-            continue;
+    const LONG rc = visitStored(key, [&](Hive& hive, Key& stored) {
         found = true;
-        for (const std::u16string& name : hive.children(stored->path)) {
-            bool dup = false;
-            for (const std::u16string& have : facts->subkeys)
-                dup = dup || compat::equalNoCase(have, name);
-            if (!dup)
-                facts->subkeys.push_back(name);
-        }
-        for (const Value& value : stored->values) {
-            bool dup = false;
-            for (const Value& have : facts->values)
-                dup = dup || compat::equalNoCase(have.name, value.name);
-            if (!dup)
-                facts->values.push_back(value);
-        }
-    }
+        for (const std::u16string& name : hive.children(stored.path))
+            addUnlessNamed(facts->subkeys, name,
+                           [](const std::u16string& have) -> const std::u16string& { return have; });
+        for (const Value& value : stored.values)
+            addUnlessNamed(facts->values, value, [](const Value& have) -> const std::u16string& { return have.name; });
+        return false;
+    });
+    if (rc != ERROR_SUCCESS)
+        return rc;
     return found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 

@@ -106,6 +106,23 @@ bool ownedByUs(int fd, const std::string& name, struct stat* st)
     return true;
 }
 
+// Opens an existing shared object that is our own; -1 with the last error
+// set otherwise.
+int openOwned(const std::string& name, int flags, struct stat* st)
+{
+    const int fd = shm_open(name.c_str(), flags | O_CLOEXEC, 0);
+    if (fd < 0) {
+        SetLastError(errnoToError(errno));
+        return -1;
+    }
+    if (!ownedByUs(fd, name, st)) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    return fd;
+}
+
 void pause1ms()
 {
     timespec ts{0, 1000000};
@@ -131,19 +148,13 @@ bool initMutex(SharedMutex* shared)
 // half-made (it is then removed so the caller can create it afresh).
 bool openExistingMutex(const std::string& name, SharedMutex** out, bool* retry)
 {
-    *retry = false;
-    const int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
-    if (fd < 0) {
-        *retry = errno == ENOENT; // removed in between
-        SetLastError(errnoToError(errno));
-        return false;
-    }
     struct stat st {};
-    if (!ownedByUs(fd, name, &st)) {
-        close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
+    const int fd = openOwned(name, O_RDWR, &st);
+    if (fd < 0) {
+        *retry = GetLastError() == ERROR_FILE_NOT_FOUND;  // removed in between
         return false;
     }
+    *retry = false;
     int waited = 0;
     while (static_cast<size_t>(st.st_size) < sizeof(SharedMutex) && waited < kInitWaitMs) {
         pause1ms();
@@ -327,17 +338,10 @@ HANDLE CreateFileMappingW(HANDLE file, void*, DWORD, DWORD size_high, DWORD size
             return nullptr;
         }
     } else if (errno == EEXIST) {
-        fd = shm_open(ipc.c_str(), O_RDWR | O_CLOEXEC, 0);
-        if (fd < 0) {
-            SetLastError(errnoToError(errno));
-            return nullptr;
-        }
         struct stat st {};
-        if (!ownedByUs(fd, ipc, &st)) {
-            close(fd);
-            SetLastError(ERROR_ACCESS_DENIED);
+        fd = openOwned(ipc, O_RDWR, &st);
+        if (fd < 0)
             return nullptr;
-        }
         if (st.st_size < size && ftruncate(fd, size) != 0) {
             const int err = errno;
             close(fd);
@@ -363,17 +367,10 @@ HANDLE OpenFileMappingW(DWORD access, BOOL, LPCWSTR name)
     }
     const std::string ipc = compat::ipcName(name);
     const bool write = (access & FILE_MAP_WRITE) != 0;
-    const int fd = shm_open(ipc.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC, 0);
-    if (fd < 0) {
-        SetLastError(errnoToError(errno));
-        return nullptr;
-    }
     struct stat st {};
-    if (!ownedByUs(fd, ipc, &st)) {
-        close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
+    const int fd = openOwned(ipc, write ? O_RDWR : O_RDONLY, &st);
+    if (fd < 0)
         return nullptr;
-    }
     MappingHandle* handle = new MappingHandle;
     handle->fd = fd;
     SetLastError(ERROR_SUCCESS);
