@@ -258,6 +258,21 @@ bool ComputeV2(const VEXO_PROXY_AUTH_DATA* auth, const NtlmChallenge& challenge,
     return ok;
 }
 
+// One v1 response: the password's hash (wiped after use) answering the
+// challenge; each failure logs its own line.
+bool RespondV1(bool (*hash_password)(const std::string&, uint8_t*), const std::string& password,
+               const NtlmChallenge& challenge, uint8_t* out, const wchar_t* hash_failed, const wchar_t* response_failed)
+{
+    uint8_t hash[21];  // the NT hash's size; the LM hash fills 16
+    bool ok = hash_password(password, hash);
+    if (!ok)
+        PROXY_PRINT_MSG(PROXY_ERR, hash_failed);
+    else if (!(ok = ntlm_calc_resp(hash, challenge.challenge, out)))
+        PROXY_PRINT_MSG(PROXY_ERR, response_failed);
+    OPENSSL_cleanse(hash, sizeof hash);
+    return ok;
+}
+
 bool ComputeV1(const VEXO_PROXY_AUTH_DATA* auth, const NtlmChallenge& challenge, std::vector<uint8_t>& nt,
                std::vector<uint8_t>& lm)
 {
@@ -265,32 +280,14 @@ bool ComputeV1(const VEXO_PROXY_AUTH_DATA* auth, const NtlmChallenge& challenge,
     nt.assign(24, 0);
     lm.assign(24, 0);
     std::string password = Text(auth->szUserPasswd);
-    if (auth->hashnt) {
-        uint8_t hash[21];
-        if (!ntlm_hash_nt_password(password, hash)) {
-            PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]create NTLM hash failed\n");
-            return false;
-        }
-        bool ok = ntlm_calc_resp(hash, challenge.challenge, nt.data());
-        OPENSSL_cleanse(hash, sizeof hash);
-        if (!ok) {
-            PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]create nt response failed\n");
-            return false;
-        }
-    }
-    if (auth->hashlm) {
-        uint8_t hash[16];
-        if (!ntlm_hash_lm_password(password, hash)) {
-            PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]Create ln hash failed\n");
-            return false;
-        }
-        bool ok = ntlm_calc_resp(hash, challenge.challenge, lm.data());
-        OPENSSL_cleanse(hash, sizeof hash);
-        if (!ok) {
-            PROXY_PRINT_MSG(PROXY_ERR, L"[ERROR] lib/vexoproxyclient_auth [%d]create lm response failed\n");
-            return false;
-        }
-    }
+    if (auth->hashnt && !RespondV1(ntlm_hash_nt_password, password, challenge, nt.data(),
+                                   L"[ERROR] lib/vexoproxyclient_auth [%d]create NTLM hash failed\n",
+                                   L"[ERROR] lib/vexoproxyclient_auth [%d]create nt response failed\n"))
+        return false;
+    if (auth->hashlm && !RespondV1(ntlm_hash_lm_password, password, challenge, lm.data(),
+                                   L"[ERROR] lib/vexoproxyclient_auth [%d]Create ln hash failed\n",
+                                   L"[ERROR] lib/vexoproxyclient_auth [%d]create lm response failed\n"))
+        return false;
     return true;
 }
 
