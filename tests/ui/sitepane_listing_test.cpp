@@ -71,19 +71,19 @@ TEST_F(SitePaneListingTest, RootAtOnceThenKeywordFilterAndSortWorkOnTheCacheAlon
     const QString rw = Id(pane, "/rw");
     ASSERT_TRUE(Open(pane, rw));
     EXPECT_EQ(Cached(pane, rw), (QStringList{"a.txt", "b.txt", "sub"}));
-    EXPECT_EQ(pane->data()->m_current_path, rw);
+    EXPECT_EQ(pane->data()->m_current_path.toIdPath(), rw);
 
     const int lists = added.count(EV_LIST);
     QTest::keyClicks(pane->filterBar()->lineEdit(), "a.");
     EXPECT_EQ(pane->data()->m_filter.keyword, "a.");
-    EXPECT_EQ(pane->data()->m_filtered_files.value(rw).size(), 1);
+    EXPECT_EQ(pane->data()->m_filtered_files.value(SiteFolder::fromIdPath(rw)).size(), 1);
     pane->data()->m_filter.sort_column = COL_SIZE;
     pane->data()->m_filter.sort_asc = false;
     emit pane->sortMenu()->sigSortInfoChanged();
     emit pane->filterMenu()->sigFileFilterChanged();
     EXPECT_EQ(pane->filterBar()->text(), "a.");
     // The folder that is already current, chosen again, resets nothing.
-    emit pane->connecter()->sigCurrentPathChanged(rw);
+    emit pane->connecter()->sigCurrentPathChanged(SiteFolder::fromIdPath(rw));
     EXPECT_EQ(pane->data()->m_filter.keyword, "a.");
     EXPECT_EQ(pane->filterBar()->text(), "a.");
     ASSERT_TRUE(WaitIdle());
@@ -135,10 +135,16 @@ TEST_F(SitePaneListingTest, NameCentreAndANewPeer)
     SiteFileInfo entry;
     entry.name = "n.txt";
     list.append(entry);
-    emit GlobalConnecter::getInstance()->sigUpdatePath(old_peer, "old:/x", list);
+    const QString old_folder = QString::number(old_peer) + ":/old";
+    const QString new_folder = QString::number(new_peer) + ":/new";
+    emit GlobalConnecter::getInstance()->sigUpdatePath(old_peer, old_folder, list);
+    emit GlobalConnecter::getInstance()->sigUpdatePath(new_peer, new_folder, list);
+    EXPECT_FALSE(pane->data()->m_file_cache.contains(SiteFolder::fromIdPath(old_folder)));
+    EXPECT_EQ(Cached(pane, new_folder), QStringList{"n.txt"});
+    // A listing whose folder names no site is no folder of the pane's.
+    const int cached = pane->data()->m_file_cache.size();
     emit GlobalConnecter::getInstance()->sigUpdatePath(new_peer, "new:/x", list);
-    EXPECT_FALSE(pane->data()->m_file_cache.contains("old:/x"));
-    EXPECT_EQ(Cached(pane, "new:/x"), QStringList{"n.txt"});
+    EXPECT_EQ(pane->data()->m_file_cache.size(), cached);
     pane->setNewPeerId(old_peer);
 }
 
@@ -182,7 +188,7 @@ TEST_F(SitePaneListingTest, ListingErrorsWarnForTheCurrentFolderOnly)
     EXPECT_EQ(no_perm, "You do not have permission to load the directory.");
     EXPECT_EQ(general, "Failed to load this directory.");
 
-    emit pane->connecter()->sigCurrentPathChanged(Id(pane, "/denied"));
+    emit pane->connecter()->sigCurrentPathChanged(SiteFolder::fromIdPath(Id(pane, "/denied")));
     ASSERT_TRUE(WaitUntil([&] { return Warnings(no_perm) == 1; }));
 
     ASSERT_TRUE(Open(pane, Id(pane, "/rw")));
@@ -192,10 +198,10 @@ TEST_F(SitePaneListingTest, ListingErrorsWarnForTheCurrentFolderOnly)
     fault.reason = "injected";
     Server().SetFault("list", fault);
     // A folder that is not the current one fails silently...
-    emit pane->connecter()->sigQueryPath(Id(pane, "/rw/sub"), false);
+    emit pane->connecter()->sigQueryPath(SiteFolder::fromIdPath(Id(pane, "/rw/sub")), false);
     ASSERT_TRUE(WaitIdle());
     // ...the current one with the general warning.
-    emit pane->connecter()->sigQueryPath(Id(pane, "/rw"), false);
+    emit pane->connecter()->sigQueryPath(SiteFolder::fromIdPath(Id(pane, "/rw")), false);
     ASSERT_TRUE(WaitUntil([&] { return Warnings(general) == 1; }));
     ASSERT_TRUE(WaitIdle());
     QCoreApplication::processEvents();
@@ -280,8 +286,8 @@ TEST_F(SitePaneListingTest, PanesClosedWithSelectionEditorAndPendingEvents)
     test_server::Fault hold;
     hold.kind = test_server::Fault::HOLD;
     Server().SetFault("list", hold);
-    emit first->connecter()->sigQueryPath(Id(first, "/rw"), false);
-    emit second->connecter()->sigQueryPath(Id(second, "/rw"), false);
+    emit first->connecter()->sigQueryPath(SiteFolder::fromIdPath(Id(first, "/rw")), false);
+    emit second->connecter()->sigQueryPath(SiteFolder::fromIdPath(Id(second, "/rw")), false);
     const uint64_t first_peer = first->peerId();
     const int done = m_done_spy->count();
     m_host->closePane(first_peer);
