@@ -21,6 +21,7 @@
 #include "site-detail-widget.h"
 #include "site-filter-menu.h"
 #include "site-sort-menu.h"
+#include "site-stack-path-widget.h"
 #include "site-table-widget.h"
 #include "site-widget.h"
 #include "sitepane_fixture.h"
@@ -96,6 +97,55 @@ TEST_F(SitePaneListingTest, RootAtOnceThenKeywordFilterAndSortWorkOnTheCacheAlon
     EXPECT_EQ(pane->data()->m_filter.sort_column, COL_SIZE);
     EXPECT_FALSE(pane->data()->m_filter.sort_asc);
     EXPECT_EQ(added.count(EV_LIST), lists + 1);
+}
+
+// Folders named like id paths ("0:x" reads as the computer's x, "1:0" as
+// peer 1's folder 0 of a pane on peer 10 or 11) open on the server, in the
+// folder clicked, through the pane's own road: a double click, then back
+// and forward through its history.
+TEST_F(SitePaneListingTest, FoldersNamedLikeIdPathsOpenWhereTheyAre)
+{
+    fs::create_directories(Share("rw", "/0:x/1:0"));
+    ASSERT_TRUE(qm_test::writeFile(Share("rw", "/0:x/in-0x.txt"), "x"));
+    ASSERT_TRUE(qm_test::writeFile(Share("rw", "/0:x/1:0/in-10.txt"), "y"));
+    SiteWidget* pane = Login();
+    ASSERT_NE(pane, nullptr);
+    const uint64_t peer = pane->peerId();
+    ASSERT_TRUE(Open(pane, Id(pane, "/rw")));
+    SiteTableWidget* table = pane->detail()->tableView();
+
+    const auto openNamed = [&](const QString& name, const SiteFolder& expected, const QString& shown) {
+        int row = -1;
+        for (int r = 0; r < table->rowCount() && row < 0; ++r)
+            if (!table->isRowHidden(r) && table->recordOfRow(r).getName() == name)
+                row = r;
+        if (row < 0)
+            return false;
+        emit table->cellDoubleClicked(row, 0);
+        return WaitUntil([&] {
+            return pane->data()->m_current_path == expected && !table->isDrawing() && table->rowCount() > 0 &&
+                   table->recordOfRow(0).getName() == shown;
+        });
+    };
+    const SiteFolder zero_x(peer, "/rw/0:x");
+    ASSERT_TRUE(openNamed("0:x", zero_x, "1:0")) << pane->data()->m_current_path.toIdPath().toStdString();
+    EXPECT_EQ(Cached(pane, zero_x.toIdPath()), (QStringList{"1:0", "in-0x.txt"}));
+    const SiteFolder one_zero(peer, "/rw/0:x/1:0");
+    ASSERT_TRUE(openNamed("1:0", one_zero, "in-10.txt"));
+    EXPECT_EQ(Cached(pane, one_zero.toIdPath()), QStringList{"in-10.txt"});
+    // Nothing was asked of the computer or of another peer.
+    for (const SiteFolder& folder : pane->data()->m_file_cache.keys())
+        EXPECT_TRUE(folder.isTop() || folder.peerId() == peer) << folder.toIdPath().toStdString();
+
+    SiteStackPathWidget* history = pane->stackPath();
+    QTest::mouseClick(history->prevButton(), Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return pane->data()->m_current_path == zero_x && !table->isDrawing(); }));
+    QTest::mouseClick(history->nextButton(), Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] {
+        return pane->data()->m_current_path == one_zero && !table->isDrawing() && table->rowCount() > 0 &&
+               table->recordOfRow(0).getName() == "in-10.txt";
+    }));
+    EXPECT_TRUE(WaitIdle());
 }
 
 TEST_F(SitePaneListingTest, ViewButtonSwitchesModesAndBack)
