@@ -181,7 +181,10 @@ std::string bytesOf(const std::u16string& text)
     return bytes;
 }
 
-LONG setValue(HKEY handle, const std::u16string& name, DWORD type, const std::string& bytes)
+// Changes the values of an open key where writes go (the first place of its
+// view), through change(stored key), if the handle may set values there.
+template <typename Change>
+LONG changeValues(HKEY handle, Change change)
 {
     Resolved key;
     if (!resolve(handle, &key))
@@ -193,9 +196,14 @@ LONG setValue(HKEY handle, const std::u16string& name, DWORD type, const std::st
         return ERROR_ACCESS_DENIED;
     return compat::reg::modifyHive(place.root, [&](Hive& hive) -> LONG {
         Key* stored = hive.find(place.path);
-        if (!stored)
-            return ERROR_FILE_NOT_FOUND;
-        if (Value* value = stored->findValue(name)) {
+        return stored ? change(*stored) : ERROR_FILE_NOT_FOUND;
+    });
+}
+
+LONG setValue(HKEY handle, const std::u16string& name, DWORD type, const std::string& bytes)
+{
+    return changeValues(handle, [&](Key& stored) -> LONG {
+        if (Value* value = stored.findValue(name)) {
             value->type = type;
             value->data = bytes;
         } else {
@@ -203,7 +211,7 @@ LONG setValue(HKEY handle, const std::u16string& name, DWORD type, const std::st
             fresh.name = name;
             fresh.type = type;
             fresh.data = bytes;
-            stored->values.push_back(fresh);
+            stored.values.push_back(fresh);
         }
         return ERROR_SUCCESS;
     });
@@ -357,22 +365,11 @@ LONG RegSetValueExA(HKEY handle, const char* name, DWORD, DWORD type, const BYTE
 
 LONG RegDeleteValueW(HKEY handle, LPCWSTR name)
 {
-    Resolved key;
-    if (!resolve(handle, &key))
-        return ERROR_INVALID_HANDLE;
-    if (!(key.sam & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    const Place place = places(key.view, key.path).front();
-    if (compat::reg::isDenied(place.root, place.path))
-        return ERROR_ACCESS_DENIED;
     const std::u16string value_name = wide(name);
-    return compat::reg::modifyHive(place.root, [&](Hive& hive) -> LONG {
-        Key* stored = hive.find(place.path);
-        if (!stored)
-            return ERROR_FILE_NOT_FOUND;
-        for (size_t i = 0; i < stored->values.size(); ++i) {
-            if (compat::equalNoCase(stored->values[i].name, value_name)) {
-                stored->values.erase(stored->values.begin() + static_cast<long>(i));
+    return changeValues(handle, [&](Key& stored) -> LONG {
+        for (size_t i = 0; i < stored.values.size(); ++i) {
+            if (compat::equalNoCase(stored.values[i].name, value_name)) {
+                stored.values.erase(stored.values.begin() + static_cast<long>(i));
                 return ERROR_SUCCESS;
             }
         }
