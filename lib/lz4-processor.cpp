@@ -204,7 +204,8 @@ void LZ4Compressor::releaseInput(Slot* slot)
     release();
 }
 
-long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_threads, const Lend& lend)
+long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_threads, const Lend& lend,
+                                size_t room_before)
 {
     if (!m_outbuf || m_slots.empty() || m_ended) {
         LZ4_LOG_ERROR(L"LZ4F_compressUpdate failed %d", -1);
@@ -244,6 +245,9 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
     // hard, five times slower, would hold back the stored blocks behind it,
     // and over a slow link the few blocks of the judgement gain little by it.
     const bool judging_start = m_chooser.judgingStart();
+    // A linked frame's line is the limit (slow, backlogged): stored blocks
+    // move input no faster than it drains.
+    m_chooser.lineRate(m_linked ? m_hard.drainRate() : 0);
     m_chooser.took(n);
     if (storing) {
         job.try_compress = false;
@@ -282,14 +286,21 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
     if (threaded) {
         // The caller's bytes are coded where they are when it can leave
         // them there; the copy would cost the sending thread its time. In a
-        // linked frame they are copied behind the stream's bytes before
-        // them, the block's dictionary: the coder reads the two as one run,
-        // as fast as a block on its own (a dictionary apart costs it a
-        // fifth more).
-        if (lend && n == length && !m_linked)
+        // linked frame the stream's bytes before them, the block's
+        // dictionary, go right before them, in the room lent with them or
+        // in a copy: the coder reads the two as one run, as fast as a block
+        // on its own (a dictionary apart costs it a fifth more).
+        const size_t dict_len = m_linked ? m_tail_len : 0;
+        if (lend && n == length && room_before >= dict_len)
             slot->release_input = lend();
         if (slot->release_input) {
             job.input = static_cast<const char*>(buffer);
+            if (dict_len > 0) {
+                char* before = static_cast<char*>(const_cast<void*>(buffer)) - dict_len;
+                std::memcpy(before, m_tail.get() + kLinkedDict - dict_len, dict_len);
+                job.dict = before;
+                job.dict_len = dict_len;
+            }
         } else {
             if (!slot->input)
                 slot->input.reset(new (std::nothrow) char[kLinkedDict + m_max_input]);
@@ -300,10 +311,10 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
             char* input = slot->input.get() + kLinkedDict;
             std::memcpy(input, buffer, n);
             job.input = input;
-            if (m_linked && m_tail_len > 0) {
-                std::memcpy(input - m_tail_len, m_tail.get() + kLinkedDict - m_tail_len, m_tail_len);
-                job.dict = input - m_tail_len;
-                job.dict_len = m_tail_len;
+            if (dict_len > 0) {
+                std::memcpy(input - dict_len, m_tail.get() + kLinkedDict - dict_len, dict_len);
+                job.dict = input - dict_len;
+                job.dict_len = dict_len;
             }
         }
         ++m_in_flight;
@@ -442,9 +453,9 @@ bool LZ4Compressor::OldestPending() const
     return m_in_flight > 0 && m_slots[m_first]->job.state != LZ4BlockJob::DONE;
 }
 
-long LZ4Compressor::Submit(const void* buffer, size_t length, const Lend& lend)
+long LZ4Compressor::Submit(const void* buffer, size_t length, const Lend& lend, size_t room_before)
 {
-    return submitBlock(buffer, length, true, lend);
+    return submitBlock(buffer, length, true, lend, room_before);
 }
 
 int LZ4Compressor::Collect(void** buffer, size_t* length, bool wait)
@@ -512,7 +523,7 @@ int LZ4Compressor::Process(void** buffer, size_t* length)
             LZ4_LOG_ERROR(L"LZ4F_compressUpdate failed %d", -1);
             return -1;
         }
-        if (submitBlock(m_inbuf, m_inbuf_size, false, Lend()) <= 0) {
+        if (submitBlock(m_inbuf, m_inbuf_size, false, Lend(), 0) <= 0) {
             *buffer = nullptr;
             *length = 0;
             return -1;
