@@ -11,6 +11,8 @@
 #include "lz4-hard-block-policy.h"
 #include "lz4-mode-chooser.h"
 
+struct LZ4BlockJob;
+
 // Compresses one direction of a byte stream into a single LZ4 frame, ended
 // only when the connection closes cleanly (End). Output is handed out from
 // the object's own buffers, valid until the next call.
@@ -151,6 +153,14 @@ private:
     struct Slot;
     Slot* slotAt(size_t offset_from_first);
     long submitBlock(const void* buffer, size_t length, bool may_use_threads, const Lend& lend, size_t room_before);
+    // The slot of the next block, made on first use; null when out of memory.
+    Slot* nextSlot();
+    // Chooses the next block's coder (stored, fast or hard) and tells the
+    // chooser it was taken: true when it goes to the block threads.
+    bool chooseCoder(LZ4BlockJob& job, Slot* slot, size_t n, bool may_use_threads, bool backlogged);
+    // Puts a threaded block's input where the coder reads it (lent in place
+    // or copied), behind its dictionary in a linked frame. 0 or -1.
+    int placeInput(Slot* slot, const char* buffer, size_t n, const Lend& lend, size_t room_before, bool backlogged);
     // Releases the bytes a slot's block was coded from in place, if any.
     static void releaseInput(Slot* slot);
     // What lies before the next block, for the hard coder's choice.

@@ -1257,6 +1257,82 @@ TEST(LZ4Processor, LinkedBlocksLentWithRoomBeforeAreCodedInPlace)
     }
 }
 
+// In a linked frame a block refers to the bytes before it only when it is
+// taken behind a backlog (the line is the limit) and the block threads' cores
+// run nothing else; otherwise (the coders are the limit, or the cores are
+// shared on a busy machine) it is coded on its own, faster. Each frame
+// decodes exactly, however the two alternate.
+TEST(LZ4Processor, LinkedFrameBlocksReferBackOnlyBehindABacklog)
+{
+    const size_t kBlocks = 48;
+    const std::string text = serverLog(kBlocks * kBlock);
+    struct Row {
+        const char* name;
+        // Whether a backlog is told for the block taken at each step, after
+        // the first (which links the frame).
+        std::function<bool(size_t)> backlog;
+        // Every block's core counts as shared (no block thread runs a whole
+        // core for its wall time): a busy machine.
+        bool cores_shared;
+        size_t min_referring, max_referring;
+    };
+    const Row rows[] = {
+        {"always backlogged", [](size_t) { return true; }, false, kBlocks - 2, kBlocks - 1},
+        {"never again", [](size_t) { return false; }, false, 0, 0},
+        {"backlogged for 8 blocks in 16", [](size_t b) { return b % 16 < 8; }, false, kBlocks / 2 - 4, kBlocks / 2},
+        // Only the blocks taken before the first was measured.
+        {"always backlogged, cores shared", [](size_t) { return true; }, true, 0, 8},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint64_t now = 0;
+        LZ4Compressor c;
+        c.UseHardBlockPolicy(slowLinePolicy(now));
+        if (row.cores_shared) {
+            LZ4HardBlockPolicy::Limits shared;
+            shared.busy_core_share = 1.01;
+            LZ4HardBlockPolicy policy([&now] { return now; }, shared);
+            for (int ms = 0; ms <= 30; ++ms) {
+                now += 1000;
+                policy.sent(125000);
+            }
+            c.UseHardBlockPolicy(policy);
+        }
+        ASSERT_EQ(0, c.Initialize(kBlock));
+        std::string wire;
+        auto collect = [&](bool wait) {
+            void* out = nullptr;
+            size_t len = 0;
+            EXPECT_EQ(0, c.Collect(&out, &len, wait));
+            if (out)
+                wire.append(static_cast<char*>(out), len);
+            return out != nullptr;
+        };
+        for (size_t b = 0; b < kBlocks;) {
+            if (b == 0 || row.backlog(b))
+                c.LinkBacklogged(4 << 20);
+            const long taken = c.Submit(text.data() + b * kBlock, kBlock);
+            ASSERT_GE(taken, 0);
+            b += taken > 0 ? 1 : 0;
+            if (!collect(taken == 0) && taken == 0)
+                FAIL() << "no room and nothing to collect at block " << b;
+        }
+        while (collect(true)) {
+        }
+        wire += endFrame(c);
+        ASSERT_TRUE(c.FrameLinked());
+        size_t referring = 0;
+        for (const std::string& frame : qm_test::splitFrames(wire))
+            referring += qm_test::frameLinked(frame) ? qm_test::blocksReferringBack(frame) : 0;
+        EXPECT_GE(referring, row.min_referring);
+        EXPECT_LE(referring, row.max_referring);
+        EXPECT_TRUE(libraryDecode(wire, text.size()) == text);
+        LZ4Decompressor d;
+        ASSERT_EQ(0, d.Initialize(kBlock));
+        EXPECT_TRUE(decompressAll(d, wire, {70001, 4096, 65540}, kBlock) == text);
+    }
+}
+
 // A backlogged link has the socket's backlog to send while the threads code
 // hard, several times slower: its sender may keep two more blocks in flight
 // than one whose link keeps up (whose choice between compressing and storing
