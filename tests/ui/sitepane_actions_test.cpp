@@ -287,8 +287,8 @@ TEST_F(SitePaneActionsTest, MyComputerOpensTheHomeAndCopiesBothWays)
                 continue;
             QSignalSpy done(pane->connecter(), &SiteConnecter::sigQueryPathDone);
             emit table->cellDoubleClicked(row, 0);
-            return pane->data()->m_current_path == expected &&
-                   WaitUntil([&] { return !done.isEmpty() && done.last().at(0).toString() == expected; }) &&
+            return pane->data()->m_current_path.toIdPath() == expected &&
+                   WaitUntil([&] { return !done.isEmpty() && done.last().at(0).value<SiteFolder>().toIdPath() == expected; }) &&
                    WaitIdle() && WaitUntil([&] { return !table->isDrawing(); });
         }
         return false;
@@ -338,7 +338,7 @@ TEST_F(SitePaneActionsTest, ALocalNameWithABackslashIsRefusedByTheServerSide)
     for (const char* item : {"a\\b:c*?<>|.txt", "box"}) {
         SCOPED_TRACE(item);
         const int failed = m_host->failedErrors().size();
-        if (pane->data()->m_current_path != folder) {
+        if (pane->data()->m_current_path.toIdPath() != folder) {
             ASSERT_TRUE(Open(pane, folder));
         }
         ASSERT_TRUE(Select(pane, {QString::fromUtf8(item)}));

@@ -153,10 +153,10 @@ void SiteWidget::pasteKept()
     SiteSelectedInfo copy;
     if (cache->getCopyInfo(copy_peer, copy) < 0)
         return;
-    const QString folder = m_data->m_current_path;
-    SiteLocation destination;
-    if (isRootList(folder) || !parseIdPath(folder, destination))
-        return;
+    const SiteFolder folder = m_data->m_current_path;
+    if (folder.isTop() || folder.isSiteTop())
+        return;  // a root list: shares, disks, the sites themselves
+    const SiteLocation& destination = folder.location();
     const bool is_cut = cache->isCutAction();
     // The names the user sees in the folder: pasting onto one is refused by
     // name instead of failing with the server's bare "target exists".

@@ -36,7 +36,7 @@ void SiteEntryView<View, Item>::slotRemoveItemWithEventId(unsigned int id)
 }
 
 template <class View, class Item>
-void SiteEntryView<View, Item>::slotUpdateItem(QString parent, QString old_name, QString new_name)
+void SiteEntryView<View, Item>::slotUpdateItem(SiteFolder parent, QString old_name, QString new_name)
 {
     if (parent != m_data->m_current_path)
         return;
@@ -53,7 +53,7 @@ void SiteEntryView<View, Item>::slotUpdateItem(QString parent, QString old_name,
 template <class View, class Item>
 void SiteEntryView<View, Item>::slotChangeSiteName()
 {
-    if (m_data->m_current_path.isEmpty())
+    if (m_data->m_current_path.isTop())
         refreshView();
 }
 

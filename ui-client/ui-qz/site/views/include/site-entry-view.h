@@ -36,7 +36,7 @@ public:
     void slotAssignEventId(unsigned int id);
     void slotClearItemEventId(unsigned int id);
     void slotRemoveItemWithEventId(unsigned int id);
-    void slotUpdateItem(QString parent, QString old_name, QString new_name);
+    void slotUpdateItem(SiteFolder parent, QString old_name, QString new_name);
     void slotChangeSiteName();
     void slotUpdateCutStatus();
     void slotCleanDragStyle();
