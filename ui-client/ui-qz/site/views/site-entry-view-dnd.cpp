@@ -73,8 +73,7 @@ void SiteEntryViewDnd::dropUrls(const QList<QUrl>& urls, const DragTarget& targe
 SiteTableDnd::SiteTableDnd(SiteTableWidget* view, SiteConnecter* connecter, const SiteData* data)
     : SiteEntryViewDnd(view, connecter, data), m_table(view)
 {
-    connect(&m_drop, &SiteDropHandler::sigEventAdded, view, &SiteTableWidget::sigEventAdded);
-    connect(&m_drop, &SiteDropHandler::sigTransferTaskAdded, view, &SiteTableWidget::sigTransferTaskAdded);
+    forwardDropsTo(view);
 }
 
 SiteItemInfo SiteTableDnd::recordOf(const QModelIndex& index) const { return m_table->recordOfRow(index.row()); }
@@ -101,8 +100,7 @@ void SiteTableDnd::recordSelection() { m_table->updateSelection(); }
 SiteListDnd::SiteListDnd(SiteListWidget* view, SiteConnecter* connecter, const SiteData* data)
     : SiteEntryViewDnd(view, connecter, data), m_list(view)
 {
-    connect(&m_drop, &SiteDropHandler::sigEventAdded, view, &SiteListWidget::sigEventAdded);
-    connect(&m_drop, &SiteDropHandler::sigTransferTaskAdded, view, &SiteListWidget::sigTransferTaskAdded);
+    forwardDropsTo(view);
 }
 
 SiteItemInfo SiteListDnd::recordOf(const QModelIndex& index) const { return m_list->recordOfRow(index.row()); }

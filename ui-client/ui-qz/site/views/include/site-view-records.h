@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QDateTime>
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QMap>
@@ -222,6 +223,27 @@ void removeEventRows(const QMap<Item*, SiteItemInfo>& records, unsigned int id, 
         }
         ++row;
     }
+}
+
+// The row a new folder shows until the user has named it.
+inline SiteFileInfo newFolderEntry()
+{
+    SiteFileInfo entry;
+    entry.name = QStringLiteral("New Folder");
+    entry.is_dir = true;
+    entry.mtime = QDateTime::currentDateTime();
+    return entry;
+}
+
+// Opens the in-place editor of the details or icon view on `text`; the
+// main window's keys wait until endEdit gives them back.
+template <class View, class Editor>
+void openEditor(View* view, Editor* editor, bool& editing, const QString& text)
+{
+    editing = true;
+    emit view->sigBlockKeyPress(true);
+    editor->setText(text);
+    editor->startEdit();
 }
 
 // What an ended in-place edit asks of the view.
