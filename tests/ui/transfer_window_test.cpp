@@ -531,22 +531,24 @@ void TransferWindowTest::footerNeverOverlapsOnANarrowWindow()
         return QString();
     };
 
-    // The narrowest width tried: the page buttons alone, with the margins
-    // of the view and the bar around them.
-    const int buttons = bar->lastButton()->mapTo(&page, QPoint(bar->lastButton()->width(), 0)).x() +
-                        (page.width() - bar->mapTo(&page, QPoint(bar->width(), 0)).x()) +
-                        (bar->firstButton()->mapTo(bar, QPoint(0, 0)).x());
     const QString suffix = QStringLiteral("%1_%2").arg(language).arg(scale * 100);
     const int fitted = page.width();
     const int step = static_cast<int>(23 * scale);
+    int buttons = 0;
     for (int width = fitted; width >= buttons; width -= step) {
         // As a smaller screen fits it: the fixed width gives way.
         page.setMinimumWidth(width);
         page.resize(width, page.height());
         QTRY_COMPARE(page.width(), width);
         QTRY_VERIFY2(fault().isEmpty(), qPrintable(QStringLiteral("at %1 px: %2").arg(width).arg(fault())));
-        if (width == fitted)
+        if (width == fitted) {
             QVERIFY(vexotest::saveScreenshot(&page, QStringLiteral("task_manager_narrow_footer_") + suffix));
+            // The narrowest width tried: the page buttons alone as laid out
+            // here, with the margins of the view and the bar around them.
+            buttons = bar->lastButton()->mapTo(&page, QPoint(bar->lastButton()->width(), 0)).x() +
+                      (page.width() - bar->mapTo(&page, QPoint(bar->width(), 0)).x()) +
+                      bar->firstButton()->mapTo(bar, QPoint(0, 0)).x();
+        }
         if (width - step < buttons)
             QVERIFY(vexotest::saveScreenshot(&page, QStringLiteral("task_manager_narrowest_footer_") + suffix));
     }

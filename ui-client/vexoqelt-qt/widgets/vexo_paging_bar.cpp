@@ -196,7 +196,7 @@ const QList<QLabel*>& VexoPagingBar::footerCells(int count)
     while (m_footer_labels.size() > count)
         delete m_footer_labels.takeLast();
     while (m_footer_labels.size() < count) {
-        auto* label = new QLabel(this);
+        auto* label = new QLabel(m_footer_box);
         label->setTextFormat(Qt::PlainText);
         m_footer_layout->addWidget(label);
         label->show();
@@ -252,6 +252,9 @@ void VexoPagingBar::setFooterInfos(const std::vector<PagingFooterInfo>& infos)
 void VexoPagingBar::fitFooter()
 {
     placeFooter();
+    // The cells' box first, so that the bar lays out with its new size.
+    m_footer_layout->activate();
+    m_footer_box->updateGeometry();
     if (layout())
         layout()->activate();
 }
