@@ -49,7 +49,7 @@ void BM_CheckCleanListing(benchmark::State& state)
 {
     for (auto _ : state) {
         SiteFileList list = Listing();  // shared, as a queued signal hands it over
-        benchmark::DoNotOptimize(dropUnusableEntries(list, QStringLiteral("5:/share")));
+        benchmark::DoNotOptimize(dropUnusableEntries(list, SiteFolder(5, QStringLiteral("/share"))));
         benchmark::DoNotOptimize(list.isDetached());
     }
     state.SetItemsProcessed(state.iterations() * kEntries);

@@ -55,10 +55,10 @@ public:
         if (!pane || !Open(pane, Id(pane, "rw")))
             return;
         SiteTableWidget* table = pane->detail()->tableView();
-        const QString folder = Id(pane, "rw/big");
+        const SiteFolder folder = SiteFolder::fromIdPath(Id(pane, "rw/big"));
         QElapsedTimer clock;
-        QObject::connect(pane->connecter(), &SiteConnecter::sigQueryPathDone, pane, [&](QString path) {
-            if (path == folder && m_cached_ms < 0)
+        QObject::connect(pane->connecter(), &SiteConnecter::sigQueryPathDone, pane, [&](SiteFolder shown) {
+            if (shown == folder && m_cached_ms < 0)
                 m_cached_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         });
         clock.start();
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
 
     SiteConnecter hub;
     SiteData data;
-    data.m_current_path = QStringLiteral("0:/big");
+    data.m_current_path = SiteFolder(0, QStringLiteral("/big"));
     SiteContextMenu menu;
     SiteDetailWidget detail(&hub, &data, &menu);
     detail.resize(1000, 700);
@@ -153,19 +153,20 @@ int main(int argc, char** argv)
     root.name = QStringLiteral("0");
     root.is_dir = root.is_root = true;
     roots << root;
-    data.m_file_cache[QString()] = roots;
-    emit hub.sigQueryPathDone(QString());
+    data.m_file_cache[SiteFolder()] = roots;
+    emit hub.sigQueryPathDone(SiteFolder());
     SiteFileInfo top;
     top.name = QStringLiteral("/tree");
     top.is_dir = true;
-    data.m_file_cache[QStringLiteral("0:")] = SiteFileList{top};
-    emit hub.sigQueryPathDone(QStringLiteral("0:"));
-    data.m_file_cache[QStringLiteral("0:/tree")] = listing(true);
+    const SiteFolder computer(0, QString()), tree_folder(0, QStringLiteral("/tree"));
+    data.m_file_cache[computer] = SiteFileList{top};
+    emit hub.sigQueryPathDone(computer);
+    data.m_file_cache[tree_folder] = listing(true);
     clock.restart();
-    emit hub.sigQueryPathDone(QStringLiteral("0:/tree"));
+    emit hub.sigQueryPathDone(tree_folder);
     const double merge = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     clock.restart();
-    emit hub.sigQueryPathDone(QStringLiteral("0:/tree"));
+    emit hub.sigQueryPathDone(tree_folder);
     const double merge_again = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 
     // Baseline: every entry in a standard model and view.

@@ -281,8 +281,8 @@ bool sortedBySize(const SiteFileList& files)
 bool openBig(SiteWidget* pane, SiteTableWidget* table, BigOpen& open)
 {
     QElapsedTimer clock;
-    const auto cached = QObject::connect(pane->connecter(), &SiteConnecter::sigQueryPathDone, pane, [&](QString path) {
-        if (path.endsWith("/big") && open.cached_ms < 0)
+    const auto cached = QObject::connect(pane->connecter(), &SiteConnecter::sigQueryPathDone, pane, [&](SiteFolder folder) {
+        if (folder.path().endsWith("/big") && open.cached_ms < 0)
             open.cached_ms = msSince(clock);
     });
     GlobalConnecter* hub = GlobalConnecter::getInstance();
@@ -303,7 +303,7 @@ bool openBig(SiteWidget* pane, SiteTableWidget* table, BigOpen& open)
     clock.start();
     openRow(table, row);
     const bool shown = waitUntil([&] {
-        return pane->data()->m_current_path.endsWith("/big") && open.cached_ms >= 0 && table->recordCount() > 0 &&
+        return pane->data()->m_current_path.path().endsWith("/big") && open.cached_ms >= 0 && table->recordCount() > 0 &&
                !table->isDrawing() && table->recordOfRow(0).getName().startsWith("entry_");
     });
     if (shown) {
@@ -361,12 +361,12 @@ void script(session::Server& server, Figures& figures)
     if (!waitUntil([&] { return rowNamed(table, "docs") >= 0; }))
         return fail("shares listed");
     openRow(table, rowNamed(table, "docs"));
-    if (!waitUntil([&] { return pane->data()->m_current_path.endsWith("docs") && rowNamed(table, "big") >= 0; }))
+    if (!waitUntil([&] { return pane->data()->m_current_path.path().endsWith("docs") && rowNamed(table, "big") >= 0; }))
         return fail("share listed");
 
     // The big folder: from the double click to its first page drawn, the
     // first time and then again from the share, the listing asked anew.
-    const QString docs_path = pane->data()->m_current_path;
+    const SiteFolder docs_path = pane->data()->m_current_path;
     for (int run = 0; run < kOpens; ++run) {
         BigOpen& open = figures.big[run];
         if (run > 0) {
@@ -377,7 +377,7 @@ void script(session::Server& server, Figures& figures)
         if (!openBig(pane, table, open))
             return fail("big folder shown");
     }
-    const QString big_path = pane->data()->m_current_path;
+    const SiteFolder big_path = pane->data()->m_current_path;
 
     // Re-sorted by size: a click on the header's Size section.
     QHeaderView* header = table->horizontalHeader();

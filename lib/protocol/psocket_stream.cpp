@@ -315,19 +315,31 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
         m_send_open = false;
         return ERR_OK;
     }
-
-    // The pieces of an object whose payload ends in the window at hand (a
-    // small file, or the last block of a large one) leave in this one step,
-    // each but the last marked as followed by more, so they share segments
-    // (through TLS: one send of their records). A marked piece is held
-    // until the next send, so a piece is marked only when the budget has
-    // room after it and the next piece is sent at once; a step that ends
-    // after a marked piece all the same lets it go.
     size_t sent = 0;
+    int s = SendPieces(max_send, &sent, &r);
+    if (r != 0) {
+        last_transfer_bytes = sent;
+        return static_cast<ErrorCode>(r);
+    }
+    if (sent > 0)
+        s = sent > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(sent);
+    return SendResult(s);
+}
+
+// The pieces of an object whose payload ends in the window at hand (a small
+// file, or the last block of a large one) leave in this one step, each but
+// the last marked as followed by more, so they share segments (through TLS:
+// one send of their records). A marked piece is held until the next send, so
+// a piece is marked only when the budget has room after it and the next
+// piece is sent at once; a step that ends after a marked piece all the same
+// lets it go. Returns the last ringSend's result; *sent the bytes sent,
+// *step_result a failed encoding step's result (else 0).
+int PSocketStream::SendPieces(size_t max_send, size_t* sent, int* step_result)
+{
     int s = 0;
     bool held = false;  // the last bytes sent went as followed by more
     for (;;) {
-        const size_t budget = max_send - sent;
+        const size_t budget = max_send - *sent;
         current_buffer->setSocket(socket);
         current_buffer->more_follows = CanGatherNext(budget);
         current_buffer->continues_held = held;
@@ -337,35 +349,33 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
             // ones go to it while the block threads code, so the step ends
             // with a block sent (waiting for the oldest once every slot is
             // taken), not with a wake-up per block taken.
-            r = HandleToBuffer();
-            if (r != 0)
-                break;
-            if (current_buffer->size > 0 || current_buffer->hasPendingCompressedOutput())
+            *step_result = HandleToBuffer();
+            if (*step_result == 0 && (current_buffer->size > 0 || current_buffer->hasPendingCompressedOutput()))
                 continue;
             break;
         }
         if (s <= 0)
             break;
-        sent += static_cast<size_t>(s);
+        *sent += static_cast<size_t>(s);
         held = current_buffer->sent_as_held;
         // A piece the socket took only in part leaves the rest for the next
         // step: the socket is full, and the bytes queued before it go on.
         if (!held || current_buffer->size > 0)
             break;
-        r = HandleToBuffer();
-        if (r != 0 || current_buffer->size == 0)
+        *step_result = HandleToBuffer();
+        if (*step_result != 0 || current_buffer->size == 0)
             break;
     }
     if (held) {
         current_buffer->setSocket(socket);
         current_buffer->releaseHeld();
     }
-    if (r != 0) {
-        last_transfer_bytes = sent;
-        return static_cast<ErrorCode>(r);
-    }
-    if (sent > 0)
-        s = sent > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(sent);
+    return s;
+}
+
+// The step's result from what it sent (s bytes, or ringSend's result).
+PSocketStream::ErrorCode PSocketStream::SendResult(int s)
+{
     // Done only when the compressed bytes have left as well: the peer needs
     // them to complete the object.
     if (s >= 0 && IsSendComplete()) {
@@ -379,36 +389,34 @@ PSocketStream::ErrorCode PSocketStream::Send(size_t max_send)
         last_transfer_bytes = static_cast<size_t>(s);
         return ERR_WOULD_BLOCK;
     }
+    last_transfer_bytes = 0;
     if (s == 0) {
         PSS_ERROR(L"select can write but cannot, closed");
-        last_transfer_bytes = 0;
         return ERR_IO;
     }
+    return SendFailure(s);
+}
 
-    if (s == ERROR_WOULD_BLOCK) {
-        last_transfer_bytes = 0;
+// A negative ringSend result: would-block (of the socket or of TLS), or the
+// failure, logged.
+PSocketStream::ErrorCode PSocketStream::SendFailure(int s)
+{
+    if (s == ERROR_WOULD_BLOCK)
         return ERR_WOULD_BLOCK;
-    }
-    ErrorCode result = s == ERROR_SYSTEM ? ERR_SYS : ERR_IO;
     if (s == ERROR_SOCKET) {
         if (current_buffer->ssl) {
-            int e = SSL_get_error(current_buffer->ssl, s);
-            if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-                last_transfer_bytes = 0;
+            const int e = SSL_get_error(current_buffer->ssl, s);
+            if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE)
                 return ERR_WOULD_BLOCK;
-            }
             PSS_ERROR(L"buffer send failed, ssl error = %d", e);
         } else {
-            int e = cross::getSocketError();
-            if (cross::isErrorWouldBlock(e)) {
-                last_transfer_bytes = 0;
+            const int e = cross::getSocketError();
+            if (cross::isErrorWouldBlock(e))
                 return ERR_WOULD_BLOCK;
-            }
             PSS_ERROR(L"buffer send failed, errcode = %d", e);
         }
     }
-    last_transfer_bytes = 0;
-    return result;
+    return s == ERROR_SYSTEM ? ERR_SYS : ERR_IO;
 }
 
 bool PSocketStream::CanGatherNext(size_t budget) const
@@ -734,17 +742,19 @@ int PSocketStream::TagEndToBuffer()
     return 0;
 }
 
-int PSocketStream::BinaryLengthToBuffer()
+// The file a binary to send names, as it is now: its stat in st, the
+// descriptor it was offered with (if any) in offered, and where its payload
+// ends in size. 0, or the step's failure (the offered file closed).
+int PSocketStream::CheckFileToSend(const PObject::binary_type& binary, struct stat& st, cross::file_type& offered,
+                                    uint64_t& size)
 {
-    const PObject::binary_type& binary = object_stack.back()->asBinary();
     if (binary.path.empty()) {
         PSS_ERROR(L"Sending binary type without path.");
         return -1;
     }
     // The entry itself, as a stat without its resolved path (a link sends
     // nothing); a file the caller opened answers for itself.
-    struct stat st;
-    const cross::file_type offered = TakeOfferedFile(binary.path, st);
+    offered = TakeOfferedFile(binary.path, st);
     if (offered == cross::INVALID_FILE_VALUE && ::lstat(binary.path.c_str_utf8(), &st) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
@@ -760,7 +770,7 @@ int PSocketStream::BinaryLengthToBuffer()
         cross::close(offered);
         return ERR_CHANGED;
     }
-    const uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
     if (size < binary.offset) {
         // No valid payload length: the file does not reach the offset. A
         // promised version always reaches it (the region lies within it),
@@ -771,20 +781,15 @@ int PSocketStream::BinaryLengthToBuffer()
         cross::close(offered);
         return m_expect_file ? ERR_CHANGED : -1;
     }
-    // The payload always runs from the offset to the present end of the file.
-    FileMappingBuffer* window = MakeWindow(binary.path, size, MAP_FOR_READ);
-    func_stack.pop_back();
-    if (!S_ISREG(st.st_mode)) {
-        // Nothing of it is sent: there is no version to keep to.
-        cross::close(offered);
-        current_buffer->writeInt(0, kBinaryLengthBytes);
-        if (window->initialize(binary.offset) < 0) {
-            PSS_ERROR(L"binary buffer initialize failed.");
-            return -1;
-        }
-        expected_size = protocol_buffer->capacity;
-        return 0;
-    }
+    return 0;
+}
+
+// Opens the payload's file for the window, or gives it the one offered,
+// and holds it to one version: the one the receiver was promised, unchanged
+// from the first byte read to the last. 0, or the step's failure.
+int PSocketStream::OpenFileToSend(FileMappingBuffer* window, const PObject::binary_type& binary,
+                                   const struct stat& st, cross::file_type offered, uint64_t size)
+{
     const cross::file_type fd = offered != cross::INVALID_FILE_VALUE ? offered : cross::open(binary.path, "rb");
     struct stat opened = st;
     if (fd == cross::INVALID_FILE_VALUE || (fd != offered && fstat(fd, &opened) != 0)) {
@@ -794,8 +799,6 @@ int PSocketStream::BinaryLengthToBuffer()
         return -1;
     }
     window->adoptFile(fd);
-    // What is sent must be one version of the file: the one the receiver was
-    // promised, unchanged from the first byte read to the last.
     m_sent_file_size = static_cast<uint64_t>(opened.st_size);
     m_sent_file_mtime_ns = mtimeNs(opened);
     const uint64_t mtime_us = opened.st_mtim.tv_sec < 0 ? 0 : static_cast<uint64_t>(m_sent_file_mtime_ns / 1000);
@@ -809,22 +812,62 @@ int PSocketStream::BinaryLengthToBuffer()
                   static_cast<unsigned long long>(m_expect_mtime_us));
         return ERR_CHANGED;
     }
-    current_buffer->writeInt(size - binary.offset, kBinaryLengthBytes);
-    if (window->initialize(binary.offset) < 0) {
+    return 0;
+}
+
+// Writes the payload's length and loads the window at the binary's offset.
+int PSocketStream::StartSendingPayload(FileMappingBuffer* window, uint64_t offset, uint64_t size)
+{
+    current_buffer->writeInt(size - offset, kBinaryLengthBytes);
+    if (window->initialize(offset) < 0) {
         if (SendFileChanged()) {
-            PSS_ERROR(L"the file changed while it was being sent: %s", binary.path.c_str_utf8());
+            PSS_ERROR(L"the file changed while it was being sent: %s", window->path.c_str_utf8());
             return ERR_CHANGED;
         }
         PSS_ERROR(L"binary buffer initialize failed.");
         return -1;
     }
     if ((window->capacity == 0 || window->isFinalBlock()) && SendFileChanged()) {
-        PSS_ERROR(L"the file changed while it was being sent: %s", binary.path.c_str_utf8());
+        PSS_ERROR(L"the file changed while it was being sent: %s", window->path.c_str_utf8());
         return ERR_CHANGED;
     }
     // BinaryToBuffer runs once everything before the payload has been sent.
     expected_size = protocol_buffer->capacity;
     return 0;
+}
+
+// A binary naming something other than a regular file sends an empty
+// payload: there is no version to keep to.
+int PSocketStream::StartSendingEmptyPayload(FileMappingBuffer* window, uint64_t offset, cross::file_type offered)
+{
+    cross::close(offered);
+    current_buffer->writeInt(0, kBinaryLengthBytes);
+    if (window->initialize(offset) < 0) {
+        PSS_ERROR(L"binary buffer initialize failed.");
+        return -1;
+    }
+    expected_size = protocol_buffer->capacity;
+    return 0;
+}
+
+int PSocketStream::BinaryLengthToBuffer()
+{
+    const PObject::binary_type& binary = object_stack.back()->asBinary();
+    struct stat st;
+    cross::file_type offered = cross::INVALID_FILE_VALUE;
+    uint64_t size = 0;
+    int r = CheckFileToSend(binary, st, offered, size);
+    if (r != 0)
+        return r;
+    // The payload always runs from the offset to the present end of the file.
+    FileMappingBuffer* window = MakeWindow(binary.path, size, MAP_FOR_READ);
+    func_stack.pop_back();
+    if (!S_ISREG(st.st_mode))
+        return StartSendingEmptyPayload(window, binary.offset, offered);
+    r = OpenFileToSend(window, binary, st, offered, size);
+    if (r != 0)
+        return r;
+    return StartSendingPayload(window, binary.offset, size);
 }
 
 int PSocketStream::BinaryToBuffer()

@@ -447,80 +447,80 @@ int PSocketStream::BufferToKey()
     return 0;
 }
 
-int PSocketStream::BufferToBinaryLength()
+// A payload written as it came must have the length its header announced
+// (ExpectRecvPayload): a longer one would run past the region announced, a
+// shorter one leave a hole taken as data.
+bool PSocketStream::PayloadLengthAsAnnounced(uint64_t length)
 {
-    uint64_t length = current_buffer->readInt(kBinaryLengthBytes);
-    if (m_expect_payload) {
-        m_expect_payload = false;
-        // Written as it came, a longer payload would run past the region
-        // the header announced, a shorter one leave a hole taken as data.
-        if (length != m_expect_payload_length) {
-            PSS_ERROR(L"payload of %llu bytes where %llu were announced", static_cast<unsigned long long>(length),
-                      static_cast<unsigned long long>(m_expect_payload_length));
-            return ERR_INPUT;
-        }
-    }
-    PObject::binary_type& binary = object_stack.back()->asBinary();
-    uint64_t offset = 0;
-    uint64_t final_size = length;
-    cross::file_type new_file = cross::INVALID_FILE_VALUE;
+    if (!m_expect_payload)
+        return true;
+    m_expect_payload = false;
+    if (length == m_expect_payload_length)
+        return true;
+    PSS_ERROR(L"payload of %llu bytes where %llu were announced", static_cast<unsigned long long>(length),
+              static_cast<unsigned long long>(m_expect_payload_length));
+    return false;
+}
 
-    if (!binary.path.empty()) {
-        // A template names the file: resume it at the template's offset.
-        offset = binary.offset;
-        if (length > UINT64_MAX - offset) {
-            PSS_ERROR(L"payload of %llu bytes at offset %llu is too long",
-                      static_cast<unsigned long long>(length),
-                      static_cast<unsigned long long>(offset));
-            return -1;
-        }
-        final_size = offset + length;
-    } else if (recv_location.empty()) {
-        if (length > kMaxDropSize) {
-            PSS_ERROR(L"Size to drop too large, close connection");
-            return ERR_DROP_LARGE;
-        }
-        func_stack.pop_back(); // BufferToBinaryLength
-        func_stack.pop_back(); // BufferToBinary
-        func_stack.push_back(&PSocketStream::BufferDrop);
-        // Thrown away piece by piece as it arrives: the buffer grows to one
-        // chunk at most, not to the payload's length.
-        size_t room = static_cast<size_t>(std::min<uint64_t>(length, kDropChunk));
-        if (current_buffer->reserve(std::max(room, current_buffer->capacity)) < 0) {
-            PSS_ERROR(L"Cannot allocate %zu bytes to drop a payload", room);
-            return -1;
-        }
-        m_drop_left = length;
-        expected_size = length > 0 ? 1 : 0;
-        PSS_LOG(Logger::L_INFO, L"[INFO]", L"Path is not set, dropping buffer");
-        return 0;
-    } else if (m_in_memory_limit > 0 && length <= m_in_memory_limit) {
-        // Kept whole for the caller, who makes its file: no name is taken
-        // and nothing is on disk until then.
-        func_stack.pop_back(); // BufferToBinaryLength
-        func_stack.pop_back(); // BufferToBinary
-        func_stack.push_back(&PSocketStream::BufferToMemory);
-        m_received_bytes.clear();
-        m_received_bytes.reserve(static_cast<size_t>(length));
-        m_received_in_memory = false;
-        m_memory_left = length;
-        binary.offset = 0;
-        expected_size = length > 0 ? 1 : 0;
-        return 0;
-    } else {
-        // The temporary name is ours only if we create the file under it:
-        // the window then works on that descriptor, never on whatever the
-        // name might point to later.
-        new_file = openNewTemporaryFileMakingFolder(recv_location, binary.path);
-        if (new_file == cross::INVALID_FILE_VALUE) {
-            PSS_ERROR(L"Cannot create temp file on %s: %s", recv_location.c_str_utf8(), std::strerror(errno));
-            binary.path.clear();
-            return translateBufferError();
-        }
-        binary.offset = 0;
+// A payload with nowhere to go is thrown away piece by piece as it arrives:
+// the buffer grows to one chunk at most, not to the payload's length.
+int PSocketStream::DropPayload(uint64_t length)
+{
+    if (length > kMaxDropSize) {
+        PSS_ERROR(L"Size to drop too large, close connection");
+        return ERR_DROP_LARGE;
     }
+    func_stack.pop_back(); // BufferToBinaryLength
+    func_stack.pop_back(); // BufferToBinary
+    func_stack.push_back(&PSocketStream::BufferDrop);
+    size_t room = static_cast<size_t>(std::min<uint64_t>(length, kDropChunk));
+    if (current_buffer->reserve(std::max(room, current_buffer->capacity)) < 0) {
+        PSS_ERROR(L"Cannot allocate %zu bytes to drop a payload", room);
+        return -1;
+    }
+    m_drop_left = length;
+    expected_size = length > 0 ? 1 : 0;
+    PSS_LOG(Logger::L_INFO, L"[INFO]", L"Path is not set, dropping buffer");
+    return 0;
+}
 
-    FileMappingBuffer* window = MakeWindow(binary.path, final_size, MAP_FOR_WRITE);
+// Kept whole for the caller, who makes its file: no name is taken and
+// nothing is on disk until then.
+int PSocketStream::ReceivePayloadInMemory(PObject::binary_type& binary, uint64_t length)
+{
+    func_stack.pop_back(); // BufferToBinaryLength
+    func_stack.pop_back(); // BufferToBinary
+    func_stack.push_back(&PSocketStream::BufferToMemory);
+    m_received_bytes.clear();
+    m_received_bytes.reserve(static_cast<size_t>(length));
+    m_received_in_memory = false;
+    m_memory_left = length;
+    binary.offset = 0;
+    expected_size = length > 0 ? 1 : 0;
+    return 0;
+}
+
+// Into a new temporary file beside the receive location. The name is ours
+// only if we create the file under it: the window then works on that
+// descriptor, never on whatever the name might point to later.
+int PSocketStream::ReceivePayloadIntoNewFile(PObject::binary_type& binary, uint64_t length)
+{
+    const cross::file_type new_file = openNewTemporaryFileMakingFolder(recv_location, binary.path);
+    if (new_file == cross::INVALID_FILE_VALUE) {
+        PSS_ERROR(L"Cannot create temp file on %s: %s", recv_location.c_str_utf8(), std::strerror(errno));
+        binary.path.clear();
+        return translateBufferError();
+    }
+    binary.offset = 0;
+    return ReceivePayloadIntoFile(binary.path, 0, length, new_file);
+}
+
+// Makes the window that receives the payload at offset of the file (adopting
+// new_file when one was created for it) and makes it the current buffer.
+int PSocketStream::ReceivePayloadIntoFile(const path_type& path, uint64_t offset, uint64_t final_size,
+                                          cross::file_type new_file)
+{
+    FileMappingBuffer* window = MakeWindow(path, final_size, MAP_FOR_WRITE);
     if (new_file != cross::INVALID_FILE_VALUE)
         window->adoptFile(new_file);
     if (window->initialize(offset) < 0)
@@ -532,6 +532,28 @@ int PSocketStream::BufferToBinaryLength()
     // so only the bytes that came with the header are in the protocol buffer.
     FillWindowFromProtocolBuffer();
     return 0;
+}
+
+int PSocketStream::BufferToBinaryLength()
+{
+    const uint64_t length = current_buffer->readInt(kBinaryLengthBytes);
+    if (!PayloadLengthAsAnnounced(length))
+        return ERR_INPUT;
+    PObject::binary_type& binary = object_stack.back()->asBinary();
+    if (!binary.path.empty()) {
+        // A template names the file: resume it at the template's offset.
+        if (length > UINT64_MAX - binary.offset) {
+            PSS_ERROR(L"payload of %llu bytes at offset %llu is too long", static_cast<unsigned long long>(length),
+                      static_cast<unsigned long long>(binary.offset));
+            return -1;
+        }
+        return ReceivePayloadIntoFile(binary.path, binary.offset, binary.offset + length, cross::INVALID_FILE_VALUE);
+    }
+    if (recv_location.empty())
+        return DropPayload(length);
+    if (m_in_memory_limit > 0 && length <= m_in_memory_limit)
+        return ReceivePayloadInMemory(binary, length);
+    return ReceivePayloadIntoNewFile(binary, length);
 }
 
 void PSocketStream::FillWindowFromProtocolBuffer()

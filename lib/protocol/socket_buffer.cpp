@@ -625,121 +625,130 @@ int SocketBuffer::sendStoredBlockTls()
     return sent + r;
 }
 
-int SocketBuffer::ringSend(size_t max_send)
+// Output held back from the last step leaves before anything new: TLS
+// records and gathered pieces the socket refused. True when the step ends
+// there, with its result in *result.
+bool SocketBuffer::sendHeldOutputFirst(int* result)
 {
-    const bool gathering = continues_held;
-    continues_held = false;
-    fed_compressor = false;
-    if (hasPendingTlsOutput() && !gathering) {
+    if (hasPendingTlsOutput()) {
         // Records held from the last write leave before anything new; those
         // a sender thread holds are on their way, and only when nothing
         // else is to be sent does the step wait for them.
-        int flushed = flushTls();
-        if (flushed < 0 || hasTlsBacklog())
-            return flushed;
-        if (size == 0 && !hasPendingCompressedOutput())
-            return flushed > 0 || !hasPendingTlsOutput() ? flushed : ERROR_WOULD_BLOCK;
+        const int flushed = flushTls();
+        if (flushed < 0 || hasTlsBacklog()) {
+            *result = flushed;
+            return true;
+        }
+        if (size == 0 && !hasPendingCompressedOutput()) {
+            *result = flushed > 0 || !hasPendingTlsOutput() ? flushed : ERROR_WOULD_BLOCK;
+            return true;
+        }
     }
-    if (!ssl && hasGatheredOutput() && !gathering) {
+    if (!ssl && hasGatheredOutput()) {
         // Gathered bytes the socket refused last time leave before anything new.
         const int flushed = flushGathered();
-        if (flushed < 0)
-            return flushed;
-        if (hasGatheredOutput())
-            return ERROR_WOULD_BLOCK;
-        if (size == 0 && !hasPendingCompressedOutput())
-            return 0;
+        if (flushed < 0 || hasGatheredOutput()) {
+            *result = flushed < 0 ? flushed : ERROR_WOULD_BLOCK;
+            return true;
+        }
+        if (size == 0 && !hasPendingCompressedOutput()) {
+            *result = 0;
+            return true;
+        }
     }
-    bool pending = hasPendingCompressedOutput();
-    size_t n = std::min(size, max_send);
-    if (n == 0 && !pending) {
-        SB_ERROR(L"null write? max_send = %zu size = %zu", max_send, size);
-        return 0;
-    }
-    if (head == data + capacity)
-        head = data;
-    size_t len = std::min(n, static_cast<size_t>(data + capacity - head));
+    return false;
+}
 
-    // A block the compressor leaves as it is goes out of the ring itself,
-    // not through a copy.
-    if (compressor && m_stored_left == 0 && !hasStagedCompressedOutput()) {
-        // Blocks taken together go behind the same backlog: each counts it.
-        const size_t backlog = compressor->WantsBacklogOfStoredBlocks() ? linkBacklog() : 0;
+// Takes the blocks of the len bytes at head that the compressor leaves as
+// they are: they go out of the ring itself, not through a copy.
+void SocketBuffer::takeStoredBlocks(size_t len)
+{
+    // Blocks taken together go behind the same backlog: each counts it.
+    const size_t backlog = compressor->WantsBacklogOfStoredBlocks() ? linkBacklog() : 0;
+    if (backlog > 0)
+        compressor->LinkBacklogged(backlog);
+    const size_t stored = compressor->TakeStoredBlock(len, m_stored_field);
+    if (stored == 0)
+        return;
+    m_stored_left = stored;
+    m_stored_field_left = sizeof(m_stored_field);
+    // Through TLS each block's field is a record of its own anyway.
+    for (size_t at = stored; !ssl && at < len && m_stored_more_count < kStoredBlocksPerSend &&
+                             compressor->MayTakeStoredBlocksTogether();) {
         if (backlog > 0)
             compressor->LinkBacklogged(backlog);
-        const size_t stored = compressor->TakeStoredBlock(len, m_stored_field);
-        if (stored > 0) {
-            m_stored_left = stored;
-            m_stored_field_left = sizeof(m_stored_field);
-            // Through TLS each block's field is a record of its own anyway.
-            for (size_t at = stored; !ssl && at < len && m_stored_more_count < kStoredBlocksPerSend &&
-                                     compressor->MayTakeStoredBlocksTogether();) {
-                if (backlog > 0)
-                    compressor->LinkBacklogged(backlog);
-                const size_t more = compressor->TakeStoredBlock(len - at, m_stored_more_field[m_stored_more_count]);
-                if (more == 0)
-                    break;
-                m_stored_more_len[m_stored_more_count++] = more;
-                at += more;
-            }
-        }
+        const size_t more = compressor->TakeStoredBlock(len - at, m_stored_more_field[m_stored_more_count]);
+        if (more == 0)
+            break;
+        m_stored_more_len[m_stored_more_count++] = more;
+        at += more;
     }
-    if (m_stored_left > 0) {
-        more_follows = false;
-        sent_as_held = false;
-        const int r = sendStoredBlock();
-        if (r > 0)
-            compressor->WireSent(static_cast<size_t>(r));
-        return r;
-    }
+}
 
-    const char* out;
-    size_t out_len;
-    if (compressor) {
-        if (!hasStagedCompressedOutput()) {
-            int r = compressNext(len);
-            if (r < 0)
-                return r;
-        }
-        out = cbuffer->outbuf + cbuffer->outbuf_consumed;
-        out_len = cbuffer->outbuf_len - cbuffer->outbuf_consumed;
-    } else {
-        if (ssl && len < m_ssl_retry_len) {
-            // Nothing was taken since the blocked attempt, so at least that
-            // many bytes are still held in one run from head.
-            len = std::min(m_ssl_retry_len,
-                           std::min(size, static_cast<size_t>(data + capacity - head)));
-        }
-        out = head;
-        out_len = len;
+// The compressed bytes that go next, coding the len bytes at head when
+// none are staged: 0, or the negative result of compressNext.
+int SocketBuffer::stageCompressedOutput(size_t len, const char** out, size_t* out_len)
+{
+    if (!hasStagedCompressedOutput()) {
+        const int r = compressNext(len);
+        if (r < 0)
+            return r;
     }
+    *out = cbuffer->outbuf + cbuffer->outbuf_consumed;
+    *out_len = cbuffer->outbuf_len - cbuffer->outbuf_consumed;
+    return 0;
+}
 
+// How many of the held bytes at head go in one run: len, or more through TLS
+// when an attempt that blocked must be retried with at least its length.
+size_t SocketBuffer::plainRunToSend(size_t len) const
+{
+    if (ssl && len < m_ssl_retry_len) {
+        // Nothing was taken since the blocked attempt, so at least that
+        // many bytes are still held in one run from head.
+        return std::min(m_ssl_retry_len, std::min(size, static_cast<size_t>(data + capacity - head)));
+    }
+    return len;
+}
+
+// A small unit's pieces are copied until its last one, which takes them
+// along in one call: one system call per small file, not three.
+int SocketBuffer::gatherPiece(const char* out, size_t out_len)
+{
+    std::memcpy(cbuffer->gathered + cbuffer->gathered_len, out, out_len);
+    cbuffer->gathered_len += out_len;
+    head += out_len;
+    size -= out_len;
+    sent_as_held = true;
+    return static_cast<int>(out_len);
+}
+
+int SocketBuffer::sendBehindGathered(const char* out, size_t out_len, bool more)
+{
+    const int s = sendAfterGathered(out, out_len, more);
+    sent_as_held = more && s > 0;
+    if (s > 0) {
+        head += s;
+        size -= static_cast<size_t>(s);
+    }
+    return s;
+}
+
+// Sends out_len bytes from out (held bytes at head, or staged compressed
+// output) and moves past what left.
+int SocketBuffer::sendOutput(const char* out, size_t out_len)
+{
     // Only a send that empties the buffer may say more follows: anything
     // left here goes on the next step, which is not certain to come at once.
     const bool more = more_follows && !compressor && out_len == size;
     more_follows = false;
     if (!ssl && !compressor && cbuffer && cbuffer->gathered) {
-        // A small unit's pieces are copied until its last one, which takes
-        // them along in one call: one system call per small file, not three.
-        if (more && cbuffer->gathered_len + out_len <= kGatherCapacity) {
-            std::memcpy(cbuffer->gathered + cbuffer->gathered_len, out, out_len);
-            cbuffer->gathered_len += out_len;
-            head += out_len;
-            size -= out_len;
-            sent_as_held = true;
-            return static_cast<int>(out_len);
-        }
-        if (hasGatheredOutput()) {
-            const int s = sendAfterGathered(out, out_len, more);
-            sent_as_held = more && s > 0;
-            if (s > 0) {
-                head += s;
-                size -= static_cast<size_t>(s);
-            }
-            return s;
-        }
+        if (more && cbuffer->gathered_len + out_len <= kGatherCapacity)
+            return gatherPiece(out, out_len);
+        if (hasGatheredOutput())
+            return sendBehindGathered(out, out_len, more);
     }
-    int s = sendBytes(out, out_len, more);
+    const int s = sendBytes(out, out_len, more);
     if (s < 0)
         return s;
     sent_as_held = more && s > 0 && (!ssl || hasTlsBacklog());
@@ -751,4 +760,43 @@ int SocketBuffer::ringSend(size_t max_send)
         size -= static_cast<size_t>(s);
     }
     return s;
+}
+
+int SocketBuffer::ringSend(size_t max_send)
+{
+    const bool gathering = continues_held;
+    continues_held = false;
+    fed_compressor = false;
+    int held_result = 0;
+    if (!gathering && sendHeldOutputFirst(&held_result))
+        return held_result;
+    const size_t n = std::min(size, max_send);
+    if (n == 0 && !hasPendingCompressedOutput()) {
+        SB_ERROR(L"null write? max_send = %zu size = %zu", max_send, size);
+        return 0;
+    }
+    if (head == data + capacity)
+        head = data;
+    const size_t len = std::min(n, static_cast<size_t>(data + capacity - head));
+
+    if (compressor && m_stored_left == 0 && !hasStagedCompressedOutput())
+        takeStoredBlocks(len);
+    if (m_stored_left > 0) {
+        more_follows = false;
+        sent_as_held = false;
+        const int r = sendStoredBlock();
+        if (r > 0)
+            compressor->WireSent(static_cast<size_t>(r));
+        return r;
+    }
+    const char* out = head;
+    size_t out_len = 0;
+    if (compressor) {
+        const int r = stageCompressedOutput(len, &out, &out_len);
+        if (r < 0)
+            return r;
+    } else {
+        out_len = plainRunToSend(len);
+    }
+    return sendOutput(out, out_len);
 }

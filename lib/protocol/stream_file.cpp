@@ -161,124 +161,136 @@ int PStream::Send(Channel& channel, const binary_type& value)
 int PStream::Recv(Channel& channel, binary_type& value)
 {
     ResetCounters();
-    FileTransferProgressReporter reporter(this, path_type(), 0);
     const string_type algorithm = binary_handler.GetHashAlgorithm();
-    bool hashing = !algorithm.empty();
-    bool temporary = false;
-    uint64_t start = 0;
-    uint64_t received = 0;
-    int fd = -1;
-    int result = ERR_OK;
+    BinaryReceipt receipt;
+    receipt.start = value.offset;
+    receipt.hashing = !algorithm.empty();
+    const int result = RecvBinaryInto(channel, value, algorithm, receipt);
+    EndBinary(channel, value, algorithm, receipt);
+    return result;
+}
 
-    uint64_t length = 0;
+// Reads the payload's length, opens the file it goes to and stores it
+// there. receipt says how far it got, whatever the result.
+int PStream::RecvBinaryInto(Channel& channel, binary_type& value, const string_type& algorithm,
+                            BinaryReceipt& receipt)
+{
     int rc = ChargeBytes(kBinaryLengthBytes);
     if (rc != ERR_OK) {
-        result = rc;
-        start = value.offset;
-        hashing = false;
-        goto done;
+        receipt.hashing = false;
+        return rc;
     }
+    uint64_t length = 0;
     rc = Recv64(channel, length);
     if (rc != 0) {
         QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
-        result = ERR_IO;
-        start = value.offset;
-        goto done;
+        return ERR_IO;
     }
+    const bool temporary = ChooseBinaryTarget(value);
+    if (op_mode == MODE_DISCARD)
+        receipt.hashing = false;
+    receipt.start = value.offset;
 
+    // A region past what a file offset can address cannot be stored; refuse
+    // it before anything is written.
+    if (length > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - receipt.start) {
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: region at %llu of %llu bytes is too big\n",
+               static_cast<unsigned long long>(receipt.start), static_cast<unsigned long long>(length));
+        receipt.hashing = false;
+        return ERR_FBIG;
+    }
+    receipt.fd = temporary ? openNewTemporaryFile(recv_path, value.path) : xopen(value.path, "rw");
+    if (receipt.fd < 0) {
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): open(%s) error: reason %d\n", value.path.c_str_utf8(),
+               errno);
+        receipt.hashing = false;
+        return ERR_SYS;
+    }
+    if (length == 0) {
+        receipt.hashing = false;
+        return ERR_OK;  // nothing to read; the file exists, possibly empty
+    }
+    FileTransferProgressReporter reporter(this, value.path, receipt.start + length, receipt.start);
+    return RecvBinaryPayload(channel, length, algorithm, reporter, receipt);
+}
+
+// Where a received payload goes: the null device when discarding, the
+// value's own file at its offset, else a new temporary file (true), whose
+// name is chosen when it is created: it must be a new file of ours, never
+// one that someone placed under that name.
+bool PStream::ChooseBinaryTarget(binary_type& value)
+{
     if (op_mode == MODE_DISCARD) {
         QM_LOG(Logger::L_DEBUG, kComponent, L"[DEBUG] stream(%d): discard binary to null device.\n");
         value.path = kNullDevice;
         value.offset = 0;
         value.length = 0;
-        hashing = false;
-    } else if (!value.path.empty()) {
+        return false;
+    }
+    if (!value.path.empty()) {
         QM_LOG(Logger::L_DEBUG, kComponent, L"[DEBUG] stream(%d): store binary to %s, offset %llu\n",
                value.path.c_str_utf8(), static_cast<unsigned long long>(value.offset));
-    } else {
-        // The name is chosen when the file is created (below): it must be a
-        // new file of ours, never one that someone placed under that name.
-        temporary = true;
-        value.path.clear();
-        value.offset = 0;
-        value.length = 0;
+        return false;
     }
-    start = value.offset;
+    value.offset = 0;
+    value.length = 0;
+    return true;
+}
 
-    // A region past what a file offset can address cannot be stored; refuse
-    // it before anything is written.
-    if (length > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - start) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): PStream: region at %llu of %llu bytes is too big\n",
-               static_cast<unsigned long long>(start), static_cast<unsigned long long>(length));
-        result = ERR_FBIG;
-        hashing = false;
-        goto done;
-    }
-
-    fd = temporary ? openNewTemporaryFile(recv_path, value.path) : xopen(value.path, "rw");
-    if (fd < 0) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): open(%s) error: reason %d\n", value.path.c_str_utf8(),
-               errno);
-        result = ERR_SYS;
-        hashing = false;
-        goto done;
-    }
-    if (length == 0) {
-        hashing = false;
-        goto done;  // nothing to read; the file exists, possibly empty
-    }
-
-    reporter.SetPath(value.path);
-    reporter.SetLength(start + length);
-    reporter.SetOffset(start);
+// Moves length payload bytes from the channel into receipt.fd at
+// receipt.start (digested when receipt.hashing); a file cut short is
+// truncated after the bytes that arrived.
+int PStream::RecvBinaryPayload(Channel& channel, uint64_t length, const string_type& algorithm,
+                               FileTransferProgressReporter& reporter, BinaryReceipt& receipt)
+{
+    int rc = 0;
     if (op_mode == MODE_DISCARD) {
-        rc = channel.RecvfileFallback(fd, 0, length, &reporter);
-        received = reporter.GetProgress();
-    } else if (hashing) {
+        rc = channel.RecvfileFallback(receipt.fd, 0, length, &reporter);
+        receipt.received = reporter.GetProgress();
+    } else if (receipt.hashing) {
         if (!channel.EnableHash(true, algorithm)) {
             QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] stream(%d): enable channel hashing error. [hash algo: '%s']\n",
                    algorithm.c_str());
-            result = ERR_SYS;
-            goto done;
+            return ERR_SYS;
         }
-        rc = channel.RecvfileFallback(fd, start, length, &reporter);
-        received = reporter.GetProgress();
+        rc = channel.RecvfileFallback(receipt.fd, receipt.start, length, &reporter);
+        receipt.received = reporter.GetProgress();
     } else {
-        rc = channel.Recvfile(fd, start, length, &reporter, received);
+        rc = channel.Recvfile(receipt.fd, receipt.start, length, &reporter, receipt.received);
     }
-    if (received > length)
-        received = length;
-
+    if (receipt.received > length)
+        receipt.received = length;
     if (rc == 0) {
-        if (hashing)
+        if (receipt.hashing)
             binary_handler.SetHashResult(channel.GetHash());
-    } else {
-        if (received > 0 && op_mode == MODE_NORMAL) {
-            QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): TruncateFile\n");
-            TruncateFile(fd, start + received);
-        }
-        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
-        if (rc == ::ERR_FILE_TOO_BIG)
-            result = ERR_FBIG;
-        else if (rc == ::ERR_DISKFULL)
-            result = ERR_DISKFULL;
-        else
-            result = ERR_IO;
+        return ERR_OK;
     }
+    if (receipt.received > 0 && op_mode == MODE_NORMAL) {
+        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): TruncateFile\n");
+        TruncateFile(receipt.fd, receipt.start + receipt.received);
+    }
+    QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] stream(%d): Channel: %d\n", rc);
+    if (rc == ::ERR_FILE_TOO_BIG)
+        return ERR_FBIG;
+    if (rc == ::ERR_DISKFULL)
+        return ERR_DISKFULL;
+    return ERR_IO;
+}
 
-done:
-    // The value describes the stored copy: the region [offset, offset +
-    // length) of the file at path.
-    value.offset = start;
-    value.length = received;
+// The value describes the stored copy: the region [offset, offset + length)
+// of the file at path. The file is closed and the channel's digest ended.
+void PStream::EndBinary(Channel& channel, binary_type& value, const string_type& algorithm,
+                        const BinaryReceipt& receipt)
+{
+    value.offset = receipt.start;
+    value.length = receipt.received;
     if (m_trace)
         Logger::tLogMsg(Logger::L_DEBUG, kComponent, L"%sbinary has been stored at '%s' with length %llu\n",
-                        Indentation(), value.path.c_str_utf8(), static_cast<unsigned long long>(received));
-    if (fd >= 0)
-        ::close(fd);
-    if (hashing)
+                        Indentation(), value.path.c_str_utf8(), static_cast<unsigned long long>(receipt.received));
+    if (receipt.fd >= 0)
+        ::close(receipt.fd);
+    if (receipt.hashing)
         channel.EnableHash(false, algorithm);
-    return result;
 }
 
 // ---- binary_ex ----

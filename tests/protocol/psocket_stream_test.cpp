@@ -1417,6 +1417,78 @@ TEST(PSocketStreamPayload, AnOfferedFileIsTheVersionSentAndKeptTo)
     }
 }
 
+// What stands at a binary's path when it is sent decides the payload: a
+// link goes as an empty payload unless a file was promised, and a promised
+// file must still be the version promised.
+TEST(PSocketStreamPayload, WhatStandsAtThePathDecidesThePayload)
+{
+    struct Case {
+        const char* name;
+        bool link;
+        int promise;  // 0 none, 1 the file's own size, 2 another size
+        int result;
+        const char* payload_hex;  // the wire after the tag, when it is sent
+    };
+    const Case cases[] = {
+        {"link_not_promised", true, 0, PSocketStream::ERR_OK, "00 00 00 00 00 00 00 00"},
+        {"link_promised", true, 1, PSocketStream::ERR_CHANGED, nullptr},
+        {"file_as_promised", false, 1, PSocketStream::ERR_OK, "00 00 00 00 00 00 00 03 61 62 63"},
+        {"file_of_another_size", false, 2, PSocketStream::ERR_CHANGED, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = dir.file("file");
+        ASSERT_TRUE(writeFile(file, "abc"));
+        std::string path = file;
+        if (c.link) {
+            path = dir.file("link");
+            ASSERT_EQ(0, ::symlink(file.c_str(), path.c_str()));
+        }
+        Link link(kPlain);
+        ASSERT_TRUE(link.ok()) << link.error();
+        link.sender().SetSend(binaryOf(path));
+        if (c.promise != 0)
+            link.sender().ExpectSendFile(c.promise == 1 ? 3 : 4, 0);
+        int r = PSocketStream::ERR_WOULD_BLOCK;
+        for (int i = 0; i < 1000 && r == PSocketStream::ERR_WOULD_BLOCK; ++i)
+            r = link.sender().Send(65536);
+        ASSERT_EQ(c.result, r);
+        const std::string raw = drainRaw(link);
+        if (c.payload_hex)
+            EXPECT_EQ("30 " + std::string(c.payload_hex), hex(raw));
+        else
+            EXPECT_LE(raw.size(), 1u) << hex(raw.substr(0, 16));
+    }
+}
+
+// A payload whose file cannot be made or addressed is refused at its length,
+// with nothing written.
+TEST(PSocketStreamPayload, PayloadWithNoFileToGoIntoIsRefused)
+{
+    TempDir dir;
+    const std::string plain = dir.file("plain");
+    ASSERT_TRUE(writeFile(plain, "0123"));
+    const std::string payload = unhex("30 00 00 00 00 00 00 00 03") + "abc";
+    {
+        SCOPED_TRACE("end past any offset");
+        Link link(kPlain);
+        ASSERT_TRUE(link.ok()) << link.error();
+        link.receiver().SetRecv(binaryOf(plain, UINT64_MAX - 1));
+        PObject got;
+        EXPECT_EQ(PSocketStream::ERR_SYS, receiveRaw(link, payload, got, 65536));
+    }
+    {
+        SCOPED_TRACE("location under a file");
+        Link link(kPlain);
+        ASSERT_TRUE(link.ok()) << link.error();
+        link.receiver().SetRecvLocation(ustring(plain + "/sub/new"));
+        PObject got;
+        EXPECT_EQ(PSocketStream::ERR_SYS, receiveRaw(link, payload, got, 65536));
+    }
+    EXPECT_EQ("0123", readFile(plain));
+}
+
 TEST(PSocketStreamPayload, DropsUpToTheLimit)
 {
     Link link(kPlain);

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "qt-translation.h"
+#include "site-data.h"
 #include "site-display.h"
 #include "site-path.h"
 
@@ -51,6 +52,64 @@ TEST(SitePathTest, CombineAndSplit)
     EXPECT_EQ(getPathFromUrl(QUrl("file:///tmp/a%20b")), "/tmp/a b");
     EXPECT_EQ(getPathFromUrl(QUrl("https://example.com/a")), "");
     EXPECT_EQ(resolveSmbPath("\\\\srv\\share"), "\\\\srv\\share");
+}
+
+// Folders keep peer and path apart: names holding ":" or digits that look
+// like a peer stay in their own site and folder.
+TEST(SitePathTest, FoldersKeepPeerAndPathApart)
+{
+    struct Case {
+        const char* id_path;
+        bool top;
+        uint64_t peer;
+        const char* path;
+    };
+    for (const Case& c : {Case{"", true, 0, ""}, Case{"0:", false, 0, ""}, Case{"10:", false, 10, ""},
+                          Case{"1:0/x", false, 1, "0/x"}, Case{"3:0:x", false, 3, "0:x"},
+                          Case{"0:/tmp/a:b", false, 0, "/tmp/a:b"}, Case{"7", false, 7, ""}}) {
+        bool ok = false;
+        const SiteFolder folder = SiteFolder::fromIdPath(c.id_path, &ok);
+        EXPECT_TRUE(ok) << c.id_path;
+        EXPECT_EQ(folder.isTop(), c.top) << c.id_path;
+        EXPECT_EQ(folder.peerId(), c.peer) << c.id_path;
+        EXPECT_EQ(folder.path(), c.path) << c.id_path;
+        EXPECT_EQ(SiteFolder::fromIdPath(folder.toIdPath()), folder) << c.id_path;
+    }
+    bool ok = true;
+    EXPECT_TRUE(SiteFolder::fromIdPath("x:/a", &ok).isTop());
+    EXPECT_FALSE(ok);
+
+    // The pane's top level is no site's top; a site's top is no folder of the computer.
+    EXPECT_NE(SiteFolder(), SiteFolder(0, ""));
+    EXPECT_NE(SiteFolder(1, "0/x"), SiteFolder(10, "/x"));
+    EXPECT_TRUE(SiteFolder() < SiteFolder(0, ""));
+
+    // Children: a root entry names its site; at a site's top the name is the path.
+    EXPECT_EQ(SiteFolder().child("10"), SiteFolder(10, ""));
+    EXPECT_TRUE(SiteFolder().child("x").isTop());
+    EXPECT_EQ(SiteFolder(3, "").child("0:x"), SiteFolder(3, "0:x"));
+    EXPECT_EQ(SiteFolder(0, "").child("/home"), SiteFolder(0, "/home"));
+    EXPECT_EQ(SiteFolder(0, "/tmp").child("a:b"), SiteFolder(0, "/tmp/a:b"));
+
+    EXPECT_TRUE(SiteFolder(1, "a").contains(SiteFolder(1, "a/b")));
+    EXPECT_FALSE(SiteFolder(1, "a").contains(SiteFolder(1, "ab")));
+    EXPECT_FALSE(SiteFolder(1, "a").contains(SiteFolder(10, "a/b")));
+    EXPECT_TRUE(SiteFolder(1, "").contains(SiteFolder(1, "x")));
+}
+
+// A renamed folder takes its listings below it along, and no other site's.
+TEST(SitePathTest, CacheFollowsAMovedFolder)
+{
+    SiteFileInfo entry;
+    entry.name = "n";
+    SiteData data;
+    for (const SiteFolder& folder : {SiteFolder(1, "a"), SiteFolder(1, "a/b"), SiteFolder(1, "ab"),
+                                     SiteFolder(10, "a/b"), SiteFolder(0, "a/b")})
+        data.m_file_cache[folder] = {entry};
+    data.moveCachedFolder(SiteFolder(1, "a"), SiteFolder(1, "z:a"));
+    QList<SiteFolder> keys = data.m_file_cache.keys();
+    EXPECT_EQ(keys, (QList<SiteFolder>{SiteFolder(0, "a/b"), SiteFolder(1, "ab"), SiteFolder(1, "z:a"),
+                                       SiteFolder(1, "z:a/b"), SiteFolder(10, "a/b")}));
 }
 
 TEST(SiteDisplayTest, HumanReadableSizes)

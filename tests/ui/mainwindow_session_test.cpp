@@ -587,7 +587,7 @@ TEST_F(MainWindowSession, DropOfThousandsOfFilesIsQueuedAtOnceAndArrivesWhole)
     ASSERT_TRUE(WaitUntil([&] { return qm_test::rowNamed(table, "docs") >= 0; })) << "no share listed";
     qm_test::openRow(table, qm_test::rowNamed(table, "docs"));
     SiteWidget* pane = Central()->tabPages().at(0).page;
-    ASSERT_TRUE(WaitUntil([&] { return pane->data()->m_current_path.endsWith("docs"); })) << "not in the share";
+    ASSERT_TRUE(WaitUntil([&] { return pane->data()->m_current_path.toIdPath().endsWith("docs"); })) << "not in the share";
     QTest::mouseClick(Central()->transferButton(), Qt::LeftButton);
     QueuePage* queue = Central()->queuePage();
     ASSERT_NE(queue, nullptr);
@@ -722,7 +722,7 @@ TEST_F(MainWindowSession, PartialFilesOfAnUploadAreNotListed)
     qm_test::openRow(table, 0);
     ASSERT_TRUE(WaitUntil([&] { return qm_test::rowNamed(table, "docs") >= 0; })) << "no share listed";
     qm_test::openRow(table, qm_test::rowNamed(table, "docs"));
-    ASSERT_TRUE(WaitUntil([&] { return pane->data()->m_current_path.endsWith("docs"); })) << "not in the share";
+    ASSERT_TRUE(WaitUntil([&] { return pane->data()->m_current_path.toIdPath().endsWith("docs"); })) << "not in the share";
     // Slow, so that the partial files are there while the folder is looked at.
     LimitSite(peer, 256);
     {
@@ -819,7 +819,7 @@ TEST_F(MainWindowSession, DroppedFolderShowsBeforeItsFilesArrive)
     qm_test::openRow(table, 0);
     ASSERT_TRUE(WaitUntil([&] { return qm_test::rowNamed(table, "docs") >= 0; })) << "no share listed";
     qm_test::openRow(table, qm_test::rowNamed(table, "docs"));
-    ASSERT_TRUE(WaitUntil([&] { return pane->data()->m_current_path.endsWith("docs"); })) << "not in the share";
+    ASSERT_TRUE(WaitUntil([&] { return pane->data()->m_current_path.toIdPath().endsWith("docs"); })) << "not in the share";
     // Slow: no file of the folder can end for a minute and more.
     LimitSite(peer, 32);
     auto arrived = [&](const std::string& name) {

@@ -105,7 +105,7 @@ bool showing(SiteWidget* pane, const QString& id_path, const QString& row_name)
     SiteTableWidget* table = pane->detail()->tableView();
     return QTest::qWaitFor(
         [&] {
-            return pane->data()->m_current_path == id_path && !table->isDrawing() && rowNamed(table, row_name) >= 0;
+            return pane->data()->m_current_path.toIdPath() == id_path && !table->isDrawing() && rowNamed(table, row_name) >= 0;
         },
         kWaitMs);
 }
@@ -225,7 +225,7 @@ TEST(SessionBrowse, DISABLED_BrowseSession)
         QTest::keyClicks(filter, QStringLiteral("hel"));
         press(main, Qt::Key_Backspace);
         EXPECT_EQ(filter->text(), QStringLiteral("he"));
-        EXPECT_EQ(pane->data()->m_current_path, docs);
+        EXPECT_EQ(pane->data()->m_current_path.toIdPath(), docs);
         typeInto(filter, QString());
 
         // 4. Tab from the details view reaches the folder tree, and comes back.
@@ -254,7 +254,7 @@ TEST(SessionBrowse, DISABLED_BrowseSession)
             },
             kWaitMs))
             << "Return on a file fetched nothing";
-        EXPECT_EQ(pane->data()->m_current_path, docs) << "Return on a file left the folder";
+        EXPECT_EQ(pane->data()->m_current_path.toIdPath(), docs) << "Return on a file left the folder";
 
         // 6. The menu and the back button name their keys as the language
         // does: German "Entf" and "Strg+X", never the English names.
@@ -282,8 +282,8 @@ TEST(SessionBrowse, DISABLED_BrowseSession)
 
         // 7. A big folder: the first page scrolled to its end, then page 2
         // opens at its top, its first row in sight, and page 3 too.
-        emit pane->connecter()->sigCurrentPathChanged(docs + "/big");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->data()->m_current_path == docs + "/big" && !table->isDrawing() &&
+        emit pane->connecter()->sigCurrentPathChanged(SiteFolder::fromIdPath(docs + "/big"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->data()->m_current_path.toIdPath() == docs + "/big" && !table->isDrawing() &&
                                                  table->rowCount() >= 1000; },
                                     kWaitMs));
         // Sorted by name, as the user asks with a click on the header.

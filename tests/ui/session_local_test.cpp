@@ -112,7 +112,7 @@ bool showing(SiteWidget* pane, const QString& id_path, const QString& row_name)
     SiteTableWidget* table = pane->detail()->tableView();
     return QTest::qWaitFor(
         [&] {
-            return pane->data()->m_current_path == id_path && !table->isDrawing() && rowNamed(table, row_name) >= 0;
+            return pane->data()->m_current_path.toIdPath() == id_path && !table->isDrawing() && rowNamed(table, row_name) >= 0;
         },
         kWaitMs);
 }
@@ -367,7 +367,7 @@ TEST(SessionLocal, MyComputerBrowsedSelectionSeenAndFilesCopiedBothWaysByCopyAnd
         // 6. The reverse: Welcome.txt copied on the server, pasted into Documents.
         clickRow(table, rowNamed(table, QStringLiteral("Welcome.txt")));
         QTest::keyClick(main, Qt::Key_C, Qt::ControlModifier);
-        emit pane->connecter()->sigCurrentPathChanged(documents);  // as the path bar's text does
+        emit pane->connecter()->sigCurrentPathChanged(SiteFolder::fromIdPath(documents));  // as the path bar's text does
         ASSERT_TRUE(showing(pane, documents, QStringLiteral("report.txt")));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, empty);
         QTest::keyClick(main, Qt::Key_V, Qt::ControlModifier);
@@ -554,7 +554,7 @@ TEST(SessionLocal, DISABLED_DeleteSession)
         shot(main, QStringLiteral("escape_and_close_kept_s1"));
 
         // 4. My Computer, Documents under the home folder.
-        emit pane->connecter()->sigCurrentPathChanged("0:" + QString::fromStdString(documents));
+        emit pane->connecter()->sigCurrentPathChanged(SiteFolder::fromIdPath("0:" + QString::fromStdString(documents)));
         ASSERT_TRUE(showing(pane, "0:" + QString::fromStdString(documents), QStringLiteral("a.txt")));
 
         // 5. The key on a.txt: the question says the trash; Cancel keeps it.
@@ -647,7 +647,7 @@ TEST(SessionLocal, DISABLED_DeleteSession)
         QTest::keyClick(main, Qt::Key_X, Qt::ControlModifier);
         openRow(table, rowNamed(table, QStringLiteral("inbox")));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return pane->data()->m_current_path == "0:" + QString::fromStdString(documents) + "/inbox"; },
+            [&] { return pane->data()->m_current_path.toIdPath() == "0:" + QString::fromStdString(documents) + "/inbox"; },
             kWaitMs));
         QTest::keyClick(main, Qt::Key_V, Qt::ControlModifier);
         const QString refusal = StrTable::LoadStr(StrTable::error_paste_into_itself).arg("inbox").toHtmlEscaped();
@@ -663,7 +663,7 @@ TEST(SessionLocal, DISABLED_DeleteSession)
         // that sorts above them appears and the page reloads: the same two
         // stay selected and look cut, wherever their rows went.
         const QString documents_path = "0:" + QString::fromStdString(documents);
-        emit pane->connecter()->sigCurrentPathChanged(documents_path);
+        emit pane->connecter()->sigCurrentPathChanged(SiteFolder::fromIdPath(documents_path));
         ASSERT_TRUE(showing(pane, documents_path, QStringLiteral("c.txt")));
         // Sorted by name, as the user asks with a click on the header.
         QHeaderView* header = table->horizontalHeader();

@@ -524,8 +524,8 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
 
         // 2. Into the share; a new folder, renamed.
         openRow(table, rowNamed(table, "docs"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->data()->m_current_path.endsWith("docs"); }, kWaitMs))
-            << pane->data()->m_current_path.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->data()->m_current_path.toIdPath().endsWith("docs"); }, kWaitMs))
+            << pane->data()->m_current_path.toIdPath().toStdString();
         const std::string share = server.shareFolder();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(table->viewport()->width() / 2,
                                                                            table->viewport()->height() - 5));

@@ -149,8 +149,8 @@ TEST_F(SiteDragEndToEndTest, InnerMovesAndTreeTransfers)
     f.pane.deliver(site + ":docs", {fileEntry("box", 0, true)});
     f.pane.deliver("0:", {fileEntry(Q(Local("/down")), 0, true)});
     f.tree.expandAll();
-    QTreeWidgetItem* down = f.tree.findItemByPath("0:" + Q(Local("/down")), false);
-    QTreeWidgetItem* docs_item = f.tree.findItemByPath(site + ":docs", false);
+    QTreeWidgetItem* down = f.tree.findItemByPath(folderAt("0:" + Q(Local("/down"))), false);
+    QTreeWidgetItem* docs_item = f.tree.findItemByPath(folderAt(site + ":docs"), false);
     ASSERT_TRUE(down && docs_item);
     QSignalSpy added(GlobalConnecter::getInstance(), &GlobalConnecter::sigEventAdded);
     QSignalSpy tasks(GlobalConnecter::getInstance(), &GlobalConnecter::sigTransferTaskAdded);
@@ -209,7 +209,7 @@ TEST_F(SiteDragEndToEndTest, MadeUpNamesNeverBecomeTransfers)
     Pane f(p);
     f.pane.deliver("0:", {fileEntry(Q(Local("/down/inside")), 0, true)});
     f.tree.expandAll();
-    QTreeWidgetItem* inside = f.tree.findItemByPath("0:" + Q(Local("/down/inside")), false);
+    QTreeWidgetItem* inside = f.tree.findItemByPath(folderAt("0:" + Q(Local("/down/inside"))), false);
     ASSERT_TRUE(inside);
     f.showPage(site + ":docs", listing);
     QSignalSpy added(GlobalConnecter::getInstance(), &GlobalConnecter::sigEventAdded);

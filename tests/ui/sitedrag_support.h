@@ -124,8 +124,8 @@ struct Pane {
     // False when the page is still being drawn after the wait.
     bool showPage(const QString& path, const SiteFileList& rows)
     {
-        pane.data.m_current_path = path;
-        pane.data.m_filtered_files[path] = rows;
+        pane.data.m_current_path = folderAt(path);
+        pane.data.m_filtered_files[folderAt(path)] = rows;
         emit pane.hub.sigRefreshDetailView();
         // Drawn in time slices: wait for the last one.
         return QTest::qWaitFor([this] { return !table.isDrawing(); }, 30000);

@@ -202,8 +202,8 @@ private slots:
         Pane f;
         f.pane.deliver("5:", {sharedEntry("share"), sharedEntry("share2")});
         f.tree.expandAll();
-        QTreeWidgetItem* share = f.tree.findItemByPath("5:share", false);
-        QTreeWidgetItem* share2 = f.tree.findItemByPath("5:share2", false);
+        QTreeWidgetItem* share = f.tree.findItemByPath(folderAt("5:share"), false);
+        QTreeWidgetItem* share2 = f.tree.findItemByPath(folderAt("5:share2"), false);
         QVERIFY(share && share2);
         f.tree.setCurrentItem(share2);
         QTreeWidgetItem* target = over == 1 ? f.tree.topLevelItem(0) : over == 2 ? share : share2;
@@ -304,12 +304,12 @@ private slots:
 
         f.pane.deliver("5:", {sharedEntry("share"), sharedEntry("gone")});
         f.tree.expandAll();
-        QTreeWidgetItem* gone = f.tree.findItemByPath("5:gone", false);
+        QTreeWidgetItem* gone = f.tree.findItemByPath(folderAt("5:gone"), false);
         QVERIFY(gone);
         dragOver(f.tree, f.tree.visualItemRect(gone).center(), mime.get());
         QCOMPARE(gone->background(0).color(), kLit);
         f.pane.deliver("5:", {sharedEntry("share")});
-        QVERIFY(!f.tree.findItemByPath("5:gone", false));
+        QVERIFY(!f.tree.findItemByPath(folderAt("5:gone"), false));
         QVERIFY(!dndOf(f.tree)->dragOverIndex().isValid());
         dragLeave(f.tree);
         dragOver(f.tree, backgroundOf(f.tree), mime.get());
@@ -718,7 +718,7 @@ private slots:
         f.pane.deliver("5:", {sharedEntry("share")});
         f.tree.expandAll();
         added.clear();
-        QVERIFY(dropAt(f.tree, f.tree.visualItemRect(f.tree.findItemByPath("5:share", false)).center(), mime.get()));
+        QVERIFY(dropAt(f.tree, f.tree.visualItemRect(f.tree.findItemByPath(folderAt("5:share"), false)).center(), mime.get()));
         QCOMPARE(added.count(), 1);
         QCOMPARE(QString::fromStdString(eventOf(added.first().first()).opt_path), QStringLiteral("share"));
 
@@ -789,7 +789,7 @@ private slots:
         // Into the computer's home folder in the tree: downloads and one task.
         added.clear();
         drop_on = &f.tree;
-        QTreeWidgetItem* home = f.tree.findItemByPath("0:" + QDir::homePath(), false);
+        QTreeWidgetItem* home = f.tree.findItemByPath(folderAt("0:" + QDir::homePath()), false);
         QVERIFY(home);
         drop_at = f.tree.visualItemRect(home).center();
         QTest::mousePress(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.tablePos(1));
@@ -824,7 +824,7 @@ private slots:
         DndManager::getInstance()->setInnerDrag(true);
         QVERIFY(dropAt(f.table, f.tablePos(3), mime.get()));
         DndManager::getInstance()->setInnerDrag(true);
-        QVERIFY(dropAt(f.tree, f.tree.visualItemRect(f.tree.findItemByPath("0:" + QDir::homePath(), false)).center(),
+        QVERIFY(dropAt(f.tree, f.tree.visualItemRect(f.tree.findItemByPath(folderAt("0:" + QDir::homePath()), false)).center(),
                        mime.get()));
         QCOMPARE(added.count(), 0);
         // Dropping onto them: refused while moving, and nothing lands in "..".

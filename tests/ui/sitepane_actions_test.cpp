@@ -3,6 +3,7 @@
 // upload from the computer, download and download-to, failures on a
 // read-only share, actions that must do nothing, and the refusals of pastes
 // that would move another server's files or copy a folder into itself.
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "site-detail-widget.h"
 #include "site-folder-dialog.h"
 #include "site-table-widget.h"
+#include "site-tree-widget.h"
 #include "site-widget.h"
 #include "sitepane_fixture.h"
 #include "support/temp_dir.h"
@@ -287,8 +289,8 @@ TEST_F(SitePaneActionsTest, MyComputerOpensTheHomeAndCopiesBothWays)
                 continue;
             QSignalSpy done(pane->connecter(), &SiteConnecter::sigQueryPathDone);
             emit table->cellDoubleClicked(row, 0);
-            return pane->data()->m_current_path == expected &&
-                   WaitUntil([&] { return !done.isEmpty() && done.last().at(0).toString() == expected; }) &&
+            return pane->data()->m_current_path.toIdPath() == expected &&
+                   WaitUntil([&] { return !done.isEmpty() && done.last().at(0).value<SiteFolder>().toIdPath() == expected; }) &&
                    WaitIdle() && WaitUntil([&] { return !table->isDrawing(); });
         }
         return false;
@@ -338,7 +340,7 @@ TEST_F(SitePaneActionsTest, ALocalNameWithABackslashIsRefusedByTheServerSide)
     for (const char* item : {"a\\b:c*?<>|.txt", "box"}) {
         SCOPED_TRACE(item);
         const int failed = m_host->failedErrors().size();
-        if (pane->data()->m_current_path != folder) {
+        if (pane->data()->m_current_path.toIdPath() != folder) {
             ASSERT_TRUE(Open(pane, folder));
         }
         ASSERT_TRUE(Select(pane, {QString::fromUtf8(item)}));
@@ -415,6 +417,45 @@ TEST_F(SitePaneActionsTest, RootListsAndOtherPanesSelectionsDoNothing)
     EXPECT_EQ(added.events.last().trigger_peer, first->peerId());
     ASSERT_TRUE(WaitIdle());
     EXPECT_FALSE(Exists("rw", "/a.txt"));
+}
+
+// The tree's top items are the site's and the computer's top folders
+// (shares, disks): a new folder starts there no more than in their listing,
+// while a share below them is a folder to work in.
+TEST_F(SitePaneActionsTest, NoNewFolderAtATopItemOfTheTree)
+{
+    SiteWidget* pane = Login();
+    ASSERT_NE(pane, nullptr);
+    SiteTreeWidget* tree = pane->tree();
+    ASSERT_TRUE(WaitUntil([&] { return tree->topLevelItemCount() == 2; }));
+    QSignalSpy started(pane->connecter(), &SiteConnecter::sigStartMkdir);
+    const auto chooseInTree = [&](QTreeWidgetItem* item) {
+        tree->setFocus();
+        tree->setCurrentItem(item);
+        uint64_t peer = 0;
+        SiteSelectedInfo info;
+        UserActionCache::getInstance()->getSelectedInfo(peer, info);
+        return peer == pane->peerId() && info.view_mode == VM_TREE && info.children.size() == 1 &&
+               info.children.front().name == tree->recordOf(item).getName();
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = tree->topLevelItem(i);
+        ASSERT_TRUE(chooseInTree(top));
+        Action(UAT_MKDIR);
+        EXPECT_EQ(started.count(), 0) << "top item " << tree->recordOf(top).getName().toStdString();
+        ASSERT_TRUE(WaitIdle());
+    }
+    EXPECT_EQ(tree->findItemByPath(SiteFolder(pane->peerId(), "New Folder"), false), nullptr);
+
+    ASSERT_TRUE(Open(pane, Id(pane, "")));
+    QTreeWidgetItem* share = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (share = tree->findItemByPath(SiteFolder(pane->peerId(), "rw"), false)); }));
+    ASSERT_TRUE(chooseInTree(share));
+    Action(UAT_MKDIR);
+    EXPECT_EQ(started.count(), 1);
+    if (QWidget* editor = QApplication::focusWidget())
+        QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(WaitIdle());
 }
 
 TEST_F(SitePaneActionsTest, CutOnOneServerPastedOnAnotherIsRefused)

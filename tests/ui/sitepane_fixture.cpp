@@ -57,7 +57,7 @@ SiteWidget* SitePaneTest::Login(const std::string& user, const std::string& pass
     if (peer == 0)
         return nullptr;
     SiteWidget* pane = m_host->pane(peer);
-    if (!pane || !WaitUntil([&] { return pane->data()->m_file_cache.contains(QString()); }))
+    if (!pane || !WaitUntil([&] { return pane->data()->m_file_cache.contains(SiteFolder()); }))
         return nullptr;
     return pane;
 }
@@ -70,11 +70,11 @@ QString SitePaneTest::Id(SiteWidget* pane, const QString& path)
 bool SitePaneTest::Open(SiteWidget* pane, const QString& id_path)
 {
     QSignalSpy done(pane->connecter(), &SiteConnecter::sigQueryPathDone);
-    emit pane->connecter()->sigCurrentPathChanged(id_path);
+    emit pane->connecter()->sigCurrentPathChanged(SiteFolder::fromIdPath(id_path));
     SiteTableWidget* table = pane->detail()->tableView();
     return WaitUntil([&] {
         for (const auto& args : done)
-            if (args.at(0).toString() == id_path)
+            if (args.at(0).value<SiteFolder>().toIdPath() == id_path)
                 return !table->isDrawing();
         return false;
     }) && WaitIdle();
@@ -83,7 +83,7 @@ bool SitePaneTest::Open(SiteWidget* pane, const QString& id_path)
 QStringList SitePaneTest::Cached(SiteWidget* pane, const QString& id_path)
 {
     QStringList names;
-    for (const SiteFileInfo& entry : pane->data()->m_file_cache.value(id_path))
+    for (const SiteFileInfo& entry : pane->data()->m_file_cache.value(SiteFolder::fromIdPath(id_path)))
         names << entry.name;
     names.sort();
     return names;
@@ -100,7 +100,7 @@ bool SitePaneTest::Select(SiteWidget* pane, const QStringList& names)
         // A click on the background: the folder itself, nothing in it.
         SiteSelectedInfo none;
         none.view_mode = VM_TABLE;
-        none.parent = pane->data()->m_current_path;
+        none.parent = pane->data()->m_current_path.toIdPath();
         emit pane->connecter()->sigSelectionChanged(none);
     }
     int found = 0;

@@ -21,6 +21,7 @@
 #include "site-detail-widget.h"
 #include "site-filter-menu.h"
 #include "site-sort-menu.h"
+#include "site-stack-path-widget.h"
 #include "site-table-widget.h"
 #include "site-widget.h"
 #include "sitepane_fixture.h"
@@ -71,19 +72,19 @@ TEST_F(SitePaneListingTest, RootAtOnceThenKeywordFilterAndSortWorkOnTheCacheAlon
     const QString rw = Id(pane, "/rw");
     ASSERT_TRUE(Open(pane, rw));
     EXPECT_EQ(Cached(pane, rw), (QStringList{"a.txt", "b.txt", "sub"}));
-    EXPECT_EQ(pane->data()->m_current_path, rw);
+    EXPECT_EQ(pane->data()->m_current_path.toIdPath(), rw);
 
     const int lists = added.count(EV_LIST);
     QTest::keyClicks(pane->filterBar()->lineEdit(), "a.");
     EXPECT_EQ(pane->data()->m_filter.keyword, "a.");
-    EXPECT_EQ(pane->data()->m_filtered_files.value(rw).size(), 1);
+    EXPECT_EQ(pane->data()->m_filtered_files.value(SiteFolder::fromIdPath(rw)).size(), 1);
     pane->data()->m_filter.sort_column = COL_SIZE;
     pane->data()->m_filter.sort_asc = false;
     emit pane->sortMenu()->sigSortInfoChanged();
     emit pane->filterMenu()->sigFileFilterChanged();
     EXPECT_EQ(pane->filterBar()->text(), "a.");
     // The folder that is already current, chosen again, resets nothing.
-    emit pane->connecter()->sigCurrentPathChanged(rw);
+    emit pane->connecter()->sigCurrentPathChanged(SiteFolder::fromIdPath(rw));
     EXPECT_EQ(pane->data()->m_filter.keyword, "a.");
     EXPECT_EQ(pane->filterBar()->text(), "a.");
     ASSERT_TRUE(WaitIdle());
@@ -96,6 +97,55 @@ TEST_F(SitePaneListingTest, RootAtOnceThenKeywordFilterAndSortWorkOnTheCacheAlon
     EXPECT_EQ(pane->data()->m_filter.sort_column, COL_SIZE);
     EXPECT_FALSE(pane->data()->m_filter.sort_asc);
     EXPECT_EQ(added.count(EV_LIST), lists + 1);
+}
+
+// Folders named like id paths ("0:x" reads as the computer's x, "1:0" as
+// peer 1's folder 0 of a pane on peer 10 or 11) open on the server, in the
+// folder clicked, through the pane's own road: a double click, then back
+// and forward through its history.
+TEST_F(SitePaneListingTest, FoldersNamedLikeIdPathsOpenWhereTheyAre)
+{
+    fs::create_directories(Share("rw", "/0:x/1:0"));
+    ASSERT_TRUE(qm_test::writeFile(Share("rw", "/0:x/in-0x.txt"), "x"));
+    ASSERT_TRUE(qm_test::writeFile(Share("rw", "/0:x/1:0/in-10.txt"), "y"));
+    SiteWidget* pane = Login();
+    ASSERT_NE(pane, nullptr);
+    const uint64_t peer = pane->peerId();
+    ASSERT_TRUE(Open(pane, Id(pane, "/rw")));
+    SiteTableWidget* table = pane->detail()->tableView();
+
+    const auto openNamed = [&](const QString& name, const SiteFolder& expected, const QString& shown) {
+        int row = -1;
+        for (int r = 0; r < table->rowCount() && row < 0; ++r)
+            if (!table->isRowHidden(r) && table->recordOfRow(r).getName() == name)
+                row = r;
+        if (row < 0)
+            return false;
+        emit table->cellDoubleClicked(row, 0);
+        return WaitUntil([&] {
+            return pane->data()->m_current_path == expected && !table->isDrawing() && table->rowCount() > 0 &&
+                   table->recordOfRow(0).getName() == shown;
+        });
+    };
+    const SiteFolder zero_x(peer, "/rw/0:x");
+    ASSERT_TRUE(openNamed("0:x", zero_x, "1:0")) << pane->data()->m_current_path.toIdPath().toStdString();
+    EXPECT_EQ(Cached(pane, zero_x.toIdPath()), (QStringList{"1:0", "in-0x.txt"}));
+    const SiteFolder one_zero(peer, "/rw/0:x/1:0");
+    ASSERT_TRUE(openNamed("1:0", one_zero, "in-10.txt"));
+    EXPECT_EQ(Cached(pane, one_zero.toIdPath()), QStringList{"in-10.txt"});
+    // Nothing was asked of the computer or of another peer.
+    for (const SiteFolder& folder : pane->data()->m_file_cache.keys())
+        EXPECT_TRUE(folder.isTop() || folder.peerId() == peer) << folder.toIdPath().toStdString();
+
+    SiteStackPathWidget* history = pane->stackPath();
+    QTest::mouseClick(history->prevButton(), Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return pane->data()->m_current_path == zero_x && !table->isDrawing(); }));
+    QTest::mouseClick(history->nextButton(), Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] {
+        return pane->data()->m_current_path == one_zero && !table->isDrawing() && table->rowCount() > 0 &&
+               table->recordOfRow(0).getName() == "in-10.txt";
+    }));
+    EXPECT_TRUE(WaitIdle());
 }
 
 TEST_F(SitePaneListingTest, ViewButtonSwitchesModesAndBack)
@@ -135,10 +185,16 @@ TEST_F(SitePaneListingTest, NameCentreAndANewPeer)
     SiteFileInfo entry;
     entry.name = "n.txt";
     list.append(entry);
-    emit GlobalConnecter::getInstance()->sigUpdatePath(old_peer, "old:/x", list);
+    const QString old_folder = QString::number(old_peer) + ":/old";
+    const QString new_folder = QString::number(new_peer) + ":/new";
+    emit GlobalConnecter::getInstance()->sigUpdatePath(old_peer, old_folder, list);
+    emit GlobalConnecter::getInstance()->sigUpdatePath(new_peer, new_folder, list);
+    EXPECT_FALSE(pane->data()->m_file_cache.contains(SiteFolder::fromIdPath(old_folder)));
+    EXPECT_EQ(Cached(pane, new_folder), QStringList{"n.txt"});
+    // A listing whose folder names no site is no folder of the pane's.
+    const int cached = pane->data()->m_file_cache.size();
     emit GlobalConnecter::getInstance()->sigUpdatePath(new_peer, "new:/x", list);
-    EXPECT_FALSE(pane->data()->m_file_cache.contains("old:/x"));
-    EXPECT_EQ(Cached(pane, "new:/x"), QStringList{"n.txt"});
+    EXPECT_EQ(pane->data()->m_file_cache.size(), cached);
     pane->setNewPeerId(old_peer);
 }
 
@@ -182,7 +238,7 @@ TEST_F(SitePaneListingTest, ListingErrorsWarnForTheCurrentFolderOnly)
     EXPECT_EQ(no_perm, "You do not have permission to load the directory.");
     EXPECT_EQ(general, "Failed to load this directory.");
 
-    emit pane->connecter()->sigCurrentPathChanged(Id(pane, "/denied"));
+    emit pane->connecter()->sigCurrentPathChanged(SiteFolder::fromIdPath(Id(pane, "/denied")));
     ASSERT_TRUE(WaitUntil([&] { return Warnings(no_perm) == 1; }));
 
     ASSERT_TRUE(Open(pane, Id(pane, "/rw")));
@@ -192,10 +248,10 @@ TEST_F(SitePaneListingTest, ListingErrorsWarnForTheCurrentFolderOnly)
     fault.reason = "injected";
     Server().SetFault("list", fault);
     // A folder that is not the current one fails silently...
-    emit pane->connecter()->sigQueryPath(Id(pane, "/rw/sub"), false);
+    emit pane->connecter()->sigQueryPath(SiteFolder::fromIdPath(Id(pane, "/rw/sub")), false);
     ASSERT_TRUE(WaitIdle());
     // ...the current one with the general warning.
-    emit pane->connecter()->sigQueryPath(Id(pane, "/rw"), false);
+    emit pane->connecter()->sigQueryPath(SiteFolder::fromIdPath(Id(pane, "/rw")), false);
     ASSERT_TRUE(WaitUntil([&] { return Warnings(general) == 1; }));
     ASSERT_TRUE(WaitIdle());
     QCoreApplication::processEvents();
@@ -280,8 +336,8 @@ TEST_F(SitePaneListingTest, PanesClosedWithSelectionEditorAndPendingEvents)
     test_server::Fault hold;
     hold.kind = test_server::Fault::HOLD;
     Server().SetFault("list", hold);
-    emit first->connecter()->sigQueryPath(Id(first, "/rw"), false);
-    emit second->connecter()->sigQueryPath(Id(second, "/rw"), false);
+    emit first->connecter()->sigQueryPath(SiteFolder::fromIdPath(Id(first, "/rw")), false);
+    emit second->connecter()->sigQueryPath(SiteFolder::fromIdPath(Id(second, "/rw")), false);
     const uint64_t first_peer = first->peerId();
     const int done = m_done_spy->count();
     m_host->closePane(first_peer);

@@ -234,7 +234,7 @@ private slots:
         QFETCH(QStringList, in);
         QFETCH(QStringList, kept);
         SiteFileList list = entries(in);
-        QCOMPARE(dropUnusableEntries(list, path), in.size() - kept.size());
+        QCOMPARE(dropUnusableEntries(list, SiteFolder::fromIdPath(path)), in.size() - kept.size());
         QCOMPARE(names(list), kept);
     }
 

@@ -87,15 +87,15 @@ private slots:
         QVERIFY(!bar.prevButton()->isEnabled());
         QVERIFY(!bar.nextButton()->isEnabled());
         for (const QString& path : opened)
-            emit pane.hub.sigCurrentPathChanged(path);
+            emit pane.hub.sigCurrentPathChanged(folderAt(path));
         for (QChar c : clicks)
             QTest::mouseClick(c == 'b' ? bar.prevButton() : bar.nextButton(), Qt::LeftButton);
         QStringList history;
-        for (const QString& p : bar.history())
-            history << p;
+        for (const SiteFolder& p : bar.history())
+            history << p.toIdPath();
         QCOMPARE(history, expected);
         QCOMPARE(bar.currentIndex(), index);
-        QCOMPARE(pane.data.m_current_path, expected.at(index));
+        QCOMPARE(pane.data.m_current_path.toIdPath(), expected.at(index));
         QCOMPARE(bar.prevButton()->isEnabled(), index > 0);
         QCOMPARE(bar.nextButton()->isEnabled(), index + 1 < expected.size());
     }
@@ -105,17 +105,17 @@ private slots:
         TestPane pane(1);
         SiteStackPathWidget bar(&pane.hub, &pane.data);
         for (const char* p : {"1:F1", "1:F2", "1:F3", "1:F4"})
-            emit pane.hub.sigCurrentPathChanged(QString::fromLatin1(p));
+            emit pane.hub.sigCurrentPathChanged(folderAt(QString::fromLatin1(p)));
         for (int i = 0; i < 3; ++i)
             QTest::mouseClick(bar.prevButton(), Qt::LeftButton);
-        QCOMPARE(pane.data.m_current_path, QStringLiteral("1:F1"));
-        emit pane.hub.sigCurrentPathChanged(QStringLiteral("1:F5"));
-        QCOMPARE(bar.history(), (std::vector<QString>{"1:F1", "1:F5"}));
+        QCOMPARE(pane.data.m_current_path.toIdPath(), QStringLiteral("1:F1"));
+        emit pane.hub.sigCurrentPathChanged(folderAt(QStringLiteral("1:F5")));
+        QCOMPARE(bar.history(), (std::vector<SiteFolder>{folderAt("1:F1"), folderAt("1:F5")}));
         QVERIFY(!bar.nextButton()->isEnabled());
         QSignalSpy asked(&pane.hub, &SiteConnecter::sigCurrentPathChanged);
         QTest::mouseClick(bar.prevButton(), Qt::LeftButton);
         QCOMPARE(asked.count(), 1);
-        QCOMPARE(asked.at(0).at(0).toString(), QStringLiteral("1:F1"));
+        QCOMPARE(idPathOf(asked.at(0).at(0)), QStringLiteral("1:F1"));
         QVERIFY(vexotest::saveScreenshot(&bar, QStringLiteral("siteview2_stack_path")));
     }
 
@@ -159,25 +159,25 @@ private slots:
         TestPane pane(peer, site);
         SiteButtonPathWidget bar(&pane.hub, &pane.data);
         bar.resize(600, 30);
-        emit pane.hub.sigCurrentPathChanged(path);
+        emit pane.hub.sigCurrentPathChanged(folderAt(path));
         QCOMPARE(labels(bar), shown);
         QSignalSpy asked(&pane.hub, &SiteConnecter::sigCurrentPathChanged);
         QVERIFY(clickCrumb(bar, click));
         QCOMPARE(asked.count(), 1);
-        QCOMPARE(asked.at(0).at(0).toString(), opens);
+        QCOMPARE(idPathOf(asked.at(0).at(0)), opens);
     }
 
     void breadcrumbNameWithSeparator()
     {
         TestPane pane(7, QStringLiteral("a/b"));
         SiteButtonPathWidget bar(&pane.hub, &pane.data);
-        emit pane.hub.sigCurrentPathChanged(QStringLiteral("7:share/x"));
+        emit pane.hub.sigCurrentPathChanged(folderAt(QStringLiteral("7:share/x")));
         QSignalSpy asked(&pane.hub, &SiteConnecter::sigCurrentPathChanged);
         emit bar.sigUpdatePath(QStringLiteral("a/b/share"));
         QCOMPARE(asked.count(), 1);
-        QCOMPARE(asked.at(0).at(0).toString(), QStringLiteral("7:share"));
+        QCOMPARE(idPathOf(asked.at(0).at(0)), QStringLiteral("7:share"));
         emit bar.sigUpdatePath(QStringLiteral("a/b"));
-        QCOMPARE(asked.at(1).at(0).toString(), QStringLiteral("7:"));
+        QCOMPARE(idPathOf(asked.at(1).at(0)), QStringLiteral("7:"));
     }
 
     void breadcrumbRenamesAndSiteName()
@@ -185,10 +185,10 @@ private slots:
         TestPane pane(5, QStringLiteral("NAS"));
         SiteButtonPathWidget bar(&pane.hub, &pane.data);
         bar.resize(600, 30);
-        emit pane.hub.sigCurrentPathChanged(QStringLiteral("5:photos/2019"));
-        emit pane.hub.sigUpdateItem(QStringLiteral("5:photos"), QStringLiteral("other"), QStringLiteral("x"));
+        emit pane.hub.sigCurrentPathChanged(folderAt(QStringLiteral("5:photos/2019")));
+        emit pane.hub.sigUpdateItem(folderAt(QStringLiteral("5:photos")), QStringLiteral("other"), QStringLiteral("x"));
         QCOMPARE(labels(bar), (QStringList{"NAS", "photos", "2019"}));
-        emit pane.hub.sigUpdateItem(QStringLiteral("5:photos"), QStringLiteral("2019"), QStringLiteral("2020"));
+        emit pane.hub.sigUpdateItem(folderAt(QStringLiteral("5:photos")), QStringLiteral("2019"), QStringLiteral("2020"));
         QCOMPARE(labels(bar), (QStringList{"NAS", "photos", "2020"}));
         pane.data.m_site_name = QStringLiteral("Archive");
         emit pane.hub.sigChangeSiteName();
@@ -197,7 +197,7 @@ private slots:
 
         TestPane local(0, QStringLiteral("ignored"));
         SiteButtonPathWidget mine(&local.hub, &local.data);
-        emit local.hub.sigCurrentPathChanged(QStringLiteral("0:/home"));
+        emit local.hub.sigCurrentPathChanged(folderAt(QStringLiteral("0:/home")));
         local.data.m_site_name = QStringLiteral("changed");
         emit local.hub.sigChangeSiteName();
         QCOMPARE(labels(mine).first(), StrTable::LoadStr(StrTable::my_computer));

@@ -91,7 +91,7 @@ private slots:
                  : over == 4 ? record("share", true, current.isEmpty(), !current.isEmpty())
                              : record("dir", true);
         t.selected = over == 3;
-        QCOMPARE(decideViewDragMove(inner, current, t), verdict);
+        QCOMPARE(decideViewDragMove(inner, SiteFolder::fromIdPath(current), t), verdict);
     }
 
     void treeMoves()
@@ -100,16 +100,16 @@ private slots:
         QCOMPARE(decideTreeDragMove(t), DragVerdict::Refuse);
         t.has_item = true;
         t.record = record("5", true, true);
-        t.record.setPath("5:");
+        t.record.setPath(SiteFolder::fromIdPath("5:"));
         QCOMPARE(decideTreeDragMove(t), DragVerdict::Refuse);
         t.record = record("share", true);
-        t.record.setPath("5:share");
+        t.record.setPath(SiteFolder::fromIdPath("5:share"));
         QCOMPARE(decideTreeDragMove(t), DragVerdict::Highlight);
         t.selected = true;
         QCOMPARE(decideTreeDragMove(t), DragVerdict::Accept);
         // A target path without a site is refused, not moved into "".
         t.selected = false;
-        t.record.setPath("share");
+        t.record.setPath(SiteFolder::fromIdPath("share"));
         QCOMPARE(decideTreeDragMove(t), DragVerdict::Refuse);
     }
 
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(eventOf(added.last().at(0)).type, EV_UPLOAD);
         // No site in the target path: nothing.
         SiteItemInfo bare = record("share", true);
-        bare.setPath("share");
+        bare.setPath(SiteFolder::fromIdPath("share"));
         SiteLocation nowhere;
         QVERIFY(!treeItemLocation(bare, nowhere));
     }

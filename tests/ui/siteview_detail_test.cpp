@@ -53,7 +53,7 @@ class SiteViewDetailTest : public QObject {
         RecordingMenu menu;
         SiteDetailWidget detail;
         const SiteFileList& page() { return pane.data.m_filtered_files[pane.data.m_current_path]; }
-        void open(const QString& path) { emit pane.hub.sigCurrentPathChanged(path); }
+        void open(const QString& path) { emit pane.hub.sigCurrentPathChanged(folderAt(path)); }
     };
 
 private slots:
@@ -126,7 +126,7 @@ private slots:
         QSignalSpy queries(&f.pane.hub, &SiteConnecter::sigQueryPath);
         f.open(QStringLiteral("0:/a"));
         QCOMPARE(queries.count(), 1);
-        QCOMPARE(queries.takeFirst().at(0).toString(), QStringLiteral("0:/a"));
+        QCOMPARE(idPathOf(queries.takeFirst().at(0)), QStringLiteral("0:/a"));
         f.pane.deliver(QStringLiteral("0:/a"), padded(3));
         QTRY_COMPARE(f.detail.tableView()->recordCount(), 3);
         // A listing of another path leaves the page and footer alone.
@@ -145,7 +145,7 @@ private slots:
         // The paging bar's refresh lists the current folder again.
         emit f.detail.pagingBar()->sigRefresh();
         QCOMPARE(queries.count(), 2);
-        QCOMPARE(queries.at(1).at(0).toString(), QStringLiteral("0:/b"));
+        QCOMPARE(idPathOf(queries.at(1).at(0)), QStringLiteral("0:/b"));
         // Switching views twice comes back to the details view.
         emit f.pane.hub.sigChangeView();
         QCOMPARE(f.detail.stack()->currentWidget(), static_cast<QWidget*>(f.detail.listView()));
@@ -178,7 +178,7 @@ private slots:
         QFETCH(bool, root);
         QFETCH(QString, target);
         Fixture f(17);
-        f.pane.data.m_current_path = current;
+        f.pane.data.m_current_path = folderAt(current);
         QSignalSpy paths(&f.pane.hub, &SiteConnecter::sigCurrentPathChanged);
         QSignalSpy actions(GlobalConnecter::getInstance(), &GlobalConnecter::sigActionClicked);
         SiteItemInfo info(name);
@@ -191,7 +191,7 @@ private slots:
             QCOMPARE(actions.at(0).at(0).toInt(), static_cast<int>(UAT_DOWNLOAD));
         } else {
             QCOMPARE(paths.count(), 1);
-            QCOMPARE(paths.at(0).at(0).toString(), target);
+            QCOMPARE(idPathOf(paths.at(0).at(0)), target);
             QCOMPARE(actions.count(), 0);
         }
     }

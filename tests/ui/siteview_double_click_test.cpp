@@ -60,7 +60,7 @@ private slots:
         QFETCH(Target, target);
         QFETCH(bool, selectedFirst);
         TestPane pane(0);
-        pane.data.m_current_path = QStringLiteral("0:/home");
+        pane.data.m_current_path = folderAt(QStringLiteral("0:/home"));
         pane.data.m_filtered_files[pane.data.m_current_path] = {fileEntry(QStringLiteral("a.txt"), 5), fileEntry(QStringLiteral("docs"), 0, true)};
         const int row = 1;
 

@@ -23,7 +23,7 @@ class SiteViewEditTest : public QObject {
     struct Fixture {
         Fixture() : pane(0), table(&pane.hub, &pane.data)
         {
-            pane.data.m_current_path = QStringLiteral("0:/edit");
+            pane.data.m_current_path = folderAt(QStringLiteral("0:/edit"));
             table.resize(700, 300);
             table.show();
             const bool exposed = QTest::qWaitForWindowExposed(&table);

@@ -46,7 +46,7 @@ class SiteViewListTest : public QObject {
     struct Fixture {
         explicit Fixture(const QString& path = QStringLiteral("0:/icons")) : pane(0, QStringLiteral("Photo site")), list(&pane.hub, &pane.data)
         {
-            pane.data.m_current_path = path;
+            pane.data.m_current_path = folderAt(path);
             list.resize(500, 300);
             list.show();
             const bool exposed = QTest::qWaitForWindowExposed(&list);
@@ -305,11 +305,11 @@ private slots:
         QCOMPARE(f.list.recordOfRow(3).getEventId(), remove);
         // A rename of a name two rows share changes the first only, with
         // signals unblocked afterwards, also for a name no row carries.
-        emit f.pane.hub.sigUpdateItem(QStringLiteral("0:/icons"), QStringLiteral("b"), QStringLiteral("B"));
+        emit f.pane.hub.sigUpdateItem(folderAt(QStringLiteral("0:/icons")), QStringLiteral("b"), QStringLiteral("B"));
         QCOMPARE(f.list.tileOfRow(1)->getInfo().name, QStringLiteral("B"));
         QCOMPARE(f.list.recordOfRow(3).getName(), QStringLiteral("b"));
-        emit f.pane.hub.sigUpdateItem(QStringLiteral("0:/icons"), QStringLiteral("zz"), QStringLiteral("y"));
-        emit f.pane.hub.sigUpdateItem(QStringLiteral("0:/other"), QStringLiteral("c"), QStringLiteral("C"));
+        emit f.pane.hub.sigUpdateItem(folderAt(QStringLiteral("0:/icons")), QStringLiteral("zz"), QStringLiteral("y"));
+        emit f.pane.hub.sigUpdateItem(folderAt(QStringLiteral("0:/other")), QStringLiteral("c"), QStringLiteral("C"));
         QVERIFY(!f.list.signalsBlocked());
         QCOMPARE(f.list.recordOfRow(2).getName(), QStringLiteral("c"));
         // Adjacent marked rows go with their records; the rest keep theirs.
@@ -475,7 +475,7 @@ private slots:
         QCOMPARE(f.pane.last_selection.children.size(), 2);
         QCOMPARE(dimmed(), (QStringList{"c", "e"}));
         f.select({1, 2, 4});
-        emit f.pane.hub.sigUpdateItem(QStringLiteral("0:/keep"), QStringLiteral("c"), QStringLiteral("z"));
+        emit f.pane.hub.sigUpdateItem(folderAt(QStringLiteral("0:/keep")), QStringLiteral("c"), QStringLiteral("z"));
         f.draw(filesNamed({"a", "b", "d", "e", "z"}));
         QCOMPARE(selectedNames(), (QStringList{"b", "e", "z"}));
         UserActionCache::getInstance()->keepCopyInfo(false);

@@ -26,24 +26,24 @@ class SiteViewLocalTest : public QObject {
     struct LocalPane : TestPane {
         LocalPane() : TestPane(0), helper(nullptr)
         {
-            connect(&hub, &SiteConnecter::sigQueryPath, &hub, [this](QString path, bool) { list(path); });
+            connect(&hub, &SiteConnecter::sigQueryPath, &hub, [this](SiteFolder folder, bool) { list(folder); });
             connect(&hub, &SiteConnecter::sigRenameDone, &hub, [this](QString name) {
                 const QString parent = pathPart(last_selection.parent);
                 const QString from = combinePath(parent, last_selection.children.first().name);
                 const int rc = rename_rc = helper.rename(from.toStdString(), combinePath(parent, name).toStdString());
                 if (rc == 0)
-                    emit hub.sigUpdateItem(last_selection.parent, last_selection.children.first().name, name);
+                    emit hub.sigUpdateItem(folderAt(last_selection.parent), last_selection.children.first().name, name);
                 list(data.m_current_path);
             });
             connect(&hub, &SiteConnecter::sigMkdirDone, &hub, [this](QString name) {
                 Event e;
                 e.type = EV_MKDIR;
                 e.peer_id = 0;
-                e.parent = pathPart(data.m_current_path).toStdString();
+                e.parent = data.m_current_path.path().toStdString();
                 e.names = {name.toStdString()};
                 const uint32_t id = EventManager::getInstance()->pushEvent(e);
                 emit hub.sigAssignEventId(id);
-                mkdir_rc = helper.mkdir(combinePath(pathPart(data.m_current_path), name).toStdString());
+                mkdir_rc = helper.mkdir(combinePath(data.m_current_path.path(), name).toStdString());
                 emit hub.sigRemoveItemWithEventId(id);
                 list(data.m_current_path);
                 if (mkdir_rc == 0)
@@ -56,12 +56,12 @@ class SiteViewLocalTest : public QObject {
             splitIdPath(id_path, id, path);
             return path;
         }
-        void list(const QString& id_path)
+        void list(const SiteFolder& folder)
         {
             bool is_dir = false;
             SiteFileList entries;
-            if (helper.listNode(pathPart(id_path).toStdString(), is_dir, entries) == 0)
-                deliver(id_path, entries);
+            if (helper.listNode(folder.path().toStdString(), is_dir, entries) == 0)
+                deliver(folder.toIdPath(), entries);
         }
         LocalSiteHelper helper;
         int mkdir_rc = 0;
@@ -101,7 +101,7 @@ private slots:
         detail.show();
         QVERIFY(QTest::qWaitForWindowExposed(&detail));
         const QString folder = QStringLiteral("0:") + dir.path();
-        emit pane.hub.sigCurrentPathChanged(folder);
+        emit pane.hub.sigCurrentPathChanged(folderAt(folder));
         SiteTableWidget* table = detail.tableView();
         QTRY_VERIFY(rowOf(table, QStringLiteral("a.txt")) >= 0);
 

@@ -70,7 +70,7 @@ protected:
         if (names.isEmpty()) {
             SiteSelectedInfo none;
             none.view_mode = VM_LIST;
-            none.parent = pane->data()->m_current_path;
+            none.parent = pane->data()->m_current_path.toIdPath();
             emit pane->connecter()->sigSelectionChanged(none);
             return true;
         }
@@ -95,9 +95,9 @@ protected:
         QTreeWidgetItem* item = nullptr;
         WaitUntil([&] {
             for (const QString& step : steps)
-                if (QTreeWidgetItem* folder = pane->tree()->findItemByPath(step, false))
+                if (QTreeWidgetItem* folder = pane->tree()->findItemByPath(SiteFolder::fromIdPath(step), false))
                     folder->setExpanded(true);
-            item = pane->tree()->findItemByPath(id_path, false);
+            item = pane->tree()->findItemByPath(SiteFolder::fromIdPath(id_path), false);
             return item != nullptr;
         }, 10000);
         return item;

@@ -101,7 +101,7 @@ private slots:
         QFETCH(QString, sizeText);
         QFETCH(int, tipLines);
         TestPane pane(0);
-        pane.data.m_current_path = QStringLiteral("0:/tmp");
+        pane.data.m_current_path = folderAt(QStringLiteral("0:/tmp"));
         SiteTableWidget table(&pane.hub, &pane.data);
         table.resize(600, 200);
         table.show();
@@ -143,7 +143,7 @@ private slots:
     void rowPoolAndSelection()
     {
         TestPane pane(0);
-        pane.data.m_current_path = QStringLiteral("0:/tmp");
+        pane.data.m_current_path = folderAt(QStringLiteral("0:/tmp"));
         SiteTableWidget table(&pane.hub, &pane.data);
         table.show();
         draw(pane, table, numbered(5));
@@ -186,7 +186,7 @@ private slots:
     void cellsOnlyInSight()
     {
         TestPane pane(0);
-        pane.data.m_current_path = QStringLiteral("0:/big");
+        pane.data.m_current_path = folderAt(QStringLiteral("0:/big"));
         SiteTableWidget table(&pane.hub, &pane.data);
         table.resize(700, 300);
         table.show();
@@ -233,7 +233,7 @@ private slots:
     void slices()
     {
         TestPane pane(0);
-        pane.data.m_current_path = QStringLiteral("0:/tmp");
+        pane.data.m_current_path = folderAt(QStringLiteral("0:/tmp"));
         SiteTableWidget table(&pane.hub, &pane.data);
         table.show();
         siteviews::setSliceClock(&steppedClock);
@@ -264,7 +264,7 @@ private slots:
     void headerClicks()
     {
         TestPane pane(0);
-        pane.data.m_current_path = QStringLiteral("0:/tmp");
+        pane.data.m_current_path = folderAt(QStringLiteral("0:/tmp"));
         SiteTableWidget table(&pane.hub, &pane.data);
         table.resize(700, 300);
         table.show();
@@ -306,7 +306,7 @@ private slots:
     void doubleClickReportsRecord()
     {
         TestPane pane(0);
-        pane.data.m_current_path = QStringLiteral("0:/tmp");
+        pane.data.m_current_path = folderAt(QStringLiteral("0:/tmp"));
         SiteTableWidget table(&pane.hub, &pane.data);
         table.show();
         draw(pane, table, {fileEntry(QStringLiteral("docs"), 0, true)});
@@ -321,7 +321,7 @@ private slots:
     void eventMarks()
     {
         TestPane pane(0);
-        pane.data.m_current_path = QStringLiteral("0:/tmp");
+        pane.data.m_current_path = folderAt(QStringLiteral("0:/tmp"));
         SiteTableWidget table(&pane.hub, &pane.data);
         table.show();
         draw(pane, table, {fileEntry("a", 1), fileEntry("b", 1), fileEntry("c", 1), fileEntry("b", 2)});
@@ -345,11 +345,11 @@ private slots:
         QCOMPARE(table.recordOfRow(3).getEventId(), remove);
         QCOMPARE(table.recordOfRow(2).getEventId(), 0u);
         // Rename of a name two rows share: only the first changes.
-        emit pane.hub.sigUpdateItem(QStringLiteral("0:/tmp"), QStringLiteral("b"), QStringLiteral("B"));
+        emit pane.hub.sigUpdateItem(folderAt(QStringLiteral("0:/tmp")), QStringLiteral("b"), QStringLiteral("B"));
         QCOMPARE(table.recordOfRow(1).getName(), QStringLiteral("B"));
         QCOMPARE(table.nameCell(1)->getInfo().name, QStringLiteral("B"));
         QCOMPARE(table.recordOfRow(3).getName(), QStringLiteral("b"));
-        emit pane.hub.sigUpdateItem(QStringLiteral("0:/other"), QStringLiteral("c"), QStringLiteral("C"));
+        emit pane.hub.sigUpdateItem(folderAt(QStringLiteral("0:/other")), QStringLiteral("c"), QStringLiteral("C"));
         QCOMPARE(table.recordOfRow(2).getName(), QStringLiteral("c"));
         // Adjacent marked rows all go, and their records with them.
         emit pane.hub.sigRemoveItemWithEventId(remove);
@@ -368,7 +368,7 @@ private slots:
     void cutMarks()
     {
         TestPane pane(0);
-        pane.data.m_current_path = QStringLiteral("0:/cut");
+        pane.data.m_current_path = folderAt(QStringLiteral("0:/cut"));
         SiteTableWidget table(&pane.hub, &pane.data);
         table.show();
         draw(pane, table, numbered(3));
@@ -396,7 +396,7 @@ private slots:
     void selectionAndCutFollowTheirNames()
     {
         TestPane pane(0);
-        pane.data.m_current_path = QStringLiteral("0:/keep");
+        pane.data.m_current_path = folderAt(QStringLiteral("0:/keep"));
         SiteTableWidget table(&pane.hub, &pane.data);
         table.resize(700, 300);
         table.show();
@@ -432,7 +432,7 @@ private slots:
 
         // "c" becomes "z" and sorts last: every row below it shows another name.
         selectRows(table, {1, 2, 4});
-        emit pane.hub.sigUpdateItem(QStringLiteral("0:/keep"), QStringLiteral("c"), QStringLiteral("z"));
+        emit pane.hub.sigUpdateItem(folderAt(QStringLiteral("0:/keep")), QStringLiteral("c"), QStringLiteral("z"));
         draw(pane, table, filesNamed({"a", "b", "d", "e", "z"}));
         QCOMPARE(selectedNames(), (QStringList{"b", "e", "z"}));
         QCOMPARE(reported(), (QStringList{"b", "e", "z"}));
@@ -440,7 +440,7 @@ private slots:
         draw(pane, table, filesNamed({"a", "e", "z"}));
         QCOMPARE(selectedNames(), (QStringList{"e", "z"}));
         // Another folder starts with nothing selected, even where names repeat.
-        pane.data.m_current_path = QStringLiteral("0:/other");
+        pane.data.m_current_path = folderAt(QStringLiteral("0:/other"));
         draw(pane, table, filesNamed({"e", "z"}));
         QVERIFY(selectedNames().isEmpty());
         UserActionCache::getInstance()->keepCopyInfo(false);

@@ -6,11 +6,24 @@
 #include <QModelIndex>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "global-connecter.h"
 #include "site-connecter.h"
 #include "site-data.h"
 #include "user-action-cache.h"
+
+// The folder an id path names; the tests write folders the way the user reads them.
+inline SiteFolder folderAt(const QString& id_path)
+{
+    return SiteFolder::fromIdPath(id_path);
+}
+
+// The id path of a folder a signal carried (a spy's argument).
+inline QString idPathOf(const QVariant& argument)
+{
+    return argument.value<SiteFolder>().toIdPath();
+}
 
 class TestPane : public QObject {
     Q_OBJECT
@@ -22,12 +35,12 @@ public:
         qRegisterMetaType<SiteSelectedInfo>("SiteSelectedInfo");
         data.m_peer_id = peer;
         data.m_site_name = site_name;
-        connect(&hub, &SiteConnecter::sigCurrentPathChanged, this, [this](QString path) {
-            if (path == data.m_current_path)
+        connect(&hub, &SiteConnecter::sigCurrentPathChanged, this, [this](SiteFolder folder) {
+            if (folder == data.m_current_path)
                 return;
-            data.m_current_path = path;
+            data.m_current_path = folder;
             data.m_filter.resetFilter();
-            emit hub.sigUpdateCurrentPath(path);
+            emit hub.sigUpdateCurrentPath(folder);
         });
         connect(&hub, &SiteConnecter::sigSortChosen, this, [this](int column, bool ascending) {
             data.m_filter.sort_column = column;
@@ -35,7 +48,7 @@ public:
             ++sorts_chosen;
         });
         connect(&hub, &SiteConnecter::sigPageRowsChosen, this,
-                [this](QString path, SiteFileList rows) { data.m_filtered_files[path] = rows; });
+                [this](SiteFolder folder, SiteFileList rows) { data.m_filtered_files[folder] = rows; });
         connect(&hub, &SiteConnecter::sigSelectionChanged, this, [this](SiteSelectedInfo info) {
             UserActionCache::getInstance()->updateSelectedInfo(data.m_peer_id, info);
             last_selection = info;
@@ -45,16 +58,22 @@ public:
     // A folder renamed or moved: the cache follows, then the views hear of it.
     void renameFolder(const QString& old_path, const QString& new_name, const QString& new_path)
     {
-        data.moveCachedFolder(old_path, new_path);
-        emit hub.sigUpdateSubTreePaths(old_path, new_name, new_path);
+        const SiteFolder from = folderAt(old_path), to = folderAt(new_path);
+        data.moveCachedFolder(from, to);
+        emit hub.sigUpdateSubTreePaths(from, new_name, to);
     }
 
-    // A listing arrives for path: cached, then announced.
+    // A listing arrives for the folder of an id path: cached, then announced.
     void deliver(const QString& path, const SiteFileList& list)
     {
-        data.m_file_cache[path] = list;
-        emit hub.sigQueryPathDone(path);
+        const SiteFolder folder = folderAt(path);
+        data.m_file_cache[folder] = list;
+        emit hub.sigQueryPathDone(folder);
     }
+    // The pane shows the folder of an id path, as if it had opened it.
+    void showFolder(const QString& path) { data.m_current_path = folderAt(path); }
+    // The page drawn for the folder shown.
+    SiteFileList& page() { return data.m_filtered_files[data.m_current_path]; }
 
     SiteConnecter hub;
     SiteData data;

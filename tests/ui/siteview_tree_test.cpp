@@ -37,7 +37,7 @@ class SiteViewTreeTest : public QObject {
         }
         QString text(const QString& path)
         {
-            QTreeWidgetItem* item = tree.findItemByPath(path, false);
+            QTreeWidgetItem* item = tree.findItemByPath(folderAt(path), false);
             return item ? item->text(0) : QStringLiteral("<none>");
         }
         TestPane pane;
@@ -60,7 +60,7 @@ private slots:
         QCOMPARE(server.tree.topLevelItemCount(), 2);
         QCOMPARE(server.tree.topLevelItem(0)->text(0), QStringLiteral("Share site"));
         QCOMPARE(server.tree.topLevelItem(1)->text(0), QStringLiteral("My Computer"));
-        QCOMPARE(server.tree.recordOf(server.tree.topLevelItem(0)).getPath(), QStringLiteral("17:"));
+        QCOMPARE(server.tree.recordOf(server.tree.topLevelItem(0)).getPath().toIdPath(), QStringLiteral("17:"));
         server.pane.data.m_site_name = QStringLiteral("Renamed");
         emit server.pane.hub.sigChangeSiteName();
         QCOMPARE(server.tree.topLevelItem(0)->text(0), QStringLiteral("Renamed"));
@@ -78,15 +78,15 @@ private slots:
         f.pane.deliver(QStringLiteral("0:"), top);
         QCOMPARE(f.text(QStringLiteral("0:/")), QStringLiteral("/"));
         QCOMPARE(f.text(QStringLiteral("0:/home/alice")), QStringLiteral("/home/alice"));
-        QCOMPARE(f.tree.recordOf(f.tree.findItemByPath(QStringLiteral("0:/home/alice"), false)).getPath(),
+        QCOMPARE(f.tree.recordOf(f.tree.findItemByPath(folderAt(QStringLiteral("0:/home/alice")), false)).getPath().toIdPath(),
                  QStringLiteral("0:/home/alice"));
         SiteFileList home = folders({QStringLiteral("docs"), QStringLiteral("Photos"), QStringLiteral("photos"),
                                      QStringLiteral("a\\b")});
         home << fileEntry(QStringLiteral("notes.txt"), 4);
         f.pane.deliver(QStringLiteral("0:/home/alice"), home);
-        QTreeWidgetItem* alice = f.tree.findItemByPath(QStringLiteral("0:/home/alice"), false);
+        QTreeWidgetItem* alice = f.tree.findItemByPath(folderAt(QStringLiteral("0:/home/alice")), false);
         QCOMPARE(alice->childCount(), 4);
-        QCOMPARE(f.tree.recordOf(f.tree.findItemByPath(QStringLiteral("0:/home/alice/docs"), false)).getPath(),
+        QCOMPARE(f.tree.recordOf(f.tree.findItemByPath(folderAt(QStringLiteral("0:/home/alice/docs")), false)).getPath().toIdPath(),
                  QStringLiteral("0:/home/alice/docs"));
         // "\" is an ordinary character of the computer's names.
         QCOMPARE(f.text(QStringLiteral("0:/home/alice/a\\b")), QStringLiteral("a\\b"));
@@ -119,8 +119,8 @@ private slots:
         f.pane.deliver(QStringLiteral("0:"), folders({QStringLiteral("/"), QStringLiteral("/home/alice")}));
         QTreeWidgetItem* computer = f.tree.topLevelItem(1);
         computer->setExpanded(true);
-        QTreeWidgetItem* root = f.tree.findItemByPath(QStringLiteral("0:/"), false);
-        QTreeWidgetItem* home = f.tree.findItemByPath(QStringLiteral("0:/home/alice"), false);
+        QTreeWidgetItem* root = f.tree.findItemByPath(folderAt(QStringLiteral("0:/")), false);
+        QTreeWidgetItem* home = f.tree.findItemByPath(folderAt(QStringLiteral("0:/home/alice")), false);
         QVERIFY(root && home);
         // The branch area left of an item: one colour when it holds no arrow.
         auto arrowShown = [&f](QTreeWidgetItem* item) {
@@ -180,9 +180,9 @@ private slots:
         QSignalSpy queries(&f.pane.hub, &SiteConnecter::sigQueryPath);
         QSignalSpy paths(&f.pane.hub, &SiteConnecter::sigUpdateCurrentPath);
         // Clicking a folder makes it current and records the selection.
-        QTreeWidgetItem* docs = f.tree.findItemByPath(QStringLiteral("17:photo/docs"), false);
+        QTreeWidgetItem* docs = f.tree.findItemByPath(folderAt(QStringLiteral("17:photo/docs")), false);
         f.tree.setCurrentItem(docs);
-        QCOMPARE(f.pane.data.m_current_path, QStringLiteral("17:photo/docs"));
+        QCOMPARE(f.pane.data.m_current_path.toIdPath(), QStringLiteral("17:photo/docs"));
         QCOMPARE(paths.count(), 1);
         QCOMPARE(f.pane.last_selection.view_mode, VM_TREE);
         QCOMPARE(f.pane.last_selection.parent, QStringLiteral("17:photo"));
@@ -190,19 +190,19 @@ private slots:
         // The pane's answer expanded it without asking for a listing.
         QCOMPARE(queries.count(), 0);
         // An update for a path not loaded changes nothing.
-        emit f.pane.hub.sigUpdateCurrentPath(QStringLiteral("17:photo/docs/deep"));
+        emit f.pane.hub.sigUpdateCurrentPath(folderAt(QStringLiteral("17:photo/docs/deep")));
         QCOMPARE(f.tree.currentItem(), docs);
         // The current folder vanishes: its parent becomes current and is announced.
         f.pane.deliver(QStringLiteral("17:photo"), folders({QStringLiteral("misc")}));
         QCOMPARE(f.tree.currentItem()->text(0), QStringLiteral("photo"));
-        QCOMPARE(f.pane.data.m_current_path, QStringLiteral("17:photo"));
+        QCOMPARE(f.pane.data.m_current_path.toIdPath(), QStringLiteral("17:photo"));
         // Each expansion of a collapsed item asks for a listing.
-        QTreeWidgetItem* misc = f.tree.findItemByPath(QStringLiteral("17:photo/misc"), false);
+        QTreeWidgetItem* misc = f.tree.findItemByPath(folderAt(QStringLiteral("17:photo/misc")), false);
         misc->setExpanded(true);
         misc->setExpanded(false);
         misc->setExpanded(true);
         QCOMPARE(queries.count(), 2);
-        QCOMPARE(queries.at(0).at(0).toString(), QStringLiteral("17:photo/misc"));
+        QCOMPARE(idPathOf(queries.at(0).at(0)), QStringLiteral("17:photo/misc"));
         // A vanished current top-level item leaves no current item.
         f.tree.setCurrentItem(f.tree.topLevelItem(0));
         f.pane.deliver(QString(), {rootEntry(QStringLiteral("0"))});
@@ -216,21 +216,21 @@ private slots:
         f.pane.deliver(QStringLiteral("17:"), folders({QStringLiteral("photo"), QStringLiteral("other")}));
         f.pane.deliver(QStringLiteral("17:photo"), folders({QStringLiteral("docs")}));
         f.pane.deliver(QStringLiteral("17:photo/docs"), folders({QStringLiteral("x")}));
-        f.pane.data.m_file_cache[QStringLiteral("17:photo/docs/x")] = folders({QStringLiteral("y")});
+        f.pane.data.m_file_cache[folderAt(QStringLiteral("17:photo/docs/x"))] = folders({QStringLiteral("y")});
         f.pane.renameFolder(QStringLiteral("17:photo/docs"), QStringLiteral("papers"), QStringLiteral("17:photo/papers"));
-        QTreeWidgetItem* papers = f.tree.findItemByPath(QStringLiteral("17:photo/papers"), false);
+        QTreeWidgetItem* papers = f.tree.findItemByPath(folderAt(QStringLiteral("17:photo/papers")), false);
         QVERIFY(papers);
         QCOMPARE(papers->text(0), QStringLiteral("papers"));
-        QCOMPARE(f.tree.recordOf(papers).getPath(), QStringLiteral("17:photo/papers"));
-        QCOMPARE(f.tree.recordOf(papers->child(0)).getPath(), QStringLiteral("17:photo/papers/x"));
-        QVERIFY(!f.pane.data.m_file_cache.contains(QStringLiteral("17:photo/docs")));
-        QCOMPARE(f.pane.data.m_file_cache.value(QStringLiteral("17:photo/papers/x")).size(), 1);
+        QCOMPARE(f.tree.recordOf(papers).getPath().toIdPath(), QStringLiteral("17:photo/papers"));
+        QCOMPARE(f.tree.recordOf(papers->child(0)).getPath().toIdPath(), QStringLiteral("17:photo/papers/x"));
+        QVERIFY(!f.pane.data.m_file_cache.contains(folderAt(QStringLiteral("17:photo/docs"))));
+        QCOMPARE(f.pane.data.m_file_cache.value(folderAt(QStringLiteral("17:photo/papers/x"))).size(), 1);
         // A move to another folder: paths rewritten, the item moved first.
         f.pane.renameFolder(QStringLiteral("17:photo/papers"), QStringLiteral("papers"), QStringLiteral("17:other/papers"));
-        QTreeWidgetItem* other = f.tree.findItemByPath(QStringLiteral("17:other"), false);
+        QTreeWidgetItem* other = f.tree.findItemByPath(folderAt(QStringLiteral("17:other")), false);
         QCOMPARE(other->child(0), papers);
-        QCOMPARE(f.tree.recordOf(papers->child(0)).getPath(), QStringLiteral("17:other/papers/x"));
-        QVERIFY(f.pane.data.m_file_cache.contains(QStringLiteral("17:other/papers/x")));
+        QCOMPARE(f.tree.recordOf(papers->child(0)).getPath().toIdPath(), QStringLiteral("17:other/papers/x"));
+        QVERIFY(f.pane.data.m_file_cache.contains(folderAt(QStringLiteral("17:other/papers/x"))));
         // An unknown folder: nothing happens.
         f.pane.renameFolder(QStringLiteral("17:nope"), QStringLiteral("a"), QStringLiteral("17:a"));
     }
@@ -243,9 +243,9 @@ private slots:
                        folders({QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"),
                                 QStringLiteral("/abs"), QStringLiteral("n") + QChar(0) + QStringLiteral("x"),
                                 QStringLiteral("good")}));
-        QTreeWidgetItem* photo = f.tree.findItemByPath(QStringLiteral("17:photo"), false);
+        QTreeWidgetItem* photo = f.tree.findItemByPath(folderAt(QStringLiteral("17:photo")), false);
         QCOMPARE(photo->childCount(), 1);
-        QCOMPARE(f.tree.recordOf(photo->child(0)).getPath(), QStringLiteral("17:photo/good"));
+        QCOMPARE(f.tree.recordOf(photo->child(0)).getPath().toIdPath(), QStringLiteral("17:photo/good"));
     }
 
     void marksAndRemoval()
@@ -261,10 +261,10 @@ private slots:
         e.paths = {"/tmp/d", "/tmp/d/sub"};
         const uint32_t id = EventManager::getInstance()->pushEvent(e);
         emit f.pane.hub.sigAssignEventId(id);
-        QCOMPARE(f.tree.recordOf(f.tree.findItemByPath(QStringLiteral("0:/tmp/d/sub"), false)).getEventId(), id);
+        QCOMPARE(f.tree.recordOf(f.tree.findItemByPath(folderAt(QStringLiteral("0:/tmp/d/sub")), false)).getEventId(), id);
         // A folder and its marked subfolder go once (the second is gone with the first).
         emit f.pane.hub.sigRemoveItemWithEventId(id);
-        QVERIFY(!f.tree.findItemByPath(QStringLiteral("0:/tmp/d"), false));
+        QVERIFY(!f.tree.findItemByPath(folderAt(QStringLiteral("0:/tmp/d")), false));
         QCOMPARE(f.tree.recordCount(), records - 2);
         emit f.pane.hub.sigClearItemEventId(id);
     }
@@ -292,7 +292,7 @@ private slots:
         Fixture f(17);
         f.pane.deliver(QStringLiteral("17:"), folders({QStringLiteral("photo")}));
         f.pane.deliver(QStringLiteral("17:photo"), folders({QStringLiteral("docs")}));
-        QTreeWidgetItem* docs = f.tree.findItemByPath(QStringLiteral("17:photo/docs"), false);
+        QTreeWidgetItem* docs = f.tree.findItemByPath(folderAt(QStringLiteral("17:photo/docs")), false);
         f.tree.setCurrentItem(docs);
         SiteSelectedInfo tree_selection;
         tree_selection.view_mode = VM_TREE;
@@ -322,13 +322,14 @@ private slots:
             QCOMPARE(renames.at(0).at(0).toString(), sent);
         // The item keeps its name and path until the pane reports the result.
         QCOMPARE(docs->text(0), QStringLiteral("docs"));
-        QCOMPARE(f.tree.recordOf(docs).getPath(), QStringLiteral("17:photo/docs"));
+        QCOMPARE(f.tree.recordOf(docs).getPath().toIdPath(), QStringLiteral("17:photo/docs"));
         QVERIFY(!(docs->flags() & Qt::ItemIsEditable));
         QCOMPARE(queries.count(), 0);
         if (!sent.isEmpty()) {
-            emit f.pane.hub.sigUpdateSubTreePaths(QStringLiteral("17:photo/docs"), sent, QStringLiteral("17:photo/") + sent);
+            emit f.pane.hub.sigUpdateSubTreePaths(folderAt(QStringLiteral("17:photo/docs")), sent,
+                                                  folderAt(QStringLiteral("17:photo/") + sent));
             QCOMPARE(docs->text(0), sent);
-            QCOMPARE(f.tree.findItemByPath(QStringLiteral("17:photo/") + sent, false), docs);
+            QCOMPARE(f.tree.findItemByPath(folderAt(QStringLiteral("17:photo/") + sent), false), docs);
         }
         // Without a current item a rename starts nothing.
         f.tree.setCurrentItem(nullptr);
@@ -352,7 +353,7 @@ private slots:
         emit f.pane.hub.sigStartMkdir();
         QCOMPARE(f.tree.recordCount(), records);
         // Under /tmp: a pending "New Folder" beside the listed one.
-        QTreeWidgetItem* tmp = f.tree.findItemByPath(QStringLiteral("0:/tmp"), false);
+        QTreeWidgetItem* tmp = f.tree.findItemByPath(folderAt(QStringLiteral("0:/tmp")), false);
         f.tree.setCurrentItem(tmp);
         UserActionCache::getInstance()->updateSelectedInfo(0, tree_selection);
         QSignalSpy mkdirs(&f.pane.hub, &SiteConnecter::sigMkdirDone);

@@ -189,6 +189,10 @@ private:
     void CloseReceivedFile();
     FileMappingBuffer* MakeWindow(const path_type& path, uint64_t file_size, int mapping_type);
     bool IsSendComplete();
+    // The steps of Send after encoding: the pieces sent, then the result.
+    int SendPieces(size_t max_send, size_t* sent, int* step_result);
+    ErrorCode SendResult(int s);
+    ErrorCode SendFailure(int s);
     // Whether the bytes held for the socket may be followed at once, in the
     // same step and within budget, by the next piece of the object.
     bool CanGatherNext(size_t budget) const;
@@ -214,6 +218,13 @@ private:
     int EncodedToBuffer();
     int EncodedAfterToBuffer();
     int BinaryLengthToBuffer();
+    // The steps of BinaryLengthToBuffer.
+    int CheckFileToSend(const PObject::binary_type& binary, struct stat& st, cross::file_type& offered,
+                         uint64_t& size);
+    int OpenFileToSend(FileMappingBuffer* window, const PObject::binary_type& binary, const struct stat& st,
+                        cross::file_type offered, uint64_t size);
+    int StartSendingPayload(FileMappingBuffer* window, uint64_t offset, uint64_t size);
+    int StartSendingEmptyPayload(FileMappingBuffer* window, uint64_t offset, cross::file_type offered);
     int BinaryToBuffer();
 
     // Decoding steps.
@@ -238,6 +249,13 @@ private:
     // refuse) as always.
     bool BufferToMembersInPlace(PObject& object);
     int BufferToBinaryLength();
+    // The steps of BufferToBinaryLength: the length checked, then where the
+    // payload goes.
+    bool PayloadLengthAsAnnounced(uint64_t length);
+    int DropPayload(uint64_t length);
+    int ReceivePayloadInMemory(PObject::binary_type& binary, uint64_t length);
+    int ReceivePayloadIntoNewFile(PObject::binary_type& binary, uint64_t length);
+    int ReceivePayloadIntoFile(const path_type& path, uint64_t offset, uint64_t final_size, cross::file_type new_file);
     int BufferToBinary();
     // A payload kept in memory, taken as it arrives.
     int BufferToMemory();

@@ -152,6 +152,14 @@ protected:
 
 private:
     int sendBytes(const char* bytes, size_t len, bool more);
+    // The steps of ringSend, in their order.
+    bool sendHeldOutputFirst(int* result);
+    void takeStoredBlocks(size_t len);
+    int stageCompressedOutput(size_t len, const char** out, size_t* out_len);
+    size_t plainRunToSend(size_t len) const;
+    int sendOutput(const char* out, size_t out_len);
+    int gatherPiece(const char* out, size_t out_len);
+    int sendBehindGathered(const char* out, size_t out_len, bool more);
     int recvBytes(char* bytes, size_t len);
     int recvTls(char* bytes, size_t len);
     int compressNext(size_t len);

@@ -1,18 +1,19 @@
 #include "site-data.h"
 
-#include "site-path.h"
-
-void SiteData::moveCachedFolder(const QString& old_path, const QString& new_path)
+void SiteData::moveCachedFolder(const SiteFolder& old_folder, const SiteFolder& new_folder)
 {
-    if (old_path == new_path)
+    if (old_folder == new_folder || old_folder.isTop())
         return;
+    const QString& old_path = old_folder.path();
     const QString below = old_path.endsWith(QLatin1Char('/')) ? old_path : old_path + QLatin1Char('/');
-    QMap<QString, SiteFileList> moved;
+    QMap<SiteFolder, SiteFileList> moved;
     for (auto it = m_file_cache.begin(); it != m_file_cache.end();) {
-        if (it.key() == old_path) {
-            moved.insert(new_path, it.value());
-        } else if (it.key().startsWith(below)) {
-            moved.insert(combinePath(new_path, it.key().mid(below.size())), it.value());
+        const SiteFolder& key = it.key();
+        if (key == old_folder) {
+            moved.insert(new_folder, it.value());
+        } else if (!old_folder.isSiteTop() && old_folder.contains(key)) {
+            moved.insert(SiteFolder(new_folder.peerId(), combinePath(new_folder.path(), key.path().mid(below.size()))),
+                         it.value());
         } else {
             ++it;
             continue;

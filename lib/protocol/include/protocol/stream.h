@@ -181,6 +181,19 @@ private:
     int Recv(Channel& channel, array_type& value);
     int Recv(Channel& channel, buffer_type& value);
     int Recv(Channel& channel, binary_type& value);
+    // A binary payload being received: where it goes and how far it got.
+    struct BinaryReceipt {
+        uint64_t start = 0;     // file offset of its first byte
+        uint64_t received = 0;  // bytes of it stored
+        int fd = -1;
+        bool hashing = false;   // the channel's digest is to be ended
+    };
+    // The steps of receiving a binary value.
+    int RecvBinaryInto(Channel& channel, binary_type& value, const string_type& algorithm, BinaryReceipt& receipt);
+    bool ChooseBinaryTarget(binary_type& value);
+    int RecvBinaryPayload(Channel& channel, uint64_t length, const string_type& algorithm,
+                          FileTransferProgressReporter& reporter, BinaryReceipt& receipt);
+    void EndBinary(Channel& channel, binary_type& value, const string_type& algorithm, const BinaryReceipt& receipt);
     int Recv(Channel& channel, binary_ex_type& value);
     int RecvMessage(Channel& channel, PObject& object);
     // A top-level member under the sink's key: its elements to the sink when

@@ -3,6 +3,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include "site-path.h"
+
 // The record behind one item of a list, table or tree view.
 class SiteItemInfo {
 public:
@@ -10,8 +12,10 @@ public:
     // The text is the item's name, not its path.
     explicit SiteItemInfo(const QString& name) : m_name(name) {}
 
-    const QString& getPath() const { return m_path; }
-    void setPath(const QString& path) { m_path = path; }
+    // The folder a tree item stands for; the top level for a row of the
+    // details and icon views, whose folder is the pane's.
+    const SiteFolder& getPath() const { return m_path; }
+    void setPath(const SiteFolder& path) { m_path = path; }
     const QString& getName() const { return m_name; }
     void setName(const QString& name) { m_name = name; }
     unsigned int getEventId() const { return m_event_id; }
@@ -24,7 +28,7 @@ public:
     void setIsSharedFolder(bool value) { m_is_shared_folder = value; }
 
 private:
-    QString m_path;
+    SiteFolder m_path;
     QString m_name;
     unsigned int m_event_id = 0;  // the operation pending on the item; 0 none
     bool m_is_dir = false;

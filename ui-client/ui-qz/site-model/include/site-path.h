@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QUrl>
 
@@ -27,6 +28,54 @@ struct SiteLocation {
     // The entry `name` of this folder (combinePath).
     SiteLocation child(const QString& name) const;
 };
+
+// A folder a pane can show: its top level (the root entries of its site and
+// of the computer) or a folder of one site. The pane, its views, its history
+// and its listing cache hold folders in this form; the id path text is made
+// only for the user, the log and the core's text interfaces (toIdPath) and
+// read back from them in one place (fromIdPath).
+class SiteFolder {
+public:
+    SiteFolder() = default;  // the pane's top level
+    SiteFolder(uint64_t peer_id, const QString& path) : m_in_site(true), m_location{peer_id, path} {}
+    explicit SiteFolder(const SiteLocation& location) : m_in_site(true), m_location(location) {}
+
+    bool isTop() const { return !m_in_site; }
+    // The top folder of a site ("<peer>:"): a server's shares, the computer's disks.
+    bool isSiteTop() const { return m_in_site && m_location.path.isEmpty(); }
+    uint64_t peerId() const { return m_location.peer_id; }      // 0 at the top level
+    const QString& path() const { return m_location.path; }     // empty at the top level
+    const SiteLocation& location() const { return m_location; }
+
+    // The folder of the entry `name` listed here. A root entry at the top
+    // level names its site by peer id; at a site's top an entry's name is its
+    // whole path (a share, or a disk of the computer by absolute path).
+    SiteFolder child(const QString& name) const;
+    // True when `other` is this folder or lies below it.
+    bool contains(const SiteFolder& other) const;
+
+    // "<peer>:<path>", or "" for the top level.
+    QString toIdPath() const;
+    // The folder an id path names; "" is the top level, and text without ":"
+    // a site's top. Sets *ok false (and gives the top level) when the peer
+    // text is no number.
+    static SiteFolder fromIdPath(const QString& id_path, bool* ok = nullptr);
+
+    friend bool operator==(const SiteFolder& a, const SiteFolder& b)
+    {
+        return a.m_in_site == b.m_in_site && a.m_location.peer_id == b.m_location.peer_id &&
+               a.m_location.path == b.m_location.path;
+    }
+    friend bool operator!=(const SiteFolder& a, const SiteFolder& b) { return !(a == b); }
+    // Any strict order, for map keys: the top level first, then by peer and path.
+    friend bool operator<(const SiteFolder& a, const SiteFolder& b);
+
+private:
+    bool m_in_site = false;
+    SiteLocation m_location;
+};
+
+Q_DECLARE_METATYPE(SiteFolder)
 
 // Reads a decimal peer id; false when the text is not one.
 bool parsePeerId(const QString& text, uint64_t& peer_id);

@@ -4,7 +4,6 @@
 
 #include "site-connecter.h"
 #include "site-display.h"
-#include "site-path.h"
 #include "str_table.h"
 
 SiteButtonPathWidget::SiteButtonPathWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent)
@@ -17,28 +16,26 @@ SiteButtonPathWidget::SiteButtonPathWidget(SiteConnecter* connecter, const SiteD
     connect(m_connecter, &SiteConnecter::sigChangeSiteName, this, &SiteButtonPathWidget::slotChangeSiteName);
 }
 
-QString SiteButtonPathWidget::textForPath(const QString& id_path)
+QString SiteButtonPathWidget::textForPath(const SiteFolder& folder) const
 {
-    QString peer, path;
-    splitIdPath(id_path, peer, path);
-    const QString name = peer == QLatin1String("0") ? StrTable::LoadStr(StrTable::my_computer) : m_data->m_site_name;
-    return name + QLatin1Char('/') + path;
+    const bool computer = !folder.isTop() && folder.peerId() == 0;
+    const QString name = computer ? StrTable::LoadStr(StrTable::my_computer) : m_data->m_site_name;
+    return name + QLatin1Char('/') + folder.path();
 }
 
-void SiteButtonPathWidget::show(const QString& id_path)
+void SiteButtonPathWidget::show(const SiteFolder& folder)
 {
-    QString path;
-    splitIdPath(id_path, m_shown_peer, path);
-    m_shown_name = m_shown_peer == QLatin1String("0") ? StrTable::LoadStr(StrTable::my_computer) : m_data->m_site_name;
+    m_shown_computer = !folder.isTop() && folder.peerId() == 0;
+    m_shown_name = m_shown_computer ? StrTable::LoadStr(StrTable::my_computer) : m_data->m_site_name;
     // A server's names may hold direction controls or line breaks: the
     // buttons show them as marks, while a click still yields the real path.
-    QList<Component> components = split(textForPath(id_path));
+    QList<Component> components = split(textForPath(folder));
     for (Component& component : components)
         component.label = displayName(component.label);
     refresh(components);
 }
 
-void SiteButtonPathWidget::slotUpdateCurrentPath(QString path) { show(path); }
+void SiteButtonPathWidget::slotUpdateCurrentPath(SiteFolder folder) { show(folder); }
 
 void SiteButtonPathWidget::slotPathButtonClicked(QString text)
 {
@@ -52,22 +49,20 @@ void SiteButtonPathWidget::slotPathButtonClicked(QString text)
         const int cut = text.indexOf(QRegularExpression(QStringLiteral("[/\\\\]")));
         path = cut < 0 ? QString() : text.mid(cut + 1);
     }
-    const uint64_t peer = m_shown_peer == QLatin1String("0") ? 0 : m_data->m_peer_id;
-    emit sigCurrentPathChanged(combineIdPath(peer, path));
+    emit sigCurrentPathChanged(SiteFolder(m_shown_computer ? 0 : m_data->m_peer_id, path));
 }
 
-void SiteButtonPathWidget::slotUpdateItem(QString parent, QString old_name, QString new_name)
+void SiteButtonPathWidget::slotUpdateItem(SiteFolder parent, QString old_name, QString new_name)
 {
-    if (combinePath(parent, old_name) != m_data->m_current_path)
+    if (parent.child(old_name) != m_data->m_current_path)
         return;
-    show(combinePath(parent, new_name));
+    show(parent.child(new_name));
 }
 
 void SiteButtonPathWidget::slotChangeSiteName()
 {
-    QString peer, path;
-    splitIdPath(m_data->m_current_path, peer, path);
-    if (peer.isEmpty() || peer == QLatin1String("0"))
+    const SiteFolder& current = m_data->m_current_path;
+    if (current.isTop() || current.peerId() == 0)
         return;
-    show(m_data->m_current_path);
+    show(current);
 }

@@ -1,7 +1,6 @@
 #include "site-stack-path-widget.h"
 
 #include <QHBoxLayout>
-#include <QRegularExpression>
 
 #include "dpi_info.h"
 #include "image_manager.h"
@@ -14,14 +13,6 @@
 namespace {
 
 int scaled(int pixels) { return static_cast<int>(pixels * DPIinfo::getInstance()->getDPI()); }
-
-// "<peer>:", a site's top folder: the root list (the sites and the computer)
-// lies above it even when the pane's history begins there.
-bool isSiteTop(const QString& id_path)
-{
-    static const QRegularExpression top(QStringLiteral("^[0-9]+:$"));
-    return top.match(id_path).hasMatch();
-}
 
 // The tip names the button's key in the language in use.
 VexoIconButton* makeButton(const char* image, int tooltip, const QKeySequence& key)
@@ -65,29 +56,31 @@ QKeySequence SiteStackPathWidget::forwardKey()
     return QKeySequence(Qt::ALT | Qt::Key_Right);
 }
 
-void SiteStackPathWidget::pushPath(const QString& path)
+void SiteStackPathWidget::pushPath(const SiteFolder& folder)
 {
-    m_stack.push_back(path);
+    m_stack.push_back(folder);
     m_idx = static_cast<int>(m_stack.size()) - 1;
     updateButtonStatus();
 }
 
-void SiteStackPathWidget::slotUpdateCurrentPath(QString path)
+void SiteStackPathWidget::slotUpdateCurrentPath(SiteFolder folder)
 {
     if (m_idx < 0) {
-        pushPath(path);
+        pushPath(folder);
         return;
     }
     // The answer to our own back or forward request, or the same folder again.
-    if (m_stack[m_idx] == path)
+    if (m_stack[m_idx] == folder)
         return;
     m_stack.erase(m_stack.begin() + m_idx + 1, m_stack.end());
-    pushPath(path);
+    pushPath(folder);
 }
 
 bool SiteStackPathWidget::canGoBack() const
 {
-    return m_idx > 0 || (m_idx == 0 && isSiteTop(m_stack[0]));
+    // The root list (the sites and the computer) lies above a site's top
+    // folder even when the history begins there.
+    return m_idx > 0 || (m_idx == 0 && m_stack[0].isSiteTop());
 }
 
 void SiteStackPathWidget::slotPrevButtonClicked()
@@ -97,7 +90,7 @@ void SiteStackPathWidget::slotPrevButtonClicked()
     if (m_idx == 0) {
         // Back from a site's top folder goes up to the root list, which
         // becomes the history's first entry (Forward returns to the site).
-        m_stack.insert(m_stack.begin(), QString());
+        m_stack.insert(m_stack.begin(), SiteFolder());
         emit sigCurrentPathChanged(m_stack[0]);
         updateButtonStatus();
         return;

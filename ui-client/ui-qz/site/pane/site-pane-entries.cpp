@@ -13,11 +13,11 @@ const char kComponent[] = "site_pane_debug";
 
 }  // namespace
 
-int dropUnusableEntries(SiteFileList& list, const QString& path)
+int dropUnusableEntries(SiteFileList& list, const SiteFolder& folder)
 {
     // The computer's top level names its folders by absolute path; such a
     // name is usable when it is already clean (no "..", ".", "//" in it).
-    const bool computer_top = path == QLatin1String("0:");
+    const bool computer_top = folder.isSiteTop() && folder.peerId() == 0;
     // The same rule as isPlainEntryName, read on the text as it stands: a
     // clean listing is checked without converting a single name.
     auto unusable = [computer_top](const SiteFileInfo& entry) {
@@ -39,7 +39,7 @@ int dropUnusableEntries(SiteFileList& list, const QString& path)
                                       return false;
                                   QM_LOG(Logger::L_ERR, kComponent,
                                          L"[ERROR] site-widget(%d): entry '%s' of '%s' dropped: not an item name\n",
-                                         entry.name.toUtf8().toStdString(), path.toUtf8().toStdString());
+                                         entry.name.toUtf8().toStdString(), folder.toIdPath().toUtf8().toStdString());
                                   return true;
                               }),
                list.end());

@@ -3,7 +3,6 @@
 #include "site-widget.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 
 #include "connection-info.h"
 #include "event-generator.h"
@@ -21,11 +20,14 @@
 namespace {
 const char kComponent[] = "site_pane_debug";
 
-// "" or "<peer>:": a site's root list (shares, drives, the sites themselves).
+// The pane's top level or a site's top folder: a root list (the sites
+// themselves, shares, drives), where no file action starts. A folder that
+// names no site is none to work in either.
 bool isRootList(const QString& id_path)
 {
-    static const QRegularExpression root(QStringLiteral("^[0-9]+:$"));
-    return id_path.isEmpty() || root.match(id_path).hasMatch();
+    bool ok = false;
+    const SiteFolder folder = SiteFolder::fromIdPath(id_path, &ok);
+    return !ok || folder.isTop() || folder.isSiteTop();
 }
 
 }  // namespace
@@ -46,12 +48,10 @@ void SiteWidget::slotActionClicked(int action)
         return;
     UserActionCache* cache = UserActionCache::getInstance();
 
-    // A folder chosen in the tree is the folder to work in.
+    // A folder chosen in the tree is the folder to work in; a top item of
+    // the tree is a site's top folder.
     if (info.view_mode == VM_TREE && (action == UAT_MKDIR || action == UAT_PASTE) && !info.children.isEmpty()) {
-        QString peer, path;
-        splitIdPath(info.parent, peer, path);
-        const QString name = info.children.first().name;
-        info.parent = path.isEmpty() ? info.parent + name : combinePath(info.parent, name);
+        info.parent = SiteFolder::fromIdPath(info.parent).child(info.children.first().name).toIdPath();
         info.children.clear();
         cache->updateSelectedInfo(m_data->m_peer_id, info);
     }
@@ -153,10 +153,10 @@ void SiteWidget::pasteKept()
     SiteSelectedInfo copy;
     if (cache->getCopyInfo(copy_peer, copy) < 0)
         return;
-    const QString folder = m_data->m_current_path;
-    SiteLocation destination;
-    if (isRootList(folder) || !parseIdPath(folder, destination))
-        return;
+    const SiteFolder folder = m_data->m_current_path;
+    if (folder.isTop() || folder.isSiteTop())
+        return;  // a root list: shares, disks, the sites themselves
+    const SiteLocation& destination = folder.location();
     const bool is_cut = cache->isCutAction();
     // The names the user sees in the folder: pasting onto one is refused by
     // name instead of failing with the server's bare "target exists".

@@ -18,6 +18,12 @@ QString fromUtf8(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
+
+// A folder an event names by its site and a path on it.
+SiteFolder folderOf(uint64_t peer_id, const std::string& path)
+{
+    return SiteFolder(peer_id, fromUtf8(path));
+}
 }  // namespace
 
 void SiteWidget::queueEditedName(const char* what, const QString& name,
@@ -65,7 +71,7 @@ void SiteWidget::handleMkdirEventDone(const Event& event)
     if (EventManager::getInstance()->getStatus(event.id).error != 0 || event.names.empty())
         return;
     const QString name = fromUtf8(event.names.front());
-    const QString parent = combineIdPath(event.peer_id, event.parent);
+    const SiteFolder parent = folderOf(event.peer_id, event.parent);
     SiteFileList& list = m_data->m_file_cache[parent];
     const bool known =
         std::any_of(list.cbegin(), list.cend(), [&name](const SiteFileInfo& e) { return e.name == name; });
@@ -89,10 +95,10 @@ void SiteWidget::handleRenameEventDone(const Event& event)
     if (EventManager::getInstance()->getStatus(event.id).error != 0 || event.names.empty() || event.paths.empty())
         return;
     const QString old_name = fromUtf8(event.names.front());
-    const QString old_path = combineIdPath(event.peer_id, event.paths.front());
+    const SiteFolder old_path = folderOf(event.peer_id, event.paths.front());
     const QString new_name = fromUtf8(event.opt_name);
-    const QString new_path = combineIdPath(event.peer_id, event.opt_path);
-    const QString parent = combineIdPath(event.peer_id, event.parent);
+    const SiteFolder new_path = folderOf(event.peer_id, event.opt_path);
+    const SiteFolder parent = folderOf(event.peer_id, event.parent);
     m_data->moveCachedFolder(old_path, new_path);
     emit sigUpdateSubTreePaths(old_path, new_name, new_path);
     if (old_name == new_name) {
@@ -110,13 +116,13 @@ void SiteWidget::handleRenameEventDone(const Event& event)
     }
     if (m_data->m_current_path == old_path)
         m_data->m_current_path = new_path;
-    UserActionCache::getInstance()->renameUserActionInfo(m_data->m_peer_id, parent, old_name, new_name);
+    UserActionCache::getInstance()->renameUserActionInfo(m_data->m_peer_id, parent.toIdPath(), old_name, new_name);
 }
 
 void SiteWidget::handleRemoveEventDone(const Event& event)
 {
     emit sigClearItemEventId(event.id);
-    const QString parent = combineIdPath(event.peer_id, event.parent);
+    const SiteFolder parent = folderOf(event.peer_id, event.parent);
     if (EventManager::getInstance()->getStatus(event.id).error != 0) {
         // The server may have removed some entries before it failed: only a
         // fresh listing tells which are left.
@@ -129,7 +135,7 @@ void SiteWidget::handleRemoveEventDone(const Event& event)
 
 void SiteWidget::handleUploadEventDone(const Event& event)
 {
-    const QString destination = combineIdPath(event.opt_peer_id, event.opt_path);
+    const SiteFolder destination = folderOf(event.opt_peer_id, event.opt_path);
     if (event.opt_peer_id == m_data->m_peer_id && destination == m_data->m_current_path)
         listNode(destination);
 }
@@ -137,5 +143,5 @@ void SiteWidget::handleUploadEventDone(const Event& event)
 void SiteWidget::handleCopyEventDone(const Event& event)
 {
     slotRefreshPeerPage(m_data->m_peer_id);
-    listNode(combineIdPath(event.opt_peer_id, event.opt_path));
+    listNode(folderOf(event.opt_peer_id, event.opt_path));
 }

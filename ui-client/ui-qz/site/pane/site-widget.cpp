@@ -81,7 +81,7 @@ SiteWidget::SiteWidget(uint64_t peer_id, uint64_t connection_id, const QString& 
     connect(this, &SiteWidget::sigResumeDisconnectedJobs, hub, &GlobalConnecter::sigResumeDisconnectedJobs);
     connect(this, &SiteWidget::sigQueryPath, own, &SiteConnecter::sigQueryPath);
 
-    connect(own, &SiteConnecter::sigQueryPath, this, [this](QString path, bool) { slotQueryPath(path); });
+    connect(own, &SiteConnecter::sigQueryPath, this, [this](SiteFolder folder, bool) { slotQueryPath(folder); });
     connect(own, &SiteConnecter::sigCurrentPathChanged, this, &SiteWidget::slotCurrentPathChanged);
     connect(own, &SiteConnecter::sigSelectionChanged, this, &SiteWidget::slotSelectionChanged);
     connect(own, &SiteConnecter::sigMkdirDone, this, &SiteWidget::slotMkdirDone);
@@ -92,7 +92,7 @@ SiteWidget::SiteWidget(uint64_t peer_id, uint64_t connection_id, const QString& 
         slotSortInfoChanged();
     });
     connect(own, &SiteConnecter::sigPageRowsChosen, this,
-            [this](QString path, SiteFileList rows) { m_data->m_filtered_files[path] = std::move(rows); });
+            [this](SiteFolder folder, SiteFileList rows) { m_data->m_filtered_files[folder] = std::move(rows); });
 
     connect(&m_reconnect_timer, &QTimer::timeout, this, &SiteWidget::slotAutoRetry);
 
@@ -199,7 +199,7 @@ void SiteWidget::initialize()
     m_main_v_layout->addLayout(m_path_h_layout);
     m_main_v_layout->addLayout(m_file_h_layout);
 
-    listNode(QString());
+    listNode(SiteFolder());
 }
 
 void SiteWidget::bindHistoryKeys()
@@ -249,37 +249,43 @@ uint SiteWidget::pushEvent(const Event& event)
     return EventManager::getInstance()->pushEvent(event);
 }
 
-void SiteWidget::listNode(const QString& path)
+void SiteWidget::listNode(const SiteFolder& folder)
 {
+    // A listing crosses to the core as an id path, and comes back as one
+    // (slotUpdatePath, handleListEventDone).
     Event event;
-    EventGenerator().createEventFromList(event, m_data->m_peer_id, path);
+    EventGenerator().createEventFromList(event, m_data->m_peer_id, folder.toIdPath());
     emit sigEventAdded(pushEvent(event));
 }
 
-void SiteWidget::slotQueryPath(QString path)
+void SiteWidget::slotQueryPath(SiteFolder folder)
 {
-    listNode(path);
+    listNode(folder);
 }
 
-void SiteWidget::slotUpdatePath(uint64_t peer_id, QString path, SiteFileList file_infos)
+void SiteWidget::slotUpdatePath(uint64_t peer_id, QString id_path, SiteFileList file_infos)
 {
     if (peer_id != m_data->m_peer_id)
         return;
+    bool ok = false;
+    const SiteFolder folder = SiteFolder::fromIdPath(id_path, &ok);
+    if (!ok)
+        return;  // not a folder this pane asked for
     // The server is not trusted: its names become paths here and on the computer.
-    dropUnusableEntries(file_infos, path);
-    m_data->m_file_cache[path] = std::move(file_infos);
-    emit sigQueryPathDone(path);
+    dropUnusableEntries(file_infos, folder);
+    m_data->m_file_cache[folder] = std::move(file_infos);
+    emit sigQueryPathDone(folder);
 }
 
-void SiteWidget::slotCurrentPathChanged(QString path)
+void SiteWidget::slotCurrentPathChanged(SiteFolder folder)
 {
-    if (path == m_data->m_current_path)
+    if (folder == m_data->m_current_path)
         return;
-    m_data->m_current_path = path;
+    m_data->m_current_path = folder;
     m_data->m_filter.resetFilter();
     m_filter_bar->setText(QString());
     m_filter_bar->setMenuActive(false);
-    emit sigUpdateCurrentPath(path);
+    emit sigUpdateCurrentPath(folder);
 }
 
 void SiteWidget::slotSelectionChanged(SiteSelectedInfo info)
@@ -351,7 +357,8 @@ void SiteWidget::slotHandleEventDoneUpdateUI(uint id)
 
 void SiteWidget::handleListEventDone(const Event& event)
 {
-    if (QString::fromUtf8(event.parent.c_str()) != m_data->m_current_path)
+    bool ok = false;
+    if (SiteFolder::fromIdPath(QString::fromUtf8(event.parent.c_str()), &ok) != m_data->m_current_path || !ok)
         return;
     const int error = EventManager::getInstance()->getStatus(event.id).error;
     if (error == 0)

@@ -70,8 +70,7 @@ void SiteDetailWidget::resetPage()
     // the site model drops others, and a row of one would aim an operation
     // at the folder itself or beyond it. (The computer's top level names its
     // entries by absolute path.)
-    QString id, path;
-    splitIdPath(m_data->m_current_path, id, path);
+    const QString& path = m_data->m_current_path.path();
     // Checked on the shared list first: a clean listing is neither copied
     // nor converted.
     const auto unfit = [](const SiteFileInfo& e) {
@@ -121,19 +120,19 @@ void SiteDetailWidget::updateFooter()
     m_list_note->showText(m_stack->currentWidget() == m_list ? note : QString());
 }
 
-void SiteDetailWidget::slotUpdateCurrentPath(QString path)
+void SiteDetailWidget::slotUpdateCurrentPath(SiteFolder folder)
 {
     m_paging_model->setNowPage(1);
     resetPage();
     m_list->clearSelection();
     m_table->clearSelection();
     scrollViewsToTop();
-    emit sigQueryPath(path, false);
+    emit sigQueryPath(folder, false);
 }
 
-void SiteDetailWidget::slotQueryPathDone(QString path)
+void SiteDetailWidget::slotQueryPathDone(SiteFolder folder)
 {
-    if (path == m_data->m_current_path)
+    if (folder == m_data->m_current_path)
         resetPage();
 }
 
@@ -170,16 +169,12 @@ void SiteDetailWidget::slotItemDoubleClicked(SiteItemInfo info)
         emit sigActionClicked(UAT_DOWNLOAD);
         return;
     }
-    if (info.isRoot()) {
-        emit sigCurrentPathChanged(info.getName() + QLatin1Char(':'));
-        return;
-    }
-    QString id, path;
-    splitIdPath(m_data->m_current_path, id, path);
-    if (path.isEmpty())
-        emit sigCurrentPathChanged(m_data->m_current_path + info.getName());
-    else
-        emit sigCurrentPathChanged(combinePath(m_data->m_current_path, info.getName()));
+    // A root entry names its site, an entry at a site's top its whole path,
+    // any other a child of the folder shown.
+    const SiteFolder& here = info.isRoot() ? SiteFolder() : m_data->m_current_path;
+    const SiteFolder folder = here.child(info.getName());
+    if (!folder.isTop())
+        emit sigCurrentPathChanged(folder);
 }
 
 void SiteDetailWidget::slotCustomContextMenuRequested(QPoint p)

@@ -46,10 +46,10 @@ bool dropFolder(const SiteLocation& current, const QString& name, SiteLocation& 
     return true;
 }
 
-DragVerdict decideViewDragMove(bool inner, const QString& current_path, const DragTarget& target)
+DragVerdict decideViewDragMove(bool inner, const SiteFolder& shown, const DragTarget& target)
 {
-    SiteLocation current;
-    const bool listed = !current_path.isEmpty() && parseIdPath(current_path, current);
+    const SiteLocation& current = shown.location();
+    const bool listed = !shown.isTop();
     SiteLocation unused;
     const bool folder = listed && target.has_item && target.record.isDir() &&
                         dropFolder(current, target.record.getName(), unused);
@@ -67,8 +67,11 @@ DragVerdict decideViewDragMove(bool inner, const QString& current_path, const Dr
 
 bool treeItemLocation(const SiteItemInfo& record, SiteLocation& location)
 {
-    // The tree's top-level items carry a bare name, not a site's folder.
-    return record.getPath().contains(QLatin1Char(':')) && parseIdPath(record.getPath(), location);
+    // A record without a site's folder (a row of the other views) names none.
+    if (record.getPath().isTop())
+        return false;
+    location = record.getPath().location();
+    return true;
 }
 
 DragVerdict decideTreeDragMove(const DragTarget& target)

@@ -49,17 +49,17 @@ DragVerdict SiteEntryViewDnd::decide(bool inner, const DragTarget& target) const
 
 void SiteEntryViewDnd::dropInner(const DragTarget& target)
 {
-    SiteLocation current;
     SiteLocation folder;
-    if (parseIdPath(m_data->m_current_path, current) && dropFolder(current, target.record.getName(), folder))
+    if (!m_data->m_current_path.isTop() &&
+        dropFolder(m_data->m_current_path.location(), target.record.getName(), folder))
         m_drop.dropInnerOnFolder(m_data->m_peer_id, folder);
 }
 
 void SiteEntryViewDnd::dropUrls(const QList<QUrl>& urls, const DragTarget& target, DragVerdict verdict)
 {
-    SiteLocation folder;
-    if (!parseIdPath(m_data->m_current_path, folder))
+    if (m_data->m_current_path.isTop())
         return;
+    SiteLocation folder = m_data->m_current_path.location();
     if (verdict == DragVerdict::Highlight && !dropFolder(folder, target.record.getName(), folder))
         return;
     // A site's top level holds shares or drives, never files of its own.
@@ -73,8 +73,7 @@ void SiteEntryViewDnd::dropUrls(const QList<QUrl>& urls, const DragTarget& targe
 SiteTableDnd::SiteTableDnd(SiteTableWidget* view, SiteConnecter* connecter, const SiteData* data)
     : SiteEntryViewDnd(view, connecter, data), m_table(view)
 {
-    connect(&m_drop, &SiteDropHandler::sigEventAdded, view, &SiteTableWidget::sigEventAdded);
-    connect(&m_drop, &SiteDropHandler::sigTransferTaskAdded, view, &SiteTableWidget::sigTransferTaskAdded);
+    forwardDropsTo(view);
 }
 
 SiteItemInfo SiteTableDnd::recordOf(const QModelIndex& index) const { return m_table->recordOfRow(index.row()); }
@@ -101,8 +100,7 @@ void SiteTableDnd::recordSelection() { m_table->updateSelection(); }
 SiteListDnd::SiteListDnd(SiteListWidget* view, SiteConnecter* connecter, const SiteData* data)
     : SiteEntryViewDnd(view, connecter, data), m_list(view)
 {
-    connect(&m_drop, &SiteDropHandler::sigEventAdded, view, &SiteListWidget::sigEventAdded);
-    connect(&m_drop, &SiteDropHandler::sigTransferTaskAdded, view, &SiteListWidget::sigTransferTaskAdded);
+    forwardDropsTo(view);
 }
 
 SiteItemInfo SiteListDnd::recordOf(const QModelIndex& index) const { return m_list->recordOfRow(index.row()); }

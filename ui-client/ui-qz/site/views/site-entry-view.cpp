@@ -8,11 +8,15 @@
 
 #include "site-view-dnd.h"
 #include "site-view-keys.h"
+#include "site-view-names.h"
 
 template <class View, class Item>
 SiteEntryView<View, Item>::SiteEntryView(SiteConnecter* connecter, const SiteData* data, QWidget* parent)
     : View(parent), m_connecter(connecter), m_data(data)
 {
+    // Whoever takes rows out, their records and widgets go with them.
+    QObject::connect(this->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                     [this](const QModelIndex&, int first, int last) { forgetRows(first, last); });
 }
 
 template <class View, class Item>
@@ -36,7 +40,7 @@ void SiteEntryView<View, Item>::slotRemoveItemWithEventId(unsigned int id)
 }
 
 template <class View, class Item>
-void SiteEntryView<View, Item>::slotUpdateItem(QString parent, QString old_name, QString new_name)
+void SiteEntryView<View, Item>::slotUpdateItem(SiteFolder parent, QString old_name, QString new_name)
 {
     if (parent != m_data->m_current_path)
         return;
@@ -53,7 +57,7 @@ void SiteEntryView<View, Item>::slotUpdateItem(QString parent, QString old_name,
 template <class View, class Item>
 void SiteEntryView<View, Item>::slotChangeSiteName()
 {
-    if (m_data->m_current_path.isEmpty())
+    if (m_data->m_current_path.isTop())
         refreshView();
 }
 
@@ -67,6 +71,90 @@ template <class View, class Item>
 void SiteEntryView<View, Item>::slotCleanDragStyle()
 {
     m_dnd->slotCleanDragStyle();
+}
+
+template <class View, class Item>
+void SiteEntryView<View, Item>::slotRefreshView()
+{
+    m_offset = 0;
+    refreshView();
+}
+
+template <class View, class Item>
+void SiteEntryView<View, Item>::slotContinueRefreshView()
+{
+    refreshView();
+}
+
+template <class View, class Item>
+SiteSelectedInfo SiteEntryView<View, Item>::reportSelection(ViewMode mode)
+{
+    const SiteSelectedInfo info = rows().report(mode, m_data->m_current_path, this->selectionModel()->selectedRows(0));
+    if (m_offset == 0)
+        m_kept_selection.remember(info);
+    return info;
+}
+
+template <class View, class Item>
+bool SiteEntryView<View, Item>::drawSlice(const SiteFileList& page, uint64_t t0,
+                                          const std::function<Item*(int, const SiteFileInfo&, const QString&)>& draw)
+{
+    if (m_offset == 0) {
+        // Rows the slice does not reach are hidden at its end: hiding rows
+        // it is about to show again would cost a layout change per row.
+        m_item_infos.clear();
+        m_pending_mkdir_item = nullptr;
+    }
+    while (m_offset < page.size()) {
+        const SiteFileInfo& listed = page.at(m_offset);
+        Item* key = draw(m_offset, listed, siteviews::shownName(listed.name, listed.is_root, m_data->m_site_name));
+        m_item_infos.insert(key, siteviews::recordOfEntry(listed));
+        ++m_offset;
+        if (m_offset < page.size() && siteviews::sliceNow() - t0 > siteviews::kSliceMs)
+            return true;
+    }
+    return false;
+}
+
+template <class View, class Item>
+void SiteEntryView<View, Item>::endPass()
+{
+    m_offset = 0;
+    siteviews::selectRows(this->selectionModel(),
+                          rows().rowsNamed(m_kept_selection.namesIn(m_data->m_current_path), this->model()));
+    updateOpacityEffect();
+}
+
+template <class View, class Item>
+void SiteEntryView<View, Item>::focusRowNamed(const QString& name)
+{
+    const int row = rows().lastRowNamed(name);
+    if (row >= 0)
+        this->setCurrentItem(keyOfRow(row));
+}
+
+template <class View, class Item>
+bool SiteEntryView<View, Item>::mayStartEdit(ViewMode mode) const
+{
+    return UserActionCache::getInstance()->needCatchAction(m_data->m_peer_id, mode) && !m_editing;
+}
+
+template <class View, class Item>
+int SiteEntryView<View, Item>::soleSelectedItemRow() const
+{
+    const QList<int> selected = rows().selectedItemRows(this->selectionModel()->selectedRows(0));
+    return selected.size() == 1 ? selected.first() : -1;
+}
+
+template <class View, class Item>
+void SiteEntryView<View, Item>::takeNewFolderRow(Item* key, const QString& name)
+{
+    SiteItemInfo record(name);
+    record.setIsDir(true);
+    m_item_infos.insert(key, record);
+    this->setCurrentItem(key);
+    m_is_create = true;
+    m_edit_item = key;
 }
 
 template <class View, class Item>
@@ -95,6 +183,20 @@ void SiteEntryView<View, Item>::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::RightButton && !this->indexAt(event->pos()).isValid())
         this->clearSelection();
     View::mousePressEvent(event);
+}
+
+template <class View, class Item>
+void SiteEntryView<View, Item>::scrollContentsBy(int dx, int dy)
+{
+    View::scrollContentsBy(dx, dy);
+    layoutRowWidgets();
+}
+
+template <class View, class Item>
+void SiteEntryView<View, Item>::updateGeometries()
+{
+    View::updateGeometries();
+    layoutRowWidgets();
 }
 
 template <class View, class Item>

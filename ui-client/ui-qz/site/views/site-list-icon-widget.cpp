@@ -42,13 +42,10 @@ QString tileNameLines(const QString& name, const QFontMetrics& metrics, int widt
     return name.left(cut) + QLatin1Char('\n') + metrics.elidedText(name.mid(cut), Qt::ElideRight, width);
 }
 
-SiteListIconWidget::SiteListIconWidget(const SiteFileInfo& info, QWidget* parent) : QWidget(parent)
+SiteListIconWidget::SiteListIconWidget(const SiteFileInfo& info, QWidget* parent) : SiteEntryWidget(info, parent)
 {
     setFixedSize(scaledTileSize());
-    m_icon = new QLabel(this);
     m_icon->setFixedSize(scaledPixels(64), scaledPixels(64));
-    m_label = new QLabel(this);
-    m_label->setTextFormat(Qt::PlainText);
     m_label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_main_v_layout = new QVBoxLayout(this);
     // The name takes the tile's whole width; the icon stays centred.
@@ -56,25 +53,10 @@ SiteListIconWidget::SiteListIconWidget(const SiteFileInfo& info, QWidget* parent
     m_main_v_layout->setSpacing(scaledPixels(2));
     m_main_v_layout->addWidget(m_icon, 0, Qt::AlignHCenter);
     m_main_v_layout->addWidget(m_label, 1);
-    m_info = info;
     updateLayout();
 }
 
 SiteListIconWidget::~SiteListIconWidget() = default;
-
-QString SiteListIconWidget::shownText() const { return m_label->text(); }
-
-void SiteListIconWidget::setInfo(const SiteFileInfo& info)
-{
-    m_info = info;
-    updateLayout();
-}
-
-void SiteListIconWidget::setName(const QString& name)
-{
-    m_info.name = name;
-    updateLayout();
-}
 
 void SiteListIconWidget::updateLayout()
 {
@@ -87,8 +69,6 @@ void SiteListIconWidget::updateLayout()
     const QString tip = m_info.mtime.isNull() ? m_info.name : siteEntryToolTipText(m_info);
     setToolTip(getHtmlEscapedStringForToolTip(tip));
 }
-
-void SiteListIconWidget::paintEvent(QPaintEvent*) { paintStyled(this); }
 
 void SiteListIconWidget::moveEvent(QMoveEvent* event)
 {

@@ -47,8 +47,6 @@ SiteListWidget::SiteListWidget(SiteConnecter* connecter, const SiteData* data, Q
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &SiteListWidget::slotSelectionChanged);
     siteviews::connectDetailView(this, connecter, &SiteConnecter::sigFocusListItem, &SiteListWidget::slotFocusListItem);
     m_dnd = new SiteListDnd(this, connecter, data);
-    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex&, int first, int last) { forgetRows(first, last); });
 }
 
 SiteListWidget::~SiteListWidget()
@@ -60,15 +58,10 @@ SiteListWidget::~SiteListWidget()
     m_editor->stopEdit();
 }
 
-auto SiteListWidget::rows() const
+QListWidgetItem* SiteListWidget::shownKeyOfRow(int row) const
 {
-    return siteviews::recordRows(
-        m_item_infos,
-        [this](int row) {
-            QListWidgetItem* it = item(row);
-            return it && !it->isHidden() ? it : nullptr;
-        },
-        [this] { return count(); });
+    QListWidgetItem* it = item(row);
+    return it && !it->isHidden() ? it : nullptr;
 }
 
 SiteListRowItem* SiteListWidget::rowItem(int row) const
@@ -83,17 +76,6 @@ SiteListIconWidget* SiteListWidget::tileOfRow(int row) const
 }
 
 // ---- drawing ---------------------------------------------------------------
-
-void SiteListWidget::slotRefreshView()
-{
-    m_offset = 0;
-    refreshView();
-}
-
-void SiteListWidget::slotContinueRefreshView()
-{
-    refreshView();
-}
 
 SiteListRowItem* SiteListWidget::appendRow(const SiteFileInfo& shown)
 {
@@ -122,18 +104,9 @@ void SiteListWidget::refreshView()
 {
     const SiteFileList& page = m_data->m_filtered_files[m_data->m_current_path];
     const uint64_t t0 = siteviews::sliceNow();
-    if (m_offset == 0) {
-        // Rows the slice does not reach are hidden at its end.
-        m_item_infos.clear();
-        m_pending_mkdir_item = nullptr;
-    }
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
-    bool more = false;
-    while (m_offset < page.size()) {
-        const int i = m_offset;
-        const SiteFileInfo& listed = page.at(i);
-        const QString shown = siteviews::shownName(listed.name, listed.is_root, m_data->m_site_name);
+    const bool more = drawSlice(page, t0, [this](int i, const SiteFileInfo& listed, const QString& shown) {
         SiteListRowItem* row_item = rowItem(i);
         if (row_item) {
             setRowHidden(i, false);
@@ -145,15 +118,8 @@ void SiteListWidget::refreshView()
         row_item->drawn = true;
         if (row_item->tile)
             row_item->tile->setInfo(row_item->shown);
-
-        m_item_infos.insert(row_item, siteviews::recordOfEntry(listed));
-
-        ++m_offset;
-        if (m_offset < page.size() && siteviews::sliceNow() - t0 > siteviews::kSliceMs) {
-            more = true;
-            break;
-        }
-    }
+        return static_cast<QListWidgetItem*>(row_item);
+    });
     if (!more && count() == m_offset) {
         // The spare row: hidden, without a record.
         appendRow(SiteFileInfo());
@@ -166,12 +132,7 @@ void SiteListWidget::refreshView()
         QTimer::singleShot(siteviews::kSlicePauseMs, this, &SiteListWidget::slotContinueRefreshView);
         return;
     }
-    // The entries the user chose stay chosen wherever the listing put them
-    // now; rows past the page, or of names gone, leave the selection.
-    m_offset = 0;
-    siteviews::selectRows(selectionModel(),
-                          rows().rowsNamed(m_kept_selection.namesIn(m_data->m_current_path), model()));
-    updateOpacityEffect();
+    endPass();
     emit sigRowsChanged();
 }
 
@@ -201,7 +162,7 @@ void SiteListWidget::releaseTile(SiteListRowItem* row_item)
     m_free_tiles << tile;
 }
 
-void SiteListWidget::layoutTiles()
+void SiteListWidget::layoutRowWidgets()
 {
     const QRect sight = viewport()->rect();
     for (int row = 0; row < count(); ++row) {
@@ -243,19 +204,7 @@ void SiteListWidget::slotCheckMisMove()
 void SiteListWidget::doItemsLayout()
 {
     QListWidget::doItemsLayout();
-    layoutTiles();
-}
-
-void SiteListWidget::scrollContentsBy(int dx, int dy)
-{
-    QListWidget::scrollContentsBy(dx, dy);
-    layoutTiles();
-}
-
-void SiteListWidget::updateGeometries()
-{
-    QListWidget::updateGeometries();
-    layoutTiles();
+    layoutRowWidgets();
 }
 
 void SiteListWidget::removeShownRow(int row)
@@ -275,12 +224,7 @@ void SiteListWidget::releaseRowWidgets(int row)
 
 void SiteListWidget::updateSelection()
 {
-    const SiteSelectedInfo info = rows().report(VM_LIST, m_data->m_current_path, selectionModel()->selectedRows(0));
-    // Between the slices of a pass rows stand for other entries than the
-    // selection was made on: the user's choice is what the pass started with.
-    if (m_offset == 0)
-        m_kept_selection.remember(info);
-    emit sigSelectionChanged(info);
+    emit sigSelectionChanged(reportSelection(VM_LIST));
 }
 
 void SiteListWidget::slotSelectionChanged(const QItemSelection&, const QItemSelection&)
@@ -313,9 +257,7 @@ void SiteListWidget::updateOpacityEffect()
 
 void SiteListWidget::slotFocusListItem(QString name)
 {
-    const int row = rows().lastRowNamed(name);
-    if (row >= 0)
-        setCurrentItem(item(row));
+    focusRowNamed(name);
 }
 
 void SiteListWidget::renameShownRow(int row, const QString& name)
@@ -340,43 +282,25 @@ void SiteListWidget::placeEditor(QListWidgetItem* item)
 
 void SiteListWidget::slotStartRename()
 {
-    if (!UserActionCache::getInstance()->needCatchAction(m_data->m_peer_id, VM_LIST) || m_editing)
+    const int row = mayStartEdit(VM_LIST) ? soleSelectedItemRow() : -1;
+    if (row < 0)
         return;
-    // The item the pane will rename is the one selected item, which after
-    // a Ctrl-click need not be the current one.
-    const QList<int> selected = rows().selectedItemRows(selectionModel()->selectedRows(0));
-    if (selected.size() != 1)
-        return;
-    m_edit_item = item(selected.first());
+    m_edit_item = item(row);
     setCurrentItem(m_edit_item, QItemSelectionModel::NoUpdate);
     m_is_create = false;
-    m_editing = true;
-    emit sigBlockKeyPress(true);
-    m_editor->setText(m_item_infos.value(m_edit_item).getName());
-    m_editor->startEdit();
+    siteviews::openEditor(this, m_editor, m_editing, m_item_infos.value(m_edit_item).getName());
     placeEditor(m_edit_item);
 }
 
 void SiteListWidget::slotStartMkdir()
 {
-    if (!UserActionCache::getInstance()->needCatchAction(m_data->m_peer_id, VM_LIST) || m_editing)
+    if (!mayStartEdit(VM_LIST))
         return;
-    SiteFileInfo info;
-    info.name = QStringLiteral("New Folder");
-    info.is_dir = true;
-    info.mtime = QDateTime::currentDateTime();
+    const SiteFileInfo info = siteviews::newFolderEntry();
     SiteListRowItem* row_item = appendRow(info);
     row_item->drawn = true;
-    SiteItemInfo record(info.name);
-    record.setIsDir(true);
-    m_item_infos.insert(row_item, record);
-    setCurrentItem(row_item);
-    m_is_create = true;
-    m_edit_item = row_item;
-    m_editing = true;
-    emit sigBlockKeyPress(true);
-    m_editor->setText(info.name);
-    m_editor->startEdit();
+    takeNewFolderRow(row_item, info.name);
+    siteviews::openEditor(this, m_editor, m_editing, info.name);
     placeEditor(row_item);
     emit sigRowsChanged();
 }

@@ -69,40 +69,44 @@ void setCutLook(QWidget* widget, bool cut)
     effect->setOpacity(cut ? 0.5 : 1.0);
 }
 
-SiteTableIconWidget::SiteTableIconWidget(const SiteFileInfo& info, QWidget* parent) : QWidget(parent)
+SiteEntryWidget::SiteEntryWidget(const SiteFileInfo& info, QWidget* parent)
+    : QWidget(parent), m_icon(new QLabel(this)), m_label(new QLabel(this)), m_info(info)
+{
+    m_label->setTextFormat(Qt::PlainText);
+}
+
+QString SiteEntryWidget::shownText() const { return m_label->text(); }
+
+void SiteEntryWidget::setInfo(const SiteFileInfo& info)
+{
+    m_info = info;
+    updateLayout();
+}
+
+void SiteEntryWidget::setName(const QString& name)
+{
+    m_info.name = name;
+    updateLayout();
+}
+
+void SiteEntryWidget::paintEvent(QPaintEvent*) { paintStyled(this); }
+
+SiteTableIconWidget::SiteTableIconWidget(const SiteFileInfo& info, QWidget* parent) : SiteEntryWidget(info, parent)
 {
     m_main_h_layout = new QHBoxLayout(this);
     m_main_h_layout->setContentsMargins(0, 0, 0, 0);
     m_main_h_layout->setSpacing(scaledPixels(4));
     m_main_h_layout->addSpacing(scaledPixels(8));
-    m_icon = new QLabel(this);
     m_icon->setFixedSize(scaledPixels(16), scaledPixels(16));
     m_main_h_layout->addWidget(m_icon);
-    m_label = new QLabel(this);
-    m_label->setTextFormat(Qt::PlainText);
     m_label->setMinimumWidth(1);
     // The label gets its width from the layout after the cell's own resize.
     m_label->installEventFilter(this);
     m_main_h_layout->addWidget(m_label, 1);
-    m_info = info;
     updateLayout();
 }
 
 SiteTableIconWidget::~SiteTableIconWidget() = default;
-
-QString SiteTableIconWidget::shownText() const { return m_label->text(); }
-
-void SiteTableIconWidget::setInfo(const SiteFileInfo& info)
-{
-    m_info = info;
-    updateLayout();
-}
-
-void SiteTableIconWidget::setName(const QString& name)
-{
-    m_info.name = name;
-    updateLayout();
-}
 
 void SiteTableIconWidget::updateLayout()
 {
@@ -119,8 +123,6 @@ void SiteTableIconWidget::elideText()
 {
     m_label->setText(m_label->fontMetrics().elidedText(m_info.name, Qt::ElideMiddle, m_label->width()));
 }
-
-void SiteTableIconWidget::paintEvent(QPaintEvent*) { paintStyled(this); }
 
 bool SiteTableIconWidget::eventFilter(QObject* watched, QEvent* event)
 {

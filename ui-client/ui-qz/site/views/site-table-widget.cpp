@@ -73,8 +73,6 @@ SiteTableWidget::SiteTableWidget(SiteConnecter* connecter, const SiteData* data,
     siteviews::connectDetailView(this, connecter, &SiteConnecter::sigFocusTableItem,
                                  &SiteTableWidget::slotFocusTableItem);
     m_dnd = new SiteTableDnd(this, connecter, data);
-    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex&, int first, int last) { forgetRows(first, last); });
 }
 
 SiteTableWidget::~SiteTableWidget()
@@ -101,11 +99,9 @@ QTableWidgetItem* SiteTableWidget::keyOfRow(int row) const
     return item(row, COL_NAME);
 }
 
-auto SiteTableWidget::rows() const
+QTableWidgetItem* SiteTableWidget::shownKeyOfRow(int row) const
 {
-    return siteviews::recordRows(
-        m_item_infos, [this](int row) { return isRowHidden(row) ? nullptr : item(row, COL_NAME); },
-        [this] { return rowCount(); });
+    return isRowHidden(row) ? nullptr : item(row, COL_NAME);
 }
 
 SiteTableRowItem* SiteTableWidget::rowItem(int row) const
@@ -133,17 +129,6 @@ SiteTableItemWidget* SiteTableWidget::textCell(int row, int column) const
 
 // ---- drawing ---------------------------------------------------------------
 
-void SiteTableWidget::slotRefreshView()
-{
-    m_offset = 0;
-    refreshView();
-}
-
-void SiteTableWidget::slotContinueRefreshView()
-{
-    refreshView();
-}
-
 void SiteTableWidget::setRowItems(int row)
 {
     setItem(row, COL_NAME, new SiteTableRowItem);
@@ -165,12 +150,6 @@ void SiteTableWidget::refreshView()
 {
     const SiteFileList& page = m_data->m_filtered_files[m_data->m_current_path];
     const uint64_t t0 = siteviews::sliceNow();
-    if (m_offset == 0) {
-        // Rows the slice does not reach are hidden at its end: hiding rows
-        // it is about to show again would cost a header change per row.
-        m_item_infos.clear();
-        m_pending_mkdir_item = nullptr;
-    }
     // Rows come in one batch, one row-count change for the whole page: a
     // row inserted at a time makes the view re-place every cell above it.
     const bool updates = updatesEnabled();
@@ -181,27 +160,16 @@ void SiteTableWidget::refreshView()
         for (int row = old_count; row < page.size(); ++row)
             setRowItems(row);
     }
-    bool more = false;
-    while (m_offset < page.size()) {
-        const int i = m_offset;
-        const SiteFileInfo& listed = page.at(i);
+    const bool more = drawSlice(page, t0, [this](int i, const SiteFileInfo& listed, const QString& shown) {
         SiteTableRowItem* row_item = rowItem(i);
         setRowAndItemHidden(i, false);
-        const QString shown = siteviews::shownName(listed.name, listed.is_root, m_data->m_site_name);
         row_item->shown = listed;
         row_item->shown.name = shown;
         row_item->drawn = true;
         if (row_item->cells)
             fillCells(row_item->cells);
-
-        m_item_infos.insert(row_item, siteviews::recordOfEntry(listed));
-
-        ++m_offset;
-        if (m_offset < page.size() && siteviews::sliceNow() - t0 > siteviews::kSliceMs) {
-            more = true;
-            break;
-        }
-    }
+        return static_cast<QTableWidgetItem*>(row_item);
+    });
     for (int row = m_offset; row < rowCount(); ++row)
         setRowAndItemHidden(row, true);
     // Scroll range first (rows were shown or hidden), then the cells in sight.
@@ -211,12 +179,7 @@ void SiteTableWidget::refreshView()
         QTimer::singleShot(siteviews::kSlicePauseMs, this, &SiteTableWidget::slotContinueRefreshView);
         return;
     }
-    // The entries the user chose stay chosen wherever the listing put them
-    // now; rows past the page, or of names gone, leave the selection.
-    m_offset = 0;
-    siteviews::selectRows(selectionModel(),
-                          rows().rowsNamed(m_kept_selection.namesIn(m_data->m_current_path), model()));
-    updateOpacityEffect();
+    endPass();
     emit sigRowsChanged();
 }
 
@@ -281,7 +244,7 @@ void SiteTableWidget::releaseCells(SiteTableRowCells* cells)
     m_free_cells << cells;
 }
 
-void SiteTableWidget::layoutCells()
+void SiteTableWidget::layoutRowWidgets()
 {
     const int height = viewport()->height();
     const int first = height > 0 ? rowAt(0) : -1;
@@ -312,22 +275,10 @@ void SiteTableWidget::layoutCells()
         m_editor->raise();
 }
 
-void SiteTableWidget::scrollContentsBy(int dx, int dy)
-{
-    QTableWidget::scrollContentsBy(dx, dy);
-    layoutCells();
-}
-
-void SiteTableWidget::updateGeometries()
-{
-    QTableWidget::updateGeometries();
-    layoutCells();
-}
-
 void SiteTableWidget::removeShownRow(int row)
 {
     removeRow(row);
-    layoutCells();
+    layoutRowWidgets();
     emit sigRowsChanged();
 }
 
@@ -362,7 +313,7 @@ void SiteTableWidget::adjustColumnWidths()
 void SiteTableWidget::slotSectionResized(int, int, int)
 {
     adjustColumnWidths();
-    layoutCells();
+    layoutRowWidgets();
 }
 
 void SiteTableWidget::resizeEvent(QResizeEvent* event)
@@ -389,12 +340,7 @@ void SiteTableWidget::slotSectionClicked(int column)
 
 void SiteTableWidget::updateSelection()
 {
-    const SiteSelectedInfo info = rows().report(VM_TABLE, m_data->m_current_path, selectionModel()->selectedRows(0));
-    // Between the slices of a pass rows stand for other entries than the
-    // selection was made on: the user's choice is what the pass started with.
-    if (m_offset == 0)
-        m_kept_selection.remember(info);
-    emit sigSelectionChanged(info);
+    emit sigSelectionChanged(reportSelection(VM_TABLE));
 }
 
 void SiteTableWidget::slotSelectionChanged(const QItemSelection&, const QItemSelection&)
@@ -428,9 +374,7 @@ void SiteTableWidget::updateOpacityEffect()
 
 void SiteTableWidget::slotFocusTableItem(QString name)
 {
-    const int row = rows().lastRowNamed(name);
-    if (row >= 0)
-        setCurrentItem(item(row, COL_NAME));
+    focusRowNamed(name);
 }
 
 void SiteTableWidget::renameShownRow(int row, const QString& name)
@@ -453,53 +397,32 @@ void SiteTableWidget::placeEditor(int row)
 
 void SiteTableWidget::slotStartRename()
 {
-    if (!UserActionCache::getInstance()->needCatchAction(m_data->m_peer_id, VM_TABLE) || m_editing)
+    const int row = mayStartEdit(VM_TABLE) ? soleSelectedItemRow() : -1;
+    if (row < 0)
         return;
-    // The row the pane will rename is the one selected row, which after a
-    // Ctrl-click need not be the current one.
-    const QList<int> selected = rows().selectedItemRows(selectionModel()->selectedRows(0));
-    if (selected.size() != 1)
-        return;
-    const int row = selected.first();
     m_edit_item = item(row, COL_NAME);
     if (!m_edit_item)
         return;
     // The edited row becomes current without touching the selection, so
     // that focus coming back later selects nothing else.
     selectionModel()->setCurrentIndex(model()->index(row, COL_NAME), QItemSelectionModel::NoUpdate);
-    const SiteItemInfo record = m_item_infos.value(m_edit_item);
     m_is_create = false;
-    m_editing = true;
-    emit sigBlockKeyPress(true);
-    m_editor->setText(record.getName());
-    m_editor->startEdit();
+    siteviews::openEditor(this, m_editor, m_editing, m_item_infos.value(m_edit_item).getName());
     placeEditor(row);
 }
 
 void SiteTableWidget::slotStartMkdir()
 {
-    if (!UserActionCache::getInstance()->needCatchAction(m_data->m_peer_id, VM_TABLE) || m_editing)
+    if (!mayStartEdit(VM_TABLE))
         return;
-    SiteFileInfo info;
-    info.name = QStringLiteral("New Folder");
-    info.is_dir = true;
-    info.mtime = QDateTime::currentDateTime();
+    const SiteFileInfo info = siteviews::newFolderEntry();
     appendRow(info);
     const int row = rowCount() - 1;
-    QTableWidgetItem* key = item(row, COL_NAME);
-    SiteItemInfo record(info.name);
-    record.setIsDir(true);
-    m_item_infos.insert(key, record);
-    setCurrentItem(key);
-    m_is_create = true;
-    m_edit_item = key;
+    takeNewFolderRow(item(row, COL_NAME), info.name);
     updateGeometries();
     scrollToBottom();
-    layoutCells();
-    m_editing = true;
-    emit sigBlockKeyPress(true);
-    m_editor->setText(info.name);
-    m_editor->startEdit();
+    layoutRowWidgets();
+    siteviews::openEditor(this, m_editor, m_editing, info.name);
     placeEditor(row);
     emit sigRowsChanged();
 }

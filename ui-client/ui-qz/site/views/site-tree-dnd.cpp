@@ -4,8 +4,7 @@
 
 SiteTreeDnd::SiteTreeDnd(SiteTreeWidget* view, const SiteData* data) : SiteViewDnd(view, data), m_tree(view)
 {
-    connect(&m_drop, &SiteDropHandler::sigEventAdded, view, &SiteTreeWidget::sigEventAdded);
-    connect(&m_drop, &SiteDropHandler::sigTransferTaskAdded, view, &SiteTreeWidget::sigTransferTaskAdded);
+    forwardDropsTo(view);
 }
 
 QTreeWidgetItem* SiteTreeDnd::itemOf(const QModelIndex& index) const

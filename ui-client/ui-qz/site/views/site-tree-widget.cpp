@@ -19,17 +19,18 @@
 
 namespace {
 // Where a path part may split: the computer's names may hold "\\" on Linux.
-QRegularExpression separatorsFor(const QString& id)
+QRegularExpression separatorsFor(uint64_t peer_id)
 {
     static const QRegularExpression kSlash(QStringLiteral("/"));
     static const QRegularExpression kBoth(QStringLiteral("[/\\\\]"));
-    return id == QLatin1String("0") ? kSlash : kBoth;
+    return peer_id == 0 ? kSlash : kBoth;
 }
 
-QString parentPart(const QString& path)
+// The folder above, for a tree move; a first-level name stays itself.
+SiteFolder parentPart(const SiteFolder& folder)
 {
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? path : path.left(slash);
+    const int slash = folder.path().lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? folder : SiteFolder(folder.peerId(), folder.path().left(slash));
 }
 
 QString lastPart(const QString& path)
@@ -108,17 +109,15 @@ QTreeWidgetItem* SiteTreeWidget::findChildItemByName(QTreeWidgetItem* parent, co
     return nullptr;
 }
 
-QTreeWidgetItem* SiteTreeWidget::findItemByPath(const QString& id_path, bool check) const
+QTreeWidgetItem* SiteTreeWidget::findItemByPath(const SiteFolder& folder, bool check) const
 {
-    QString id, path;
-    splitIdPath(id_path, id, path);
-    if (id.isEmpty())
+    if (folder.isTop())
         return nullptr;
-    QTreeWidgetItem* item = findTopLevelItemByName(id);
+    QTreeWidgetItem* item = findTopLevelItemByName(QString::number(folder.peerId()));
     if (!item)
         return nullptr;
-    const QRegularExpression separators = separatorsFor(id);
-    QString rest = path;
+    const QRegularExpression separators = separatorsFor(folder.peerId());
+    QString rest = folder.path();
     if (!rest.isEmpty()) {
         // The first level may hold names with separators of their own (the
         // computer's "/" and its home folder by absolute path): take the
@@ -148,7 +147,7 @@ QTreeWidgetItem* SiteTreeWidget::findItemByPath(const QString& id_path, bool che
                 return nullptr;
         }
     }
-    if (check && m_item_infos.value(item).getPath() != id_path)
+    if (check && m_item_infos.value(item).getPath() != folder)
         return nullptr;
     return item;
 }
@@ -160,12 +159,12 @@ void SiteTreeWidget::slotItemExpanded(QTreeWidgetItem* item)
     emit sigQueryPath(m_item_infos.value(item).getPath(), false);
 }
 
-void SiteTreeWidget::slotQueryPathDone(QString path)
+void SiteTreeWidget::slotQueryPathDone(SiteFolder folder)
 {
-    const SiteFileList list = m_data->m_file_cache[path];
-    if (path.isEmpty())
+    const SiteFileList list = m_data->m_file_cache.value(folder);
+    if (folder.isTop())
         insertTreeTopLevelItems(list);
-    else if (QTreeWidgetItem* item = findItemByPath(path, false))
+    else if (QTreeWidgetItem* item = findItemByPath(folder, false))
         insertSubItems(item, list);
 }
 
@@ -180,7 +179,7 @@ void SiteTreeWidget::insertTreeTopLevelItems(SiteFileList list)
         item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         addTopLevelItem(item);
         SiteItemInfo record(entry.name);
-        record.setPath(entry.name + QLatin1Char(':'));
+        record.setPath(SiteFolder().child(entry.name));
         record.setIsDir(true);
         record.setIsRoot(true);
         m_item_infos.insert(item, record);
@@ -206,13 +205,11 @@ void SiteTreeWidget::insertSubItems(QTreeWidgetItem* parent, SiteFileList list)
         if (!parent_record.isRoot() && !isPlainEntryName(entry.name.toStdString()))
             continue;
         present.insert(entry.name);
-        const QString path = parent_record.isRoot() ? parent_record.getPath() + entry.name
-                                                    : combinePath(parent_record.getPath(), entry.name);
         auto* item = new QTreeWidgetItem;
         item->setText(0, displayName(entry.name));
         item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         SiteItemInfo record(entry.name);
-        record.setPath(path);
+        record.setPath(parent_record.getPath().child(entry.name));
         record.setIsDir(true);
         m_item_infos.insert(item, record);
         added << item;
@@ -290,9 +287,9 @@ void SiteTreeWidget::destroyItem(QTreeWidgetItem* item)
 
 // ---- current path and selection ----------------------------------------------------
 
-void SiteTreeWidget::focusTreeItem(const QString& id_path, QAbstractItemView::ScrollHint hint)
+void SiteTreeWidget::focusTreeItem(const SiteFolder& folder, QAbstractItemView::ScrollHint hint)
 {
-    QTreeWidgetItem* item = findItemByPath(id_path, false);
+    QTreeWidgetItem* item = findItemByPath(folder, false);
     if (!item)
         return;
     blockSignals(true);
@@ -305,13 +302,16 @@ void SiteTreeWidget::focusTreeItem(const QString& id_path, QAbstractItemView::Sc
     blockSignals(false);
 }
 
-void SiteTreeWidget::slotUpdateCurrentPath(QString path) { focusTreeItem(path, QAbstractItemView::EnsureVisible); }
+void SiteTreeWidget::slotUpdateCurrentPath(SiteFolder folder)
+{
+    focusTreeItem(folder, QAbstractItemView::EnsureVisible);
+}
 
-void SiteTreeWidget::moveItems(QTreeWidgetItem* item, const QString& new_path)
+void SiteTreeWidget::moveItems(QTreeWidgetItem* item, const SiteFolder& new_folder)
 {
     if (!item || !item->parent())
         return;
-    QTreeWidgetItem* destination = findItemByPath(parentPart(new_path), false);
+    QTreeWidgetItem* destination = findItemByPath(parentPart(new_folder), false);
     if (!destination || isInSubtree(destination, item))
         return;
     item->parent()->removeChild(item);
@@ -328,7 +328,8 @@ void SiteTreeWidget::updateSelection()
     emit sigCurrentPathChanged(record.getPath());
     SiteSelectedInfo info;
     info.view_mode = VM_TREE;
-    info.parent = item->parent() ? m_item_infos.value(item->parent()).getPath() : QString();
+    // The selection record holds its folder as an id path.
+    info.parent = item->parent() ? m_item_infos.value(item->parent()).getPath().toIdPath() : QString();
     info.children.push_back(NodeInfo{record.getName(), record.isDir() ? FT_DIR : FT_FILE});
     emit sigSelectionChanged(info);
 }
@@ -390,7 +391,7 @@ void SiteTreeWidget::slotAssignEventId(unsigned int id)
         return;
     }
     for (const std::string& raw : event.paths) {
-        const QString path = combineIdPath(event.peer_id, raw);
+        const SiteFolder path(event.peer_id, QString::fromUtf8(raw.c_str()));
         for (auto it = m_item_infos.begin(); it != m_item_infos.end(); ++it)
             if (it.value().getPath() == path)
                 it.value().setEventId(id);
@@ -419,32 +420,33 @@ void SiteTreeWidget::slotRemoveItemWithEventId(unsigned int id)
     }
 }
 
-void SiteTreeWidget::updateSubTreePaths(QTreeWidgetItem* item, const QString& new_name, const QString& new_path)
+void SiteTreeWidget::updateSubTreePaths(QTreeWidgetItem* item, const QString& new_name, const SiteFolder& new_folder)
 {
     auto found = m_item_infos.find(item);
     if (found == m_item_infos.end())
         return;
-    if (item->text(0) != displayName(lastPart(new_path))) {
+    if (item->text(0) != displayName(lastPart(new_folder.path()))) {
         item->setText(0, displayName(new_name));
         found.value().setName(new_name);
     }
-    found.value().setPath(new_path);
+    found.value().setPath(new_folder);
     for (int i = 0; i < item->childCount(); ++i) {
         const QString child_name = m_item_infos.value(item->child(i)).getName();
-        updateSubTreePaths(item->child(i), child_name, combinePath(new_path, child_name));
+        updateSubTreePaths(item->child(i), child_name,
+                           SiteFolder(new_folder.peerId(), combinePath(new_folder.path(), child_name)));
     }
 }
 
-void SiteTreeWidget::slotUpdateSubTreePaths(QString old_path, QString new_name, QString new_path)
+void SiteTreeWidget::slotUpdateSubTreePaths(SiteFolder old_folder, QString new_name, SiteFolder new_folder)
 {
-    QTreeWidgetItem* item = findItemByPath(old_path, false);
+    QTreeWidgetItem* item = findItemByPath(old_folder, false);
     if (!item)
         return;
-    updateSubTreePaths(item, new_name, new_path);
-    if (parentPart(old_path) == parentPart(new_path))
+    updateSubTreePaths(item, new_name, new_folder);
+    if (parentPart(old_folder) == parentPart(new_folder))
         return;
-    if (item->text(0) == displayName(lastPart(new_path)))
-        moveItems(item, new_path);
+    if (item->text(0) == displayName(lastPart(new_folder.path())))
+        moveItems(item, new_folder);
 }
 
 // ---- in-place editing ----------------------------------------------------------------
@@ -476,8 +478,7 @@ void SiteTreeWidget::slotStartMkdir()
     item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     SiteItemInfo record(QStringLiteral("New Folder"));
     const SiteItemInfo parent_record = m_item_infos.value(parent);
-    record.setPath(parent_record.isRoot() ? parent_record.getPath() + record.getName()
-                                          : combinePath(parent_record.getPath(), record.getName()));
+    record.setPath(parent_record.getPath().child(record.getName()));
     record.setIsDir(true);
     m_item_infos.insert(item, record);
     parent->addChild(item);

@@ -15,25 +15,25 @@ class SiteButtonPathWidget : public VexoButtonPath {
 public:
     SiteButtonPathWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent = nullptr);
 
-    // The breadcrumb text for an id path.
-    QString textForPath(const QString& id_path);
+    // The breadcrumb text for a folder.
+    QString textForPath(const SiteFolder& folder) const;
 
 signals:
-    void sigCurrentPathChanged(QString path);
+    void sigCurrentPathChanged(SiteFolder folder);
 
 public slots:
     void slotPathButtonClicked(QString text);
-    void slotUpdateCurrentPath(QString path);
-    void slotUpdateItem(QString parent, QString old_name, QString new_name);
+    void slotUpdateCurrentPath(SiteFolder folder);
+    void slotUpdateItem(SiteFolder parent, QString old_name, QString new_name);
     void slotChangeSiteName();
 
 private:
-    void show(const QString& id_path);
+    void show(const SiteFolder& folder);
 
     SiteConnecter* m_connecter;
     const SiteData* m_data;
     // What the buttons show: a click is read back against these, not by the
     // display name, which may be "My Computer" or hold a separator.
-    QString m_shown_peer;
+    bool m_shown_computer = false;
     QString m_shown_name;
 };

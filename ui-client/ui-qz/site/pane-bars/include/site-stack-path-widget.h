@@ -19,7 +19,7 @@ class SiteStackPathWidget : public QWidget {
 public:
     SiteStackPathWidget(SiteConnecter* connecter, const SiteData* data, QWidget* parent = nullptr);
 
-    const std::vector<QString>& history() const { return m_stack; }
+    const std::vector<SiteFolder>& history() const { return m_stack; }
     int currentIndex() const { return m_idx; }
     VexoIconButton* prevButton() const { return m_prev_button; }
     VexoIconButton* nextButton() const { return m_next_button; }
@@ -30,22 +30,22 @@ public:
     static QKeySequence forwardKey();
 
 signals:
-    void sigCurrentPathChanged(QString path);
+    void sigCurrentPathChanged(SiteFolder folder);
 
 public slots:
-    void slotUpdateCurrentPath(QString path);
+    void slotUpdateCurrentPath(SiteFolder folder);
     void slotPrevButtonClicked();
     void slotNextButtonClicked();
 
 private:
-    void pushPath(const QString& path);
+    void pushPath(const SiteFolder& folder);
     void updateButtonStatus();
     // An earlier entry, or the root list above a site's top folder.
     bool canGoBack() const;
 
     SiteConnecter* m_connecter;
     const SiteData* m_data;
-    std::vector<QString> m_stack;
+    std::vector<SiteFolder> m_stack;
     int m_idx = -1;
     QHBoxLayout* m_main_h_layout = nullptr;
     VexoIconButton* m_prev_button = nullptr;

@@ -12,6 +12,7 @@
 #include "site-file-info.h"
 #include "site-info.h"
 #include "site-item-info.h"
+#include "site-path.h"
 #include "user-action-cache.h"
 
 class LoginErrorMask;
@@ -93,28 +94,28 @@ signals:
     void sigResumeDisconnectedJobs(uint64_t peer_id);
     void sigCloseSite(uint64_t peer_id);
     void sigUpdateCutStatus();
-    void sigQueryPath(QString path, bool use_cache);
-    void sigQueryPathDone(QString path);
-    void sigUpdateCurrentPath(QString path);
+    void sigQueryPath(SiteFolder folder, bool use_cache);
+    void sigQueryPathDone(SiteFolder folder);
+    void sigUpdateCurrentPath(SiteFolder folder);
     void sigAssignEventId(uint id);
     void sigClearItemEventId(uint id);
     void sigRemoveItemWithEventId(uint id);
     void sigStartMkdir();
     void sigStartRename();
-    void sigUpdateSubTreePaths(QString old_path, QString new_name, QString new_path);
+    void sigUpdateSubTreePaths(SiteFolder old_folder, QString new_name, SiteFolder new_folder);
     void sigFocusTableItem(QString name);
     void sigFocusListItem(QString name);
-    void sigUpdateItem(QString parent, QString old_name, QString new_name);
+    void sigUpdateItem(SiteFolder parent, QString old_name, QString new_name);
     void sigChangeSiteName();
     void sigChangeView();
 
 private slots:
-    void slotUpdatePath(uint64_t peer_id, QString path, SiteFileList file_infos);
+    void slotUpdatePath(uint64_t peer_id, QString id_path, SiteFileList file_infos);
     void slotActionClicked(int action);
     void slotHandleEventDoneUpdateUI(uint id);
     void slotAutoRetry();
-    void slotQueryPath(QString path);
-    void slotCurrentPathChanged(QString path);
+    void slotQueryPath(SiteFolder folder);
+    void slotCurrentPathChanged(SiteFolder folder);
     void slotSelectionChanged(SiteSelectedInfo info);
     void slotMkdirDone(QString new_name);
     void slotRenameDone(QString new_name);
@@ -131,7 +132,7 @@ private slots:
 private:
     void bindHistoryKeys();
     void initialize();
-    void listNode(const QString& path);
+    void listNode(const SiteFolder& folder);
     void handleListEventDone(const Event& event);
     void handleMkdirEventDone(const Event& event);
     void handleRenameEventDone(const Event& event);

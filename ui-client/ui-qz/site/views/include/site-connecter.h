@@ -5,6 +5,7 @@
 
 #include "site-file-info.h"
 #include "site-item-info.h"
+#include "site-path.h"
 #include "user-action-cache.h"
 
 // The signal hub of one site pane. The pane owns it; every widget of the pane
@@ -16,14 +17,14 @@ public:
     explicit SiteConnecter(QObject* parent = nullptr) : QObject(parent) {}
 
 signals:
-    void sigQueryPath(QString path, bool use_cache);
-    void sigQueryPathDone(QString path);
-    void sigCurrentPathChanged(QString path);
-    void sigUpdateCurrentPath(QString path);
+    void sigQueryPath(SiteFolder folder, bool use_cache);
+    void sigQueryPathDone(SiteFolder folder);
+    void sigCurrentPathChanged(SiteFolder folder);
+    void sigUpdateCurrentPath(SiteFolder folder);
     void sigSelectionChanged(SiteSelectedInfo info);
     // A view's choice of sort or page: the pane, which owns SiteData, writes it.
     void sigSortChosen(int column, bool ascending);
-    void sigPageRowsChosen(QString path, SiteFileList rows);
+    void sigPageRowsChosen(SiteFolder folder, SiteFileList rows);
     void sigRefreshDetailView();
     void sigItemDoubleClicked(SiteItemInfo info);
     void sigChangeView();
@@ -36,8 +37,8 @@ signals:
     void sigRemoveItemWithEventId(unsigned int id);
     void sigFocusTableItem(QString name);
     void sigFocusListItem(QString name);
-    void sigUpdateItem(QString parent, QString old_name, QString new_name);
-    void sigUpdateSubTreePaths(QString old_path, QString new_name, QString new_path);
+    void sigUpdateItem(SiteFolder parent, QString old_name, QString new_name);
+    void sigUpdateSubTreePaths(SiteFolder old_folder, QString new_name, SiteFolder new_folder);
     void sigUpdateCutStatus();
     void sigChangeSiteName();
     void sigChangePage();

@@ -42,14 +42,14 @@ public:
     VexoEmptyNote* listNote() const { return m_list_note; }
 
 signals:
-    void sigQueryPath(QString path, bool use_cache);
+    void sigQueryPath(SiteFolder folder, bool use_cache);
     void sigRefreshDetailView();
-    void sigCurrentPathChanged(QString path);
+    void sigCurrentPathChanged(SiteFolder folder);
     void sigActionClicked(int type);
 
 public slots:
-    void slotQueryPathDone(QString path);
-    void slotUpdateCurrentPath(QString path);
+    void slotQueryPathDone(SiteFolder folder);
+    void slotUpdateCurrentPath(SiteFolder folder);
     void slotChangeView();
     void slotItemDoubleClicked(SiteItemInfo info);
     void slotChangePage();

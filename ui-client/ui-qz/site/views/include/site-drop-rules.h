@@ -27,12 +27,12 @@ struct DragTarget {
 // level names its shares without a separator.
 bool dropFolder(const SiteLocation& current, const QString& name, SiteLocation& folder);
 
-// Icon and details views, over the pane's folder (its id path, "" before
-// the first listing): inner drags only onto folders that are not dragged;
+// Icon and details views, over the pane's folder (the top level before the
+// first listing): inner drags only onto folders that are not dragged;
 // outer drags never at the root listing, only onto an entry at a site's top
 // level, and anywhere deeper. Only a folder that dropFolder can name is a
 // target.
-DragVerdict decideViewDragMove(bool inner, const QString& current_path, const DragTarget& target);
+DragVerdict decideViewDragMove(bool inner, const SiteFolder& shown, const DragTarget& target);
 // The site location a folder tree item names: false for an item that is
 // no site's (the top-level items) or whose peer is no number.
 bool treeItemLocation(const SiteItemInfo& record, SiteLocation& location);

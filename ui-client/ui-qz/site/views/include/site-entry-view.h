@@ -4,6 +4,9 @@
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+
 #include "site-data.h"
 #include "site-item-info.h"
 #include "site-view-records.h"
@@ -36,10 +39,13 @@ public:
     void slotAssignEventId(unsigned int id);
     void slotClearItemEventId(unsigned int id);
     void slotRemoveItemWithEventId(unsigned int id);
-    void slotUpdateItem(QString parent, QString old_name, QString new_name);
+    void slotUpdateItem(SiteFolder parent, QString old_name, QString new_name);
     void slotChangeSiteName();
     void slotUpdateCutStatus();
     void slotCleanDragStyle();
+    // A new page from the pane, drawn from its first row in time slices.
+    void slotRefreshView();
+    void slotContinueRefreshView();
 
 protected:
     SiteEntryView(SiteConnecter* connecter, const SiteData* data, QWidget* parent);
@@ -51,6 +57,9 @@ protected:
     // A right click on empty space is about the folder, not about what was
     // selected before: the menu that follows must not offer to delete that.
     void mousePressEvent(QMouseEvent* event) override;
+    // Rows come into sight or move: their widgets follow.
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
     // Whoever takes rows out, their widgets go back to the pools and their
     // records go with them: a later item may reuse the address.
@@ -66,6 +75,41 @@ protected:
     virtual void updateOpacityEffect() = 0;
     // A row was opened (emits the view's sigItemDoubleClicked).
     virtual void opened(const SiteItemInfo& record) = 0;
+    // The record key of a shown row; null for a hidden one.
+    virtual Item* shownKeyOfRow(int row) const = 0;
+    // Binds widgets to the rows in sight and frees the others.
+    virtual void layoutRowWidgets() = 0;
+
+    // The shown rows by their records.
+    auto rows() const
+    {
+        return siteviews::recordRows(
+            m_item_infos, [this](int row) { return shownKeyOfRow(row); }, [this] { return shownRowCount(); });
+    }
+    // The view's selection as a report, kept by name unless a pass is
+    // under way (rows then stand for other entries than it was made on).
+    SiteSelectedInfo reportSelection(ViewMode mode);
+    // One time slice of the pass over `page` that began at `t0`: records
+    // are made anew from its first row, and `draw(row, entry, shown_name)`
+    // shows each row and gives its record key. True while rows are left.
+    bool drawSlice(const SiteFileList& page, uint64_t t0,
+                   const std::function<Item*(int, const SiteFileInfo&, const QString&)>& draw);
+    // A pass is over: the entries the user chose stay chosen wherever the
+    // listing put them (rows past the page, or of names gone, leave the
+    // selection), and the cut marks follow.
+    void endPass();
+    // Makes the last shown row named `name` current.
+    void focusRowNamed(const QString& name);
+    // An edit may start: the pane's last action is this view's (`mode`) and
+    // no edit is open.
+    bool mayStartEdit(ViewMode mode) const;
+    // The row a rename edits: the one selected row that stands for an item,
+    // which after a Ctrl-click need not be the current one; -1 unless
+    // exactly one is selected.
+    int soleSelectedItemRow() const;
+    // The new folder's row `key` gets its record and becomes current, the
+    // row being edited.
+    void takeNewFolderRow(Item* key, const QString& name);
 
     SiteConnecter* m_connecter;
     const SiteData* m_data;

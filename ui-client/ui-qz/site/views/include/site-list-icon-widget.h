@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "site-file-info.h"
+#include "site-table-cells.h"
 
 class QFontMetrics;
 class QLabel;
@@ -24,33 +25,23 @@ QString tileNameLines(const QString& name, const QFontMetrics& metrics, int widt
 // One tile of the icon view: the entry's large icon above its name, on two
 // lines and elided at the right, with the entry's details as tool tip. The
 // name is always plain text.
-class SiteListIconWidget : public QWidget {
+class SiteListIconWidget : public SiteEntryWidget {
     Q_OBJECT
 public:
     SiteListIconWidget(const SiteFileInfo& info, QWidget* parent = nullptr);
     ~SiteListIconWidget() override;
 
-    const SiteFileInfo& getInfo() const { return m_info; }
-    // The writable copy; callers run updateLayout() after changing it.
-    SiteFileInfo& info() { return m_info; }
-    QString shownText() const;
-    void setInfo(const SiteFileInfo& info);
-    void setName(const QString& name);
     // Icon, elided name and tool tip from m_info.
-    void updateLayout();
+    void updateLayout() override;
 
 signals:
     void sigCheckMisMove();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
     QVBoxLayout* m_main_v_layout = nullptr;
-    QLabel* m_icon = nullptr;
-    QLabel* m_label = nullptr;
-    SiteFileInfo m_info;
 };
 
 // A row of the icon view. It carries what the row shows (the entry under

@@ -53,17 +53,11 @@ signals:
 public slots:
     void slotItemDoubleClicked(QListWidgetItem* item);
     void slotSelectionChanged(const QItemSelection& current, const QItemSelection& previous);
-    void slotRefreshView();
-    void slotContinueRefreshView();
     void slotStartMkdir();
     void slotStartRename();
     void slotFocusListItem(QString name);
     void slotEndEdit(QString text, bool esc);
     void slotCheckMisMove();
-
-protected:
-    void scrollContentsBy(int dx, int dy) override;
-    void updateGeometries() override;
 
 public:
     void doItemsLayout() override;
@@ -80,12 +74,11 @@ private:
     void setSiteItemWidget(QListWidgetItem* item, SiteListIconWidget* widget);
     SiteListRowItem* appendRow(const SiteFileInfo& shown);
     SiteListRowItem* rowItem(int row) const;
-    // The shown rows by their records.
-    auto rows() const;
+    QListWidgetItem* shownKeyOfRow(int row) const override;
     void setRowHidden(int row, bool hidden);
     void placeEditor(QListWidgetItem* item);
     // Binds tiles to the rows in sight and frees the others.
-    void layoutTiles();
+    void layoutRowWidgets() override;
     void releaseTile(SiteListRowItem* row_item);
 
     VexoTextEditor* m_editor = nullptr;

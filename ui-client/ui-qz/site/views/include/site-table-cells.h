@@ -8,37 +8,51 @@
 class QHBoxLayout;
 class QLabel;
 
+// An entry shown as its file-type icon and its name (a details-view name
+// cell, an icon-view tile): it keeps the entry and lays itself out anew
+// from it. The name is always plain text.
+class SiteEntryWidget : public QWidget {
+    Q_OBJECT
+public:
+    const SiteFileInfo& getInfo() const { return m_info; }
+    // The writable copy; callers run updateLayout() after changing it.
+    SiteFileInfo& info() { return m_info; }
+    QString shownText() const;
+    void setInfo(const SiteFileInfo& info);
+    void setName(const QString& name);
+    // Icon, name and tool tip from m_info.
+    virtual void updateLayout() = 0;
+
+protected:
+    // The icon and the name label are made here; the view lays them out.
+    SiteEntryWidget(const SiteFileInfo& info, QWidget* parent);
+    void paintEvent(QPaintEvent* event) override;
+
+    QLabel* m_icon = nullptr;
+    QLabel* m_label = nullptr;
+    SiteFileInfo m_info;
+};
+
 // The name cell of a details-view row: the file-type icon and the name,
-// elided in the middle, with the entry's details as tool tip. The name is
-// always plain text.
-class SiteTableIconWidget : public QWidget {
+// elided in the middle, with the entry's details as tool tip.
+class SiteTableIconWidget : public SiteEntryWidget {
     Q_OBJECT
 public:
     SiteTableIconWidget(const SiteFileInfo& info, QWidget* parent = nullptr);
     ~SiteTableIconWidget() override;
 
-    const SiteFileInfo& getInfo() const { return m_info; }
-    // The writable copy; callers run updateLayout() after changing it.
-    SiteFileInfo& info() { return m_info; }
     QString getType() const { return m_type; }
-    QString shownText() const;
-    void setInfo(const SiteFileInfo& info);
-    void setName(const QString& name);
     // Icon, type text, tool tip and elided name from m_info.
-    void updateLayout();
+    void updateLayout() override;
     void elideText();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QHBoxLayout* m_main_h_layout = nullptr;
-    QLabel* m_icon = nullptr;
-    QLabel* m_label = nullptr;
     QString m_type;
-    SiteFileInfo m_info;
 };
 
 // A text cell of a details-view row (size, type, time), plain text.

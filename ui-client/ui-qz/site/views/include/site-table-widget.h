@@ -57,8 +57,6 @@ public slots:
     void slotSelectionChanged(const QItemSelection& current, const QItemSelection& previous);
     void slotEndEdit(QString text, bool esc);
     void slotSectionClicked(int column);
-    void slotRefreshView();
-    void slotContinueRefreshView();
     void slotStartMkdir();
     void slotStartRename();
     void slotFocusTableItem(QString name);
@@ -66,8 +64,6 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    void updateGeometries() override;
 
 private:
     QTableWidgetItem* keyOfRow(int row) const override;
@@ -84,11 +80,10 @@ private:
     void setRowItems(int row);
     void placeEditor(int row);
     SiteTableRowItem* rowItem(int row) const;
-    // The shown rows by their records.
-    auto rows() const;
+    QTableWidgetItem* shownKeyOfRow(int row) const override;
     SiteTableRowCells* cellsOfRow(int row) const;
     // Binds cell widgets to the rows in sight and frees the others.
-    void layoutCells();
+    void layoutRowWidgets() override;
     void bindCells(SiteTableRowItem* row_item);
     void releaseCells(SiteTableRowCells* cells);
     void fillCells(SiteTableRowCells* cells);

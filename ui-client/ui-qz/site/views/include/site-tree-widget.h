@@ -16,7 +16,7 @@ class SiteTreeDnd;
 
 // The folder tree of a site pane: the site's folders and the computer's as
 // one tree, filled lazily from the listings the pane stores. Each item has a
-// record (name, id path, pending event) in m_item_infos; items carry only
+// record (name, folder, pending event) in m_item_infos; items carry only
 // their text.
 class SiteTreeWidget : public VexoTreeWidget {
     Q_OBJECT
@@ -26,16 +26,16 @@ public:
 
     QTreeWidgetItem* findTopLevelItemByName(const QString& name) const;
     QTreeWidgetItem* findChildItemByName(QTreeWidgetItem* parent, const QString& name) const;
-    QTreeWidgetItem* findItemByPath(const QString& id_path, bool check) const;
-    void focusTreeItem(const QString& id_path, QAbstractItemView::ScrollHint hint);
-    void moveItems(QTreeWidgetItem* item, const QString& new_path);
+    QTreeWidgetItem* findItemByPath(const SiteFolder& folder, bool check) const;
+    void focusTreeItem(const SiteFolder& folder, QAbstractItemView::ScrollHint hint);
+    void moveItems(QTreeWidgetItem* item, const SiteFolder& new_folder);
 
     SiteItemInfo recordOf(QTreeWidgetItem* item) const { return m_item_infos.value(item); }
     int recordCount() const { return m_item_infos.size(); }
 
 signals:
-    void sigQueryPath(QString path, bool use_cache);
-    void sigCurrentPathChanged(QString path);
+    void sigQueryPath(SiteFolder folder, bool use_cache);
+    void sigCurrentPathChanged(SiteFolder folder);
     void sigSelectionChanged(SiteSelectedInfo info);
     void sigRenameDone(QString new_name);
     void sigMkdirDone(QString new_name);
@@ -48,15 +48,15 @@ public slots:
     void slotItemExpanded(QTreeWidgetItem* item);
     void slotItemEndEdit(QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
     void slotCustomContextMenuRequested(QPoint p);
-    void slotQueryPathDone(QString path);
-    void slotUpdateCurrentPath(QString path);
+    void slotQueryPathDone(SiteFolder folder);
+    void slotUpdateCurrentPath(SiteFolder folder);
     void slotAssignEventId(unsigned int id);
     void slotClearItemEventId(unsigned int id);
     void slotRemoveItemWithEventId(unsigned int id);
     void slotChangeSiteName();
     void slotStartRename();
     void slotStartMkdir();
-    void slotUpdateSubTreePaths(QString old_path, QString new_name, QString new_path);
+    void slotUpdateSubTreePaths(SiteFolder old_folder, QString new_name, SiteFolder new_folder);
     void slotCleanDragStyle();
 
 protected:
@@ -68,7 +68,7 @@ private:
     void removeUnexistTopLevelItem(const SiteFileList& list);
     void removeUnexistChildren(QTreeWidgetItem* parent, const SiteFileList& list);
     void updateSelection();
-    void updateSubTreePaths(QTreeWidgetItem* item, const QString& new_name, const QString& new_path);
+    void updateSubTreePaths(QTreeWidgetItem* item, const QString& new_name, const SiteFolder& new_folder);
     // Takes the item out of the tree, destroys it with its subtree and drops
     // their records.
     void destroyItem(QTreeWidgetItem* item);

@@ -54,6 +54,14 @@ protected:
     // The program's drag that this view started is over.
     virtual void dragEnded() {}
 
+    // The drops' events and transfers leave through the view's own
+    // signals of the same names, which the view connects to the hub.
+    template <class View>
+    void forwardDropsTo(View* view)
+    {
+        connect(&m_drop, &SiteDropHandler::sigEventAdded, view, &View::sigEventAdded);
+        connect(&m_drop, &SiteDropHandler::sigTransferTaskAdded, view, &View::sigTransferTaskAdded);
+    }
     // The first-column index of the row at a viewport position.
     QModelIndex rowIndexAt(const QPoint& pos) const;
     DragTarget targetAt(const QModelIndex& index) const;

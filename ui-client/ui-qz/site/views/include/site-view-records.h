@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QDateTime>
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QMap>
@@ -28,12 +29,12 @@ namespace siteviews {
 // folder, and ids the event manager does not know, mark nothing.
 template <class Item>
 void markEventRecords(QMap<Item*, SiteItemInfo>& records, Item*& pending_mkdir, unsigned int id,
-                      const QString& current_path)
+                      const SiteFolder& current)
 {
     Event event;
     if (EventManager::getInstance()->getEvent(id, event) < 0)
         return;
-    if (combineIdPath(event.peer_id, event.parent) != current_path)
+    if (SiteFolder(event.peer_id, QString::fromUtf8(event.parent.c_str())) != current)
         return;
     if (event.type == EV_MKDIR) {
         auto it = records.find(pending_mkdir);
@@ -71,13 +72,13 @@ inline SiteItemInfo recordOfEntry(const SiteFileInfo& listed)
 // The names of the cut kept for a later paste when it was taken in this
 // folder; none otherwise. Names, not rows: a reload that lists a new entry
 // above them moves the rows, not the cut.
-inline QSet<QString> currentCutNames(const QString& current_path)
+inline QSet<QString> currentCutNames(const SiteFolder& current)
 {
     QSet<QString> names;
     uint64_t peer = 0;
     SiteSelectedInfo info;
     UserActionCache::getInstance()->getCopyInfo(peer, info);
-    if (info.parent == current_path && UserActionCache::getInstance()->isCutAction())
+    if (SiteFolder::fromIdPath(info.parent) == current && UserActionCache::getInstance()->isCutAction())
         for (const NodeInfo& node : info.children)
             names.insert(node.name);
     return names;
@@ -87,18 +88,18 @@ inline QSet<QString> currentCutNames(const QString& current_path)
 // names the user selected there, so that the same entries stay selected
 // wherever a reload puts them.
 struct KeptSelection {
-    QString path;
+    SiteFolder folder;
     QSet<QString> names;
 
     void remember(const SiteSelectedInfo& info)
     {
-        path = info.parent;
+        folder = SiteFolder::fromIdPath(info.parent);
         names.clear();
         for (const NodeInfo& node : info.children)
             names.insert(node.name);
     }
-    // What a pass of `current_path` is to select again: nothing in another folder.
-    QSet<QString> namesIn(const QString& current_path) const { return path == current_path ? names : QSet<QString>(); }
+    // What a pass of `current` is to select again: nothing in another folder.
+    QSet<QString> namesIn(const SiteFolder& current) const { return folder == current ? names : QSet<QString>(); }
     void rename(const QString& from, const QString& to)
     {
         if (names.remove(from))
@@ -124,11 +125,11 @@ struct RecordRows {
     }
 
     // The selection report of the selected rows, in the selection's order.
-    SiteSelectedInfo report(ViewMode mode, const QString& parent, const QModelIndexList& selected) const
+    SiteSelectedInfo report(ViewMode mode, const SiteFolder& parent, const QModelIndexList& selected) const
     {
         SiteSelectedInfo info;
         info.view_mode = mode;
-        info.parent = parent;
+        info.parent = parent.toIdPath();  // the selection record holds the id path
         for (const QModelIndex& index : selected) {
             if (const SiteItemInfo* record = namedRecord(index.row())) {
                 NodeInfo node;
@@ -222,6 +223,27 @@ void removeEventRows(const QMap<Item*, SiteItemInfo>& records, unsigned int id, 
         }
         ++row;
     }
+}
+
+// The row a new folder shows until the user has named it.
+inline SiteFileInfo newFolderEntry()
+{
+    SiteFileInfo entry;
+    entry.name = QStringLiteral("New Folder");
+    entry.is_dir = true;
+    entry.mtime = QDateTime::currentDateTime();
+    return entry;
+}
+
+// Opens the in-place editor of the details or icon view on `text`; the
+// main window's keys wait until endEdit gives them back.
+template <class View, class Editor>
+void openEditor(View* view, Editor* editor, bool& editing, const QString& text)
+{
+    editing = true;
+    emit view->sigBlockKeyPress(true);
+    editor->setText(text);
+    editor->startEdit();
 }
 
 // What an ended in-place edit asks of the view.
