@@ -885,6 +885,8 @@ struct LinkRun {
     uint64_t connections = 0;
     // Bytes the relay carried in the direction of the files.
     uint64_t wire_bytes = 0;
+    // The paced line's time without bytes to send in the files' direction.
+    uint64_t line_idle_us = 0;
     EndsCpu ends;
 };
 
@@ -937,6 +939,14 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
     }
     run.turns = relay->turns() - turns_before;
     run.wire_bytes = relay->forwarded(data_way) - wire_before;
+    run.line_idle_us = relay->lineIdleUs(data_way);
+    if (std::getenv("QM_BENCH_LINKS")) {
+        // Where the paced line stood waiting for the sender, since its first byte.
+        std::printf("  line idle %.1f ms of %.1f ms:", run.line_idle_us / 1e3, run.seconds * 1e3);
+        for (const qm_test::LinkRelay::IdleGap& gap : relay->idleGaps(data_way))
+            std::printf(" %.1f+%.2f", gap.at_us / 1e3, gap.length_us / 1e3);
+        std::printf("\n");
+    }
     if (std::getenv("QM_BENCH_LINKS"))
         for (const qm_test::LinkRelay::LinkStats& link : relay->links())
             std::printf("  link %llu: %llu bytes up in %llu chunks, %llu down in %llu chunks, %llu turns\n",

@@ -81,6 +81,8 @@ void LZ4HardBlockPolicy::coded(bool hard, size_t input, uint64_t cpu_us, uint64_
 {
     if (input == 0 || cpu_us == 0)
         return;  // coded by the sender itself, not measured
+    if (wall_us > 0)
+        m_core_share = averaged(m_core_share, std::min(1.0, static_cast<double>(cpu_us) / static_cast<double>(wall_us)));
     const double bytes = static_cast<double>(input);
     const double fast_per_byte = m_fast_cpu_per_byte > 0 ? m_fast_cpu_per_byte : kFirstFastCpuPerByte;
     if (!hard) {

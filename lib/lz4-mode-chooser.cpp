@@ -147,6 +147,11 @@ void LZ4ModeChooser::periodEnded(double rate, bool first)
     // looked at again after the next period.
     if (m_storing ? !backlogged : !link_waited)
         return;
+    // Stored blocks cannot outpace the line that is the limit: where it
+    // drains no faster than the margin over what compressing takes, a try
+    // cannot win and would cost the wire its ratio.
+    if (!m_storing && m_line_rate > 0 && m_line_rate <= kMargin * m_rate[0])
+        return;
     m_periods_to_try = 0;
     m_trying = true;
     m_storing = !m_storing;

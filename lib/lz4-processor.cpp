@@ -204,7 +204,8 @@ void LZ4Compressor::releaseInput(Slot* slot)
     release();
 }
 
-long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_threads, const Lend& lend)
+long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_threads, const Lend& lend,
+                                size_t room_before)
 {
     if (!m_outbuf || m_slots.empty() || m_ended) {
         LZ4_LOG_ERROR(L"LZ4F_compressUpdate failed %d", -1);
@@ -224,6 +225,36 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
     if (link_now && beginLinkedFrame() < 0)
         return -1;
     const size_t n = std::min(length, m_max_input);
+    Slot* slot = nextSlot();
+    if (!slot)
+        return -1;
+    LZ4BlockJob& job = slot->job;
+    const bool threaded = chooseCoder(job, slot, n, may_use_threads, backlogged);
+    job.output = slot->output.get();
+    job.input_len = n;
+    job.dict = nullptr;
+    job.dict_len = 0;
+    if (threaded) {
+        if (placeInput(slot, static_cast<const char*>(buffer), n, n == length ? lend : Lend(), room_before,
+                       backlogged) < 0)
+            return -1;
+        ++m_in_flight;
+        LZ4BlockPool::instance().submit(&job);
+    } else {
+        job.input = static_cast<const char*>(buffer);
+        job.cpu_us = job.wall_us = 0;
+        LZ4BlockPool::encode(job);
+        job.input = nullptr;
+        job.state = LZ4BlockJob::DONE;
+        ++m_in_flight;
+    }
+    if (m_linked)
+        keepTail(static_cast<const char*>(buffer), n);
+    return static_cast<long>(n);
+}
+
+LZ4Compressor::Slot* LZ4Compressor::nextSlot()
+{
     Slot*& slot = m_slots[(m_first + m_in_flight) % m_slots.size()];
     if (!slot) {
         std::unique_ptr<Slot> made(new (std::nothrow) Slot());
@@ -231,11 +262,15 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
             made->output.reset(new (std::nothrow) char[LZ4BlockPool::outputBound(m_max_input)]);
         if (!made || !made->output) {
             LZ4_LOG_ERROR(L"Failed to allocate output buffer.");
-            return -1;
+            return nullptr;
         }
         slot = made.release();
     }
-    LZ4BlockJob& job = slot->job;
+    return slot;
+}
+
+bool LZ4Compressor::chooseCoder(LZ4BlockJob& job, Slot* slot, size_t n, bool may_use_threads, bool backlogged)
+{
     // The mode as the block was taken: one that ends a period decides
     // only for the blocks behind it.
     const bool storing = m_chooser.storing();
@@ -244,6 +279,9 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
     // hard, five times slower, would hold back the stored blocks behind it,
     // and over a slow link the few blocks of the judgement gain little by it.
     const bool judging_start = m_chooser.judgingStart();
+    // A linked frame's line is the limit (slow, backlogged): stored blocks
+    // move input no faster than it drains.
+    m_chooser.lineRate(m_linked ? m_hard.drainRate() : 0);
     m_chooser.took(n);
     if (storing) {
         job.try_compress = false;
@@ -257,8 +295,6 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
         if (job.try_compress && m_store_run > 0)
             m_probe = slot;
     }
-    job.output = slot->output.get();
-    job.input_len = n;
     // A stored block is only a copy, and a small one is done sooner here
     // than handed over. While the data does not compress, the block that
     // tries again is coded here too, so that nothing waits in flight before
@@ -277,48 +313,48 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
         m_since_hard = 0;
     else if (m_since_hard < kHardQuiet)
         ++m_since_hard;
-    job.dict = nullptr;
-    job.dict_len = 0;
-    if (threaded) {
-        // The caller's bytes are coded where they are when it can leave
-        // them there; the copy would cost the sending thread its time. In a
-        // linked frame they are copied behind the stream's bytes before
-        // them, the block's dictionary: the coder reads the two as one run,
-        // as fast as a block on its own (a dictionary apart costs it a
-        // fifth more).
-        if (lend && n == length && !m_linked)
-            slot->release_input = lend();
-        if (slot->release_input) {
-            job.input = static_cast<const char*>(buffer);
-        } else {
-            if (!slot->input)
-                slot->input.reset(new (std::nothrow) char[kLinkedDict + m_max_input]);
-            if (!slot->input) {
-                LZ4_LOG_ERROR(L"Failed to allocate output buffer.");
-                return -1;
-            }
-            char* input = slot->input.get() + kLinkedDict;
-            std::memcpy(input, buffer, n);
-            job.input = input;
-            if (m_linked && m_tail_len > 0) {
-                std::memcpy(input - m_tail_len, m_tail.get() + kLinkedDict - m_tail_len, m_tail_len);
-                job.dict = input - m_tail_len;
-                job.dict_len = m_tail_len;
-            }
-        }
-        ++m_in_flight;
-        LZ4BlockPool::instance().submit(&job);
+    return threaded;
+}
+
+int LZ4Compressor::placeInput(Slot* slot, const char* buffer, size_t n, const Lend& lend, size_t room_before,
+                              bool backlogged)
+{
+    LZ4BlockJob& job = slot->job;
+    // A block refers back only behind a backlog and on cores with nothing
+    // else to do: the line is the limit then, and the quarter more CPU of
+    // coding it behind the bytes before it carries 4 % more through the
+    // line. Otherwise the CPU is (the coders', or the cores' shared with
+    // other work), and the block is coded on its own, faster, which the
+    // linked frame allows.
+    const size_t dict_len = m_linked && backlogged && !m_hard.coresShared() ? m_tail_len : 0;
+    const char* tail = m_tail ? m_tail.get() + kLinkedDict - dict_len : nullptr;
+    // The caller's bytes are coded where they are when it can leave them
+    // there; the copy would cost the sending thread its time. The block's
+    // dictionary, the stream's bytes before it, goes right before it, in the
+    // room lent with it or in a copy: the coder reads the two as one run, as
+    // fast as a block on its own (a dictionary apart costs it a fifth more).
+    if (lend && room_before >= dict_len)
+        slot->release_input = lend();
+    char* input = nullptr;
+    if (slot->release_input) {
+        input = const_cast<char*>(buffer);
     } else {
-        job.input = static_cast<const char*>(buffer);
-        job.cpu_us = job.wall_us = 0;
-        LZ4BlockPool::encode(job);
-        job.input = nullptr;
-        job.state = LZ4BlockJob::DONE;
-        ++m_in_flight;
+        if (!slot->input)
+            slot->input.reset(new (std::nothrow) char[kLinkedDict + m_max_input]);
+        if (!slot->input) {
+            LZ4_LOG_ERROR(L"Failed to allocate output buffer.");
+            return -1;
+        }
+        input = slot->input.get() + kLinkedDict;
+        std::memcpy(input, buffer, n);
     }
-    if (m_linked)
-        keepTail(static_cast<const char*>(buffer), n);
-    return static_cast<long>(n);
+    job.input = input;
+    if (dict_len > 0) {
+        std::memcpy(input - dict_len, tail, dict_len);
+        job.dict = input - dict_len;
+        job.dict_len = dict_len;
+    }
+    return 0;
 }
 
 void LZ4Compressor::keepTail(const char* bytes, size_t n)
@@ -442,9 +478,9 @@ bool LZ4Compressor::OldestPending() const
     return m_in_flight > 0 && m_slots[m_first]->job.state != LZ4BlockJob::DONE;
 }
 
-long LZ4Compressor::Submit(const void* buffer, size_t length, const Lend& lend)
+long LZ4Compressor::Submit(const void* buffer, size_t length, const Lend& lend, size_t room_before)
 {
-    return submitBlock(buffer, length, true, lend);
+    return submitBlock(buffer, length, true, lend, room_before);
 }
 
 int LZ4Compressor::Collect(void** buffer, size_t* length, bool wait)
@@ -512,7 +548,7 @@ int LZ4Compressor::Process(void** buffer, size_t* length)
             LZ4_LOG_ERROR(L"LZ4F_compressUpdate failed %d", -1);
             return -1;
         }
-        if (submitBlock(m_inbuf, m_inbuf_size, false, Lend()) <= 0) {
+        if (submitBlock(m_inbuf, m_inbuf_size, false, Lend(), 0) <= 0) {
             *buffer = nullptr;
             *length = 0;
             return -1;

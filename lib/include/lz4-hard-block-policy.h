@@ -84,6 +84,11 @@ public:
 
     // The socket's drain rate in bytes per second (0: not measured yet).
     double drainRate() const { return m_rate; }
+    // The block threads' cores ran other work lately: their blocks' CPU time,
+    // averaged, fell short of busy_core_share of their wall time. CPU spent
+    // on a costlier coder is then taken from that work, or from the ends'
+    // own threads, not from idle cores.
+    bool coresShared() const { return m_core_share > 0 && m_core_share < m_limits.busy_core_share; }
     // Blocks to go before hard coding may resume.
     unsigned pausedFor() const { return m_pause_left; }
     double credit() const { return m_credit_us; }
@@ -103,6 +108,8 @@ private:
     double m_hard_cpu_per_byte = 0;
     // Measured wall time per input byte of the hard coder (0: not yet).
     double m_hard_us_per_byte = 0;
+    // Blocks' CPU time over their wall time, averaged (0: none measured).
+    double m_core_share = 0;
     // CPU microseconds hard blocks may still spend beyond the fast coder's
     // cost; earned by fast blocks. Starts with one block's worth, so a link
     // that is the limit shows its gain at once.

@@ -121,6 +121,12 @@ public:
     // blocks are compressed from now on, and storing is not tried for
     // kLongestWait periods.
     void linkSlow();
+    // The rate a line that is the link's limit drains at, in bytes per
+    // second (0: none known, or the link is not the limit). Stored blocks
+    // take input no faster than that: while it is at most kMargin times
+    // what compressing takes, storing is not tried, whatever the link
+    // waited for (its coders short of a core for a moment).
+    void lineRate(double bytes_per_s) { m_line_rate = bytes_per_s; }
 
     // The first period's stored blocks still judge the link: each should
     // leave on its own, as a batch taken at once would all go stored over a
@@ -159,4 +165,5 @@ private:
     double m_rate[2] = {0, 0};
     // When the sender may look at its backlog again while storing.
     uint64_t m_next_look = 0;
+    double m_line_rate = 0;
 };

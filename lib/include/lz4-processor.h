@@ -11,6 +11,8 @@
 #include "lz4-hard-block-policy.h"
 #include "lz4-mode-chooser.h"
 
+struct LZ4BlockJob;
+
 // Compresses one direction of a byte stream into a single LZ4 frame, ended
 // only when the connection closes cleanly (End). Output is handed out from
 // the object's own buffers, valid until the next call.
@@ -26,9 +28,11 @@
 // for the rest of the connection: each block coded on the block threads
 // then refers to the bytes before it, which carries some 4 % more of the
 // stream through the same line for a few per cent more of the fast coder's
-// CPU. Blocks are still coded side by side (each with a copy of the bytes
-// before it as its dictionary), and blocks coded on their own or stored
-// stay valid in a linked frame.
+// CPU. Blocks are still coded side by side (each with the bytes before it
+// laid right before it as its dictionary, in room the caller lends with the
+// block or in a copy), and blocks coded on their own or stored stay valid in
+// a linked frame. Storing is not tried while such a line drains no faster
+// than compressing takes input (LZ4ModeChooser::lineRate).
 // Two ways to feed it: Update and Process code one block at a time, in the
 // caller's thread; Submit and Collect keep a few blocks in flight on the
 // process's block threads (LZ4BlockPool), at most BlocksInFlight of them.
@@ -56,9 +60,11 @@ public:
     // threads is coded where it is, not copied, when lend() gives a
     // function (else it is copied): the bytes stay unchanged until the
     // block is handed out (or this object is gone), and the function is
-    // then called once to release them.
+    // then called once to release them. room_before: bytes right before
+    // `buffer` that are lent with it, where a linked frame's block gets the
+    // bytes before it laid in place (else it is copied).
     using Lend = std::function<std::function<void()>()>;
-    long Submit(const void* buffer, size_t length, const Lend& lend = Lend());
+    long Submit(const void* buffer, size_t length, const Lend& lend = Lend(), size_t room_before = 0);
     // Hands out the header if it is still pending, else the oldest block in
     // flight once it is coded (with wait, waiting for it or coding it here),
     // else null and 0. 0 or -1.
@@ -146,7 +152,15 @@ public:
 private:
     struct Slot;
     Slot* slotAt(size_t offset_from_first);
-    long submitBlock(const void* buffer, size_t length, bool may_use_threads, const Lend& lend);
+    long submitBlock(const void* buffer, size_t length, bool may_use_threads, const Lend& lend, size_t room_before);
+    // The slot of the next block, made on first use; null when out of memory.
+    Slot* nextSlot();
+    // Chooses the next block's coder (stored, fast or hard) and tells the
+    // chooser it was taken: true when it goes to the block threads.
+    bool chooseCoder(LZ4BlockJob& job, Slot* slot, size_t n, bool may_use_threads, bool backlogged);
+    // Puts a threaded block's input where the coder reads it (lent in place
+    // or copied), behind its dictionary in a linked frame. 0 or -1.
+    int placeInput(Slot* slot, const char* buffer, size_t n, const Lend& lend, size_t room_before, bool backlogged);
     // Releases the bytes a slot's block was coded from in place, if any.
     static void releaseInput(Slot* slot);
     // What lies before the next block, for the hard coder's choice.

@@ -41,9 +41,9 @@ struct FileBlockReader::State : FileIoThreadState {
     ~State()
     {
         for (char* buffer : free_buffers)
-            std::free(buffer);
+            freeBlock(buffer);
         for (const Block& block : ready)
-            std::free(block.data);
+            freeBlock(block.data);
     }
 
     // The base's lock guards the fields up to the blank line.
@@ -72,11 +72,12 @@ void FileBlockReader::State::run()
             buffer = free_buffers.back();
             free_buffers.pop_back();
         } else if (buffers_made < depth) {
-            buffer = static_cast<char*>(std::malloc(block_bytes));
+            buffer = static_cast<char*>(std::malloc(kRoomBefore + block_bytes));
             if (!buffer) {
                 error = ENOMEM;
                 break;
             }
+            buffer += kRoomBefore;
             ++buffers_made;
         } else {
             reader_waits = true;
@@ -100,6 +101,12 @@ void FileBlockReader::State::run()
         if (consumer_waits)
             changed.notify_all();
     }
+}
+
+void FileBlockReader::freeBlock(char* buffer)
+{
+    if (buffer)
+        std::free(buffer - kRoomBefore);
 }
 
 FileBlockReader::FileBlockReader(int fd, size_t block_bytes, size_t depth, uint64_t first_block_start,

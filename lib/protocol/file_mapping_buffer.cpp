@@ -197,6 +197,15 @@ int FileMappingBuffer::initialize(uint64_t offset)
     return 0;
 }
 
+size_t FileMappingBuffer::roomBeforeLent() const
+{
+    // Only the reader's room: bytes of the block before head may still be
+    // on their way out.
+    if (type != MAP_FOR_READ || !m_reader || !is_rw || !rw_buffer || rw_buffer != data || head != data)
+        return 0;
+    return FileBlockReader::kRoomBefore;
+}
+
 std::function<void()> FileMappingBuffer::lendHeldBytes()
 {
     if (type != MAP_FOR_READ || !m_reader || !is_rw || !rw_buffer || rw_buffer != data)
@@ -279,11 +288,15 @@ int FileMappingBuffer::finalize()
         cross::close(file_handle);
         file_handle = cross::INVALID_FILE_VALUE;
     }
+    // A block the reader handed over has room before it that is its own.
+    const bool from_reader = m_reader && type == MAP_FOR_READ;
     m_reader.reset();
     // A window the file threads handed over is theirs to size: only the
     // one taken here is kept for the next file.
     if (rw_buffer && rw_buffer == m_own_window)
         keepWindow(rw_buffer, m_own_window_size);
+    else if (from_reader)
+        FileBlockReader::freeBlock(rw_buffer);
     else
         free(rw_buffer);
     rw_buffer = nullptr;

@@ -502,8 +502,9 @@ int SocketBuffer::compressNext(size_t len)
             compressor->LinkBacklogged(unsent);
         // Bytes that are all the ring holds need not be copied for the block
         // threads when the ring can leave them where they are until coded.
-        const long taken = len == size ? compressor->Submit(head, len, [this] { return lendHeldBytes(); })
-                                       : compressor->Submit(head, len);
+        const long taken = len == size
+                               ? compressor->Submit(head, len, [this] { return lendHeldBytes(); }, roomBeforeLent())
+                               : compressor->Submit(head, len);
         if (taken < 0) {
             SB_ERROR(L"compressor process failed");
             return ERROR_SYSTEM;

@@ -167,3 +167,25 @@ TEST(LZ4HardBlockPolicy, DrainRateRisesAtOnceAndFallsSlowly)
 }
 
 }  // namespace
+
+// Blocks whose CPU time falls short of three quarters of their wall time ran
+// on cores shared with other work: the policy says so (a linked frame then
+// codes its blocks on their own) until blocks on free cores bring the
+// average back.
+TEST(LZ4HardBlockPolicy, TellsWhenTheCodersCoresAreShared)
+{
+    Sender s;
+    EXPECT_FALSE(s.policy.coresShared()) << "nothing measured yet";
+    for (int i = 0; i < 8; ++i)
+        s.fastBlock();
+    EXPECT_FALSE(s.policy.coresShared());
+    for (int i = 0; i < 16; ++i)
+        s.policy.coded(false, kBlock, 130, 400);  // a third of the core
+    EXPECT_TRUE(s.policy.coresShared());
+    // Blocks its owner coded are not measured.
+    s.policy.coded(false, kBlock, 0, 0);
+    EXPECT_TRUE(s.policy.coresShared());
+    for (int i = 0; i < 32; ++i)
+        s.fastBlock();
+    EXPECT_FALSE(s.policy.coresShared());
+}

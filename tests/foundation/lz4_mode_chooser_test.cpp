@@ -227,3 +227,40 @@ TEST(LZ4ModeChooser, TriesGrowRarerWhileTheyChangeNothing)
         EXPECT_GE(tries[i] - tries[i - 1], tries[i - 1] - tries[i - 2]) << "try " << i;
     EXPECT_GE(tries.back() - tries[tries.size() - 2], LZ4ModeChooser::kLongestWait * 380u / 2);
 }
+
+// A line that is the limit carries stored blocks no faster than it drains:
+// where compressing takes input faster than that, a link that waits for its
+// coders (a busy machine) brings no try of storing, which would only cost
+// the wire its ratio. Where the line is not known, or drains faster, it does.
+TEST(LZ4ModeChooser, NoTryOfStoringOverALineSlowerThanTheCoders)
+{
+    struct Row {
+        const char* name;
+        double line_bytes_per_s;
+        bool tries;
+    };
+    const Row rows[] = {
+        {"no line told", 0, true},
+        {"1 Gbit/s line", 125e6, false},
+        {"line just under the margin", 125e6 * 1.1, false},
+        {"line faster than the coders by more than the margin", 1250e6, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint64_t now = 0;
+        LZ4ModeChooser chooser([&now] { return now; });
+        size_t stored = 0;
+        for (size_t i = 0; i < 20000; ++i) {
+            chooser.lineRate(row.line_bytes_per_s);
+            chooser.linkWaited();
+            const bool storing = chooser.storing();
+            stored += storing ? 1 : 0;
+            // Compressing takes 64 KiB in 262 us (250 MB/s of input);
+            // stored, the block takes the line's time.
+            const double line = row.line_bytes_per_s > 0 ? row.line_bytes_per_s : 250e6;
+            now += storing ? static_cast<uint64_t>(kBlock * 1e6 / line) : 262;
+            chooser.took(kBlock);
+        }
+        EXPECT_EQ(row.tries, stored > 0) << stored << " blocks stored";
+    }
+}

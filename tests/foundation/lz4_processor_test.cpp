@@ -1178,6 +1178,161 @@ TEST(LZ4Processor, EveryCoderKeepsTheFrameExactAcrossResetsMidBlock)
     }
 }
 
+// Over a slow line the frame is linked and each block refers to the bytes
+// before it. A lender that gives room before its blocks has them coded in
+// place, the bytes before each laid in that room: each block is lent and
+// released once, after it is handed out (then written over, as a reader
+// reuses its buffers), nothing before the room is touched, the blocks refer
+// back, and the frame decodes exactly. Without room the blocks of the linked
+// frame are copied and refer back all the same.
+TEST(LZ4Processor, LinkedBlocksLentWithRoomBeforeAreCodedInPlace)
+{
+    const size_t kBlocks = 40, kRoom = 16384, kGuard = 64;
+    const std::string text = serverLog(kBlocks * kBlock);
+    for (const size_t room : {kRoom, size_t(0)}) {
+        SCOPED_TRACE(room ? "room before each block" : "no room");
+        // Each buffer: a guard, the room (filled with bytes that are no part
+        // of the stream), then the block.
+        std::vector<std::string> buffers(kBlocks);
+        for (size_t b = 0; b < kBlocks; ++b)
+            buffers[b] = std::string(kGuard, 'G') + std::string(kRoom, '?') + text.substr(b * kBlock, kBlock);
+        std::vector<int> lent(kBlocks, 0), released(kBlocks, 0);
+        uint64_t now = 0;
+        LZ4Compressor c;
+        c.UseHardBlockPolicy(slowLinePolicy(now));
+        ASSERT_EQ(0, c.Initialize(kBlock));
+        std::string wire;
+        size_t collected = 0;
+        auto collect = [&](bool wait) {
+            void* out = nullptr;
+            size_t len = 0;
+            EXPECT_EQ(0, c.Collect(&out, &len, wait));
+            if (!out)
+                return false;
+            wire.append(static_cast<char*>(out), len);
+            if (wire.size() > len)  // not the header
+                ++collected;
+            return true;
+        };
+        for (size_t b = 0; b < kBlocks;) {
+            c.LinkBacklogged(4 << 20);
+            char* block = &buffers[b][kGuard + kRoom];
+            const long taken = c.Submit(block, kBlock, [&, b] {
+                ++lent[b];
+                return std::function<void()>([&, b] {
+                    EXPECT_LE(b, collected) << "block " << b << " released before it was handed out";
+                    ++released[b];
+                    std::fill(buffers[b].begin() + kGuard, buffers[b].end(), '#');
+                });
+            }, room);
+            ASSERT_GE(taken, 0);
+            if (taken > 0) {
+                if (!lent[b])
+                    std::fill(buffers[b].begin() + kGuard, buffers[b].end(), '#');  // copied: reused at once
+                ++b;
+            }
+            collect(taken == 0);
+        }
+        while (collect(true)) {
+        }
+        wire += endFrame(c);
+        EXPECT_TRUE(c.FrameLinked());
+        size_t referring = 0, linked_lent = 0;
+        for (const std::string& frame : qm_test::splitFrames(wire))
+            referring += qm_test::frameLinked(frame) ? qm_test::blocksReferringBack(frame) : 0;
+        EXPECT_GT(referring, kBlocks / 2);
+        for (size_t b = 0; b < kBlocks; ++b) {
+            SCOPED_TRACE(b);
+            EXPECT_EQ(lent[b], released[b]);
+            EXPECT_EQ(std::string(kGuard, 'G'), buffers[b].substr(0, kGuard));
+            linked_lent += b > 0 && lent[b] ? 1 : 0;
+        }
+        // The first block starts the linked frame with nothing before it;
+        // every later one has the bytes before it to lay in the room.
+        EXPECT_EQ(room ? kBlocks - 1 : 0, linked_lent);
+        EXPECT_TRUE(libraryDecode(wire, text.size()) == text);
+        LZ4Decompressor d;
+        ASSERT_EQ(0, d.Initialize(kBlock));
+        EXPECT_TRUE(decompressAll(d, wire, {70001, 4096, 65540}, kBlock) == text);
+    }
+}
+
+// In a linked frame a block refers to the bytes before it only when it is
+// taken behind a backlog (the line is the limit) and the block threads' cores
+// run nothing else; otherwise (the coders are the limit, or the cores are
+// shared on a busy machine) it is coded on its own, faster. Each frame
+// decodes exactly, however the two alternate.
+TEST(LZ4Processor, LinkedFrameBlocksReferBackOnlyBehindABacklog)
+{
+    const size_t kBlocks = 48;
+    const std::string text = serverLog(kBlocks * kBlock);
+    struct Row {
+        const char* name;
+        // Whether a backlog is told for the block taken at each step, after
+        // the first (which links the frame).
+        std::function<bool(size_t)> backlog;
+        // Every block's core counts as shared (no block thread runs a whole
+        // core for its wall time): a busy machine.
+        bool cores_shared;
+        size_t min_referring, max_referring;
+    };
+    const Row rows[] = {
+        {"always backlogged", [](size_t) { return true; }, false, kBlocks - 2, kBlocks - 1},
+        {"never again", [](size_t) { return false; }, false, 0, 0},
+        {"backlogged for 8 blocks in 16", [](size_t b) { return b % 16 < 8; }, false, kBlocks / 2 - 4, kBlocks / 2},
+        // Only the blocks taken before the first was measured.
+        {"always backlogged, cores shared", [](size_t) { return true; }, true, 0, 8},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint64_t now = 0;
+        LZ4Compressor c;
+        c.UseHardBlockPolicy(slowLinePolicy(now));
+        if (row.cores_shared) {
+            LZ4HardBlockPolicy::Limits shared;
+            shared.busy_core_share = 1.01;
+            LZ4HardBlockPolicy policy([&now] { return now; }, shared);
+            for (int ms = 0; ms <= 30; ++ms) {
+                now += 1000;
+                policy.sent(125000);
+            }
+            c.UseHardBlockPolicy(policy);
+        }
+        ASSERT_EQ(0, c.Initialize(kBlock));
+        std::string wire;
+        auto collect = [&](bool wait) {
+            void* out = nullptr;
+            size_t len = 0;
+            EXPECT_EQ(0, c.Collect(&out, &len, wait));
+            if (out)
+                wire.append(static_cast<char*>(out), len);
+            return out != nullptr;
+        };
+        for (size_t b = 0; b < kBlocks;) {
+            if (b == 0 || row.backlog(b))
+                c.LinkBacklogged(4 << 20);
+            const long taken = c.Submit(text.data() + b * kBlock, kBlock);
+            ASSERT_GE(taken, 0);
+            b += taken > 0 ? 1 : 0;
+            if (!collect(taken == 0) && taken == 0)
+                FAIL() << "no room and nothing to collect at block " << b;
+        }
+        while (collect(true)) {
+        }
+        wire += endFrame(c);
+        ASSERT_TRUE(c.FrameLinked());
+        size_t referring = 0;
+        for (const std::string& frame : qm_test::splitFrames(wire))
+            referring += qm_test::frameLinked(frame) ? qm_test::blocksReferringBack(frame) : 0;
+        EXPECT_GE(referring, row.min_referring);
+        EXPECT_LE(referring, row.max_referring);
+        EXPECT_TRUE(libraryDecode(wire, text.size()) == text);
+        LZ4Decompressor d;
+        ASSERT_EQ(0, d.Initialize(kBlock));
+        EXPECT_TRUE(decompressAll(d, wire, {70001, 4096, 65540}, kBlock) == text);
+    }
+}
+
 // A backlogged link has the socket's backlog to send while the threads code
 // hard, several times slower: its sender may keep two more blocks in flight
 // than one whose link keeps up (whose choice between compressing and storing

@@ -145,6 +145,8 @@ LinkRelay::LinkRelay(unsigned target_port, const Options& options)
 {
     m_forwarded[0] = 0;
     m_forwarded[1] = 0;
+    m_idle_ns[0] = 0;
+    m_idle_ns[1] = 0;
     m_received[0] = 0;
     m_received[1] = 0;
     m_listen_fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -185,6 +187,12 @@ LinkRelay::~LinkRelay()
     for (int fd : m_wake)
         if (fd >= 0)
             close(fd);
+}
+
+std::vector<LinkRelay::IdleGap> LinkRelay::idleGaps(Direction direction) const
+{
+    std::lock_guard<std::mutex> guard(m_stats_lock);
+    return m_idle_gaps[direction];
 }
 
 std::vector<LinkRelay::LinkStats> LinkRelay::links() const
@@ -572,6 +580,10 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
             const uint64_t slice_ns = kPaceSliceUs * 1000;
             uint64_t& line_free_ns = m_line_free_ns[direction];
             const uint64_t start = std::max(now_ns > slice_ns ? now_ns - slice_ns : 0, line_free_ns);
+            if (m_first_chunk_ns[direction] == 0)
+                m_first_chunk_ns[direction] = now_ns;
+            else if (start > line_free_ns)
+                countIdle(direction, line_free_ns, start - line_free_ns);
             line_free_ns = start + static_cast<uint64_t>(n) * 1000000000ull / m_options.bytes_per_s;
             sent_us = std::max(now_us, (line_free_ns + 999) / 1000);
         }
@@ -587,6 +599,16 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
         pipe.queued += static_cast<uint64_t>(n);
         pipe.chunks.push_back(std::move(chunk));
     }
+}
+
+void LinkRelay::countIdle(unsigned direction, uint64_t from_ns, uint64_t idle_ns)
+{
+    m_idle_ns[direction] += idle_ns;
+    if (idle_ns <= kPaceSliceUs * 1000)
+        return;
+    std::lock_guard<std::mutex> guard(m_stats_lock);
+    const uint64_t first = m_first_chunk_ns[direction];
+    m_idle_gaps[direction].push_back({from_ns > first ? (from_ns - first) / 1000 : 0, idle_ns / 1000});
 }
 
 void LinkRelay::deliver(Link& link, unsigned direction, uint64_t now_us)

@@ -141,6 +141,16 @@ public:
     pid_t threadId() const { return m_thread_id.load(); }
     // Links the relay reset itself: at their threshold or by an outage.
     uint64_t resets() const { return m_resets.load(); }
+    // A paced line's time without bytes to send in one direction, between
+    // its first chunk and its last: where a sender left the line waiting,
+    // or this thread woke late on a busy machine. Each gap longer than a
+    // slice, as microseconds since the first chunk and its length.
+    struct IdleGap {
+        uint64_t at_us = 0;
+        uint64_t length_us = 0;
+    };
+    uint64_t lineIdleUs(Direction direction) const { return m_idle_ns[direction].load() / 1000; }
+    std::vector<IdleGap> idleGaps(Direction direction) const;
 
     // An outage: while on, every link is reset, and each new connection is
     // reset once its first bytes are in (the connecting end has sent its
@@ -177,6 +187,8 @@ private:
     ssize_t takeFromSocket(Link& link, unsigned direction, size_t want, Chunk& chunk);
     ssize_t putToSocket(Link& link, unsigned direction, Chunk& chunk);
     void deliver(Link& link, unsigned direction, uint64_t now_us);
+    // The paced line of a direction stood idle idle_ns from from_ns on.
+    void countIdle(unsigned direction, uint64_t from_ns, uint64_t idle_ns);
     // Resets the link once its threshold's bytes are delivered.
     void resetAtThreshold(Link& link, uint64_t now_us);
     void resetLink(Link& link, uint64_t now_us);
@@ -214,6 +226,9 @@ private:
     uint64_t m_line_free_ns[2] = {0, 0};
     int m_last_direction = -1;
     std::atomic<uint64_t> m_forwarded[2];
+    std::atomic<uint64_t> m_idle_ns[2];
+    uint64_t m_first_chunk_ns[2] = {0, 0};
+    std::vector<IdleGap> m_idle_gaps[2];  // under m_stats_lock
     std::atomic<uint64_t> m_received[2];
     uint64_t m_received_of_ended[2] = {0, 0};
     uint64_t m_received_counted_us = 0;

@@ -31,9 +31,16 @@ public:
     FileBlockReader(const FileBlockReader&) = delete;
     FileBlockReader& operator=(const FileBlockReader&) = delete;
 
+    // Bytes before each block's buffer that belong to it: whoever holds the
+    // block may write there (a coder lays the bytes before the block there,
+    // so that it reads both as one run).
+    static constexpr size_t kRoomBefore = 16384;
+    // Frees a block's buffer that is not handed back (the reader is gone).
+    static void freeBlock(char* buffer);
+
     // Starts the thread: 0, or -1 with errno.
     int start();
-    // Hands back a buffer (malloc'd, block_bytes long, or null) and takes
+    // Hands back a buffer (one this reader gave, or null) and takes
     // the next block in file order, which is the caller's until handed
     // back (or freed); len is its length. Null with errno when it failed,
     // ETIMEDOUT when it did not come within the wait limit, or ERANGE past

@@ -40,6 +40,7 @@ public:
     // then read into another buffer, and this one goes back to the reader
     // only when released.
     std::function<void()> lendHeldBytes() override;
+    size_t roomBeforeLent() const override;
     bool handsBytesToAnotherThread() const override { return m_writer != nullptr; }
     int load();
     int unload();

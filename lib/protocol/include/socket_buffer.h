@@ -58,6 +58,9 @@ public:
     // thread. Empty when this ring cannot lend (the base class): the bytes
     // are copied then.
     virtual std::function<void()> lendHeldBytes();
+    // Bytes right before those held that the block thread may write too
+    // once they are lent.
+    virtual size_t roomBeforeLent() const { return 0; }
     // True when the bytes put here are next read by another thread (a file
     // window handed to its writer), not by the thread that puts them.
     virtual bool handsBytesToAnotherThread() const { return false; }
