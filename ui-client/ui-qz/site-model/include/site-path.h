@@ -43,6 +43,8 @@ public:
     bool isTop() const { return !m_in_site; }
     // The top folder of a site ("<peer>:"): a server's shares, the computer's disks.
     bool isSiteTop() const { return m_in_site && m_location.path.isEmpty(); }
+    // A root list, the top level or a site's top: no file action starts there.
+    bool isRootList() const { return isTop() || isSiteTop(); }
     uint64_t peerId() const { return m_location.peer_id; }      // 0 at the top level
     const QString& path() const { return m_location.path; }     // empty at the top level
     const SiteLocation& location() const { return m_location; }

@@ -18,10 +18,10 @@ QString removeQuestionText(const SiteSelectedInfo& selection)
         selection.children.size() == 1
             ? StrTable::LoadStr(StrTable::remove_confirm_one).arg(displayName(selection.children.first().name))
             : StrTable::LoadStr(StrTable::remove_confirm_many).arg(selection.children.size());
-    QString peer, folder;
-    splitIdPath(selection.parent, peer, folder);
-    if (peer != QLatin1String("0"))
+    const SiteFolder parent = SiteFolder::fromIdPath(selection.parent);
+    if (parent.isTop() || parent.peerId() != 0)
         return question.toHtmlEscaped();
+    const QString& folder = parent.path();
     // One entry that cannot go to the trash makes the whole removal final
     // as far as the question is concerned: it must not promise more.
     bool trash = true;

@@ -20,15 +20,6 @@
 namespace {
 const char kComponent[] = "site_pane_debug";
 
-// The pane's top level or a site's top folder: a root list (the sites
-// themselves, shares, drives), where no file action starts. A folder that
-// names no site is none to work in either.
-bool isRootList(const QString& id_path)
-{
-    bool ok = false;
-    const SiteFolder folder = SiteFolder::fromIdPath(id_path, &ok);
-    return !ok || folder.isTop() || folder.isSiteTop();
-}
 
 }  // namespace
 
@@ -55,7 +46,8 @@ void SiteWidget::slotActionClicked(int action)
         info.children.clear();
         cache->updateSelectedInfo(m_data->m_peer_id, info);
     }
-    if (isRootList(info.parent))
+    // A root list (the sites, shares, drives), or text that names no site.
+    if (SiteFolder::fromIdPath(info.parent).isRootList())
         return;
 
     switch (action) {
@@ -154,8 +146,8 @@ void SiteWidget::pasteKept()
     if (cache->getCopyInfo(copy_peer, copy) < 0)
         return;
     const SiteFolder folder = m_data->m_current_path;
-    if (folder.isTop() || folder.isSiteTop())
-        return;  // a root list: shares, disks, the sites themselves
+    if (folder.isRootList())
+        return;
     const SiteLocation& destination = folder.location();
     const bool is_cut = cache->isCutAction();
     // The names the user sees in the folder: pasting onto one is refused by

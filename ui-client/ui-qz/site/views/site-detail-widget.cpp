@@ -1,6 +1,5 @@
 #include "site-detail-widget.h"
 
-#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -182,8 +181,7 @@ void SiteDetailWidget::slotCustomContextMenuRequested(QPoint p)
     uint64_t peer = 0;
     SiteSelectedInfo info;
     UserActionCache::getInstance()->getSelectedInfo(peer, info);
-    static const QRegularExpression kPeerTop(QStringLiteral("^[0-9]+:$"));
-    if (info.parent.isEmpty() || kPeerTop.match(info.parent).hasMatch())
+    if (SiteFolder::fromIdPath(info.parent).isRootList())
         return;
     SiteMenuType type = MENU_BACKGROUND;
     if (info.children.size() == 1)

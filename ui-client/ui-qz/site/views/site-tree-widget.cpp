@@ -358,10 +358,10 @@ void SiteTreeWidget::slotCustomContextMenuRequested(QPoint p)
         updateSelection();
         UserActionCache::getInstance()->getSelectedInfo(peer, info);
     }
-    if (info.parent.isEmpty())
+    const SiteFolder parent = SiteFolder::fromIdPath(info.parent);
+    if (parent.isTop())
         return;
-    static const QRegularExpression kPeerTop(QStringLiteral("^[0-9]+:$"));
-    const SiteMenuType type = kPeerTop.match(info.parent).hasMatch() ? MENU_BACKGROUND : MENU_SINGLE_SELECTION;
+    const SiteMenuType type = parent.isSiteTop() ? MENU_BACKGROUND : MENU_SINGLE_SELECTION;
     if (m_menu) {
         m_menu->changeMenuType(type);
         m_menu->popup(mapToGlobal(p));
