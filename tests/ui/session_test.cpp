@@ -114,6 +114,8 @@ const std::vector<std::string> kDisconnectErrors = {
     " failed (stream error while receiving response)",
     // (one cut while still being sent, as a slow build meets it)
     " failed (stream error while sending request)",
+    // (a login cut while it asks for the encrypted channel)
+    "remote-login: AuthSession failed (stream error while sending encrypt_channel request)",
     "remote-login: AuthSession failed (channel error while connecting to server code = 111)",
     // (a login the server took as it was being killed, cut before its answer)
     "remote-login: AuthSession failed (Cannot get protocol object , assuming it's other service.)",
