@@ -190,9 +190,11 @@ private:
     FileMappingBuffer* MakeWindow(const path_type& path, uint64_t file_size, int mapping_type);
     bool IsSendComplete();
     // The steps of Send after encoding: the pieces sent, then the result.
-    int SendPieces(size_t max_send, size_t* sent, int* step_result);
-    ErrorCode SendResult(int s);
-    ErrorCode SendFailure(int s);
+    // Inline, and defined only in the file that calls them: the compiler may
+    // fold them back into Send.
+    inline int SendPieces(size_t max_send, size_t* sent, int* step_result);
+    inline ErrorCode SendResult(int s);
+    inline ErrorCode SendFailure(int s);
     // Whether the bytes held for the socket may be followed at once, in the
     // same step and within budget, by the next piece of the object.
     bool CanGatherNext(size_t budget) const;

@@ -155,14 +155,15 @@ protected:
 
 private:
     int sendBytes(const char* bytes, size_t len, bool more);
-    // The steps of ringSend, in their order.
-    bool sendHeldOutputFirst(int* result);
-    void takeStoredBlocks(size_t len);
-    int stageCompressedOutput(size_t len, const char** out, size_t* out_len);
-    size_t plainRunToSend(size_t len) const;
-    int sendOutput(const char* out, size_t out_len);
-    int gatherPiece(const char* out, size_t out_len);
-    int sendBehindGathered(const char* out, size_t out_len, bool more);
+    // The steps of ringSend, in their order. Inline, and defined only in the
+    // file that calls them: the compiler may fold them back into the step.
+    inline bool sendHeldOutputFirst(int* result);
+    inline void takeStoredBlocks(size_t len);
+    inline int stageCompressedOutput(size_t len, const char** out, size_t* out_len);
+    inline size_t plainRunToSend(size_t len) const;
+    inline int sendOutput(const char* out, size_t out_len);
+    inline int gatherPiece(const char* out, size_t out_len);
+    inline int sendBehindGathered(const char* out, size_t out_len, bool more);
     int recvBytes(char* bytes, size_t len);
     int recvTls(char* bytes, size_t len);
     int compressNext(size_t len);
