@@ -36,6 +36,15 @@ foreach(run "deu;1;100" "deu;1.5;150" "enu;1.5;150")
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QM_TEST_LANGUAGE=${language};QT_SCALE_FACTOR=${scale}")
 endforeach()
 transfer_add_test(transfer_window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_window_test.cpp)
+# The footer of a window narrowed by a real 800x600 screen (X, not offscreen).
+find_program(QM_XVFB_RUN xvfb-run)
+if(QM_XVFB_RUN)
+  add_test(NAME ui.transfer_window_test.narrow_footer
+           COMMAND ${QM_XVFB_RUN} -a -s "-screen 0 800x600x24" $<TARGET_FILE:transfer_window_test>
+                   footerNeverOverlapsOnANarrowWindow)
+  set_tests_properties(ui.transfer_window_test.narrow_footer PROPERTIES LABELS ui TIMEOUT 300
+                       ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+endif()
 
 # End to end through the application core, the engine and the test file
 # server; the core tests' fixture library comes from their fragment.

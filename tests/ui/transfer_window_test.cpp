@@ -3,6 +3,8 @@
 // refresh only while shown, and the button's picture by state.
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
 #include <QMovie>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -157,6 +159,8 @@ private slots:
     void screenshotsOfBothModes();
     void footerFitsEveryLanguage_data();
     void footerFitsEveryLanguage();
+    void footerNeverOverlapsOnANarrowWindow_data();
+    void footerNeverOverlapsOnANarrowWindow();
     void emptyManagerSaysSo_data();
     void emptyManagerSaysSo();
     void startAndPauseDifferEnabledFromDisabled();
@@ -452,6 +456,102 @@ void TransferWindowTest::footerFitsEveryLanguage()
     }
     if (language == QLatin1String("deu") || language == QLatin1String("rus"))
         vexotest::saveScreenshot(&page, QStringLiteral("task_manager_footer_%1_%2").arg(language).arg(scale * 100));
+    QCoreApplication::removeTranslator(&translator);
+}
+
+void TransferWindowTest::footerNeverOverlapsOnANarrowWindow_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<double>("scale");
+    for (const char* code : {"enu", "deu"})
+        for (double scale : {1.0, 1.5})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(code)).arg(scale)))
+                << QString::fromLatin1(code) << scale;
+}
+
+// The full view on a screen narrower than the window's 900 px (an 800x600
+// screen at 150 % gave it about 800 of 1350): from the width fitted to the
+// screen down to that of the page buttons alone, no footer cell lies over a
+// button or another cell, every one lies within the bar, and each shows
+// what fits of its text (whole, or elided with the whole in its tip).
+void TransferWindowTest::footerNeverOverlapsOnANarrowWindow()
+{
+    QFETCH(QString, language);
+    QFETCH(double, scale);
+    QTranslator translator;
+    QVERIFY(useLanguageAtScale(translator, language, scale));
+    addTasks(450, 7, C_PULL);  // five pages: the widest row of page buttons
+    QueuePage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTest::mouseClick(page.topToolBar()->windowButton(), Qt::LeftButton);
+    page.fullQueue()->reloadTasks();
+    VexoPagingBar* bar = page.fullQueue()->pagingBar();
+    QTRY_COMPARE(bar->shownPages().size(), 5);
+    QCOMPARE(bar->footerLabels().size(), 3);
+    const QStringList whole = {bar->footerLabels()[0]->text(), bar->footerLabels()[1]->text(),
+                               bar->footerLabels()[2]->text()};
+
+    // Where each thing of the bar lies, and what is wrong with it ("" when nothing).
+    auto fault = [&]() -> QString {
+        QList<QPair<QString, QRect>> parts;
+        auto add = [&](const QString& name, QWidget* widget) {
+            if (widget && widget->isVisible())
+                parts.append({name, QRect(widget->mapTo(bar, QPoint(0, 0)), widget->size())});
+        };
+        add(QStringLiteral("first"), bar->firstButton());
+        add(QStringLiteral("previous 5"), bar->previousFiveButton());
+        for (int page_number : bar->shownPages())
+            add(QStringLiteral("page %1").arg(page_number), bar->pageButton(page_number));
+        add(QStringLiteral("next 5"), bar->nextFiveButton());
+        add(QStringLiteral("last"), bar->lastButton());
+        const QList<QLabel*> cells = bar->footerLabels();
+        for (int i = 0; i < cells.size(); ++i)
+            add(QStringLiteral("cell \"%1\"").arg(cells[i]->text()), cells[i]);
+        if (parts.size() != 12)
+            return QStringLiteral("%1 of the bar's 12 parts shown").arg(parts.size());
+        const QRect inside(QPoint(0, 0), bar->size());
+        if (!page.rect().contains(QRect(bar->mapTo(&page, QPoint(0, 0)), bar->size())))
+            return QStringLiteral("the bar reaches beyond the window");
+        for (int i = 0; i < parts.size(); ++i) {
+            if (!inside.contains(parts[i].second))
+                return parts[i].first + QStringLiteral(" reaches beyond the bar");
+            for (int j = i + 1; j < parts.size(); ++j)
+                if (parts[i].second.intersects(parts[j].second))
+                    return parts[i].first + QStringLiteral(" lies over ") + parts[j].first;
+        }
+        for (int i = 0; i < cells.size(); ++i) {
+            QLabel* cell = cells[i];
+            if (cell->fontMetrics().horizontalAdvance(cell->text()) > cell->contentsRect().width())
+                return QStringLiteral("\"%1\" is cut at %2 px").arg(cell->text()).arg(cell->contentsRect().width());
+            if (cell->text() != whole[i] && (!cell->text().endsWith(QChar(0x2026)) || cell->toolTip() != whole[i]))
+                return QStringLiteral("\"%1\" is neither \"%2\" nor elided with it as its tip")
+                    .arg(cell->text(), whole[i]);
+        }
+        return QString();
+    };
+
+    const QString suffix = QStringLiteral("%1_%2").arg(language).arg(scale * 100);
+    const int fitted = page.width();
+    const int step = static_cast<int>(23 * scale);
+    int buttons = 0;
+    for (int width = fitted; width >= buttons; width -= step) {
+        // As a smaller screen fits it: the fixed width gives way.
+        page.setMinimumWidth(width);
+        page.resize(width, page.height());
+        QTRY_COMPARE(page.width(), width);
+        QTRY_VERIFY2(fault().isEmpty(), qPrintable(QStringLiteral("at %1 px: %2").arg(width).arg(fault())));
+        if (width == fitted) {
+            QVERIFY(vexotest::saveScreenshot(&page, QStringLiteral("task_manager_narrow_footer_") + suffix));
+            // The narrowest width tried: the page buttons alone as laid out
+            // here, with the margins of the view and the bar around them.
+            buttons = bar->lastButton()->mapTo(&page, QPoint(bar->lastButton()->width(), 0)).x() +
+                      (page.width() - bar->mapTo(&page, QPoint(bar->width(), 0)).x()) +
+                      bar->firstButton()->mapTo(bar, QPoint(0, 0)).x();
+        }
+        if (width - step < buttons)
+            QVERIFY(vexotest::saveScreenshot(&page, QStringLiteral("task_manager_narrowest_footer_") + suffix));
+    }
     QCoreApplication::removeTranslator(&translator);
 }
 

@@ -2,7 +2,9 @@
 #include <vector>
 
 #include <QObject>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -41,7 +43,10 @@ struct PagingFooterInfo {
 
 // Page buttons under a listing: first, previous 5, up to five page numbers,
 // next 5, last, refresh, then the footer. sigPageChanged() is emitted only
-// for a page the user chose, after the model holds it.
+// for a page the user chose, after the model holds it. A bar too narrow for
+// the buttons and the footer on one line puts the footer on a line of its
+// own below them; where even that line is too narrow, each cell takes its
+// share of it and shows its text elided, the whole text in its tool tip.
 class VexoPagingBar : public QWidget {
     Q_OBJECT
 public:
@@ -67,20 +72,31 @@ public:
     QToolButton* lastButton() const { return m_last; }
     QToolButton* refreshButton() const { return m_refresh; }
     QList<QLabel*> footerLabels() const { return m_footer_labels; }
+    // True while the footer is on its own line below the page buttons.
+    bool footerWrapped() const;
 
 signals:
     void sigRefresh();
     void sigPageChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void choosePage(int page);
     void refreshButtons();
     const QList<QLabel*>& footerCells(int count);
     void fitFooter();
+    void placeFooter();
 
     VexoPagingModel* m_model;
     int m_item_count = 0;
     QHBoxLayout* m_page_layout = nullptr;
+    QHBoxLayout* m_controls_layout = nullptr;  // the buttons, on the first line
+    QHBoxLayout* m_first_line = nullptr;
+    QHBoxLayout* m_second_line = nullptr;
+    QWidget* m_footer_box = nullptr;  // the footer's cells, on either line
     QHBoxLayout* m_footer_layout = nullptr;
     QToolButton* m_first = nullptr;
     QToolButton* m_prev5 = nullptr;
@@ -89,4 +105,8 @@ private:
     QToolButton* m_last = nullptr;
     QToolButton* m_refresh = nullptr;
     QList<QLabel*> m_footer_labels;
+    // Per cell: the whole text, and the width it takes when there is room
+    // (0: as wide as its text).
+    QStringList m_footer_texts;
+    QList<int> m_footer_widths;
 };

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -68,23 +69,35 @@ VexoPagingBar::VexoPagingBar(VexoPagingModel* model, QWidget* parent)
         m_page_buttons.append(button);
         m_page_layout->addWidget(button);
     }
-    m_footer_layout = new QHBoxLayout;
+    m_footer_box = new QWidget(this);
+    m_footer_layout = new QHBoxLayout(m_footer_box);
     m_footer_layout->setContentsMargins(0, 0, 0, 0);
     m_footer_layout->setSpacing(vexo::scaled(8));
 
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(vexo::componentStyleSheet("component.paging_bar"));
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(vexo::scaled(8), vexo::scaled(4), vexo::scaled(8), vexo::scaled(4));
     layout->setSpacing(vexo::scaled(4));
-    layout->addWidget(m_first);
-    layout->addWidget(m_prev5);
-    layout->addLayout(m_page_layout);
-    layout->addWidget(m_next5);
-    layout->addWidget(m_last);
-    layout->addWidget(m_refresh);
-    layout->addStretch(1);
-    layout->addLayout(m_footer_layout);
+    m_controls_layout = new QHBoxLayout;
+    m_controls_layout->setContentsMargins(0, 0, 0, 0);
+    m_controls_layout->setSpacing(vexo::scaled(4));
+    m_controls_layout->addWidget(m_first);
+    m_controls_layout->addWidget(m_prev5);
+    m_controls_layout->addLayout(m_page_layout);
+    m_controls_layout->addWidget(m_next5);
+    m_controls_layout->addWidget(m_last);
+    m_controls_layout->addWidget(m_refresh);
+    m_first_line = new QHBoxLayout;
+    m_first_line->setSpacing(vexo::scaled(4));
+    m_first_line->addLayout(m_controls_layout);
+    m_first_line->addStretch(1);
+    m_first_line->addWidget(m_footer_box);
+    // Empty (no height, no spacing above it) while the footer fits the first line.
+    m_second_line = new QHBoxLayout;
+    m_second_line->addStretch(1);
+    layout->addLayout(m_first_line);
+    layout->addLayout(m_second_line);
 
     connect(m_first, &QToolButton::clicked, this, [this] { choosePage(1); });
     connect(m_prev5, &QToolButton::clicked, this, [this] { choosePage(m_model->nowPage() - kPagesShown); });
@@ -183,7 +196,7 @@ const QList<QLabel*>& VexoPagingBar::footerCells(int count)
     while (m_footer_labels.size() > count)
         delete m_footer_labels.takeLast();
     while (m_footer_labels.size() < count) {
-        auto* label = new QLabel(this);
+        auto* label = new QLabel(m_footer_box);
         label->setTextFormat(Qt::PlainText);
         m_footer_layout->addWidget(label);
         label->show();
@@ -195,7 +208,10 @@ const QList<QLabel*>& VexoPagingBar::footerCells(int count)
 void VexoPagingBar::setFooterText(const QString& text)
 {
     QLabel* label = footerCells(1).first();
+    m_footer_texts = QStringList{text};
+    m_footer_widths = QList<int>{0};
     label->setText(text);
+    label->setToolTip(QString());
     label->setMinimumWidth(0);
     label->setMaximumWidth(QWIDGETSIZE_MAX);
     fitFooter();
@@ -204,10 +220,13 @@ void VexoPagingBar::setFooterText(const QString& text)
 void VexoPagingBar::setFooterInfos(const std::vector<PagingFooterInfo>& infos)
 {
     const QList<QLabel*>& cells = footerCells(static_cast<int>(infos.size()));
+    m_footer_texts.clear();
+    m_footer_widths.clear();
     for (size_t i = 0; i < infos.size(); ++i) {
         const PagingFooterInfo& info = infos[i];
         QLabel* label = cells[static_cast<int>(i)];
         label->setText(info.text);
+        label->setToolTip(QString());
         int width = info.width > 0 ? vexo::scaled(info.width) : 0;
         if (!info.widest.isEmpty()) {
             label->ensurePolished();
@@ -222,6 +241,8 @@ void VexoPagingBar::setFooterInfos(const std::vector<PagingFooterInfo>& infos)
             label->setMinimumWidth(0);
             label->setMaximumWidth(QWIDGETSIZE_MAX);
         }
+        m_footer_texts.append(info.text);
+        m_footer_widths.append(width);
     }
     fitFooter();
 }
@@ -230,8 +251,82 @@ void VexoPagingBar::setFooterInfos(const std::vector<PagingFooterInfo>& infos)
 // until then a cell that grew would show its new text cut.
 void VexoPagingBar::fitFooter()
 {
+    placeFooter();
+    // The cells' box first, so that the bar lays out with its new size.
+    m_footer_layout->activate();
+    m_footer_box->updateGeometry();
     if (layout())
         layout()->activate();
+}
+
+bool VexoPagingBar::footerWrapped() const
+{
+    return m_second_line->indexOf(m_footer_box) >= 0;
+}
+
+void VexoPagingBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeFooter();
+}
+
+void VexoPagingBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placeFooter();
+}
+
+// Puts the footer where it fits at the bar's width: beside the page buttons,
+// else on a line of its own, and there shrinks its cells to the line (the
+// text elided, whole in the tool tip) when even that line is too narrow. A
+// bar not yet shown has no width of its own yet: its cells stay whole.
+void VexoPagingBar::placeFooter()
+{
+    const int count = m_footer_labels.size();
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    const int gaps = count > 1 ? m_footer_layout->spacing() * (count - 1) : 0;
+    // The width each cell takes when there is room.
+    QList<int> own;
+    int wanted = gaps;
+    for (int i = 0; i < count; ++i) {
+        const QLabel* label = m_footer_labels[i];
+        const int fixed = m_footer_widths.value(i);
+        own.append(fixed > 0 ? fixed
+                             : label->fontMetrics().horizontalAdvance(m_footer_texts.value(i)) +
+                                   label->contentsMargins().left() + label->contentsMargins().right());
+        wanted += own.last();
+    }
+    const bool wrap =
+        isVisible() && count > 0 && m_controls_layout->sizeHint().width() + m_first_line->spacing() + wanted > room;
+    if (wrap != footerWrapped()) {
+        (wrap ? m_first_line : m_second_line)->removeWidget(m_footer_box);
+        (wrap ? m_second_line : m_first_line)->addWidget(m_footer_box);
+    }
+
+    // On a line too narrow for them all, each cell gets its share of the
+    // line in proportion to its own width.
+    const bool squeeze = wrap && wanted > room;
+    for (int i = 0; i < count; ++i) {
+        QLabel* label = m_footer_labels[i];
+        const QString text = m_footer_texts.value(i);
+        QString shown = text;
+        if (squeeze) {
+            const int share = std::max(1, static_cast<int>(static_cast<long long>(own[i]) * std::max(0, room - gaps) /
+                                                           std::max(1, wanted - gaps)));
+            label->setFixedWidth(share);
+            const int inner = share - label->contentsMargins().left() - label->contentsMargins().right();
+            shown = label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, inner));
+        } else if (m_footer_widths.value(i) > 0) {
+            label->setFixedWidth(m_footer_widths.value(i));
+        } else {
+            label->setMinimumWidth(0);
+            label->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+        if (label->text() != shown)
+            label->setText(shown);
+        label->setToolTip(shown == text ? QString() : text);
+    }
 }
 
 void VexoPagingBar::setRefreshButtonHidden(bool hidden)
