@@ -212,6 +212,28 @@ std::string wordsBlock(size_t n)
     return block;
 }
 
+// A frame as the compressor hands it out: its bytes, and how many pieces
+// came after the header (a lent block may be released only once handed out).
+struct CollectedFrame {
+    explicit CollectedFrame(LZ4Compressor& compressor) : c(compressor) {}
+    // Takes the next piece; false when none was ready.
+    bool collect(bool wait)
+    {
+        void* out = nullptr;
+        size_t len = 0;
+        EXPECT_EQ(0, c.Collect(&out, &len, wait));
+        if (!out)
+            return false;
+        wire.append(static_cast<char*>(out), len);
+        if (wire.size() > len)  // not the header
+            ++blocks;
+        return true;
+    }
+    LZ4Compressor& c;
+    std::string wire;
+    size_t blocks = 0;
+};
+
 std::string endFrame(LZ4Compressor& c)
 {
     void* out = nullptr;
@@ -591,19 +613,7 @@ TEST(LZ4Processor, LentBlocksStayUntilHandedOutAndAreReleasedOnce)
         std::vector<int> lent(kBlocks, 0), released(kBlocks, 0);
         LZ4Compressor c;
         ASSERT_EQ(0, c.Initialize(kBlock));
-        std::string wire;
-        size_t collected = 0;
-        auto collect = [&](bool wait) {
-            void* out = nullptr;
-            size_t len = 0;
-            EXPECT_EQ(0, c.Collect(&out, &len, wait));
-            if (!out)
-                return false;
-            wire.append(static_cast<char*>(out), len);
-            if (wire.size() > len)  // not the header
-                ++collected;
-            return true;
-        };
+        CollectedFrame out(c);
         for (size_t b = 0; b < kBlocks;) {
             const long taken = c.Submit(ring[b].data(), ring[b].size(), [&, b] {
                 ++lent[b];
@@ -611,7 +621,7 @@ TEST(LZ4Processor, LentBlocksStayUntilHandedOutAndAreReleasedOnce)
                     return std::function<void()>();
                 return std::function<void()>([&, b] {
                     // At the latest while the Collect that hands it out runs.
-                    EXPECT_LE(b, collected) << "block " << b << " released before it was handed out";
+                    EXPECT_LE(b, out.blocks) << "block " << b << " released before it was handed out";
                     ++released[b];
                     std::fill(ring[b].begin(), ring[b].end(), '#');
                 });
@@ -622,12 +632,12 @@ TEST(LZ4Processor, LentBlocksStayUntilHandedOutAndAreReleasedOnce)
                     std::fill(ring[b].begin(), ring[b].end(), '#');  // copied: the caller may reuse it
                 ++b;
             }
-            collect(taken == 0);
+            out.collect(taken == 0);
         }
-        while (collect(true)) {
+        while (out.collect(true)) {
         }
-        wire += endFrame(c);
-        EXPECT_TRUE(libraryDecode(wire, input.size()) == input);
+        out.wire += endFrame(c);
+        EXPECT_TRUE(libraryDecode(out.wire, input.size()) == input);
         for (size_t b = 0; b < kBlocks; ++b) {
             SCOPED_TRACE(b);
             EXPECT_EQ(tc.lends || tc.lender_declines ? 1 : 0, lent[b]);
@@ -1201,26 +1211,14 @@ TEST(LZ4Processor, LinkedBlocksLentWithRoomBeforeAreCodedInPlace)
         LZ4Compressor c;
         c.UseHardBlockPolicy(slowLinePolicy(now));
         ASSERT_EQ(0, c.Initialize(kBlock));
-        std::string wire;
-        size_t collected = 0;
-        auto collect = [&](bool wait) {
-            void* out = nullptr;
-            size_t len = 0;
-            EXPECT_EQ(0, c.Collect(&out, &len, wait));
-            if (!out)
-                return false;
-            wire.append(static_cast<char*>(out), len);
-            if (wire.size() > len)  // not the header
-                ++collected;
-            return true;
-        };
+        CollectedFrame out(c);
         for (size_t b = 0; b < kBlocks;) {
             c.LinkBacklogged(4 << 20);
             char* block = &buffers[b][kGuard + kRoom];
             const long taken = c.Submit(block, kBlock, [&, b] {
                 ++lent[b];
                 return std::function<void()>([&, b] {
-                    EXPECT_LE(b, collected) << "block " << b << " released before it was handed out";
+                    EXPECT_LE(b, out.blocks) << "block " << b << " released before it was handed out";
                     ++released[b];
                     std::fill(buffers[b].begin() + kGuard, buffers[b].end(), '#');
                 });
@@ -1231,14 +1229,14 @@ TEST(LZ4Processor, LinkedBlocksLentWithRoomBeforeAreCodedInPlace)
                     std::fill(buffers[b].begin() + kGuard, buffers[b].end(), '#');  // copied: reused at once
                 ++b;
             }
-            collect(taken == 0);
+            out.collect(taken == 0);
         }
-        while (collect(true)) {
+        while (out.collect(true)) {
         }
-        wire += endFrame(c);
+        out.wire += endFrame(c);
         EXPECT_TRUE(c.FrameLinked());
         size_t referring = 0, linked_lent = 0;
-        for (const std::string& frame : qm_test::splitFrames(wire))
+        for (const std::string& frame : qm_test::splitFrames(out.wire))
             referring += qm_test::frameLinked(frame) ? qm_test::blocksReferringBack(frame) : 0;
         EXPECT_GT(referring, kBlocks / 2);
         for (size_t b = 0; b < kBlocks; ++b) {
@@ -1250,10 +1248,10 @@ TEST(LZ4Processor, LinkedBlocksLentWithRoomBeforeAreCodedInPlace)
         // The first block starts the linked frame with nothing before it;
         // every later one has the bytes before it to lay in the room.
         EXPECT_EQ(room ? kBlocks - 1 : 0, linked_lent);
-        EXPECT_TRUE(libraryDecode(wire, text.size()) == text);
+        EXPECT_TRUE(libraryDecode(out.wire, text.size()) == text);
         LZ4Decompressor d;
         ASSERT_EQ(0, d.Initialize(kBlock));
-        EXPECT_TRUE(decompressAll(d, wire, {70001, 4096, 65540}, kBlock) == text);
+        EXPECT_TRUE(decompressAll(d, out.wire, {70001, 4096, 65540}, kBlock) == text);
     }
 }
 
