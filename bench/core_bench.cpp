@@ -148,8 +148,7 @@ void ListingThroughTheCore(benchmark::State& state)
     QObject::connect(GlobalConnecter::getInstance(), &GlobalConnecter::sigUpdatePath, &context,
                      [&](uint64_t, QString, SiteFileList list) { received = list.size(); });
     Event list;
-    EventGenerator().createEventFromList(list, setup.peer,
-                                         QString::fromStdString(std::to_string(setup.peer) + ":/docs/big"));
+    EventGenerator().createEventFromList(list, setup.peer, SiteFolder(setup.peer, "/docs/big"));
     for (auto _ : state) {
         received = 0;
         auto start = std::chrono::steady_clock::now();
@@ -218,9 +217,9 @@ void UploadTreeThroughTheCore(benchmark::State& state)
 {
     Setup& setup = Setup::get();
     Event upload;
-    EventGenerator().createCopyEventFromPaths(upload, setup.peer,
-                                              QString::fromStdString("0:" + setup.dir.file("local/tree")),
-                                              QString::fromStdString(std::to_string(setup.peer) + ":/docs"));
+    EventGenerator().createCopyEvent(upload, setup.peer,
+                                     SiteLocation{0, QString::fromStdString(setup.dir.file("local/tree"))},
+                                     SiteLocation{setup.peer, "/docs"});
     upload.source_is_dir = true;
     TimeUploadThroughTheCore(state, upload, kTreeFolders * kTreeFilesPerFolder);
 }
@@ -234,10 +233,10 @@ void DropOfFilesThroughTheCore(benchmark::State& state)
     QList<Event> items;
     for (int i = 0; i < files; ++i) {
         Event item;
-        EventGenerator().createCopyEventFromPaths(
+        EventGenerator().createCopyEvent(
             item, setup.peer,
-            QString::fromStdString("0:" + setup.dir.file("local/dropped/file-" + std::to_string(i) + ".txt")),
-            QString::fromStdString(std::to_string(setup.peer) + ":/docs"));
+            SiteLocation{0, QString::fromStdString(setup.dir.file("local/dropped/file-" + std::to_string(i) + ".txt"))},
+            SiteLocation{setup.peer, "/docs"});
         items << item;
     }
     const QList<Event> batched = batchTransfers(items);

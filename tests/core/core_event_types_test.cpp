@@ -10,6 +10,7 @@
 #include "event-generator.h"
 #include "event-manager.h"
 #include "support/temp_dir.h"
+#include "support/site_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -69,10 +70,10 @@ TEST_F(CoreEventTypesTest, EveryTypeAsOneTable)
     };
     EventGenerator generator;
     Event root, shares, server_list, local_list;
-    generator.createEventFromList(root, p, "");
-    generator.createEventFromList(shares, p, QString::fromStdString(P + ":"));
-    generator.createEventFromList(server_list, p, QString::fromStdString(P + ":/docs"));
-    generator.createEventFromList(local_list, p, QString::fromStdString("0:" + Local()));
+    generator.createEventFromList(root, p, qm_test::folderAt(""));
+    generator.createEventFromList(shares, p, qm_test::folderAt(QString::fromStdString(P + ":")));
+    generator.createEventFromList(server_list, p, qm_test::folderAt(QString::fromStdString(P + ":/docs")));
+    generator.createEventFromList(local_list, p, qm_test::folderAt(QString::fromStdString("0:" + Local())));
     std::vector<Row> rows = {
         {"list pane root", root, 0,
          [&] {
@@ -146,21 +147,31 @@ TEST_F(CoreEventTypesTest, EveryTypeAsOneTable)
          }},
         {"mkdir naming a foreign site", Make(EV_MKDIR, p, p + 1, "/docs", {"foreign"}), -2,
          [&] { EXPECT_FALSE(fs::exists(Docs("/foreign"))); }},
-        {"list naming a foreign site", [&] {
+        {"list naming a foreign site",
+         [&] {
              Event e;
-             generator.createEventFromList(e, p, QString::fromStdString(std::to_string(p + 1) + ":/docs"));
+             generator.createEventFromList(e, p,
+                                           qm_test::folderAt(QString::fromStdString(std::to_string(p + 1) + ":/docs")));
              return e;
-         }(), -2, [] {}},
-        {"list with a peer text that is no number", [&] {
+         }(),
+         -2, [] {}},
+        {"list with a peer text that is no number",
+         [&] {
+             // The worker reads the folder back from the event's text.
              Event e;
-             generator.createEventFromList(e, p, "abc:/docs");
+             e.type = EV_LIST;
+             e.trigger_peer = p;
+             e.parent = "abc:/docs";
              return e;
-         }(), -2, [] {}},
-        {"unknown type", [&] {
+         }(),
+         -2, [] {}},
+        {"unknown type",
+         [&] {
              Event e = Make(EV_MKDIR, p, p, "/docs", {"never"});
              e.type = static_cast<EventType>(42);
              return e;
-         }(), -2, [&] { EXPECT_FALSE(fs::exists(Docs("/never"))); }},
+         }(),
+         -2, [&] { EXPECT_FALSE(fs::exists(Docs("/never"))); }},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.name);

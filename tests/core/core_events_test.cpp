@@ -8,13 +8,14 @@
 
 #include "event-generator.h"
 #include "event-manager.h"
+#include "support/site_folders.h"
 
 namespace {
 
 SiteSelectedInfo Selection(const QString& parent, const std::vector<QString>& names)
 {
     SiteSelectedInfo info;
-    info.parent = parent;
+    info.parent = qm_test::folderAt(parent);
     for (const QString& name : names) {
         NodeInfo node;
         node.name = name;
@@ -151,7 +152,9 @@ TEST(CoreEventGenerator, CopyUploadDownloadClassification)
     };
     for (const Row& row : rows) {
         Event event;
-        ASSERT_EQ(generator.createCopyEventFromPaths(event, 3, row.from, row.to), row.result) << row.name;
+        ASSERT_EQ(generator.createCopyEvent(event, 3, qm_test::locationAt(row.from), qm_test::locationAt(row.to)),
+                  row.result)
+            << row.name;
         EXPECT_EQ(event.type, row.type) << row.name;
         EXPECT_EQ(event.trigger_peer, 3u) << row.name;
         EXPECT_EQ(event.peer_id, row.peer) << row.name;
@@ -162,16 +165,12 @@ TEST(CoreEventGenerator, CopyUploadDownloadClassification)
         EXPECT_EQ(event.opt_path, row.opt_path) << row.name;
         EXPECT_EQ(event.opt_name, row.opt_name) << row.name;
     }
-    // Refusals leave the record untouched.
-    for (auto pair : {std::make_pair(QString("3:/s/f"), QString("4:/t")),
-                      std::make_pair(QString("x:/s/f"), QString("0:/t")),
-                      std::make_pair(QString("3:/s/f"), QString(":/t"))}) {
-        Event event;
-        event.opt_name = "keep";
-        EXPECT_EQ(generator.createCopyEventFromPaths(event, 3, pair.first, pair.second), -1);
-        EXPECT_EQ(event.type, EV_MAX);
-        EXPECT_EQ(event.opt_name, "keep");
-    }
+    // A refusal leaves the record untouched.
+    Event between_servers;
+    between_servers.opt_name = "keep";
+    EXPECT_EQ(generator.createCopyEvent(between_servers, 3, SiteLocation{3, "/s/f"}, SiteLocation{4, "/t"}), -1);
+    EXPECT_EQ(between_servers.type, EV_MAX);
+    EXPECT_EQ(between_servers.opt_name, "keep");
 }
 
 TEST(CoreEventGenerator, FolderEventsAndTheirRefusals)
@@ -191,7 +190,8 @@ TEST(CoreEventGenerator, FolderEventsAndTheirRefusals)
     EXPECT_EQ(remove.paths, (std::list<std::string>{"/tmp/x/a", "/tmp/x/b\\c"}));
 
     Event rename;
-    ASSERT_EQ(generator.createEventFromRename(rename, 5, Selection("5:/s/d", {"old"}), "5:/s/other/new"), 0);
+    ASSERT_EQ(generator.createEventFromRename(rename, 5, Selection("5:/s/d", {"old"}), SiteLocation{5, "/s/other/new"}),
+              0);
     EXPECT_EQ(rename.type, EV_RENAME);
     EXPECT_EQ(rename.paths.front(), "/s/d/old");
     EXPECT_EQ(rename.opt_peer_id, 5u);
@@ -199,7 +199,7 @@ TEST(CoreEventGenerator, FolderEventsAndTheirRefusals)
     EXPECT_EQ(rename.opt_name, "new");
 
     Event list;
-    ASSERT_EQ(generator.createEventFromList(list, 5, ""), 0);
+    ASSERT_EQ(generator.createEventFromList(list, 5, SiteFolder()), 0);
     EXPECT_EQ(list.parent, "");
     Event udp;
     ASSERT_EQ(generator.createEventFromSetUdp(udp, 5), 0);
@@ -209,15 +209,22 @@ TEST(CoreEventGenerator, FolderEventsAndTheirRefusals)
         const char* name;
         std::function<int(Event&)> build;
     } refusals[] = {
-        {"remove nothing selected", [&](Event& e) { return generator.createEventFromRemove(e, 5, Selection("5:/s", {})); }},
-        {"rename empty folder", [&](Event& e) { return generator.createEventFromRename(e, 5, Selection("", {"a"}), "5:/b"); }},
-        {"rename onto another peer", [&](Event& e) { return generator.createEventFromRename(e, 5, Selection("5:/s", {"a"}), "0:/tmp/a"); }},
-        {"rename new path no number", [&](Event& e) { return generator.createEventFromRename(e, 5, Selection("5:/s", {"a"}), "five:/s/b"); }},
+        {"remove nothing selected",
+         [&](Event& e) { return generator.createEventFromRemove(e, 5, Selection("5:/s", {})); }},
+        {"rename empty folder",
+         [&](Event& e) {
+             return generator.createEventFromRename(e, 5, Selection("", {"a"}), SiteLocation{5, "/b"});
+         }},
+        {"rename onto another peer",
+         [&](Event& e) {
+             return generator.createEventFromRename(e, 5, Selection("5:/s", {"a"}), SiteLocation{0, "/tmp/a"});
+         }},
         {"mkdir empty folder", [&](Event& e) { return generator.createEventFromMkdir(e, 5, Selection("", {}), "n"); }},
-        {"mkdir peer text no number", [&](Event& e) { return generator.createEventFromMkdir(e, 5, Selection("abc:/s", {}), "n"); }},
-        {"mkdir on a foreign site", [&](Event& e) { return generator.createEventFromMkdir(e, 5, Selection("7:/s", {}), "n"); }},
+        {"mkdir on a foreign site",
+         [&](Event& e) { return generator.createEventFromMkdir(e, 5, Selection("7:/s", {}), "n"); }},
         {"remove empty folder", [&](Event& e) { return generator.createEventFromRemove(e, 5, Selection("", {"a"})); }},
-        {"remove on a foreign site", [&](Event& e) { return generator.createEventFromRemove(e, 5, Selection("7:/s", {"a"})); }},
+        {"remove on a foreign site",
+         [&](Event& e) { return generator.createEventFromRemove(e, 5, Selection("7:/s", {"a"})); }},
     };
     for (const Refusal& refusal : refusals) {
         Event event;

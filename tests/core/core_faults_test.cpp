@@ -8,6 +8,7 @@
 #include "event-generator.h"
 #include "kavelin/vardo-core-manager.h"
 #include "peer-monitor.h"
+#include "support/site_folders.h"
 
 class CoreFaultsTest : public CoreTest {
 protected:
@@ -29,7 +30,8 @@ TEST_F(CoreFaultsTest, ConnectingAPeerAgainReplacesItsChannel)
     EXPECT_EQ(Site(p).site_error, SITE_ERROR_OK);
     // One channel acts: the event runs once.
     Event list;
-    EventGenerator().createEventFromList(list, p, QString::fromStdString(std::to_string(p) + ":/docs"));
+    EventGenerator().createEventFromList(list, p,
+                                         qm_test::folderAt(QString::fromStdString(std::to_string(p) + ":/docs")));
     int updates = m_update_spy->count();
     uint32_t id = Push(list);
     ASSERT_TRUE(WaitDone(id));

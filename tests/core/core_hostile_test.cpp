@@ -11,6 +11,7 @@
 #include "event-handler.h"
 #include "kavelin/vardo-core-manager.h"
 #include "support/temp_dir.h"
+#include "support/site_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -41,9 +42,10 @@ protected:
     Event Download(uint64_t p, const std::string& server_path, const std::string& local_folder)
     {
         Event event;
-        EXPECT_EQ(EventGenerator().createCopyEventFromPaths(event, p,
-                                                            QString::fromStdString(std::to_string(p) + ":" + server_path),
-                                                            QString::fromStdString("0:" + local_folder)), 0);
+        EXPECT_EQ(EventGenerator().createCopyEvent(
+                      event, p, qm_test::locationAt(QString::fromStdString(std::to_string(p) + ":" + server_path)),
+                      qm_test::locationAt(QString::fromStdString("0:" + local_folder))),
+                  0);
         return event;
     }
     // Every task of the peer still in the store or finished meanwhile.
@@ -174,7 +176,8 @@ TEST_F(CoreHostileTest, AFolderListingItselfEndsAtTheDepthBound)
     EXPECT_LE(deepest, static_cast<size_t>(EventHandler::kMaxWalkDepth) + 2);
     // The worker is free again.
     Event list;
-    EventGenerator().createEventFromList(list, p, QString::fromStdString(std::to_string(p) + ":/docs"));
+    EventGenerator().createEventFromList(list, p,
+                                         qm_test::folderAt(QString::fromStdString(std::to_string(p) + ":/docs")));
     EXPECT_EQ(Run(list), 0);
 }
 

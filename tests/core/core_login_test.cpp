@@ -10,6 +10,7 @@
 #include "event-manager.h"
 #include "kavelin/transfer-service.h"
 #include "peer-monitor.h"
+#include "support/site_folders.h"
 
 namespace {
 
@@ -72,8 +73,8 @@ TEST_F(CoreLoginTest, FirstListingFollowsTheLoginWithoutATick)
     QObject::connect(GlobalConnecter::getInstance(), &GlobalConnecter::sigConnectSiteDone, &guard,
                      [&](uint64_t peer) {
                          Event event;
-                         EventGenerator().createEventFromList(event, peer,
-                                                              QString::fromStdString(std::to_string(peer) + ":/docs"));
+                         EventGenerator().createEventFromList(
+                             event, peer, qm_test::folderAt(QString::fromStdString(std::to_string(peer) + ":/docs")));
                          listing = Push(event);
                      });
     emit m_views.sigConnectSite(Request());

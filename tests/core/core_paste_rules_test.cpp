@@ -4,6 +4,7 @@
 
 #include "paste-rules.h"
 #include "str_table.h"
+#include "support/site_folders.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ SiteSelectedInfo Kept(const QString& parent, const std::vector<std::pair<QString
 {
     SiteSelectedInfo info;
     info.view_mode = VM_TABLE;
-    info.parent = parent;
+    info.parent = qm_test::folderAt(parent);
     for (const auto& item : items) {
         NodeInfo node;
         node.name = item.first;
@@ -24,9 +25,7 @@ SiteSelectedInfo Kept(const QString& parent, const std::vector<std::pair<QString
 // The folder an id path names, as the pane hands it on.
 SiteLocation At(const QString& id_path)
 {
-    SiteLocation location;
-    EXPECT_TRUE(parseIdPath(id_path, location)) << id_path.toStdString();
-    return location;
+    return qm_test::locationAt(id_path);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "peer-monitor.h"
 #include "protocol/proto-ui.h"
 #include "site-info-manager.h"
+#include "support/site_folders.h"
 
 class CorePoolTest : public CoreTest {
 protected:
@@ -36,13 +37,14 @@ protected:
     Event ServerList(uint64_t peer)
     {
         Event event;
-        EventGenerator().createEventFromList(event, peer, QString::fromStdString(std::to_string(peer) + ":/docs"));
+        EventGenerator().createEventFromList(
+            event, peer, qm_test::folderAt(QString::fromStdString(std::to_string(peer) + ":/docs")));
         return event;
     }
     Event LocalList(uint64_t peer)
     {
         Event event;
-        EventGenerator().createEventFromList(event, peer, QString::fromStdString("0:" + Local()));
+        EventGenerator().createEventFromList(event, peer, qm_test::folderAt(QString::fromStdString("0:" + Local())));
         return event;
     }
     bool Done(uint32_t id)

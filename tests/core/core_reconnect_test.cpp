@@ -12,6 +12,7 @@
 #include "peer-monitor.h"
 #include "support/digest.h"
 #include "support/temp_dir.h"
+#include "support/site_folders.h"
 
 namespace {
 
@@ -48,9 +49,10 @@ TEST_F(CoreReconnectTest, ServerKilledMidDownloadThenResumed)
     ASSERT_NE(p, 0u);
 
     Event download;
-    ASSERT_EQ(EventGenerator().createCopyEventFromPaths(download, p,
-                                                        QString::fromStdString(std::to_string(p) + ":/docs/big.bin"),
-                                                        QString::fromStdString("0:" + Local())), 0);
+    ASSERT_EQ(EventGenerator().createCopyEvent(
+                  download, p, qm_test::locationAt(QString::fromStdString(std::to_string(p) + ":/docs/big.bin")),
+                  qm_test::locationAt(QString::fromStdString("0:" + Local()))),
+              0);
     ASSERT_EQ(Run(download), 0);
     ASSERT_TRUE(WaitUntil([&] {
         std::vector<ResumeInfo> tasks = TasksOf(p);

@@ -23,6 +23,7 @@
 #include "protocol/log-secrets.h"
 #include "protocol/pobject.h"
 #include "support/temp_dir.h"
+#include "support/site_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -170,16 +171,17 @@ TEST_F(CoreSecretsTest, NoLogLevelShowsAPasswordKeySeedOrToken)
         downloaded.push_back(Local("/down/up/file" + std::to_string(i) + ".bin"));
     }
     Event upload;
-    ASSERT_EQ(generator.createCopyEventFromPaths(upload, m_peer, QString::fromStdString("0:" + Local("/up")),
-                                                 QString::fromStdString(std::to_string(m_peer) + ":/docs")),
-              0);
+    ASSERT_EQ(
+        generator.createCopyEvent(upload, m_peer, qm_test::locationAt(QString::fromStdString("0:" + Local("/up"))),
+                                  qm_test::locationAt(QString::fromStdString(std::to_string(m_peer) + ":/docs"))),
+        0);
     upload.source_is_dir = true;
     RunAndHarvest(upload, uploaded);
     fs::create_directories(Local("/down"));
     Event download;
-    ASSERT_EQ(generator.createCopyEventFromPaths(download, m_peer,
-                                                 QString::fromStdString(std::to_string(m_peer) + ":/docs/up"),
-                                                 QString::fromStdString("0:" + Local("/down"))),
+    ASSERT_EQ(generator.createCopyEvent(
+                  download, m_peer, qm_test::locationAt(QString::fromStdString(std::to_string(m_peer) + ":/docs/up")),
+                  qm_test::locationAt(QString::fromStdString("0:" + Local("/down")))),
               0);
     download.source_is_dir = true;
     RunAndHarvest(download, downloaded);

@@ -28,6 +28,7 @@
 #include "task-monitor.h"
 #include "transfer-log.h"
 #include "upload-source.h"
+#include "support/site_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -127,7 +128,8 @@ protected:
         const QString remote = QString::fromStdString(std::to_string(p) + (upload ? ":/docs" : ":/docs/tree"));
         if (!upload)
             fs::create_directories(Local("/down"));
-        EXPECT_EQ(EventGenerator().createCopyEventFromPaths(copy, p, upload ? local : remote, upload ? remote : local),
+        EXPECT_EQ(EventGenerator().createCopyEvent(copy, p, qm_test::locationAt(upload ? local : remote),
+                                                   qm_test::locationAt(upload ? remote : local)),
                   0);
         copy.source_is_dir = true;
         return copy;
@@ -259,8 +261,9 @@ TEST_F(CoreTransfersTest, UploadTasksAreQueuedDepthFirstOnePerFile)
     MakeTree(Local("/tree"));
     EventGenerator generator;
     Event upload;
-    ASSERT_EQ(generator.createCopyEventFromPaths(upload, p, QString::fromStdString("0:" + Local("/tree")),
-                                                 QString::fromStdString(std::to_string(p) + ":/docs")), 0);
+    ASSERT_EQ(generator.createCopyEvent(upload, p, qm_test::locationAt(QString::fromStdString("0:" + Local("/tree"))),
+                                        qm_test::locationAt(QString::fromStdString(std::to_string(p) + ":/docs"))),
+              0);
     upload.source_is_dir = true;
     EXPECT_EQ(Run(upload), 0);
 
@@ -309,8 +312,10 @@ TEST_F(CoreTransfersTest, UploadIntoFoldersAlreadyThereLogsNoErrorForThem)
             fs::create_directories(Docs("/tree/" + folder));
     ASSERT_TRUE(qm_test::writeFile(Docs("/tree/empty"), "a file, not the folder"));
     Event upload;
-    ASSERT_EQ(EventGenerator().createCopyEventFromPaths(upload, p, QString::fromStdString("0:" + Local("/tree")),
-                                                        QString::fromStdString(std::to_string(p) + ":/docs")), 0);
+    ASSERT_EQ(
+        EventGenerator().createCopyEvent(upload, p, qm_test::locationAt(QString::fromStdString("0:" + Local("/tree"))),
+                                         qm_test::locationAt(QString::fromStdString(std::to_string(p) + ":/docs"))),
+        0);
     upload.source_is_dir = true;
     Run(upload);
     EXPECT_EQ(TasksOf(p).size(), kFiles.size());
@@ -343,8 +348,10 @@ TEST_F(CoreTransfersTest, ManyItemsOfOneEventAreEachQueuedAndTheFirstFailureIsNa
     QList<Event> items;
     for (const char* name : {"a.txt", "gone.txt", "dir", "lost.txt", "b.txt"}) {
         Event item;
-        ASSERT_EQ(EventGenerator().createCopyEventFromPaths(item, p, QString::fromStdString("0:" + Local("/src/") + name),
-                                                            destination), 0);
+        ASSERT_EQ(EventGenerator().createCopyEvent(
+                      item, p, qm_test::locationAt(QString::fromStdString("0:" + Local("/src/") + name)),
+                      qm_test::locationAt(destination)),
+                  0);
         items << item;
     }
     const QList<Event> batched = batchTransfers(items);
@@ -372,8 +379,9 @@ TEST_F(CoreTransfersTest, DownloadTasksCarryTheListedSize)
     EventGenerator generator;
     for (const std::string& from : {std::string("/docs/tree"), "/docs/tree/" + single}) {
         Event download;
-        ASSERT_EQ(generator.createCopyEventFromPaths(download, p, QString::fromStdString(std::to_string(p) + ":" + from),
-                                                     QString::fromStdString("0:" + Local("/down"))),
+        ASSERT_EQ(generator.createCopyEvent(download, p,
+                                            qm_test::locationAt(QString::fromStdString(std::to_string(p) + ":" + from)),
+                                            qm_test::locationAt(QString::fromStdString("0:" + Local("/down")))),
                   0);
         download.source_is_dir = from == "/docs/tree";
         ASSERT_EQ(download.type, EV_DOWNLOAD);
@@ -442,8 +450,8 @@ TEST_F(CoreTransfersTest, UploadFollowsLinksAsACopyDoes)
     EventGenerator generator;
     for (const std::string& source : {tree, Local("/top-link.txt")}) {
         Event upload;
-        ASSERT_EQ(generator.createCopyEventFromPaths(upload, p, QString::fromStdString("0:" + source),
-                                                     QString::fromStdString(std::to_string(p) + ":/docs")),
+        ASSERT_EQ(generator.createCopyEvent(upload, p, qm_test::locationAt(QString::fromStdString("0:" + source)),
+                                            qm_test::locationAt(QString::fromStdString(std::to_string(p) + ":/docs"))),
                   0);
         upload.source_is_dir = source == tree;
         // The loops and the dangling link make the folder's event fail.

@@ -2,6 +2,7 @@
 // the cache is process-wide.
 #include <gtest/gtest.h>
 
+#include "support/site_folders.h"
 #include "user-action-cache.h"
 
 namespace {
@@ -10,7 +11,7 @@ SiteSelectedInfo Selection(ViewMode mode, const QString& parent, const std::vect
 {
     SiteSelectedInfo info;
     info.view_mode = mode;
-    info.parent = parent;
+    info.parent = qm_test::folderAt(parent);
     for (const QString& name : names) {
         NodeInfo node;
         node.name = name;
@@ -27,10 +28,10 @@ TEST(CoreSelection, RootAndText)
     struct Row {
         QString parent;
         bool root;
-    } rows[] = {{"", true}, {"12:", true}, {"12:/", false}, {"12:/photos", false}, {"a:", false}};
+    } rows[] = {{"", true}, {"12:", true}, {"12:/", false}, {"12:/photos", false}};
     for (const Row& row : rows) {
         SiteSelectedInfo info;
-        info.parent = row.parent;
+        info.parent = qm_test::folderAt(row.parent);
         EXPECT_EQ(info.isRoot(), row.root) << row.parent.toStdString();
     }
     EXPECT_EQ(Selection(VM_TREE, "0:/home", {"photos", "a.txt"}).toString(),
@@ -84,7 +85,7 @@ TEST(CoreUserActionCache, CopyCutDragAndRename)
 
     cache->updateSelectedInfo(0, Selection(VM_LIST, "0:/a/x", {"k"}));
     cache->updateSelectedInfo(4, Selection(VM_TABLE, "4:/s", {"x", "a.txt", "x"}));
-    cache->renameUserActionInfo(4, "4:/s", "x", "y");
+    cache->renameUserActionInfo(4, SiteFolder(4, "/s"), "x", "y");
     ASSERT_EQ(cache->getSelectedInfoBySite(4, info), 0);
     EXPECT_EQ(info.children[0].name, "y");
     EXPECT_EQ(info.children[2].name, "x");  // only the first match
@@ -92,7 +93,7 @@ TEST(CoreUserActionCache, CopyCutDragAndRename)
     EXPECT_EQ(info.children[0].name, "y");
     ASSERT_EQ(cache->getDragInfo(peer, info), 0);
     EXPECT_EQ(info.children[0].name, "x");  // a rename never touches the drag
-    cache->renameUserActionInfo(0, "0:/a", "x", "z");  // parent 0:/a/x is not 0:/a
+    cache->renameUserActionInfo(0, SiteFolder(0, "/a"), "x", "z");  // parent 0:/a/x is not 0:/a
     ASSERT_EQ(cache->getSelectedInfoBySite(0, info), 0);
-    EXPECT_EQ(info.parent, "0:/a/x");
+    EXPECT_EQ(info.parent, SiteFolder(0, "/a/x"));
 }

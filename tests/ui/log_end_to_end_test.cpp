@@ -25,6 +25,7 @@
 #include "vexo_combo_box.h"
 #include "vexo_table_widget.h"
 #include "vexoqelt_test_support.h"
+#include "support/site_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -106,13 +107,16 @@ TEST_F(LogEndToEndTest, EveryOperationShowsAsItsSentence)
     EXPECT_EQ(Run(makeEvent(EV_REMOVE, p, "/docs", "c.txt")), 0);
     EventGenerator generator;
     Event upload;
-    ASSERT_EQ(generator.createCopyEventFromPaths(upload, p, QString::fromStdString("0:" + Local("/up.txt")),
-                                                 QString::fromStdString(P + ":/docs")), 0);
+    ASSERT_EQ(generator.createCopyEvent(upload, p, qm_test::locationAt(QString::fromStdString("0:" + Local("/up.txt"))),
+                                        qm_test::locationAt(QString::fromStdString(P + ":/docs"))),
+              0);
     EXPECT_EQ(Run(upload), 0);
     ASSERT_TRUE(WaitUntil([] { return transferRows() >= 1; }, 10000));
     Event download;
-    ASSERT_EQ(generator.createCopyEventFromPaths(download, p, QString::fromStdString(P + ":/docs/renamed.txt"),
-                                                 QString::fromStdString("0:" + Local("/down"))), 0);
+    ASSERT_EQ(
+        generator.createCopyEvent(download, p, qm_test::locationAt(QString::fromStdString(P + ":/docs/renamed.txt")),
+                                  qm_test::locationAt(QString::fromStdString("0:" + Local("/down")))),
+        0);
     EXPECT_EQ(Run(download), 0);
     ASSERT_TRUE(WaitUntil([] { return transferRows() >= 2; }, 10000));
     EXPECT_EQ(qm_test::readFile(Local("/down/renamed.txt")), "alpha");

@@ -123,7 +123,7 @@ protected:
     SiteSelectedInfo Selection(uint64_t peer, const QString& folder, const QStringList& names)
     {
         SiteSelectedInfo selection;
-        selection.parent = QString::number(peer) + ":" + folder;
+        selection.parent = SiteFolder(peer, folder);
         for (const QString& name : names) {
             NodeInfo node;
             node.name = name;

@@ -81,6 +81,7 @@
 #include "vexo_paging_bar.h"
 #include "vexo_sheet.h"
 #include "vexoqelt_test_support.h"
+#include "support/site_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -318,14 +319,17 @@ TEST_F(MainWindowSession, FailedOperationsQueueWarningSheetsInArrivalOrder)
     Event e1;
     // The server refuses the read-only share before it looks for the item.
     ASSERT_EQ(generator.createEventFromRename(e1, peer, Selection(peer, "/ro", {hostile}),
-                                              QString::number(peer) + ":/ro/z"), 0);
+                                              qm_test::locationAt(QString::number(peer) + ":/ro/z")),
+              0);
     Event e2;
     ASSERT_EQ(generator.createEventFromRename(e2, peer, Selection(peer, "/docs", {"x.txt"}),
-                                              QString::number(peer) + ":/docs/y.txt"), 0);
+                                              qm_test::locationAt(QString::number(peer) + ":/docs/y.txt")),
+              0);
     Event e3;
     ASSERT_EQ(generator.createEventFromRemove(e3, peer, Selection(peer, "/ro", {"<img src=x>", "a&b"})), 0);
     Event list;
-    ASSERT_EQ(generator.createEventFromList(list, peer, QString::number(peer) + ":/docs/missing"), 0);
+    ASSERT_EQ(generator.createEventFromList(list, peer, qm_test::folderAt(QString::number(peer) + ":/docs/missing")),
+              0);
     expected[Push(e1)] = T(StrTable::error_rename_permission).arg(hostile, QStringLiteral("z")).toHtmlEscaped();
     expected[Push(e2)] = T(StrTable::error_rename_target_exists).arg(QStringLiteral("x.txt"), QStringLiteral("y.txt"));
     expected[Push(e3)] = T(StrTable::error_remove_permission).arg(QStringLiteral("<img src=x>, a&b")).toHtmlEscaped();
@@ -388,11 +392,14 @@ TEST_F(MainWindowSession, ServerErrorFaultsGiveTheirOwnTexts)
         const int before = m_responder.seen.size();
         Event event;
         if (std::string(row.action) == "copy")
-            ASSERT_EQ(generator.createCopyEventFromPaths(event, peer, QString::number(peer) + ":/docs/x.txt",
-                                                         QString::number(peer) + ":/docs/dst"), 0);
+            ASSERT_EQ(
+                generator.createCopyEvent(event, peer, qm_test::locationAt(QString::number(peer) + ":/docs/x.txt"),
+                                          qm_test::locationAt(QString::number(peer) + ":/docs/dst")),
+                0);
         else
             ASSERT_EQ(generator.createEventFromRename(event, peer, Selection(peer, "/docs", {"x.txt"}),
-                                                      QString::number(peer) + ":/docs/dst/x.txt"), 0);
+                                                      qm_test::locationAt(QString::number(peer) + ":/docs/dst/x.txt")),
+                      0);
         const uint32_t id = Push(event);
         ASSERT_TRUE(WaitDone(id));
         ASSERT_TRUE(WaitUntil([&] { return m_responder.seen.size() == before + 1; })) << row.code;
@@ -429,19 +436,25 @@ TEST_F(MainWindowSession, CopyOrMoveOntoATakenNameSaysWhichName)
     };
     std::vector<Row> rows(4);
     rows[0].what = "server copy";
-    ASSERT_EQ(generator.createCopyEventFromPaths(rows[0].event, peer, server + "/docs/a&b.txt", server + "/docs/dst"), 0);
+    ASSERT_EQ(generator.createCopyEvent(rows[0].event, peer, qm_test::locationAt(server + "/docs/a&b.txt"),
+                                        qm_test::locationAt(server + "/docs/dst")),
+              0);
     rows[0].shown = T(StrTable::error_paste_exists).arg(QStringLiteral("a&b.txt")).toHtmlEscaped();
     rows[1].what = "server move";
     ASSERT_EQ(generator.createEventFromRename(rows[1].event, peer, Selection(peer, "/docs", {"y.txt"}),
-                                              server + "/docs/dst/y.txt"), 0);
+                                              qm_test::locationAt(server + "/docs/dst/y.txt")),
+              0);
     rows[1].shown = T(StrTable::error_paste_exists).arg(QStringLiteral("y.txt")).toHtmlEscaped();
     rows[2].what = "computer copy";
-    ASSERT_EQ(generator.createCopyEventFromPaths(rows[2].event, peer, computer + QString::fromStdString(Local("/l.txt")),
-                                                 computer + QString::fromStdString(Local("/dst"))), 0);
+    ASSERT_EQ(generator.createCopyEvent(rows[2].event, peer,
+                                        qm_test::locationAt(computer + QString::fromStdString(Local("/l.txt"))),
+                                        qm_test::locationAt(computer + QString::fromStdString(Local("/dst")))),
+              0);
     rows[2].shown = T(StrTable::error_paste_exists).arg(QStringLiteral("l.txt")).toHtmlEscaped();
     // A copy that fails for another reason keeps its own text and reason.
     rows[3].what = "missing source";
-    ASSERT_EQ(generator.createCopyEventFromPaths(rows[3].event, peer, server + "/docs/gone.txt", server + "/docs/dst"),
+    ASSERT_EQ(generator.createCopyEvent(rows[3].event, peer, qm_test::locationAt(server + "/docs/gone.txt"),
+                                        qm_test::locationAt(server + "/docs/dst")),
               0);
     rows[3].shown = T(StrTable::error_copy_general).arg(QStringLiteral("gone.txt"), QStringLiteral("dst")) +
                     QStringLiteral("<br>") +

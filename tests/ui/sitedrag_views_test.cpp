@@ -348,7 +348,7 @@ private slots:
         QVERIFY(inner_during);
         QCOMPARE(urls, QList<QUrl>{QUrl::fromLocalFile(DndManager::markerFolderPath())});
         QCOMPARE(source_peer, uint64_t(5));
-        QCOMPARE(source.parent, QStringLiteral("5:share/a"));
+        QCOMPARE(source.parent.toIdPath(), QStringLiteral("5:share/a"));
         QCOMPARE(int(source.children.size()), 1);
         QCOMPARE(source.children.front().name, QStringLiteral("g.txt"));
         QVERIFY(!DndManager::getInstance()->isInnerDrag());
@@ -414,7 +414,7 @@ private slots:
             moveWithLeft(*v.view, v.pos(1) + dragStep());
             QTest::mouseRelease(v.view->viewport(), Qt::LeftButton, Qt::NoModifier, v.pos(1));
             QCOMPARE(dragged_peer, uint64_t(5));
-            QCOMPARE(dragged.parent, QStringLiteral("5:share/a"));
+            QCOMPARE(dragged.parent.toIdPath(), QStringLiteral("5:share/a"));
             QCOMPARE(int(dragged.children.size()), 1);
             QCOMPARE(dragged.children.front().name, QStringLiteral("g.txt"));
         }

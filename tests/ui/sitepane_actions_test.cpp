@@ -405,7 +405,7 @@ TEST_F(SitePaneActionsTest, RootListsAndOtherPanesSelectionsDoNothing)
     uint64_t peer = 0;
     SiteSelectedInfo kept;
     if (UserActionCache::getInstance()->getCopyInfo(peer, kept) >= 0) {
-        EXPECT_NE(kept.parent, Id(second, ""));
+        EXPECT_NE(kept.parent.toIdPath(), Id(second, ""));
     }
 
     // The last selection is the first pane's: only that pane removes.

@@ -100,7 +100,7 @@ bool SitePaneTest::Select(SiteWidget* pane, const QStringList& names)
         // A click on the background: the folder itself, nothing in it.
         SiteSelectedInfo none;
         none.view_mode = VM_TABLE;
-        none.parent = pane->data()->m_current_path.toIdPath();
+        none.parent = pane->data()->m_current_path;
         emit pane->connecter()->sigSelectionChanged(none);
     }
     int found = 0;

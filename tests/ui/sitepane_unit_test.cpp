@@ -43,7 +43,7 @@ SiteSelectedInfo selection(const QString& parent, int children)
 {
     SiteSelectedInfo info;
     info.view_mode = VM_TABLE;
-    info.parent = parent;
+    info.parent = SiteFolder::fromIdPath(parent);
     for (int i = 0; i < children; ++i)
         info.children.append({QStringLiteral("item%1").arg(i), FT_FILE});
     return info;
@@ -287,9 +287,8 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, target);
         QFETCH(bool, inside);
-        SiteLocation a, b;
-        QVERIFY(parseIdPath(folder, a) && parseIdPath(target, b));
-        QCOMPARE(isSameOrInside(a, b), inside);
+        QCOMPARE(isSameOrInside(SiteFolder::fromIdPath(folder).location(), SiteFolder::fromIdPath(target).location()),
+                 inside);
     }
 };
 

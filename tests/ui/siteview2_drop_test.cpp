@@ -34,7 +34,7 @@ void keepDrag(uint64_t peer, const QString& parent, const QStringList& names)
 {
     SiteSelectedInfo info;
     info.view_mode = VM_TABLE;
-    info.parent = parent;
+    info.parent = SiteFolder::fromIdPath(parent);
     for (const QString& n : names) {
         NodeInfo node;
         node.name = n;
@@ -48,10 +48,11 @@ void keepDrag(uint64_t peer, const QString& parent, const QStringList& names)
 // The folder an id path names, as the pane hands it on.
 SiteLocation At(const QString& id_path)
 {
-    SiteLocation location;
-    if (!parseIdPath(id_path, location))
+    bool ok = false;
+    const SiteFolder folder = SiteFolder::fromIdPath(id_path, &ok);
+    if (!ok || folder.isTop())
         qFatal("no site folder: %s", qPrintable(id_path));
-    return location;
+    return folder.location();
 }
 
 }  // namespace
@@ -137,9 +138,9 @@ private slots:
         QFETCH(QString, current);
         QFETCH(QString, name);
         QFETCH(QString, joined);
-        SiteLocation here;
+        const SiteFolder here = SiteFolder::fromIdPath(current);
         SiteLocation folder;
-        const bool named = parseIdPath(current, here) && dropFolder(here, name, folder);
+        const bool named = !here.isTop() && dropFolder(here.location(), name, folder);
         QCOMPARE(named ? combineIdPath(folder.peer_id, folder.path) : QString(), joined);
     }
 

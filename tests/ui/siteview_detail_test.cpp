@@ -215,7 +215,7 @@ private slots:
         Fixture f(42);
         SiteSelectedInfo info;
         info.view_mode = VM_TABLE;
-        info.parent = parent;
+        info.parent = folderAt(parent);
         for (int i = 0; i < children; ++i)
             info.children.push_back(NodeInfo{QStringLiteral("n%1").arg(i), FT_FILE});
         UserActionCache::getInstance()->updateSelectedInfo(42, info);
@@ -354,7 +354,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.detail.tableNote()->isVisible(), 5000);
         SiteSelectedInfo background;
         background.view_mode = VM_TABLE;
-        background.parent = QStringLiteral("0:/empty");
+        background.parent = SiteFolder(0, "/empty");
         UserActionCache::getInstance()->updateSelectedInfo(0, background);
         emit f.pane.hub.sigStartMkdir();
         QVERIFY(f.detail.tableView()->editor()->isVisible());

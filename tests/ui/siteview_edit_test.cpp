@@ -202,7 +202,7 @@ private slots:
         f.selectRow(0);
         SiteSelectedInfo tree;
         tree.view_mode = VM_TREE;
-        tree.parent = QStringLiteral("0:/edit");
+        tree.parent = SiteFolder(0, "/edit");
         UserActionCache::getInstance()->updateSelectedInfo(0, tree);
         emit f.pane.hub.sigStartRename();
         emit f.pane.hub.sigStartMkdir();

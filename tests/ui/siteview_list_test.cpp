@@ -445,7 +445,7 @@ private slots:
         // Another view's selection: nothing starts here.
         SiteSelectedInfo tree;
         tree.view_mode = VM_TREE;
-        tree.parent = QStringLiteral("0:/icons");
+        tree.parent = SiteFolder(0, "/icons");
         UserActionCache::getInstance()->updateSelectedInfo(0, tree);
         emit f.pane.hub.sigStartMkdir();
         emit f.pane.hub.sigStartRename();

@@ -28,11 +28,11 @@ class SiteViewLocalTest : public QObject {
         {
             connect(&hub, &SiteConnecter::sigQueryPath, &hub, [this](SiteFolder folder, bool) { list(folder); });
             connect(&hub, &SiteConnecter::sigRenameDone, &hub, [this](QString name) {
-                const QString parent = pathPart(last_selection.parent);
+                const QString parent = last_selection.parent.path();
                 const QString from = combinePath(parent, last_selection.children.first().name);
                 const int rc = rename_rc = helper.rename(from.toStdString(), combinePath(parent, name).toStdString());
                 if (rc == 0)
-                    emit hub.sigUpdateItem(folderAt(last_selection.parent), last_selection.children.first().name, name);
+                    emit hub.sigUpdateItem(last_selection.parent, last_selection.children.first().name, name);
                 list(data.m_current_path);
             });
             connect(&hub, &SiteConnecter::sigMkdirDone, &hub, [this](QString name) {
@@ -49,12 +49,6 @@ class SiteViewLocalTest : public QObject {
                 if (mkdir_rc == 0)
                     emit hub.sigFocusTableItem(name);
             });
-        }
-        static QString pathPart(const QString& id_path)
-        {
-            QString id, path;
-            splitIdPath(id_path, id, path);
-            return path;
         }
         void list(const SiteFolder& folder)
         {

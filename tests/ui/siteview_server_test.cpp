@@ -70,7 +70,7 @@ protected:
         if (names.isEmpty()) {
             SiteSelectedInfo none;
             none.view_mode = VM_LIST;
-            none.parent = pane->data()->m_current_path.toIdPath();
+            none.parent = pane->data()->m_current_path;
             emit pane->connecter()->sigSelectionChanged(none);
             return true;
         }

@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(f.pane.data.m_current_path.toIdPath(), QStringLiteral("17:photo/docs"));
         QCOMPARE(paths.count(), 1);
         QCOMPARE(f.pane.last_selection.view_mode, VM_TREE);
-        QCOMPARE(f.pane.last_selection.parent, QStringLiteral("17:photo"));
+        QCOMPARE(f.pane.last_selection.parent.toIdPath(), QStringLiteral("17:photo"));
         QCOMPARE(f.pane.last_selection.children.first().name, QStringLiteral("docs"));
         // The pane's answer expanded it without asking for a listing.
         QCOMPARE(queries.count(), 0);

@@ -47,6 +47,7 @@
 #include "vexo_icon_button.h"
 #include "vexo_table_widget.h"
 #include "vexoqelt_test_support.h"
+#include "support/site_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -179,17 +180,20 @@ protected:
     void Download(uint64_t peer, const std::string& server_path)
     {
         Event event;
-        ASSERT_EQ(EventGenerator().createCopyEventFromPaths(
-                      event, peer, QString::fromStdString(std::to_string(peer) + ":" + server_path),
-                      QString::fromStdString("0:" + Local())), 0);
+        ASSERT_EQ(
+            EventGenerator().createCopyEvent(
+                event, peer, qm_test::locationAt(QString::fromStdString(std::to_string(peer) + ":" + server_path)),
+                qm_test::locationAt(QString::fromStdString("0:" + Local()))),
+            0);
         ASSERT_EQ(Run(event), 0);
     }
     void Upload(uint64_t peer, const std::string& local_name, const std::string& server_folder)
     {
         Event event;
-        ASSERT_EQ(EventGenerator().createCopyEventFromPaths(
-                      event, peer, QString::fromStdString("0:" + Local("/" + local_name)),
-                      QString::fromStdString(std::to_string(peer) + ":" + server_folder)), 0);
+        ASSERT_EQ(EventGenerator().createCopyEvent(
+                      event, peer, qm_test::locationAt(QString::fromStdString("0:" + Local("/" + local_name))),
+                      qm_test::locationAt(QString::fromStdString(std::to_string(peer) + ":" + server_folder))),
+                  0);
         ASSERT_EQ(Run(event), 0);
     }
     // Opens the Task Manager with the main window's own button.
@@ -386,9 +390,10 @@ TEST_F(TransferEndToEndTest, LocalWriteFailureSaysWhy)
     QTest::mouseClick(page->topToolBar()->windowButton(), Qt::LeftButton);
     FullQueue* full = page->fullQueue();
     Event event;
-    ASSERT_EQ(EventGenerator().createCopyEventFromPaths(
-                  event, p, QString::fromStdString(std::to_string(p) + ":/docs/blocked.bin"),
-                  QString::fromStdString("0:" + Local("/not-a-folder"))), 0);
+    ASSERT_EQ(EventGenerator().createCopyEvent(
+                  event, p, qm_test::locationAt(QString::fromStdString(std::to_string(p) + ":/docs/blocked.bin")),
+                  qm_test::locationAt(QString::fromStdString("0:" + Local("/not-a-folder")))),
+              0);
     ASSERT_EQ(Run(event), 0);
     const uint64_t id = IdOf("blocked.bin");
     ASSERT_NE(id, 0u);
@@ -434,9 +439,10 @@ TEST_F(TransferEndToEndTest, LocalPrivilegeFailureSaysSoAtEveryStep)
         if (row.step == Create)
             locked.reset(new ImmutableFlag(folder));
         Event event;
-        ASSERT_EQ(EventGenerator().createCopyEventFromPaths(
-                      event, p, QString::fromStdString(std::to_string(p) + ":/docs/" + file),
-                      QString::fromStdString("0:" + folder)), 0);
+        ASSERT_EQ(EventGenerator().createCopyEvent(
+                      event, p, qm_test::locationAt(QString::fromStdString(std::to_string(p) + ":/docs/" + file)),
+                      qm_test::locationAt(QString::fromStdString("0:" + folder))),
+                  0);
         ASSERT_EQ(Run(event), 0);
         const uint64_t id = IdOf(file);
         ASSERT_NE(id, 0u);

@@ -18,15 +18,14 @@ std::string utf8(const QString& text)
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-// The folder of a selection as (peer, path in its site's form); false when
-// the peer text is no number or the peer is neither 0 nor the acting site.
-bool selectionFolder(const QString& id_path, uint64_t acting_peer, uint64_t& peer_id, std::string& path)
+// The folder of a selection as (peer, path in its site's form); false at
+// the pane's top level or when the peer is neither 0 nor the acting site.
+bool selectionFolder(const SiteFolder& folder, uint64_t acting_peer, uint64_t& peer_id, std::string& path)
 {
-    QString id, raw;
-    splitIdPath(id_path, id, raw);
-    if (!parsePeerId(id, peer_id) || (peer_id != 0 && peer_id != acting_peer))
+    peer_id = folder.peerId();
+    if (folder.isTop() || (peer_id != 0 && peer_id != acting_peer))
         return false;
-    path = EventGenerator::normalizePath(raw, peer_id == 0);
+    path = EventGenerator::normalizePath(folder.path(), peer_id == 0);
     return true;
 }
 
@@ -66,11 +65,12 @@ int EventGenerator::createEventFromSetUdp(Event& event, uint64_t peer)
     return 0;
 }
 
-int EventGenerator::createEventFromList(Event& event, uint64_t peer, const QString& id_path)
+int EventGenerator::createEventFromList(Event& event, uint64_t peer, const SiteFolder& folder)
 {
     event.type = EV_LIST;
     event.trigger_peer = peer;
-    event.parent = utf8(id_path);
+    // The worker reads the listed folder back from its id path.
+    event.parent = utf8(folder.toIdPath());
     return 0;
 }
 
@@ -92,18 +92,9 @@ int EventGenerator::createEventFromMkdir(Event& event, uint64_t peer, const Site
 }
 
 int EventGenerator::createEventFromRename(Event& event, uint64_t peer, const SiteSelectedInfo& selection,
-                                          const QString& new_id_path)
-{
-    SiteLocation new_location;
-    if (!parseIdPath(new_id_path, new_location))
-        return -1;
-    return createEventFromRename(event, peer, selection, new_location);
-}
-
-int EventGenerator::createEventFromRename(Event& event, uint64_t peer, const SiteSelectedInfo& selection,
                                           const SiteLocation& new_location)
 {
-    if (selection.parent.isEmpty() || selection.children.isEmpty())
+    if (selection.children.isEmpty())
         return -1;
     uint64_t peer_id = 0;
     std::string path;
@@ -147,15 +138,6 @@ int EventGenerator::createEventFromRemove(Event& event, uint64_t peer, const Sit
     event.names = names;
     event.paths = paths;
     return 0;
-}
-
-int EventGenerator::createCopyEventFromPaths(Event& event, uint64_t peer, const QString& from_id_path,
-                                             const QString& to_id_path)
-{
-    SiteLocation from, to;
-    if (!parseIdPath(from_id_path, from) || !parseIdPath(to_id_path, to))
-        return -1;
-    return createCopyEvent(event, peer, from, to);
 }
 
 int EventGenerator::createCopyEvent(Event& event, uint64_t peer, const SiteLocation& from, const SiteLocation& to)

@@ -49,14 +49,13 @@ bool isSameOrInside(const SiteLocation& folder, const SiteLocation& target)
 PastePlan planPaste(uint64_t trigger_peer, const SiteSelectedInfo& copy, bool is_cut,
                     const SiteLocation& destination, const QStringList& existing)
 {
-    // The kept copy's folder is the pane's id path: read once, then carried.
-    SiteLocation from;
-    if (!parseIdPath(copy.parent, from)) {
+    if (copy.parent.isTop()) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] paste-rules(%d): the kept copy names no site folder\n");
         return refused(StrTable::LoadStr(is_cut ? StrTable::error_move_general : StrTable::error_copy_general)
                            .arg(copy.children.isEmpty() ? QString() : displayName(copy.children.front().name),
                                 displayName(destination.path)));
     }
+    const SiteLocation& from = copy.parent.location();
     const bool same_site = from.peer_id == destination.peer_id;
     const bool from_computer = from.peer_id == 0;
     const bool to_computer = destination.peer_id == 0;

@@ -1,10 +1,8 @@
 #include "user-action-cache.h"
 
-#include <QRegularExpression>
-
 namespace {
 
-void renameChild(SiteSelectedInfo& info, const QString& parent, const QString& from, const QString& to)
+void renameChild(SiteSelectedInfo& info, const SiteFolder& parent, const QString& from, const QString& to)
 {
     if (info.parent != parent)
         return;
@@ -18,16 +16,10 @@ void renameChild(SiteSelectedInfo& info, const QString& parent, const QString& f
 
 }  // namespace
 
-bool SiteSelectedInfo::isRoot() const
-{
-    static const QRegularExpression root("\\A[0-9]+:\\z");
-    return parent.isEmpty() || root.match(parent).hasMatch();
-}
-
 QString SiteSelectedInfo::toString() const
 {
     QString text = view_mode == VM_TREE ? "tree" : view_mode == VM_TABLE ? "table" : "list";
-    text += ", parent: " + parent + ", children: (";
+    text += ", parent: " + parent.toIdPath() + ", children: (";
     for (int i = 0; i < children.size(); ++i) {
         if (i > 0)
             text += ", ";
@@ -113,7 +105,7 @@ int UserActionCache::getDragInfo(uint64_t& peer_id, SiteSelectedInfo& info)
     return 0;
 }
 
-void UserActionCache::renameSelectedInfo(uint64_t peer_id, const QString& parent, const QString& from,
+void UserActionCache::renameSelectedInfo(uint64_t peer_id, const SiteFolder& parent, const QString& from,
                                          const QString& to)
 {
     auto it = m_selected_info.find(peer_id);
@@ -121,14 +113,13 @@ void UserActionCache::renameSelectedInfo(uint64_t peer_id, const QString& parent
         renameChild(it.value(), parent, from, to);
 }
 
-void UserActionCache::renameCopyInfo(uint64_t peer_id, const QString& parent, const QString& from,
-                                     const QString& to)
+void UserActionCache::renameCopyInfo(uint64_t peer_id, const SiteFolder& parent, const QString& from, const QString& to)
 {
     if (peer_id == m_copy_peer)
         renameChild(m_copy_selected_info, parent, from, to);
 }
 
-void UserActionCache::renameUserActionInfo(uint64_t peer_id, const QString& parent, const QString& from,
+void UserActionCache::renameUserActionInfo(uint64_t peer_id, const SiteFolder& parent, const QString& from,
                                            const QString& to)
 {
     renameSelectedInfo(peer_id, parent, from, to);

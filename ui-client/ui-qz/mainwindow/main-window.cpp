@@ -215,9 +215,9 @@ void MainWindow::slotDndFinished(QString path)
     qCDebug(lcDrags).noquote() << "Drag to:" << path;
     qCDebug(lcDrags).noquote() << rule;
 
-    SiteLocation folder;
-    if (!parseIdPath(selection.parent, folder))
+    if (selection.parent.isTop())
         return;
+    const SiteLocation& folder = selection.parent.location();
     const SiteLocation destination{0, resolveSmbPath(path)};
     QString last_name;
     bool last_is_dir = false;

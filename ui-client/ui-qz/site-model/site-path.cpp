@@ -78,7 +78,9 @@ SiteFolder SiteFolder::fromIdPath(const QString& id_path, bool* ok)
     if (id_path.isEmpty())
         return SiteFolder();
     SiteLocation location;
-    if (!parseIdPath(id_path, location)) {
+    QString id;
+    splitIdPath(id_path, id, location.path);
+    if (!parsePeerId(id, location.peer_id)) {
         if (ok)
             *ok = false;
         return SiteFolder();
@@ -106,13 +108,6 @@ bool parsePeerId(const QString& text, uint64_t& peer_id)
         return false;
     peer_id = value;
     return true;
-}
-
-bool parseIdPath(const QString& id_path, SiteLocation& location)
-{
-    QString id;
-    splitIdPath(id_path, id, location.path);
-    return parsePeerId(id, location.peer_id);
 }
 
 QString getPathFromUrl(const QUrl& url)

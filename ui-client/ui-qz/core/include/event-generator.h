@@ -23,22 +23,17 @@ public:
     static QString getName(const QString& path, bool local_form = false);
 
     int createEventFromSetUdp(Event& event, uint64_t peer);
-    int createEventFromList(Event& event, uint64_t peer, const QString& id_path);
-    // The three below refuse a folder whose peer text is no number, or names
-    // a peer other than this computer or `peer`.
+    int createEventFromList(Event& event, uint64_t peer, const SiteFolder& folder);
+    // The three below refuse the pane's top level, or a folder on a peer
+    // other than this computer or `peer`.
     int createEventFromMkdir(Event& event, uint64_t peer, const SiteSelectedInfo& selection, const QString& name);
-    // Also refused: an empty folder, no selected child, or a new id path on
-    // another peer.
-    int createEventFromRename(Event& event, uint64_t peer, const SiteSelectedInfo& selection,
-                              const QString& new_id_path);
-    // The same with the new location already apart (a move by drop or paste).
+    // Also refused: no selected child, or a new location on another peer.
+    // A rename in place and a move on one site (by drop or paste) alike.
     int createEventFromRename(Event& event, uint64_t peer, const SiteSelectedInfo& selection,
                               const SiteLocation& new_location);
     int createEventFromRemove(Event& event, uint64_t peer, const SiteSelectedInfo& selection);
     // Copy on one peer, upload (from 0) or download (to 0); -1 for two
-    // different servers or a peer text that is no number.
-    int createCopyEventFromPaths(Event& event, uint64_t peer, const QString& from_id_path, const QString& to_id_path);
-    // The same from locations already apart; -1 for two different servers.
+    // different servers.
     int createCopyEvent(Event& event, uint64_t peer, const SiteLocation& from, const SiteLocation& to);
 };
 

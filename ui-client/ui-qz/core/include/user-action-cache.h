@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "file-op.h"
+#include "site-path.h"
 
 // Which view reported a selection.
 enum ViewMode : int32_t {
@@ -37,11 +38,11 @@ struct NodeInfo {
 // A selection in one view of one site.
 struct SiteSelectedInfo {
     ViewMode view_mode = VM_TREE;
-    QString parent;              // id path of the folder holding the items
+    SiteFolder parent;           // the folder holding the items; the top level at a pane's top
     QVector<NodeInfo> children;  // in the view's order; views keep selections and cuts by these names
 
-    // The selection lies at the top of a site: "" or "<digits>:".
-    bool isRoot() const;
+    // The selection lies in a root list: the pane's top level or a site's top.
+    bool isRoot() const { return parent.isRootList(); }
     // One line for trace output.
     QString toString() const;
 };
@@ -68,9 +69,9 @@ public:
     int getDragInfo(uint64_t& peer_id, SiteSelectedInfo& info);
     // Renames the first child named `from` of the kept selection whose
     // parent is exactly `parent`.
-    void renameSelectedInfo(uint64_t peer_id, const QString& parent, const QString& from, const QString& to);
-    void renameCopyInfo(uint64_t peer_id, const QString& parent, const QString& from, const QString& to);
-    void renameUserActionInfo(uint64_t peer_id, const QString& parent, const QString& from, const QString& to);
+    void renameSelectedInfo(uint64_t peer_id, const SiteFolder& parent, const QString& from, const QString& to);
+    void renameCopyInfo(uint64_t peer_id, const SiteFolder& parent, const QString& from, const QString& to);
+    void renameUserActionInfo(uint64_t peer_id, const SiteFolder& parent, const QString& from, const QString& to);
 
 private:
     UserActionCache() = default;

@@ -30,10 +30,10 @@ struct SiteLocation {
 };
 
 // A folder a pane can show: its top level (the root entries of its site and
-// of the computer) or a folder of one site. The pane, its views, its history
-// and its listing cache hold folders in this form; the id path text is made
-// only for the user, the log and the core's text interfaces (toIdPath) and
-// read back from them in one place (fromIdPath).
+// of the computer) or a folder of one site. The pane, its views, its history,
+// its listing cache, the selection records and the user action cache hold
+// folders in this form; the id path text is made only for the user, the log
+// and a listing's event (toIdPath) and read back in one place (fromIdPath).
 class SiteFolder {
 public:
     SiteFolder() = default;  // the pane's top level
@@ -81,9 +81,6 @@ Q_DECLARE_METATYPE(SiteFolder)
 
 // Reads a decimal peer id; false when the text is not one.
 bool parsePeerId(const QString& text, uint64_t& peer_id);
-// The location an id path names (the pane keeps its folders as id paths);
-// false when its peer text is no number.
-bool parseIdPath(const QString& id_path, SiteLocation& location);
 // The local file path of a dropped URL; empty when it is no local file.
 QString getPathFromUrl(const QUrl& url);
 // The path to use for a transfer: the path itself.

@@ -18,7 +18,7 @@ QString removeQuestionText(const SiteSelectedInfo& selection)
         selection.children.size() == 1
             ? StrTable::LoadStr(StrTable::remove_confirm_one).arg(displayName(selection.children.first().name))
             : StrTable::LoadStr(StrTable::remove_confirm_many).arg(selection.children.size());
-    const SiteFolder parent = SiteFolder::fromIdPath(selection.parent);
+    const SiteFolder& parent = selection.parent;
     if (parent.isTop() || parent.peerId() != 0)
         return question.toHtmlEscaped();
     const QString& folder = parent.path();

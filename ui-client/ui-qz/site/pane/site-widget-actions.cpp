@@ -42,12 +42,12 @@ void SiteWidget::slotActionClicked(int action)
     // A folder chosen in the tree is the folder to work in; a top item of
     // the tree is a site's top folder.
     if (info.view_mode == VM_TREE && (action == UAT_MKDIR || action == UAT_PASTE) && !info.children.isEmpty()) {
-        info.parent = SiteFolder::fromIdPath(info.parent).child(info.children.first().name).toIdPath();
+        info.parent = info.parent.child(info.children.first().name);
         info.children.clear();
         cache->updateSelectedInfo(m_data->m_peer_id, info);
     }
-    // A root list (the sites, shares, drives), or text that names no site.
-    if (SiteFolder::fromIdPath(info.parent).isRootList())
+    // A root list: the sites, shares, drives.
+    if (info.parent.isRootList())
         return;
 
     switch (action) {
@@ -96,11 +96,10 @@ void SiteWidget::removeSelection(const SiteSelectedInfo& info)
 
 void SiteWidget::downloadSelection(const SiteSelectedInfo& info, bool choose_folder)
 {
-    // The folder is cut into its peer and path once; each item's location is
-    // built from them as it goes to the event.
-    SiteLocation folder;
-    if (info.children.isEmpty() || !parseIdPath(info.parent, folder) || folder.peer_id == 0)
+    // Each item's location is built from the folder's as it goes to the event.
+    if (info.children.isEmpty() || info.parent.isTop() || info.parent.peerId() == 0)
         return;
+    const SiteLocation& folder = info.parent.location();
     QString location;
     SiteInfo site;
     ConnectionInfo connection;

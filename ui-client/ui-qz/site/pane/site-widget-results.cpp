@@ -61,7 +61,7 @@ void SiteWidget::slotRenameDone(QString new_name)
 {
     queueEditedName("rename to", new_name, [&](Event& event, const SiteSelectedInfo& info) {
         return EventGenerator().createEventFromRename(event, m_data->m_peer_id, info,
-                                                      info.parent + QLatin1Char('/') + new_name);
+                                                      info.parent.location().child(new_name));
     });
 }
 
@@ -116,7 +116,7 @@ void SiteWidget::handleRenameEventDone(const Event& event)
     }
     if (m_data->m_current_path == old_path)
         m_data->m_current_path = new_path;
-    UserActionCache::getInstance()->renameUserActionInfo(m_data->m_peer_id, parent.toIdPath(), old_name, new_name);
+    UserActionCache::getInstance()->renameUserActionInfo(m_data->m_peer_id, parent, old_name, new_name);
 }
 
 void SiteWidget::handleRemoveEventDone(const Event& event)

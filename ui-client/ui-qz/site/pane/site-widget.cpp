@@ -254,7 +254,7 @@ void SiteWidget::listNode(const SiteFolder& folder)
     // A listing crosses to the core as an id path, and comes back as one
     // (slotUpdatePath, handleListEventDone).
     Event event;
-    EventGenerator().createEventFromList(event, m_data->m_peer_id, folder.toIdPath());
+    EventGenerator().createEventFromList(event, m_data->m_peer_id, folder);
     emit sigEventAdded(pushEvent(event));
 }
 

@@ -69,8 +69,8 @@ void SiteContextMenu::changeMenuType(SiteMenuType type)
 
     uint64_t peer = 0;
     SiteSelectedInfo selected;
-    const bool on_server = cache->getSelectedInfo(peer, selected) >= 0 && !selected.parent.isEmpty() &&
-                           !selected.parent.startsWith(QLatin1Char('0'));
+    const bool on_server =
+        cache->getSelectedInfo(peer, selected) >= 0 && !selected.parent.isTop() && selected.parent.peerId() != 0;
 
     bool download = false, edit = false, rename = false;
     switch (type) {

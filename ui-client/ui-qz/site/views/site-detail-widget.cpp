@@ -181,7 +181,7 @@ void SiteDetailWidget::slotCustomContextMenuRequested(QPoint p)
     uint64_t peer = 0;
     SiteSelectedInfo info;
     UserActionCache::getInstance()->getSelectedInfo(peer, info);
-    if (SiteFolder::fromIdPath(info.parent).isRootList())
+    if (info.parent.isRootList())
         return;
     SiteMenuType type = MENU_BACKGROUND;
     if (info.children.size() == 1)

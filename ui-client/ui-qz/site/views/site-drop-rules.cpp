@@ -146,9 +146,9 @@ int SiteDropHandler::dropInnerOnFolder(uint64_t pane_peer, const SiteLocation& f
 {
     uint64_t peer = 0;
     SiteSelectedInfo dragged;
-    SiteLocation source;
-    if (UserActionCache::getInstance()->getDragInfo(peer, dragged) < 0 || !parseIdPath(dragged.parent, source))
+    if (UserActionCache::getInstance()->getDragInfo(peer, dragged) < 0 || dragged.parent.isTop())
         return 0;
+    const SiteLocation& source = dragged.parent.location();
     // A move runs on one site: the dragged items, the target and the pane's.
     if (peer != pane_peer || source.peer_id != peer || folder.peer_id != source.peer_id)
         return 0;
@@ -170,9 +170,9 @@ int SiteDropHandler::dropInnerOnTree(const SiteLocation& target)
 {
     uint64_t peer = 0;
     SiteSelectedInfo dragged;
-    SiteLocation source;
-    if (UserActionCache::getInstance()->getDragInfo(peer, dragged) < 0 || !parseIdPath(dragged.parent, source))
+    if (UserActionCache::getInstance()->getDragInfo(peer, dragged) < 0 || dragged.parent.isTop())
         return 0;
+    const SiteLocation& source = dragged.parent.location();
     const bool transfer = (target.peer_id == 0) != (source.peer_id == 0);
     // A move stays on its site: the rename runs there with both paths.
     if (!transfer && target.peer_id != source.peer_id)

@@ -328,8 +328,8 @@ void SiteTreeWidget::updateSelection()
     emit sigCurrentPathChanged(record.getPath());
     SiteSelectedInfo info;
     info.view_mode = VM_TREE;
-    // The selection record holds its folder as an id path.
-    info.parent = item->parent() ? m_item_infos.value(item->parent()).getPath().toIdPath() : QString();
+    // A top item (a site) lies in the pane's top level.
+    info.parent = item->parent() ? m_item_infos.value(item->parent()).getPath() : SiteFolder();
     info.children.push_back(NodeInfo{record.getName(), record.isDir() ? FT_DIR : FT_FILE});
     emit sigSelectionChanged(info);
 }
@@ -358,7 +358,7 @@ void SiteTreeWidget::slotCustomContextMenuRequested(QPoint p)
         updateSelection();
         UserActionCache::getInstance()->getSelectedInfo(peer, info);
     }
-    const SiteFolder parent = SiteFolder::fromIdPath(info.parent);
+    const SiteFolder& parent = info.parent;
     if (parent.isTop())
         return;
     const SiteMenuType type = parent.isSiteTop() ? MENU_BACKGROUND : MENU_SINGLE_SELECTION;

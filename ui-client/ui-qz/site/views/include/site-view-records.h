@@ -78,7 +78,7 @@ inline QSet<QString> currentCutNames(const SiteFolder& current)
     uint64_t peer = 0;
     SiteSelectedInfo info;
     UserActionCache::getInstance()->getCopyInfo(peer, info);
-    if (SiteFolder::fromIdPath(info.parent) == current && UserActionCache::getInstance()->isCutAction())
+    if (info.parent == current && UserActionCache::getInstance()->isCutAction())
         for (const NodeInfo& node : info.children)
             names.insert(node.name);
     return names;
@@ -93,7 +93,7 @@ struct KeptSelection {
 
     void remember(const SiteSelectedInfo& info)
     {
-        folder = SiteFolder::fromIdPath(info.parent);
+        folder = info.parent;
         names.clear();
         for (const NodeInfo& node : info.children)
             names.insert(node.name);
@@ -129,7 +129,7 @@ struct RecordRows {
     {
         SiteSelectedInfo info;
         info.view_mode = mode;
-        info.parent = parent.toIdPath();  // the selection record holds the id path
+        info.parent = parent;
         for (const QModelIndex& index : selected) {
             if (const SiteItemInfo* record = namedRecord(index.row())) {
                 NodeInfo node;
