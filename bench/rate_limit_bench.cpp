@@ -178,11 +178,10 @@ std::string sizeName(uint64_t kib)
     return std::to_string(kib) + " KiB";
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Reads the command line into options; false, with the usage on stderr,
+// for anything it does not know.
+bool parseOptions(int argc, char** argv, Options& options)
 {
-    Options options;
     for (int i = 1; i < argc; ++i) {
         const bool value = i + 1 < argc;
         if (std::strcmp(argv[i], "--seconds") == 0 && value)
@@ -209,9 +208,49 @@ int main(int argc, char** argv)
         } else {
             std::fprintf(stderr, "Usage: rate_limit_bench [--seconds S] [--limits LIST] [--sizes LIST] "
                                  "[--connections LIST] [--direction up|down|both] [--rtt-ms N] [--segment B] [--max-files N] [--trace]\n");
-            return 2;
+            return false;
         }
     }
+    return true;
+}
+
+// One row of the table: count files of size_kib one way at the limit, and
+// the same without a limit when the limited run fell short of it.
+void runRow(bool upload, double limit_mibps, uint64_t size_kib, uint64_t count, int connections,
+            const Options& options)
+{
+    const uint64_t limit_kBps = static_cast<uint64_t>(limit_mibps * 1024);
+    const double limit_bps = limit_kBps * 1024.0;
+    const uint64_t size = size_kib * 1024;
+    const Run run = runCell(upload, limit_kBps, size, count, connections, options, options.trace);
+    if (!run.ok) {
+        std::printf("%-4s %5.1f MiB/s %9s %5d %7llu: failed\n", upload ? "up" : "down", limit_mibps,
+                    sizeName(size_kib).c_str(), connections, static_cast<unsigned long long>(count));
+        return;
+    }
+    const double wire = run.wire / run.seconds / limit_bps;
+    const double payload = count * size / run.seconds / limit_bps;
+    const double peak = run.peak_per_second / limit_bps;
+    std::string unlimited = "-";
+    if (payload < 0.9) {
+        const Run free = runCell(upload, 0, size, count, connections, options, false);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f", free.ok ? count / free.seconds : 0.0);
+        unlimited = text;
+    }
+    std::printf("%-4s %5.1f MiB/s %9s %5d %7llu %6.3f %6.3f %6.3f %6.3f %10.0f %12s\n", upload ? "up" : "down",
+                limit_mibps, sizeName(size_kib).c_str(), connections, static_cast<unsigned long long>(count), wire,
+                payload, peak, wire > 0 ? peak * payload / wire : 0.0, count / run.seconds, unlimited.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parseOptions(argc, argv, options))
+        return 2;
     // Everything the run writes lives under one folder, removed however the
     // run ends.
     const std::string root = makeScratchRoot(std::string());
@@ -234,31 +273,8 @@ int main(int argc, char** argv)
                 const uint64_t wanted = static_cast<uint64_t>(limit_bps * options.seconds / size);
                 const uint64_t count =
                     std::max<uint64_t>(1, std::min({wanted, options.max_files, kMostBytes / size}));
-                for (const int connections : options.connections) {
-                    const Run run =
-                        runCell(upload, limit_kBps, size, count, connections, options, options.trace);
-                    if (!run.ok) {
-                        std::printf("%-4s %5.1f MiB/s %9s %5d %7llu: failed\n", upload ? "up" : "down",
-                                    limit_mibps, sizeName(size_kib).c_str(), connections,
-                                    static_cast<unsigned long long>(count));
-                        continue;
-                    }
-                    const double wire = run.wire / run.seconds / limit_bps;
-                    const double payload = count * size / run.seconds / limit_bps;
-                    const double peak = run.peak_per_second / limit_bps;
-                    std::string unlimited = "-";
-                    if (payload < 0.9) {
-                        const Run free = runCell(upload, 0, size, count, connections, options, false);
-                        char text[32];
-                        std::snprintf(text, sizeof text, "%.0f", free.ok ? count / free.seconds : 0.0);
-                        unlimited = text;
-                    }
-                    std::printf("%-4s %5.1f MiB/s %9s %5d %7llu %6.3f %6.3f %6.3f %6.3f %10.0f %12s\n",
-                                upload ? "up" : "down", limit_mibps, sizeName(size_kib).c_str(), connections,
-                                static_cast<unsigned long long>(count), wire, payload, peak,
-                                wire > 0 ? peak * payload / wire : 0.0, count / run.seconds, unlimited.c_str());
-                    std::fflush(stdout);
-                }
+                for (const int connections : options.connections)
+                    runRow(upload, limit_mibps, size_kib, count, connections, options);
             }
         }
     }

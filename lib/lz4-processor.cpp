@@ -654,14 +654,20 @@ void LZ4Decompressor::ProduceOutput(size_t max_size, void** buffer, size_t* leng
     }
 }
 
+inline bool LZ4Decompressor::notReady() const
+{
+    if (m_lz4_decomp && *m_lz4_decomp && m_outbuf)
+        return false;
+    LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", static_cast<size_t>(0), "not initialized");
+    return true;
+}
+
 int LZ4Decompressor::decodeStep(void* dst, size_t* room_then_produced)
 {
     const size_t room = *room_then_produced;
     *room_then_produced = 0;
-    if (!m_lz4_decomp || !*m_lz4_decomp || !m_outbuf) {
-        LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", static_cast<size_t>(0), "not initialized");
+    if (notReady())
         return -1;
-    }
     static const char kNoInput[1] = {0};
     const void* input = m_inbuf_size > 0 ? m_inbuf : kNoInput;
     size_t consumed = m_inbuf_size;
@@ -747,7 +753,7 @@ void LZ4Decompressor::copyOut(char* dst, const char* src, size_t n) const
         std::memcpy(dst, src, n);
 }
 
-void LZ4Decompressor::consume(size_t n)
+inline void LZ4Decompressor::consume(size_t n)
 {
     m_inbuf = static_cast<const char*>(m_inbuf) + n;
     m_inbuf_size -= n;
@@ -864,7 +870,7 @@ int LZ4Decompressor::takeBlockSize()
     return 0;
 }
 
-void LZ4Decompressor::blockDone()
+inline void LZ4Decompressor::blockDone()
 {
     m_left = m_block_checksums ? 4 : 0;
     // With nothing to skip the next size field is due at once, so a caller
@@ -875,142 +881,195 @@ void LZ4Decompressor::blockDone()
 int LZ4Decompressor::blockStep(char* dst, size_t room, size_t* produced)
 {
     *produced = 0;
-    if (!m_lz4_decomp || !*m_lz4_decomp || !m_outbuf) {
-        LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", static_cast<size_t>(0), "not initialized");
+    if (notReady())
         return -1;
-    }
     for (;;) {
+        Step step = Step::Next;
         switch (m_stage) {
-        case HEADER: {
-            const int r = takeHeader();
-            // A grown buffer moved: dst may have been the old one.
-            if (r != 0 || m_stage == HEADER)
-                return r < 0 ? -1 : 0;
+        case HEADER:
+            step = headerStep();
             break;
-        }
-        case LIBRARY: {
-            size_t got = room - *produced;
-            if (got == 0)
-                return 0;
-            if (decodeStep(dst + *produced, &got) < 0)
-                return -1;
-            *produced += got;
-            return 0;
-        }
-        case BLOCK_SIZE: {
-            if (m_inbuf_size == 0)
-                return 0;
-            const size_t n = std::min(sizeof(m_field) - m_field_len, m_inbuf_size);
-            std::memcpy(m_field + m_field_len, m_inbuf, n);
-            m_field_len += n;
-            consume(n);
-            if (m_field_len == sizeof(m_field) && takeBlockSize() < 0)
-                return -1;
+        case LIBRARY:
+            step = libraryStep(dst, room, produced);
             break;
-        }
-        case STORED: {
-            if (m_left == 0) {
-                blockDone();
-                break;
-            }
-            const size_t n = std::min(m_left, std::min(m_inbuf_size, room - *produced));
-            if (n == 0)
-                return 0;
-            std::memcpy(dst + *produced, m_inbuf, n);
-            if (m_linked) {
-                // Part of the history the next blocks may refer to.
-                std::memcpy(m_ring.get() + m_ring_end, m_inbuf, n);
-                m_ring_end += n;
-            }
-            *produced += n;
-            m_left -= n;
-            consume(n);
+        case BLOCK_SIZE:
+            step = sizeFieldStep();
             break;
-        }
-        case COMPRESSED: {
-            const char* src;
-            const bool in_place = m_block_len == 0 && m_inbuf_size >= m_left;
-            if (in_place) {
-                src = static_cast<const char*>(m_inbuf);
-            } else {
-                // Split across reads: gathered until whole. A read may end
-                // right after the size field, with no input to gather.
-                if (m_inbuf_size == 0)
-                    return 0;
-                if (m_block.size() < m_block_max)
-                    m_block.resize(m_block_max);
-                const size_t n = std::min(m_left - m_block_len, m_inbuf_size);
-                std::memcpy(m_block.data() + m_block_len, m_inbuf, n);
-                m_block_len += n;
-                consume(n);
-                if (m_block_len < m_left)
-                    return 0;
-                src = m_block.data();
-            }
-            // Process decodes into the own buffer itself, which then has to
-            // hold the whole block behind what it holds already.
-            const bool own_buffer = dst == m_outbuf;
-            if (own_buffer && room - *produced < m_block_max)
-                return 0;  // decoded on the next call; the input stays until then
-            // Any other room gets a copy of the block decoded in the own
-            // buffer: the decoder's many small stores run at half speed or
-            // less into a window whose memory another thread (the file
-            // writer) touched last, and one copy of the block costs far less.
-            // A linked block is decoded behind the history it may refer to,
-            // and copied from there.
-            char* into = m_linked ? m_ring.get() + m_ring_end : own_buffer ? dst + *produced : m_outbuf;
-            const size_t history = m_linked ? std::min(m_ring_end, kHistory) : 0;
-            const int r = LZ4_decompress_safe_usingDict(src, into, static_cast<int>(m_left),
-                                                        static_cast<int>(m_block_max), into - history,
-                                                        static_cast<int>(history));
-            if (r < 0) {
-                LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", m_left, "damaged block");
-                return -1;
-            }
-            if (in_place)
-                consume(m_left);
-            m_block_len = 0;
-            blockDone();
-            if (m_linked)
-                m_ring_end += static_cast<size_t>(r);
-            if (own_buffer) {
-                if (m_linked)
-                    std::memcpy(dst + *produced, into, static_cast<size_t>(r));
-                *produced += static_cast<size_t>(r);
-                break;
-            }
-            m_pending = into;
-            m_outbuf_len = static_cast<size_t>(r);
-            m_outbuf_offset = 0;
-            void* out = nullptr;
-            size_t n = 0;
-            ProduceOutput(room - *produced, &out, &n);
-            copyOut(dst + *produced, static_cast<const char*>(out), n);
-            *produced += n;
-            // What did not fit is handed out first by the next call.
-            if (m_outbuf_len > 0)
-                return 0;
+        case STORED:
+            step = storedStep(dst, room, produced);
             break;
-        }
+        case COMPRESSED:
+            step = compressedStep(dst, room, produced);
+            break;
         case SKIP_TO_BLOCK:
-        case SKIP_TO_FRAME: {
-            const size_t n = std::min(m_left, m_inbuf_size);
-            m_left -= n;
-            consume(n);
-            if (m_left > 0)
-                return 0;
-            if (m_stage == SKIP_TO_FRAME) {
-                LZ4F_resetDecompressionContext(*m_lz4_decomp);
-                m_stage = HEADER;
-                if (m_inbuf_size == 0)
-                    return 0;
-            } else {
-                m_stage = BLOCK_SIZE;
-            }
+        case SKIP_TO_FRAME:
+            step = skipStep();
             break;
         }
-        }
+        if (step != Step::Next)
+            return step == Step::Fail ? -1 : 0;
     }
+}
+
+inline LZ4Decompressor::Step LZ4Decompressor::headerStep()
+{
+    const int r = takeHeader();
+    if (r < 0)
+        return Step::Fail;
+    // A grown buffer moved: dst may have been the old one.
+    return r != 0 || m_stage == HEADER ? Step::Stop : Step::Next;
+}
+
+inline LZ4Decompressor::Step LZ4Decompressor::libraryStep(char* dst, size_t room, size_t* produced)
+{
+    size_t got = room - *produced;
+    if (got == 0)
+        return Step::Stop;
+    if (decodeStep(dst + *produced, &got) < 0)
+        return Step::Fail;
+    *produced += got;
+    return Step::Stop;
+}
+
+inline LZ4Decompressor::Step LZ4Decompressor::sizeFieldStep()
+{
+    if (m_inbuf_size == 0)
+        return Step::Stop;
+    const size_t n = std::min(sizeof(m_field) - m_field_len, m_inbuf_size);
+    std::memcpy(m_field + m_field_len, m_inbuf, n);
+    m_field_len += n;
+    consume(n);
+    if (m_field_len == sizeof(m_field) && takeBlockSize() < 0)
+        return Step::Fail;
+    return Step::Next;
+}
+
+inline LZ4Decompressor::Step LZ4Decompressor::storedStep(char* dst, size_t room, size_t* produced)
+{
+    if (m_left == 0) {
+        blockDone();
+        return Step::Next;
+    }
+    const size_t n = std::min(m_left, std::min(m_inbuf_size, room - *produced));
+    if (n == 0)
+        return Step::Stop;
+    std::memcpy(dst + *produced, m_inbuf, n);
+    if (m_linked) {
+        // Part of the history the next blocks may refer to.
+        std::memcpy(m_ring.get() + m_ring_end, m_inbuf, n);
+        m_ring_end += n;
+    }
+    *produced += n;
+    m_left -= n;
+    consume(n);
+    return Step::Next;
+}
+
+inline const char* LZ4Decompressor::wholeBlock(bool* in_place)
+{
+    *in_place = m_block_len == 0 && m_inbuf_size >= m_left;
+    if (*in_place)
+        return static_cast<const char*>(m_inbuf);
+    return gatherBlock() ? m_block.data() : nullptr;
+}
+
+inline bool LZ4Decompressor::gatherBlock()
+{
+    // A read may end right after the size field, with no input to gather;
+    // a block gathered whole earlier needs none.
+    if (m_block_len == m_left)
+        return true;
+    if (m_inbuf_size == 0)
+        return false;
+    if (m_block.size() < m_block_max)
+        m_block.resize(m_block_max);
+    const size_t n = std::min(m_left - m_block_len, m_inbuf_size);
+    std::memcpy(m_block.data() + m_block_len, m_inbuf, n);
+    m_block_len += n;
+    consume(n);
+    return m_block_len == m_left;
+}
+
+inline int LZ4Decompressor::decodeBlock(const char* src, char* into)
+{
+    // m_left, checked against the frame's block size, is the block's
+    // length; the output may not pass the block size either.
+    const size_t history = m_linked ? std::min(m_ring_end, kHistory) : 0;
+    const int r = LZ4_decompress_safe_usingDict(src, into, static_cast<int>(m_left), static_cast<int>(m_block_max),
+                                                into - history, static_cast<int>(history));
+    if (r < 0)
+        LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", m_left, "damaged block");
+    return r;
+}
+
+// Forced into blockStep: the compiler would keep it apart for its size, and
+// the call cost 16 to 39 instructions a block more than the step it folds.
+[[gnu::always_inline]] inline LZ4Decompressor::Step LZ4Decompressor::compressedStep(char* dst, size_t room,
+                                                                                    size_t* produced)
+{
+    bool in_place = false;
+    const char* src = wholeBlock(&in_place);
+    if (!src)
+        return Step::Stop;
+    // Process decodes into the own buffer itself, which then has to hold
+    // the whole block behind what it holds already.
+    const bool own_buffer = dst == m_outbuf;
+    if (own_buffer && room - *produced < m_block_max)
+        return Step::Stop;  // decoded on the next call; the input stays until then
+    // Any other room gets a copy of the block decoded in the own buffer:
+    // the decoder's many small stores run at half speed or less into a
+    // window whose memory another thread (the file writer) touched last,
+    // and one copy of the block costs far less. A linked block is decoded
+    // behind the history it may refer to, and copied from there.
+    char* into = m_linked ? m_ring.get() + m_ring_end : own_buffer ? dst + *produced : m_outbuf;
+    const int r = decodeBlock(src, into);
+    if (r < 0)
+        return Step::Fail;
+    const size_t len = static_cast<size_t>(r);
+    if (in_place)
+        consume(m_left);
+    m_block_len = 0;
+    blockDone();
+    if (m_linked)
+        m_ring_end += len;
+    if (own_buffer) {
+        if (m_linked)
+            std::memcpy(dst + *produced, into, len);
+        *produced += len;
+        return Step::Next;
+    }
+    return handOutBlock(into, len, dst + *produced, room - *produced, produced);
+}
+
+inline LZ4Decompressor::Step LZ4Decompressor::handOutBlock(char* block, size_t len, char* dst, size_t room,
+                                                           size_t* produced)
+{
+    m_pending = block;
+    m_outbuf_len = len;
+    m_outbuf_offset = 0;
+    void* out = nullptr;
+    size_t n = 0;
+    ProduceOutput(room, &out, &n);
+    copyOut(dst, static_cast<const char*>(out), n);
+    *produced += n;
+    // What did not fit is handed out first by the next call.
+    return m_outbuf_len > 0 ? Step::Stop : Step::Next;
+}
+
+inline LZ4Decompressor::Step LZ4Decompressor::skipStep()
+{
+    const size_t n = std::min(m_left, m_inbuf_size);
+    m_left -= n;
+    consume(n);
+    if (m_left > 0)
+        return Step::Stop;
+    if (m_stage == SKIP_TO_BLOCK) {
+        m_stage = BLOCK_SIZE;
+        return Step::Next;
+    }
+    LZ4F_resetDecompressionContext(*m_lz4_decomp);
+    m_stage = HEADER;
+    return m_inbuf_size == 0 ? Step::Stop : Step::Next;
 }
 
 size_t LZ4Decompressor::StoredBytesAhead() const

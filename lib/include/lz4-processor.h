@@ -292,6 +292,28 @@ private:
     // library from its header on).
     enum Stage { HEADER, BLOCK_SIZE, STORED, COMPRESSED, SKIP_TO_BLOCK, SKIP_TO_FRAME, LIBRARY };
     int blockStep(char* dst, size_t room, size_t* produced);
+    // How a stage's step ends: on to the next stage, done for this call
+    // (more input, more room or the pending output's hand-out needed), or
+    // failed.
+    enum class Step { Next, Stop, Fail };
+    Step headerStep();
+    Step libraryStep(char* dst, size_t room, size_t* produced);
+    Step sizeFieldStep();
+    Step storedStep(char* dst, size_t room, size_t* produced);
+    Step compressedStep(char* dst, size_t room, size_t* produced);
+    // The compressed block under way once all of it is in: in the input
+    // itself (*in_place), else gathered in m_block; null while incomplete.
+    const char* wholeBlock(bool* in_place);
+    // Gathers the block split across reads; true once all of it is in.
+    bool gatherBlock();
+    // Decodes the block into `into`; its length, or -1 (logged).
+    int decodeBlock(const char* src, char* into);
+    // A block decoded apart becomes the pending output, handed out into dst
+    // as far as room allows.
+    Step handOutBlock(char* block, size_t len, char* dst, size_t room, size_t* produced);
+    Step skipStep();
+    // Logs and says so when Initialize did not complete.
+    bool notReady() const;
     int takeHeader();
     int takeBlockSize();
     void blockDone();
