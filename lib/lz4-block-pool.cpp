@@ -154,6 +154,14 @@ void LZ4BlockPool::encode(LZ4BlockJob& job)
             const int limit = static_cast<int>(worthwhileLimit(n));
             if (job.stream) {
                 packed = encodeLinked(job, in, at, n, limit);
+            } else if (at == 0 && job.dict_len > 0) {
+                // Behind the bytes before it, on any thread: the stream's
+                // thread fell behind the line.
+                const size_t dict_len = std::min(job.dict_len, kMaxDict);
+                LZ4_stream_t* stream = static_cast<LZ4_stream_t*>(coderState());
+                LZ4_loadDict(stream, job.dict + job.dict_len - dict_len, static_cast<int>(dict_len));
+                packed = LZ4_compress_fast_continue(stream, in, coderOutput(), static_cast<int>(n), limit,
+                                                    kLinkedAcceleration);
             } else if (job.hard) {
                 packed = LZ4_compress_HC_extStateHC(hardCoderState(), in, coderOutput(), static_cast<int>(n), limit,
                                                     kHardLevel);

@@ -255,12 +255,10 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
         job.state = LZ4BlockJob::DONE;
         ++m_in_flight;
     }
-    // A block of the stream leaves its history in the stream; the block
-    // after any other needs the bytes kept here.
+    // A block of the stream leaves its history in the stream; a block that
+    // does not follow it needs the bytes kept here.
     m_stream_continues = job.stream != nullptr;
-    if (m_stream_continues)
-        m_tail_len = 0;
-    else if (m_linked)
+    if (m_linked)
         keepTail(static_cast<const char*>(buffer), n);
     return static_cast<long>(n);
 }
@@ -336,6 +334,10 @@ bool LZ4Compressor::refersBack(bool backlogged)
     // Otherwise the CPU is (the coders', or the cores' shared with other
     // work), and the block is coded on its own, faster, which the linked
     // frame allows.
+    if (m_stream_pause > 0) {
+        --m_stream_pause;
+        return false;
+    }
     if (!m_linked || !backlogged || m_hard.coresShared())
         return false;
     if (!m_stream)
@@ -348,10 +350,15 @@ int LZ4Compressor::placeInput(Slot* slot, const char* buffer, size_t n, const Le
 {
     LZ4BlockJob& job = slot->job;
     const bool refers = refersBack(backlogged);
+    // The stream codes one block at a time: while it has blocks waiting (its
+    // thread fell behind, on a core shared with other work, or the sender
+    // took several at once), the block is coded behind the bytes kept
+    // before it, on any thread, side by side with the stream's.
+    const bool in_stream = refers && !streamBehind();
     // Right behind the stream's own last block, the stream lays its history
     // before the block itself; behind any other, the bytes kept of the
     // stream go there now.
-    const bool continues = refers && m_stream_continues;
+    const bool continues = in_stream && m_stream_continues;
     const size_t dict_len = refers && !continues ? m_tail_len : 0;
     const char* tail = m_tail ? m_tail.get() + kLinkedDict - dict_len : nullptr;
     // The caller's bytes are coded where they are when it can leave them
@@ -382,13 +389,23 @@ int LZ4Compressor::placeInput(Slot* slot, const char* buffer, size_t n, const Le
         job.dict = input - dict_len;
         job.dict_len = dict_len;
     }
-    if (refers) {
+    if (in_stream) {
         job.stream = m_stream.get();
         job.stream_seq = m_stream_seq++;
         job.continues = continues;
         job.room_before = room;
     }
     return 0;
+}
+
+bool LZ4Compressor::streamBehind() const
+{
+    size_t pending = 0;
+    for (size_t i = 0; i < m_in_flight; ++i) {
+        const LZ4BlockJob& job = m_slots[(m_first + i) % m_slots.size()]->job;
+        pending += job.stream && job.state != LZ4BlockJob::DONE ? 1 : 0;
+    }
+    return pending >= kStreamBehind;
 }
 
 void LZ4Compressor::keepTail(const char* bytes, size_t n)
@@ -504,6 +521,12 @@ void LZ4Compressor::LinkWaited()
         const LZ4BlockJob& oldest = m_slots[m_first]->job;
         if (oldest.hard && oldest.state != LZ4BlockJob::DONE)
             m_hard.waitedForHard();
+        // The line waits for a block that refers back (the linked stream
+        // codes one at a time, the others index the bytes before them; the
+        // cores are shared with other work): the blocks behind are coded on
+        // their own, faster, side by side, for a while.
+        if ((oldest.stream || oldest.dict_len > 0) && oldest.state != LZ4BlockJob::DONE)
+            m_stream_pause = kStreamPause;
     }
     if (m_since_hard >= kHardQuiet)
         m_chooser.linkWaited();

@@ -96,7 +96,9 @@ public:
     // counted shortly after a block coded hard: the link was the limit
     // then, and the blocks behind go to the fast coder again; a try of
     // storing would only fill the socket at a slow link's pace. A hard
-    // block waited for stops hard coding for a while (LZ4HardBlockPolicy).
+    // block waited for stops hard coding for a while (LZ4HardBlockPolicy);
+    // a linked stream's block waited for has the blocks behind it coded on
+    // their own for a while (kStreamPause).
     void LinkWaited();
     // The link drains slower than the block threads fill it, told before the
     // next block taken (Submit or TakeStoredBlock, and only for it), with the
@@ -163,6 +165,8 @@ private:
     // The next block refers to the bytes before it (the link is the limit);
     // makes the linked frame's stream on first use.
     bool refersBack(bool backlogged);
+    // The stream has kStreamBehind blocks or more not coded yet.
+    bool streamBehind() const;
     // Puts a threaded block's input where the coder reads it (lent in place
     // or copied), behind its dictionary in a linked frame. 0 or -1.
     int placeInput(Slot* slot, const char* buffer, size_t n, const Lend& lend, size_t room_before, bool backlogged);
@@ -227,6 +231,13 @@ private:
     std::unique_ptr<LZ4LinkedStream> m_stream;
     uint64_t m_stream_seq = 0;
     bool m_stream_continues = false;
+    // Blocks still to code on their own after the line waited for the
+    // stream: 4 MiB, some 15 ms of a 1 Gbit/s line at 2.2:1.
+    static constexpr unsigned kStreamPause = 64;
+    unsigned m_stream_pause = 0;
+    // Blocks of the stream not coded yet beyond which the next block is
+    // coded apart (see placeInput).
+    static constexpr size_t kStreamBehind = 2;
 };
 
 // Turns received LZ4 frame bytes back into plain bytes, handed out in

@@ -1369,6 +1369,62 @@ TEST(LZ4Processor, LinkedFrameBlocksReferBackOnlyBehindABacklog)
     }
 }
 
+// A linked frame's blocks that refer back are coded one at a time: when the
+// line waits for one (its thread shares a core with other work), the blocks
+// behind are coded on their own, side by side, for a while; the frame stays
+// exact either way.
+TEST(LZ4Processor, ALineWaitingForTheLinkedStreamHasTheBlocksBehindCodedOnTheirOwn)
+{
+    const size_t kBlocks = 48, kWaitAt = 8;
+    const std::string text = serverLog(kBlocks * kBlock);
+    for (const bool waits : {false, true}) {
+        SCOPED_TRACE(waits ? "the line waits for the stream" : "the line never waits");
+        // The stream's block is seen pending at most times; until it is,
+        // within a deadline, the connection runs again.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool waited = false;
+        size_t waited_at = 0;
+        std::string wire;
+        for (;;) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waiting to see the stream's block pending";
+            uint64_t now = 0;
+            LZ4Compressor c;
+            c.UseHardBlockPolicy(slowLinePolicy(now));
+            ASSERT_EQ(0, c.Initialize(kBlock));
+            CollectedFrame out(c);
+            for (size_t b = 0; b < kBlocks;) {
+                c.LinkBacklogged(4 << 20);
+                const long taken = c.Submit(text.data() + b * kBlock, kBlock);
+                ASSERT_GE(taken, 0);
+                b += taken > 0 ? 1 : 0;
+                // The oldest block, the stream's, is not coded yet.
+                if (waits && !waited && b >= kWaitAt && c.OldestPending()) {
+                    c.LinkWaited();
+                    waited = true;
+                    waited_at = b;
+                }
+                out.collect(taken == 0);
+            }
+            while (out.collect(true)) {
+            }
+            wire = out.wire + endFrame(c);
+            if (waits == waited)
+                break;
+        }
+        size_t referring = 0;
+        for (const std::string& frame : qm_test::splitFrames(wire))
+            referring += qm_test::frameLinked(frame) ? qm_test::blocksReferringBack(frame) : 0;
+        // Only the blocks taken before the wait refer back (and the first,
+        // which starts the frame, does not).
+        if (waited)
+            EXPECT_LE(referring, waited_at);
+        else
+            EXPECT_GE(referring, kBlocks - 2);
+        EXPECT_TRUE(libraryDecode(wire, text.size()) == text);
+    }
+}
+
+
 // A backlogged link has the socket's backlog to send while the threads code
 // hard, several times slower: its sender may keep two more blocks in flight
 // than one whose link keeps up (whose choice between compressing and storing
