@@ -146,7 +146,7 @@ void ListingThroughTheCore(benchmark::State& state)
     int received = 0;
     QObject context;
     QObject::connect(GlobalConnecter::getInstance(), &GlobalConnecter::sigUpdatePath, &context,
-                     [&](uint64_t, QString, SiteFileList list) { received = list.size(); });
+                     [&](uint64_t, SiteFolder, SiteFileList list) { received = list.size(); });
     Event list;
     EventGenerator().createEventFromList(list, setup.peer, SiteFolder(setup.peer, "/docs/big"));
     for (auto _ : state) {

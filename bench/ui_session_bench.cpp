@@ -287,9 +287,9 @@ bool openBig(SiteWidget* pane, SiteTableWidget* table, BigOpen& open)
     // Emitted on the core's thread: stamped there, as it leaves the core.
     const auto emitted = QObject::connect(
         hub, &GlobalConnecter::sigUpdatePath, pane,
-        [&](uint64_t, QString path, SiteFileList) {
+        [&](uint64_t, SiteFolder folder, SiteFileList) {
             int64_t none = -1;
-            if (path.endsWith("/big"))
+            if (folder.path().endsWith("/big"))
                 open.listed_ns.compare_exchange_strong(none, clock.nsecsElapsed());
         },
         Qt::DirectConnection);

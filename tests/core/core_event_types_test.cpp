@@ -40,7 +40,7 @@ protected:
     bool Listed(const QString& id_path, std::vector<std::string>& names)
     {
         for (const QList<QVariant>& args : *m_update_spy)
-            if (args.at(1).toString() == id_path) {
+            if (args.at(1).value<SiteFolder>().toIdPath() == id_path) {
                 names = Names(args.at(2).value<SiteFileList>());
                 return true;
             }
@@ -152,16 +152,6 @@ TEST_F(CoreEventTypesTest, EveryTypeAsOneTable)
              Event e;
              generator.createEventFromList(e, p,
                                            qm_test::folderAt(QString::fromStdString(std::to_string(p + 1) + ":/docs")));
-             return e;
-         }(),
-         -2, [] {}},
-        {"list with a peer text that is no number",
-         [&] {
-             // The worker reads the folder back from the event's text.
-             Event e;
-             e.type = EV_LIST;
-             e.trigger_peer = p;
-             e.parent = "abc:/docs";
              return e;
          }(),
          -2, [] {}},

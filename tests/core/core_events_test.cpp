@@ -201,6 +201,7 @@ TEST(CoreEventGenerator, FolderEventsAndTheirRefusals)
     Event list;
     ASSERT_EQ(generator.createEventFromList(list, 5, SiteFolder()), 0);
     EXPECT_EQ(list.parent, "");
+    EXPECT_TRUE(list.top_level);
     Event udp;
     ASSERT_EQ(generator.createEventFromSetUdp(udp, 5), 0);
     EXPECT_EQ(udp.type, EV_SETUDP);

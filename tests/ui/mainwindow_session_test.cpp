@@ -762,7 +762,7 @@ TEST_F(MainWindowSession, PartialFilesOfAnUploadAreNotListed)
     QTest::mouseClick(pane->detail()->pagingBar()->refreshButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] {
         for (const QList<QVariant>& args : listed)
-            if (args.at(1).toString().endsWith("docs"))
+            if (args.at(1).value<SiteFolder>().path().endsWith("docs"))
                 return true;
         return false;
     })) << "the refresh listed nothing";

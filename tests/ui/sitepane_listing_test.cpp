@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "event-generator.h"
 #include "event-manager.h"
 #include "global-connecter.h"
 #include "image_manager.h"
@@ -63,7 +64,7 @@ TEST_F(SitePaneListingTest, RootAtOnceThenKeywordFilterAndSortWorkOnTheCacheAlon
     ASSERT_NE(pane, nullptr);
     // (The core may announce its own events for the site, such as a UDP setting.)
     ASSERT_GE(added.count(EV_LIST), 1);
-    EXPECT_EQ(added.of(EV_LIST).first().parent, "");
+    EXPECT_EQ(EventGenerator::listedFolder(added.of(EV_LIST).first()), SiteFolder());
     EXPECT_EQ(added.of(EV_LIST).first().trigger_peer, pane->peerId());
     EXPECT_EQ(Cached(pane, ""), (QStringList{"0", QString::number(pane->peerId())}));
 
@@ -187,14 +188,10 @@ TEST_F(SitePaneListingTest, NameCentreAndANewPeer)
     list.append(entry);
     const QString old_folder = QString::number(old_peer) + ":/old";
     const QString new_folder = QString::number(new_peer) + ":/new";
-    emit GlobalConnecter::getInstance()->sigUpdatePath(old_peer, old_folder, list);
-    emit GlobalConnecter::getInstance()->sigUpdatePath(new_peer, new_folder, list);
+    emit GlobalConnecter::getInstance()->sigUpdatePath(old_peer, SiteFolder::fromIdPath(old_folder), list);
+    emit GlobalConnecter::getInstance()->sigUpdatePath(new_peer, SiteFolder::fromIdPath(new_folder), list);
     EXPECT_FALSE(pane->data()->m_file_cache.contains(SiteFolder::fromIdPath(old_folder)));
     EXPECT_EQ(Cached(pane, new_folder), QStringList{"n.txt"});
-    // A listing whose folder names no site is no folder of the pane's.
-    const int cached = pane->data()->m_file_cache.size();
-    emit GlobalConnecter::getInstance()->sigUpdatePath(new_peer, "new:/x", list);
-    EXPECT_EQ(pane->data()->m_file_cache.size(), cached);
     pane->setNewPeerId(old_peer);
 }
 
@@ -218,7 +215,7 @@ TEST_F(SitePaneListingTest, RefreshesWithinASecondMergeAndAHiddenPaneNeverLists)
     ASSERT_TRUE(WaitUntil([&] { return added.count(EV_LIST) == 1; }));
     EXPECT_GE(clock.elapsed(), 900);
     EXPECT_EQ(added.events.first().trigger_peer, shown->peerId());
-    EXPECT_EQ(added.events.first().parent, Id(shown, "/rw").toStdString());
+    EXPECT_EQ(EventGenerator::listedFolder(added.events.first()).toIdPath(), Id(shown, "/rw"));
     // A request after the first re-list starts a new one; a merged second
     // request would have come together with the first, so before this one.
     emit hub->sigRefreshPeerPage(shown->peerId());

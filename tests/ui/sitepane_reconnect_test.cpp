@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 
+#include "event-generator.h"
 #include "event-manager.h"
 #include "global-connecter.h"
 #include "protocol/proto-ui.h"
@@ -145,7 +146,7 @@ TEST_F(SitePaneReconnectTest, CountdownLogsInAgainUntilTheServerIsBack)
     EXPECT_EQ(pane->reconnectingState(), SiteWidget::RS_NONE);
     EXPECT_EQ(resumes.at(0).at(0).value<uint64_t>(), pane->peerId());
     ASSERT_GE(added.count(EV_LIST), 1);
-    EXPECT_EQ(added.of(EV_LIST).first().parent, Id(pane, "/rw").toStdString());
+    EXPECT_EQ(EventGenerator::listedFolder(added.of(EV_LIST).first()).toIdPath(), Id(pane, "/rw"));
     ASSERT_TRUE(WaitUntil([&] { return !Shown(pane->connectingSheet()); }));
     EXPECT_FALSE(Shown(pane->disconnectedSheet()));
     // The site works again.

@@ -69,9 +69,17 @@ int EventGenerator::createEventFromList(Event& event, uint64_t peer, const SiteF
 {
     event.type = EV_LIST;
     event.trigger_peer = peer;
-    // The worker reads the listed folder back from its id path.
-    event.parent = utf8(folder.toIdPath());
+    event.top_level = folder.isTop();
+    event.peer_id = folder.peerId();
+    event.parent = utf8(folder.path());
     return 0;
+}
+
+SiteFolder EventGenerator::listedFolder(const Event& event)
+{
+    if (event.top_level)
+        return SiteFolder();
+    return SiteFolder(event.peer_id, QString::fromUtf8(event.parent.data(), static_cast<int>(event.parent.size())));
 }
 
 int EventGenerator::createEventFromMkdir(Event& event, uint64_t peer, const SiteSelectedInfo& selection,

@@ -7,6 +7,7 @@
 
 #include "abort-flag.h"
 #include "connection-watch.h"
+#include "event-generator.h"
 #include "event-manager.h"
 #include "global-connecter.h"
 #include "local-site-helper.h"
@@ -22,22 +23,6 @@ namespace {
 
 // Result of an operation naming a peer this worker does not serve.
 const int kWrongPeer = -1;
-
-// The peer of an id path ("<peer>:<path>"); false when the text is no number.
-bool splitListIdPath(const std::string& id_path, uint64_t& peer_id, std::string& path)
-{
-    size_t colon = id_path.find(':');
-    std::string peer_text = colon == std::string::npos ? id_path : id_path.substr(0, colon);
-    path = colon == std::string::npos ? std::string() : id_path.substr(colon + 1);
-    if (peer_text.empty() || peer_text.size() > 20 || peer_text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    errno = 0;
-    unsigned long long value = std::strtoull(peer_text.c_str(), nullptr, 10);
-    if (errno != 0)
-        return false;
-    peer_id = value;
-    return true;
-}
 
 }  // namespace
 
@@ -195,7 +180,7 @@ void EventHandler::slotHandleEvent(unsigned int id)
 
 int EventHandler::handleList(const Event& event)
 {
-    if (event.parent.empty()) {
+    if (event.top_level) {
         // The pane's root: this site and the computer.
         SiteFileList roots;
         for (uint64_t peer : {event.trigger_peer, uint64_t(0)}) {
@@ -205,20 +190,18 @@ int EventHandler::handleList(const Event& event)
             root.name = QString::number(peer);
             roots.append(root);
         }
-        emit sigUpdatePath(event.trigger_peer, QString(), roots);
+        emit sigUpdatePath(event.trigger_peer, SiteFolder(), roots);
         return 0;
     }
-    uint64_t peer_id = 0;
-    std::string path;
-    SiteHelper* helper = splitListIdPath(event.parent, peer_id, path) ? getHelper(peer_id) : nullptr;
+    SiteHelper* helper = getHelper(event.peer_id);
     if (!helper)
         return kWrongPeer;
     bool is_dir = false;
     SiteFileList listing;
-    int result = helper->listNode(path, is_dir, listing);
+    int result = helper->listNode(event.parent, is_dir, listing);
     if (result != 0)
         return result;
-    emit sigUpdatePath(event.trigger_peer, QString::fromUtf8(event.parent.c_str()), listing);
+    emit sigUpdatePath(event.trigger_peer, EventGenerator::listedFolder(event), listing);
     return 0;
 }
 

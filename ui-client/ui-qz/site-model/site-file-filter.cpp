@@ -10,6 +10,7 @@
 
 #include "site-display.h"
 #include "site-info.h"
+#include "site-path.h"
 
 namespace {
 
@@ -175,4 +176,5 @@ void registerSiteMetaTypes()
     qRegisterMetaType<SiteFileInfo>("SiteFileInfo");
     qRegisterMetaType<SiteFileList>("SiteFileList");
     qRegisterMetaType<SiteInfo>("SiteInfo");
+    qRegisterMetaType<SiteFolder>("SiteFolder");
 }

@@ -24,6 +24,8 @@ public:
 
     int createEventFromSetUdp(Event& event, uint64_t peer);
     int createEventFromList(Event& event, uint64_t peer, const SiteFolder& folder);
+    // The folder a listing's event names: what createEventFromList was given.
+    static SiteFolder listedFolder(const Event& event);
     // The three below refuse the pane's top level, or a folder on a peer
     // other than this computer or `peer`.
     int createEventFromMkdir(Event& event, uint64_t peer, const SiteSelectedInfo& selection, const QString& name);

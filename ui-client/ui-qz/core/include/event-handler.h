@@ -12,6 +12,7 @@
 #include "event.h"
 #include "new-task.h"
 #include "site-file-info.h"
+#include "site-path.h"
 
 class ConnectionWatch;
 class LocalSiteHelper;
@@ -68,7 +69,7 @@ public:
 
 signals:
     void sigEventHandlerStateChanged(int state);
-    void sigUpdatePath(const uint64_t& peer_id, const QString& path, const SiteFileList& file_infos);
+    void sigUpdatePath(const uint64_t& peer_id, const SiteFolder& folder, const SiteFileList& file_infos);
     void sigHandleEventDone(unsigned int id);
     void sigSendClosePeerDone();
     // The idle control connection turned readable: the server has most

@@ -5,8 +5,8 @@
 #include <string>
 
 // One file operation on a site, from the view that asks for it to the worker
-// that carries it out. Plain record, copied by value; paths are UTF-8 without
-// the peer prefix of an id path.
+// that carries it out. Plain record, copied by value; paths are UTF-8 paths
+// on their site, `peer_id` or `opt_peer_id`.
 enum EventType : int32_t {
     EV_SETUDP = 0,
     EV_LIST = 1,
@@ -24,7 +24,7 @@ struct Event {
     uint32_t id = 0;             // given by EventManager::pushEvent
     uint64_t trigger_peer = 0;   // the site whose control channel runs it
     uint64_t peer_id = 0;        // the site holding the items (0: this computer)
-    std::string parent;          // folder of the items; for a listing the id path
+    std::string parent;          // folder of the items; for a listing the folder listed
     std::list<std::string> paths;
     std::list<std::string> names;  // parallel to paths
     bool source_is_dir = false;
@@ -32,6 +32,9 @@ struct Event {
     std::string opt_name;
     std::string opt_path;
     uint64_t resume_id = 0;
+    // A listing of the pane's top level (the roots of the trigger site and
+    // of the computer), not of a folder of `peer_id`.
+    bool top_level = false;
 
     // One line for debug output; not meant to be parsed back.
     std::string toString() const;

@@ -10,6 +10,7 @@
 
 #include "site-file-info.h"
 #include "site-info.h"
+#include "site-path.h"
 #include "task-view.h"
 
 // Tasks cross threads as views: the engine's own records stay in the engine.
@@ -41,7 +42,7 @@ signals:
     void sigAddSiteDone(uint64_t peer_id);
     void sigRemoveSiteDone();
     void sigSiteDisconnected(uint64_t peer_id, bool should_reconnect);
-    void sigUpdatePath(uint64_t peer_id, QString path, SiteFileList file_infos);
+    void sigUpdatePath(uint64_t peer_id, SiteFolder folder, SiteFileList file_infos);
     void sigHandleEventDone(uint id);
     void sigHandleEventDoneUpdateUI(uint id);
     void sigResumeDisconnectedJobs(uint64_t peer_id);

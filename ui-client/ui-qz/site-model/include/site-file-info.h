@@ -66,5 +66,5 @@ struct SiteFileFilter {
 // that compare equal keep their input order.
 void filterAndSortSiteFileList(const SiteFileList& list, const SiteFileFilter& filter, SiteFileList& new_list);
 
-// Registers "SiteFileList" and "SiteInfo" for queued signals; idempotent.
+// Registers "SiteFileList", "SiteInfo" and "SiteFolder" for queued signals; idempotent.
 void registerSiteMetaTypes();

@@ -31,9 +31,10 @@ struct SiteLocation {
 
 // A folder a pane can show: its top level (the root entries of its site and
 // of the computer) or a folder of one site. The pane, its views, its history,
-// its listing cache, the selection records and the user action cache hold
-// folders in this form; the id path text is made only for the user, the log
-// and a listing's event (toIdPath) and read back in one place (fromIdPath).
+// its listing cache, the selection records, the user action cache and the
+// listing events hold folders in this form; the id path text is made only
+// for trace and log lines (toIdPath), and read back (fromIdPath) by tests and
+// benches that write folders that way.
 class SiteFolder {
 public:
     SiteFolder() = default;  // the pane's top level

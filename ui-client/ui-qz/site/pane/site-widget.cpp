@@ -251,8 +251,6 @@ uint SiteWidget::pushEvent(const Event& event)
 
 void SiteWidget::listNode(const SiteFolder& folder)
 {
-    // A listing crosses to the core as an id path, and comes back as one
-    // (slotUpdatePath, handleListEventDone).
     Event event;
     EventGenerator().createEventFromList(event, m_data->m_peer_id, folder);
     emit sigEventAdded(pushEvent(event));
@@ -263,14 +261,10 @@ void SiteWidget::slotQueryPath(SiteFolder folder)
     listNode(folder);
 }
 
-void SiteWidget::slotUpdatePath(uint64_t peer_id, QString id_path, SiteFileList file_infos)
+void SiteWidget::slotUpdatePath(uint64_t peer_id, SiteFolder folder, SiteFileList file_infos)
 {
     if (peer_id != m_data->m_peer_id)
         return;
-    bool ok = false;
-    const SiteFolder folder = SiteFolder::fromIdPath(id_path, &ok);
-    if (!ok)
-        return;  // not a folder this pane asked for
     // The server is not trusted: its names become paths here and on the computer.
     dropUnusableEntries(file_infos, folder);
     m_data->m_file_cache[folder] = std::move(file_infos);
@@ -357,8 +351,7 @@ void SiteWidget::slotHandleEventDoneUpdateUI(uint id)
 
 void SiteWidget::handleListEventDone(const Event& event)
 {
-    bool ok = false;
-    if (SiteFolder::fromIdPath(QString::fromUtf8(event.parent.c_str()), &ok) != m_data->m_current_path || !ok)
+    if (EventGenerator::listedFolder(event) != m_data->m_current_path)
         return;
     const int error = EventManager::getInstance()->getStatus(event.id).error;
     if (error == 0)

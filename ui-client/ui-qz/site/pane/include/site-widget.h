@@ -110,7 +110,7 @@ signals:
     void sigChangeView();
 
 private slots:
-    void slotUpdatePath(uint64_t peer_id, QString id_path, SiteFileList file_infos);
+    void slotUpdatePath(uint64_t peer_id, SiteFolder folder, SiteFileList file_infos);
     void slotActionClicked(int action);
     void slotHandleEventDoneUpdateUI(uint id);
     void slotAutoRetry();
