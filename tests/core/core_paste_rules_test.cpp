@@ -154,3 +154,27 @@ TEST(CorePasteRules, PlanningLeavesTheKeptCutInPlace)
     EXPECT_EQ(cache->getCopyInfo(peer, kept), 0);
     EXPECT_TRUE(cache->isCutAction());
 }
+
+// Folder names that read like a peer prefix stay names: the items leave the
+// folder they were kept in and land in the one pasted into, on the sites the
+// folders name, whatever "<digits>:" their names hold.
+TEST(CorePasteRules, FolderNamesLikeAPeerPrefixStayNames)
+{
+    SiteSelectedInfo kept = Kept("", {{"a.txt", false}});
+    kept.parent = SiteFolder(5, "docs/7:x");
+    const PastePlan moved = planPaste(5, kept, true, SiteLocation{5, "docs/0:y"});
+    ASSERT_EQ(moved.events.size(), 1);
+    EXPECT_EQ(moved.events[0].type, EV_RENAME);
+    EXPECT_EQ(moved.events[0].peer_id, 5u);
+    EXPECT_EQ(moved.events[0].paths.front(), "docs/7:x/a.txt");
+    EXPECT_EQ(moved.events[0].opt_path, "docs/0:y/a.txt");
+
+    kept.parent = SiteFolder(0, "/tmp/0:");
+    const PastePlan uploaded = planPaste(5, kept, false, SiteLocation{5, "5:"});
+    ASSERT_EQ(uploaded.events.size(), 1);
+    EXPECT_EQ(uploaded.events[0].type, EV_UPLOAD);
+    EXPECT_EQ(uploaded.events[0].peer_id, 0u);
+    EXPECT_EQ(uploaded.events[0].opt_peer_id, 5u);
+    EXPECT_EQ(uploaded.events[0].paths.front(), "/tmp/0:/a.txt");
+    EXPECT_EQ(uploaded.events[0].opt_path, "5:");
+}
