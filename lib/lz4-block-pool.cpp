@@ -49,7 +49,8 @@ size_t worthwhileLimit(size_t input)
 }
 
 // The block coder's state, one per thread that codes (it is reset for each
-// block, so it holds nothing from one block to the next).
+// block, so it holds nothing from one block to the next). A linked frame's
+// blocks are coded through their stream's own state instead.
 void* coderState()
 {
     thread_local std::unique_ptr<uint64_t[]> state(new uint64_t[(static_cast<size_t>(LZ4_sizeofState()) + 7) / 8]);
@@ -96,6 +97,48 @@ size_t LZ4BlockPool::outputBound(size_t input_len)
     return input_len + blocks * kSizeField;
 }
 
+std::unique_ptr<LZ4LinkedStream> LZ4LinkedStream::make()
+{
+    std::unique_ptr<LZ4LinkedStream> stream(new (std::nothrow) LZ4LinkedStream());
+    if (!stream)
+        return nullptr;
+    stream->m_state.reset(new (std::nothrow) uint64_t[(static_cast<size_t>(LZ4_sizeofState()) + 7) / 8]);
+    stream->m_history.reset(new (std::nothrow) char[kMaxDict]);
+    if (!stream->m_state || !stream->m_history)
+        return nullptr;
+    LZ4_initStream(stream->m_state.get(), static_cast<size_t>(LZ4_sizeofState()));
+    return stream;
+}
+
+LZ4LinkedStream::~LZ4LinkedStream() = default;
+
+int LZ4BlockPool::encodeLinked(LZ4BlockJob& job, const char* in, size_t at, size_t n, int limit)
+{
+    LZ4LinkedStream& stream = *job.stream;
+    LZ4_stream_t* state = reinterpret_cast<LZ4_stream_t*>(stream.m_state.get());
+    if (at == 0) {
+        if (job.continues) {
+            // The history goes right before the block, so that the coder
+            // reads both as one run (a history apart costs it a fifth more);
+            // its table of positions carries on from the block before.
+            const size_t history = std::min(stream.m_history_len, job.room_before);
+            LZ4_saveDict(state, const_cast<char*>(in) - history, static_cast<int>(history));
+        } else {
+            // The stream starts again behind whatever history the job brings.
+            const size_t dict_len = std::min(job.dict_len, kMaxDict);
+            LZ4_loadDict(state, dict_len > 0 ? job.dict + job.dict_len - dict_len : in, static_cast<int>(dict_len));
+        }
+    }
+    // A block that does not compress goes stored; the stream still holds its
+    // bytes, as the decoder's history does.
+    const int packed =
+        LZ4_compress_fast_continue(state, in, coderOutput(), static_cast<int>(n), limit, kLinkedAcceleration);
+    // Kept apart: the caller may reuse the block's buffer once it is handed out.
+    if (at + n >= job.input_len)
+        stream.m_history_len = static_cast<size_t>(LZ4_saveDict(state, stream.m_history.get(), static_cast<int>(kMaxDict)));
+    return packed;
+}
+
 void LZ4BlockPool::encode(LZ4BlockJob& job)
 {
     char* out = job.output;
@@ -109,15 +152,8 @@ void LZ4BlockPool::encode(LZ4BlockJob& job)
             // soon as the block would not fit, which also ends the attempt on
             // incompressible bytes early.
             const int limit = static_cast<int>(worthwhileLimit(n));
-            // Only the first block of a job follows the dictionary; any after
-            // it in the same job is coded on its own, which a linked frame
-            // allows as well.
-            const size_t dict_len = at == 0 && !job.hard ? std::min(job.dict_len, kMaxDict) : 0;
-            if (dict_len > 0) {
-                LZ4_stream_t* stream = static_cast<LZ4_stream_t*>(coderState());
-                LZ4_loadDict(stream, job.dict + job.dict_len - dict_len, static_cast<int>(dict_len));
-                packed = LZ4_compress_fast_continue(stream, in, coderOutput(), static_cast<int>(n), limit,
-                                                    kLinkedAcceleration);
+            if (job.stream) {
+                packed = encodeLinked(job, in, at, n, limit);
             } else if (job.hard) {
                 packed = LZ4_compress_HC_extStateHC(hardCoderState(), in, coderOutput(), static_cast<int>(n), limit,
                                                     kHardLevel);
@@ -199,19 +235,57 @@ LZ4BlockPool::~LZ4BlockPool()
         t.join();
 }
 
+bool LZ4BlockPool::runnable(const LZ4BlockJob* job)
+{
+    return !job->stream || job->stream->m_next == job->stream_seq;
+}
+
+LZ4BlockJob* LZ4BlockPool::takeRunnable()
+{
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        LZ4BlockJob* job = *it;
+        if (runnable(job)) {
+            m_queue.erase(it);
+            job->state = LZ4BlockJob::RUNNING;
+            return job;
+        }
+    }
+    return nullptr;
+}
+
+void LZ4BlockPool::markDone(LZ4BlockJob* job)
+{
+    job->state = LZ4BlockJob::DONE;
+    if (job->stream)
+        ++job->stream->m_next;
+    m_done.notify_all();
+}
+
 void LZ4BlockPool::run()
 {
     pthread_setname_np(pthread_self(), "lz4-block");
     std::unique_lock<std::mutex> hold(m_lock);
+    bool freed_next = false;
     for (;;) {
-        ++m_idle;
-        m_queued.wait(hold, [this] { return m_stop || !m_queue.empty(); });
-        --m_idle;
-        if (m_queue.empty())
-            return;  // stopping, and nothing is left that a connection waits for
-        LZ4BlockJob* job = m_queue.front();
-        m_queue.pop_front();
-        job->state = LZ4BlockJob::RUNNING;
+        LZ4BlockJob* job = takeRunnable();
+        if (!job) {
+            if (m_stop && m_queue.empty())
+                return;  // stopping, and nothing is left that a connection waits for
+            ++m_idle;
+            // A stream's block waits in the queue until the one before it is
+            // coded; the thread that codes that one takes it next.
+            m_queued.wait(hold, [this] {
+                return (m_stop && m_queue.empty()) ||
+                       std::any_of(m_queue.begin(), m_queue.end(), [](const LZ4BlockJob* j) { return runnable(j); });
+            });
+            --m_idle;
+            freed_next = false;
+            continue;
+        }
+        // The stream's block this thread freed went to no one yet, while
+        // this thread takes an older one: an idle thread takes it.
+        if (freed_next && m_idle > 0 && std::any_of(m_queue.begin(), m_queue.end(), runnable))
+            m_queued.notify_one();
         hold.unlock();
         // Timed for the owner's choice of coder: a block whose CPU time falls
         // well short of its wall time ran on a core shared with other work.
@@ -221,8 +295,8 @@ void LZ4BlockPool::run()
         job->cpu_us = std::max<uint64_t>(1, microseconds(CLOCK_THREAD_CPUTIME_ID) - cpu);
         job->wall_us = microseconds(CLOCK_MONOTONIC) - wall;
         hold.lock();
-        job->state = LZ4BlockJob::DONE;
-        m_done.notify_all();
+        freed_next = job->stream != nullptr;
+        markDone(job);
     }
 }
 
@@ -234,19 +308,24 @@ bool LZ4BlockPool::hasIdleThread()
 
 void LZ4BlockPool::submit(LZ4BlockJob* job)
 {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         job->cpu_us = job->wall_us = 0;
         job->state = LZ4BlockJob::QUEUED;
         m_queue.push_back(job);
+        // A stream's block behind one still coding is taken by the thread
+        // that codes that one: waking another would find nothing to do.
+        wake = runnable(job);
     }
-    m_queued.notify_one();
+    if (wake)
+        m_queued.notify_one();
 }
 
 bool LZ4BlockPool::runIfQueued(LZ4BlockJob* job)
 {
     std::unique_lock<std::mutex> hold(m_lock);
-    if (job->state != LZ4BlockJob::QUEUED)
+    if (job->state != LZ4BlockJob::QUEUED || !runnable(job))
         return false;
     m_queue.erase(std::find(m_queue.begin(), m_queue.end(), job));
     job->state = LZ4BlockJob::RUNNING;
@@ -254,7 +333,10 @@ bool LZ4BlockPool::runIfQueued(LZ4BlockJob* job)
     hold.unlock();
     encode(*job);
     hold.lock();
-    job->state = LZ4BlockJob::DONE;
+    markDone(job);
+    // The stream's next block may be coded now, by a thread waiting for work.
+    if (job->stream && m_idle > 0 && std::any_of(m_queue.begin(), m_queue.end(), runnable))
+        m_queued.notify_one();
     return true;
 }
 

@@ -28,11 +28,16 @@ const unsigned kLz4FrameVersion = 100;
 const unsigned kFirstStoreRun = 2;
 const unsigned kMaxStoreRun = 64;
 
-// The bytes before a block of a linked frame that it may refer to: 16 KiB
-// carry nearly all of what the frame's 64 KiB window would (2.21:1 against
-// 2.22:1 on the bench's corpus, 2.12:1 without) for a quarter of the time
-// the coder takes to index them.
+// The bytes kept before the next block, for a block of a linked frame that
+// does not follow its stream's last block (it starts the stream again with
+// them): 16 KiB carry nearly all of what the frame's 64 KiB window would
+// (2.21:1 against 2.22:1 on the bench's corpus, 2.12:1 without) for a
+// quarter of the time the coder takes to index them.
 const size_t kLinkedDict = 16384;
+
+// Room before a block the threads code from a copy: the frame's whole
+// window, for the history a linked frame's stream lays there.
+const size_t kCopyRoom = 65536;
 
 // A block smaller than this is coded on the caller's thread: handing it to
 // another thread and back costs more than coding it (headers, small files).
@@ -234,6 +239,8 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
     job.input_len = n;
     job.dict = nullptr;
     job.dict_len = 0;
+    job.stream = nullptr;
+    job.continues = false;
     if (threaded) {
         if (placeInput(slot, static_cast<const char*>(buffer), n, n == length ? lend : Lend(), room_before,
                        backlogged) < 0)
@@ -248,7 +255,12 @@ long LZ4Compressor::submitBlock(const void* buffer, size_t length, bool may_use_
         job.state = LZ4BlockJob::DONE;
         ++m_in_flight;
     }
-    if (m_linked)
+    // A block of the stream leaves its history in the stream; the block
+    // after any other needs the bytes kept here.
+    m_stream_continues = job.stream != nullptr;
+    if (m_stream_continues)
+        m_tail_len = 0;
+    else if (m_linked)
         keepTail(static_cast<const char*>(buffer), n);
     return static_cast<long>(n);
 }
@@ -316,36 +328,52 @@ bool LZ4Compressor::chooseCoder(LZ4BlockJob& job, Slot* slot, size_t n, bool may
     return threaded;
 }
 
+bool LZ4Compressor::refersBack(bool backlogged)
+{
+    // A block refers back only behind a backlog and on cores with nothing
+    // else to do: the line is the limit then, and the more CPU of coding it
+    // behind the bytes before it carries 4 % more through the line.
+    // Otherwise the CPU is (the coders', or the cores' shared with other
+    // work), and the block is coded on its own, faster, which the linked
+    // frame allows.
+    if (!m_linked || !backlogged || m_hard.coresShared())
+        return false;
+    if (!m_stream)
+        m_stream = LZ4LinkedStream::make();
+    return m_stream != nullptr;  // else coded on its own
+}
+
 int LZ4Compressor::placeInput(Slot* slot, const char* buffer, size_t n, const Lend& lend, size_t room_before,
                               bool backlogged)
 {
     LZ4BlockJob& job = slot->job;
-    // A block refers back only behind a backlog and on cores with nothing
-    // else to do: the line is the limit then, and the quarter more CPU of
-    // coding it behind the bytes before it carries 4 % more through the
-    // line. Otherwise the CPU is (the coders', or the cores' shared with
-    // other work), and the block is coded on its own, faster, which the
-    // linked frame allows.
-    const size_t dict_len = m_linked && backlogged && !m_hard.coresShared() ? m_tail_len : 0;
+    const bool refers = refersBack(backlogged);
+    // Right behind the stream's own last block, the stream lays its history
+    // before the block itself; behind any other, the bytes kept of the
+    // stream go there now.
+    const bool continues = refers && m_stream_continues;
+    const size_t dict_len = refers && !continues ? m_tail_len : 0;
     const char* tail = m_tail ? m_tail.get() + kLinkedDict - dict_len : nullptr;
     // The caller's bytes are coded where they are when it can leave them
     // there; the copy would cost the sending thread its time. The block's
-    // dictionary, the stream's bytes before it, goes right before it, in the
-    // room lent with it or in a copy: the coder reads the two as one run, as
-    // fast as a block on its own (a dictionary apart costs it a fifth more).
-    if (lend && room_before >= dict_len)
+    // history goes right before it, in the room lent with it or in a copy:
+    // the coder reads the two as one run, as fast as a block on its own (a
+    // history apart costs it a fifth more).
+    if (lend && room_before >= (continues ? kLinkedDict : dict_len))
         slot->release_input = lend();
     char* input = nullptr;
+    size_t room = room_before;
     if (slot->release_input) {
         input = const_cast<char*>(buffer);
     } else {
         if (!slot->input)
-            slot->input.reset(new (std::nothrow) char[kLinkedDict + m_max_input]);
+            slot->input.reset(new (std::nothrow) char[kCopyRoom + m_max_input]);
         if (!slot->input) {
             LZ4_LOG_ERROR(L"Failed to allocate output buffer.");
             return -1;
         }
-        input = slot->input.get() + kLinkedDict;
+        input = slot->input.get() + kCopyRoom;
+        room = kCopyRoom;
         std::memcpy(input, buffer, n);
     }
     job.input = input;
@@ -353,6 +381,12 @@ int LZ4Compressor::placeInput(Slot* slot, const char* buffer, size_t n, const Le
         std::memcpy(input - dict_len, tail, dict_len);
         job.dict = input - dict_len;
         job.dict_len = dict_len;
+    }
+    if (refers) {
+        job.stream = m_stream.get();
+        job.stream_seq = m_stream_seq++;
+        job.continues = continues;
+        job.room_before = room;
     }
     return 0;
 }
@@ -396,6 +430,7 @@ size_t LZ4Compressor::TakeStoredBlock(size_t available, char field[4])
     // The caller sends it from its own bytes: the block after it is coded on
     // its own.
     m_tail_len = 0;
+    m_stream_continues = false;
     const size_t n = std::min(available, std::min(m_max_input, LZ4BlockPool::kMaxBlock));
     // Stored because storing is faster, the data's own run is left as it
     // is for when compression resumes.
@@ -440,6 +475,7 @@ int LZ4Compressor::beginLinkedFrame()
     m_linked = true;
     // The new frame's first block has no history.
     m_tail_len = 0;
+    m_stream_continues = false;
     return 0;
 }
 

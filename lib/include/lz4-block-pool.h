@@ -5,9 +5,34 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+// The coder of a frame of linked blocks, which codes them one after another
+// in frame order: its table of the stream's positions carries over from one
+// block to the next, so a block is not preceded by indexing its history
+// again, and it keeps the stream's last 64 KiB for the block behind. One per
+// compressing connection; the pool codes at most one of its blocks at a time.
+class LZ4LinkedStream {
+public:
+    // Null when out of memory.
+    static std::unique_ptr<LZ4LinkedStream> make();
+    ~LZ4LinkedStream();
+    LZ4LinkedStream(const LZ4LinkedStream&) = delete;
+    LZ4LinkedStream& operator=(const LZ4LinkedStream&) = delete;
+
+private:
+    friend class LZ4BlockPool;
+    LZ4LinkedStream() = default;
+
+    std::unique_ptr<uint64_t[]> m_state;  // the library's stream state
+    std::unique_ptr<char[]> m_history;
+    size_t m_history_len = 0;
+    // The sequence number of the block coded next: the pool's lock guards it.
+    uint64_t m_next = 0;
+};
 
 // One block of an LZ4 frame, coded on its own: the bytes a frame carries for
 // it (a 4-byte little-endian size, high bit set when the block is stored as
@@ -24,6 +49,15 @@ struct LZ4BlockJob {
     // coder only: a hard block is coded on its own.
     const char* dict = nullptr;
     size_t dict_len = 0;
+    // Coded through a linked frame's stream (fast coder), in frame order: the
+    // stream's stream_seq-th block, taken by the pool only once every block
+    // before it is coded. With `continues` it follows the stream's last block
+    // and refers back to the stream's own history, laid in the room_before
+    // bytes before the input (the job's to write); else to dict, if any.
+    LZ4LinkedStream* stream = nullptr;
+    uint64_t stream_seq = 0;
+    bool continues = false;
+    size_t room_before = 0;
     // Room for kMaxBlock bytes stored plus its size field, per block of input.
     char* output = nullptr;
     size_t output_len = 0;
@@ -84,12 +118,22 @@ public:
     // here rather than waited for when every thread is busy.
     void finish(LZ4BlockJob* job);
     // Codes the job here if no thread has taken it yet (with the fast
-    // coder: the caller is waiting for it); false otherwise.
+    // coder: the caller is waiting for it) and it may be coded now (a
+    // stream's block once those before it are); false otherwise.
     bool runIfQueued(LZ4BlockJob* job);
 
 private:
     explicit LZ4BlockPool(size_t threads);
     void run();
+    // Under the lock: the job may be coded now.
+    static bool runnable(const LZ4BlockJob* job);
+    // Under the lock: the oldest queued job that may be coded now, taken
+    // off the queue; null when there is none.
+    LZ4BlockJob* takeRunnable();
+    // Under the lock: a job is coded; a stream's next block may be coded.
+    void markDone(LZ4BlockJob* job);
+    // A block of a linked frame's stream.
+    static int encodeLinked(LZ4BlockJob& job, const char* in, size_t at, size_t n, int limit);
 
     std::mutex m_lock;
     std::condition_variable m_queued;  // a job was queued, or stop

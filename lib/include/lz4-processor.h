@@ -12,6 +12,7 @@
 #include "lz4-mode-chooser.h"
 
 struct LZ4BlockJob;
+class LZ4LinkedStream;
 
 // Compresses one direction of a byte stream into a single LZ4 frame, ended
 // only when the connection closes cleanly (End). Output is handed out from
@@ -26,12 +27,13 @@ struct LZ4BlockJob;
 // Over a slow link (the socket holds a backlog and drains slower than
 // kSlowLinkRate) the frame is ended and a frame of linked blocks follows
 // for the rest of the connection: each block coded on the block threads
-// then refers to the bytes before it, which carries some 4 % more of the
-// stream through the same line for a few per cent more of the fast coder's
-// CPU. Blocks are still coded side by side (each with the bytes before it
-// laid right before it as its dictionary, in room the caller lends with the
-// block or in a copy), and blocks coded on their own or stored stay valid in
-// a linked frame. Storing is not tried while such a line drains no faster
+// behind a backlog then refers to the bytes before it, which carries some
+// 4 % more of the stream through the same line for a fifth more of the fast
+// coder's CPU. Those blocks are coded one at a time in frame order, through
+// one stream that keeps its table and its last 64 KiB from one block to the
+// next (laid right before the next block, in room the caller lends with it
+// or in a copy): the line needs under one core of it. Blocks coded on their
+// own (side by side) or stored stay valid in a linked frame. Storing is not tried while such a line drains no faster
 // than compressing takes input (LZ4ModeChooser::lineRate).
 // Two ways to feed it: Update and Process code one block at a time, in the
 // caller's thread; Submit and Collect keep a few blocks in flight on the
@@ -158,6 +160,9 @@ private:
     // Chooses the next block's coder (stored, fast or hard) and tells the
     // chooser it was taken: true when it goes to the block threads.
     bool chooseCoder(LZ4BlockJob& job, Slot* slot, size_t n, bool may_use_threads, bool backlogged);
+    // The next block refers to the bytes before it (the link is the limit);
+    // makes the linked frame's stream on first use.
+    bool refersBack(bool backlogged);
     // Puts a threaded block's input where the coder reads it (lent in place
     // or copied), behind its dictionary in a linked frame. 0 or -1.
     int placeInput(Slot* slot, const char* buffer, size_t n, const Lend& lend, size_t room_before, bool backlogged);
@@ -215,6 +220,13 @@ private:
     // frame's start and after a block the caller sent itself.
     std::unique_ptr<char[]> m_tail;
     size_t m_tail_len = 0;
+    // A linked frame's blocks that refer back are coded in frame order
+    // through one stream, which keeps its table and history from one block
+    // to the next; the next one's sequence number in it, and whether the
+    // last block taken was the stream's (the next one then continues it).
+    std::unique_ptr<LZ4LinkedStream> m_stream;
+    uint64_t m_stream_seq = 0;
+    bool m_stream_continues = false;
 };
 
 // Turns received LZ4 frame bytes back into plain bytes, handed out in

@@ -147,7 +147,7 @@ std::string decompressInto(LZ4Decompressor& d, const std::string& wire, const st
 // overwritten at once (the compressor must not keep the pointer); output is
 // taken without waiting while blocks go in, waited for when none fit, and
 // drained at the end.
-std::string compressThreaded(LZ4Compressor& c, const std::string& input, size_t block)
+std::string compressThreaded(LZ4Compressor& c, const std::string& input, size_t block, bool backlogged = false)
 {
     std::string wire;
     std::vector<char> scratch(block);
@@ -162,6 +162,8 @@ std::string compressThreaded(LZ4Compressor& c, const std::string& input, size_t 
     for (size_t pos = 0; pos < input.size();) {
         const size_t n = std::min(block, input.size() - pos);
         std::memcpy(scratch.data(), input.data() + pos, n);
+        if (backlogged)
+            c.LinkBacklogged(4 << 20);
         const long taken = c.Submit(scratch.data(), n);
         std::fill(scratch.begin(), scratch.end(), '#');
         if (taken < 0) {
@@ -544,18 +546,61 @@ TEST(LZ4Processor, ThreadedFrameDecodesWithTheLibrary)
     }
 }
 
+// A server's log: the fast coder takes the first match it finds, the hard
+// one a longer (a quarter fewer bytes on such lines).
+std::string serverLog(size_t size)
+{
+    std::mt19937 rng(66);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 60; ++i)
+        paths.push_back("/api/v" + std::to_string(rng() % 3) + "/item/" + std::to_string(rng() % 500));
+    std::string text;
+    for (unsigned second = 0; text.size() < size; second += rng() % 3) {
+        char line[160];
+        std::snprintf(line, sizeof(line), "2026-12-13 %02u:%02u:%02u server[%u]: GET %s status %u bytes %u\n",
+                      second / 3600 % 24, second / 60 % 60, second % 60, static_cast<unsigned>(1000 + rng() % 8),
+                      paths[rng() % paths.size()].c_str(), rng() % 5 < 3 ? 200u : 404u, static_cast<unsigned>(rng() % 100000));
+        text += line;
+    }
+    text.resize(size);
+    return text;
+}
+
+// A choice of hard blocks that has seen a 1 Gbit/s line drain (on a clock
+// that then stands still) and may spend any CPU on them, whatever else the
+// machine running the tests does.
+LZ4HardBlockPolicy slowLinePolicy(uint64_t& now, size_t bytes_per_ms = 125000)
+{
+    LZ4HardBlockPolicy::Limits limits;
+    limits.cpu_share = 1e6;
+    limits.busy_core_share = 0;
+    LZ4HardBlockPolicy policy([&now] { return now; }, limits);
+    for (int ms = 0; ms <= 30; ++ms) {
+        now += 1000;
+        policy.sent(bytes_per_ms);
+    }
+    return policy;
+}
+
 // Many connections at once share the block threads: each frame keeps its
-// blocks in order, and a compressor dropped with blocks in flight waits for
-// them rather than leaving a thread writing into freed slots.
+// blocks in order, also a slow line's linked frame, whose blocks go through
+// one stream in frame order; and a compressor dropped with blocks in flight
+// waits for them rather than leaving a thread writing into freed slots.
 TEST(LZ4Processor, OrderIsKeptWhenManyStreamsShareTheThreads)
 {
     const size_t kStreams = 8;
     std::vector<std::string> inputs(kStreams), wires(kStreams);
+    std::vector<size_t> referring(kStreams, 0);
+    // Every other connection is over a 1 Gbit/s line, its socket backlogged,
+    // and sends a log that compresses.
+    const auto linked = [](size_t i) { return i % 4 >= 2; };
+    const std::string log = serverLog(48 * kBlock);
     for (size_t i = 0; i < kStreams; ++i) {
         // Every block differs from its neighbours, so a swap shows.
         for (size_t b = 0; b < 48; ++b) {
             std::string block = "stream " + std::to_string(i) + " block " + std::to_string(b) + " " +
-                                makeData(kBlock, static_cast<uint32_t>(100 * i + b));
+                                (linked(i) ? log.substr(b * kBlock, kBlock)
+                                           : makeData(kBlock, static_cast<uint32_t>(100 * i + b)));
             block.resize(kBlock);
             inputs[i] += block;
         }
@@ -563,15 +608,26 @@ TEST(LZ4Processor, OrderIsKeptWhenManyStreamsShareTheThreads)
     std::vector<std::thread> threads;
     for (size_t i = 0; i < kStreams; ++i)
         threads.emplace_back([&, i] {
+            uint64_t now = 0;
             LZ4Compressor c;
+            if (linked(i))
+                c.UseHardBlockPolicy(slowLinePolicy(now));
             if (c.Initialize(kBlock) != 0)
                 return;
-            wires[i] = compressThreaded(c, inputs[i], i % 2 ? kBlock : 40000);
+            wires[i] = compressThreaded(c, inputs[i], i % 2 ? kBlock : 40000, linked(i));
             wires[i] += endFrame(c);
+            for (const std::string& frame : qm_test::splitFrames(wires[i]))
+                referring[i] += qm_test::frameLinked(frame) ? qm_test::blocksReferringBack(frame) : 0;
             LZ4Compressor dropped;
+            if (linked(i))
+                dropped.UseHardBlockPolicy(slowLinePolicy(now));
             if (dropped.Initialize(kBlock) != 0)
                 return;
-            for (size_t at = 0; dropped.Submit(inputs[i].data() + at, kBlock) > 0; at += kBlock) {
+            for (size_t at = 0; at + kBlock <= inputs[i].size(); at += kBlock) {
+                if (linked(i))
+                    dropped.LinkBacklogged(4 << 20);
+                if (dropped.Submit(inputs[i].data() + at, kBlock) <= 0)
+                    break;
             }
         });
     for (std::thread& t : threads)
@@ -579,6 +635,10 @@ TEST(LZ4Processor, OrderIsKeptWhenManyStreamsShareTheThreads)
     for (size_t i = 0; i < kStreams; ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(libraryDecode(wires[i], inputs[i].size()) == inputs[i]);
+        if (linked(i))
+            EXPECT_GT(referring[i], 8u);
+        else
+            EXPECT_EQ(0u, referring[i]);
     }
 }
 
@@ -989,42 +1049,6 @@ TEST(LZ4Processor, BlocksStoredForSpeedKeepTheFrameExact)
 // Where the link is the limit, blocks coded behind others already waiting
 // go to the high-compression coder: the frame keeps its format and every
 // byte, and carries fewer bytes than the fast coder's.
-// A server's log: the fast coder takes the first match it finds, the hard
-// one a longer (a quarter fewer bytes on such lines).
-std::string serverLog(size_t size)
-{
-    std::mt19937 rng(66);
-    std::vector<std::string> paths;
-    for (int i = 0; i < 60; ++i)
-        paths.push_back("/api/v" + std::to_string(rng() % 3) + "/item/" + std::to_string(rng() % 500));
-    std::string text;
-    for (unsigned second = 0; text.size() < size; second += rng() % 3) {
-        char line[160];
-        std::snprintf(line, sizeof(line), "2026-12-13 %02u:%02u:%02u server[%u]: GET %s status %u bytes %u\n",
-                      second / 3600 % 24, second / 60 % 60, second % 60, static_cast<unsigned>(1000 + rng() % 8),
-                      paths[rng() % paths.size()].c_str(), rng() % 5 < 3 ? 200u : 404u, static_cast<unsigned>(rng() % 100000));
-        text += line;
-    }
-    text.resize(size);
-    return text;
-}
-
-// A choice of hard blocks that has seen a 1 Gbit/s line drain (on a clock
-// that then stands still) and may spend any CPU on them, whatever else the
-// machine running the tests does.
-LZ4HardBlockPolicy slowLinePolicy(uint64_t& now, size_t bytes_per_ms = 125000)
-{
-    LZ4HardBlockPolicy::Limits limits;
-    limits.cpu_share = 1e6;
-    limits.busy_core_share = 0;
-    LZ4HardBlockPolicy policy([&now] { return now; }, limits);
-    for (int ms = 0; ms <= 30; ++ms) {
-        now += 1000;
-        policy.sent(bytes_per_ms);
-    }
-    return policy;
-}
-
 TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
 {
     const std::string text = serverLog(96 * kBlock + 1234);
@@ -1094,12 +1118,24 @@ TEST(LZ4Processor, EveryCoderKeepsTheFrameExactAcrossResetsMidBlock)
     struct Line {
         const char* name;
         size_t bytes_per_ms;     // the rate the socket drains at
-        size_t backlog_every;    // a backlog told for every n-th block
+        // Whether a backlog is told for the n-th block of a connection.
+        std::function<bool(size_t)> backlogged;
         bool linked;
+        // The length of a block taken without a backlog (0: a whole block).
+        size_t short_block = 0;
     };
     const Line lines[] = {
-        {"3.2 Gbit/s, backlogged now and then: independent blocks, some hard", 400000, 2, false},
-        {"1 Gbit/s, backlogged: linked blocks", 125000, 1, true},
+        {"3.2 Gbit/s, backlogged now and then: independent blocks, some hard", 400000,
+         [](size_t b) { return b % 2 == 1; }, false},
+        {"1 Gbit/s, backlogged: linked blocks, each behind the stream's last", 125000, [](size_t) { return true; },
+         true},
+        // A block without a backlog is coded on its own (a short one on the
+        // caller's thread); the stream starts again behind it, from the bytes
+        // kept of the frame, the stream's last block's among them.
+        {"1 Gbit/s, backlogged for 3 blocks in 4: the linked stream starts again", 125000,
+         [](size_t b) { return b % 4 != 2; }, true},
+        {"1 Gbit/s, a short block without a backlog in 4: the stream starts again", 125000,
+         [](size_t b) { return b % 4 != 2; }, true, 5000},
     };
     for (const Line& line : lines) {
         SCOPED_TRACE(line.name);
@@ -1133,9 +1169,11 @@ TEST(LZ4Processor, EveryCoderKeepsTheFrameExactAcrossResetsMidBlock)
                 for (size_t block = 0; pos < data.size() && wire.size() < cut; ++block) {
                     // Behind a backlog: hard where a block thread is free,
                     // fast otherwise.
-                    if (block % line.backlog_every == line.backlog_every - 1)
+                    const bool backlogged = line.backlogged(block);
+                    if (backlogged)
                         c.LinkBacklogged(4 << 20);
-                    const long taken = c.Submit(data.data() + pos, std::min(kBlock, data.size() - pos));
+                    const size_t len = backlogged || !line.short_block ? kBlock : line.short_block;
+                    const long taken = c.Submit(data.data() + pos, std::min(len, data.size() - pos));
                     ASSERT_GE(taken, 0);
                     pos += static_cast<size_t>(taken);
                     if (!collect(taken == 0) && taken == 0)
