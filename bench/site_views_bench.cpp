@@ -14,6 +14,7 @@
 #include <QTableView>
 
 #include <cstdio>
+#include <memory>
 
 #include "dpi_info.h"
 #include "image_manager.h"
@@ -106,12 +107,21 @@ double scrollPerStep(QAbstractScrollArea* view, int steps)
     }
     return static_cast<double>(clock.nsecsElapsed()) / 1e6 / steps;
 }
-}  // namespace
 
-int main(int argc, char** argv)
+struct Figures {
+    double first_slice = 0;
+    double first_page = 0;
+    double resorted = 0;
+    double scroll = 0;
+    double merge = 0;
+    double merge_again = 0;
+    double base_fill = 0;
+    double base_sort = 0;
+    double base_scroll = 0;
+};
+
+void loadResources()
 {
-    widget_bench::offscreenUnlessNamed();
-    QApplication app(argc, argv);
     DPIinfo::getInstance()->setScaleForTest(1.0, 1.0);
 #ifdef QM_RESOURCE_DIR_STAGED
     const QString resources = QStringLiteral(QM_RESOURCE_DIR_STAGED);
@@ -122,12 +132,13 @@ int main(int argc, char** argv)
         {resources + QStringLiteral("/qz.stylesheet"), resources + QStringLiteral("/component.business.stylesheet")});
     UIPathManager::getInstance()->setPath(QStringLiteral("resource_path"), resources);
     ImageManager::getInstance()->initialize(0);
+}
 
-    SiteConnecter hub;
-    SiteData data;
-    data.m_current_path = SiteFolder(0, QStringLiteral("/big"));
-    SiteContextMenu menu;
-    SiteDetailWidget detail(&hub, &data, &menu);
+// The detail view: the cached listing to its first page, a re-sort by size,
+// and scrolling.
+// The listing it shows, for the baseline.
+SiteFileList measureDetail(SiteConnecter& hub, SiteData& data, SiteDetailWidget& detail, Figures& figures)
+{
     detail.resize(1000, 700);
     detail.show();
     QCoreApplication::processEvents();
@@ -137,16 +148,20 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     emit hub.sigQueryPathDone(data.m_current_path);
-    const double first_slice = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    const double first_page = waitDrawn(detail.tableView(), clock);
+    figures.first_slice = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    figures.first_page = waitDrawn(detail.tableView(), clock);
 
     data.m_filter.sort_column = 1;
     clock.restart();
     detail.resetPage();
-    const double resorted = waitDrawn(detail.tableView(), clock);
-    const double scroll = scrollPerStep(detail.tableView(), 50);
+    figures.resorted = waitDrawn(detail.tableView(), clock);
+    figures.scroll = scrollPerStep(detail.tableView(), 50);
+    return files;
+}
 
-    SiteTreeWidget tree(&hub, &data, &menu);
+// The tree: a folder of kEntries subfolders merged in, then again.
+void measureTreeMerge(SiteConnecter& hub, SiteData& data, SiteTreeWidget& tree, Figures& figures)
+{
     tree.show();
     SiteFileList roots;
     SiteFileInfo root;
@@ -162,17 +177,28 @@ int main(int argc, char** argv)
     data.m_file_cache[computer] = SiteFileList{top};
     emit hub.sigQueryPathDone(computer);
     data.m_file_cache[tree_folder] = listing(true);
+    QElapsedTimer clock;
+    clock.start();
+    emit hub.sigQueryPathDone(tree_folder);
+    figures.merge = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     clock.restart();
     emit hub.sigQueryPathDone(tree_folder);
-    const double merge = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    clock.restart();
-    emit hub.sigQueryPathDone(tree_folder);
-    const double merge_again = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    figures.merge_again = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
 
-    // Baseline: every entry in a standard model and view.
-    const SiteFileList& rows = files;
-    clock.restart();
-    QStandardItemModel model(rows.size(), 4);
+// What the baseline measures with; kept until the run ends, as the views are.
+struct Baseline {
+    std::unique_ptr<QStandardItemModel> model;
+    std::unique_ptr<QTableView> view;
+};
+
+// Baseline: every entry in a standard model and view.
+void measureBaseline(const SiteFileList& rows, Baseline& baseline, Figures& figures)
+{
+    QElapsedTimer clock;
+    clock.start();
+    baseline.model.reset(new QStandardItemModel(rows.size(), 4));
+    QStandardItemModel& model = *baseline.model;
     for (int i = 0; i < rows.size(); ++i) {
         const SiteFileInfo& e = rows.at(i);
         model.setItem(i, 0, new QStandardItem(e.name));
@@ -183,26 +209,34 @@ int main(int argc, char** argv)
         model.setItem(i, 3, new QStandardItem(getHumanReadableTime(static_cast<unsigned int>(e.mtime.toSecsSinceEpoch()))));
     }
     model.setSortRole(Qt::UserRole);
-    QTableView view;
+    baseline.view.reset(new QTableView);
+    QTableView& view = *baseline.view;
     view.setModel(&model);
     view.resize(1000, 700);
     view.show();
     view.viewport()->repaint();
-    const double base_fill = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    figures.base_fill = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     clock.restart();
     model.sort(1);
     view.viewport()->repaint();
-    const double base_sort = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    figures.base_sort = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     QCoreApplication::processEvents();  // the scroll range is laid out lazily
-    const double base_scroll = scrollPerStep(&view, 50);
+    figures.base_scroll = scrollPerStep(&view, 50);
+}
 
+void printFigures(const Figures& f)
+{
     std::printf("%-44s %12s %12s\n", "site views, 100000 entries (ms)", "ours", "baseline");
-    std::printf("%-44s %12.1f %12.1f\n", "cache to first page drawn / fill and paint", first_page, base_fill);
-    std::printf("%-44s %12.1f %12s\n", "first slice (returns to the event loop)", first_slice, "-");
-    std::printf("%-44s %12.1f %12.1f\n", "re-sort by size to page redrawn / sort(1)", resorted, base_sort);
-    std::printf("%-44s %12.2f %12.2f\n", "scroll per step", scroll, base_scroll);
-    std::printf("%-44s %12.1f %12s\n", "tree merge of 100000 subfolders", merge, "-");
-    std::printf("%-44s %12.1f %12s\n", "tree merge again (nothing new)", merge_again, "-");
+    std::printf("%-44s %12.1f %12.1f\n", "cache to first page drawn / fill and paint", f.first_page, f.base_fill);
+    std::printf("%-44s %12.1f %12s\n", "first slice (returns to the event loop)", f.first_slice, "-");
+    std::printf("%-44s %12.1f %12.1f\n", "re-sort by size to page redrawn / sort(1)", f.resorted, f.base_sort);
+    std::printf("%-44s %12.2f %12.2f\n", "scroll per step", f.scroll, f.base_scroll);
+    std::printf("%-44s %12.1f %12s\n", "tree merge of 100000 subfolders", f.merge, "-");
+    std::printf("%-44s %12.1f %12s\n", "tree merge again (nothing new)", f.merge_again, "-");
+}
+
+void printTlsListing()
+{
 #ifdef QM_SITE_VIEWS_TLS
     qm_test::TempDir log_dir("qm-siteviews-bench-log");
     Logger::Initialize(Logger::FILE_LOGGER, log_dir.file("ui.log"), log_dir.file("levels.debug"), 50);
@@ -222,5 +256,27 @@ int main(int argc, char** argv)
 #else
     std::printf("%-44s %12s %12s\n", "list request over TLS to first page", "not built", "-");
 #endif
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    widget_bench::offscreenUnlessNamed();
+    QApplication app(argc, argv);
+    loadResources();
+    // Every view lives until the run ends, as each measurement found them.
+    SiteConnecter hub;
+    SiteData data;
+    data.m_current_path = SiteFolder(0, QStringLiteral("/big"));
+    SiteContextMenu menu;
+    SiteDetailWidget detail(&hub, &data, &menu);
+    Figures figures;
+    const SiteFileList files = measureDetail(hub, data, detail, figures);
+    SiteTreeWidget tree(&hub, &data, &menu);
+    measureTreeMerge(hub, data, tree, figures);
+    Baseline baseline;
+    measureBaseline(files, baseline, figures);
+    printFigures(figures);
+    printTlsListing();
     return 0;
 }

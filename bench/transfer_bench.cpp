@@ -601,36 +601,75 @@ void reportRsyncLarge(const Corpus& corpus, const RsyncRun& rsync)
     flushRows();
 }
 
+// One plain transfer each way wanted and one rsync run, not counted: the
+// first transfer of a process pays for what the next ones find ready (the
+// engine's first connections, the kernel's socket and file memory), and
+// rsync's first run here was as much as half as fast as its next ones.
+void warmUpLarge(const e2e::Mode& plain, const char* direction, const Corpus& corpus, RsyncSession* rsync)
+{
+    for (bool upload : {true, false})
+        if (!direction || std::strcmp(direction, upload ? "up" : "down") == 0) {
+            double mbps = 0, cpu = 0, receiver_cpu = 0, loop_cpu[2] = {0, 0};
+            EndsCpu ends;
+            const bool ok = runLarge(plain, upload, corpus, mbps, cpu, receiver_cpu, loop_cpu, ends);
+            std::printf("warm-up, not counted: plain %s %s %s%.1f MB/s\n", upload ? "upload" : "download",
+                        corpus.name.c_str(), ok ? "" : "FAILED ", mbps);
+        }
+    if (rsync) {
+        RsyncRun warm;
+        if (rsync->round(warm))
+            std::printf("warm-up, not counted: rsync daemon %s download %.1f MB/s, upload %.1f MB/s\n",
+                        corpus.name.c_str(), corpus.bytes / 1048576.0 / warm.down_seconds,
+                        corpus.bytes / 1048576.0 / warm.up_seconds);
+    }
+}
+
+// A round's line and rows for one direction: each mode's rate against
+// plain's, and against rsync's daemon where it ran this round (rsync, else
+// null); plain's ratio to rsync is kept in plain_x_rsync.
+void reportLargeRound(const std::vector<e2e::Mode>& modes, const std::vector<std::vector<double>>& r, bool upload,
+                      const Corpus& corpus, const RsyncRun* rsync, std::vector<double>& plain_x_rsync)
+{
+    const double mib = corpus.bytes / 1048576.0;
+    for (size_t i = 0; i < modes.size(); ++i) {
+        const std::string key = std::string("loopback ") + modes[i].name + (upload ? " up " : " down ") + corpus.name;
+        if (i > 0) {
+            const double ratio = r[0].back() > 0 ? r[i].back() / r[0].back() : 0.0;
+            std::printf(" %s %.2f x plain", modes[i].name, ratio);
+            row(key + " x plain", ratio);
+        }
+        const double seconds = !rsync ? 0 : upload ? rsync->up_seconds : rsync->down_seconds;
+        if (seconds > 0) {
+            // rsync's whole run, as a user times it, counts its connection,
+            // greeting and file lists (about 0.1 s here), which the
+            // engine's open connections do not pay again.
+            const double setup = upload ? rsync->up_setup_seconds : rsync->down_setup_seconds;
+            const double moving = seconds - setup > 0 ? seconds - setup : seconds;
+            const double ratio = r[i].back() / (mib / seconds);
+            std::printf(" %s %.2f x rsync daemon (%.2f without its set-up)", modes[i].name, ratio,
+                        r[i].back() / (mib / moving));
+            row(key + " x rsync", ratio);
+            row(key + " without rsync's set-up x rsync", r[i].back() / (mib / moving));
+            if (i == 0)
+                plain_x_rsync.push_back(ratio);
+        }
+    }
+    std::printf("\n");
+}
+
 // Runs rounds of every mode over one corpus (see transfer_bench_rounds.h),
 // up and down, and of rsync's daemon moving it (kept running, where
-// build_dir is given and rsync installed; in every other round), after one
-// plain transfer each way and one rsync run that are not counted: the first transfer of a
-// process pays for what the next ones find ready (the engine's first
-// connections, the kernel's socket and file memory), and rsync's first
-// run here was as much as half as fast as its next ones. Each round gives
-// each mode's ratio to that round's plain, and to that round's rsync, as
-// rows; the lines after the rounds give their median and spread.
+// build_dir is given and rsync installed; in every other round), after the
+// warm-up above. Each round gives each mode's ratio to that round's plain,
+// and to that round's rsync, as rows; the lines after the rounds give their
+// median and spread.
 void runLargeRounds(const std::vector<e2e::Mode>& modes, const char* direction, const Corpus& corpus,
                     const LoopbackYardsticks& yardsticks, int rounds, const std::string& build_dir)
 {
     auto wanted = [&](bool upload) { return !direction || std::strcmp(direction, upload ? "up" : "down") == 0; };
     RsyncSession rsync;
     const bool have_rsync = !build_dir.empty() && rsync.start(build_dir, corpus.folder, 0, 0);
-    for (bool upload : {true, false})
-        if (wanted(upload)) {
-            double mbps = 0, cpu = 0, receiver_cpu = 0, loop_cpu[2] = {0, 0};
-            EndsCpu ends;
-            const bool ok = runLarge(modes[0], upload, corpus, mbps, cpu, receiver_cpu, loop_cpu, ends);
-            std::printf("warm-up, not counted: plain %s %s %s%.1f MB/s\n", upload ? "upload" : "download",
-                        corpus.name.c_str(), ok ? "" : "FAILED ", mbps);
-        }
-    if (have_rsync) {
-        RsyncRun warm;
-        if (rsync.round(warm))
-            std::printf("warm-up, not counted: rsync daemon %s download %.1f MB/s, upload %.1f MB/s\n",
-                        corpus.name.c_str(), corpus.bytes / 1048576.0 / warm.down_seconds,
-                        corpus.bytes / 1048576.0 / warm.up_seconds);
-    }
+    warmUpLarge(modes[0], direction, corpus, have_rsync ? &rsync : nullptr);
     // Steps of a round: rsync (both ways) where it runs, then every mode up,
     // then every mode down; the order reversed every other round.
     struct Step {
@@ -651,7 +690,6 @@ void runLargeRounds(const std::vector<e2e::Mode>& modes, const char* direction, 
     EndsCpuRounds ends[2];
     for (EndsCpuRounds& e : ends)
         e.sending = e.receiving = std::vector<std::vector<double>>(modes.size());
-    const double mib = corpus.bytes / 1048576.0;
     for (int round = 0; round < rounds; ++round) {
         RsyncRun rsync_run;
         bool rsync_ok = false;
@@ -676,34 +714,9 @@ void runLargeRounds(const std::vector<e2e::Mode>& modes, const char* direction, 
         for (bool upload : {true, false}) {
             if (!wanted(upload))
                 continue;
-            const std::vector<std::vector<double>>& r = rates[upload];
             std::printf("round %d of %d, %s:", round + 1, rounds, upload ? "upload" : "download");
-            for (size_t i = 0; i < modes.size(); ++i) {
-                const std::string key =
-                    std::string("loopback ") + modes[i].name + (upload ? " up " : " down ") + corpus.name;
-                if (i > 0) {
-                    const double ratio = r[0].back() > 0 ? r[i].back() / r[0].back() : 0.0;
-                    std::printf(" %s %.2f x plain", modes[i].name, ratio);
-                    row(key + " x plain", ratio);
-                }
-                const double seconds = upload ? rsync_run.up_seconds : rsync_run.down_seconds;
-                if (rsync_ok && seconds > 0) {
-                    // rsync's whole run, as a user times it, counts its
-                    // connection, greeting and file lists (about 0.1 s
-                    // here), which the engine's open connections do not pay
-                    // again.
-                    const double setup = upload ? rsync_run.up_setup_seconds : rsync_run.down_setup_seconds;
-                    const double moving = seconds - setup > 0 ? seconds - setup : seconds;
-                    const double ratio = r[i].back() / (mib / seconds);
-                    std::printf(" %s %.2f x rsync daemon (%.2f without its set-up)", modes[i].name, ratio,
-                                r[i].back() / (mib / moving));
-                    row(key + " x rsync", ratio);
-                    row(key + " without rsync's set-up x rsync", r[i].back() / (mib / moving));
-                    if (i == 0)
-                        plain_x_rsync[upload].push_back(ratio);
-                }
-            }
-            std::printf("\n");
+            reportLargeRound(modes, rates[upload], upload, corpus, rsync_ok ? &rsync_run : nullptr,
+                             plain_x_rsync[upload]);
         }
         flushRows();
     }
@@ -1026,20 +1039,15 @@ void printReceiverCpu(const std::string& key, const LinkRun& run, uint64_t bytes
     std::printf("\n");
 }
 
-int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, const char* direction,
-                   const char* only_mode, const char* only_corpus, bool large_only, const std::string& build_dir,
-                   int rounds)
+// Prints the link and names it for the rows' keys; under a limit of the
+// engines' own, rsync keeps to the same.
+std::string describeLink(double rtt_ms, double rate_mbps, const qm_test::LinkRelay::Options& options)
 {
-    qm_test::LinkRelay::Options options;
-    // Half the round trip each way, to the microsecond (a LAN's is 0.2 ms).
-    options.one_way_delay_us = static_cast<unsigned>(rtt_ms * 1000 / 2 + 0.5);
-    options.bytes_per_s = static_cast<uint64_t>(rate_mbps * 1e6 / 8);
     if (rate_mbps > 0)
         std::printf("link: RTT %g ms (%g ms each way), paced to %.1f MB/s (%.0f Mbit/s) each way\n", rtt_ms,
                     options.one_way_delay_us / 1e3, rate_mbps / 8, rate_mbps);
     else
         std::printf("link: RTT %g ms (%g ms each way), not paced\n", rtt_ms, options.one_way_delay_us / 1e3);
-    // The rows' keys name the link.
     char link_key[64];
     if (g_engine_limit_kBps > 0) {
         // rsync keeps to the same limit, in the same units (KiB/s).
@@ -1052,62 +1060,221 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
         std::snprintf(link_key, sizeof(link_key), "paced %.0f MB/s rtt %g", rate_mbps / 8, rtt_ms);
     else
         std::snprintf(link_key, sizeof(link_key), "rtt %g", rtt_ms);
+    return link_key;
+}
+
+// Small files over the link, plain, each way wanted, against rsync's
+// daemon over the same relay moving the same files. False when a run failed.
+bool runLatencySmall(const std::string& link_key, const qm_test::LinkRelay::Options& options, double rtt_ms,
+                     double rate_mbps, int files, const char* direction, const std::string& build_dir)
+{
     const e2e::Mode plain = {"plain", false, false};
     bool all_ok = true;
-    if (!large_only) {
-        // rsync's daemon over the same relay moving the same small files.
-        e2e::TempDir small_dir;
-        const std::string tree = small_dir.path() + "/small";
-        ::mkdir(tree.c_str(), 0755);
-        for (int i = 0; i < files; ++i)
-            writeSmallFile(tree + "/f" + std::to_string(i), i);
-        RsyncRun rsync_small;
-        const bool have_rsync_small = runRsyncDaemon(build_dir, tree, rtt_ms, rate_mbps, rsync_small);
-        if (have_rsync_small)
-            std::printf("rsync daemon %d x 4 KiB: download %.1f files/s, upload %.1f files/s\n", files,
-                        files / rsync_small.down_seconds, files / rsync_small.up_seconds);
-        for (bool upload : {true, false}) {
-            if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
-                continue;
-            const LinkRun run = runThroughRelay(plain, upload, options, [&](e2e::Loopback& loop, bool up) {
-                return writeSmallFiles(loop, up, files, tree);
-            });
-            all_ok = all_ok && run.ok;
-            std::printf("plain    %-8s %d x 4 KiB: %s%.1f files/s, %.2f MB/s, CPU engines %.2f s (busiest thread "
-                        "%.2f s of %.2f s), relay %.2f s, %.2f turns per file, %llu connections",
-                        upload ? "upload" : "download", files, run.ok ? "" : "FAILED ", files / run.seconds,
-                        files * 4096.0 / 1e6 / run.seconds, run.engines_cpu, run.busiest_cpu, run.seconds,
-                        run.relay_cpu, static_cast<double>(run.turns) / files,
-                        static_cast<unsigned long long>(run.connections));
-            const std::string key = std::string(link_key) + " small " + (upload ? "up" : "down");
-            row(key + " files/s", files / run.seconds);
-            if (have_rsync_small) {
-                const double ratio = (upload ? rsync_small.up_seconds : rsync_small.down_seconds) / run.seconds;
-                std::printf(", %.2f x rsync daemon", ratio);
-                row(key + " x rsync", ratio);
-            }
-            std::printf("\n");
-            flushRows();
+    e2e::TempDir small_dir;
+    const std::string tree = small_dir.path() + "/small";
+    ::mkdir(tree.c_str(), 0755);
+    for (int i = 0; i < files; ++i)
+        writeSmallFile(tree + "/f" + std::to_string(i), i);
+    RsyncRun rsync_small;
+    const bool have_rsync_small = runRsyncDaemon(build_dir, tree, rtt_ms, rate_mbps, rsync_small);
+    if (have_rsync_small)
+        std::printf("rsync daemon %d x 4 KiB: download %.1f files/s, upload %.1f files/s\n", files,
+                    files / rsync_small.down_seconds, files / rsync_small.up_seconds);
+    for (bool upload : {true, false}) {
+        if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
+            continue;
+        const LinkRun run = runThroughRelay(plain, upload, options, [&](e2e::Loopback& loop, bool up) {
+            return writeSmallFiles(loop, up, files, tree);
+        });
+        all_ok = all_ok && run.ok;
+        std::printf("plain    %-8s %d x 4 KiB: %s%.1f files/s, %.2f MB/s, CPU engines %.2f s (busiest thread "
+                    "%.2f s of %.2f s), relay %.2f s, %.2f turns per file, %llu connections",
+                    upload ? "upload" : "download", files, run.ok ? "" : "FAILED ", files / run.seconds,
+                    files * 4096.0 / 1e6 / run.seconds, run.engines_cpu, run.busiest_cpu, run.seconds,
+                    run.relay_cpu, static_cast<double>(run.turns) / files,
+                    static_cast<unsigned long long>(run.connections));
+        const std::string key = link_key + " small " + (upload ? "up" : "down");
+        row(key + " files/s", files / run.seconds);
+        if (have_rsync_small) {
+            const double ratio = (upload ? rsync_small.up_seconds : rsync_small.down_seconds) / run.seconds;
+            std::printf(", %.2f x rsync daemon", ratio);
+            row(key + " x rsync", ratio);
         }
+        std::printf("\n");
+        flushRows();
     }
-    // Random bytes in plain and TLS (any mode with --mode); the compressible
-    // corpus (--corpus compressible) in every mode, where a link slower than
-    // the compressor shows what LZ4 gains.
-    const bool compressible = only_corpus && std::strcmp(only_corpus, "compressible") == 0;
-    std::vector<std::string> corpus_names = {"large"};
-    uint64_t corpus_bytes = large;
-    e2e::TempDir corpus_dir;
-    if (compressible) {
-        corpus_names = writeCompressibleCorpus(corpus_dir.path() + "/corpus", large);
-        corpus_bytes = 0;
-        for (const std::string& name : corpus_names) {
+    return all_ok;
+}
+
+// The large files moved over the link, what they are measured against, and
+// whether every run went well.
+struct LatencyLarge {
+    qm_test::LinkRelay::Options options;
+    std::string link_key;
+    double rate_mbps = 0;
+    e2e::TempDir dir;
+    std::vector<std::string> names;
+    uint64_t bytes = 0;
+    bool compressible = false;
+    std::string corpus_name;
+    // Each file's digest, taken once: every copy is checked against it.
+    std::vector<std::string> digests;
+    bool have_rsync = false;
+    RsyncRun rsync;  // the latest of rsync's runs
+    bool all_ok = true;
+};
+
+// Random bytes, or the compressible corpus (--corpus compressible), where a
+// link slower than the compressor shows what LZ4 gains.
+void makeLatencyCorpus(LatencyLarge& large, const char* only_corpus, uint64_t size)
+{
+    large.compressible = only_corpus && std::strcmp(only_corpus, "compressible") == 0;
+    large.names = {"large"};
+    large.bytes = size;
+    if (large.compressible) {
+        large.names = writeCompressibleCorpus(large.dir.path() + "/corpus", size);
+        large.bytes = 0;
+        for (const std::string& name : large.names) {
             struct stat st;
-            if (::stat((corpus_dir.path() + "/" + name).c_str(), &st) == 0)
-                corpus_bytes += static_cast<uint64_t>(st.st_size);
+            if (::stat((large.dir.path() + "/" + name).c_str(), &st) == 0)
+                large.bytes += static_cast<uint64_t>(st.st_size);
         }
     } else {
-        e2e::writeRandomFile(corpus_dir.path() + "/large", large, 1);
+        e2e::writeRandomFile(large.dir.path() + "/large", size, 1);
     }
+    large.corpus_name = large.compressible ? "compressible" : "random";
+}
+
+void reportLatencyRsync(const LatencyLarge& large)
+{
+    const RsyncRun& rsync = large.rsync;
+    const uint64_t bytes = large.bytes;
+    std::printf("rsync daemon %llu MiB%s: download %.1f MB/s (CPU %.3f s per s both ends, %.3f the client's), "
+                "upload %.1f MB/s (CPU %.3f s per s both ends, %.3f the daemon's worker's)\n",
+                static_cast<unsigned long long>(bytes >> 20), large.compressible ? " compressible" : "",
+                bytes / 1e6 / rsync.down_seconds, rsync.down_cpu / rsync.down_seconds,
+                rsync.down_receiver_cpu / rsync.down_seconds, bytes / 1e6 / rsync.up_seconds,
+                rsync.up_cpu / rsync.up_seconds, rsync.up_receiver_cpu / rsync.up_seconds);
+    for (bool upload : {true, false}) {
+        const std::string key =
+            large.link_key + " rsync " + (upload ? "up" : "down") + (large.compressible ? " compressible" : "");
+        row(key + " MB/s", bytes / 1e6 / (upload ? rsync.up_seconds : rsync.down_seconds));
+        if (large.rate_mbps > 0 || g_engine_limit_kBps > 0) {
+            const double whole =
+                upload ? rsync.up_receiver_cpu / rsync.up_seconds : rsync.down_receiver_cpu / rsync.down_seconds;
+            const double transfer = rsyncTransferCpuPerSecond(rsync, upload);
+            row(key + " receiver CPU s/s", transfer > 0 ? transfer : whole);
+            row(key + " receiver CPU whole run s/s", whole);
+            row(key + " receiver set-up CPU s", upload ? rsync.up_setup_receiver_cpu : rsync.down_setup_receiver_cpu);
+        } else
+            row(key + " receiver CPU ms/MB", (upload ? rsync.up_receiver_cpu : rsync.down_receiver_cpu) * 1e3 / (bytes / 1e6));
+    }
+    flushRows();
+}
+
+// One large transfer through the relay, its line and rows; its ratio to
+// plain where plain's time is known (> 0). Its seconds, 0 when it failed.
+double runLatencyLarge(LatencyLarge& large, const e2e::Mode& mode, bool upload, double plain_seconds)
+{
+    const uint64_t bytes = large.bytes;
+    const LinkRun run = runThroughRelay(
+        mode, upload, large.options,
+        [&](e2e::Loopback& loop, bool up) {
+            for (const std::string& name : large.names) {
+                const std::string target = up ? loop.localPath(name) : loop.sharePath(name);
+                ::mkdir(target.substr(0, target.find_last_of('/')).c_str(), 0755);
+                linkOrCopy(large.dir.path() + "/" + name, target);
+            }
+            return large.names;
+        },
+        &large.digests);
+    large.all_ok = large.all_ok && run.ok;
+    const std::string key = large.link_key + " " + mode.name + " " + (upload ? "up" : "down") + " " + large.corpus_name;
+    std::printf("%-8s %-8s %s %llu MiB: %s%.1f MB/s, CPU engines %.2f s (%.3f s per s), relay %.2f s", mode.name,
+                upload ? "upload" : "download", large.corpus_name.c_str(), static_cast<unsigned long long>(bytes >> 20),
+                run.ok ? "" : "FAILED ", bytes / 1e6 / run.seconds, run.engines_cpu, run.engines_cpu / run.seconds,
+                run.relay_cpu);
+    row(key + " MB/s", bytes / 1e6 / run.seconds);
+    if (plain_seconds > 0) {
+        std::printf(", %.2f x plain", plain_seconds / run.seconds);
+        row(key + " x plain", plain_seconds / run.seconds);
+    }
+    const RsyncRun& rsync = large.rsync;
+    if (large.have_rsync) {
+        const double rsync_seconds = upload ? rsync.up_seconds : rsync.down_seconds;
+        const double setup = upload ? rsync.up_setup_seconds : rsync.down_setup_seconds;
+        std::printf(", %.2f x rsync daemon's rate (%.2f x without its %.0f ms of set-up), %.2f x its CPU per "
+                    "s (both ends)",
+                    rsync_seconds / run.seconds, (rsync_seconds - setup) / run.seconds, setup * 1e3,
+                    (run.engines_cpu / run.seconds) / ((upload ? rsync.up_cpu : rsync.down_cpu) / rsync_seconds));
+        row(key + " x rsync", rsync_seconds / run.seconds);
+        row(key + " without rsync's set-up x rsync", (rsync_seconds - setup) / run.seconds);
+    }
+    std::printf("\n");
+    const bool paced = large.rate_mbps > 0 || g_engine_limit_kBps > 0;
+    printReceiverCpu(key, run, bytes, paced, upload, large.have_rsync, rsync, bytes);
+    printEndsCpu(key, run.ends, bytes / 1048576.0);
+    if (mode.compressed)
+        printWire(key, run.wire_bytes, bytes, run.seconds, static_cast<double>(large.options.bytes_per_s), run.ends);
+    flushRows();
+    return run.ok ? run.seconds : 0.0;
+}
+
+// Rounds of every mode one way after one plain run not counted, with
+// rsync's turn (where its daemon runs) in every other round.
+void runLatencyRounds(LatencyLarge& large, const std::vector<e2e::Mode>& modes, bool upload, int rounds,
+                      RsyncSession& rsync_session)
+{
+    std::printf("warm-up, not counted: ");
+    g_rows_discarded = true;
+    runLatencyLarge(large, modes[0], upload, 0);
+    g_rows_discarded = false;
+    std::vector<std::vector<double>> rates(modes.size());
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<double> seconds(modes.size(), 0.0);
+        // The last step is rsync's turn, in every other round (0, 3, 4,
+        // 7, ...: first and last in turn).
+        for (size_t i : roundOrder(modes.size() + (large.have_rsync ? 1 : 0), round)) {
+            if (i == modes.size()) {
+                RsyncRun next;
+                if ((round + round / 2) % 2 == 0 && rsync_session.round(next)) {
+                    large.rsync = next;
+                    reportLatencyRsync(large);
+                }
+                continue;
+            }
+            seconds[i] = runLatencyLarge(large, modes[i], upload, 0);
+            rates[i].push_back(seconds[i] > 0 ? large.bytes / 1e6 / seconds[i] : 0.0);
+        }
+        std::printf("round %d of %d:", round + 1, rounds);
+        for (size_t i = 1; i < modes.size(); ++i) {
+            const double ratio = seconds[i] > 0 ? seconds[0] / seconds[i] : 0.0;
+            std::printf(" %s %.2f x plain", modes[i].name, ratio);
+            row(large.link_key + " " + modes[i].name + " " + (upload ? "up" : "down") + " " + large.corpus_name +
+                    " x plain",
+                ratio);
+        }
+        std::printf("\n");
+        flushRows();
+    }
+    roundsSummary(modes, rates, large.link_key, upload, large.corpus_name);
+}
+
+int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large_bytes, const char* direction,
+                   const char* only_mode, const char* only_corpus, bool large_only, const std::string& build_dir,
+                   int rounds)
+{
+    LatencyLarge large;
+    // Half the round trip each way, to the microsecond (a LAN's is 0.2 ms).
+    large.options.one_way_delay_us = static_cast<unsigned>(rtt_ms * 1000 / 2 + 0.5);
+    large.options.bytes_per_s = static_cast<uint64_t>(rate_mbps * 1e6 / 8);
+    large.link_key = describeLink(rtt_ms, rate_mbps, large.options);
+    large.rate_mbps = rate_mbps;
+    if (!large_only)
+        large.all_ok = runLatencySmall(large.link_key, large.options, rtt_ms, rate_mbps, files, direction, build_dir);
+    // Random bytes in plain and TLS (any mode with --mode); the compressible
+    // corpus in every mode.
+    makeLatencyCorpus(large, only_corpus, large_bytes);
     // rsync's daemon over the same relay moving the same files (uncompressed,
     // as it is run without -z): its rate, and the CPU of its two ends against
     // the engines' two ends.
@@ -1115,149 +1282,42 @@ int runLatencyMode(double rtt_ms, double rate_mbps, int files, uint64_t large, c
     // first rsync run here was as much as half as fast as its next ones),
     // then one before the rounds and one in every other round, each engine
     // run measured against the latest.
-    RsyncRun rsync;
     RsyncSession rsync_session;
-    bool have_rsync = false;
     if (rounds > 0) {
-        if (rsync_session.start(build_dir, corpus_dir.path(), rtt_ms, rate_mbps)) {
+        if (rsync_session.start(build_dir, large.dir.path(), rtt_ms, rate_mbps)) {
             RsyncRun warm;
             if (rsync_session.round(warm))
                 std::printf("warm-up, not counted: rsync daemon download %.1f MB/s, upload %.1f MB/s\n",
-                            corpus_bytes / 1e6 / warm.down_seconds, corpus_bytes / 1e6 / warm.up_seconds);
-            have_rsync = rsync_session.round(rsync);
+                            large.bytes / 1e6 / warm.down_seconds, large.bytes / 1e6 / warm.up_seconds);
+            large.have_rsync = rsync_session.round(large.rsync);
         }
     } else {
-        have_rsync = runRsyncDaemon(build_dir, corpus_dir.path(), rtt_ms, rate_mbps, rsync);
+        large.have_rsync = runRsyncDaemon(build_dir, large.dir.path(), rtt_ms, rate_mbps, large.rsync);
     }
-    auto reportRsync = [&] {
-        std::printf("rsync daemon %llu MiB%s: download %.1f MB/s (CPU %.3f s per s both ends, %.3f the client's), "
-                    "upload %.1f MB/s (CPU %.3f s per s both ends, %.3f the daemon's worker's)\n",
-                    static_cast<unsigned long long>(corpus_bytes >> 20), compressible ? " compressible" : "",
-                    corpus_bytes / 1e6 / rsync.down_seconds, rsync.down_cpu / rsync.down_seconds,
-                    rsync.down_receiver_cpu / rsync.down_seconds, corpus_bytes / 1e6 / rsync.up_seconds,
-                    rsync.up_cpu / rsync.up_seconds, rsync.up_receiver_cpu / rsync.up_seconds);
-        for (bool upload : {true, false}) {
-            const std::string key = std::string(link_key) + " rsync " + (upload ? "up" : "down") +
-                                    (compressible ? " compressible" : "");
-            row(key + " MB/s", corpus_bytes / 1e6 / (upload ? rsync.up_seconds : rsync.down_seconds));
-            if (rate_mbps > 0 || g_engine_limit_kBps > 0) {
-                const double whole = upload ? rsync.up_receiver_cpu / rsync.up_seconds
-                                            : rsync.down_receiver_cpu / rsync.down_seconds;
-                const double transfer = rsyncTransferCpuPerSecond(rsync, upload);
-                row(key + " receiver CPU s/s", transfer > 0 ? transfer : whole);
-                row(key + " receiver CPU whole run s/s", whole);
-                row(key + " receiver set-up CPU s", upload ? rsync.up_setup_receiver_cpu : rsync.down_setup_receiver_cpu);
-            } else
-                row(key + " receiver CPU ms/MB",
-                    (upload ? rsync.up_receiver_cpu : rsync.down_receiver_cpu) * 1e3 / (corpus_bytes / 1e6));
-        }
-        flushRows();
-    };
-    if (have_rsync)
-        reportRsync();
-    // Each file's digest, taken once: every copy is checked against it.
-    std::vector<std::string> corpus_digests;
-    for (const std::string& name : corpus_names)
-        corpus_digests.push_back(quarterDigests(corpus_dir.path() + "/" + name));
-    const std::string corpus_name = compressible ? "compressible" : "random";
-    // One large transfer through the relay, its line and rows; its ratio to
-    // plain where plain's time is known (> 0). Its seconds, 0 when it failed.
-    auto runOne = [&](const e2e::Mode& mode, bool upload, double plain_seconds) {
-        const LinkRun run = runThroughRelay(
-            mode, upload, options,
-            [&](e2e::Loopback& loop, bool up) {
-                for (const std::string& name : corpus_names) {
-                    const std::string target = up ? loop.localPath(name) : loop.sharePath(name);
-                    ::mkdir(target.substr(0, target.find_last_of('/')).c_str(), 0755);
-                    linkOrCopy(corpus_dir.path() + "/" + name, target);
-                }
-                return corpus_names;
-            },
-            &corpus_digests);
-        all_ok = all_ok && run.ok;
-        const std::string key =
-            std::string(link_key) + " " + mode.name + " " + (upload ? "up" : "down") + " " + corpus_name;
-        std::printf("%-8s %-8s %s %llu MiB: %s%.1f MB/s, CPU engines %.2f s (%.3f s per s), relay %.2f s", mode.name,
-                    upload ? "upload" : "download", corpus_name.c_str(),
-                    static_cast<unsigned long long>(corpus_bytes >> 20), run.ok ? "" : "FAILED ",
-                    corpus_bytes / 1e6 / run.seconds, run.engines_cpu, run.engines_cpu / run.seconds, run.relay_cpu);
-        row(key + " MB/s", corpus_bytes / 1e6 / run.seconds);
-        if (plain_seconds > 0) {
-            std::printf(", %.2f x plain", plain_seconds / run.seconds);
-            row(key + " x plain", plain_seconds / run.seconds);
-        }
-        if (have_rsync) {
-            const double rsync_seconds = upload ? rsync.up_seconds : rsync.down_seconds;
-            const double setup = upload ? rsync.up_setup_seconds : rsync.down_setup_seconds;
-            std::printf(", %.2f x rsync daemon's rate (%.2f x without its %.0f ms of set-up), %.2f x its CPU per "
-                        "s (both ends)",
-                        rsync_seconds / run.seconds, (rsync_seconds - setup) / run.seconds, setup * 1e3,
-                        (run.engines_cpu / run.seconds) / ((upload ? rsync.up_cpu : rsync.down_cpu) / rsync_seconds));
-            row(key + " x rsync", rsync_seconds / run.seconds);
-            row(key + " without rsync's set-up x rsync", (rsync_seconds - setup) / run.seconds);
-        }
-        std::printf("\n");
-        printReceiverCpu(key, run, corpus_bytes, rate_mbps > 0 || g_engine_limit_kBps > 0, upload, have_rsync, rsync,
-                         corpus_bytes);
-        printEndsCpu(key, run.ends, corpus_bytes / 1048576.0);
-        if (mode.compressed)
-            printWire(key, run.wire_bytes, corpus_bytes, run.seconds, static_cast<double>(options.bytes_per_s),
-                      run.ends);
-        flushRows();
-        return run.ok ? run.seconds : 0.0;
-    };
+    if (large.have_rsync)
+        reportLatencyRsync(large);
+    for (const std::string& name : large.names)
+        large.digests.push_back(quarterDigests(large.dir.path() + "/" + name));
     // Without --mode: plain and TLS, and the compressed modes on the
     // compressible corpus.
-    const std::vector<e2e::Mode> modes = modesInRounds(only_mode, only_mode || compressible);
+    const std::vector<e2e::Mode> modes = modesInRounds(only_mode, only_mode || large.compressible);
     for (bool upload : {true, false}) {
         if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
             continue;
-        if (rounds <= 0) {
-            double plain_seconds = 0;
-            for (const e2e::Mode& mode : modes) {
-                if (std::strcmp(mode.name, "plain") == 0 && only_mode && !modeWanted(only_mode, "plain"))
-                    continue;
-                const double seconds = runOne(mode, upload, plain_seconds);
-                if (std::strcmp(mode.name, "plain") == 0)
-                    plain_seconds = seconds;
-            }
+        if (rounds > 0) {
+            runLatencyRounds(large, modes, upload, rounds, rsync_session);
             continue;
         }
-        std::printf("warm-up, not counted: ");
-        g_rows_discarded = true;
-        runOne(modes[0], upload, 0);
-        g_rows_discarded = false;
-        std::vector<std::vector<double>> rates(modes.size());
-        for (int round = 0; round < rounds; ++round) {
-            std::vector<double> seconds(modes.size(), 0.0);
-            // The last step is rsync's turn, in every other round (0, 3, 4,
-            // 7, ...: first and last in turn).
-            for (size_t i : roundOrder(modes.size() + (have_rsync ? 1 : 0), round)) {
-                if (i == modes.size()) {
-                    RsyncRun next;
-                    if ((round + round / 2) % 2 == 0 && rsync_session.round(next)) {
-                        rsync = next;
-                        reportRsync();
-                    }
-                    continue;
-                }
-                seconds[i] = runOne(modes[i], upload, 0);
-                rates[i].push_back(seconds[i] > 0 ? corpus_bytes / 1e6 / seconds[i] : 0.0);
-            }
-            std::printf("round %d of %d:", round + 1, rounds);
-            for (size_t i = 1; i < modes.size(); ++i) {
-                const double ratio = seconds[i] > 0 ? seconds[0] / seconds[i] : 0.0;
-                std::printf(" %s %.2f x plain", modes[i].name, ratio);
-                row(std::string(link_key) + " " + modes[i].name + " " + (upload ? "up" : "down") + " " +
-                        corpus_name + " x plain",
-                    ratio);
-            }
-            std::printf("\n");
-            flushRows();
+        double plain_seconds = 0;
+        for (const e2e::Mode& mode : modes) {
+            if (std::strcmp(mode.name, "plain") == 0 && only_mode && !modeWanted(only_mode, "plain"))
+                continue;
+            const double seconds = runLatencyLarge(large, mode, upload, plain_seconds);
+            if (std::strcmp(mode.name, "plain") == 0)
+                plain_seconds = seconds;
         }
-        roundsSummary(modes, rates, link_key, upload, corpus_name);
     }
-    return all_ok ? 0 : 1;
+    return large.all_ok ? 0 : 1;
 }
 
 // The build folder of this program (it lives in <build>/bench).
@@ -1285,8 +1345,10 @@ const char kUsage[] =
     "    Each large run then prints each end's CPU per MiB and which threads ran on which cores.\n"
     "  The head of bench/transfer_bench.cpp says what every figure means.\n";
 
-int main(int argc, char** argv)
-{
+namespace {
+
+// The command line.
+struct Args {
     bool quick = false;
     long size_mib = 0;
     int files = 0;
@@ -1303,126 +1365,115 @@ int main(int argc, char** argv)
     std::string tmp_base;
     CoreSet end_cores[3];  // sender, receiver, relay
     bool cores_given[3] = {false, false, false};
+};
+
+// Reads the command line into args; false when the program ends here with
+// *status (the usage shown, or an argument refused).
+bool parseArgs(int argc, char** argv, Args& args, int* status)
+{
+    *status = 2;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
-            quick = true;
+            args.quick = true;
         else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
-            size_mib = std::atol(argv[++i]);
+            args.size_mib = std::atol(argv[++i]);
         else if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
-            files = std::atoi(argv[++i]);
+            args.files = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc)
-            only_mode = argv[++i];
+            args.only_mode = argv[++i];
         else if (std::strcmp(argv[i], "--direction") == 0 && i + 1 < argc)
-            direction = argv[++i];
+            args.direction = argv[++i];
         else if (std::strcmp(argv[i], "--corpus") == 0 && i + 1 < argc)
-            only_corpus = argv[++i];
+            args.only_corpus = argv[++i];
         else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc)
-            log_level = argv[++i];
+            args.log_level = argv[++i];
         else if (std::strcmp(argv[i], "--syscalls") == 0)
-            syscalls = true;
+            args.syscalls = true;
         else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
-            rounds = std::max(0, std::atoi(argv[++i]));
+            args.rounds = std::max(0, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--large-only") == 0)
-            large_only = true;
+            args.large_only = true;
         else if (std::strcmp(argv[i], "--large-files") == 0 && i + 1 < argc)
-            large_files = std::max(1, std::atoi(argv[++i]));
+            args.large_files = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--rtt-ms") == 0 && i + 1 < argc)
-            rtt_ms = std::atof(argv[++i]);
+            args.rtt_ms = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--rate-mbps") == 0 && i + 1 < argc)
-            rate_mbps = std::atof(argv[++i]);
+            args.rate_mbps = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--limit-mbps") == 0 && i + 1 < argc)
             g_engine_limit_kBps = static_cast<uint64_t>(std::atof(argv[++i]) * 1e6 / 8 / 1024);
         else if (std::strcmp(argv[i], "--tmp") == 0 && i + 1 < argc)
-            tmp_base = argv[++i];
+            args.tmp_base = argv[++i];
         else if ((std::strcmp(argv[i], "--sender-cpus") == 0 || std::strcmp(argv[i], "--receiver-cpus") == 0 ||
                   std::strcmp(argv[i], "--relay-cpus") == 0) &&
                  i + 1 < argc) {
             const int which = argv[i][2] == 's' ? 0 : argv[i][4] == 'c' ? 1 : 2;
-            if (!parseCoreList(argv[i + 1], end_cores[which])) {
+            if (!parseCoreList(argv[i + 1], args.end_cores[which])) {
                 std::fprintf(stderr, "transfer_bench: not a list of cores for %s: %s\n", argv[i], argv[i + 1]);
-                return 2;
+                return false;
             }
-            cores_given[which] = true;
+            args.cores_given[which] = true;
             ++i;
         } else if (std::strcmp(argv[i], "--help") == 0) {
             std::printf("%s", kUsage);
-            return 0;
+            *status = 0;
+            return false;
         } else {
             std::fprintf(stderr, "transfer_bench: unknown argument %s (see the head of transfer_bench.cpp)\n", argv[i]);
-            return 2;
+            return false;
         }
     }
-    if (cores_given[0] != cores_given[1] || (cores_given[2] && !cores_given[0])) {
+    const bool* given = args.cores_given;
+    if (given[0] != given[1] || (given[2] && !given[0])) {
         std::fprintf(stderr, "transfer_bench: --sender-cpus and --receiver-cpus go together (--relay-cpus with them)\n");
-        return 2;
+        return false;
     }
-    // Everything the run writes (the engines' folders, the corpora, rsync's
-    // folders) lives under one folder, removed however the run ends.
-    const std::string root = makeScratchRoot(tmp_base);
-    if (root.empty())
-        return 1;
-    ::setenv("TMPDIR", root.c_str(), 1);
-    if (!large_only || rtt_ms >= 0)
-        std::printf("files under %s (%s)\n", root.c_str(), fileSystemName(root));
-    removeRootWhenDone(root);
-    // Threads started before the fork above would not exist in the process
-    // that runs the transfers.
-    std::unique_ptr<EndPinner> pinner;
-    if (cores_given[0]) {
-        pinner.reset(new EndPinner(end_cores[0], end_cores[1], end_cores[2]));
-        g_pinner = pinner.get();
-        g_pinner->onSenderCores([] { LZ4BlockPool::instance(); });
-        std::printf("ends on their own cores: %s; %zu block coders\n", g_pinner->describe().c_str(),
-                    LZ4BlockPool::instance().threadCount());
-    }
-    if (rtt_ms >= 0)
-        return runLatencyMode(rtt_ms, rate_mbps, files > 0 ? files : 2000,
-                              size_mib > 0 ? static_cast<uint64_t>(size_mib) << 20 : 64ull << 20, direction,
-                              only_mode, only_corpus, large_only, buildDirOf(argv[0]), rounds);
-    if (syscalls)
-        return printSyscallsPerMiB(argv[0], size_mib) ? 0 : 1;
-    e2e::TempDir log_dir;
-    if (log_level) {
-        const std::string levels = log_dir.path() + "/levels";
-        std::string text;
-        for (const char* component :
-             {"default_component", "transfer_service_impl_debug", "bandwidth_debug", "stream", "socket_stream_debug"})
-            text += std::string(component) + "=" + log_level + "\n";
-        e2e::writeFile(levels, text);
-        Logger::Initialize(Logger::STDERR_LOGGER, "", levels, 1);
-    }
-    const uint64_t large = size_mib > 0 ? static_cast<uint64_t>(size_mib) << 20 : quick ? 64ull << 20 : 1ull << 30;
-    const int small_count = files > 0 ? files : quick ? 1000 : 10000;
+    return true;
+}
 
-    // "none" names no large transfer: nothing large is moved, not even the
-    // baselines of the large rows.
-    const bool small_only = only_mode && std::strcmp(only_mode, "none") == 0 && !large_only;
-    double raw = 0, raw_file = 0, lz4_library = 0;
-    if (!large_only && !small_only) {
-        raw = rawSocketMBps(large);
-        e2e::TempDir raw_dir;
-        raw_file = rawSocketMBps(large, raw_dir.path() + "/raw");
-        std::printf("raw loopback socket: %.1f MB/s (%llu MiB)\n", raw, static_cast<unsigned long long>(large >> 20));
-        std::printf("raw loopback socket into a file: %.1f MB/s\n", raw_file);
-        lz4_library = lz4LibraryMBps(large);
-        std::printf("lz4 library, one thread, incompressible data: %.1f MB/s\n", lz4_library);
-    }
-    // Random bytes (nothing to compress) and the compressible corpus, each
-    // measured in every mode against the raw socket, plain, and rsync's
-    // daemon on loopback where rsync is installed.
-    e2e::TempDir corpus_dir;
+// The engines' log at the given level, into the folder's "levels" file.
+void startLogging(const char* log_level, const e2e::TempDir& log_dir)
+{
+    const std::string levels = log_dir.path() + "/levels";
+    std::string text;
+    for (const char* component :
+         {"default_component", "transfer_service_impl_debug", "bandwidth_debug", "stream", "socket_stream_debug"})
+        text += std::string(component) + "=" + log_level + "\n";
+    e2e::writeFile(levels, text);
+    Logger::Initialize(Logger::STDERR_LOGGER, "", levels, 1);
+}
+
+// The raw loopback socket, into memory and into a file, and the LZ4
+// library alone: what the large rows are measured against.
+LoopbackYardsticks measureYardsticks(uint64_t large)
+{
+    LoopbackYardsticks yardsticks;
+    yardsticks.raw = rawSocketMBps(large);
+    e2e::TempDir raw_dir;
+    yardsticks.raw_file = rawSocketMBps(large, raw_dir.path() + "/raw");
+    std::printf("raw loopback socket: %.1f MB/s (%llu MiB)\n", yardsticks.raw,
+                static_cast<unsigned long long>(large >> 20));
+    std::printf("raw loopback socket into a file: %.1f MB/s\n", yardsticks.raw_file);
+    yardsticks.lz4_library = lz4LibraryMBps(large);
+    std::printf("lz4 library, one thread, incompressible data: %.1f MB/s\n", yardsticks.lz4_library);
+    return yardsticks;
+}
+
+// Random bytes (nothing to compress) and the compressible corpus, as asked,
+// made under dir with their digests.
+std::vector<Corpus> makeCorpora(const Args& args, const std::string& dir, uint64_t large)
+{
     std::vector<Corpus> corpora;
-    if (!small_only && (!only_corpus || std::strcmp(only_corpus, "random") == 0)) {
-        Corpus random{"random", corpus_dir.path() + "/random", {"random/large"}, large, {}};
+    if (!args.only_corpus || std::strcmp(args.only_corpus, "random") == 0) {
+        Corpus random{"random", dir + "/random", {"random/large"}, large, {}};
         ::mkdir(random.folder.c_str(), 0755);
-        if (large_files == 1) {
+        if (args.large_files == 1) {
             e2e::writeRandomFile(random.folder + "/large", large, 1);
         } else {
-            random.name = "random " + std::to_string(large_files) + " files";
+            random.name = "random " + std::to_string(args.large_files) + " files";
             random.names.clear();
             random.bytes = 0;
-            const uint64_t each = large / static_cast<uint64_t>(large_files);
-            for (int i = 0; i < large_files; ++i) {
+            const uint64_t each = large / static_cast<uint64_t>(args.large_files);
+            for (int i = 0; i < args.large_files; ++i) {
                 const std::string name = "large-" + std::to_string(i);
                 e2e::writeRandomFile(random.folder + "/" + name, each, static_cast<uint32_t>(i + 1));
                 random.names.push_back("random/" + name);
@@ -1432,37 +1483,44 @@ int main(int argc, char** argv)
         digestCorpus(random);
         corpora.push_back(random);
     }
-    if (!small_only && (!only_corpus || std::strcmp(only_corpus, "compressible") == 0)) {
-        Corpus text{"compressible", corpus_dir.path() + "/corpus", {}, 0, {}};
+    if (!args.only_corpus || std::strcmp(args.only_corpus, "compressible") == 0) {
+        Corpus text{"compressible", dir + "/corpus", {}, 0, {}};
         text.names = writeCompressibleCorpus(text.folder, large);
         for (const std::string& name : text.names) {
             struct stat st;
-            if (::stat((corpus_dir.path() + "/" + name).c_str(), &st) == 0)
+            if (::stat((dir + "/" + name).c_str(), &st) == 0)
                 text.bytes += static_cast<uint64_t>(st.st_size);
         }
         digestCorpus(text);
         corpora.push_back(text);
     }
-    const std::string build_dir = buildDirOf(argv[0]);
+    return corpora;
+}
+
+// Each corpus in every mode wanted, measured against the yardsticks, plain,
+// and rsync's daemon on loopback where rsync is installed.
+void runLargeCorpora(const Args& args, const std::vector<Corpus>& corpora, const LoopbackYardsticks& measured,
+                     const std::string& build_dir)
+{
     for (const Corpus& corpus : corpora) {
         LoopbackYardsticks yardsticks;
-        yardsticks.raw = raw;
-        yardsticks.raw_file = raw_file;
-        yardsticks.lz4_library = lz4_library;
-        if (rounds > 0) {
-            runLargeRounds(modesInRounds(only_mode), direction, corpus, yardsticks, rounds,
-                           large_only ? std::string() : build_dir);
+        yardsticks.raw = measured.raw;
+        yardsticks.raw_file = measured.raw_file;
+        yardsticks.lz4_library = measured.lz4_library;
+        if (args.rounds > 0) {
+            runLargeRounds(modesInRounds(args.only_mode), args.direction, corpus, yardsticks, args.rounds,
+                           args.large_only ? std::string() : build_dir);
             continue;
         }
-        yardsticks.have_rsync = !large_only && runRsyncDaemon(build_dir, corpus.folder, 0, 0, yardsticks.rsync);
+        yardsticks.have_rsync = !args.large_only && runRsyncDaemon(build_dir, corpus.folder, 0, 0, yardsticks.rsync);
         if (yardsticks.have_rsync)
             reportRsyncLarge(corpus, yardsticks.rsync);
         double plain_mbps[2] = {0, 0};
         for (const e2e::Mode& mode : kLargeModes) {
-            if (!largeModeWanted(only_mode, mode.name))
+            if (!largeModeWanted(args.only_mode, mode.name))
                 continue;
             for (bool upload : {true, false}) {
-                if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
+                if (args.direction && std::strcmp(args.direction, upload ? "up" : "down") != 0)
                     continue;
                 const LargeRun run = runLargeAndReport(mode, upload, corpus, yardsticks, plain_mbps[upload]);
                 if (std::strcmp(mode.name, "plain") == 0)
@@ -1470,26 +1528,28 @@ int main(int argc, char** argv)
             }
         }
     }
-    if (large_only)
-        return 0;
-    std::printf("small files under %s (%s)\n", root.c_str(), fileSystemName(root));
-    // rsync's daemon moves the same files where it is installed.
+}
+
+// The small files each way (and rsync's daemon moving them where it is
+// installed), then the receiver's file steps alone.
+void runSmallFiles(const Args& args, const std::string& dir, int small_count, const std::string& build_dir)
+{
     std::string tree;
-    if (modeWanted(only_mode, "none") || modeWanted(only_mode, "plain")) {
-        tree = corpus_dir.path() + "/small";
+    if (modeWanted(args.only_mode, "none") || modeWanted(args.only_mode, "plain")) {
+        tree = dir + "/small";
         ::mkdir(tree.c_str(), 0755);
         for (int i = 0; i < small_count; ++i)
             writeSmallFile(tree + "/f" + std::to_string(i), i);
     }
-    if (rounds > 0) {
-        runSmallRounds(build_dir, tree, small_count, direction, rounds);
+    if (args.rounds > 0) {
+        runSmallRounds(build_dir, tree, small_count, args.direction, args.rounds);
     } else {
         RsyncRun rsync_small;
         const bool have_rsync_small = !tree.empty() && runRsyncDaemon(build_dir, tree, 0, 0, rsync_small);
         if (have_rsync_small)
             reportRsyncSmall(small_count, rsync_small);
         for (bool upload : {true, false}) {
-            if (direction && std::strcmp(direction, upload ? "up" : "down") != 0)
+            if (args.direction && std::strcmp(args.direction, upload ? "up" : "down") != 0)
                 continue;
             const SmallRun run = runSmall(upload, small_count, tree);
             reportSmall(upload, small_count, run, have_rsync_small ? &rsync_small : nullptr);
@@ -1500,5 +1560,64 @@ int main(int argc, char** argv)
                 "folder sync %.1f, mtime %.1f; the rest of a file's time is the protocol, the task store and "
                 "the report\n",
                 steps.temp, steps.write, steps.fsync, steps.rename, steps.folder_sync, steps.mtime);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Args args;
+    int status = 0;
+    if (!parseArgs(argc, argv, args, &status))
+        return status;
+    // Everything the run writes (the engines' folders, the corpora, rsync's
+    // folders) lives under one folder, removed however the run ends.
+    const std::string root = makeScratchRoot(args.tmp_base);
+    if (root.empty())
+        return 1;
+    ::setenv("TMPDIR", root.c_str(), 1);
+    if (!args.large_only || args.rtt_ms >= 0)
+        std::printf("files under %s (%s)\n", root.c_str(), fileSystemName(root));
+    removeRootWhenDone(root);
+    // Threads started before the fork above would not exist in the process
+    // that runs the transfers.
+    std::unique_ptr<EndPinner> pinner;
+    if (args.cores_given[0]) {
+        pinner.reset(new EndPinner(args.end_cores[0], args.end_cores[1], args.end_cores[2]));
+        g_pinner = pinner.get();
+        g_pinner->onSenderCores([] { LZ4BlockPool::instance(); });
+        std::printf("ends on their own cores: %s; %zu block coders\n", g_pinner->describe().c_str(),
+                    LZ4BlockPool::instance().threadCount());
+    }
+    if (args.rtt_ms >= 0)
+        return runLatencyMode(args.rtt_ms, args.rate_mbps, args.files > 0 ? args.files : 2000,
+                              args.size_mib > 0 ? static_cast<uint64_t>(args.size_mib) << 20 : 64ull << 20,
+                              args.direction, args.only_mode, args.only_corpus, args.large_only, buildDirOf(argv[0]),
+                              args.rounds);
+    if (args.syscalls)
+        return printSyscallsPerMiB(argv[0], args.size_mib) ? 0 : 1;
+    e2e::TempDir log_dir;
+    if (args.log_level)
+        startLogging(args.log_level, log_dir);
+    const uint64_t large =
+        args.size_mib > 0 ? static_cast<uint64_t>(args.size_mib) << 20 : args.quick ? 64ull << 20 : 1ull << 30;
+    const int small_count = args.files > 0 ? args.files : args.quick ? 1000 : 10000;
+
+    // "none" names no large transfer: nothing large is moved, not even the
+    // baselines of the large rows.
+    const bool small_only = args.only_mode && std::strcmp(args.only_mode, "none") == 0 && !args.large_only;
+    LoopbackYardsticks yardsticks;
+    if (!args.large_only && !small_only)
+        yardsticks = measureYardsticks(large);
+    e2e::TempDir corpus_dir;
+    std::vector<Corpus> corpora;
+    if (!small_only)
+        corpora = makeCorpora(args, corpus_dir.path(), large);
+    const std::string build_dir = buildDirOf(argv[0]);
+    runLargeCorpora(args, corpora, yardsticks, build_dir);
+    if (args.large_only)
+        return 0;
+    std::printf("small files under %s (%s)\n", root.c_str(), fileSystemName(root));
+    runSmallFiles(args, corpus_dir.path(), small_count, build_dir);
     return 0;
 }

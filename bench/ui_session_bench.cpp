@@ -310,26 +310,25 @@ bool openBig(SiteWidget* pane, SiteTableWidget* table, BigOpen& open)
     return shown;
 }
 
-// The session, from inside the program's event loop once the login window shows.
-void script(session::Server& server, Figures& figures)
+// The login form filled in and Connect clicked, to the first listing shown:
+// the certificate no authority signed is answered "Proceed" at once, as the
+// responder answers every question. The main window and its first pane, or
+// false.
+bool loginToFirstListing(session::Server& server, Figures& figures, MainWindow*& main, SiteWidget*& pane)
 {
-    auto fail = [&](const char* step) { figures.failed = step; };
     LoginWidget* login = visibleWindow<LoginWidget>();
     typeInto(login->form()->addressBox()->lineEdit(), QString::fromStdString(server.address()));
     typeInto(login->form()->usernameEdit(), QStringLiteral("alice"));
     typeInto(login->form()->passwordEdit(), QStringLiteral("secret"));
-    if (!login->connectButton()->isEnabled())
-        return fail("login form");
-
-    // Login to the first listing: the certificate no authority signed is
-    // answered "Proceed" at once, as the responder answers every question.
+    if (!login->connectButton()->isEnabled()) {
+        figures.failed = "login form";
+        return false;
+    }
     QElapsedTimer clock;
     const auto connected = QObject::connect(GlobalConnecter::getInstance(), &GlobalConnecter::sigConnectSiteDone,
                                             login, [&](uint64_t) { figures.site_done_ms.push_back(msSince(clock)); });
     clock.start();
     QTest::mouseClick(login->connectButton(), Qt::LeftButton);
-    MainWindow* main = nullptr;
-    SiteWidget* pane = nullptr;
     SiteTableWidget* table = nullptr;
     const bool listed = waitUntil([&] {
         if (!main) {
@@ -346,47 +345,68 @@ void script(session::Server& server, Figures& figures)
         }
         return table->recordCount() == 2 && !table->isDrawing();
     });
-    if (!listed)
-        return fail("login to first listing");
+    if (!listed) {
+        figures.failed = "login to first listing";
+        return false;
+    }
     figures.login_ms = msSince(clock);
     QObject::disconnect(connected);
+    return true;
+}
 
+// From the first listing into the share, then the big folder: from the
+// double click to its first page drawn, the first time and then again from
+// the share, the listing asked anew. The step that failed, or null.
+const char* openBigFolder(SiteWidget* pane, Figures& figures)
+{
+    SiteTableWidget* table = pane->detail()->tableView();
     openRow(table, 0);
     if (!waitUntil([&] { return rowNamed(table, "docs") >= 0; }))
-        return fail("shares listed");
+        return "shares listed";
     openRow(table, rowNamed(table, "docs"));
     if (!waitUntil([&] { return pane->data()->m_current_path.path().endsWith("docs") && rowNamed(table, "big") >= 0; }))
-        return fail("share listed");
-
-    // The big folder: from the double click to its first page drawn, the
-    // first time and then again from the share, the listing asked anew.
+        return "share listed";
     const SiteFolder docs_path = pane->data()->m_current_path;
     for (int run = 0; run < kOpens; ++run) {
         BigOpen& open = figures.big[run];
         if (run > 0) {
             emit pane->connecter()->sigCurrentPathChanged(docs_path);
             if (!waitUntil([&] { return pane->data()->m_current_path == docs_path && rowNamed(table, "big") >= 0; }))
-                return fail("back to the share");
+                return "back to the share";
         }
         if (!openBig(pane, table, open))
-            return fail("big folder shown");
+            return "big folder shown";
     }
-    const SiteFolder big_path = pane->data()->m_current_path;
+    return nullptr;
+}
 
-    // Re-sorted by size: a click on the header's Size section.
+// Re-sorted by size: a click on the header's Size section.
+bool sortBigBySize(SiteWidget* pane, Figures& figures)
+{
+    SiteTableWidget* table = pane->detail()->tableView();
+    const SiteFolder big_path = pane->data()->m_current_path;
     QHeaderView* header = table->horizontalHeader();
     const QPoint size_header(header->sectionViewportPosition(COL_SIZE) + header->sectionSize(COL_SIZE) / 2,
                              header->height() / 2);
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, size_header);
     const bool sorted = waitUntil([&] { return pane->data()->m_filter.sort_column == COL_SIZE && !table->isDrawing(); });
-    if (!sorted)
-        return fail("big folder sorted");
+    if (!sorted) {
+        figures.failed = "big folder sorted";
+        return false;
+    }
     table->viewport()->repaint();
     figures.big_sorted_ms = msSince(clock);
     figures.big_sorted_ok = sortedBySize(pane->data()->m_filtered_files.value(big_path));
+    return true;
+}
 
-    // Idle: the main window alone, then with the Task Manager open over the queue.
+// Idle: the main window alone, then with the Task Manager open over the
+// queue, then its full view (a page of 100 rows).
+void idleWithTaskManager(MainWindow* main, SiteWidget* pane, Figures& figures)
+{
+    auto fail = [&](const char* step) { figures.failed = step; };
     idleCpu(figures.idle_plain_process, figures.idle_plain_gui);
     CentralWidget* central = main->centralWidgetOfSites();
     queueTasks(pane->peerId());
@@ -400,13 +420,28 @@ void script(session::Server& server, Figures& figures)
     figures.queue_rows =
         static_cast<int>(queue->fullQueue()->tasks().size() + queue->simpleQueue()->tasks().size());
     idleCpu(figures.idle_queue_process, figures.idle_queue_gui);
-    // The full view: a page of 100 rows.
     QTest::mouseClick(queue->topToolBar()->windowButton(), Qt::LeftButton);
     if (!waitUntil([&] { return queue->fullQueue()->isVisible() && !queue->fullQueue()->tasks().empty(); }, 10000))
         return fail("Task Manager's full view");
     figures.full_rows = static_cast<int>(queue->fullQueue()->tasks().size());
     idleCpu(figures.idle_full_process, figures.idle_full_gui);
     queue->close();
+}
+
+// The session, from inside the program's event loop once the login window shows.
+void script(session::Server& server, Figures& figures)
+{
+    MainWindow* main = nullptr;
+    SiteWidget* pane = nullptr;
+    if (!loginToFirstListing(server, figures, main, pane))
+        return;
+    if (const char* failed = openBigFolder(pane, figures)) {
+        figures.failed = failed;
+        return;
+    }
+    if (!sortBigBySize(pane, figures))
+        return;
+    idleWithTaskManager(main, pane, figures);
 }
 
 void printRow(const char* name, double ours, double bare, const char* target)
@@ -419,23 +454,9 @@ void printRow(const char* name, double ours, double bare, const char* target)
     std::printf("%-52s %10s %10s  %s\n", name, ours_text, bare_text, target);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The big folder: files of 0 to 511 bytes, so that a sort by size has work to do.
+void makeBigFolder(const session::Server& server)
 {
-    g_argc = argc;
-    g_argv = argv;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    session::UserFolders user;
-    user.exportEnvironment();
-    session::Server server;
-    if (!server.start()) {
-        std::fprintf(stderr, "no free port pair for the test server\n");
-        return 1;
-    }
-    // The big folder: files of 0 to 511 bytes, so that a sort by size has work to do.
     const std::string big = server.shareFolder() + "/big";
     fs::create_directories(big);
     const std::string bytes(512, 'x');
@@ -443,8 +464,13 @@ int main(int argc, char** argv)
         std::ofstream file(big + "/entry_" + std::to_string(i) + ".txt", std::ios::binary);
         file.write(bytes.data(), (static_cast<long>(i) * 7919) % 512);
     }
+}
 
-    static Figures figures;
+// The program's own start, with the script run from its event loop; what
+// qMain returned.
+int runProgram(session::Server& server, Figures& figures)
+{
+    static Figures* s_figures = &figures;
     static session::Server* s_server = &server;
     static QElapsedTimer s_start;
     // Qt's own hook: routines added with qAddPreRoutine run when the
@@ -461,9 +487,9 @@ int main(int argc, char** argv)
                         return;
                     poll->stop();
                     poll->deleteLater();
-                    figures.start_ms = msSince(s_start);
+                    s_figures->start_ms = msSince(s_start);
                     session::answerCloseQuestion();
-                    script(*s_server, figures);
+                    script(*s_server, *s_figures);
                     QTimer::singleShot(0, [] { QApplication::closeAllWindows(); });
                 });
                 poll->start(1);
@@ -471,10 +497,11 @@ int main(int argc, char** argv)
             Qt::QueuedConnection);
     });
     s_start.start();
-    const int result = qMain(g_argc, g_argv, [] { return new MainClientWindows; });
-    bareListNode(server, figures);
-    bareServerList(server, figures);
+    return qMain(g_argc, g_argv, [] { return new MainClientWindows; });
+}
 
+void printSession(const Figures& figures)
+{
     std::printf("program session, offscreen, in-process (ms)       %10s %10s  %s\n", "ours", "bare", "target");
     printRow("start (qMain) to the login window shown", figures.start_ms, -1, "");
     for (double ms : figures.site_done_ms)
@@ -503,6 +530,10 @@ int main(int argc, char** argv)
                 figures.big_sorted_ok ? "yes" : "NO", figures.list_node_entries, figures.list_node_first_ms);
     std::printf("  of which the test server's own listing (ShareStore::List, best of 3): %.1f ms\n",
                 figures.server_list_ms);
+}
+
+void printIdle(const Figures& figures)
+{
     std::printf("idle CPU over %d s (%% of one core)                   %10s %10s  %s\n", kIdleMs / 1000, "process",
                 "GUI thread", "target");
     std::printf("%-52s %10.2f %10.2f  %s\n", "main window, Task Manager closed", figures.idle_plain_process,
@@ -515,6 +546,31 @@ int main(int argc, char** argv)
                 "  its page query alone (getInfos, median of %d): %.2f ms\n",
                 figures.queue_rows, figures.full_rows, kRuns, figures.get_infos_ms);
     std::printf("  (process: the in-process test server and engine threads included)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    g_argc = argc;
+    g_argv = argv;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    session::UserFolders user;
+    user.exportEnvironment();
+    session::Server server;
+    if (!server.start()) {
+        std::fprintf(stderr, "no free port pair for the test server\n");
+        return 1;
+    }
+    makeBigFolder(server);
+    static Figures figures;
+    const int result = runProgram(server, figures);
+    bareListNode(server, figures);
+    bareServerList(server, figures);
+    printSession(figures);
+    printIdle(figures);
     if (!figures.failed.empty())
         std::printf("FAILED at: %s\n", figures.failed.c_str());
     std::printf("qMain returned %d\n", result);

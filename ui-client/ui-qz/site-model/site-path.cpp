@@ -2,6 +2,24 @@
 
 #include <QRegularExpression>
 
+namespace {
+
+// Reads a decimal peer id; false when the text is not one.
+bool parsePeerId(const QString& text, uint64_t& peer_id)
+{
+    static const QRegularExpression digits("\\A[0-9]{1,20}\\z");
+    if (!digits.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    qulonglong value = text.toULongLong(&ok);
+    if (!ok)
+        return false;
+    peer_id = value;
+    return true;
+}
+
+}  // namespace
+
 QString combinePath(const QString& parent, const QString& name)
 {
     if (parent.endsWith(QLatin1Char('/')))
@@ -95,19 +113,6 @@ bool operator<(const SiteFolder& a, const SiteFolder& b)
     if (a.m_location.peer_id != b.m_location.peer_id)
         return a.m_location.peer_id < b.m_location.peer_id;
     return a.m_location.path < b.m_location.path;
-}
-
-bool parsePeerId(const QString& text, uint64_t& peer_id)
-{
-    static const QRegularExpression digits("\\A[0-9]{1,20}\\z");
-    if (!digits.match(text).hasMatch())
-        return false;
-    bool ok = false;
-    qulonglong value = text.toULongLong(&ok);
-    if (!ok)
-        return false;
-    peer_id = value;
-    return true;
 }
 
 QString getPathFromUrl(const QUrl& url)

@@ -80,8 +80,6 @@ private:
 
 Q_DECLARE_METATYPE(SiteFolder)
 
-// Reads a decimal peer id; false when the text is not one.
-bool parsePeerId(const QString& text, uint64_t& peer_id);
 // The local file path of a dropped URL; empty when it is no local file.
 QString getPathFromUrl(const QUrl& url);
 // The path to use for a transfer: the path itself.
