@@ -34,6 +34,11 @@ const int kAcceleration = 2;
 const int kLinkedAcceleration = 1;
 // The most history a linked block may refer to: the frame's window.
 const size_t kMaxDict = 65536;
+// A linked stream's ring: its window and seven blocks behind it, so the
+// window moves to the ring's start once in seven blocks. Laying the window
+// before each block instead (twice 64 KiB copied a block, to keep it and to
+// lay it) cost the coder 5-12 % of its time.
+const size_t kStreamRing = 8 * 65536;
 
 // The high-compression coder's level for blocks coded hard: on text, logs
 // and databases 2.56:1 against the fast coder's 2.12:1, at 85 MB/s a core
@@ -103,8 +108,8 @@ std::unique_ptr<LZ4LinkedStream> LZ4LinkedStream::make()
     if (!stream)
         return nullptr;
     stream->m_state.reset(new (std::nothrow) uint64_t[(static_cast<size_t>(LZ4_sizeofState()) + 7) / 8]);
-    stream->m_history.reset(new (std::nothrow) char[kMaxDict]);
-    if (!stream->m_state || !stream->m_history)
+    stream->m_ring.reset(new (std::nothrow) char[kStreamRing]);
+    if (!stream->m_state || !stream->m_ring)
         return nullptr;
     LZ4_initStream(stream->m_state.get(), static_cast<size_t>(LZ4_sizeofState()));
     return stream;
@@ -116,27 +121,26 @@ int LZ4BlockPool::encodeLinked(LZ4BlockJob& job, const char* in, size_t at, size
 {
     LZ4LinkedStream& stream = *job.stream;
     LZ4_stream_t* state = reinterpret_cast<LZ4_stream_t*>(stream.m_state.get());
-    if (at == 0) {
-        if (job.continues) {
-            // The history goes right before the block, so that the coder
-            // reads both as one run (a history apart costs it a fifth more);
-            // its table of positions carries on from the block before.
-            const size_t history = std::min(stream.m_history_len, job.room_before);
-            LZ4_saveDict(state, const_cast<char*>(in) - history, static_cast<int>(history));
-        } else {
-            // The stream starts again behind whatever history the job brings.
-            const size_t dict_len = std::min(job.dict_len, kMaxDict);
-            LZ4_loadDict(state, dict_len > 0 ? job.dict + job.dict_len - dict_len : in, static_cast<int>(dict_len));
-        }
+    char* ring = stream.m_ring.get();
+    if (at == 0 && !job.continues) {
+        // The stream starts again behind whatever history the job brings.
+        const size_t dict_len = std::min(job.dict_len, kMaxDict);
+        if (dict_len > 0)
+            std::memcpy(ring, job.dict + job.dict_len - dict_len, dict_len);
+        LZ4_loadDict(state, ring, static_cast<int>(dict_len));
+        stream.m_ring_end = dict_len;
+    } else if (stream.m_ring_end + n > kStreamRing) {
+        stream.m_ring_end = static_cast<size_t>(LZ4_saveDict(state, ring, static_cast<int>(kMaxDict)));
     }
+    // Right behind the history, so that the coder reads both as one run (a
+    // history apart costs it a fifth more); the block's own buffer may be
+    // reused once it is handed out, the ring's copy stays for the next.
+    char* place = ring + stream.m_ring_end;
+    std::memcpy(place, in, n);
+    stream.m_ring_end += n;
     // A block that does not compress goes stored; the stream still holds its
     // bytes, as the decoder's history does.
-    const int packed =
-        LZ4_compress_fast_continue(state, in, coderOutput(), static_cast<int>(n), limit, kLinkedAcceleration);
-    // Kept apart: the caller may reuse the block's buffer once it is handed out.
-    if (at + n >= job.input_len)
-        stream.m_history_len = static_cast<size_t>(LZ4_saveDict(state, stream.m_history.get(), static_cast<int>(kMaxDict)));
-    return packed;
+    return LZ4_compress_fast_continue(state, place, coderOutput(), static_cast<int>(n), limit, kLinkedAcceleration);
 }
 
 void LZ4BlockPool::encode(LZ4BlockJob& job)

@@ -35,9 +35,9 @@ const unsigned kMaxStoreRun = 64;
 // quarter of the time the coder takes to index them.
 const size_t kLinkedDict = 16384;
 
-// Room before a block the threads code from a copy: the frame's whole
-// window, for the history a linked frame's stream lays there.
-const size_t kCopyRoom = 65536;
+// Room before a block the threads code from a copy, for the bytes kept
+// before it in a linked frame.
+const size_t kCopyRoom = kLinkedDict;
 
 // A block smaller than this is coded on the caller's thread: handing it to
 // another thread and back costs more than coding it (headers, small files).
@@ -355,9 +355,9 @@ int LZ4Compressor::placeInput(Slot* slot, const char* buffer, size_t n, const Le
     // took several at once), the block is coded behind the bytes kept
     // before it, on any thread, side by side with the stream's.
     const bool in_stream = refers && !streamBehind();
-    // Right behind the stream's own last block, the stream lays its history
-    // before the block itself; behind any other, the bytes kept of the
-    // stream go there now.
+    // Right behind the stream's own last block, the stream has its history
+    // itself; behind any other, the bytes kept of the stream go before the
+    // block now.
     const bool continues = in_stream && m_stream_continues;
     const size_t dict_len = refers && !continues ? m_tail_len : 0;
     const char* tail = m_tail ? m_tail.get() + kLinkedDict - dict_len : nullptr;
@@ -366,10 +366,9 @@ int LZ4Compressor::placeInput(Slot* slot, const char* buffer, size_t n, const Le
     // history goes right before it, in the room lent with it or in a copy:
     // the coder reads the two as one run, as fast as a block on its own (a
     // history apart costs it a fifth more).
-    if (lend && room_before >= (continues ? kLinkedDict : dict_len))
+    if (lend && room_before >= dict_len)
         slot->release_input = lend();
     char* input = nullptr;
-    size_t room = room_before;
     if (slot->release_input) {
         input = const_cast<char*>(buffer);
     } else {
@@ -380,7 +379,6 @@ int LZ4Compressor::placeInput(Slot* slot, const char* buffer, size_t n, const Le
             return -1;
         }
         input = slot->input.get() + kCopyRoom;
-        room = kCopyRoom;
         std::memcpy(input, buffer, n);
     }
     job.input = input;
@@ -393,7 +391,6 @@ int LZ4Compressor::placeInput(Slot* slot, const char* buffer, size_t n, const Le
         job.stream = m_stream.get();
         job.stream_seq = m_stream_seq++;
         job.continues = continues;
-        job.room_before = room;
     }
     return 0;
 }

@@ -13,7 +13,9 @@
 // The coder of a frame of linked blocks, which codes them one after another
 // in frame order: its table of the stream's positions carries over from one
 // block to the next, so a block is not preceded by indexing its history
-// again, and it keeps the stream's last 64 KiB for the block behind. One per
+// again. Each block is copied into the stream's own ring right behind the
+// one before it, so the coder finds its history already in place; only when
+// the ring is full do the last 64 KiB move to its start. One per
 // compressing connection; the pool codes at most one of its blocks at a time.
 class LZ4LinkedStream {
 public:
@@ -28,8 +30,9 @@ private:
     LZ4LinkedStream() = default;
 
     std::unique_ptr<uint64_t[]> m_state;  // the library's stream state
-    std::unique_ptr<char[]> m_history;
-    size_t m_history_len = 0;
+    // The stream's last bytes, up to m_ring_end, where the next block goes.
+    std::unique_ptr<char[]> m_ring;
+    size_t m_ring_end = 0;
     // The sequence number of the block coded next: the pool's lock guards it.
     uint64_t m_next = 0;
 };
@@ -52,12 +55,10 @@ struct LZ4BlockJob {
     // Coded through a linked frame's stream (fast coder), in frame order: the
     // stream's stream_seq-th block, taken by the pool only once every block
     // before it is coded. With `continues` it follows the stream's last block
-    // and refers back to the stream's own history, laid in the room_before
-    // bytes before the input (the job's to write); else to dict, if any.
+    // and refers back to the stream's own history; else to dict, if any.
     LZ4LinkedStream* stream = nullptr;
     uint64_t stream_seq = 0;
     bool continues = false;
-    size_t room_before = 0;
     // Room for kMaxBlock bytes stored plus its size field, per block of input.
     char* output = nullptr;
     size_t output_len = 0;

@@ -31,10 +31,11 @@ class LZ4LinkedStream;
 // 4 % more of the stream through the same line for a fifth more of the fast
 // coder's CPU. Those blocks are coded one at a time in frame order, through
 // one stream that keeps its table and its last 64 KiB from one block to the
-// next (laid right before the next block, in room the caller lends with it
-// or in a copy): the line needs under one core of it. Blocks coded on their
-// own (side by side) or stored stay valid in a linked frame. Storing is not tried while such a line drains no faster
-// than compressing takes input (LZ4ModeChooser::lineRate).
+// next (each block copied into the stream's ring behind the one before it):
+// the line needs under one core of it. Blocks coded on their own (side by
+// side) or stored stay valid in a linked frame. Storing is not tried while
+// such a line drains no faster than compressing takes input
+// (LZ4ModeChooser::lineRate).
 // Two ways to feed it: Update and Process code one block at a time, in the
 // caller's thread; Submit and Collect keep a few blocks in flight on the
 // process's block threads (LZ4BlockPool), at most BlocksInFlight of them.

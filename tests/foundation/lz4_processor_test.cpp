@@ -1231,8 +1231,10 @@ TEST(LZ4Processor, EveryCoderKeepsTheFrameExactAcrossResetsMidBlock)
 // place, the bytes before each laid in that room: each block is lent and
 // released once, after it is handed out (then written over, as a reader
 // reuses its buffers), nothing before the room is touched, the blocks refer
-// back, and the frame decodes exactly. Without room the blocks of the linked
-// frame are copied and refer back all the same.
+// back, and the frame decodes exactly. Without room a block that follows the
+// stream's last one is still lent (the stream keeps its history itself),
+// one that starts the stream again behind the bytes kept before it is
+// copied, and they refer back all the same.
 TEST(LZ4Processor, LinkedBlocksLentWithRoomBeforeAreCodedInPlace)
 {
     const size_t kBlocks = 40, kRoom = 16384, kGuard = 64;
@@ -1284,8 +1286,12 @@ TEST(LZ4Processor, LinkedBlocksLentWithRoomBeforeAreCodedInPlace)
             linked_lent += b > 0 && lent[b] ? 1 : 0;
         }
         // The first block starts the linked frame with nothing before it;
-        // every later one has the bytes before it to lay in the room.
-        EXPECT_EQ(room ? kBlocks - 1 : 0, linked_lent);
+        // with room every later one is lent, without it at least the second,
+        // which follows the first in the stream.
+        if (room)
+            EXPECT_EQ(kBlocks - 1, linked_lent);
+        else
+            EXPECT_GT(linked_lent, 0u);
         EXPECT_TRUE(libraryDecode(out.wire, text.size()) == text);
         LZ4Decompressor d;
         ASSERT_EQ(0, d.Initialize(kBlock));

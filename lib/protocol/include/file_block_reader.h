@@ -32,9 +32,9 @@ public:
     FileBlockReader& operator=(const FileBlockReader&) = delete;
 
     // Bytes before each block's buffer that belong to it: whoever holds the
-    // block may write there (a coder lays the bytes before the block there,
-    // so that it reads both as one run: a linked frame's whole window).
-    static constexpr size_t kRoomBefore = 65536;
+    // block may write there (a coder lays the bytes kept before the block
+    // there, so that it reads both as one run).
+    static constexpr size_t kRoomBefore = 16384;
     // Frees a block's buffer that is not handed back (the reader is gone).
     static void freeBlock(char* buffer);
 
