@@ -267,9 +267,11 @@ LZ4BlockJob* LZ4BlockPool::takeRunnable()
 
 void LZ4BlockPool::markDone(LZ4BlockJob* job)
 {
-    job->state = LZ4BlockJob::DONE;
     if (job->stream)
         ++job->stream->m_next;
+    // Last: its owner takes a job it sees done without the lock, and may
+    // refill or free it (and its stream) at once.
+    job->state = LZ4BlockJob::DONE;
     m_done.notify_all();
 }
 

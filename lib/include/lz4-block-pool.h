@@ -76,7 +76,8 @@ struct LZ4BlockJob {
     uint64_t cpu_us = 0;
     uint64_t wall_us = 0;
     // Changed under the pool's lock; read without it by the job's owner,
-    // which then sees the output too.
+    // which then sees the output too. The pool touches nothing of a job once
+    // it is DONE: its owner may refill or free it then.
     std::atomic<State> state{IDLE};
 };
 

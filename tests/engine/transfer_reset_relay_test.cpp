@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,9 +19,11 @@
 #include "kavelin/error-code.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/transfer-types.h"
+#include "log.h"
 #include "transfer_e2e_support.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
+#include "support/temp_dir.h"
 
 using e2e::Loopback;
 using e2e::Mode;
@@ -99,6 +103,86 @@ std::string pendingTasks(Loopback& loop, const std::vector<uint64_t>& ids)
     return text;
 }
 
+// Both engines' log of a run (they share the process's logger), down to
+// each task's moves and why it made them, in files read back only when the
+// test fails: what ended a task is then said beside its state.
+class RunLog {
+public:
+    RunLog()
+    {
+        std::ofstream(m_dir.file("levels")) << "default_component=" << Logger::L_INFO << "\n";
+        Logger::Initialize(Logger::FILE_LOGGER, m_dir.file("run.log"), m_dir.file("levels"), kFiles);
+    }
+    ~RunLog() { Logger::Initialize(Logger::STDERR_LOGGER, "", "", 50); }
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+
+    // The lines, oldest first, that hold any of `needles`; at most `most`
+    // of them, the last ones.
+    std::string linesWith(const std::vector<std::string>& needles, size_t most = 200) const
+    {
+        std::vector<std::string> found;
+        // The logger's rotated files: run.log_0 is the newest of them.
+        for (int i = kFiles - 2; i >= -1; --i) {
+            std::istringstream in(qm_test::readFile(m_dir.file("run.log") + (i >= 0 ? "_" + std::to_string(i) : "")));
+            for (std::string line; std::getline(in, line);) {
+                for (const std::string& needle : needles) {
+                    if (line.find(needle) != std::string::npos) {
+                        found.push_back(line);
+                        break;
+                    }
+                }
+            }
+        }
+        std::string text;
+        if (found.size() > most)
+            text = "(" + std::to_string(found.size() - most) + " earlier lines left out)\n";
+        for (size_t i = found.size() > most ? found.size() - most : 0; i < found.size(); ++i)
+            text += found[i] + "\n";
+        return text;
+    }
+
+private:
+    static constexpr int kFiles = 50;
+    qm_test::TempDir m_dir{"qm-relay-log"};
+};
+
+// The relay's connections that an end closed or broke itself (the relay's
+// own resets are the test's; these are not), with what each carried.
+std::string linksEndedByAnEnd(const LinkRelay& relay)
+{
+    std::string text;
+    for (const LinkRelay::LinkStats& link : relay.links()) {
+        if (link.first_end < 0)
+            continue;
+        text += "link " + std::to_string(link.id) + " ended first by the " +
+                (link.first_end == LinkRelay::kToServer ? "client" : "server") + " after " +
+                std::to_string(link.bytes[LinkRelay::kToServer]) + " bytes up, " +
+                std::to_string(link.bytes[LinkRelay::kToClient]) + " down, " +
+                std::to_string((link.closed_us - link.opened_us) / 1000) + " ms\n";
+    }
+    return text;
+}
+
+// What a failed run leaves to read: the unfinished tasks' moves, the
+// failures of the frames and of the streams that carry them, and the links
+// an end gave up.
+std::string failureReport(const RunLog& log, const LinkRelay& relay, Loopback& loop, const std::vector<uint64_t>& ids)
+{
+    // A stream's failure other than its socket's (-2) or a would-block (-3)
+    // (a coder's, a decoder's, or an object that made no sense), a
+    // connection that ended with a system error (1; 10 to 19 come along, not
+    // 2, a broken link), and the tasks that failed on one.
+    std::vector<std::string> needles = {"lz4", "compressor", "(-1)", "(-5)", "andle error 1",
+                                        "its connection failed on it"};
+    for (uint64_t id : ids) {
+        ResumeInfo info;
+        if (loop.client().getResumeInfoFromResumeId(id, info))
+            needles.push_back("task " + std::to_string(id) + ":");
+    }
+    return "the engines' log:\n" + log.linesWith(needles) + "links an end closed:\n" + linksEndedByAnEnd(relay);
+}
+
 class ResetRelayTable : public testing::TestWithParam<Row> {};
 
 TEST_P(ResetRelayTable, EveryFileArrivesWholeAndResumesFromTheReceiver)
@@ -110,6 +194,7 @@ TEST_P(ResetRelayTable, EveryFileArrivesWholeAndResumesFromTheReceiver)
     options.reset_counted = row.upload ? LinkRelay::kToServer : LinkRelay::kToClient;
     options.bytes_per_s = row.rate;
     options.seed = 7;
+    RunLog log;
     e2e::RelayedLoopback relayed(row.mode, options);
     Loopback& loop = *relayed.loop;
     const std::unique_ptr<LinkRelay>& relay = relayed.relay;
@@ -142,6 +227,18 @@ TEST_P(ResetRelayTable, EveryFileArrivesWholeAndResumesFromTheReceiver)
 
     const std::vector<uint64_t> ids = row.upload ? loop.upload(names) : loop.download(names);
     std::vector<ResumeInfo> done;
+    // Whatever fails below, the log says what the tasks and their links did.
+    struct ReportOnFailure {
+        ~ReportOnFailure()
+        {
+            if (testing::Test::HasFailure())
+                std::cout << failureReport(log, relay, loop, ids);
+        }
+        const RunLog& log;
+        const LinkRelay& relay;
+        Loopback& loop;
+        const std::vector<uint64_t>& ids;
+    } report{log, *relay, loop, ids};
     ASSERT_TRUE(loop.waitDone(ids, done, 150000))
         << "resets so far: " << relay->resets() << "\n" << pendingTasks(loop, ids);
     ASSERT_EQ(ids.size(), done.size());

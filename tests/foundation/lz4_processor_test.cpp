@@ -236,6 +236,19 @@ struct CollectedFrame {
     size_t blocks = 0;
 };
 
+// Whether the bytes decoded are the ones expected; else where they first
+// differ, in bytes and in 64 KiB blocks, and how long each is.
+testing::AssertionResult sameBytes(const std::string& got, const std::string& want)
+{
+    if (got == want)
+        return testing::AssertionSuccess();
+    const auto differ = std::mismatch(got.begin(), got.begin() + std::min(got.size(), want.size()), want.begin());
+    const size_t at = static_cast<size_t>(differ.first - got.begin());
+    return testing::AssertionFailure() << "first difference at byte " << at << " (block " << at / kBlock
+                                       << ", byte " << at % kBlock << " in it) of " << got.size() << " decoded, "
+                                       << want.size() << " expected";
+}
+
 std::string endFrame(LZ4Compressor& c)
 {
     void* out = nullptr;
@@ -1187,7 +1200,7 @@ TEST(LZ4Processor, EveryCoderKeepsTheFrameExactAcrossResetsMidBlock)
                     const qm_test::LibraryDecoding lib = qm_test::decodeFramesWithLibrary(wire);
                     EXPECT_EQ("", lib.error);
                     EXPECT_TRUE(lib.ended);
-                    EXPECT_TRUE(lib.plain == data.substr(from));
+                    EXPECT_TRUE(sameBytes(lib.plain, data.substr(from))) << "the library's decoding";
                 }
                 hard += c.BlocksCodedHard();
                 // A break leaves blocks in flight: they are finished and dropped.
@@ -1203,10 +1216,12 @@ TEST(LZ4Processor, EveryCoderKeepsTheFrameExactAcrossResetsMidBlock)
             ASSERT_EQ(0, d.Initialize(kBlock));
             const std::string got = decompressAll(d, wire, {4096, 70001}, kBlock);
             ASSERT_GT(got.size(), 0u) << "connection " << connections << " moved nothing";
-            ASSERT_TRUE(got == data.substr(from, got.size())) << "connection " << connections << " from " << from;
+            ASSERT_TRUE(sameBytes(got, data.substr(from, got.size())))
+                << "connection " << connections << " from " << from << ", its wire cut at "
+                << (cut == std::string::npos ? std::string("its end") : std::to_string(cut));
             LZ4Decompressor into;
             ASSERT_EQ(0, into.Initialize(kBlock));
-            ASSERT_TRUE(decompressInto(into, wire, {70001, 4096}, {kBlock, 1000, 100000}) == got)
+            ASSERT_TRUE(sameBytes(decompressInto(into, wire, {70001, 4096}, {kBlock, 1000, 100000}), got))
                 << "connection " << connections << " read into rooms";
             received += got;
         }
