@@ -14,7 +14,6 @@ public:
     // True when another instance held the lock when this one was made.
     bool isRunning() const { return m_running; }
     // The lock file used (for diagnostics and tests).
-    QString lockFilePath() const { return m_lock_path; }
 
     // Replaces the instance key (user and install) for objects made later;
     // tests running in parallel give each case its own key. Empty: default.

@@ -46,8 +46,6 @@ public:
     DateSelectorPopup(const QDate& shown, QWidget* parent = nullptr);
 
     void showMonth(int year, int month);
-    int shownYear() const { return m_year; }
-    int shownMonth() const { return m_month; }
     QString monthTitle() const;
     QStringList weekdayTitles() const;
     // The button of a day of the shown month, or null.

@@ -17,8 +17,6 @@ public:
     void setAllIcon(const QString& image_name);
     // The normal picture (also used for hover and press until others are set).
     void setDefaultIcon(const QPixmap& pixmap);
-    void setHoverIcon(const QPixmap& pixmap);
-    void setClickIcon(const QPixmap& pixmap);
     void setDisableIcon(const QPixmap& pixmap);
     void setMenu(QMenu* menu);
 

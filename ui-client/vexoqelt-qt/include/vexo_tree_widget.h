@@ -12,8 +12,6 @@ public:
     explicit VexoTreeWidget(QWidget* parent = nullptr);
 
     void setBackgroundColor(const QColor& selected, const QColor& hover);
-    QColor selectedColor() const { return m_selected_color; }
-    QColor hoverColor() const { return m_hover_color; }
     // Scrolls so that the item, and the start of its text, are in view.
     void updateScrollArea(QTreeWidgetItem* item);
 

@@ -27,9 +27,4 @@ QString componentStyleSheet(const char* name)
     return getStyleSheet(name, false);
 }
 
-QString scaledStyleSheet(const QString& sheet)
-{
-    return DPIinfo::getScaledStyleSheet(sheet);
-}
-
 }  // namespace vexo

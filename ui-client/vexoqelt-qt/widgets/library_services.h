@@ -13,7 +13,5 @@ double displayScale();
 QString componentString(const char* key, const char* english);
 // The library's own style sheet of a component ("component.*").
 QString componentStyleSheet(const char* name);
-// A style sheet text with its "Npx" values scaled.
-QString scaledStyleSheet(const QString& sheet);
 
 }  // namespace vexo

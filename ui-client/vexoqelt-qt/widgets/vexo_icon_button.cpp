@@ -49,18 +49,6 @@ void VexoIconButton::setDefaultIcon(const QPixmap& pixmap)
     refreshIcon();
 }
 
-void VexoIconButton::setHoverIcon(const QPixmap& pixmap)
-{
-    m_hover = pixmap;
-    refreshIcon();
-}
-
-void VexoIconButton::setClickIcon(const QPixmap& pixmap)
-{
-    m_click = pixmap;
-    refreshIcon();
-}
-
 void VexoIconButton::setDisableIcon(const QPixmap& pixmap)
 {
     m_disable = pixmap;

@@ -11,7 +11,6 @@ public:
     explicit CertificateLoader(const QString& path) : m_store_path(path) {}
     ~CertificateLoader() = default;
 
-    void setStorePath(const QString& path) { m_store_path = path; }
 
     // Rewrites the file from Qt's system list and OpenSSL's default CA file
     // ($SSL_CERT_FILE when set), less expired certificates. The new content

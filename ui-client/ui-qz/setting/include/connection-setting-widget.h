@@ -55,7 +55,6 @@ public:
     VexoLineEdit* uploadEdit() const { return m_upload_group.m_max_edit; }
     VexoLineEdit* downloadEdit() const { return m_download_group.m_max_edit; }
     VexoCheckBox* uploadBox() const { return m_upload_group.m_checkbox; }
-    VexoCheckBox* downloadBox() const { return m_download_group.m_checkbox; }
     VexoButton* applyButton() const { return m_apply_btn; }
     VexoButton* connectButton() const { return m_connect_btn; }
     VexoButton* cancelButton() const { return m_cancel_btn; }

@@ -27,7 +27,6 @@ public:
 
     // The highlighted drop target (its first column), invalid when none.
     QPersistentModelIndex dragOverIndex() const { return m_drag_over_item; }
-    SiteDropHandler* dropHandler() { return &m_drop; }
 
 public slots:
     // Takes the highlight off the target and forgets it.
