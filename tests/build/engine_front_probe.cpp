@@ -1,30 +1,41 @@
 // Code the application core or a window could write. Built as it stands
-// (PLANT 0, what they may ask of the engine) with the program; each other
-// PLANT reaches past EngineFront into the engine's task store and must not
-// compile with the core's or a window's include path
-// (engine_front_surface.cmake).
+// (PLANT 0, what the core may ask of the engine) with the program; each
+// other PLANT reaches past the windows' TaskFront (into the engine's task
+// store, or to the core's EngineControl) and must not compile with the
+// core's or a window's include path (engine_front_surface.cmake).
 #include <vector>
 
 #include "client-core-manager.h"
-#include "engine-front.h"
-
-#if PLANT == 1 || PLANT == 4
-#include "kavelin/vardo-core-manager.h"
-#endif
+#include "site-info-manager.h"
+#include "task-front.h"
 
 #ifndef PLANT
 #define PLANT 0
 #endif
 
+#if PLANT == 0 || PLANT == 6
+#include "engine-control.h"
+#endif
+#if PLANT == 1 || PLANT == 4
+#include "kavelin/vardo-core-manager.h"
+#endif
+
 void queueWhatTheWalkFound(uint64_t peer_id)
 {
-    EngineFront* engine = ClientCoreManager::getEngineFront();
-    engine->add({NewTask::download(peer_id, "/share/a.txt", "/tmp/a.txt", 10),
-                 NewTask::failedUpload(peer_id, "/tmp/gone", "/share/gone", NewTask::NT_SOURCE_GONE)});
-    engine->notifyNew(peer_id);
+    TaskFront* tasks = ClientCoreManager::getTaskFront();
+    tasks->add({NewTask::download(peer_id, "/share/a.txt", "/tmp/a.txt", 10),
+                NewTask::failedUpload(peer_id, "/tmp/gone", "/share/gone", NewTask::NT_SOURCE_GONE)});
     std::vector<TaskView> page;
-    engine->page(TaskPage(), page);
-#if PLANT == 2
+    tasks->page(TaskPage(), page);
+    // A window copies a site's record (to log in again with it), seed and all.
+    SiteInfo site;
+    SiteInfoManager::getInstance()->getSiteInfoByPeerId(peer_id, site);
+    SiteInfo again = site;
+    (void)again;
+#if PLANT == 0
+    // The core wakes the engine for the peer's new tasks.
+    EngineControl::getInstance()->notifyNew(peer_id);
+#elif PLANT == 2
     // A finished task the engine never sent, added whole.
     ResumeInfo done;
     done.local_state = ResumeInfo::RI_DONE;
@@ -36,5 +47,19 @@ void queueWhatTheWalkFound(uint64_t peer_id)
 #elif PLANT == 5
     // The store's own operations, reached through the engine's owner.
     ClientCoreManager::getCoreManager()->removeInfo(page.front().resumeId());
+#elif PLANT == 6
+    // A window ends a peer's connections, or the engine itself.
+    EngineControl::getInstance()->removePeer(peer_id, true);
+    EngineControl::getInstance()->stop();
+#elif PLANT == 7
+    // The same through the windows' front, which has no such step.
+    tasks->stop();
+#elif PLANT == 8
+    // A window reads the session seed.
+    const uint64_t seed = site.peer_seed.value();
+    (void)seed;
+#elif PLANT == 9
+    // A window decides a session rule: the seed forgotten.
+    site.peer_seed = SessionSeed();
 #endif
 }

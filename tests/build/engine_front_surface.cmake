@@ -1,14 +1,16 @@
-# The application core and the windows reach the transfer engine through
-# EngineFront alone: tasks go in as NewTasks (born waiting or failed) and
-# come out as TaskViews. The probe builds as the core may write it; each
-# planted reach past the front is compiled alone, with the include path and
-# definitions of the core (qz-core) or of a window (qz-transfer), and must
-# fail: the store's header is not on their path, and its type is incomplete
-# there.
+# The windows reach the transfer engine through TaskFront alone, the
+# application core through TaskFront and EngineControl: tasks go in as
+# NewTasks (born waiting or failed) and come out as TaskViews. The probe
+# builds as the core may write it; each planted reach past the fronts is
+# compiled alone, with the include path and definitions of the core (qz-core)
+# or of a window (qz-transfer), and must fail: the store's header is not on
+# their path (nor EngineControl's on a window's), and the store's type is
+# incomplete there.
 add_library(engine_front_probe OBJECT ${CMAKE_CURRENT_LIST_DIR}/engine_front_probe.cpp)
-target_link_libraries(engine_front_probe PRIVATE qz-core)
+target_link_libraries(engine_front_probe PRIVATE qz-core qz-engine-control)
 foreach(plant core:store_header:1 core:done_record:2 core:new_task_state:3 window:store_header:4
-        window:store_call:5)
+        window:store_call:5 window:engine_control:6 window:engine_stop:7
+        window:seed_read:8 window:seed_forget:9)
   string(REPLACE ":" ";" plant "${plant}")
   list(GET plant 0 layer)
   list(GET plant 1 name)
@@ -25,8 +27,8 @@ foreach(plant core:store_header:1 core:done_record:2 core:new_task_state:3 windo
             ${CMAKE_CURRENT_LIST_DIR}/engine_front_probe.cpp
     COMMAND_EXPAND_LISTS)
   # The compiler (g++ or clang) names the header it could not find, the
-  # incomplete store, or the constructor that is private; any other failure
-  # fails the test.
+  # incomplete store, the constructor that is private or the step the
+  # windows' front lacks; any other failure fails the test.
   set_tests_properties(build.engine_front_planted_${layer}_${name} PROPERTIES LABELS build ENVIRONMENT LC_ALL=C
-    PASS_REGULAR_EXPRESSION "kavelin/vardo-core-manager.h'?:? (No such file|file not found)|'ResumeInfo done' has incomplete type|incomplete type '(struct |class )?(ResumeInfo|VardoCoreManager)'|NewTask::NewTask\\(\\)[^ ]* is private|calling a private constructor of class [^ ]*NewTask")
+    PASS_REGULAR_EXPRESSION "(kavelin/vardo-core-manager|engine-control)\\.h'?:? (No such file|file not found)|'class TaskFront' has no member named 'stop'|no member named 'stop' in 'TaskFront'|SessionSeed::value\\(\\) const' is private|'value' is a private member of 'SessionSeed'|SessionSeed::SessionSeed\\(\\)' is private|calling a private constructor of class 'SessionSeed'|'ResumeInfo done' has incomplete type|incomplete type '(struct |class )?(ResumeInfo|VardoCoreManager)'|NewTask::NewTask\\(\\)[^ ]* is private|calling a private constructor of class [^ ]*NewTask")
 endforeach()

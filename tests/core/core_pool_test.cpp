@@ -14,6 +14,7 @@
 #include "protocol/proto-ui.h"
 #include "site-info-manager.h"
 #include "support/site_folders.h"
+#include "support/session_seed_probe.h"
 
 class CorePoolTest : public CoreTest {
 protected:
@@ -66,7 +67,7 @@ TEST_F(CorePoolTest, SecondEventWaitsThenASpareLogsInWithTheSeed)
 {
     uint64_t p = ConnectOk();
     ASSERT_EQ(Workers(p, -1), 1);
-    uint64_t seed = Site(p).peer_seed;
+    uint64_t seed = seedOf(Site(p));
     Hold("list");
     uint32_t held = Push(ServerList(p));
     ASSERT_TRUE(WaitUntil([&] { return Server().LastRequest("list").isMap(); }));

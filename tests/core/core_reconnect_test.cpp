@@ -13,6 +13,7 @@
 #include "support/digest.h"
 #include "support/temp_dir.h"
 #include "support/site_folders.h"
+#include "support/session_seed_probe.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(CoreReconnectTest, ServerKilledMidDownloadThenResumed)
     ASSERT_EQ(Site(p).protocol_error, ProtoUI::ERROR_USER_INVALID_SEED);
     ASSERT_EQ(Connect(Site(p)), p);
     ASSERT_EQ(Site(p).site_error, SITE_ERROR_OK) << Site(p).protocol_error;
-    EXPECT_NE(Site(p).peer_seed, again.peer_seed);
+    EXPECT_NE(seedOf(Site(p)), seedOf(again));
     // What arrived before the restart is of no use with the new session:
     // the task begins again from byte 0, marked so that its row says it.
     {

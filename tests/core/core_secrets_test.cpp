@@ -24,6 +24,7 @@
 #include "protocol/pobject.h"
 #include "support/temp_dir.h"
 #include "support/site_folders.h"
+#include "support/session_seed_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -147,7 +148,7 @@ TEST_F(CoreSecretsTest, NoLogLevelShowsAPasswordKeySeedOrToken)
     StartServer([&](test_server::ServerConfig& config) { config.accounts = {{"alice", password, ""}}; });
     m_peer = ConnectOk([&](SiteInfo& site) { site.password = QString::fromStdString(password); });
     ASSERT_NE(m_peer, 0u);
-    const uint64_t session_seed = Site(m_peer).peer_seed;
+    const uint64_t session_seed = seedOf(Site(m_peer));
     ASSERT_NE(session_seed, 0u);
 
     // The key every command of the core carries; one more command besides

@@ -29,6 +29,7 @@
 #include "transfer-log.h"
 #include "upload-source.h"
 #include "support/site_folders.h"
+#include "support/session_seed_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -237,7 +238,7 @@ TEST_F(CoreTransfersTest, ASessionTheServerLostIsRenewedAndTheTransfersArrive)
     EXPECT_EQ(Run(TreeCopy(p, true)), 0);
     ASSERT_TRUE(WaitAllFinished(kFiles.size()));
 
-    const uint64_t lost_seed = Site(p).peer_seed;
+    const uint64_t lost_seed = seedOf(Site(p));
     m_data->EndSession(lost_seed);
     const auto lost_at = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(TreeCopy(p, false)), 0);
@@ -248,8 +249,8 @@ TEST_F(CoreTransfersTest, ASessionTheServerLostIsRenewedAndTheTransfersArrive)
               << " ms after the server lost the session\n";
     ExpectSameTree(Local("/tree"), Local("/down/tree"));
     // The site went on in the new session: later workers log in with it.
-    EXPECT_NE(Site(p).peer_seed, lost_seed);
-    EXPECT_NE(Site(p).peer_seed, 0u);
+    EXPECT_NE(seedOf(Site(p)), lost_seed);
+    EXPECT_NE(seedOf(Site(p)), 0u);
     EXPECT_TRUE(HasSite(p));
 }
 

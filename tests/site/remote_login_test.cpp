@@ -8,6 +8,7 @@
 #include "site-info-manager.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
+#include "support/session_seed_probe.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST_F(RemoteSiteTest, FirstLoginRecordsTheOutcome)
     ASSERT_EQ(helper->auth(), 0);
 
     SiteInfo site = Site(peer);
-    EXPECT_NE(site.peer_seed, 0u);
+    EXPECT_NE(seedOf(site), 0u);
     EXPECT_EQ(site.ip, "127.0.0.1");
     EXPECT_FALSE(site.ssl_signature.isEmpty());
     EXPECT_FALSE(site.certificate_chain.empty());
@@ -44,7 +45,7 @@ TEST_F(RemoteSiteTest, FirstLoginRecordsTheOutcome)
 
     // The engine knows the seed as this peer's.
     uint64_t owner = 0;
-    EXPECT_TRUE(ClientCoreManager::getCoreManager()->findPeerIdByPeerSeed(site.peer_seed, owner));
+    EXPECT_TRUE(ClientCoreManager::getCoreManager()->findPeerIdByPeerSeed(seedOf(site), owner));
     EXPECT_EQ(owner, peer);
 
     const PObject request = Server().LastRequest("auth");
@@ -102,14 +103,14 @@ TEST_P(RemoteLoginRefusalTest, RecordsTheProtocolError)
     SiteInfo site = Site(peer);
     if (c.error == ProtoUI::ERROR_OK) {
         EXPECT_EQ(result, 0);
-        EXPECT_NE(site.peer_seed, 0u);
+        EXPECT_NE(seedOf(site), 0u);
         EXPECT_EQ(Rows(LOG_LOGIN).size(), 1u);
         return;
     }
     EXPECT_EQ(result, -1);
     EXPECT_EQ(site.site_error, SITE_ERROR_PROTOCOL);
     EXPECT_EQ(site.protocol_error, c.error);
-    EXPECT_EQ(site.peer_seed, 0u);
+    EXPECT_EQ(seedOf(site), 0u);
     EXPECT_TRUE(Rows().empty());
 }
 
@@ -140,7 +141,7 @@ TEST_F(RemoteSiteTest, SelfSignedCertificateIsRefusedUnlessUntrustedIsAllowed)
     ASSERT_EQ(Helper(peer)->auth(), 0);
     SiteInfo site = Site(peer);
     EXPECT_FALSE(site.ssl_verified);
-    EXPECT_NE(site.peer_seed, 0u);
+    EXPECT_NE(seedOf(site), 0u);
     EXPECT_FALSE(site.ssl_signature.isEmpty());
 }
 
@@ -169,11 +170,11 @@ TEST_F(RemoteSiteTest, SeedLoginWritesNoRowAndChangesNothingElse)
     std::unique_ptr<RemoteSiteHelper> second = Helper(peer);
     ASSERT_EQ(second->auth(), 0);
     const PObject request = Server().LastRequest("auth");
-    EXPECT_EQ(request["seed"].asUInt64(), before.peer_seed);
+    EXPECT_EQ(request["seed"].asUInt64(), seedOf(before));
     EXPECT_FALSE(request.hasMember("password"));
 
     SiteInfo after = Site(peer);
-    EXPECT_EQ(after.peer_seed, before.peer_seed);
+    EXPECT_EQ(seedOf(after), seedOf(before));
     EXPECT_EQ(after.ip, before.ip);
     EXPECT_EQ(after.ssl_signature, before.ssl_signature);
     EXPECT_EQ(after.control_mtu, before.control_mtu);
@@ -276,7 +277,7 @@ TEST_F(RemoteSiteTest, SeedZeroFromTheServerFailsTheLogin)
     const uint64_t peer = AddSite();
     EXPECT_EQ(Helper(peer)->auth(), -1);
     SiteInfo site = Site(peer);
-    EXPECT_EQ(site.peer_seed, 0u);
+    EXPECT_EQ(seedOf(site), 0u);
     EXPECT_EQ(site.site_error, SITE_ERROR_PROTOCOL);
     // The control client refuses the answer as malformed; the login would
     // refuse the seed as a mismatch. Either way: a protocol error, no seed.
@@ -305,7 +306,7 @@ TEST_F(RemoteSiteTest, LoginKeepsSettingsStoredMeanwhileAndDoesNotReviveAClosedS
     SiteInfo site = Site(peer);
     EXPECT_EQ(site.max_upload, 1234u);
     EXPECT_EQ(site.connection_id, 77u);
-    EXPECT_NE(site.peer_seed, 0u);
+    EXPECT_NE(seedOf(site), 0u);
 
     // A site closed during its login stays closed, and no login row is written.
     const uint64_t closing = AddSite([](SiteInfo& info) {

@@ -27,6 +27,6 @@ qm_add_test(remote_site_helper_test LABEL site
 qm_add_test(site_texts_icons_test LABEL site
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/site_texts_icons_test.cpp ${QM_QT_SANITIZER_SUPPRESSIONS}
   LIBS site-model qz-site-views qz-texts qm_test_support)
-qm_add_test(engine_front_test LABEL site
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_front_test.cpp ${QM_QT_SANITIZER_SUPPRESSIONS}
+qm_add_test(task_front_test LABEL site
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/task_front_test.cpp ${QM_QT_SANITIZER_SUPPRESSIONS}
   LIBS site-model kavelin)

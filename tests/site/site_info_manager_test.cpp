@@ -9,6 +9,7 @@
 
 #include "site-file-info.h"
 #include "site-info-manager.h"
+#include "support/session_seed_probe.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(SiteInfoTest, DefaultRecordIsAllZeroFalseOrEmpty)
     SiteInfo info;
     EXPECT_EQ(info.site_error, SITE_ERROR_OK);
     EXPECT_EQ(info.protocol_error, ProtoUI::ERROR_OK);
-    EXPECT_EQ(info.peer_id + info.peer_seed + info.connection_id, 0u);
+    EXPECT_EQ(info.peer_id + seedOf(info) + info.connection_id, 0u);
     EXPECT_EQ(info.control_port, 0);
     EXPECT_EQ(info.transfer_port, 0);
     EXPECT_EQ(info.control_mtu, 0);
@@ -128,12 +129,12 @@ TEST_F(SiteInfoManagerTest, UpdateChangesOnlyWhatItTouchesAndNeverRevives)
     info.max_upload = 500;
     table()->setSiteInfo(info);
     EXPECT_TRUE(table()->updateSiteInfo(4, [](SiteInfo& stored) {
-        stored.peer_seed = 77;
+        stored.peer_seed = SessionSeedProbe::of(77);
         stored.peer_id = 9;  // the key cannot be moved by a change
     }));
     SiteInfo read;
     ASSERT_TRUE(table()->getSiteInfoByPeerId(4, read));
-    EXPECT_EQ(read.peer_seed, 77u);
+    EXPECT_EQ(seedOf(read), 77u);
     EXPECT_EQ(read.max_upload, 500u);
     EXPECT_EQ(read.peer_id, 4u);
     EXPECT_FALSE(table()->getSiteInfoByPeerId(9, read));

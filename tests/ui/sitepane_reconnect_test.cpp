@@ -23,6 +23,7 @@
 #include "vexo_input_sheet.h"
 #include "vexo_message_sheet.h"
 #include "vexoqelt_test_support.h"
+#include "support/session_seed_probe.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ TEST_F(SitePaneReconnectTest, ForgottenSessionLogsInAfreshAtOnce)
     ASSERT_NE(pane, nullptr);
     SiteInfo before;
     ASSERT_TRUE(SiteInfoManager::getInstance()->getSiteInfoByPeerId(pane->peerId(), before));
-    ASSERT_NE(before.peer_seed, 0u);
+    ASSERT_NE(seedOf(before), 0u);
     RestartServer();
     ASSERT_TRUE(AwaitLoss(pane)) << "the restarted server was not noticed";
     SiteInfoManager::getInstance()->updateSiteInfo(pane->peerId(), [](SiteInfo& info) {
@@ -259,8 +260,8 @@ TEST_F(SitePaneReconnectTest, ForgottenSessionLogsInAfreshAtOnce)
     EXPECT_EQ(logins.count(), 1) << "one login, no refused seed before it";
     SiteInfo after;
     ASSERT_TRUE(SiteInfoManager::getInstance()->getSiteInfoByPeerId(pane->peerId(), after));
-    EXPECT_NE(after.peer_seed, 0u);
-    EXPECT_NE(after.peer_seed, before.peer_seed);
+    EXPECT_NE(seedOf(after), 0u);
+    EXPECT_NE(seedOf(after), seedOf(before));
     EXPECT_EQ(after.site_error, SITE_ERROR_OK);
 }
 

@@ -2,11 +2,10 @@
 
 #include <QThread>
 
-#include "client-core-manager.h"
 #include "client-updater-core.h"
 #include "config-manager.h"
 #include "global-connecter.h"
-#include "engine-front.h"
+#include "engine-control.h"
 #include "peer-monitor.h"
 #include "run-on-thread.h"
 #include "task-monitor.h"
@@ -14,13 +13,13 @@
 
 int TransferServiceHandler::startService()
 {
-    ClientCoreManager::getEngineFront()->start();
+    EngineControl::getInstance()->start();
     return 0;
 }
 
 int TransferServiceHandler::stopService()
 {
-    ClientCoreManager::getEngineFront()->stop();
+    EngineControl::getInstance()->stop();
     return 0;
 }
 
@@ -83,7 +82,7 @@ ClientManager::~ClientManager()
     m_control_channel_monitor_thread->wait();
     delete m_control_channel_monitor_thread;
 
-    ClientCoreManager::getEngineFront()->stop();
+    EngineControl::getInstance()->stop();
     TransferServiceHandler* handler = m_transfer_service_handler;
     runOnThread<bool>(m_transfer_service_handler_thread, [handler] {
         delete handler;

@@ -5,7 +5,8 @@
 #include "client-core-manager.h"
 #include "core-timing.h"
 #include "file-op.h"
-#include "engine-front.h"
+#include "engine-control.h"
+#include "task-front.h"
 #include "local-site-helper.h"
 #include "log.h"
 #include "protocol/proto-ui.h"
@@ -338,9 +339,8 @@ void EventHandler::notifyNew(bool force)
     uint32_t now = static_cast<uint32_t>(CoreTiming::nowMs() / 1000);
     if (!force && now <= m_last_notify_time)
         return;
-    EngineFront* engine = ClientCoreManager::getEngineFront();
-    engine->add(m_new_tasks);
+    ClientCoreManager::getTaskFront()->add(m_new_tasks);
     m_new_tasks.clear();
-    engine->notifyNew(m_peer_id);
+    EngineControl::getInstance()->notifyNew(m_peer_id);
     m_last_notify_time = now;
 }

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "client-core-manager.h"
 #include "control-channel.h"
 #include "core-timing.h"
 #include "domain-resolver.h"
-#include "engine-front.h"
+#include "engine-control.h"
 #include "global-connecter.h"
 #include "log.h"
 #include "protocol/proto-ui.h"
@@ -44,6 +43,7 @@ PeerMonitor::PeerMonitor(QObject* parent) : QObject(parent), m_closing_all(false
     GlobalConnecter* hub = GlobalConnecter::getInstance();
     connect(hub, &GlobalConnecter::sigConnectSite, this, &PeerMonitor::slotConnectSite);
     connect(hub, &GlobalConnecter::sigRemoveSite, this, &PeerMonitor::slotRemoveSite);
+    connect(hub, &GlobalConnecter::sigSetPeer, this, &PeerMonitor::slotSetPeer);
     connect(hub, &GlobalConnecter::sigConnectControlChannelSuccess, this,
             &PeerMonitor::slotConnectControlChannelSuccess);
     connect(hub, &GlobalConnecter::sigCloseAllPeers, this, &PeerMonitor::slotCloseAllPeers);
@@ -53,7 +53,7 @@ PeerMonitor::PeerMonitor(QObject* parent) : QObject(parent), m_closing_all(false
     connect(hub, &GlobalConnecter::sigRenewSession, this, &PeerMonitor::slotRenewSession);
     // Asked on the engine's thread, which must not wait for a login: the
     // hub's signal queues the ask to this monitor's thread.
-    ClientCoreManager::getEngineFront()->setSessionRenewer(
+    EngineControl::getInstance()->setSessionRenewer(
         [](uint64_t peer_id) { emit GlobalConnecter::getInstance()->sigRenewSession(peer_id); });
 
     connect(this, &PeerMonitor::sigConnectSiteDone, hub, &GlobalConnecter::sigConnectSiteDone);
@@ -68,7 +68,7 @@ PeerMonitor::PeerMonitor(QObject* parent) : QObject(parent), m_closing_all(false
 
 PeerMonitor::~PeerMonitor()
 {
-    ClientCoreManager::getEngineFront()->setSessionRenewer(nullptr);
+    EngineControl::getInstance()->setSessionRenewer(nullptr);
     // The channels are children, but deleting them here keeps the order
     // explicit: each stops and joins its workers.
     for (auto& entry : m_channels)
@@ -111,8 +111,8 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
         // old session's tokens, and the login is a fresh one, since the old
         // seed would only be refused again. Decided here alone, whichever
         // window asked for the login.
-        ClientCoreManager::getEngineFront()->resetPeer(info.peer_id);
-        site.peer_seed = 0;
+        EngineControl::getInstance()->resetPeer(info.peer_id);
+        site.peer_seed = SessionSeed();
         site.is_reconnect = false;
     }
     site.site_error = SITE_ERROR_OK;
@@ -128,7 +128,7 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
     site.ip = ip;
 
     if (site.peer_id == 0)
-        ClientCoreManager::getEngineFront()->nextPeerId(site.peer_id);
+        EngineControl::getInstance()->nextPeerId(site.peer_id);
     const uint64_t peer = site.peer_id;
 
     // A peer connecting again must not keep its old channel running beside
@@ -142,7 +142,7 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
     auto in_flight = m_notices_in_flight.find(peer);
     if (in_flight != m_notices_in_flight.end()) {
         m_stale_notices[peer] = in_flight->second;
-        ClientCoreManager::getEngineFront()->removePeer(peer, false);
+        EngineControl::getInstance()->removePeer(peer, false);
     }
 
     if (ip.isEmpty()) {
@@ -199,7 +199,7 @@ void PeerMonitor::slotConnectControlChannelSuccess(uint64_t peer_id)
         return;
     forgetDataWait(peer_id);
     m_data_channel_connecting.emplace_back(peer_id, CoreTiming::nowMs());
-    ClientCoreManager::getEngineFront()->addSite(info, connectMethodText().toStdString());
+    EngineControl::getInstance()->addSite(info, connectMethodText().toStdString());
     // The windows hear of the login only once the data connection is up,
     // which takes some milliseconds, not a whole tick: look at once and
     // then soon after, rather than leave the first listing waiting for the
@@ -225,7 +225,7 @@ bool PeerMonitor::takeReadyDataChannel(uint64_t peer_id)
     // Done already (by the tick), or the site went away meanwhile.
     if (waiting == m_data_channel_connecting.end())
         return true;
-    if (ClientCoreManager::getEngineFront()->checkConnection(peer_id) != 0)
+    if (EngineControl::getInstance()->checkConnection(peer_id) != 0)
         return false;
     m_data_channel_connecting.erase(waiting);
     emit sigConnectSiteDone(peer_id);
@@ -234,7 +234,7 @@ bool PeerMonitor::takeReadyDataChannel(uint64_t peer_id)
 
 void PeerMonitor::checkDataChannel()
 {
-    EngineFront* engine = ClientCoreManager::getEngineFront();
+    EngineControl* engine = EngineControl::getInstance();
     const int64_t limit = CoreTiming::getInstance().data_wait_ms.load();
     std::vector<std::pair<uint64_t, int64_t>> waiting;
     waiting.swap(m_data_channel_connecting);
@@ -259,7 +259,7 @@ void PeerMonitor::checkDataChannel()
 
 void PeerMonitor::watchDataConnections()
 {
-    EngineFront* engine = ClientCoreManager::getEngineFront();
+    EngineControl* engine = EngineControl::getInstance();
     for (auto& entry : m_channels) {
         const uint64_t peer = entry.first;
         const bool awaited = std::any_of(m_data_channel_connecting.begin(), m_data_channel_connecting.end(),
@@ -305,7 +305,7 @@ void PeerMonitor::slotCheckDisconnected()
     for (auto& entry : m_channels)
         entry.second->checkDisconnected();
     std::vector<uint64_t> peers;
-    ClientCoreManager::getEngineFront()->disconnectedPeers(peers);
+    EngineControl::getInstance()->disconnectedPeers(peers);
     for (uint64_t peer : peers) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] peer-monitor(%d): Transfer of peer %llu is disconnected\n",
                static_cast<unsigned long long>(peer));
@@ -322,7 +322,7 @@ void PeerMonitor::slotSiteDisconnected(uint64_t peer_id, bool)
                static_cast<unsigned long long>(peer_id));
         return;
     }
-    ClientCoreManager::getEngineFront()->removePeer(peer_id, false);
+    EngineControl::getInstance()->removePeer(peer_id, false);
     forgetDataWait(peer_id);
     dropChannel(peer_id);
 }
@@ -336,11 +336,21 @@ void PeerMonitor::slotRemoveSite(uint64_t peer_id)
         slotClosePeerDone(peer_id);
 }
 
+void PeerMonitor::slotSetPeer(uint64_t peer_id, int concurrent, uint64_t max_upload, uint64_t max_download,
+                              uint64_t min_upload, uint64_t min_download, bool encrypted, bool compressed,
+                              QString signature)
+{
+    if (EngineControl::getInstance()->setPeer(peer_id, concurrent, max_upload, max_download, min_upload, min_download,
+                                      encrypted, compressed, signature.toStdString()) != 0)
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] peer-monitor(%d): new settings of peer %llu not taken\n",
+               static_cast<unsigned long long>(peer_id));
+}
+
 void PeerMonitor::slotClosePeerDone(uint64_t peer_id)
 {
     dropChannel(peer_id);
     forgetDataWait(peer_id);
-    ClientCoreManager::getEngineFront()->removePeer(peer_id, true);
+    EngineControl::getInstance()->removePeer(peer_id, true);
     SiteInfoManager::getInstance()->removeSiteInfo(peer_id);
     emit sigRemoveSiteDone();
     if (m_closing_all && m_channels.empty()) {
@@ -385,6 +395,6 @@ void PeerMonitor::slotRenewSession(uint64_t peer_id)
 
 void PeerMonitor::slotResumeDisconnectedJobs(uint64_t peer_id)
 {
-    ClientCoreManager::getEngineFront()->resumeTasksOfPeer(peer_id);
+    EngineControl::getInstance()->resumeTasksOfPeer(peer_id);
     emit sigResumeDisconnectedJobsDone(peer_id);
 }

@@ -8,7 +8,7 @@
 #include "client-core-manager.h"
 #include "core-timing.h"
 #include "db-util.h"
-#include "engine-front.h"
+#include "task-front.h"
 #include "global-connecter.h"
 #include "log-db.h"
 #include "server-path.h"
@@ -55,7 +55,7 @@ TransferLog TaskMonitor::buildTransferLog(const TaskView& task, const SiteInfo& 
 
 void TaskMonitor::checkTasks()
 {
-    EngineFront* engine = ClientCoreManager::getEngineFront();
+    TaskFront* engine = ClientCoreManager::getTaskFront();
     std::vector<TaskView> done;
     engine->takeDone(done);
     emit sigTaskCountChanged(engine->count());

@@ -12,7 +12,7 @@
 
 #include "certificate-viewer.h"
 #include "client-core-manager.h"
-#include "engine-front.h"
+#include "task-front.h"
 #include "global-setting-page.h"
 #include "log-page.h"
 #include "global-connecter.h"
@@ -233,7 +233,7 @@ void CentralWidget::slotCloseButtonClicked()
     // Only whether the peer has tasks matters: the store counts them without
     // handing out a row (a copy of each of 100,000 tasks held this thread
     // for seconds).
-    if (ClientCoreManager::getEngineFront()->count({tp.peer_id}) != 0) {
+    if (ClientCoreManager::getTaskFront()->count({tp.peer_id}) != 0) {
         auto* sheet = new VexoMessageSheet(VexoMessageSheet::Confirming,
                                            StrTable::LoadStr(StrTable::close_connection_hint), this);
         VexoMask::createMask(sheet, window(), QColor(0, 0, 0, 20));

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "client-core-manager.h"
-#include "engine-front.h"
+#include "task-front.h"
 #include "protocol/pobject.h"
 #include "ui_path_manager.h"
 
@@ -33,11 +33,11 @@ QString logFolder()
 void EggWindow::genDebug()
 {
     PObject store_dump;
-    ClientCoreManager::getEngineFront()->debugStore(store_dump);
+    ClientCoreManager::getTaskFront()->debugStore(store_dump);
     writePObjectIntoFile(store_dump, logFolder() + QStringLiteral("/vcm.log"));
 
     // Asked only once the store's dump is on disk; the answer is awaited here.
     PObject service_dump;
-    ClientCoreManager::getEngineFront()->debugService(service_dump);
+    ClientCoreManager::getTaskFront()->debugService(service_dump);
     writePObjectIntoFile(service_dump, logFolder() + QStringLiteral("/tt.log"));
 }

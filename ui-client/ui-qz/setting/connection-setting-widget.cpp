@@ -7,8 +7,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "client-core-manager.h"
-#include "engine-front.h"
 #include "event-generator.h"
 #include "event-manager.h"
 #include "global-connecter.h"
@@ -38,14 +36,18 @@ ConnectionSettingWidget::SetPeerFunction& setPeerSeam()
     return function;
 }
 
-int setPeer(uint64_t peer_id, int concurrent, uint64_t max_upload, uint64_t max_download, uint64_t min_upload,
-            uint64_t min_download, bool encrypted, bool compressed, const std::string& signature)
+// Queued to the core's peer monitor: the window does not wait for the engine.
+void setPeer(uint64_t peer_id, int concurrent, uint64_t max_upload, uint64_t max_download, uint64_t min_upload,
+             uint64_t min_download, bool encrypted, bool compressed, const std::string& signature)
 {
-    if (setPeerSeam())
-        return setPeerSeam()(peer_id, concurrent, max_upload, max_download, min_upload, min_download, encrypted,
-                             compressed, signature);
-    return ClientCoreManager::getEngineFront()->setPeer(peer_id, concurrent, max_upload, max_download, min_upload,
-                                                        min_download, encrypted, compressed, signature);
+    if (setPeerSeam()) {
+        setPeerSeam()(peer_id, concurrent, max_upload, max_download, min_upload, min_download, encrypted, compressed,
+                      signature);
+        return;
+    }
+    emit GlobalConnecter::getInstance()->sigSetPeer(peer_id, concurrent, max_upload, max_download, min_upload,
+                                                    min_download, encrypted, compressed,
+                                                    QString::fromStdString(signature));
 }
 
 QString numberOrEmpty(uint64_t value)

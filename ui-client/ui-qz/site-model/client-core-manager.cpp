@@ -1,13 +1,13 @@
 #include "client-core-manager.h"
 
-#include "engine-front.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
+#include "task-front.h"
 
-EngineFront* ClientCoreManager::getEngineFront()
+TaskFront* ClientCoreManager::getTaskFront()
 {
-    static EngineFront front(getCoreManager(), getTransferService());
+    static TaskFront front(getCoreManager(), getTransferService());
     return &front;
 }
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "client-core-manager.h"
-#include "engine-front.h"
 #include "db-util.h"
 #include "domain-resolver.h"
+#include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
 #include "remote-site-helper.h"
@@ -52,7 +52,7 @@ int RemoteSiteHelper::auth()
                static_cast<unsigned long long>(m_peer_id));
         return -1;
     }
-    return info.peer_seed != 0 ? seedLogin(info) : firstLogin(info);
+    return info.peer_seed.value() != 0 ? seedLogin(info) : firstLogin(info);
 }
 
 int RemoteSiteHelper::failLogin(int line, SiteError site_error, ProtoUI::Error protocol_error,
@@ -99,7 +99,7 @@ int RemoteSiteHelper::seedLogin(const SiteInfo& info)
     m_connection->Clear();
     m_connection->SetAbortFlag(m_abort_flag);
     configure(info);
-    m_connection->SetSeed(info.peer_seed);
+    m_connection->SetSeed(info.peer_seed.value());
     uint64_t seed = 0;
     if (m_connection->Auth(seed, info.is_reconnect) < 0)
         return failLogin(__LINE__, SITE_ERROR_PROTOCOL, m_connection->GetLastError(),
@@ -168,7 +168,7 @@ int RemoteSiteHelper::firstLogin(const SiteInfo& info)
     const bool minimum_bandwidth = m_connection->GetServerBuildVersion() > kLastBuildWithoutMinimumBandwidth;
     const QString ip = QString::fromStdString(answered);
     const bool stored = storeSiteInfo(m_peer_id, [&](SiteInfo& record) {
-        record.peer_seed = seed;
+        record.peer_seed = SessionSeed(seed);
         record.ip = ip;
         record.ssl_signature = signature;
         record.control_mtu = mtu;
@@ -207,23 +207,26 @@ int RemoteSiteHelper::renewSession()
                static_cast<unsigned long long>(m_peer_id), m_connection->GetLastErrorMessage());
         return ProtoUI::ERROR_CHANNEL_IO;
     }
-    if (seed == 0 || seed == info.peer_seed) {
+    if (seed == 0 || seed == info.peer_seed.value()) {
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] remote-login(%d): a new session for peer %llu could not be made: the server handed back "
                L"%s\n",
                static_cast<unsigned long long>(m_peer_id), seed == 0 ? "the seed 0" : "the session it had lost");
         return ProtoUI::ERROR_CHANNEL_IO;
     }
-    if (!ClientCoreManager::getEngineFront()->renewSession(m_peer_id, seed)) {
+    // The new seed replaces the lost one's, the peer's cut-off tasks wait
+    // again, and the engine is told.
+    if (!ClientCoreManager::getCoreManager()->renewPeerSession(m_peer_id, seed)) {
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] remote-login(%d): a new session for peer %llu could not be made: the engine no longer "
                L"holds the peer\n",
                static_cast<unsigned long long>(m_peer_id));
         return ProtoUI::ERROR_CHANNEL_IO;
     }
+    ClientCoreManager::getTransferService()->notifyNew(m_peer_id);
     m_connection->SetTimeout(kSessionTimeout);
     // Later workers of the site log in with the new seed.
-    storeSiteInfo(m_peer_id, [seed](SiteInfo& record) { record.peer_seed = seed; });
+    storeSiteInfo(m_peer_id, [seed](SiteInfo& record) { record.peer_seed = SessionSeed(seed); });
     QM_LOG(Logger::L_INFO, kComponent,
            L"[INFO] remote-login(%d): peer %llu has a new session: the server had lost the former one\n",
            static_cast<unsigned long long>(m_peer_id));

@@ -2,7 +2,7 @@
 
 #include "action-bar.h"
 #include "client-core-manager.h"
-#include "engine-front.h"
+#include "task-front.h"
 #include "global-connecter.h"
 #include "queue-rules.h"
 
@@ -32,7 +32,7 @@ void BaseQueue::slotTransferActionButtonClicked(int btn)
     getSelectedResumeIds(ids);
     if (isHidden())
         return;
-    EngineFront* engine = ClientCoreManager::getEngineFront();
+    TaskFront* engine = ClientCoreManager::getTaskFront();
     if (btn >= ActionBar::BA_MOVEUP && btn <= ActionBar::BA_MOVETOBOTTOM) {
         const bool is_increase = btn == ActionBar::BA_MOVEUP || btn == ActionBar::BA_MOVETOTOP;
         const bool most = btn == ActionBar::BA_MOVETOTOP || btn == ActionBar::BA_MOVETOBOTTOM;

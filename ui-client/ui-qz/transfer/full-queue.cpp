@@ -13,7 +13,7 @@
 
 #include "client-core-manager.h"
 #include "dpi_info.h"
-#include "engine-front.h"
+#include "task-front.h"
 #include "global-connecter.h"
 #include "image_manager.h"
 #include "progress-status-widget.h"
@@ -125,7 +125,7 @@ bool FullQueue::loadPage(int& total, uint64_t& download_speed, uint64_t& upload_
     for (const SiteInfo& site : sites)
         filter.peer_ids.push_back(site.peer_id);
 
-    const TaskTotals totals = ClientCoreManager::getEngineFront()->page(filter, m_tasks);
+    const TaskTotals totals = ClientCoreManager::getTaskFront()->page(filter, m_tasks);
     total = totals.total;
     download_speed = totals.download_speed;
     upload_speed = totals.upload_speed;

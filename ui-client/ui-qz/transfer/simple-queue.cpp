@@ -10,7 +10,7 @@
 
 #include "client-core-manager.h"
 #include "dpi_info.h"
-#include "engine-front.h"
+#include "task-front.h"
 #include "queue-rules.h"
 #include "site-display.h"
 #include "str_table.h"
@@ -76,7 +76,7 @@ void SimpleQueue::reloadTasks()
     TaskPage filter;
     filter.offset = 0;
     filter.limit = queue_rules::kSimpleRows;
-    const int total = ClientCoreManager::getEngineFront()->page(filter, m_tasks).total;
+    const int total = ClientCoreManager::getTaskFront()->page(filter, m_tasks).total;
     // The engine's page is trusted no further than the rows this view has.
     if (m_tasks.size() > static_cast<size_t>(queue_rules::kSimpleRows))
         m_tasks.resize(queue_rules::kSimpleRows);

@@ -37,6 +37,10 @@ signals:
     void sigShowEggWindow();
     void sigConnectSite(SiteInfo info);
     void sigRemoveSite(uint64_t peer_id);
+    // A window changed a connected site's settings: the peer monitor hands
+    // them to the engine on its own thread (the window does not wait).
+    void sigSetPeer(uint64_t peer_id, int concurrent, uint64_t max_upload, uint64_t max_download, uint64_t min_upload,
+                    uint64_t min_download, bool encrypted, bool compressed, QString signature);
     void sigConnectControlChannelSuccess(uint64_t peer_id);
     void sigConnectSiteDone(uint64_t peer_id);
     void sigAddSiteDone(uint64_t peer_id);

@@ -41,6 +41,8 @@ signals:
 public slots:
     void slotConnectSite(SiteInfo info);
     void slotRemoveSite(uint64_t peer_id);
+    void slotSetPeer(uint64_t peer_id, int concurrent, uint64_t max_upload, uint64_t max_download,
+                     uint64_t min_upload, uint64_t min_download, bool encrypted, bool compressed, QString signature);
     void slotSiteDisconnected(uint64_t peer_id, bool should_reconnect);
     void slotResumeDisconnectedJobs(uint64_t peer_id);
     // The site's control channel makes a new session for the engine.

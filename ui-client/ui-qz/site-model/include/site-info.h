@@ -17,13 +17,36 @@ enum SiteError : int32_t {
     SITE_ERROR_DATA_CHANNEL = -3,
 };
 
+// A site's session seed: what its first login got from the server, and what
+// later logins of the site present. It travels with the site's record, but
+// only the login (RemoteSiteHelper) and the core's session rules
+// (PeerMonitor) read or change it: a window copies the record, never its
+// seed.
+class SessionSeed {
+public:
+    SessionSeed(const SessionSeed&) = default;
+    SessionSeed& operator=(const SessionSeed&) = default;
+
+private:
+    friend struct SiteInfo;
+    friend class RemoteSiteHelper;
+    friend class PeerMonitor;
+    friend struct SessionSeedProbe;  // the tests' look at it
+
+    SessionSeed() = default;  // none yet
+    explicit SessionSeed(uint64_t value) : m_value(value) {}
+    uint64_t value() const { return m_value; }
+
+    uint64_t m_value = 0;
+};
+
 // One logged-in server (or a login request), copied by value. A default
 // record is all zero, false or empty: every producer sets what it uses.
 struct SiteInfo {
     SiteError site_error = SITE_ERROR_OK;
     ProtoUI::Error protocol_error = ProtoUI::ERROR_OK;
     uint64_t peer_id = 0;
-    uint64_t peer_seed = 0;  // 0 until a first login succeeded
+    SessionSeed peer_seed;  // none until a first login succeeded
     uint64_t connection_id = 0;
     QString server_name;
     QString domain_name;     // as the user typed it

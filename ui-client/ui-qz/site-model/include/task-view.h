@@ -8,7 +8,7 @@ struct ResumeInfo;
 // What the windows and the signal hub see of one transfer task: a copy
 // taken when it was read, in their own words, with no door back into the
 // engine (its token and temporary file stay there). Made by the engine
-// access (EngineFront) from the engine's record.
+// access (TaskFront) from the engine's record.
 class TaskView {
 public:
     enum State {

@@ -1,4 +1,4 @@
-#include "engine-front.h"
+#include "task-front.h"
 
 #include <map>
 
@@ -7,24 +7,10 @@
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
-#include "site-info.h"
 #include "str_table.h"
+#include "task-notices.h"
 
 namespace {
-
-// The engine's port for its own listener matters on the server side only;
-// the client opens the loopback command port alone.
-const int kClientSidePort = 3363;
-
-ConnectMethod connectMethodFromText(const std::string& text)
-{
-    const QString method = QString::fromStdString(text);
-    if (method.compare("tcp", Qt::CaseInsensitive) == 0)
-        return CM_TCP;
-    if (method.compare("udp", Qt::CaseInsensitive) == 0)
-        return CM_UDP;
-    return CM_AUTO;
-}
 
 TaskView::State viewState(ResumeInfo::State state)
 {
@@ -217,9 +203,19 @@ int taskErrorTextId(int32_t error)
     return kMessages[error - ProjectVardo::ERR_SYS];
 }
 
-EngineFront::EngineFront(VardoCoreManager* store, TransferService* service) : m_store(store), m_service(service) {}
+TaskFront::TaskFront(VardoCoreManager* store, TransferService* service)
+    : TaskFront(store, service, [service](uint64_t resume_id) { return service->updateTaskStatus(resume_id); })
+{
+}
 
-void EngineFront::add(const std::vector<NewTask>& tasks)
+TaskFront::TaskFront(VardoCoreManager* store, TransferService* service, std::function<int(uint64_t resume_id)> tell)
+    : m_store(store), m_service(service), m_notices(new TaskNotices(std::move(tell)))
+{
+}
+
+TaskFront::~TaskFront() = default;
+
+void TaskFront::add(const std::vector<NewTask>& tasks)
 {
     if (tasks.empty())
         return;
@@ -230,7 +226,7 @@ void EngineFront::add(const std::vector<NewTask>& tasks)
     m_store->addInfos(infos);
 }
 
-TaskTotals EngineFront::page(const TaskPage& page, std::vector<TaskView>& tasks)
+TaskTotals TaskFront::page(const TaskPage& page, std::vector<TaskView>& tasks)
 {
     std::vector<ResumeInfo> infos;
     TaskTotals totals;
@@ -239,7 +235,7 @@ TaskTotals EngineFront::page(const TaskPage& page, std::vector<TaskView>& tasks)
     return totals;
 }
 
-int EngineFront::count(const std::vector<uint64_t>& peer_ids)
+int TaskFront::count(const std::vector<uint64_t>& peer_ids)
 {
     TaskPage count_only;
     count_only.limit = 0;
@@ -248,22 +244,22 @@ int EngineFront::count(const std::vector<uint64_t>& peer_ids)
     return page(count_only, none).total;
 }
 
-bool EngineFront::ask(uint64_t resume_id, TaskView::Asked action)
+bool TaskFront::ask(uint64_t resume_id, TaskView::Asked action)
 {
     // A task that finished since the window read it is no longer in the
     // store: the engine has nothing to act on.
     if (!m_store->setUserAction(resume_id, engineAction(action)))
         return false;
-    m_service->updateTaskStatus(resume_id);
+    m_notices->post(resume_id);
     return true;
 }
 
-bool EngineFront::movePriority(const std::vector<uint64_t>& resume_ids, bool up, bool most)
+bool TaskFront::movePriority(const std::vector<uint64_t>& resume_ids, bool up, bool most)
 {
     return m_store->adjustPriority(resume_ids, up, most);
 }
 
-void EngineFront::takeDone(std::vector<TaskView>& tasks)
+void TaskFront::takeDone(std::vector<TaskView>& tasks)
 {
     std::vector<ResumeInfo> done;
     m_store->consumeDoneTasks(done);
@@ -274,94 +270,12 @@ void EngineFront::takeDone(std::vector<TaskView>& tasks)
         tasks.push_back(TaskView::of(info));
 }
 
-bool EngineFront::nextPeerId(uint64_t& peer_id)
-{
-    return m_store->getNextPeerId(peer_id);
-}
-
-void EngineFront::resetPeer(uint64_t peer_id)
-{
-    m_store->resetPeer(peer_id);
-}
-
-void EngineFront::addSite(const SiteInfo& site, const std::string& connect_method)
-{
-    m_service->addPeer(site.peer_id, TRANSFER_SIDE_CLIENT, connectMethodFromText(connect_method),
-                       site.ip.toUtf8().constData(), site.transfer_port);
-    m_service->setPeer(site.peer_id, site.concurrent, site.max_upload, site.max_download, site.min_upload,
-                       site.min_download, site.encrypted, site.compressed, site.ssl_signature.toUtf8().constData());
-    m_service->setPeerMtu(site.peer_id, site.control_mtu);
-}
-
-int EngineFront::setPeer(uint64_t peer_id, int concurrent, uint64_t max_upload, uint64_t max_download,
-                         uint64_t min_upload, uint64_t min_download, bool encrypted, bool compressed,
-                         const std::string& signature)
-{
-    return m_service->setPeer(peer_id, concurrent, max_upload, max_download, min_upload, min_download, encrypted,
-                              compressed, signature.c_str());
-}
-
-int EngineFront::checkConnection(uint64_t peer_id)
-{
-    return m_service->checkConnection(peer_id);
-}
-
-int EngineFront::countDataConnections(uint64_t peer_id)
-{
-    return m_service->countDataConnections(peer_id);
-}
-
-int EngineFront::removePeer(uint64_t peer_id, bool remove_tasks)
-{
-    return m_service->removePeer(peer_id, remove_tasks);
-}
-
-int EngineFront::notifyNew(uint64_t peer_id)
-{
-    return m_service->notifyNew(peer_id);
-}
-
-void EngineFront::disconnectedPeers(std::vector<uint64_t>& peer_ids)
-{
-    m_store->getDisconnectedPeers(peer_ids);
-}
-
-void EngineFront::resumeTasksOfPeer(uint64_t peer_id)
-{
-    m_store->resumeAllInfoByPeerId(peer_id);
-    m_service->notifyNew(peer_id);
-}
-
-int EngineFront::start()
-{
-    m_service->init(TRANSFER_SIDE_CLIENT, kClientSidePort);
-    return m_service->startService();
-}
-
-int EngineFront::stop()
-{
-    return m_service->stopService();
-}
-
-void EngineFront::debugStore(PObject& out)
+void TaskFront::debugStore(PObject& out)
 {
     m_store->debugVCM(out);
 }
 
-void EngineFront::debugService(PObject& out)
+void TaskFront::debugService(PObject& out)
 {
     m_service->debugTransferService(out);
-}
-
-void EngineFront::setSessionRenewer(std::function<void(uint64_t peer_id)> renewer)
-{
-    m_service->setSessionRenewer(std::move(renewer));
-}
-
-bool EngineFront::renewSession(uint64_t peer_id, uint64_t seed)
-{
-    if (!m_store->renewPeerSession(peer_id, seed))
-        return false;
-    m_service->notifyNew(peer_id);
-    return true;
 }

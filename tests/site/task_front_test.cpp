@@ -1,23 +1,27 @@
-// The engine's front as the windows and the application core use it, over a
-// real task store: new tasks enter waiting or failed with their reason and
-// nothing else, and tasks come back as views in the windows' words.
+// The windows' front of the engine over a real task store: new tasks enter
+// waiting or failed with their reason and nothing else, tasks come back as
+// views in the windows' words, and an ask never waits on the engine.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <vector>
 
-#include "engine-front.h"
 #include "kavelin/error-code.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
+#include "task-front.h"
 
 namespace {
 
-class EngineFrontTest : public ::testing::Test {
+class TaskFrontTest : public ::testing::Test {
 protected:
-    EngineFrontTest()
+    TaskFrontTest()
         : m_store(new VardoCoreManagerImplLock(), EngineClock()), m_service(&m_store), m_front(&m_store, &m_service)
     {
     }
@@ -31,10 +35,10 @@ protected:
 
     VardoCoreManager m_store;
     TransferService m_service;  // never started: the steps below send it nothing
-    EngineFront m_front;
+    TaskFront m_front;
 };
 
-TEST_F(EngineFrontTest, NewTasksEnterWaitingOrFailedWithTheirReasonAndNothingElse)
+TEST_F(TaskFrontTest, NewTasksEnterWaitingOrFailedWithTheirReasonAndNothingElse)
 {
     m_front.add({NewTask::download(7, "/share/a.txt", "/tmp/a.txt", 1000),
                  NewTask::upload(7, "/tmp/b.txt", "/share/b.txt", 20, 1700000000000000ull),
@@ -87,7 +91,7 @@ TEST_F(EngineFrontTest, NewTasksEnterWaitingOrFailedWithTheirReasonAndNothingEls
     EXPECT_EQ(m_front.count({8}), 0);
 }
 
-TEST_F(EngineFrontTest, ViewsSpeakTheWindowsWords)
+TEST_F(TaskFrontTest, ViewsSpeakTheWindowsWords)
 {
     struct Row {
         const char* name;
@@ -132,7 +136,7 @@ TEST_F(EngineFrontTest, ViewsSpeakTheWindowsWords)
     }
 }
 
-TEST_F(EngineFrontTest, PriorityAndTheDoneListGoThroughTheFront)
+TEST_F(TaskFrontTest, PriorityAndTheDoneListGoThroughTheFront)
 {
     m_front.add({NewTask::download(2, "/s/1", "/t/1", 1), NewTask::download(2, "/s/2", "/t/2", 1),
                  NewTask::download(3, "/s/3", "/t/3", 1)});
@@ -161,6 +165,71 @@ TEST_F(EngineFrontTest, PriorityAndTheDoneListGoThroughTheFront)
     m_front.takeDone(done);
     EXPECT_TRUE(done.empty());
     EXPECT_EQ(m_front.count(), 2);
+}
+
+// A window's ask returns once the store holds it: the engine is told from
+// the front's own thread, however long its command port keeps the notice
+// waiting (strangers holding its slots), each task once however often it
+// was asked meanwhile, and in the order asked.
+TEST(TaskFrontAsk, ReturnsBeforeTheEngineIsToldWhichHearsOfEachTaskOnce)
+{
+    VardoCoreManager store(new VardoCoreManagerImplLock(), EngineClock());
+    TransferService service(&store);
+    std::promise<void> port_free;
+    std::shared_future<void> freed = port_free.get_future().share();
+    std::mutex mutex;
+    std::vector<uint64_t> told;  // guarded by mutex
+    TaskFront front(&store, &service, [&](uint64_t resume_id) {
+        freed.wait_for(std::chrono::seconds(10));
+        std::lock_guard<std::mutex> lock(mutex);
+        told.push_back(resume_id);
+        return 0;
+    });
+    // Frees the port however the test ends, before the front joins its thread.
+    struct FreeOnExit {
+        std::promise<void>& port;
+        bool freed = false;
+        void free()
+        {
+            if (!freed)
+                port.set_value();
+            freed = true;
+        }
+        ~FreeOnExit() { free(); }
+    } free_on_exit{port_free};
+    front.add({NewTask::download(7, "/share/a.txt", "/tmp/a.txt", 1), NewTask::download(7, "/share/b.txt", "/tmp/b.txt", 1),
+               NewTask::download(7, "/share/c.txt", "/tmp/c.txt", 1)});
+    std::vector<TaskView> tasks;
+    front.page(TaskPage(), tasks);
+    ASSERT_EQ(tasks.size(), 3u);
+    const uint64_t a = tasks[0].resumeId(), b = tasks[1].resumeId(), c = tasks[2].resumeId();
+
+    EXPECT_TRUE(front.ask(a, TaskView::TV_ASKED_PAUSE));
+    EXPECT_TRUE(front.ask(b, TaskView::TV_ASKED_PAUSE));
+    EXPECT_TRUE(front.ask(b, TaskView::TV_ASKED_START));
+    EXPECT_TRUE(front.ask(c, TaskView::TV_ASKED_START));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_TRUE(told.empty()) << "an ask waited for the engine's command port";
+    }
+    front.page(TaskPage(), tasks);
+    ASSERT_EQ(tasks.size(), 3u);
+    EXPECT_EQ(tasks[0].asked(), TaskView::TV_ASKED_PAUSE);
+    EXPECT_EQ(tasks[1].asked(), TaskView::TV_ASKED_START);
+    EXPECT_EQ(tasks[2].asked(), TaskView::TV_ASKED_START);
+
+    free_on_exit.free();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (told.size() >= 3 || std::chrono::steady_clock::now() > deadline)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(told, (std::vector<uint64_t>{a, b, c})) << "the engine was not told of each asked task once, in order";
 }
 
 }  // namespace
