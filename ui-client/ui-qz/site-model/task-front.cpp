@@ -117,7 +117,7 @@ void viewsOf(VardoCoreManager* store, const std::vector<ResumeInfo>& infos, std:
     std::map<uint64_t, TaskView::Wait> waits;
     for (const ResumeInfo& info : infos) {
         TaskView::Wait wait = TaskView::TV_WAIT_TURN;
-        if (info.local_state == ResumeInfo::RI_WAITING) {
+        if (info.local_state == ResumeInfo::RI_WAITING || TaskView::isCutOff(info)) {
             auto known = waits.find(info.peer_id);
             if (known == waits.end())
                 known = waits.emplace(info.peer_id, viewWait(store->getPeerWait(info.peer_id))).first;
@@ -128,6 +128,12 @@ void viewsOf(VardoCoreManager* store, const std::vector<ResumeInfo>& infos, std:
 }
 
 }  // namespace
+
+bool TaskView::isCutOff(const ResumeInfo& task)
+{
+    const bool failed = task.local_state == ResumeInfo::RI_ERROR || task.local_state == ResumeInfo::RI_FAILED;
+    return failed && task.error == ProjectVardo::ERR_CONNECTION_LOST && !TaskLifecycle::isGivenUp(task);
+}
 
 TaskView TaskView::of(const ResumeInfo& task, Wait wait)
 {
@@ -145,6 +151,11 @@ TaskView TaskView::of(const ResumeInfo& task, Wait wait)
     fields.last_update_time = task.last_update_time;
     fields.error = task.error;
     fields.state = viewState(task.local_state);
+    // Cut off while its peer's data connections failed: the engine runs it
+    // again by itself once one works, so it shows what it waits for, not a
+    // failure for the user to act on.
+    if (isCutOff(task) && wait != TV_WAIT_TURN)
+        fields.state = TV_WAITING;
     fields.asked = viewAsked(task.user_action);
     fields.given_up = TaskLifecycle::isGivenUp(task);
     fields.started_again = task.started_again;
