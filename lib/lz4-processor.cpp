@@ -856,7 +856,6 @@ int LZ4Decompressor::takeHeader()
         LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", static_cast<size_t>(0), LZ4F_getErrorName(r));
         return -1;
     }
-    m_header_len = 0;
     static const size_t kBlockMax[] = {65536, 262144, 1048576, 4194304};
     const int id = info.blockSizeID == LZ4F_default ? LZ4F_max64KB : info.blockSizeID;
     m_block_max = kBlockMax[id - LZ4F_max64KB];
@@ -865,8 +864,9 @@ int LZ4Decompressor::takeHeader()
         // The library reads the rest, with its own history.
         m_stage = LIBRARY;
         m_last_stored = false;
-        return 0;
+        return takeLibraryHeader(used);
     }
+    m_header_len = 0;
     if (m_linked) {
         // A frame's history starts with it.
         if (!m_ring)
@@ -892,6 +892,30 @@ int LZ4Decompressor::takeHeader()
         return 1;
     }
     m_stage = BLOCK_SIZE;
+    return 0;
+}
+
+int LZ4Decompressor::takeLibraryHeader(size_t used)
+{
+    m_header_len = 0;
+    // Frames read here before had their headers read through the same
+    // context, and a reset does not forget all of them (liblz4 1.9.4 keeps
+    // the content size one announced, and refuses the end of a later frame
+    // that announces none): the library starts on a fresh context.
+    LZ4F_decompressionContext_t fresh = nullptr;
+    if (LZ4F_isError(LZ4F_createDecompressionContext(&fresh, kLz4FrameVersion))) {
+        LZ4_LOG_ERROR(L"LZ4F_createDecompressionContext failed");
+        return -1;
+    }
+    LZ4F_frameInfo_t info;
+    const size_t r = LZ4F_getFrameInfo(fresh, &info, m_header, &used);
+    if (LZ4F_isError(r)) {
+        LZ4F_freeDecompressionContext(fresh);
+        LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", static_cast<size_t>(0), LZ4F_getErrorName(r));
+        return -1;
+    }
+    LZ4F_freeDecompressionContext(*m_lz4_decomp);
+    *m_lz4_decomp = fresh;
     return 0;
 }
 

@@ -339,6 +339,9 @@ private:
     // Logs and says so when Initialize did not complete.
     bool notReady() const;
     int takeHeader();
+    // Hands the frame whose header was read (`used` bytes of m_header) to
+    // the library. 0 or -1.
+    int takeLibraryHeader(size_t used);
     int takeBlockSize();
     void blockDone();
     void consume(size_t n);
