@@ -269,10 +269,18 @@ void LZ4BlockPool::markDone(LZ4BlockJob* job)
 {
     if (job->stream)
         ++job->stream->m_next;
+    if (m_between_done_steps)
+        m_between_done_steps();
     // Last: its owner takes a job it sees done without the lock, and may
     // refill or free it (and its stream) at once.
     job->state = LZ4BlockJob::DONE;
     m_done.notify_all();
+}
+
+void LZ4BlockPool::setBetweenDoneSteps(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_between_done_steps = std::move(hook);
 }
 
 void LZ4BlockPool::run()

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -124,6 +125,11 @@ public:
     // stream's block once those before it are); false otherwise.
     bool runIfQueued(LZ4BlockJob* job);
 
+    // Tests: called under the lock between the two steps that end a job
+    // (its stream advanced, then DONE published), on the thread that coded
+    // it, so that a test can hold that thread there; empty clears it.
+    void setBetweenDoneSteps(std::function<void()> hook);
+
 private:
     explicit LZ4BlockPool(size_t threads);
     void run();
@@ -144,4 +150,5 @@ private:
     bool m_stop = false;
     size_t m_idle = 0;                 // threads waiting for a job (or woken for one)
     std::vector<std::thread> m_threads;
+    std::function<void()> m_between_done_steps;  // under the lock
 };
