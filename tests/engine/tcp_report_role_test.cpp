@@ -147,6 +147,25 @@ TEST(TcpReportRole, ReportsWrittenWholeGoBackToTheQueueWhenTheLinkIsLost)
     EXPECT_EQ(120u, controller.reports.size()) << "each report is queued once";
 }
 
+// Has the role write every queued report into its socket.
+void writeAllReports(TestController& controller, TcpHelper* role)
+{
+    for (int step = 0; step < 1000 && !controller.reports.empty(); ++step)
+        ASSERT_GE(role->handleWrite(), 0);
+    ASSERT_TRUE(controller.reports.empty()) << "the reports did not all go into the socket";
+}
+
+// A report connection writes every queued report at `now` and is lost
+// `held` later (the clock moves on by that much).
+void writeThenLose(TestController& controller, std::chrono::seconds& now, std::chrono::seconds held)
+{
+    ReportLink link(controller);
+    link.transfer->setClock(clockReading<std::chrono::seconds>(now));
+    writeAllReports(controller, link.transfer->getHelper());
+    now += held;
+    link.transfer->abort();
+}
+
 // A report sent again on a new connection after a loss is taken as delivered
 // 60 s after its first write, not its last: on a link that breaks report
 // connections more often than that, reports would otherwise be sent again and
@@ -155,27 +174,10 @@ TEST(TcpReportRole, AReportSentAgainCountsAsDeliveredFromItsFirstWrite)
 {
     TestController controller;
     std::chrono::seconds now(1000);
-    auto writeAll = [&controller](TcpHelper* role) {
-        for (int step = 0; step < 1000 && !controller.reports.empty(); ++step)
-            ASSERT_GE(role->handleWrite(), 0);
-        ASSERT_TRUE(controller.reports.empty()) << "the reports did not all go into the socket";
-    };
     queueDoneReports(controller, 1, 20);
-    {
-        ReportLink first(controller);
-        first.transfer->setClock(clockReading<std::chrono::seconds>(now));
-        writeAll(first.transfer->getHelper());
-        now += std::chrono::seconds(40);
-        first.transfer->abort();
-    }
+    writeThenLose(controller, now, std::chrono::seconds(40));
     ASSERT_EQ(20u, controller.reports.size()) << "a loss 40 s after the write puts every report back";
-    {
-        ReportLink second(controller);
-        second.transfer->setClock(clockReading<std::chrono::seconds>(now));
-        writeAll(second.transfer->getHelper());
-        now += std::chrono::seconds(30);
-        second.transfer->abort();
-    }
+    writeThenLose(controller, now, std::chrono::seconds(30));
     EXPECT_TRUE(controller.reports.empty())
         << controller.reports.size() << " reports put back 70 s after their first write";
 }
@@ -188,19 +190,8 @@ TEST(TcpReportRole, ReportsSentAgainBehindFreshOnesAreForgottenByTheirFirstWrite
 {
     TestController controller;
     std::chrono::seconds now(1000);
-    auto writeAll = [&controller](TcpHelper* role) {
-        for (int step = 0; step < 1000 && !controller.reports.empty(); ++step)
-            ASSERT_GE(role->handleWrite(), 0);
-        ASSERT_TRUE(controller.reports.empty()) << "the reports did not all go into the socket";
-    };
     queueDoneReports(controller, 1, 20);
-    {
-        ReportLink first(controller);
-        first.transfer->setClock(clockReading<std::chrono::seconds>(now));
-        writeAll(first.transfer->getHelper());
-        now += std::chrono::seconds(40);
-        first.transfer->abort();
-    }
+    writeThenLose(controller, now, std::chrono::seconds(40));
     ASSERT_EQ(20u, controller.reports.size());
     // Fresh reports queued ahead of those put back: written first.
     std::deque<PObject> put_back;
@@ -211,11 +202,11 @@ TEST(TcpReportRole, ReportsSentAgainBehindFreshOnesAreForgottenByTheirFirstWrite
     {
         ReportLink second(controller);
         second.transfer->setClock(clockReading<std::chrono::seconds>(now));
-        writeAll(second.transfer->getHelper());
+        writeAllReports(controller, second.transfer->getHelper());
         now += std::chrono::seconds(30);
         // One more batch, which forgets what is delivered before it is kept.
         queueDoneReports(controller, 31, 31);
-        writeAll(second.transfer->getHelper());
+        writeAllReports(controller, second.transfer->getHelper());
         second.transfer->abort();
     }
     std::set<uint64_t> requeued;

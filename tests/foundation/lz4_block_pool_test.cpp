@@ -113,12 +113,17 @@ TEST(LZ4BlockPool, AJobIsSeenDoneOnlyOnceThePoolIsThroughWithIt)
     const std::string input(LZ4BlockPool::kMaxBlock, 'q');
     std::vector<char> out_first(LZ4BlockPool::outputBound(input.size()));
     std::vector<char> out_next(out_first.size());
+    // The stream's block `seq`, coded into `out`.
+    auto streamBlock = [&](LZ4BlockJob& job, uint64_t seq, std::vector<char>& out) {
+        job.input = input.data();
+        job.input_len = input.size();
+        job.output = out.data();
+        job.stream = stream.get();
+        job.stream_seq = seq;
+        job.continues = seq > 0;
+    };
     LZ4BlockJob first;
-    first.input = input.data();
-    first.input_len = input.size();
-    first.output = out_first.data();
-    first.stream = stream.get();
-    first.stream_seq = 0;
+    streamBlock(first, 0, out_first);
     pool.submit(&first);
     bool reached = false;
     {
@@ -137,12 +142,7 @@ TEST(LZ4BlockPool, AJobIsSeenDoneOnlyOnceThePoolIsThroughWithIt)
     EXPECT_NE(LZ4BlockJob::DONE, seen) << "DONE was published while the pool still had the job's stream to advance";
     // The stream advanced: its next block is coded here at once.
     LZ4BlockJob next;
-    next.input = input.data();
-    next.input_len = input.size();
-    next.output = out_next.data();
-    next.stream = stream.get();
-    next.stream_seq = 1;
-    next.continues = true;
+    streamBlock(next, 1, out_next);
     pool.submit(&next);
     pool.finish(&next);
     EXPECT_EQ(LZ4BlockJob::DONE, next.state.load());
