@@ -23,7 +23,8 @@
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
 #include "protocol/log-secrets.h"
-#include "lz4-processor.h"
+#include "lz4-compressor.h"
+#include "lz4-decompressor.h"
 
 namespace {
 

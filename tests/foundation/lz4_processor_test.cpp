@@ -1,4 +1,5 @@
-#include "lz4-processor.h"
+#include "lz4-compressor.h"
+#include "lz4-decompressor.h"
 
 #include <gtest/gtest.h>
 
