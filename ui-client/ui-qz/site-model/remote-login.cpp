@@ -183,7 +183,7 @@ int RemoteSiteHelper::firstLogin(const SiteInfo& info)
     return 0;
 }
 
-int RemoteSiteHelper::renewSession()
+int RemoteSiteHelper::checkSession()
 {
     SiteInfo info;
     if (!SiteInfoManager::getInstance()->getSiteInfoByPeerId(m_peer_id, info)) {
