@@ -129,7 +129,8 @@ TEST_F(LoginWidgetTest, WrongPasswordKeepsTheFormAndTheRememberedPassword)
     ASSERT_TRUE(WaitUntil([&] { return done.count() == 1; }));
     EXPECT_FALSE(done.at(0).at(0).toBool());
     ASSERT_EQ(responder.seen.size(), 1);
-    EXPECT_EQ(responder.seen.at(0).text, T(StrTable::error_login_user));
+    EXPECT_EQ(responder.seen.at(0).text,
+              T(StrTable::error_login_user) + "\n" + T(StrTable::ssl_prompt_server).arg(Address()));
     EXPECT_TRUE(login.isVisible());
     EXPECT_EQ(login.form()->passwordEdit()->text(), "typo");
     EXPECT_EQ(SavedRows().front().password, "secret") << "a failed login must not replace the saved password";

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "connection-log-rows.h"
 #include "event-handler.h"
 
 class QThread;
@@ -94,6 +95,9 @@ private:
     void heartBeatThrough(ControlChannelThread& entry);
     // Hands a wanted renewal to an idle worker, marked busy meanwhile.
     void renewIfWanted();
+    // The Log window's rows: the site's login refused, the site lost.
+    void logLoginRefused() const;
+    void logLost(const SiteLossCause& cause) const;
 
     uint64_t m_peer_id;
     std::vector<ControlChannelThread> m_handlers;  // oldest first
