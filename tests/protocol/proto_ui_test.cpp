@@ -281,10 +281,20 @@ TEST_F(ProtoUIServerTest, WrongServiceIsRecognised)
             int fd = listener.accept();
             if (fd < 0)
                 return;
-            if (!peer.says.empty())
+            char request[512];
+            // One that answers reads the request first, as a web server does;
+            // its close then loses nothing of what it wrote.
+            if (peer.closes && !peer.says.empty())
+                (void)::recv(fd, request, sizeof request, 0);
+            if (!peer.says.empty()) {
                 EXPECT_EQ(::write(fd, peer.says.data(), peer.says.size()), ssize_t(peer.says.size()));
+            }
             if (!peer.closes)
                 done.wait_for(std::chrono::seconds(30));
+            ::shutdown(fd, SHUT_WR);
+            // Until the client has its answer and hangs up (bounded by its 1 s time-out).
+            while (::recv(fd, request, sizeof request, 0) > 0) {
+            }
             ::close(fd);
         });
         ProtoUI other;

@@ -153,7 +153,7 @@ void LogTextTest::sentences()
 
 void LogTextTest::typesWithoutSentenceKeepCallerTexts()
 {
-    for (int type : {0, 8, 9, 10, 11, 12, 13, 14, 15, 16, LOG_MAX, 1000}) {
+    for (int type : {0, 8, 9, 10, 11, 12, 13, 14, 15, 16, int(LOG_MAX), 1000}) {
         QString text = QStringLiteral("t");
         QString tooltip = QStringLiteral("tt");
         getLogString(makeRecord(type, "u", "1.2.3.4", "/a", "/b"), text, tooltip);

@@ -54,7 +54,7 @@ void LoginErrorMaskTest::reactions_data()
 
     using P = ProtoUI::Error;
     QTest::newRow("seed on reconnect: silent retry") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_INVALID_SEED) << true << kOk << QString() << QStringList{} << true;
-    QTest::newRow("seed first login") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_INVALID_SEED) << false << kOk << QString() << QStringList{S(T(StrTable::reason_session_forgotten))} << false;
+    QTest::newRow("seed first login") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_INVALID_SEED) << false << kOk << QString() << QStringList{S(T(49))} << false;
     QTest::newRow("otp given") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_OTP_REQUIRED) << false << kOk << "123456" << QStringList{T(23)} << true;
     QTest::newRow("otp any text") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_OTP_REQUIRED) << false << kOk << "<b>x</b> 1" << QStringList{T(23)} << true;
     QTest::newRow("otp empty") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_OTP_REQUIRED) << false << kOk << QString() << QStringList{T(23), S(T(197))} << false;
@@ -168,7 +168,7 @@ void LoginErrorMaskTest::invalidSeedTwiceShowsLoginFailed()
     QTRY_COMPARE(spy.count(), 2);
     QVERIFY(!spy.at(1).at(0).toBool());
     QCOMPARE(responder.seen.size(), 1);
-    QCOMPARE(responder.seen.at(0).text, T(49));
+    QVERIFY(responder.seen.at(0).text.startsWith(T(49) + "\n"));
 }
 
 void LoginErrorMaskTest::secondFailureDropsOpenQuestion()

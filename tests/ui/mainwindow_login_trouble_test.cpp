@@ -146,14 +146,16 @@ TEST_F(LoginTrouble, ChangedPasswordAsksForTheNewOneAndTheSiteWorksAgain)
     const QColor plain = TabBackground(tab.btn);
 
     Server().SetPassword("alice", "changed");
-    const int auths_before = Server().RequestCount("auth");
+    QSignalSpy logins(GlobalConnecter::getInstance(), &GlobalConnecter::sigConnectSite);
     emit GlobalConnecter::getInstance()->sigSiteDisconnected(alice, true);
     ASSERT_TRUE(WaitUntil([&] { return tab.page->passwordSheet() != nullptr; }))
         << "state " << tab.page->reconnectingState();
-    // Refused once: the remembered password went with one login and no more.
+    // Refused once: the remembered password went with one login and no more,
+    // however many countdown ticks pass.
     QTest::qWait(300);
-    EXPECT_EQ(Server().RequestCount("auth"), auths_before + 1);
-    EXPECT_EQ(Server().LastRequest("auth")["password"].asString(), "secret");
+    ASSERT_EQ(logins.count(), 1);
+    EXPECT_EQ(logins.at(0).at(0).value<SiteInfo>().peer_id, alice);
+    EXPECT_EQ(logins.at(0).at(0).value<SiteInfo>().password, "secret");
     EXPECT_EQ(tab.page->reconnectingState(), SiteWidget::RS_WAIT_USER_ACTION);
 
     // Out of view, the refused tab is drawn in the warning colour.
@@ -181,7 +183,8 @@ TEST_F(LoginTrouble, ChangedPasswordAsksForTheNewOneAndTheSiteWorksAgain)
     ASSERT_TRUE(WaitUntil([&] {
         return first.isNull() && tab.page->passwordSheet() && tab.page->passwordSheet()->isVisible();
     }));
-    EXPECT_EQ(Server().LastRequest("auth")["password"].asString(), "wrong");
+    ASSERT_EQ(logins.count(), 2);
+    EXPECT_EQ(logins.at(1).at(0).value<SiteInfo>().password, "wrong");
     for (const ConnectionInfo& row : SavedRows()) {
         if (row.username == "alice") {
             EXPECT_EQ(row.password, "secret");

@@ -35,9 +35,12 @@ uint64_t numberArg(const MiscLog& log, size_t index)
 QString connectionReason(const MiscLog& log, const QString& server)
 {
     const auto code = [&](size_t index) { return static_cast<int>(static_cast<uint32_t>(numberArg(log, index))); };
+    // A row without its numbers (written by hand, or cut) says no more than that.
+    if (log.p_arg.empty() || log.p_arg[0].empty())
+        return StrTable::LoadStr(StrTable::error_disconnected);
     switch (numberArg(log, 0)) {
     case REASON_LOGIN_FAILED:
-        return loginFailureSentence(code(1), code(2), numberArg(log, 3), server);
+        return loginFailureReason(code(1), code(2), numberArg(log, 3), server);
     case REASON_NO_CONNECTION:
         return StrTable::LoadStr(StrTable::reason_no_connection).arg(numberArg(log, 3));
     case REASON_TRANSFERS_LOST:

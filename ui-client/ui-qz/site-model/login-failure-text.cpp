@@ -39,8 +39,6 @@ int protocolErrorTextId(int protocol_error)
         return StrTable::err_otp_invalid;
     case ProtoUI::ERROR_USER_OTP_ENFORCED:
         return StrTable::err_otp_enforced;
-    case ProtoUI::ERROR_USER_INVALID_SEED:
-        return StrTable::reason_session_forgotten;
     default:
         return StrTable::error_login_system;
     }
@@ -72,6 +70,13 @@ QString loginFailureSentence(int site_error, int protocol_error, uint64_t transf
     if (names_server)
         *names_server = named;
     return text;
+}
+
+QString loginFailureReason(int site_error, int protocol_error, uint64_t transfer_port, const QString& server)
+{
+    if (site_error == SITE_ERROR_PROTOCOL && protocol_error == ProtoUI::ERROR_USER_INVALID_SEED)
+        return StrTable::LoadStr(StrTable::reason_session_forgotten);
+    return loginFailureSentence(site_error, protocol_error, transfer_port, server);
 }
 
 bool isPasswordRefusal(int protocol_error)

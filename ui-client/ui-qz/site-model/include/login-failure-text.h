@@ -16,6 +16,10 @@ constexpr unsigned kLoginAnswerSeconds = 10;
 // whether the sentence did.
 QString loginFailureSentence(int site_error, int protocol_error, uint64_t transfer_port, const QString& server,
                              bool* names_server = nullptr);
+// The same for the Log window, read later: a forgotten session, which a
+// login sheet calls "Login failed." (the login goes on afresh), says what
+// it was.
+QString loginFailureReason(int site_error, int protocol_error, uint64_t transfer_port, const QString& server);
 // Whether the server refused the password (or the user name with it): the
 // one failure a new password mends.
 bool isPasswordRefusal(int protocol_error);
