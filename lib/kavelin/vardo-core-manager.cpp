@@ -225,11 +225,11 @@ bool VardoCoreManager::getNextWaitingInfo(uint64_t transfer_seed, int concurrent
         [&](Store& store) { return store.getNextWaitingInfo(transfer_seed, concurrent, info); });
 }
 
-bool VardoCoreManager::getPeerLoad(uint64_t peer_id, PeerLoad& load)
+bool VardoCoreManager::getPeerLoad(uint64_t peer_id, PeerLoad& load, size_t slots)
 {
     note("get_peer_load", peer_id);
     return m_impl->withStore([&](Store& store) {
-        store.getPeerLoad(peer_id, load);
+        store.getPeerLoad(peer_id, load, slots);
         return true;
     });
 }

@@ -242,7 +242,10 @@ public:
     // peer already runs `concurrent` unfinished tasks (no cap when <= 0).
     bool getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info);
     bool hasPendingInfo(uint64_t transfer_seed) const;
-    void getPeerLoad(uint64_t peer_id, PeerLoad& load) const;
+    // slots: the peer's cap, or without one the most it may run at once;
+    // when given (not 0), the long tasks that hold a slot and those first
+    // in line for the slots left are counted as well.
+    void getPeerLoad(uint64_t peer_id, PeerLoad& load, size_t slots = 0) const;
     void getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const;
     // Every task of the peer, in list order (appended).
     void getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const;

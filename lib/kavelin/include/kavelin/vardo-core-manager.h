@@ -92,8 +92,10 @@ public:
     bool returnUnsentToken(uint64_t transfer_seed, uint64_t resume_id, const token_t& token);
     bool hasPendingInfo(uint64_t transfer_seed);
     bool getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info);
-    // The peer's task counts, without copying its tasks.
-    bool getPeerLoad(uint64_t peer_id, PeerLoad& load);
+    // The peer's task counts, without copying its tasks; with slots (its
+    // cap, or the most connections it may have), its long tasks as well
+    // (see PeerLoad).
+    bool getPeerLoad(uint64_t peer_id, PeerLoad& load, size_t slots = 0);
     // Copies of the peer's running tasks only, in list order (infos is replaced).
     bool getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos);
     // Copies of every task of the peer, in list order (infos is replaced),
