@@ -659,8 +659,11 @@ void PeerConnection::noteConnectSuccess()
 {
     m_backoff_seconds = 0;
     m_next_connect_time = 0;
-    const bool cut_off = m_failed_rounds >= kFailedRoundsBeforeCutOff;
     m_failed_rounds = 0;
+    // Kept apart from the rounds, which a new session starts over: tasks cut
+    // off in the rounds before it still wait for this.
+    const bool cut_off = m_tasks_cut_off;
+    m_tasks_cut_off = false;
     VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
     if (!cut_off || !manager)
         return;
@@ -684,6 +687,7 @@ void PeerConnection::considerSessionRenewal()
         session = PeerSession();
     const uint32_t now = seconds();
     const bool due = m_renewal.due(session, now);
+    m_session_lost = session.lost_said;
     if (m_renewal.takeNewSession()) {
         // Fresh seeds the other end holds: the back-off the old ones'
         // refusals built up is no reason to wait.
@@ -693,17 +697,14 @@ void PeerConnection::considerSessionRenewal()
         m_backoff_seconds = 0;
         m_next_connect_time = 0;
         m_failed_rounds = 0;
-        m_renewal_asked = false;
     }
-    if (session.refused_since_answer == 0)
-        m_renewal_asked = false;
     if (!due || !m_controller->askSessionRenewal(m_peer_id))
         return;
     m_renewal.asked(now);
-    m_renewal_asked = true;
     QM_LOG(Logger::L_WARNING, kComponent,
-           L"[WARNING] peer-connection(%d): peer %llu: the server closed on %llu transfer seeds in a row without "
-           L"answering: it no longer holds the session; a new one is asked for (%u asked since the last answer)\n",
+           L"[WARNING] peer-connection(%d): peer %llu: %llu transfer seeds in a row closed before any answer: the "
+           L"server is asked over the control channel whether it still holds the session (%u asked since the "
+           L"last answer)\n",
            static_cast<unsigned long long>(m_peer_id), static_cast<unsigned long long>(session.refused_since_answer),
            m_renewal.asksUnanswered());
 }
@@ -717,8 +718,9 @@ void PeerConnection::publishWait(const PeerStatus& status)
     // one works, a waiting task waits for its turn, not for the link.
     PeerWait wait = PeerWait::NONE;
     if (status.idle_active.empty() && status.using_active.empty()) {
-        // Once the asks stopped, the user's login is what brings the link back.
-        if (m_renewal_asked && m_renewal.asksUnanswered() < SessionRenewal::kMostAsksUnanswered)
+        // Only the server's word makes the wait a new session's; once the
+        // asks stopped, the user's login is what brings the link back.
+        if (m_session_lost && m_renewal.asksUnanswered() < SessionRenewal::kMostAsksUnanswered)
             wait = PeerWait::NEW_SESSION;
         else if (m_failed_rounds > 0 || connectBackoffLeft() > 0)
             wait = PeerWait::UNREACHABLE;
@@ -733,6 +735,7 @@ void PeerConnection::publishWait(const PeerStatus& status)
 
 void PeerConnection::cutOffWaitingTasks(ProjectVardo::ErrorCode reason)
 {
+    m_tasks_cut_off = true;
     forEachWaitingTask([reason](TaskLifecycle& lifecycle, uint64_t resume_id) {
         lifecycle.failed(resume_id, reason, "no data connection worked");
     });

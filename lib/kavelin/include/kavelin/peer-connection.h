@@ -261,9 +261,9 @@ private:
     // A working link: attempts go at once again, and the tasks the failed
     // rounds cut off wait for a connection again.
     void noteConnectSuccess();
-    // Client side: asks for a new session when the other end closes on
-    // every seed of this one (see SessionRenewal), and opens connections at
-    // once when a new one began.
+    // Client side: asks whether the other end still holds the session when
+    // it closes on every seed of this one (see SessionRenewal), and opens
+    // connections at once when a new one began.
     void considerSessionRenewal();
     // Client side: tells the task store why the peer's waiting tasks wait
     // (see PeerWait), when that changed.
@@ -322,7 +322,10 @@ private:
     // Rounds of attempts in a row that failed short of a working link.
     uint32_t m_failed_rounds = 0;
     SessionRenewal m_renewal;
-    // A new session was asked for and none came since, nor an answer.
-    bool m_renewal_asked = false;
+    // The server said over the control channel that it lost the session,
+    // and no new one came since.
+    bool m_session_lost = false;
+    // Failed rounds cut the waiting tasks off, and no connection worked since.
+    bool m_tasks_cut_off = false;
     PeerWait m_published_wait = PeerWait::NONE;
 };
