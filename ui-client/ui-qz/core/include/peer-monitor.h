@@ -45,8 +45,9 @@ public slots:
                      uint64_t min_upload, uint64_t min_download, bool encrypted, bool compressed, QString signature);
     void slotSiteDisconnected(uint64_t peer_id, bool should_reconnect);
     void slotResumeDisconnectedJobs(uint64_t peer_id);
-    // The site's control channel makes a new session for the engine.
-    void slotRenewSession(uint64_t peer_id);
+    // The engine's ask (through SessionChecks): the site's control channel
+    // checks whether the server still holds the session.
+    void checkSession(uint64_t peer_id);
     void slotConnectControlChannelSuccess(uint64_t peer_id);
     void slotCloseAllPeers();
     void slotClosePeerDone(uint64_t peer_id);
