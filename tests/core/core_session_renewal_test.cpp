@@ -153,7 +153,7 @@ TEST_F(CoreSessionRenewalTest, AClosedSessionLeavesNoPartialFileAtTheServer)
     WriteRandom(Local("/ul/big"), 16 * kMiB, 30);
     const uint64_t p = ConnectOk([&](SiteInfo& site) { site.transfer_port = static_cast<int32_t>(relay.port()); });
     ASSERT_NE(p, 0u);
-    const uint64_t seed = Site(p).peer_seed;
+    const uint64_t seed = seedOf(Site(p));
     EXPECT_EQ(Run(Copy(p, QString::fromStdString("0:" + Local("/ul")),
                        QString::fromStdString(std::to_string(p) + ":/docs"))),
               0);
