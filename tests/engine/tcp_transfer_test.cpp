@@ -427,6 +427,9 @@ TEST(TcpActiveRole, PushStartsAtTheReceiversFirstHoleOrAsks)
         {"no hole but no done", C_PUSH, 1000, {{0, 1000}}, 0, 1000, 0},
         {"last push broke", C_PUSH, 1000, {{0, 400}}, kIo, 1000, 0},
         {"last push broke, nothing known", C_PUSH, 1000, {}, kIo, 1000, 0},
+        // The break's mark gave way to the reason of a cut-off peer.
+        {"cut off after a break", C_PUSH, 1000, {}, ProjectVardo::ERR_CONNECTION_LOST, 1000, 0},
+        {"cut off on a changed link", C_PUSH, 1000, {{0, 400}}, ProjectVardo::ERR_HANDSHAKE_CHANGED, 1000, 400},
         {"push cut by a pause", C_PUSH, 1000, {{0, 400}}, 0, 1000, 700},
         {"progress as confirmed", C_PUSH, 1000, {{0, 400}}, 0, 400, 400},
         {"empty file", C_PUSH, 0, {}, 0, 0, 0},
