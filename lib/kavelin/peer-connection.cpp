@@ -286,7 +286,9 @@ void PeerConnection::noteConnectRound(const ConnectRound& round)
                m_encrypted ? "on" : "off", m_compressed ? "on" : "off");
     const bool changed_round = round.changed_on_the_way || dropped_round;
     if (round.failed_attempts > 0 && changed_round) {
-        m_link_changed = true;
+        // Only bytes read in the wrong layer: a drop unheard after the set-up
+        // may be this end's own (a connection it ended).
+        m_link_changed = round.changed_on_the_way;
         noteConnectFailure(round.failed_attempts, true);
     } else if (round.proven) {
         m_link_changed = false;

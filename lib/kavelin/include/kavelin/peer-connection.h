@@ -307,8 +307,8 @@ private:
     uint32_t m_next_connect_time = 0;
     // Rounds of attempts in a row that failed short of a working link.
     uint32_t m_failed_rounds = 0;
-    // The last failed round was changed on the way, and none worked since:
-    // the pool opens connections only to carry work.
+    // The last failed round read bytes in a layer it did not agree to, and
+    // none worked since: the pool opens connections only to carry work.
     bool m_link_changed = false;
     SessionRenewal m_renewal;
     // A new session was asked for and none came since, nor an answer.
