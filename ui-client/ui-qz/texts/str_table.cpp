@@ -365,6 +365,10 @@ void fill()
         QT_TRANSLATE_NOOP("global", "Waiting: the server cannot be reached; trying again"));
     set(status_waiting_new_session, "status_waiting_new_session",
         QT_TRANSLATE_NOOP("global", "Waiting: making a new session with the server"));
+    // On the row of a paused task the server's restart sent back to byte 0:
+    // nothing of it is kept, and a start begins it anew.
+    set(status_paused_from_start, "status_paused_from_start",
+        QT_TRANSLATE_NOOP("global", "Paused: will start again from the beginning"));
 }
 
 }  // namespace

@@ -29,9 +29,14 @@
 namespace {
 
 const int kFooterWidth = 120;
+// The remaining time of a task that is not moving: no time can be known.
+const QChar kUnknownTime(0x2014);
 // The header's left padding (full_queue_table_header) and room on the
 // right, at scale 1.
 const int kHeaderPadding = 6 + 8;
+// The widest the status column grows for a language's reasons, at scale 1:
+// the other columns keep their room in the window.
+const int kMaxStatusWidth = 200;
 
 void setCell(QTableWidgetItem* item, const QString& text)
 {
@@ -84,6 +89,14 @@ void FullQueue::initialize()
         if (needed > m_table->baseColumnWidth(column))
             m_table->setBaseColumnWidth(column, needed);
     }
+    // The status column shows the start of every reason a row can give
+    // whole ("Wartend: Verbindung", "Fehlgeschlagen: Nicht"), in this
+    // language and the cells' own font; its notes go above the bar there.
+    ProgressStatusWidget probe;
+    probe.setFullMode(true);
+    const int readable = qMin(probe.readableWidth(), static_cast<int>(kMaxStatusWidth * DPIinfo::getInstance()->getDPI()));
+    if (readable > m_table->baseColumnWidth(COL_STATUS))
+        m_table->setBaseColumnWidth(COL_STATUS, readable);
 
     m_paging_model = new VexoPagingModel(queue_rules::kFullPageSize, this);
     m_paging_bar = new VexoPagingBar(m_paging_model, this);
@@ -224,7 +237,8 @@ void FullQueue::fillRow(int row, const TaskView& task)
     const queue_rules::SpeedEstimate estimate = queue_rules::estimateFullSpeed(task);
     setCell(table->item(row, COL_SPEED), getHumanReadableSize(static_cast<double>(estimate.speed)) + QStringLiteral("/s"));
     setCell(table->item(row, COL_ELAPSED), getHumanReadableDuration(queue_rules::elapsedSeconds(task.elapsedTime())));
-    setCell(table->item(row, COL_REMAINING), getHumanReadableDuration(estimate.remaining));
+    setCell(table->item(row, COL_REMAINING), estimate.remaining_known ? getHumanReadableDuration(estimate.remaining)
+                                                                      : QString(kUnknownTime));
     setCellWithTip(table->item(row, COL_LOCAL_PATH), download ? to : from);
     setCellWithTip(table->item(row, COL_REMOTE_PATH), download ? from : to);
 }

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>等待中：正在与服务器建立新会话</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>已暂停：将从头开始</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>等待中：正在與伺服器建立新工作階段</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>已暫停：將從頭開始</translation>
+        </message>
     </context>
 </TS>

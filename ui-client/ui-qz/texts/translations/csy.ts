@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Čeká: navazuje se nová relace se serverem</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Pozastaveno: začne znovu od začátku</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Venter: opretter en ny session med serveren</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Sat på pause: starter forfra</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Wartend: neue Sitzung mit dem Server wird aufgebaut</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Angehalten: beginnt wieder von vorn</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation type="unfinished"/>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation type="unfinished"/>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>En espera: creando una nueva sesión con el servidor</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>En pausa: volverá a empezar desde el principio</translation>
+        </message>
     </context>
 </TS>

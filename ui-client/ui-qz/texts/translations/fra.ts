@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>En attente : ouverture d&apos;une nouvelle session avec le serveur</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>En pause : recommencera depuis le début</translation>
+        </message>
     </context>
 </TS>

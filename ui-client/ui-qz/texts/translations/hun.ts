@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Várakozik: új munkamenet létrehozása a kiszolgálóval</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Szüneteltetve: elölről kezdődik újra</translation>
+        </message>
     </context>
 </TS>

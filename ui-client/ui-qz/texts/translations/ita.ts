@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>In attesa: creazione di una nuova sessione con il server</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>In pausa: ricomincerà dall'inizio</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>待機中：サーバーとの新しいセッションを作成しています</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>一時停止：最初からやり直します</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>대기 중: 서버와 새 세션을 만드는 중</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>일시 중지됨: 처음부터 다시 시작합니다</translation>
+        </message>
     </context>
 </TS>

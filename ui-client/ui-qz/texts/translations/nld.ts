@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Wachten: nieuwe sessie met de server wordt gemaakt</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Onderbroken: begint opnieuw vanaf het begin</translation>
+        </message>
     </context>
 </TS>

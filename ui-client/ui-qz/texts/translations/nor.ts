@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Venter: oppretter en ny økt med serveren</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Satt på pause: starter på nytt fra begynnelsen</translation>
+        </message>
     </context>
 </TS>

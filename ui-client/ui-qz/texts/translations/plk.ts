@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Oczekiwanie: tworzenie nowej sesji z serwerem</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Wstrzymano: rozpocznie się od początku</translation>
+        </message>
     </context>
 </TS>

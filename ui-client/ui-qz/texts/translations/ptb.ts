@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Aguardando: criando uma nova sessão com o servidor</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Pausado: recomeçará do início</translation>
+        </message>
     </context>
 </TS>

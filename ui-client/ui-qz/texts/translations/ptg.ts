@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Em espera: a criar uma nova sessão com o servidor</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Em pausa: recomeçará do início</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Ожидание: создание нового сеанса с сервером</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Приостановлено: начнётся с самого начала</translation>
+        </message>
     </context>
 </TS>

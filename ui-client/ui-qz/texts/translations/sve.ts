@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Väntar: skapar en ny session med servern</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Pausad: börjar om från början</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Bekliyor: sunucuyla yeni bir oturum oluşturuluyor</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Duraklatıldı: baştan başlayacak</translation>
+        </message>
     </context>
 </TS>
