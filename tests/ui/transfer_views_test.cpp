@@ -1068,6 +1068,9 @@ void TransferViewsTest::pausedAndStartedAgainRowsInTheWindow()
 // told. Pictures by language and scale (QM_TEST_LANGUAGE, QT_SCALE_FACTOR).
 void TransferViewsTest::waitingAndFailedRowsShowTheirReasonInTheWindow()
 {
+    // The offscreen screen (800 px) is narrower than the full window.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("needs a screen as wide as the window: run on X by the reasons_ tests");
     VardoCoreManager* store = ClientCoreManager::getCoreManager();
     const auto part_of_the_way = [](int, ResumeInfo& info) {
         info.total = 20'000'000;
@@ -1108,7 +1111,8 @@ void TransferViewsTest::waitingAndFailedRowsShowTheirReasonInTheWindow()
     const QString run = language + QLatin1Char('_') + QString::number(qRound(scale * 100));
     if (language == QLatin1String("deu")) {
         QCOMPARE(ProgressStatusWidget::readableHead(expected.at(1)), QString::fromUtf8("Wartend: Verbindung"));
-        QCOMPARE(ProgressStatusWidget::readableHead(expected.at(3)), QString::fromUtf8("neu begonnen: der"));
+        QCOMPARE(ProgressStatusWidget::readableHead(expected.at(3)), QString::fromUtf8("neu begonnen: der Server"));
+        QCOMPARE(ProgressStatusWidget::readableHead(expected.at(5)), QString::fromUtf8("Fehlgeschlagen: Die Verbindung"));
     }
 
     QueuePage page;
@@ -1148,9 +1152,12 @@ void TransferViewsTest::waitingAndFailedRowsShowTheirReasonInTheWindow()
     QTRY_VERIFY(page.topToolBar()->isFullMode());
     page.fullQueue()->reloadTasks();
     QTableWidget* table = page.fullQueue()->table()->getTable();
-    // The status column lies in the view whole: nothing to scroll to.
-    QVERIFY(table->columnViewportPosition(FullQueue::COL_STATUS) + table->columnWidth(FullQueue::COL_STATUS) <=
-            table->viewport()->width());
+    // Every column lies in the view whole: nothing to scroll to.
+    const int last = FullQueue::COL_COUNT - 1;
+    QVERIFY2(table->columnViewportPosition(last) + table->columnWidth(last) <= table->viewport()->width(),
+             qPrintable(QStringLiteral("the columns end at %1 in a view of %2 px")
+                            .arg(table->columnViewportPosition(last) + table->columnWidth(last))
+                            .arg(table->viewport()->width())));
     for (int row = 0; row < expected.size(); ++row) {
         check(qobject_cast<ProgressStatusWidget*>(table->cellWidget(row, FullQueue::COL_STATUS)), expected.at(row),
               QStringLiteral("full row %1").arg(row));

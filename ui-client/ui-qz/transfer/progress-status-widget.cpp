@@ -23,6 +23,8 @@ const int kStackedSpacing = 2;
 // Engine error codes looked at for the widest failure sentence; codes past
 // the table read "Failed" alone.
 const int kLastErrorCode = 63;
+// A word this long or longer is the first that tells a reason.
+const int kMeaningfulLetters = 4;
 
 int scaled(int pixels)
 {
@@ -217,10 +219,19 @@ QString ProgressStatusWidget::readableHead(const QString& text)
     int from = colon < 0 ? 0 : colon + 1;
     while (from < text.size() && text.at(from).isSpace())
         ++from;
+    // Through the first word that carries meaning: the short ones before
+    // it ("Die", "the") say little alone.
     int end = from;
-    while (end < text.size() && !text.at(end).isSpace())
-        ++end;
-    return text.left(end);
+    while (end < text.size()) {
+        const int start = end;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        if (end - start >= kMeaningfulLetters)
+            break;
+        while (end < text.size() && text.at(end).isSpace())
+            ++end;
+    }
+    return text.left(end).trimmed();
 }
 
 int ProgressStatusWidget::readableWidth()
@@ -234,9 +245,11 @@ int ProgressStatusWidget::readableWidth()
         texts << StrTable::LoadStr(id);
     for (int code = 0; code <= kLastErrorCode; ++code)
         texts << getErrorString(code);
+    // A text cut after its head ends in an ellipsis: room for that too.
+    const QString ellipsis(QChar(0x2026));
     int widest = 0;
     for (const QString& text : texts) {
-        const QString head = readableHead(text);
+        const QString head = readableHead(text) + ellipsis;
         widest = qMax(widest, qMax(m_status->fontMetrics().horizontalAdvance(head),
                                    m_bar_note->fontMetrics().horizontalAdvance(head)));
     }

@@ -40,7 +40,7 @@ public:
     const QString& message() const { return m_msg; }
     // The width a cell needs to show the start of every status text whole,
     // in the language and the font of this cell: each text through the
-    // first word of its reason (after its colon), or its first word.
+    // first word of four letters or more of its reason (after its colon).
     int readableWidth();
     // The start of `text` that must show whole (see readableWidth).
     static QString readableHead(const QString& text);
