@@ -1139,6 +1139,14 @@ void TransferViewsTest::waitingAndFailedRowsShowTheirReasonInTheWindow()
         QVERIFY2(cell->rect().contains(in_cell), qPrintable(said));
         if (bar)
             QVERIFY2(!label->geometry().intersects(cell->progressBar()->geometry()), qPrintable(said));
+        // A note that would be cut beside the bar's least width goes above
+        // the bar where the cell has the height, and takes the whole width.
+        const int beside = cell->width() - 32 - 6;
+        const bool room_above = cell->height() >= label->fontMetrics().height() + 2 + cell->progressBar()->height();
+        if (bar && room_above && label->fontMetrics().horizontalAdvance(whole) + 1 > beside) {
+            QVERIFY2(label->geometry().bottom() < cell->progressBar()->geometry().top(), qPrintable(said));
+            QVERIFY2(label->width() > beside, qPrintable(said));
+        }
     };
 
     page.simpleQueue()->reloadTasks();
