@@ -312,9 +312,10 @@ bool Loopback::restartServer(int down_ms, int timeout_ms)
     return ready;
 }
 
-void Loopback::logInAgain()
+void Loopback::logInAgain(bool reset_peer)
 {
-    m_client_store->resetPeer(m_peer_id);
+    if (reset_peer)
+        m_client_store->resetPeer(m_peer_id);
     m_former_seeds.push_back(m_seed);
     std::random_device device;
     m_seed = (static_cast<uint64_t>(device()) << 32) | device() | 1;
@@ -365,6 +366,7 @@ bool Loopback::logIn(uint64_t& seed, std::string& signature)
     config.shares = shares();
     test_server::DataServer* data = m_server.get();
     config.on_session_seed = [data](uint64_t issued) { data->AddSession(issued); };
+    config.on_session_end = [data](uint64_t ended) { data->EndSession(ended); };
     m_control.reset(new test_server::ControlServer(config));
     std::string error;
     if (m_control->Start(error) != 0)

@@ -50,6 +50,10 @@ public:
     void ReleaseHeldAnswers();
     // Connections accepted so far.
     int ConnectionCount() const { return m_connections.load(); }
+    // The session of seed ends (its client closed it, or a test plays a
+    // server that lost it): a login with it is refused from now on, and the
+    // data side is told (ServerConfig::on_session_end). Also a session's.
+    void EndSeed(uint64_t seed);
 
 private:
     friend class ControlSession;

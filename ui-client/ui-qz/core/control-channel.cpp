@@ -132,8 +132,8 @@ void ControlChannel::handlerStateChanged(QObject* from, int handler_state)
             m_last_connected_ms = CoreTiming::nowMs();
         // A worker free again takes the next waiting event now; the timed
         // retry is for a pool with none free.
-        if (handler_state == HANDLER_STATE_IDLE && m_renewal_wanted)
-            QTimer::singleShot(0, this, &ControlChannel::renewIfWanted);
+        if (handler_state == HANDLER_STATE_IDLE && m_check_wanted)
+            QTimer::singleShot(0, this, &ControlChannel::checkIfWanted);
         if (handler_state == HANDLER_STATE_IDLE && !m_queued_events.empty())
             QTimer::singleShot(0, this, &ControlChannel::slotCheckQueuedEvent);
         // A request or heartbeat lost its connection: whether the server is
@@ -312,28 +312,28 @@ void ControlChannel::checkServerNow()
     }
 }
 
-void ControlChannel::renewSession()
+void ControlChannel::checkSession()
 {
-    m_renewal_wanted = true;
-    renewIfWanted();
+    m_check_wanted = true;
+    checkIfWanted();
 }
 
-void ControlChannel::renewIfWanted()
+void ControlChannel::checkIfWanted()
 {
-    if (!m_renewal_wanted || m_state != CONTROL_CHANNEL_AUTH_SUCCESS)
+    if (!m_check_wanted || m_state != CONTROL_CHANNEL_AUTH_SUCCESS)
         return;
     for (ControlChannelThread& entry : m_handlers) {
         if (entry.state != HANDLER_STATE_IDLE)
             continue;
         QM_LOG(Logger::L_INFO, kDebugComponent,
-               L"[INFO] control-channel(%d): peer %llu: the server lost its session: a new one is made\n",
+               L"[INFO] control-channel(%d): peer %llu: the server is asked whether it still holds the session\n",
                static_cast<unsigned long long>(m_peer_id));
-        m_renewal_wanted = false;
+        m_check_wanted = false;
         // Busy on our side too, as for a heartbeat; its reported state brings it back.
         entry.state = HANDLER_STATE_BUSY;
         QMetaObject::Connection link =
-            connect(this, SIGNAL(sigRenewSession()), entry.handler, SLOT(slotRenewSession()));
-        emit sigRenewSession();
+            connect(this, SIGNAL(sigCheckSession()), entry.handler, SLOT(slotCheckSession()));
+        emit sigCheckSession();
         disconnect(link);
         return;
     }

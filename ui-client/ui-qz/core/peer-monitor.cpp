@@ -13,6 +13,7 @@
 #include "global-connecter.h"
 #include "log.h"
 #include "protocol/proto-ui.h"
+#include "session-checks.h"
 #include "site-info-manager.h"
 
 namespace {
@@ -50,11 +51,11 @@ PeerMonitor::PeerMonitor(QObject* parent) : QObject(parent), m_closing_all(false
     connect(hub, &GlobalConnecter::sigClosePeerDone, this, &PeerMonitor::slotClosePeerDone);
     connect(hub, &GlobalConnecter::sigSiteDisconnected, this, &PeerMonitor::slotSiteDisconnected);
     connect(hub, &GlobalConnecter::sigResumeDisconnectedJobs, this, &PeerMonitor::slotResumeDisconnectedJobs);
-    connect(hub, &GlobalConnecter::sigRenewSession, this, &PeerMonitor::slotRenewSession);
     // Asked on the engine's thread, which must not wait for a login: the
-    // hub's signal queues the ask to this monitor's thread.
+    // core's own road queues the ask to this monitor's thread.
+    connect(SessionChecks::instance(), &SessionChecks::sigAsked, this, &PeerMonitor::checkSession);
     ClientCoreManager::getEngineFront()->setSessionRenewer(
-        [](uint64_t peer_id) { emit GlobalConnecter::getInstance()->sigRenewSession(peer_id); });
+        [](uint64_t peer_id) { SessionChecks::instance()->ask(peer_id); });
 
     connect(this, &PeerMonitor::sigConnectSiteDone, hub, &GlobalConnecter::sigConnectSiteDone);
     connect(this, &PeerMonitor::sigRemoveSiteDone, hub, &GlobalConnecter::sigRemoveSiteDone);
@@ -370,17 +371,17 @@ void PeerMonitor::slotDisconnectAllPeers()
         reportSiteDisconnected(peer, true);
 }
 
-void PeerMonitor::slotRenewSession(uint64_t peer_id)
+void PeerMonitor::checkSession(uint64_t peer_id)
 {
     ControlChannel* live = channel(peer_id);
     if (!live || live->state() != ControlChannel::CONTROL_CHANNEL_AUTH_SUCCESS) {
         // Logging in again or going: that login brings its own session.
         QM_LOG(Logger::L_INFO, kComponent,
-               L"[INFO] peer-monitor(%d): no new session made for peer %llu: its site is not logged in\n",
+               L"[INFO] peer-monitor(%d): the session of peer %llu is not checked: its site is not logged in\n",
                static_cast<unsigned long long>(peer_id));
         return;
     }
-    live->renewSession();
+    live->checkSession();
 }
 
 void PeerMonitor::slotResumeDisconnectedJobs(uint64_t peer_id)
