@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QVector>
@@ -116,7 +117,7 @@ void FullQueue::fitColumns()
     for (int column = 0; column < COL_COUNT; ++column) {
         const QString title = m_table->getTable()->horizontalHeaderItem(column)->text();
         title_widths[column] = header->fontMetrics().horizontalAdvance(title) + padding;
-        if (column != COL_REMOTE_PATH && title_widths[column] > m_table->baseColumnWidth(column))
+        if (title_widths[column] > m_table->baseColumnWidth(column))
             m_table->setBaseColumnWidth(column, title_widths[column]);
     }
     // The status column shows the start of every reason a row can give
@@ -133,7 +134,9 @@ void FullQueue::fitColumns()
     // the tip, give the room, down to their titles.
     for (int column : {COL_LOCAL_PATH, COL_REMOTE_PATH}) {
         const int base = m_table->baseColumnWidth(column);
-        const int given = qMin(growth, qMax(0, base - title_widths[column]));
+        // The header draws a title inside its style's margins on both sides.
+        const int floor = title_widths[column] + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const int given = qMin(growth, qMax(0, base - floor));
         m_table->setBaseColumnWidth(column, base - given);
         growth -= given;
     }
