@@ -174,6 +174,7 @@ TEST_F(LoginTrouble, ChangedPasswordAsksForTheNewOneAndTheSiteWorksAgain)
     EXPECT_EQ(prompt->text(), T(StrTable::password_refused).arg("alice", Address()).toHtmlEscaped());
     EXPECT_EQ(prompt->getLineEdit()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(prompt->button(QMessageBox::Ok)->text(), T(StrTable::button_connect));
+    EXPECT_EQ(prompt->button(QMessageBox::Discard)->text(), T(StrTable::button_cancel));
     vexotest::saveScreenshot(Window(), Shot("password_prompt"));
 
     // A wrong password is refused and asked for again; nothing is saved.

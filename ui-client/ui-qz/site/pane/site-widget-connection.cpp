@@ -231,6 +231,9 @@ void SiteWidget::askForPassword(const SiteInfo& site, bool refused)
     m_password_sheet->getLineEdit()->setEchoMode(QLineEdit::Password);
     if (QPushButton* ok = m_password_sheet->button(QMessageBox::Ok))
         ok->setText(StrTable::LoadStr(StrTable::button_connect));
+    // In the user's language, as the answer beside it.
+    if (QPushButton* cancel = m_password_sheet->button(QMessageBox::Discard))
+        cancel->setText(StrTable::LoadStr(StrTable::button_cancel));
     connect(m_password_sheet, &VexoSheet::finished, this, &SiteWidget::slotPasswordAnswered);
     m_password_sheet->showSheet();
 }

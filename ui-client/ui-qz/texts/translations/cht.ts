@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>已有 %1 秒未連線到伺服器。</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>已暫停：將從頭開始</translation>
+        </message>
     </context>
 </TS>

@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>Žádné připojení k serveru po dobu %1 s.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Pozastaveno: začne znovu od začátku</translation>
+        </message>
     </context>
 </TS>

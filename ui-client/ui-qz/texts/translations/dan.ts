@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>Ingen forbindelse til serveren i %1 s.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Sat på pause: starter forfra</translation>
+        </message>
     </context>
 </TS>

@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>Seit %1 s keine Verbindung zum Server.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Angehalten: beginnt wieder von vorn</translation>
+        </message>
     </context>
 </TS>

@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation type="unfinished"/>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation type="unfinished"/>
+        </message>
     </context>
 </TS>

@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>Sin conexión con el servidor durante %1 s.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>En pausa: volverá a empezar desde el principio</translation>
+        </message>
     </context>
 </TS>

@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>Aucune connexion au serveur depuis %1 s.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>En pause : recommencera depuis le début</translation>
+        </message>
     </context>
 </TS>

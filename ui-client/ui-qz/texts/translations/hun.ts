@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>%1 s óta nincs kapcsolat a kiszolgálóval.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Szüneteltetve: elölről kezdődik újra</translation>
+        </message>
     </context>
 </TS>

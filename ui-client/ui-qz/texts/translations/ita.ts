@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>Nessuna connessione al server da %1 s.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>In pausa: ricomincerà dall'inizio</translation>
+        </message>
     </context>
 </TS>

@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>%1 秒間サーバーに接続されていません。</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>一時停止：最初からやり直します</translation>
+        </message>
     </context>
 </TS>

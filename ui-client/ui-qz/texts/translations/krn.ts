@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>%1초 동안 서버에 연결되지 않았습니다.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>일시 중지됨: 처음부터 다시 시작합니다</translation>
+        </message>
     </context>
 </TS>

@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>Al %1 s geen verbinding met de server.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Onderbroken: begint opnieuw vanaf het begin</translation>
+        </message>
     </context>
 </TS>

@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>Ingen tilkobling til serveren på %1 s.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Satt på pause: starter på nytt fra begynnelsen</translation>
+        </message>
     </context>
 </TS>

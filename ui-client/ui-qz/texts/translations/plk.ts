@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>Brak połączenia z serwerem od %1 s.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Wstrzymano: rozpocznie się od początku</translation>
+        </message>
     </context>
 </TS>

@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>Sem conexão com o servidor por %1 s.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Pausado: recomeçará do início</translation>
+        </message>
     </context>
 </TS>

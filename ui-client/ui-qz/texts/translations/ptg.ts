@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>Sem ligação ao servidor durante %1 s.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Em pausa: recomeçará do início</translation>
+        </message>
     </context>
 </TS>

@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>Нет подключения к серверу в течение %1 с.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Приостановлено: начнётся с самого начала</translation>
+        </message>
     </context>
 </TS>

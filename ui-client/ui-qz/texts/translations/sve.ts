@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>Ingen anslutning till servern på %1 s.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Pausad: börjar om från början</translation>
+        </message>
     </context>
 </TS>

@@ -1050,5 +1050,9 @@
             <source>No connection to the server for %1 s.</source>
             <translation>%1 s boyunca sunucuyla bağlantı yok.</translation>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Duraklatıldı: baştan başlayacak</translation>
+        </message>
     </context>
 </TS>
