@@ -24,6 +24,7 @@ public:
 
     VexoMessageSheet(int type, const QString& text, QWidget* parent = nullptr);
 
+    int messageType() const { return m_type; }
     QString text() const { return m_text; }
     void setText(const QString& text);
     // A line in bold above the text; empty hides it.
