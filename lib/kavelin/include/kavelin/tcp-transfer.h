@@ -101,6 +101,7 @@ public:
 
 protected:
     void beforeSocketClose() override;
+    DataPortEvent unclaimedFailure(uint64_t& detail) const override;
 
 private:
     friend class TcpRoleView;
