@@ -69,14 +69,40 @@ LoggerState& state()
 
 bool owns_stream(FILE* fp) { return fp && fp != stdout && fp != stderr; }
 
+const int kLogOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
+// A log file this process may append to: a regular file of its own user
+// with no other name. Any other (a hard link another user planted, so as to
+// read what comes; a FIFO) is not written.
+bool is_own_log(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
 // Close-on-exec, so child processes never hold the log file open. A new
 // file is its owner's alone: it names servers, users and files. A link in
-// its place is not followed: whoever planted it chose where it leads.
+// its place is not followed: whoever planted it chose where it leads. What
+// is in the log's place and is not the user's own log is moved aside to
+// "<path>.not-own" and a new file made (O_NONBLOCK: a FIFO there must not
+// hold the open).
 FILE* open_log_file(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    int fd = ::open(path.c_str(), kLogOpenFlags, S_IRUSR | S_IWUSR);
+    if (fd >= 0 && !is_own_log(fd)) {
+        ::close(fd);
+        fd = -1;
+        errno = EEXIST;
+    }
+    if (fd < 0 && (errno == ELOOP || errno == EEXIST || errno == ENXIO)) {
+        const std::string aside = path + ".not-own";
+        if (std::rename(path.c_str(), aside.c_str()) != 0)
+            return nullptr;
+        fd = ::open(path.c_str(), kLogOpenFlags | O_EXCL, S_IRUSR | S_IWUSR);
+    }
     if (fd < 0)
         return nullptr;
+    ::fcntl(fd, F_SETFL, O_APPEND);
     FILE* fp = ::fdopen(fd, "a");
     if (!fp)
         ::close(fd);

@@ -1,11 +1,14 @@
 #include "log.h"
+#include "log-hold.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -214,6 +217,116 @@ TEST_F(LoggerFile, FilesItMakesAreTheOwnersAlone)
     ASSERT_TRUE(exists(rotated(0)));
     log_text("made after start-up, by the rotation\n");
     EXPECT_EQ(0600, mode(log_path));
+}
+
+// Whatever is in the log's place and is not a regular file of the user's
+// own with one name is set aside and a new file made: a name another user
+// linked to a file of theirs would let them read the log, and a symbolic
+// link would send it wherever its maker chose.
+TEST_F(LoggerFile, WritesThroughNothingPlantedAtItsPath)
+{
+    struct Row {
+        const char* name;
+        bool needs_root;
+        // Plants at log_path; returns the file that must stay "theirs\n".
+        std::function<std::string()> plant;
+    };
+    const std::string log = log_path;
+    const std::string target = dir + "/someone-elses";
+    const auto theirs = [](const std::string& path) { std::ofstream(path) << "theirs\n"; };
+    const std::vector<Row> rows = {
+        {"hard link", false,
+         [&] {
+             theirs(target);
+             EXPECT_EQ(0, ::link(target.c_str(), log.c_str()));
+             return target;
+         }},
+        {"symbolic link", false,
+         [&] {
+             theirs(target);
+             EXPECT_EQ(0, ::symlink(target.c_str(), log.c_str()));
+             return target;
+         }},
+        {"another user's file", true,
+         [&] {
+             theirs(log);
+             EXPECT_EQ(0, ::chown(log.c_str(), 65534, 65534));
+             return log + ".not-own";
+         }},
+        {"FIFO", false,
+         [&] {
+             EXPECT_EQ(0, ::mkfifo(log.c_str(), 0600));
+             return std::string();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needs_root && ::geteuid() != 0) {
+            std::printf("SKIP   : %s needs root to own a file as another user\n", row.name);
+            continue;
+        }
+        const std::string kept = row.plant();
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(0, Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 50));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "the open waited";
+        log_text("secret for the user alone\n");
+        Logger::Destroy();
+        if (!kept.empty()) {
+            EXPECT_EQ("theirs\n", readFile(kept)) << "written through";
+        }
+        struct stat st{};
+        ASSERT_EQ(0, ::lstat(log_path.c_str(), &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(1u, st.st_nlink);
+        EXPECT_EQ(::geteuid(), st.st_uid);
+        EXPECT_EQ(0600u, st.st_mode & 07777);
+        EXPECT_NE(std::string::npos, readFile(log_path).find("secret for the user alone"));
+        EXPECT_TRUE(exists(log_path + ".not-own")) << "what was there is kept aside";
+        ::unlink(log_path.c_str());
+        ::unlink((log_path + ".not-own").c_str());
+        ::unlink(target.c_str());
+    }
+}
+
+// A step's held lines reach the file when the hold ends, in order, unless
+// dropped; an inner hold ends into the outer one; past the bound they are
+// counted in one line.
+TEST_F(LoggerFile, AHoldWritesItsLinesAtItsEndUnlessDropped)
+{
+    ASSERT_EQ(0, Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 50));
+    {
+        LogLineHold hold;
+        log_text("first\n");
+        {
+            LogLineHold inner;
+            log_text("second\n");
+        }
+        EXPECT_EQ("", readFile(log_path)) << "written before the hold ended";
+    }
+    const std::string kept = readFile(log_path);
+    EXPECT_NE(std::string::npos, kept.find("first\n"));
+    EXPECT_LT(kept.find("first\n"), kept.find("second\n"));
+    {
+        LogLineHold hold;
+        {
+            LogLineHold inner;
+            log_text("a stranger's\n");
+        }
+        hold.drop();
+    }
+    {
+        LogLineHold hold;
+        for (size_t i = 0; i < LogLineHold::kMaxHeldLines + 5; ++i)
+            log_text("many\n");
+    }
+    Logger::Destroy();
+    const std::string text = readFile(log_path);
+    EXPECT_EQ(std::string::npos, text.find("a stranger's")) << "a dropped line was written";
+    size_t many = 0;
+    for (size_t at = text.find("many\n"); at != std::string::npos; at = text.find("many\n", at + 1))
+        ++many;
+    EXPECT_EQ(LogLineHold::kMaxHeldLines, many);
+    EXPECT_NE(std::string::npos, text.find("5 more line(s) of one step not kept")) << text.substr(text.size() - 300);
 }
 
 TEST_F(LoggerFile, KeepsFortyNineOlderFiles)
