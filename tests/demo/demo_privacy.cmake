@@ -12,3 +12,9 @@ set_tests_properties(demo.privacy PROPERTIES LABELS demo TIMEOUT 120)
 add_test(NAME demo.folder
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/demo_folder_test.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(demo.folder PROPERTIES LABELS demo TIMEOUT 120)
+
+# scripts/run under umask 000 makes its build folder its user's alone, so
+# that the demo takes its folder below it on a fresh clone.
+add_test(NAME demo.run_umask
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_umask_test.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(demo.run_umask PROPERTIES LABELS demo TIMEOUT 120)
