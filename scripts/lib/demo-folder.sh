@@ -86,3 +86,46 @@ demo_folder_claim() {
   fi
   chmod 700 -- "$dir"
 }
+
+# demo_own_file PATH
+#   Whether PATH is a regular file (not a link) of the running user with no
+#   other name: only such a file may be kept as one of the demo's. Another
+#   user who could write the folder before its owner closed it could have
+#   left a file of theirs, a link, or a second name of a file they read.
+demo_own_file() {
+  local path="$1" owner links
+  [ -f "$path" ] && [ ! -L "$path" ] || return 1
+  read -r owner links < <(stat -c '%u %h' -- "$path") || return 1
+  [ "$owner" = "$(id -u)" ] && [ "$links" = 1 ]
+}
+
+# Removes ENTRY of the demo folder DIR, or says why it cannot and returns 1.
+_demo_remove() {
+  local dir="$1" entry="$2" why owner
+  why="$(rm -rf -- "$entry" 2>&1)" || true
+  if [ -e "$entry" ] || [ -L "$entry" ]; then
+    owner="$(stat -c %u -- "$entry" 2>/dev/null || echo "?")"
+    echo "the demo will not use $dir: it cannot remove $entry, which $(_demo_name_of passwd "$owner")" \
+      "left there (${why:-it is still there}); remove it as its owner or as root, or remove $dir," \
+      "and run the demo again" >&2
+    return 1
+  fi
+}
+
+# demo_folder_sweep DIR
+#   In a folder another user could write before (then closed by its owner,
+#   as demo_folder_claim asks), the demo keeps only folders and regular
+#   files of the running user, and directly in DIR only files with one name:
+#   every other entry (a link, anything of another user, a FIFO, a second
+#   name of a file) is removed, so that what the demo needs is made anew.
+#   Says on standard error what could not be removed and why, and returns 1.
+demo_folder_sweep() {
+  local dir="$1" me entry
+  me="$(id -u)"
+  while IFS= read -r -d '' entry; do
+    _demo_remove "$dir" "$entry" || return 1
+  done < <(find -P "$dir" -mindepth 1 \( -type l -o \( ! -type f ! -type d \) -o ! -user "$me" \) -prune -print0)
+  while IFS= read -r -d '' entry; do
+    _demo_remove "$dir" "$entry" || return 1
+  done < <(find -P "$dir" -mindepth 1 -maxdepth 1 -type f -links +1 -print0)
+}

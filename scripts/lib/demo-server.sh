@@ -39,6 +39,8 @@ demo_server_start() {
   # shellcheck source=scripts/lib/demo-folder.sh
   source "$scripts/lib/demo-folder.sh"
   demo_folder_claim "$demo_dir" || return 1
+  # What someone else left while they could write the folder goes first.
+  demo_folder_sweep "$demo_dir" || return 1
   chmod -R go-rwx "$demo_dir" || return 1
   (umask 077 && bash "$scripts/make-demo-share" "$demo_dir/share") || return 1
   bash "$scripts/demo-account" "$demo_dir" || return 1
@@ -84,6 +86,13 @@ demo_server_start() {
       return 0
     fi
     demo_server_stop
+    # Only a port pair in use is worth another try: any other failure
+    # (its log, its certificate) is said as it is.
+    if ! grep -qE 'cannot open the data listener|cannot listen: Address already in use' "$server_out"; then
+      echo "the demo server did not start:" >&2
+      cat "$server_out" >&2
+      return 1
+    fi
   done
   echo "the demo server found no free port pair; its last words:" >&2
   cat "$server_out" >&2

@@ -70,5 +70,57 @@ for name in server.key server.crt account; do
   if [ "$(stat -c %a "$planted/$name")" != 600 ]; then fail "$planted/$name is not 0600"; fi
 done
 
+# A folder a group with other members may write: they could plant links.
+shared_group=""
+for group in $(id -G); do
+  name="$(getent group "$group" | cut -d: -f1)"
+  if [ -n "$name" ] && [ "$name" != "$(id -un)" ]; then shared_group="$name"; break; fi
+done
+if [ -z "$shared_group" ] && [ "$(id -u)" -eq 0 ] && getent group users >/dev/null; then shared_group=users; fi
+if [ -n "$shared_group" ]; then
+  mkdir -m 700 "$scratch/grouped"
+  chgrp "$shared_group" "$scratch/grouped"
+  chmod 770 "$scratch/grouped"
+  refused "folder a shared group may write" "$scratch/grouped" "may be written by the group $shared_group"
+else
+  echo "SKIP   : no group other than the user's own to share a folder with"
+fi
+
+# Links at the demo's names to a usable key pair and account elsewhere (the
+# user's own, readable by others): the demo keeps neither, and changes
+# nothing where they lead.
+linked="$scratch/linked-pair"
+elsewhere="$scratch/elsewhere"
+mkdir -m 700 "$linked" "$elsewhere"
+make_account "$elsewhere" || fail "a folder of the user's own: refused: $(cat "$scratch/said.txt")"
+chmod 644 "$elsewhere/server.crt" "$elsewhere/server.key" "$elsewhere/account"
+for name in server.crt server.key account; do ln -s "$elsewhere/$name" "$linked/$name"; done
+if ! make_account "$linked"; then fail "links to a usable pair: refused: $(cat "$scratch/said.txt")"; fi
+for name in server.crt server.key account; do
+  if [ -L "$linked/$name" ]; then fail "the link at $name was kept as the demo's own"; fi
+  if [ "$(stat -c %a "$elsewhere/$name")" != 644 ]; then fail "the demo changed $elsewhere/$name through a link"; fi
+done
+if cmp -s "$linked/server.key" "$elsewhere/server.key"; then fail "the linked key became the demo's"; fi
+
+# A folder another user could write before its owner closed it: the key
+# pair, account and second names they left are not kept.
+if [ "$(id -u)" -eq 0 ] && getent passwd nobody >/dev/null; then
+  left="$scratch/left"
+  mkdir -m 700 "$left"
+  cp "$elsewhere/server.crt" "$elsewhere/server.key" "$elsewhere/account" "$left/"
+  chown nobody "$left/server.crt" "$left/server.key" "$left/account"
+  make_account "$left" || fail "a folder others left files in: refused: $(cat "$scratch/said.txt")"
+  for name in server.crt server.key account; do
+    if [ "$(stat -c %U "$left/$name")" != "$(id -un)" ]; then fail "$left/$name of nobody was kept"; fi
+  done
+  if cmp -s "$left/server.key" "$elsewhere/server.key"; then fail "the key nobody left became the demo's"; fi
+  # A second name of the user's own key, which its maker could read.
+  ln -f "$left/server.key" "$scratch/second-name"
+  make_account "$left" || fail "a key with a second name: refused: $(cat "$scratch/said.txt")"
+  if [ "$(stat -c %h "$left/server.key")" != 1 ]; then fail "the key with a second name was kept"; fi
+else
+  echo "SKIP   : files another user left need root"
+fi
+
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "PASS: the demo keeps its key and password to a folder of its user's alone"

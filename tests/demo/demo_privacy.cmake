@@ -18,3 +18,11 @@ set_tests_properties(demo.folder PROPERTIES LABELS demo TIMEOUT 120)
 add_test(NAME demo.run_umask
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_umask_test.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(demo.run_umask PROPERTIES LABELS demo TIMEOUT 120)
+
+# A demo folder another user could write before its owner closed it: what
+# they left is neither written through nor kept. Needs root for that user;
+# the case of a failure that names its cause runs everywhere.
+add_test(NAME demo.takeover
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/demo_takeover_test.sh ${PROJECT_SOURCE_DIR}
+          $<TARGET_FILE:quillmar-test-server>)
+set_tests_properties(demo.takeover PROPERTIES LABELS demo TIMEOUT 120)
