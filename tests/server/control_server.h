@@ -18,6 +18,13 @@
 
 namespace test_server {
 
+// What the accept thread knows of a session it may have to close to make
+// room: whether it logged in, and whether it has sent a whole request.
+struct SessionActivity {
+    std::atomic<bool> logged_in{false};
+    std::atomic<bool> spoke{false};
+};
+
 // The control side of the test file server: listens on TCP, runs one thread
 // per connection (ControlSession) and keeps what sessions share: the login
 // seeds, the fault rules and, for tests, the last request of each action.
@@ -50,6 +57,22 @@ public:
     void ReleaseHeldAnswers();
     // Connections accepted so far.
     int ConnectionCount() const { return m_connections.load(); }
+    // Sessions whose threads have not ended yet.
+    size_t OpenSessions() const;
+    // Action names whose requests are recorded.
+    size_t RecordedActions() const;
+
+    // Connections not logged in that are served at once: each takes a
+    // thread, and any local process can open them. Past this, the one made
+    // longest ago goes first, those that never sent a whole request before
+    // the others.
+    static constexpr size_t kMaxNotLoggedIn = 64;
+    // Requests a connection may send before it logs in ("encrypt_channel",
+    // "auth" and a few retries need no more).
+    static constexpr int kRequestsBeforeLogin = 16;
+    // Action names whose last request is kept for tests; later names are
+    // not recorded.
+    static constexpr size_t kMaxRecordedActions = 256;
 
 private:
     friend class ControlSession;
@@ -57,10 +80,18 @@ private:
     struct SessionThread {
         std::thread thread;
         std::atomic<bool> done{false};
+        int fd = -1;
+        SessionActivity activity;
+        bool closed_for_room = false;  // accept thread only
     };
 
     void AcceptLoop();
     void ReapFinishedSessions();
+    // At the bound of connections not logged in, closes one of them (see
+    // kMaxNotLoggedIn). Accept thread only.
+    void MakeRoomForOneMore();
+    // Waits ms milliseconds after a failed accept; false when stopping.
+    bool WaitBeforeAccepting(int ms);
 
     // Used by sessions.
     const ServerConfig& Config() const { return m_config; }
@@ -109,6 +140,8 @@ private:
     std::map<std::string, uint32_t> m_hold_turns;
     std::map<uint64_t, std::string> m_seeds;
     LogThrottle m_unreadable_log;
+    LogThrottle m_crowded_log;   // accept thread only
+    LogThrottle m_accept_log;    // accept thread only
 };
 
 }  // namespace test_server
