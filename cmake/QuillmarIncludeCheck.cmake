@@ -4,8 +4,10 @@
 # path) or, failing that, in any library's include folder, and fails naming
 # each header that belongs to a library outside the library's neighbours, or
 # that lies in another library's own folder (a header it does not export).
-# Headers found nowhere in the tree (the system's, Qt's, generated ones) are
-# not ours to judge; a header named through a macro is refused, since only the
+# A file of the library's own that one of its files includes is read in turn,
+# whatever its name ends in (.inc, .ipp, a header without an ending), so a
+# fragment cannot bring in what its includer may not. Headers found nowhere
+# in the tree (the system's, Qt's, generated ones) are not ours to judge; a header named through a macro is refused, since only the
 # preprocessor knows which it is. A library's public headers (those of its
 # include folder) also decide how it links: publicly exactly the libraries
 # whose headers they include, so that the include folders a library carries
@@ -61,7 +63,14 @@ endforeach()
 
 set(faults "")
 set(public_needs "")
-foreach(file IN LISTS QM_FILES)
+set(todo ${QM_FILES})
+set(read "")
+while(todo)
+  list(POP_FRONT todo file)
+  if(file IN_LIST read)
+    continue()
+  endif()
+  list(APPEND read ${file})
   # Every include directive, however spelled (the digraph %: is a #, and
   # include_next and import include too).
   file(STRINGS ${file} lines REGEX "^[ \t]*(#|%:)[ \t]*(include|include_next|import)([^a-zA-Z0-9_]|$)")
@@ -92,7 +101,11 @@ foreach(file IN LISTS QM_FILES)
       continue()
     endif()
     _owner(${header} owners private)
-    if(NOT owners OR QM_LIBRARY IN_LIST owners)
+    if(NOT owners)
+      continue()
+    endif()
+    if(QM_LIBRARY IN_LIST owners)
+      list(APPEND todo ${header})
       continue()
     endif()
     string(REPLACE ";" " or " owner_names "${owners}")
@@ -123,7 +136,7 @@ foreach(file IN LISTS QM_FILES)
       endif()
     endif()
   endforeach()
-endforeach()
+endwhile()
 foreach(link IN LISTS QM_PUBLIC_LINKS)
   if(QM_OWN_EXPORTS AND NOT link IN_LIST public_needs AND NOT link IN_LIST sharing)
     list(APPEND faults "${QM_LIBRARY} links ${link} publicly, but none of its public headers includes one of ${link}'s: link it privately")

@@ -245,8 +245,8 @@ function(_qm_include_path target out)
   set(${out} ${path} PARENT_SCOPE)
 endfunction()
 
-# The files a scan reads: the library's sources, the headers of its include
-# folders and those beside its sources.
+# The files a scan reads: the library's sources, the headers and fragments of
+# its include folders and those beside its sources.
 function(_qm_library_files target exports out)
   get_target_property(source_dir ${target} SOURCE_DIR)
   get_target_property(sources ${target} SOURCES)
@@ -267,12 +267,17 @@ function(_qm_library_files target exports out)
     endif()
   endforeach()
   list(REMOVE_DUPLICATES dirs)
+  # Fragments (.inc, .ipp, ...) are read too; the scan also follows any other
+  # file of the library's own that these include.
+  set(patterns *.h *.hpp *.hh *.hxx *.inc *.ipp *.tcc)
   foreach(dir IN LISTS dirs)
-    file(GLOB beside CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.hpp)
+    list(TRANSFORM patterns PREPEND ${dir}/ OUTPUT_VARIABLE globs)
+    file(GLOB beside CONFIGURE_DEPENDS ${globs})
     list(APPEND files ${beside})
   endforeach()
   foreach(dir IN LISTS exports)
-    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.hpp)
+    list(TRANSFORM patterns PREPEND ${dir}/ OUTPUT_VARIABLE globs)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${globs})
     list(APPEND files ${headers})
   endforeach()
   list(REMOVE_DUPLICATES files)

@@ -79,17 +79,15 @@ TEST_F(CoreReconnectTest, ServerKilledMidDownloadThenResumed)
 
     RestartServer();
     // The restarted server has forgotten the session: the reconnection's
-    // seed is refused, and the site logs in afresh (what the pane's error
-    // mask does without asking), the engine forgetting the old seeds first.
+    // seed is refused. The window asks again with the record as it stands
+    // (refusal included), and the core makes that a fresh login, the engine
+    // forgetting the old seeds first.
     SiteInfo again = Site(p);
     again.is_reconnect = true;
     ASSERT_EQ(Connect(again), p);
     ASSERT_EQ(Site(p).site_error, SITE_ERROR_PROTOCOL);
     ASSERT_EQ(Site(p).protocol_error, ProtoUI::ERROR_USER_INVALID_SEED);
-    SiteInfo afresh = Site(p);
-    afresh.peer_seed = 0;
-    afresh.is_reconnect = false;
-    ASSERT_EQ(Connect(afresh), p);
+    ASSERT_EQ(Connect(Site(p)), p);
     ASSERT_EQ(Site(p).site_error, SITE_ERROR_OK) << Site(p).protocol_error;
     EXPECT_NE(Site(p).peer_seed, again.peer_seed);
     // What arrived before the restart is of no use with the new session:

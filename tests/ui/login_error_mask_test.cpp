@@ -102,7 +102,6 @@ void LoginErrorMaskTest::reactions()
     info.site_error = SiteError(site_error);
     info.protocol_error = ProtoUI::Error(protocol_error);
     info.is_reconnect = reconnect;
-    info.peer_seed = 77;
     info.transfer_port = 3363;
     info.ssl_signature = "AB:CD";
     info.domain_name = "files.example";
@@ -132,10 +131,10 @@ void LoginErrorMaskTest::reactions()
         QVERIFY(!amended.ssl_allow_untrust);
         QVERIFY(amended.ssl_signature.isEmpty());
     }
-    if (done && protocol_error == ProtoUI::ERROR_USER_INVALID_SEED) {
-        QCOMPARE(amended.peer_seed, uint64_t(0));
-        QVERIFY(!amended.is_reconnect);
-    }
+    // The refusal goes back with the request: the core makes the next
+    // login a fresh one on it.
+    if (done && protocol_error == ProtoUI::ERROR_USER_INVALID_SEED)
+        QCOMPARE(amended.protocol_error, ProtoUI::ERROR_USER_INVALID_SEED);
     // A declined certificate question ends there; other failures end with
     // their error sheet.
     if (!done && !certificate)
@@ -156,7 +155,10 @@ void LoginErrorMaskTest::invalidSeedTwiceShowsLoginFailed()
     mask.handleLoginError(info);
     QCOMPARE(spy.count(), 1);  // emitted before handleLoginError returns
     QVERIFY(spy.at(0).at(0).toBool());
-    mask.handleLoginError(mask.getNewInfo());
+    // The core made the retry a fresh login: its refusal is no reconnect's.
+    SiteInfo fresh = mask.getNewInfo();
+    fresh.is_reconnect = false;
+    mask.handleLoginError(fresh);
     QTRY_COMPARE(spy.count(), 2);
     QVERIFY(!spy.at(1).at(0).toBool());
     QCOMPARE(responder.seen.size(), 1);

@@ -251,8 +251,7 @@ TEST_F(SitePaneReconnectTest, ForgottenSessionLogsInAfreshAtOnce)
     QTest::mouseClick(pane->disconnectedSheet()->button(QMessageBox::Ok), Qt::LeftButton);
     ASSERT_EQ(logins.count(), 1);
     const SiteInfo request = logins.at(0).at(0).value<SiteInfo>();
-    EXPECT_EQ(request.peer_seed, 0u);
-    EXPECT_FALSE(request.is_reconnect);
+    EXPECT_EQ(request.protocol_error, ProtoUI::ERROR_USER_INVALID_SEED);
     EXPECT_EQ(request.peer_id, pane->peerId());
     EXPECT_EQ(request.password, "secret");
     ASSERT_TRUE(WaitUntil([&] { return pane->reconnectingState() == SiteWidget::RS_NONE && !Shown(pane->connectingSheet()) &&
@@ -261,6 +260,7 @@ TEST_F(SitePaneReconnectTest, ForgottenSessionLogsInAfreshAtOnce)
     SiteInfo after;
     ASSERT_TRUE(SiteInfoManager::getInstance()->getSiteInfoByPeerId(pane->peerId(), after));
     EXPECT_NE(after.peer_seed, 0u);
+    EXPECT_NE(after.peer_seed, before.peer_seed);
     EXPECT_EQ(after.site_error, SITE_ERROR_OK);
 }
 

@@ -105,9 +105,16 @@ void PeerMonitor::forgetDataWait(uint64_t peer_id)
 
 void PeerMonitor::slotConnectSite(SiteInfo info)
 {
-    if (info.protocol_error == ProtoUI::ERROR_USER_INVALID_SEED)
-        ClientCoreManager::getEngineFront()->resetPeer(info.peer_id);
     SiteInfo site = info;
+    if (info.protocol_error == ProtoUI::ERROR_USER_INVALID_SEED) {
+        // The server forgot the session (it restarted): the engine drops the
+        // old session's tokens, and the login is a fresh one, since the old
+        // seed would only be refused again. Decided here alone, whichever
+        // window asked for the login.
+        ClientCoreManager::getEngineFront()->resetPeer(info.peer_id);
+        site.peer_seed = 0;
+        site.is_reconnect = false;
+    }
     site.site_error = SITE_ERROR_OK;
     site.protocol_error = ProtoUI::ERROR_OK;
 

@@ -115,9 +115,8 @@ void LoginErrorMask::handleLoginError(const SiteInfo& info)
     switch (m_site_info.protocol_error) {
     case ProtoUI::ERROR_USER_INVALID_SEED:
         if (m_site_info.is_reconnect) {
-            // The server forgot the session: log in afresh without asking.
-            m_site_info.peer_seed = 0;
-            m_site_info.is_reconnect = false;
+            // The server forgot the session: log in again without asking
+            // (the core makes it a fresh login on this refusal).
             QEventLoop loop;
             loop.processEvents(QEventLoop::AllEvents, 1);
             emit sigMaskDone(true);
