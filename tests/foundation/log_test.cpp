@@ -175,6 +175,42 @@ TEST_F(LoggerFile, QuotedTextIsEscapedAndCut)
     EXPECT_NE(lines[2].find("): \\n ends without a line feed"), std::string::npos) << lines[2];
 }
 
+// A quoted text is cut after its escapes are made, to 4,096 bytes of UTF-8:
+// 65,000 control bytes make a line of a few kilobytes, and neither a
+// character nor an escape is cut in two.
+TEST_F(LoggerFile, QuotedTextIsCutAfterItsEscapesAtAWholeCharacter)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string shown;  // what the line holds between "<" and ">"
+    };
+    std::string escapes;
+    for (int i = 0; i < 1024; ++i)
+        escapes += "\\x01";
+    const std::vector<Row> rows = {
+        {"control bytes", std::string(65000, '\x01'), escapes + "...(cut, 65000 bytes)"},
+        {"a character across the bound", std::string(4095, 'a') + "\xc3\xa9" + "bbb",
+         std::string(4095, 'a') + "...(cut, 4100 bytes)"},
+        {"an escape across the bound", std::string(4094, 'a') + "\x1b" + "bbb",
+         std::string(4094, 'a') + "...(cut, 4098 bytes)"},
+        {"a text that just fits", std::string(4094, 'a') + "\xc3\xa9", std::string(4094, 'a') + "\xc3\xa9"},
+    };
+    ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 50), 0);
+    for (const Row& row : rows)
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] log_test(%d): <%s>\n", row.text);
+    Logger::Destroy();
+    std::istringstream in(readFile(log_path));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string line;
+        ASSERT_TRUE(std::getline(in, line));
+        const size_t open = line.find('<');
+        ASSERT_NE(std::string::npos, open);
+        EXPECT_EQ(row.shown + ">", line.substr(open + 1));
+    }
+}
+
 TEST_F(LoggerFile, RotatesAfterTheMessageThatPassesTheLimit)
 {
     // Text from an earlier run does not count towards the limit.
