@@ -322,8 +322,7 @@ std::unordered_set<const TcpTransfer*> PeerConnection::retireFormerSessions()
 
 void PeerConnection::keepClientPool(const PeerStatus& status)
 {
-    // The task store is read at most once a tick, and only when a decision
-    // turns on it.
+    // The task store is read at most once a tick.
     TaskDemand demand;
     bool demand_read = false;
     const std::function<const TaskDemand&()> taskDemand = [&]() -> const TaskDemand& {
@@ -335,16 +334,22 @@ void PeerConnection::keepClientPool(const PeerStatus& status)
         return demand;
     };
 
-    // One more of a use only when none is idle, none is on its way (a slow
+    // Long files get a connection each (see openForLongFiles). Beyond that,
+    // one more of a use only when none is idle, none is on its way (a slow
     // handshake must not pile up connections) and the new one would get
     // work: a connection opened for nothing is closed again unused.
-    if (status.idle_active.empty() && !handshakeUnderWay(status.init_active) && needsAnotherSender(status, taskDemand))
+    if (openForLongFiles(status.using_active, status.idle_active, status.init_active, taskDemand().long_pushes,
+                         TRANSFER_USE_ACTIVE) == 0 &&
+        status.idle_active.empty() && !handshakeUnderWay(status.init_active) &&
+        needsAnotherSender(status, taskDemand))
         openTcpTransfer(TRANSFER_USE_ACTIVE);
     // An idle sending connection holds no task; the spare ones go once they
     // have sat idle a while, even beside a busy one.
     closeSpareTcpTransfers(status.idle_active, status.using_active.empty() ? 1 : 0, true);
 
-    if (status.idle_passive.empty() && !handshakeUnderWay(status.init_passive) &&
+    if (openForLongFiles(status.using_passive, status.idle_passive, status.init_passive, taskDemand().long_pulls,
+                         TRANSFER_USE_PASSIVE) == 0 &&
+        status.idle_passive.empty() && !handshakeUnderWay(status.init_passive) &&
         needsAnotherReceiver(status, taskDemand))
         openTcpTransfer(TRANSFER_USE_PASSIVE);
     // A receiving connection between two files looks idle, yet the server
@@ -405,10 +410,14 @@ bool PeerConnection::readTaskDemand(TaskDemand& demand)
 {
     VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
     PeerLoad load;
-    if (!manager || !manager->getPeerLoad(m_peer_id, load))
+    // Without a cap, no more long files than the peer may have connections.
+    const size_t slots = m_max_transfers != 0 ? m_max_transfers : kMaxTcpTransfers;
+    if (!manager || !manager->getPeerLoad(m_peer_id, load, slots))
         return false;
     demand = TaskDemand();
     demand.pulls_out = static_cast<size_t>(load.running_pulls);
+    demand.long_pushes = static_cast<size_t>(std::min<uint64_t>(load.long_pushes, slots));
+    demand.long_pulls = static_cast<size_t>(std::min<uint64_t>(load.long_pulls, slots));
     // The store's cap decides what may start, under its own rule of what
     // holds a slot.
     const uint64_t cap = m_max_transfers;
@@ -448,19 +457,55 @@ void PeerConnection::openTcpTransfer(TransferUse use)
     Activity& activity = m_activity[transfer];
     activity.last_busy = seconds();
     activity.opened = activity.last_busy;
+    // Takes work as soon as its handshake is done, not at the next tick.
+    activate(transfer);
 }
 
-bool PeerConnection::handshakeUnderWay(const std::vector<TcpTransfer*>& starting) const
+size_t PeerConnection::openForLongFiles(const std::vector<TcpTransfer*>& working,
+                                        const std::vector<TcpTransfer*>& idle,
+                                        const std::vector<TcpTransfer*>& starting, size_t long_files, TransferUse use)
+{
+    const size_t have = working.size() + idle.size() + countUnderWay(starting);
+    const size_t missing = long_files > have ? long_files - have : 0;
+    for (size_t i = 0; i < missing; ++i)
+        openTcpTransfer(use);
+    return missing;
+}
+
+void PeerConnection::takeQueuedWork()
+{
+    VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
+    if (m_side == TRANSFER_SIDE_CLIENT && !m_ssl_changed && manager) {
+        PeerStatus status;
+        countTransfers(status);
+        TaskDemand demand;
+        if (readTaskDemand(demand)) {
+            openForLongFiles(status.using_active, status.idle_active, status.init_active, demand.long_pushes,
+                             TRANSFER_USE_ACTIVE);
+            openForLongFiles(status.using_passive, status.idle_passive, status.init_passive, demand.long_pulls,
+                             TRANSFER_USE_PASSIVE);
+        }
+    }
+    controlWrite(true, TRANSFER_USE_ACTIVE);
+}
+
+size_t PeerConnection::countUnderWay(const std::vector<TcpTransfer*>& starting) const
 {
     const uint32_t now = seconds();
+    size_t count = 0;
     for (const TcpTransfer* transfer : starting) {
         auto activity = m_activity.find(transfer);
         // A clock set back counts as a fresh start.
         if (activity == m_activity.end() || now < activity->second.opened ||
             now - activity->second.opened < kSlowHandshakeSeconds)
-            return true;
+            ++count;
     }
-    return false;
+    return count;
+}
+
+bool PeerConnection::handshakeUnderWay(const std::vector<TcpTransfer*>& starting) const
+{
+    return countUnderWay(starting) > 0;
 }
 
 void PeerConnection::closeSpareTcpTransfers(const std::vector<TcpTransfer*>& idle, size_t keep, bool linger)
@@ -614,8 +659,11 @@ void PeerConnection::noteConnectSuccess()
 {
     m_backoff_seconds = 0;
     m_next_connect_time = 0;
-    const bool cut_off = m_failed_rounds >= kFailedRoundsBeforeCutOff;
     m_failed_rounds = 0;
+    // Kept apart from the rounds, which a new session starts over: tasks cut
+    // off in the rounds before it still wait for this.
+    const bool cut_off = m_tasks_cut_off;
+    m_tasks_cut_off = false;
     VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
     if (!cut_off || !manager)
         return;
@@ -639,6 +687,7 @@ void PeerConnection::considerSessionRenewal()
         session = PeerSession();
     const uint32_t now = seconds();
     const bool due = m_renewal.due(session, now);
+    m_session_lost = session.lost_said;
     if (m_renewal.takeNewSession()) {
         // Fresh seeds the other end holds: the back-off the old ones'
         // refusals built up is no reason to wait.
@@ -648,17 +697,14 @@ void PeerConnection::considerSessionRenewal()
         m_backoff_seconds = 0;
         m_next_connect_time = 0;
         m_failed_rounds = 0;
-        m_renewal_asked = false;
     }
-    if (session.refused_since_answer == 0)
-        m_renewal_asked = false;
     if (!due || !m_controller->askSessionRenewal(m_peer_id))
         return;
     m_renewal.asked(now);
-    m_renewal_asked = true;
     QM_LOG(Logger::L_WARNING, kComponent,
-           L"[WARNING] peer-connection(%d): peer %llu: the server closed on %llu transfer seeds in a row without "
-           L"answering: it no longer holds the session; a new one is asked for (%u asked since the last answer)\n",
+           L"[WARNING] peer-connection(%d): peer %llu: %llu transfer seeds in a row closed before any answer: the "
+           L"server is asked over the control channel whether it still holds the session (%u asked since the "
+           L"last answer)\n",
            static_cast<unsigned long long>(m_peer_id), static_cast<unsigned long long>(session.refused_since_answer),
            m_renewal.asksUnanswered());
 }
@@ -672,8 +718,9 @@ void PeerConnection::publishWait(const PeerStatus& status)
     // one works, a waiting task waits for its turn, not for the link.
     PeerWait wait = PeerWait::NONE;
     if (status.idle_active.empty() && status.using_active.empty()) {
-        // Once the asks stopped, the user's login is what brings the link back.
-        if (m_renewal_asked && m_renewal.asksUnanswered() < SessionRenewal::kMostAsksUnanswered)
+        // Only the server's word makes the wait a new session's; once the
+        // asks stopped, the user's login is what brings the link back.
+        if (m_session_lost && m_renewal.asksUnanswered() < SessionRenewal::kMostAsksUnanswered)
             wait = PeerWait::NEW_SESSION;
         else if (m_failed_rounds > 0 || connectBackoffLeft() > 0)
             wait = PeerWait::UNREACHABLE;
@@ -688,6 +735,7 @@ void PeerConnection::publishWait(const PeerStatus& status)
 
 void PeerConnection::cutOffWaitingTasks(ProjectVardo::ErrorCode reason)
 {
+    m_tasks_cut_off = true;
     forEachWaitingTask([reason](TaskLifecycle& lifecycle, uint64_t resume_id) {
         lifecycle.failed(resume_id, reason, "no data connection worked");
     });

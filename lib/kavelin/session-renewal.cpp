@@ -18,12 +18,14 @@ bool SessionRenewal::due(const PeerSession& session, uint32_t now)
         m_new_session = m_session != 0 && session.session != 0;
         m_session = session.session;
         m_answered = 0;
+        m_held_said = 0;
     }
     if (session.session == 0)
         return false;
-    if (session.answered != m_answered) {
+    if (session.answered != m_answered || session.held_said != m_held_said) {
         // The other end holds this session: the count of asks starts over.
         m_answered = session.answered;
+        m_held_said = session.held_said;
         m_asks = 0;
         m_gave_up_logged = false;
     }
@@ -38,8 +40,8 @@ bool SessionRenewal::due(const PeerSession& session, uint32_t now)
     if (m_asks >= kMostAsksUnanswered) {
         if (!m_gave_up_logged)
             QM_LOG(Logger::L_ERR, kComponent,
-                   L"[ERROR] session-renewal(%d): %u new sessions asked for in a row and none answered: no more "
-                   L"are asked for until a data connection works or the user logs in again\n",
+                   L"[ERROR] session-renewal(%d): the session was asked after %u times in a row and never answered: "
+                   L"no more asks until a data connection works or the user logs in again\n",
                    m_asks);
         m_gave_up_logged = true;
         return false;

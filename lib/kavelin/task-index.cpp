@@ -255,6 +255,27 @@ size_t TaskIndex::runningPulls(uint64_t peer_id) const
     return peer ? peer->running_pulls : 0;
 }
 
+void TaskIndex::countLongTasks(uint64_t peer_id, size_t free_slots, PeerLoad& load) const
+{
+    const PeerTasks* peer = findPeer(peer_id);
+    if (!peer)
+        return;
+    const auto count = [&load](const TaskNode* node) {
+        if (node->info.total <= PeerLoad::kLongFileBytes)
+            return;
+        if (node->info.command == C_PUSH)
+            ++load.long_pushes;
+        else if (node->info.command == C_PULL)
+            ++load.long_pulls;
+    };
+    for (const TaskNode* node : peer->running)
+        if (node->indexed.running_incomplete)
+            count(node);
+    size_t looked = 0;
+    for (auto it = peer->eligible.begin(); it != peer->eligible.end() && looked < free_slots; ++it, ++looked)
+        count(*it);
+}
+
 bool TaskIndex::mayRide(uint64_t peer_id, uint64_t size) const
 {
     if (size == 0 || size > kMaxRidingFileBytes)

@@ -301,6 +301,10 @@ int TcpPassiveHelper::makeResumeInfo(ResumeInfo& info, int* opened)
     // Read straight into the role's copy: every refusal below replaces it.
     if (m_transfer->getManager()->getResumeInfoFromToken(token, info)) {
         const ResumeInfo& stored = info;
+        // A token names a task of one peer: a former session's, presented
+        // in a new one, finds no task here, nor a word on one.
+        if (stored.peer_id != m_transfer->getPeerId())
+            return refuse(ProjectVardo::ERR_INVALID_TOKEN, L"a task of another peer");
         // A download that gave up waits for the user like a paused one: a
         // push of a pull that was out when it gave up must not start it
         // again. Its temporary file and holdings stay for that start.
@@ -312,8 +316,8 @@ int TcpPassiveHelper::makeResumeInfo(ResumeInfo& info, int* opened)
             m_error_code = ProjectVardo::ERR_JOB_PAUSED;
             return -1;
         }
-        if (isClientSide() && (stored.command != C_PULL || stored.peer_id != m_transfer->getPeerId()))
-            return refuse(ProjectVardo::ERR_INVALID_TOKEN, L"not a download of this peer");
+        if (isClientSide() && stored.command != C_PULL)
+            return refuse(ProjectVardo::ERR_INVALID_TOKEN, L"not a download");
         return 0;
     }
     if (isClientSide())

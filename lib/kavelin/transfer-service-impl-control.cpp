@@ -194,7 +194,8 @@ int TransferServiceImpl::handleControlRequest(const PObject& cmd, PObject& respo
         PeerConnection* peer = getPeerConnection(cmd["peer_id"].asUInt64());
         response["count"] = static_cast<int32_t>(peer ? peer->countWorkingConnections() : 0);
     } else if (action == "notify_new") {
-        controlPeerWrite(cmd["peer_id"].asUInt64(), true, TRANSFER_USE_ACTIVE);
+        if (PeerConnection* peer = knownPeer(cmd["peer_id"].asUInt64(), "notify new work to"))
+            peer->takeQueuedWork();
     } else if (action == "update_task_status") {
         handleUpdateTaskStatus(cmd["resume_id"].asUInt64());
     } else if (action == "debug_transfer_service") {

@@ -82,14 +82,31 @@ bool VardoCoreManagerImplDefault::generatePeerSeed(uint64_t peer_id, uint64_t& s
     return setPeerSeed(peer_id, seed);
 }
 
-bool VardoCoreManagerImplDefault::setPeerSeed(uint64_t peer_id, uint64_t seed)
+bool VardoCoreManagerImplDefault::setPeerSeed(uint64_t peer_id, uint64_t seed, std::vector<uint64_t>* reset)
 {
     auto known = m_peer_seed_infos.find(peer_id);
+    if (known != m_peer_seed_infos.end() && known->second.peer_seed != seed) {
+        // A login that began a new session while this end held the former
+        // one: the other end knows none of the former session's tokens, and
+        // may still hold a task under one for the former session's peer.
+        // Whatever road the login took, the tasks take fresh tokens, as a
+        // renewal's do; those that waited or ran wait again.
+        std::vector<uint64_t> cut;
+        resetPeer(peer_id, reset, &cut);
+        beginSession(peer_id, seed);
+        for (uint64_t resume_id : cut)
+            modifyTask(m_resume_id_index.at(resume_id), [](ResumeInfo& task) {
+                TaskLifecycle::enter(task, TaskLifecycle::ASKED, "its peer began a new session");
+            });
+        return true;
+    }
     if (known != m_peer_seed_infos.end()) {
         // A login that kept its session: the other end did not draw anew,
         // so neither may we.
-        if (known->second.peer_seed == seed && !known->second.transfer_seeds.empty())
+        if (!known->second.transfer_seeds.empty()) {
+            known->second.dropped = false;
             return true;
+        }
         // A new session: the other end knows only the new seed's values.
         // Seeds held by live connections stay until those end.
         for (uint64_t spare : known->second.transfer_seeds)
@@ -102,6 +119,12 @@ bool VardoCoreManagerImplDefault::setPeerSeed(uint64_t peer_id, uint64_t seed)
             removeTransfer(spare.first);
         m_peer_seed_infos.erase(known);
     }
+    beginSession(peer_id, seed);
+    return true;
+}
+
+void VardoCoreManagerImplDefault::beginSession(uint64_t peer_id, uint64_t seed)
+{
     PeerSeedInfo& peer = m_peer_seed_infos[peer_id];
     peer.peer_seed = seed;
     peer.session = ++m_sessions_begun;
@@ -109,7 +132,6 @@ bool VardoCoreManagerImplDefault::setPeerSeed(uint64_t peer_id, uint64_t seed)
     peer.transfer_seed_generator.seed(seed);
     for (size_t i = 0; i < kTransferSeedWindow; ++i)
         generateNewTransferSeedForPeer(peer_id);
-    return true;
 }
 
 bool VardoCoreManagerImplDefault::findPeerIdByPeerSeed(uint64_t peer_seed, uint64_t& peer_id) const
@@ -649,7 +671,7 @@ bool VardoCoreManagerImplDefault::removePeer(uint64_t peer_id)
     return true;
 }
 
-bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id)
+bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id, std::vector<uint64_t>* reset, std::vector<uint64_t>* cut)
 {
     removePeerTokens(peer_id);
     for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
@@ -657,6 +679,8 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id)
         // The peer's tokens are gone from the table already; only the index remains.
         if (position->info.token != 0)
             unindexToken(position->info.token, position, false);
+        const bool waited =
+            position->info.local_state == ResumeInfo::RI_WAITING || position->info.local_state == ResumeInfo::RI_RUNNING;
         modifyTask(position, [](ResumeInfo& task) {
             // Only a task that had bytes on their way lost anything.
             if (task.progress > 0 || !task.fragments.empty())
@@ -670,6 +694,10 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id)
             task.elapsed_time = 0;
             task.fragments.clear();
         });
+        if (reset)
+            reset->push_back(node->info.resume_id);
+        if (cut && waited)
+            cut->push_back(node->info.resume_id);
     }
     QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
            L"[INFO] vardo-core-manager-impl-default-seeds(%d): peer_id %llu is reseted\n",
@@ -685,18 +713,40 @@ bool VardoCoreManagerImplDefault::getPeerSession(uint64_t peer_id, PeerSession& 
     session.session = peer->second.session;
     session.answered = peer->second.answered;
     session.refused_since_answer = peer->second.refused_since_answer;
+    session.held_said = peer->second.held_said;
+    session.lost_said = peer->second.lost_said;
     return true;
 }
 
-bool VardoCoreManagerImplDefault::renewPeerSession(uint64_t peer_id, uint64_t seed)
+bool VardoCoreManagerImplDefault::notePeerSessionHeld(uint64_t peer_id, uint64_t seed, bool held)
 {
     auto peer = m_peer_seed_infos.find(peer_id);
-    if (seed == 0 || peer == m_peer_seed_infos.end() || peer->second.peer_seed == seed)
+    if (peer == m_peer_seed_infos.end() || peer->second.dropped || peer->second.peer_seed != seed)
         return false;
+    if (held)
+        ++peer->second.held_said;
+    peer->second.lost_said = !held;
+    return true;
+}
+
+bool VardoCoreManagerImplDefault::renewPeerSession(uint64_t peer_id, uint64_t former, uint64_t seed,
+                                                   std::vector<uint64_t>* reset)
+{
+    auto peer = m_peer_seed_infos.find(peer_id);
+    if (seed == 0 || peer == m_peer_seed_infos.end() || peer->second.dropped || peer->second.peer_seed == seed)
+        return false;
+    if (peer->second.peer_seed != former) {
+        // A login, or another renewal, came first: its session stays.
+        QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
+               L"[INFO] vardo-core-manager-impl-default-seeds(%d): peer %llu: a new session that came after the "
+               L"peer's session changed is not taken\n",
+               static_cast<unsigned long long>(peer_id));
+        return false;
+    }
     // As a second login does: the tasks' tokens were the old session's, and
     // the other end's new session knows none of them.
-    resetPeer(peer_id);
-    setPeerSeed(peer_id, seed);
+    resetPeer(peer_id, reset);
+    beginSession(peer_id, seed);
     resumeAllInfoByPeerId(peer_id);
     QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
            L"[INFO] vardo-core-manager-impl-default-seeds(%d): peer %llu: a new session replaces one whose seeds "
@@ -721,6 +771,12 @@ PeerWait VardoCoreManagerImplDefault::getPeerWait(uint64_t peer_id) const
 
 bool VardoCoreManagerImplDefault::updateDisconnectedInfo(uint64_t peer_id)
 {
+    // The peer is dropped: a word on its session that comes after is late,
+    // and its link no longer says why its tasks wait (its site's login does).
+    auto peer = m_peer_seed_infos.find(peer_id);
+    if (peer != m_peer_seed_infos.end())
+        peer->second.dropped = true;
+    m_peer_waits.erase(peer_id);
     // Only waiting and running tasks are cut off: the others are not looked at.
     for (TaskNode* node : m_task_index.peerWaitingOrRunning(peer_id)) {
         modifyTask(m_resume_id_index.at(node->info.resume_id),

@@ -392,11 +392,14 @@ bool VardoCoreManagerImplDefault::hasPendingInfo(uint64_t transfer_seed) const
     return m_task_index.hasWaiting(transfer->second.peer_id);
 }
 
-void VardoCoreManagerImplDefault::getPeerLoad(uint64_t peer_id, PeerLoad& load) const
+void VardoCoreManagerImplDefault::getPeerLoad(uint64_t peer_id, PeerLoad& load, size_t slots) const
 {
     load.waiting = m_task_index.eligibleCount(peer_id);
     load.running_incomplete = m_task_index.runningIncomplete(peer_id);
     load.running_pulls = m_task_index.runningPulls(peer_id);
+    if (slots > 0)
+        m_task_index.countLongTasks(
+            peer_id, slots > load.running_incomplete ? slots - static_cast<size_t>(load.running_incomplete) : 0, load);
 }
 
 void VardoCoreManagerImplDefault::getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const

@@ -60,7 +60,19 @@ bool VardoCoreManager::generatePeerSeed(uint64_t peer_id, uint64_t& seed)
 bool VardoCoreManager::setPeerSeed(uint64_t peer_id, uint64_t seed)
 {
     note("set_peer_seed", peer_id);
-    return m_impl->withStore([&](Store& store) { return store.setPeerSeed(peer_id, seed); });
+    std::vector<uint64_t> reset;
+    const bool set = m_impl->withStore([&](Store& store) { return store.setPeerSeed(peer_id, seed, &reset); });
+    startCountsOver(reset);
+    return set;
+}
+
+void VardoCoreManager::startCountsOver(const std::vector<uint64_t>& reset)
+{
+    // Tasks sent back to byte 0: what the receiver held before, and the
+    // failures that moved nothing of it, say nothing of the new start.
+    TaskLifecycle lifecycle(this);
+    for (uint64_t resume_id : reset)
+        lifecycle.forgetCounts(resume_id);
 }
 
 bool VardoCoreManager::findPeerIdByPeerSeed(uint64_t peer_seed, uint64_t& peer_id)
@@ -84,7 +96,10 @@ bool VardoCoreManager::updateDisconnectedInfo(uint64_t peer_id)
 bool VardoCoreManager::resetPeer(uint64_t peer_id)
 {
     note("reset_peer", peer_id);
-    return m_impl->withStore([&](Store& store) { return store.resetPeer(peer_id); });
+    std::vector<uint64_t> reset;
+    const bool done = m_impl->withStore([&](Store& store) { return store.resetPeer(peer_id, &reset); });
+    startCountsOver(reset);
+    return done;
 }
 
 bool VardoCoreManager::getPeerSession(uint64_t peer_id, PeerSession& session)
@@ -93,10 +108,20 @@ bool VardoCoreManager::getPeerSession(uint64_t peer_id, PeerSession& session)
     return m_impl->withStore([&](Store& store) { return store.getPeerSession(peer_id, session); });
 }
 
-bool VardoCoreManager::renewPeerSession(uint64_t peer_id, uint64_t seed)
+bool VardoCoreManager::renewPeerSession(uint64_t peer_id, uint64_t former, uint64_t seed)
 {
     note("renew_peer_session", peer_id);
-    return m_impl->withStore([&](Store& store) { return store.renewPeerSession(peer_id, seed); });
+    std::vector<uint64_t> reset;
+    const bool renewed =
+        m_impl->withStore([&](Store& store) { return store.renewPeerSession(peer_id, former, seed, &reset); });
+    startCountsOver(reset);
+    return renewed;
+}
+
+bool VardoCoreManager::notePeerSessionHeld(uint64_t peer_id, uint64_t seed, bool held)
+{
+    note("note_peer_session_held", peer_id);
+    return m_impl->withStore([&](Store& store) { return store.notePeerSessionHeld(peer_id, seed, held); });
 }
 
 void VardoCoreManager::setPeerWait(uint64_t peer_id, PeerWait wait)
@@ -225,11 +250,11 @@ bool VardoCoreManager::getNextWaitingInfo(uint64_t transfer_seed, int concurrent
         [&](Store& store) { return store.getNextWaitingInfo(transfer_seed, concurrent, info); });
 }
 
-bool VardoCoreManager::getPeerLoad(uint64_t peer_id, PeerLoad& load)
+bool VardoCoreManager::getPeerLoad(uint64_t peer_id, PeerLoad& load, size_t slots)
 {
     note("get_peer_load", peer_id);
     return m_impl->withStore([&](Store& store) {
-        store.getPeerLoad(peer_id, load);
+        store.getPeerLoad(peer_id, load, slots);
         return true;
     });
 }

@@ -31,7 +31,7 @@ set_target_properties(core_test_fixture PROPERTIES AUTOMOC ON)
 target_include_directories(core_test_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(core_test_fixture PUBLIC qz-core site-model kavelin protocol log-db system-db common
   qm_headers quillmar_test_server_lib qm_test_support Qt5::Test GTest::gtest)
-foreach(scenario login event_types transfers pool close faults reconnect hostile secrets)
+foreach(scenario login event_types transfers pool close faults reconnect hostile secrets session_renewal)
   qm_add_test(core_${scenario}_test LABEL core
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_${scenario}_test.cpp ${CORE_TEST_MAIN}
     LIBS core_test_fixture)

@@ -138,6 +138,10 @@ void CoreTest::StartServer(const std::function<void(test_server::ServerConfig&)>
         if (m_data)
             m_data->AddSession(seed);
     };
+    config.on_session_end = [this](uint64_t seed) {
+        if (m_data)
+            m_data->EndSession(seed);
+    };
     m_control.reset(new test_server::ControlServer(config));
     ASSERT_EQ(m_control->Start(error), 0) << error;
     m_control_port = m_control->Port();

@@ -224,11 +224,12 @@ TEST_F(CoreTransfersTest, TreeUploadedThenDownloadedIntact)
     EXPECT_GE(total_refreshes, 2);
 }
 
-// The server's data side lost the session while its control side still
-// serves the site (the ends fell out of step): it closes on every seed the
-// engine presents. The engine has the site log in for a new session through
-// its control channel, with no login by the user, and the transfers queued
-// afterwards arrive whole.
+// The server ended the session while the site's control connections logged
+// in before still work: its data side closes on every seed the engine
+// presents, and a login with the seed is refused. The engine has the site
+// ask over its control channel, which finds the session gone and makes a
+// new one, with no login by the user, and the transfers queued afterwards
+// arrive whole.
 TEST_F(CoreTransfersTest, ASessionTheServerLostIsRenewedAndTheTransfersArrive)
 {
     uint64_t p = ConnectOk();
@@ -238,7 +239,7 @@ TEST_F(CoreTransfersTest, ASessionTheServerLostIsRenewedAndTheTransfersArrive)
     ASSERT_TRUE(WaitAllFinished(kFiles.size()));
 
     const uint64_t lost_seed = Site(p).peer_seed;
-    m_data->EndSession(lost_seed);
+    m_control->EndSeed(lost_seed);
     const auto lost_at = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(TreeCopy(p, false)), 0);
     ASSERT_TRUE(WaitAllFinished(2 * kFiles.size())) << "the tasks queued after the server lost the session";

@@ -410,6 +410,34 @@ TEST_F(PeerConnectRetry, AWorkingLinkEndsTheBackoff)
     EXPECT_EQ(0u, peer.connectBackoffLeft());
 }
 
+// A new session (the user's login, or a renewal) in the tick right after the
+// failed rounds cut the waiting task off: the new session's connections go
+// at once, without the back-off the old seeds' failures built up, and the
+// task cut off before it still runs again once a data connection works.
+TEST_F(PeerConnectRetry, ANewSessionAfterTheCutOffKeepsNoBackoffAndTheTaskComesBack)
+{
+    FaultyServer server(Fault::ResetAtOnce, dir.file("chain.pem"), dir.file("key.pem"));
+    PeerConnection& peer = addPeer(server.port(), false);
+    const uint64_t id = addTask();
+    for (int ticks = 0; task(id).local_state != ResumeInfo::RI_ERROR && ticks < 200; ++ticks)
+        tick(peer);
+    ASSERT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);
+    ASSERT_EQ(ProjectVardo::ERR_CONNECTION_LOST, task(id).error);
+    peer.adjustTransfers();  // takes in the last round's failures
+    ASSERT_GT(peer.connectBackoffLeft(), 0u);
+
+    manager.setPeerSeed(kPeer, 0x5EED2);
+    peer.adjustTransfers();
+    EXPECT_EQ(0u, peer.connectBackoffLeft()) << "the new session waits out the old one's back-off";
+    EXPECT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);
+
+    peer.addTcpTransfer(workingReport());
+    now += (TcpTransfer::kProvenAfterMs + 999) / 1000;
+    peer.adjustTransfers();
+    EXPECT_EQ(ResumeInfo::RI_WAITING, task(id).local_state)
+        << "a task cut off before the new session stays failed; error " << task(id).error;
+}
+
 const Row kRows[] = {
     {"reset_on_accept", Fault::ResetAtOnce, false},
     {"close_after_request", Fault::CloseAfterRequest, false},

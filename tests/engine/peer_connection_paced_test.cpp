@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -35,14 +36,26 @@ void PrintTo(const PacedRun& run, std::ostream* os)
     *os << run.name;
 }
 
-// Writes the sources, transfers them and checks every file arrived whole.
+// Writes the sources, transfers them and checks every file arrived whole;
+// atFirstDone, if given, runs as soon as the first file has left the queue.
 void transferAll(Loopback& loop, bool upload, const std::vector<std::string>& names,
-                 const std::vector<uint64_t>& sizes)
+                 const std::vector<uint64_t>& sizes, const std::function<void()>& atFirstDone = {})
 {
     for (size_t i = 0; i < names.size(); ++i)
         e2e::writeRandomFile(upload ? loop.localPath(names[i]) : loop.sharePath(names[i]), sizes[i],
                              static_cast<uint32_t>(i + 1));
     const std::vector<uint64_t> ids = upload ? loop.upload(names) : loop.download(names);
+    if (atFirstDone) {
+        const auto oneLeft = [&] {
+            ResumeInfo info;
+            for (uint64_t id : ids)
+                if (!loop.client().getResumeInfoFromResumeId(id, info))
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(Loopback::waitUntil(oneLeft, 120000)) << "no transfer finished";
+        atFirstDone();
+    }
     std::vector<ResumeInfo> done;
     ASSERT_TRUE(loop.waitDone(ids, done, 120000)) << "some transfers never finished";
     ASSERT_EQ(ids.size(), done.size());
@@ -88,9 +101,10 @@ TEST_P(PacedSmallFiles, NoConnectionOpenedStaysUnused)
               << " opened during the transfer, " << unused << " of them unused\n";
 }
 
-// Files that each hold a connection for seconds run side by side up to the
-// concurrency: a connection held by one leaves the next to a connection of
-// its own, which the relay sees carry it.
+// Files that each hold a connection for a while run side by side up to the
+// concurrency from their first moments: queued together, each has a
+// connection of its own at work before the first of them is done (opened
+// one a tick, the first would be done before the last connection opened).
 TEST_P(PacedLargeFiles, RunSideBySide)
 {
     const PacedRun run = GetParam();
@@ -101,21 +115,27 @@ TEST_P(PacedLargeFiles, RunSideBySide)
     Loopback& loop = *paced.loop;
     ASSERT_TRUE(paced.relay && loop.connected());
 
-    // Each alone would hold the link for 3 s, well past what the socket
+    // Each alone would hold the link for 1.5 s, well past what the socket
     // buffers on the way take in at once.
-    const size_t files = 2;
+    const size_t files = 3;
     std::vector<std::string> names;
     for (size_t i = 0; i < files; ++i)
         names.push_back("large" + std::to_string(i));
-    transferAll(loop, run.upload, names, std::vector<uint64_t>(files, 24 * kMiB));
-
     const unsigned data_way = run.upload ? LinkRelay::kToServer : LinkRelay::kToClient;
-    size_t carriers = 0;
-    for (const LinkRelay::LinkStats& link : paced.relay->links())
-        carriers += link.bytes[data_way] >= kMiB ? 1 : 0;
-    std::cout << run.name << ": " << paced.relay->connections() << " connections, " << carriers
-              << " carried a large file's bytes\n";
-    EXPECT_EQ(files, carriers) << "the files went one after another on one connection";
+    const auto carriers = [&] {
+        size_t count = 0;
+        for (const LinkRelay::LinkStats& link : paced.relay->links())
+            count += link.bytes[data_way] >= kMiB ? 1 : 0;
+        return count;
+    };
+    size_t carriers_at_first_done = 0;
+    transferAll(loop, run.upload, names, std::vector<uint64_t>(files, 12 * kMiB),
+                [&] { carriers_at_first_done = carriers(); });
+
+    std::cout << run.name << ": " << paced.relay->connections() << " connections, " << carriers_at_first_done
+              << " carried a large file's bytes when the first was done, " << carriers() << " in all\n";
+    EXPECT_EQ(files, carriers_at_first_done) << "the files did not start together";
+    EXPECT_EQ(files, carriers()) << "the files went one after another on one connection";
 }
 
 std::string runName(const testing::TestParamInfo<PacedRun>& info)

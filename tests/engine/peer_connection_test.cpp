@@ -68,7 +68,7 @@ protected:
     }
 
     // n tasks of the peer in the store; their resume ids.
-    std::vector<uint64_t> addTasks(Command command, ResumeInfo::State state, size_t n)
+    std::vector<uint64_t> addTasks(Command command, ResumeInfo::State state, size_t n, uint64_t size = 4096)
     {
         std::vector<uint64_t> ids;
         for (size_t i = 0; i < n; ++i, ++files) {
@@ -76,7 +76,7 @@ protected:
             task.peer_id = kPeer;
             task.command = command;
             task.local_state = state;
-            task.total = 4096;
+            task.total = size;
             task.path_from = "/share/f" + std::to_string(files);
             task.path_to = "/tmp/f" + std::to_string(files);
             ::addTask(manager, task);
@@ -402,8 +402,9 @@ TEST_F(PeerConnectionTest, AnotherSendingConnectionOnlyWhenWaitingTasksCanStart)
         {"writing one task, nothing waits", kWritingOne, 1, 0, 3, false},
         {"writing another task at each tick", kWritingAnotherEachTick, 0, 70, 10, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Case& c : cases)
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + (told ? ", told" : ", seen at a tick"));
         PeerConnection& peer = addPeer();
         peer.setMaxTransfer(static_cast<int>(c.cap));
         TcpTransfer* sending = fake(TRANSFER_USE_ACTIVE, TRANSFER_USE_ACTIVE);
@@ -448,6 +449,93 @@ TEST_F(PeerConnectionTest, AnotherSendingConnectionOnlyWhenWaitingTasksCanStart)
             manager.removeInfo(id);
         ::close(fds[0]);
         ::close(fds[1]);
+    }
+}
+
+// Long files queued while the pool is whole get a connection each when the
+// peer is told of them (or at the tick that sees them first), up to the
+// cap; short ones go out on the connections there are. Later ticks, while
+// the handshakes run, open none.
+TEST_F(PeerConnectionTest, LongFilesGetTheirConnectionsAtOnceUpToTheCap)
+{
+    const uint64_t kLong = PeerConnection::kMaxTcpTransfers * PeerLoad::kLongFileBytes;
+    struct Queued {
+        Command command;
+        ResumeInfo::State state;
+        size_t count;
+        uint64_t size;
+    };
+    struct Case {
+        const char* name;
+        uint32_t cap;
+        bool sender_busy;  // the sending connection writes the running upload
+        std::vector<Queued> queued;
+        long new_senders;
+        long new_receivers;
+    };
+    const std::vector<Case> cases = {
+        {"three uploads, three allowed", 3, false, {{C_PUSH, ResumeInfo::RI_WAITING, 3, kLong}}, 2, 0},
+        {"three downloads, three allowed", 3, false, {{C_PULL, ResumeInfo::RI_WAITING, 3, kLong}}, 0, 2},
+        {"five uploads, three allowed", 3, false, {{C_PUSH, ResumeInfo::RI_WAITING, 5, kLong}}, 2, 0},
+        {"two allowed", 2, false, {{C_PUSH, ResumeInfo::RI_WAITING, 3, kLong}}, 1, 0},
+        {"one running on the sending connection, two wait",
+         3,
+         true,
+         {{C_PUSH, ResumeInfo::RI_RUNNING, 1, kLong}, {C_PUSH, ResumeInfo::RI_WAITING, 2, kLong}},
+         2,
+         0},
+        {"short files first take the slots they are in line for",
+         3,
+         false,
+         {{C_PUSH, ResumeInfo::RI_WAITING, 2, 4096}, {C_PUSH, ResumeInfo::RI_WAITING, 3, kLong}},
+         0,
+         0},
+        {"uploads and downloads", 4, false,
+         {{C_PUSH, ResumeInfo::RI_WAITING, 2, kLong}, {C_PULL, ResumeInfo::RI_WAITING, 2, kLong}}, 1, 1},
+        {"many short files", 10, false, {{C_PUSH, ResumeInfo::RI_WAITING, 600, 4096}}, 0, 0},
+        {"no cap: no more than the peer's most connections", 0, false,
+         {{C_PUSH, ResumeInfo::RI_WAITING, 20, kLong}}, static_cast<long>(PeerConnection::kMaxTcpTransfers) - 3, 0},
+    };
+    for (const Case& c : cases)
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + (told ? ", told" : ", seen at a tick"));
+        PeerConnection& peer = addPeer();
+        peer.setMaxTransfer(static_cast<int>(c.cap));
+        TcpTransfer* sending = fake(TRANSFER_USE_ACTIVE, TRANSFER_USE_ACTIVE);
+        peer.addTcpTransfer(sending);
+        peer.addTcpTransfer(fake(TRANSFER_USE_PASSIVE, TRANSFER_USE_PASSIVE));
+        peer.addTcpTransfer(fake(TRANSFER_USE_REPORT, TRANSFER_USE_REPORT));
+        peer.adjustTransfers();
+        ASSERT_EQ(3u, peer.countTcpTransfers()) << "the pool is whole";
+        if (c.sender_busy)
+            makeBusy(sending);
+
+        std::vector<uint64_t> ids;
+        for (const Queued& queued : c.queued) {
+            const std::vector<uint64_t> added = addTasks(queued.command, queued.state, queued.count, queued.size);
+            ids.insert(ids.end(), added.begin(), added.end());
+        }
+        // At once, and again at each tick while the handshakes run: the
+        // clock moves less than a slow handshake's while.
+        for (uint32_t tick = 0; tick < PeerConnection::kSlowHandshakeSeconds; ++tick, ++now) {
+            if (told && tick == 0)
+                peer.takeQueuedWork();
+            else
+                peer.adjustTransfers();
+            long senders = 0;
+            long receivers = 0;
+            for (TcpTransfer* transfer : peer.getTcpTransfers()) {
+                if (transfer->getTransferUse() != TRANSFER_USE_CLIENT_INIT)
+                    continue;
+                senders += transfer->getExpectedUse() == TRANSFER_USE_ACTIVE ? 1 : 0;
+                receivers += transfer->getExpectedUse() == TRANSFER_USE_PASSIVE ? 1 : 0;
+            }
+            EXPECT_EQ(c.new_senders, senders) << "tick " << tick;
+            EXPECT_EQ(c.new_receivers, receivers) << "tick " << tick;
+        }
+        impl.removePeerConnection(kPeer);
+        for (uint64_t id : ids)
+            manager.removeInfo(id);
     }
 }
 

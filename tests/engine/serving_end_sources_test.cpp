@@ -81,6 +81,7 @@ public:
 
     VardoCoreManager& store() { return *m_controller.getManager(); }
     TestController& controller() { return m_controller; }
+    TcpTransfer& receiving() { return *m_receiving; }
 
     // The requesting end's pull of the file at `wire`, with its token.
     PObject requestOf(const std::string& wire)
@@ -192,6 +193,32 @@ TEST_P(ServingEndSources, AFileSwappedForALinkAfterItsRequestIsNotFollowedOut)
     EXPECT_FALSE(end.sent(secret_bytes)) << "a file outside the share was sent";
     EXPECT_TRUE(any && end.sent(inside_bytes)) << "waited for the file to be sent as it was asked for";
     EXPECT_EQ(0u, end.controller().heldSources().size()) << "a file stayed open after its send";
+}
+
+// A token names a task of one peer. The same request on a connection of
+// another peer (a former session's token presented in a new session) finds
+// no task there: it is refused, and the task stays its own peer's.
+TEST(ServingEndTokens, AnotherPeersTokenIsRefused)
+{
+    qm_test::TempDir dir("serving-tokens");
+    const std::string share = dir.file("share");
+    ASSERT_EQ(0, ::mkdir(share.c_str(), 0755));
+    ASSERT_TRUE(qm_test::writeFile(share + "/f.bin", std::string(4096, 'f')));
+    ServingEnd end(share);
+    const PObject request = end.requestOf("/s/f.bin");
+    const uint64_t token = request["token"].asUInt64();
+    ResumeInfo filed;
+    ASSERT_TRUE(end.ask(request, [&] { return end.store().getResumeInfoFromToken(token, filed); }));
+    ASSERT_TRUE(end.controller().reports.empty()) << "the request was refused";
+    const ResumeInfo before = filed;
+
+    end.receiving().setPeerId(kPeer + 1);
+    EXPECT_TRUE(end.ask(request, [&] { return !end.controller().reports.empty(); }))
+        << "another peer's request under the token was taken";
+    ResumeInfo after;
+    ASSERT_TRUE(end.store().getResumeInfoFromToken(token, after));
+    EXPECT_EQ(after.peer_id, kPeer);
+    EXPECT_EQ(after.local_state, before.local_state);
 }
 
 // A file replaced by a new version and asked for again under the same token

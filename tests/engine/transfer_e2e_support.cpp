@@ -365,6 +365,7 @@ bool Loopback::logIn(uint64_t& seed, std::string& signature)
     config.shares = shares();
     test_server::DataServer* data = m_server.get();
     config.on_session_seed = [data](uint64_t issued) { data->AddSession(issued); };
+    config.on_session_end = [data](uint64_t ended) { data->EndSession(ended); };
     m_control.reset(new test_server::ControlServer(config));
     std::string error;
     if (m_control->Start(error) != 0)

@@ -89,17 +89,27 @@ protected:
         });
     }
 
-    // Answers the asks for a new session made since the last call, as the
-    // application's login does: the server issues a new seed, which both
-    // ends take. With logins_fail, the login fails and nothing changes.
+    // Answers the asks made since the last call, as the application does
+    // over its control channel: a server that still holds the session says
+    // so, and only one that lost it issues a new seed, which both ends take.
+    // With logins_fail, the control channel is out too and nothing changes;
+    // with new_sessions_fail, the server says it lost the session but the
+    // login for a new one fails.
     void renewAsked()
     {
         for (; answered < asks; ++answered) {
             if (logins_fail)
                 continue;
+            uint64_t server_peer = 0;
+            const bool held = server->FindSession(seed, server_peer);
+            EXPECT_TRUE(manager.notePeerSessionHeld(kPeer, seed, held));
+            if (held || new_sessions_fail)
+                continue;
+            const uint64_t former = seed;
             seed += 0x1000;
             server->AddSession(seed);
-            EXPECT_TRUE(manager.renewPeerSession(kPeer, seed));
+            EXPECT_TRUE(manager.renewPeerSession(kPeer, former, seed));
+            ++renewals;
         }
     }
 
@@ -189,7 +199,9 @@ protected:
     uint64_t asks = 0;
     std::vector<uint32_t> asked_at;  // the engine's second of each ask
     uint64_t answered = 0;
+    uint64_t renewals = 0;  // new sessions made
     bool logins_fail = false;
+    bool new_sessions_fail = false;
 };
 
 class SeedResync : public ResyncFixture, public testing::WithParamInterface<Row> {
@@ -298,6 +310,7 @@ TEST_P(ForgottenSession, ANewSessionIsAskedForAndTheLinkWorksWithinTenSeconds)
             EXPECT_GE(asked_at[i] - asked_at[i - 1], asked_at[i - 1] - asked_at[i - 2]) << "ask " << i;
         }
     }
+    EXPECT_EQ(renewals, 1u) << "new sessions made for one the server lost";
     std::cout << row.name << ": ready " << seconds << " s after the link was good, " << rounds << " rounds, " << asks
               << " new sessions asked for\n";
     // The new session holds: later connections are placed, none asks again.
@@ -337,7 +350,7 @@ TEST_F(RenewalThatFails, IsAskedAgainAfterAWaitABoundedNumberOfTimes)
     ASSERT_EQ(asked_at.size(), size_t(SessionRenewal::kMostAsksUnanswered));
     EXPECT_LE(asked_at.front() - forgot_at, 5u) << "the first ask came late";
     for (size_t i = 1; i < asked_at.size(); ++i)
-        EXPECT_GE(asked_at[i] - asked_at[i - 1], SessionRenewal::kFirstWaitSeconds) << "ask " << i;
+        EXPECT_GE(asked_at[i] - asked_at[i - 1], SessionRenewal::kFirstWaitSeconds << (i - 1)) << "ask " << i;
     // A login that works at last, as the user's: the peer is ready at once.
     logins_fail = false;
     seed += 0x1000;
@@ -374,8 +387,9 @@ TEST_F(WaitReason, FollowsThePeersLink)
         }
     }
     // The link is good, but the server lost the session and the login for a
-    // new one fails: the rows say a new session is being made.
-    logins_fail = true;
+    // new one fails: the rows say a new session is being made, for as long
+    // as one is asked for.
+    new_sessions_fail = true;
     server->EndSession(seed);
     relay->setOutage(false);
     for (int second = 0; second < 10 && asks == 0; ++second)
@@ -383,13 +397,53 @@ TEST_F(WaitReason, FollowsThePeersLink)
     ASSERT_GE(asks, 1u);
     tick();
     EXPECT_EQ(manager.getPeerWait(kPeer), PeerWait::NEW_SESSION);
-    // The next ask's login works: nothing holds the tasks once the link is ready.
-    logins_fail = false;
+    for (int second = 0; second < 600 && asks < SessionRenewal::kMostAsksUnanswered; ++second)
+        tick();
+    ASSERT_EQ(asks, uint64_t(SessionRenewal::kMostAsksUnanswered));
+    tick();
+    EXPECT_EQ(manager.getPeerWait(kPeer), PeerWait::UNREACHABLE) << "the asks stopped: the user's login is awaited";
+    // The user's login: nothing holds the tasks once the link is ready.
+    seed += 0x1000;
+    server->AddSession(seed);
+    manager.setPeerSeed(kPeer, seed);
     int rounds = 0;
-    EXPECT_LE(secondsUntilReady(2 * SessionRenewal::kFirstWaitSeconds + 5, rounds),
-              int(2 * SessionRenewal::kFirstWaitSeconds));
+    EXPECT_LE(secondsUntilReady(10, rounds), 5);
     tick();
     EXPECT_EQ(manager.getPeerWait(kPeer), PeerWait::NONE);
+}
+
+// A proxy that cannot reach the server closes each connection in order
+// before any answer, as a server that lost the session would: the engine
+// asks, the server says over its control channel that it holds the session,
+// and no new session is made however long the outage lasts; the rows say
+// the server is out of reach, not that a session is being made, and the
+// peer is ready within ten seconds of the link coming back.
+class CleanCloses : public ResyncFixture {
+protected:
+    CleanCloses() : ResyncFixture(true) {}
+};
+
+TEST_F(CleanCloses, AreNoProofOfALostSession)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(tickUntilReady(20));
+    PeerSession before;
+    ASSERT_TRUE(manager.getPeerSession(kPeer, before));
+    relay->setOutage(true);
+    for (TcpTransfer* transfer : peer->getTcpTransfers())
+        transfer->abortTransfer();
+    for (int second = 0; second < 180; ++second) {
+        tick();
+        ASSERT_NE(manager.getPeerWait(kPeer), PeerWait::NEW_SESSION) << "second " << second;
+    }
+    EXPECT_GE(asks, 2u) << "the closes never made the engine ask";
+    EXPECT_EQ(renewals, 0u);
+    PeerSession after;
+    ASSERT_TRUE(manager.getPeerSession(kPeer, after));
+    EXPECT_EQ(after.session, before.session);
+    relay->setOutage(false);
+    int rounds = 0;
+    EXPECT_LE(secondsUntilReady(20, rounds), 10);
 }
 
 } // namespace

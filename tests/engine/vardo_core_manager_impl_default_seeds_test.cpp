@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -79,7 +80,9 @@ TEST_F(StoreSeedsTest, WindowsStayFullAfterEveryTake)
     EXPECT_EQ(tokenWindow(taken).size(), 3u);
 
     // A new login's seed replaces the window: the other end knows only its
-    // values. The seed a connection holds stays until the connection ends.
+    // values. The seed a connection holds goes too: the connection is of a
+    // former session, closed at the peer's next tick, and no task may take
+    // a token of it meanwhile.
     const std::vector<uint64_t> older = transferSeedWindow(1);
     store.setPeerSeed(1, 100);
     const std::vector<uint64_t> renewed = transferSeedWindow(1);
@@ -87,7 +90,7 @@ TEST_F(StoreSeedsTest, WindowsStayFullAfterEveryTake)
     for (uint64_t old_seed : older)
         EXPECT_EQ(std::count(renewed.begin(), renewed.end(), old_seed), 0);
     EXPECT_TRUE(tokenWindow(older.front()).empty()) << "an old spare seed keeps its tokens";
-    EXPECT_EQ(tokenWindow(taken).size(), 3u);
+    EXPECT_TRUE(tokenWindow(taken).empty()) << "a former session's live seed keeps its tokens";
     // The same seed again (a login that kept its session) changes nothing.
     store.setPeerSeed(1, 100);
     EXPECT_EQ(transferSeedWindow(1), renewed);
@@ -796,5 +799,142 @@ TEST_F(StoreSeedsTest, TokenOfAnUploadFailedUnsentGoesBackOnce)
         arrived.token = scheduled.token;
         link.server.store.updateInfo(arrived);
         EXPECT_EQ(client.tokenWindow(seed), link.server.tokenWindow(seed)) << "after task " << i;
+    }
+}
+
+// A new session, by whichever road it comes (a login's seed written into the
+// store, or a renewal of one the other end lost), leaves no task holding a
+// token of the former one: the other end's new session knows none of them,
+// and may still hold a task under one for the former session's peer. The
+// tasks that waited or ran wait again; only a renewal brings back those the
+// failed rounds had cut off (a login's site brings them back itself).
+TEST_F(StoreSeedsTest, ANewSessionLeavesNoTaskWithAFormerToken)
+{
+    const struct {
+        const char* road;
+        bool renewal;
+    } roads[] = {{"a login's seed", false}, {"a renewal", true}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        StoreWithClock fresh;
+        VardoCoreManagerImplDefault& s = fresh.store;
+        s.setPeerSeed(1, 5);
+        const uint64_t seed = fresh.transferSeedWindow(1).front();
+        const uint64_t running = fresh.add(1);
+        const uint64_t waiting = fresh.add(1);
+        const uint64_t cut_off = fresh.add(1);
+        ResumeInfo scheduled;
+        ASSERT_TRUE(s.getNextWaitingInfo(seed, 0, scheduled));
+        ASSERT_EQ(scheduled.resume_id, running);
+        ASSERT_NE(scheduled.token, 0u);
+        TaskLifecycle(&fresh.manager).failed(cut_off, ProjectVardo::ERR_CONNECTION_LOST, "no data connection worked");
+        ASSERT_EQ(fresh.task(cut_off).local_state, ResumeInfo::RI_ERROR);
+
+        if (road.renewal)
+            ASSERT_TRUE(fresh.manager.renewPeerSession(1, 5, 6));
+        else
+            ASSERT_TRUE(fresh.manager.setPeerSeed(1, 6));
+
+        ResumeInfo by_token;
+        EXPECT_FALSE(s.getResumeInfoFromToken(scheduled.token, by_token)) << "the former session's token still names a task";
+        for (uint64_t id : {running, waiting}) {
+            EXPECT_EQ(fresh.task(id).token, 0u);
+            EXPECT_EQ(fresh.task(id).local_state, ResumeInfo::RI_WAITING) << "task " << id;
+        }
+        EXPECT_EQ(fresh.task(cut_off).local_state, road.renewal ? ResumeInfo::RI_WAITING : ResumeInfo::RI_ERROR);
+        PeerSession session;
+        ASSERT_TRUE(s.getPeerSession(1, session));
+        EXPECT_EQ(session.refused_since_answer, 0u);
+        // The new session's tokens go to the tasks.
+        const uint64_t fresh_seed = fresh.transferSeedWindow(1).front();
+        ResumeInfo next;
+        ASSERT_TRUE(s.getNextWaitingInfo(fresh_seed, 0, next));
+        EXPECT_NE(next.token, 0u);
+        EXPECT_NE(next.token, scheduled.token);
+    }
+}
+
+// A word on the session that comes after the peer's session changed (the
+// user's login, another renewal) or after the peer was dropped is late: it
+// changes nothing.
+TEST_F(StoreSeedsTest, ALateWordOnTheSessionChangesNothing)
+{
+    const struct {
+        const char* name;
+        std::function<void(VardoCoreManagerImplDefault&)> before;
+    } cases[] = {
+        {"after a login", [](VardoCoreManagerImplDefault& s) { s.setPeerSeed(1, 7); }},
+        {"after a drop", [](VardoCoreManagerImplDefault& s) { s.updateDisconnectedInfo(1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreWithClock fresh;
+        VardoCoreManagerImplDefault& s = fresh.store;
+        s.setPeerSeed(1, 5);
+        const uint64_t cut = fresh.add(1);
+        TaskLifecycle(&fresh.manager).failed(cut, ProjectVardo::ERR_CONNECTION_LOST, "no data connection worked");
+        c.before(s);
+        PeerSession before;
+        ASSERT_TRUE(s.getPeerSession(1, before));
+        EXPECT_FALSE(s.renewPeerSession(1, 5, 6));
+        EXPECT_FALSE(s.notePeerSessionHeld(1, 5, true));
+        EXPECT_FALSE(s.notePeerSessionHeld(1, 5, false));
+        PeerSession after;
+        ASSERT_TRUE(s.getPeerSession(1, after));
+        EXPECT_EQ(after.session, before.session);
+        EXPECT_EQ(after.held_said, 0u);
+        EXPECT_FALSE(after.lost_said);
+        uint64_t peer = 0;
+        EXPECT_FALSE(s.findPeerIdByPeerSeed(6, peer));
+        EXPECT_EQ(fresh.task(cut).local_state, ResumeInfo::RI_ERROR) << "a late renewal brought a task back";
+    }
+    // The same seed again (a login that kept its session) lifts the drop.
+    store.setPeerSeed(2, 8);
+    store.updateDisconnectedInfo(2);
+    store.setPeerSeed(2, 8);
+    EXPECT_TRUE(store.notePeerSessionHeld(2, 8, true));
+}
+
+// A task sent back to byte 0 by a reset counts its failures afresh: the
+// receiver's holdings before the reset are no mark its new start must pass
+// before a lost connection counts as progress.
+TEST_F(StoreSeedsTest, AResetStartsTheRetryCountOver)
+{
+    const struct {
+        const char* road;
+        std::function<void(VardoCoreManager&)> reset;
+    } roads[] = {
+        {"reset", [](VardoCoreManager& m) { m.resetPeer(1); }},
+        {"renewal", [](VardoCoreManager& m) { m.renewPeerSession(1, 5, 6); }},
+        {"login", [](VardoCoreManager& m) { m.setPeerSeed(1, 6); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        StoreWithClock fresh;
+        fresh.store.setPeerSeed(1, 5);
+        const uint64_t id = fresh.add(1);
+        TaskLifecycle lifecycle(&fresh.manager);
+        // The receiver held 90 of 100 MiB; then connections broke without
+        // moving it further, one short of giving up.
+        const uint64_t mib = 1024 * 1024;
+        ASSERT_TRUE(fresh.update(id, "total", PObject(100 * mib)));
+        PObject fragments;
+        fragments.asArray().resize(1);
+        fragments.asArray()[0]["begin"] = 0u;
+        fragments.asArray()[0]["end"] = 90 * mib;
+        ASSERT_TRUE(fresh.update(id, "fragments", fragments));
+        for (int i = 0; i < TaskLifecycle::kMaxStalledFailures; ++i)
+            ASSERT_FALSE(lifecycle.lostConnection(fresh.task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_IO,
+                                                  "its connection broke", true));
+        road.reset(fresh.manager);
+        ASSERT_TRUE(fresh.task(id).fragments.empty());
+        // From byte 0 again, each break moves it on, yet well below 90 MiB.
+        for (int i = 1; i < TaskLifecycle::kMaxStalledFailures; ++i) {
+            fragments.asArray()[0]["end"] = static_cast<uint64_t>(i * TaskLifecycle::kMinRetryProgress);
+            ASSERT_TRUE(fresh.update(id, "fragments", fragments));
+            EXPECT_FALSE(lifecycle.lostConnection(fresh.task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_IO,
+                                                  "its connection broke", true))
+                << "given up at break " << i << " after the reset, though each moved the file on";
+        }
     }
 }

@@ -362,6 +362,17 @@ uint64_t ControlServer::IssueSeed(const std::string& user)
     return seed;
 }
 
+void ControlServer::EndSeed(uint64_t seed)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_seeds.erase(seed) == 0)
+            return;
+    }
+    if (m_config.on_session_end)
+        m_config.on_session_end(seed);
+}
+
 bool ControlServer::SeedBelongsTo(uint64_t seed, const std::string& user) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

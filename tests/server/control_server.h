@@ -74,6 +74,11 @@ public:
     // not recorded.
     static constexpr size_t kMaxRecordedActions = 256;
 
+    // The session of seed ends (its client closed it, or a test plays a
+    // server that lost it): a login with it is refused from now on, and the
+    // data side is told (ServerConfig::on_session_end). Also a session's.
+    void EndSeed(uint64_t seed);
+
 private:
     friend class ControlSession;
 

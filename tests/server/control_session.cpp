@@ -192,7 +192,13 @@ PObject ControlSession::Answer(const std::string& action, const PObject& request
 {
     if (action == "auth")
         return Auth(request);
-    if (action == "close_peer" || (action == "heart_beat" && !m_user.empty()))
+    if (action == "close_peer") {
+        // The client is done with the session: what it left here goes.
+        if (!m_user.empty() && m_seed != 0)
+            m_server.EndSeed(m_seed);
+        return FromResult(OpResult(), PObject());
+    }
+    if (action == "heart_beat" && !m_user.empty())
         return FromResult(OpResult(), PObject());
     if (action == "query_server_info")
         return QueryServerInfo();
@@ -237,6 +243,7 @@ PObject ControlSession::Auth(const PObject& request)
         return ErrorAnswer(CODE_USER_INVALID_SEED, "invalid session seed");
     }
     m_user = user;
+    m_seed = seed;
 
     PObject answer;
     answer["seed"] = seed;

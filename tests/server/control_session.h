@@ -44,6 +44,7 @@ private:
     ServerChannel m_channel;
     bool m_tls = false;
     std::string m_user;  // empty until "auth" succeeds
+    uint64_t m_seed = 0; // the session the login gave or kept
 };
 
 }  // namespace test_server

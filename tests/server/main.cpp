@@ -52,6 +52,7 @@ int main(int argc, char** argv)
         return 1;
     }
     config.on_session_seed = [&data](uint64_t seed) { data.AddSession(seed); };
+    config.on_session_end = [&data](uint64_t seed) { data.EndSession(seed); };
 
     test_server::ControlServer server(config);
     if (server.Start(error) != 0) {

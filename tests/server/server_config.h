@@ -76,6 +76,10 @@ struct ServerConfig {
     // Told every session seed a login hands out or adopts (the data side
     // makes a peer of it). Called on a session thread.
     std::function<void(uint64_t seed)> on_session_seed;
+    // Told every session seed the server lets go: its client closed the
+    // session (the data side ends it: its receipts and their temporary
+    // files go). Called on a session thread.
+    std::function<void(uint64_t seed)> on_session_end;
 };
 
 // Older log files kept beside the current one: the log takes at most

@@ -347,8 +347,16 @@ void TransferViewsTest::statusCellSaysWhyATaskWaits()
         uint64_t progress;
         bool bar;
         QString text;
+        int32_t error = ProjectVardo::ERR_OK;
     } rows[] = {
         {"connecting", TaskView::TV_WAIT_CONNECTING, R::RI_WAITING, R::UA_NONE, 0, false, connecting},
+        // Cut off by its peer's failed rounds: the engine runs it again by
+        // itself, so it says why it waits; once its site was dropped, the
+        // site's login is awaited.
+        {"cut off, its link failing", TaskView::TV_WAIT_UNREACHABLE, R::RI_ERROR, R::UA_NONE, 0, false, unreachable,
+         ProjectVardo::ERR_CONNECTION_LOST},
+        {"cut off, its site dropped", TaskView::TV_WAIT_TURN, R::RI_ERROR, R::UA_NONE, 0, false,
+         "Failed: Disconnected from the server. Please login again.", ProjectVardo::ERR_CONNECTION_LOST},
         {"unreachable", TaskView::TV_WAIT_UNREACHABLE, R::RI_WAITING, R::UA_NONE, 0, false, unreachable},
         {"new session", TaskView::TV_WAIT_NEW_SESSION, R::RI_WAITING, R::UA_NONE, 0, false, new_session},
         // Part of the way: the reason beside its bar.
@@ -359,7 +367,7 @@ void TransferViewsTest::statusCellSaysWhyATaskWaits()
         {"running", TaskView::TV_WAIT_UNREACHABLE, R::RI_RUNNING, R::UA_NONE, 500, true, ""},
     };
     for (const auto& row : rows) {
-        ResumeInfo info = makeInfo(1, row.asked, row.state);
+        ResumeInfo info = makeInfo(1, row.asked, row.state, row.error);
         info.progress = row.progress;
         ProgressStatusWidget cell;
         cell.setFullMode(true);

@@ -131,7 +131,7 @@ void viewsOf(VardoCoreManager* store, const std::vector<ResumeInfo>& infos, std:
     std::map<uint64_t, TaskView::Wait> waits;
     for (const ResumeInfo& info : infos) {
         TaskView::Wait wait = TaskView::TV_WAIT_TURN;
-        if (info.local_state == ResumeInfo::RI_WAITING) {
+        if (info.local_state == ResumeInfo::RI_WAITING || TaskView::isCutOff(info)) {
             auto known = waits.find(info.peer_id);
             if (known == waits.end())
                 known = waits.emplace(info.peer_id, viewWait(store->getPeerWait(info.peer_id))).first;
@@ -142,6 +142,12 @@ void viewsOf(VardoCoreManager* store, const std::vector<ResumeInfo>& infos, std:
 }
 
 }  // namespace
+
+bool TaskView::isCutOff(const ResumeInfo& task)
+{
+    const bool failed = task.local_state == ResumeInfo::RI_ERROR || task.local_state == ResumeInfo::RI_FAILED;
+    return failed && task.error == ProjectVardo::ERR_CONNECTION_LOST && !TaskLifecycle::isGivenUp(task);
+}
 
 TaskView TaskView::of(const ResumeInfo& task, Wait wait)
 {
@@ -159,6 +165,11 @@ TaskView TaskView::of(const ResumeInfo& task, Wait wait)
     fields.last_update_time = task.last_update_time;
     fields.error = task.error;
     fields.state = viewState(task.local_state);
+    // Cut off while its peer's data connections failed: the engine runs it
+    // again by itself once one works, so it shows what it waits for, not a
+    // failure for the user to act on.
+    if (isCutOff(task) && wait != TV_WAIT_TURN)
+        fields.state = TV_WAITING;
     fields.asked = viewAsked(task.user_action);
     fields.given_up = TaskLifecycle::isGivenUp(task);
     fields.started_again = task.started_again;
@@ -358,9 +369,14 @@ void EngineFront::setSessionRenewer(std::function<void(uint64_t peer_id)> renewe
     m_service->setSessionRenewer(std::move(renewer));
 }
 
-bool EngineFront::renewSession(uint64_t peer_id, uint64_t seed)
+void EngineFront::noteSessionHeld(uint64_t peer_id, uint64_t seed, bool held)
 {
-    if (!m_store->renewPeerSession(peer_id, seed))
+    m_store->notePeerSessionHeld(peer_id, seed, held);
+}
+
+bool EngineFront::renewSession(uint64_t peer_id, uint64_t former, uint64_t seed)
+{
+    if (!m_store->renewPeerSession(peer_id, former, seed))
         return false;
     m_service->notifyNew(peer_id);
     return true;

@@ -192,9 +192,36 @@ int RemoteSiteHelper::renewSession()
                static_cast<unsigned long long>(m_peer_id));
         return ProtoUI::ERROR_CHANNEL_IO;
     }
+    EngineFront* engine = ClientCoreManager::getEngineFront();
+    const uint64_t former = info.peer_seed;
+    // Data connections closed before any answer say nothing of the session:
+    // a proxy that cannot reach the server closes them the same way. The
+    // server's own word does: a login with the session's seed.
+    m_connection->Clear();
+    m_connection->SetAbortFlag(m_abort_flag);
+    configure(info);
+    m_connection->SetSeed(former);
+    uint64_t unused = 0;
+    if (former != 0 && m_connection->Auth(unused, false) == 0) {
+        m_connection->SetTimeout(kSessionTimeout);
+        engine->noteSessionHeld(m_peer_id, former, true);
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] remote-login(%d): peer %llu: the server still holds the session: its data connections "
+               L"were closed on the way\n",
+               static_cast<unsigned long long>(m_peer_id));
+        return ProtoUI::ERROR_OK;
+    }
+    if (former != 0 && m_connection->GetLastError() != ProtoUI::ERROR_USER_INVALID_SEED) {
+        // No word either way (the control channel broke too): the engine
+        // asks again after a while.
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] remote-login(%d): whether the server holds the session of peer %llu is not known: %s\n",
+               static_cast<unsigned long long>(m_peer_id), m_connection->GetLastErrorMessage());
+        return ProtoUI::ERROR_CHANNEL_IO;
+    }
+    engine->noteSessionHeld(m_peer_id, former, false);
     // Without the seed: the server is to begin a new session, not to go on
-    // with the one whose seeds it no longer holds. On the address the
-    // site's login found.
+    // with the one it no longer holds. On the address the site's login found.
     m_connection->Clear();
     m_connection->SetAbortFlag(m_abort_flag);
     configure(info);
@@ -207,23 +234,30 @@ int RemoteSiteHelper::renewSession()
                static_cast<unsigned long long>(m_peer_id), m_connection->GetLastErrorMessage());
         return ProtoUI::ERROR_CHANNEL_IO;
     }
-    if (seed == 0 || seed == info.peer_seed) {
+    if (seed == 0 || seed == former) {
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] remote-login(%d): a new session for peer %llu could not be made: the server handed back "
                L"%s\n",
                static_cast<unsigned long long>(m_peer_id), seed == 0 ? "the seed 0" : "the session it had lost");
         return ProtoUI::ERROR_CHANNEL_IO;
     }
-    if (!ClientCoreManager::getEngineFront()->renewSession(m_peer_id, seed)) {
-        QM_LOG(Logger::L_ERR, kComponent,
-               L"[ERROR] remote-login(%d): a new session for peer %llu could not be made: the engine no longer "
-               L"holds the peer\n",
+    if (!engine->renewSession(m_peer_id, former, seed)) {
+        // A login or a drop of the site came first: the session made here is
+        // nobody's, and the server is told to let it go.
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] remote-login(%d): the new session for peer %llu came late (the site logged in again or "
+               L"went) and is closed\n",
                static_cast<unsigned long long>(m_peer_id));
+        m_connection->ClosePeer();
         return ProtoUI::ERROR_CHANNEL_IO;
     }
     m_connection->SetTimeout(kSessionTimeout);
-    // Later workers of the site log in with the new seed.
-    storeSiteInfo(m_peer_id, [seed](SiteInfo& record) { record.peer_seed = seed; });
+    // Later workers of the site log in with the new seed, unless the site's
+    // seed changed meanwhile (the engine would have refused the renewal).
+    storeSiteInfo(m_peer_id, [former, seed](SiteInfo& record) {
+        if (record.peer_seed == former)
+            record.peer_seed = seed;
+    });
     QM_LOG(Logger::L_INFO, kComponent,
            L"[INFO] remote-login(%d): peer %llu has a new session: the server had lost the former one\n",
            static_cast<unsigned long long>(m_peer_id));

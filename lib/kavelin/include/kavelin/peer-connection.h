@@ -117,6 +117,10 @@ public:
     size_t countWorkingConnections();
     bool isDisconnected() const;
     void controlWrite(bool on, TransferUse use);
+    // Tasks of the peer were queued: on the client side the connections
+    // their long files want are opened now rather than at the next tick,
+    // then the sending connections are woken to take them.
+    void takeQueuedWork();
     int abortTask(const token_t& token);
     bool taskIsStillRunning(token_t token);
     // A sending connection is writing the task's header or contents.
@@ -178,6 +182,10 @@ private:
         // Downloads asked for and not finished: the server may be sending
         // any of them on any receiving connection.
         size_t pulls_out = 0;
+        // Long uploads and downloads running or next to start, within the
+        // cap (see PeerLoad): each wants a connection of its own.
+        size_t long_pushes = 0;
+        size_t long_pulls = 0;
     };
 
     void countTransfers(PeerStatus& status);
@@ -212,13 +220,22 @@ private:
     // Opens one connection that will take the use after its handshake,
     // unless connects back off or the peer has its most connections.
     void openTcpTransfer(TransferUse use);
+    // Long files running or next in line (long_files, within the cap) get
+    // a connection of the use each, at once: opened one a tick, the third
+    // of three would start seconds after the first. The connections of the
+    // use that work, sit idle or are on their way count as theirs; short
+    // files go out on those there are. Returns how many it opened.
+    size_t openForLongFiles(const std::vector<TcpTransfer*>& working, const std::vector<TcpTransfer*>& idle,
+                            const std::vector<TcpTransfer*>& starting, size_t long_files, TransferUse use);
+    // Connections of the list in their handshake for less than
+    // kSlowHandshakeSeconds.
+    size_t countUnderWay(const std::vector<TcpTransfer*>& starting) const;
     // Closes the connections of idle after the first keep; with linger, only
     // those idle for kSpareIdleSeconds.
     void closeSpareTcpTransfers(const std::vector<TcpTransfer*>& idle, size_t keep, bool linger);
     // Idle for kSpareIdleSeconds since it joined or was last busy.
     bool hasSatIdle(const TcpTransfer* transfer) const;
-    // Some connection of the list has been in its handshake for less than
-    // kSlowHandshakeSeconds.
+    // countUnderWay is not 0.
     bool handshakeUnderWay(const std::vector<TcpTransfer*>& starting) const;
     // Client side: downloads seen out for kQuietPullSeconds while the
     // receiving connections sat idle all that while are asked for again.
@@ -244,9 +261,9 @@ private:
     // A working link: attempts go at once again, and the tasks the failed
     // rounds cut off wait for a connection again.
     void noteConnectSuccess();
-    // Client side: asks for a new session when the other end closes on
-    // every seed of this one (see SessionRenewal), and opens connections at
-    // once when a new one began.
+    // Client side: asks whether the other end still holds the session when
+    // it closes on every seed of this one (see SessionRenewal), and opens
+    // connections at once when a new one began.
     void considerSessionRenewal();
     // Client side: tells the task store why the peer's waiting tasks wait
     // (see PeerWait), when that changed.
@@ -305,7 +322,10 @@ private:
     // Rounds of attempts in a row that failed short of a working link.
     uint32_t m_failed_rounds = 0;
     SessionRenewal m_renewal;
-    // A new session was asked for and none came since, nor an answer.
-    bool m_renewal_asked = false;
+    // The server said over the control channel that it lost the session,
+    // and no new one came since.
+    bool m_session_lost = false;
+    // Failed rounds cut the waiting tasks off, and no connection worked since.
+    bool m_tasks_cut_off = false;
     PeerWait m_published_wait = PeerWait::NONE;
 };

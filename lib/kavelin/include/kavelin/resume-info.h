@@ -98,9 +98,18 @@ struct ResumeFilter {
 // What a peer's data connections need to know of its tasks, counted by the
 // store under its own rules.
 struct PeerLoad {
+    // A file up to this size goes out within moments on a connection that
+    // carries others; a larger one holds a connection for a while.
+    static constexpr uint64_t kLongFileBytes = 64u << 10;
+
     uint64_t waiting = 0;             // may be scheduled now (not paused by the other end)
     uint64_t running_incomplete = 0;  // holding a slot of the peer's cap
     uint64_t running_pulls = 0;       // downloads asked for and not yet received
+    // Uploads and downloads of more than kLongFileBytes that hold a slot of
+    // the cap, or are among the first waiting ones to take the slots left
+    // (see the store's getPeerLoad): each will want a connection of its own.
+    uint64_t long_pushes = 0;
+    uint64_t long_pulls = 0;
 };
 
 void addResumeInfoIntoPObject(const ResumeInfo& info, PObject& object);

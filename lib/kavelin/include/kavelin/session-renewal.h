@@ -10,16 +10,23 @@ struct PeerSession {
     uint64_t answered = 0;
     // Sent seeds it closed on before answering, since its last answer.
     uint64_t refused_since_answer = 0;
+    // Asked over the control channel: times the other end said it holds
+    // this session, and whether it said it lost it.
+    uint64_t held_said = 0;
+    bool lost_said = false;
 };
 
-// When a peer asks for a new session. Two ends share a session seed from
-// which both draw the same transfer seeds; when the other end closes on
-// every seed this end presents (it lost the session, or the two fell out of
-// step), no data connection can work again until both draw from a new seed,
-// which only a login over the control channel gives. The peer asks its
-// owner for that login rather than wait for the user's. Asks are bounded: a
-// back-off between them, and none after kMostAsksUnanswered sessions in a
-// row that the other end never answered, until it answers one.
+// When a peer asks whether the other end still holds its session. Two ends
+// share a session seed from which both draw the same transfer seeds; when
+// the other end lost the session, no data connection can work again until
+// both draw from a new seed, which only a login over the control channel
+// gives. A close before any answer is no proof of that: a proxy that cannot
+// reach the server closes the same way. So when every seed is closed on,
+// the peer asks its owner to look over the control channel: the owner says
+// the session is held (the closes were the link's) or, only when the other
+// end refuses its seed there, makes a new one. Asks are bounded: a back-off
+// between them, and none after kMostAsksUnanswered in a row that neither a
+// data connection nor the control channel answered, until one does.
 class SessionRenewal {
 public:
     // A round of a connection of each use. A proxy that closes while its
@@ -52,6 +59,7 @@ public:
 private:
     uint64_t m_session = 0;         // the session last seen
     uint64_t m_answered = 0;        // its answered seeds at the last look
+    uint64_t m_held_said = 0;       // the owner's word that it is held, at the last look
     bool m_new_session = false;
     uint32_t m_asks = 0;
     uint32_t m_wait = 0;            // seconds from the last ask to the next

@@ -45,6 +45,11 @@ public:
     // Waiting tasks of the peer that may be scheduled, and its running downloads.
     size_t eligibleCount(uint64_t peer_id) const;
     size_t runningPulls(uint64_t peer_id) const;
+    // Counts into load's long_pushes and long_pulls the peer's tasks of more
+    // than PeerLoad::kLongFileBytes that hold a slot of its cap, and those of
+    // its first `free_slots` schedulable tasks; a few tasks are looked at,
+    // however long the queue.
+    void countLongTasks(uint64_t peer_id, size_t free_slots, PeerLoad& load) const;
     // Whether one more handed-over download of size bytes may ride ahead of
     // the peer's cap. Over a round trip a small file takes less time to send
     // than its request takes to arrive, so a cap of a few running downloads

@@ -87,6 +87,13 @@ struct PeerSeedInfo {
     uint64_t refused_since_answer = 0;
     // Which of the store's sessions this is: each new peer seed begins one.
     uint64_t session = 0;
+    // The owner asked the other end over its control channel: times it
+    // said it holds this session, and whether it said it lost it.
+    uint64_t held_said = 0;
+    bool lost_said = false;
+    // The owner dropped the peer (its site was lost): a word on the session
+    // that comes after is late; the next login's seed clears it.
+    bool dropped = false;
 };
 
 // A transfer seed's window of spare tokens.
@@ -149,7 +156,12 @@ public:
     bool getNextPeerId(uint64_t& peer_id);
     bool checkPeer(uint64_t peer_id) const;
     bool generatePeerSeed(uint64_t peer_id, uint64_t& seed);
-    bool setPeerSeed(uint64_t peer_id, uint64_t seed);
+    // A seed other than the one the peer holds begins a new session: the
+    // peer is reset (reset: as resetPeer's) and its tasks that waited or
+    // ran wait again.
+    bool setPeerSeed(uint64_t peer_id, uint64_t seed, std::vector<uint64_t>* reset = nullptr);
+    // The peer's seeds of a new session of seed (none held before).
+    void beginSession(uint64_t peer_id, uint64_t seed);
     bool findPeerIdByPeerSeed(uint64_t peer_seed, uint64_t& peer_id) const;
     // Hands out a seed the other end is sure to hold, if any: one whose
     // request never went out whole, else a fresh one within what the other
@@ -197,16 +209,24 @@ public:
     void removePeerTokens(uint64_t peer_id);
     // Drops the peer's seeds and tokens and fails all its tasks into the done list.
     bool removePeer(uint64_t peer_id);
-    // Drops the peer's seeds and tokens and clears its tasks for a fresh start.
-    bool resetPeer(uint64_t peer_id);
+    // Drops the peer's seeds and tokens and clears its tasks for a fresh
+    // start; reset (if given) gets the ids of the tasks cleared, cut those
+    // of them that waited or ran (now cut off).
+    bool resetPeer(uint64_t peer_id, std::vector<uint64_t>* reset = nullptr, std::vector<uint64_t>* cut = nullptr);
     bool updateDisconnectedInfo(uint64_t peer_id);
     // The peer's session as far as its seeds tell; false when it has none.
     bool getPeerSession(uint64_t peer_id, PeerSession& session) const;
     // A new session with the other end replaces the peer's current one
     // (whose seeds it no longer holds), in one step: the peer is reset, takes
     // the new seed, and its tasks cut off wait again. False, and nothing
-    // changes, for seed 0, the current seed, or a peer without seeds.
-    bool renewPeerSession(uint64_t peer_id, uint64_t seed);
+    // changes, for seed 0, a peer without seeds or dropped, or when the
+    // peer's seed is no longer `former` (a login or another renewal came
+    // first). reset: as resetPeer's.
+    bool renewPeerSession(uint64_t peer_id, uint64_t former, uint64_t seed, std::vector<uint64_t>* reset = nullptr);
+    // The other end said, over the control channel, whether it still holds
+    // the session of `seed`; false, and nothing noted, when that is no
+    // longer the peer's session or the peer was dropped.
+    bool notePeerSessionHeld(uint64_t peer_id, uint64_t seed, bool held);
     // Why the peer's waiting tasks wait (the peer's own word, see PeerWait);
     // NONE for a peer that said nothing.
     void setPeerWait(uint64_t peer_id, PeerWait wait);
@@ -242,7 +262,10 @@ public:
     // peer already runs `concurrent` unfinished tasks (no cap when <= 0).
     bool getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info);
     bool hasPendingInfo(uint64_t transfer_seed) const;
-    void getPeerLoad(uint64_t peer_id, PeerLoad& load) const;
+    // slots: the peer's cap, or without one the most it may run at once;
+    // when given (not 0), the long tasks that hold a slot and those first
+    // in line for the slots left are counted as well.
+    void getPeerLoad(uint64_t peer_id, PeerLoad& load, size_t slots = 0) const;
     void getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const;
     // Every task of the peer, in list order (appended).
     void getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const;

@@ -57,9 +57,13 @@ public:
     // The peer's session as its seeds tell it (see the store); false when
     // it has no seeds.
     bool getPeerSession(uint64_t peer_id, PeerSession& session);
-    // A new session's seed replaces one the other end no longer holds (see
-    // the store).
-    bool renewPeerSession(uint64_t peer_id, uint64_t seed);
+    // A new session's seed replaces the session of `former`, which the other
+    // end no longer holds; false when the peer's session is no longer that
+    // one or the peer was dropped (see the store).
+    bool renewPeerSession(uint64_t peer_id, uint64_t former, uint64_t seed);
+    // The other end's word over the control channel on the session of
+    // `seed`: held, or lost (see the store).
+    bool notePeerSessionHeld(uint64_t peer_id, uint64_t seed, bool held);
     // Why the peer's waiting tasks wait: the peer's data connections say
     // it, the task views read it.
     void setPeerWait(uint64_t peer_id, PeerWait wait);
@@ -92,8 +96,10 @@ public:
     bool returnUnsentToken(uint64_t transfer_seed, uint64_t resume_id, const token_t& token);
     bool hasPendingInfo(uint64_t transfer_seed);
     bool getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info);
-    // The peer's task counts, without copying its tasks.
-    bool getPeerLoad(uint64_t peer_id, PeerLoad& load);
+    // The peer's task counts, without copying its tasks; with slots (its
+    // cap, or the most connections it may have), its long tasks as well
+    // (see PeerLoad).
+    bool getPeerLoad(uint64_t peer_id, PeerLoad& load, size_t slots = 0);
     // Copies of the peer's running tasks only, in list order (infos is replaced).
     bool getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos);
     // Copies of every task of the peer, in list order (infos is replaced),
@@ -154,6 +160,8 @@ public:
     bool debugVCM(PObject& out);
 
 private:
+    // Retry counts of tasks a reset sent back to byte 0 start over.
+    void startCountsOver(const std::vector<uint64_t>& reset);
     void note(const char* operation, uint64_t key) const;
 
     VardoCoreManagerImplLock* m_impl;

@@ -79,13 +79,18 @@ public:
     void disconnectedPeers(std::vector<uint64_t>& peer_ids);
     // The peer is back: its interrupted tasks wait again, and the engine is told.
     void resumeTasksOfPeer(uint64_t peer_id);
-    // Who logs a site in anew when the engine finds that the server lost
-    // its session; called on the engine's thread, it must not block.
+    // Who asks the server whether it still holds a peer's session when the
+    // engine finds every data connection closed before an answer, and makes
+    // a new one only when the server lost it; called on the engine's
+    // thread, it must not block.
     void setSessionRenewer(std::function<void(uint64_t peer_id)> renewer);
-    // The login made a new session for the peer: its seed replaces the
-    // lost one's, its cut-off tasks wait again and the engine is told.
-    // False when the engine no longer holds the peer or the seed is not new.
-    bool renewSession(uint64_t peer_id, uint64_t seed);
+    // The server's word on the session of `seed`: held, or lost.
+    void noteSessionHeld(uint64_t peer_id, uint64_t seed, bool held);
+    // The login made a new session for the peer: its seed replaces the lost
+    // one of `former`, its cut-off tasks wait again and the engine is told.
+    // False when the engine no longer holds the peer, the peer's session is
+    // no longer `former` (a login came first) or the seed is not new.
+    bool renewSession(uint64_t peer_id, uint64_t former, uint64_t seed);
 
     // The engine's thread, on the client side: started once, stopped at the end.
     int start();

@@ -61,7 +61,11 @@ public:
     explicit TaskView(const Fields& fields) : m_fields(fields) {}
     // The view of the engine's record; wait: what its peer's link makes a
     // waiting task wait for.
+    // A task cut off that waits as such when its peer's link says why
+    // (other than TV_WAIT_TURN): the engine runs it again by itself.
     static TaskView of(const ResumeInfo& task, Wait wait = TV_WAIT_TURN);
+    // Failed only because its peer's data connections did (not given up).
+    static bool isCutOff(const ResumeInfo& task);
 
     uint64_t resumeId() const { return m_fields.resume_id; }
     uint64_t peerId() const { return m_fields.peer_id; }

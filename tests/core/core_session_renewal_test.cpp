@@ -1,0 +1,116 @@
+// A site's session on a real link: the engine in-process, the test server's
+// control and data sides, and a relay on the data path. When every data
+// connection is closed before an answer the engine asks the application,
+// which asks the server over the control channel; only the server's word
+// that it lost the session makes a new one.
+#include "core_fixture.h"
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "client-core-manager.h"
+#include "event-generator.h"
+#include "kavelin/vardo-core-manager.h"
+#include "support/digest.h"
+#include "support/link_relay.h"
+#include "support/site_folders.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const uint64_t kMiB = 1024 * 1024;
+
+void WriteRandom(const std::string& path, uint64_t size, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::string data(size, '\0');
+    for (char& byte : data)
+        byte = static_cast<char>(random());
+    ASSERT_TRUE(qm_test::writeFile(path, data));
+}
+
+}  // namespace
+
+class CoreSessionRenewalTest : public CoreTest {
+protected:
+    // A folder copied between the site and the computer as one event.
+    Event Copy(uint64_t p, const QString& from, const QString& to)
+    {
+        Event copy;
+        EXPECT_EQ(EventGenerator().createCopyEvent(copy, p, qm_test::locationAt(from), qm_test::locationAt(to)), 0);
+        copy.source_is_dir = true;
+        return copy;
+    }
+
+    uint64_t Held(uint64_t p)
+    {
+        uint64_t held = 0;
+        for (const ResumeInfo& task : TasksOf(p))
+            held += task.progress;
+        return held;
+    }
+};
+
+// A proxy on the data path loses its server for a while and closes every
+// connection in order before any answer, while the server holds the session
+// and every byte it received. Two downloads and two uploads go on from what
+// is held once the link is back: no new session, and the link carries the
+// files' bytes about once.
+TEST_F(CoreSessionRenewalTest, AProxysCleanClosesKeepTheSessionAndTheBytesHeld)
+{
+    qm_test::LinkRelay::Options options;
+    options.bytes_per_s = 3 * kMiB;
+    options.outage_closes_cleanly = true;
+    qm_test::LinkRelay relay(m_data_port, options);
+    ASSERT_NE(relay.port(), 0u);
+
+    const uint64_t size = 12 * kMiB;
+    fs::create_directories(Docs("/dl"));
+    fs::create_directories(Local("/ul"));
+    fs::create_directories(Local("/got"));
+    for (int i = 0; i < 2; ++i) {
+        WriteRandom(Docs("/dl/d" + std::to_string(i)), size, 10 + i);
+        WriteRandom(Local("/ul/u" + std::to_string(i)), size, 20 + i);
+    }
+    const uint64_t p = ConnectOk([&](SiteInfo& site) { site.transfer_port = static_cast<int32_t>(relay.port()); });
+    ASSERT_NE(p, 0u);
+    const uint64_t seed = Site(p).peer_seed;
+    const std::string site = std::to_string(p);
+    EXPECT_EQ(Run(Copy(p, QString::fromStdString(site + ":/docs/dl"),
+                       QString::fromStdString("0:" + Local("/got")))),
+              0);
+    EXPECT_EQ(Run(Copy(p, QString::fromStdString("0:" + Local("/ul")), QString::fromStdString(site + ":/docs"))), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Held(p) >= size; }, 60000)) << Held(p) << " bytes held";
+
+    // Some 15 s of outage: the engine asks about the session several times.
+    relay.setOutage(true);
+    WaitUntil([] { return false; }, 15000);
+    relay.setOutage(false);
+
+    const auto done = [&] {
+        for (const ResumeInfo& task : TasksOf(p))
+            if (task.local_state != ResumeInfo::RI_DONE)
+                return false;
+        for (int i = 0; i < 2; ++i) {
+            const std::string n = std::to_string(i);
+            if (qm_test::sha256OfFile(Local("/got/dl/d" + n)) != qm_test::sha256OfFile(Docs("/dl/d" + n)) ||
+                qm_test::sha256OfFile(Docs("/ul/u" + n)) != qm_test::sha256OfFile(Local("/ul/u" + n)))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(WaitUntil(done, 120000)) << TasksOf(p).size() << " tasks listed";
+    EXPECT_EQ(Site(p).peer_seed, seed) << "a new session was made while the server held the one it had";
+    const double ratio =
+        double(relay.forwarded(qm_test::LinkRelay::kToServer) + relay.forwarded(qm_test::LinkRelay::kToClient)) /
+        double(4 * size);
+    std::cout << "bytes on the link / the files' bytes: " << ratio << " (" << relay.outageResets()
+              << " connections closed in the outage)\n";
+    EXPECT_LE(ratio, 1.10);
+    EXPECT_GT(relay.outageResets(), 3u) << "the outage closed too few connections to test anything";
+}

@@ -1,0 +1,120 @@
+// When a peer asks its owner whether the other end still holds its session,
+// driven second by second with the store's view of the session.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kavelin/session-renewal.h"
+
+namespace {
+
+const uint32_t kStart = 1000;
+
+PeerSession refusing(uint64_t refused, uint64_t answered = 0, uint64_t held_said = 0)
+{
+    PeerSession session;
+    session.session = 1;
+    session.answered = answered;
+    session.refused_since_answer = refused;
+    session.held_said = held_said;
+    return session;
+}
+
+// Looks at the session every second of [from, to) and asks whenever due;
+// the seconds of the asks.
+std::vector<uint32_t> asksOver(SessionRenewal& renewal, const PeerSession& session, uint32_t from, uint32_t to)
+{
+    std::vector<uint32_t> asks;
+    for (uint32_t now = from; now < to; ++now) {
+        if (renewal.due(session, now)) {
+            renewal.asked(now);
+            asks.push_back(now);
+        }
+    }
+    return asks;
+}
+
+}  // namespace
+
+TEST(SessionRenewal, AsksOnlyOnceEverySeedOfARoundWasClosedOn)
+{
+    const struct {
+        uint64_t refused;
+        bool due;
+    } cases[] = {{0, false}, {1, false}, {SessionRenewal::kRefusalsBeforeAsking - 1, false},
+                 {SessionRenewal::kRefusalsBeforeAsking, true}, {SessionRenewal::kRefusalsBeforeAsking + 5, true}};
+    for (const auto& c : cases) {
+        SessionRenewal renewal;
+        EXPECT_EQ(renewal.due(refusing(c.refused), kStart), c.due) << c.refused << " refused";
+    }
+    EXPECT_EQ(SessionRenewal::kRefusalsBeforeAsking, 3u);
+    // A peer without seeds has no session to ask about.
+    SessionRenewal renewal;
+    PeerSession none;
+    none.refused_since_answer = 10;
+    EXPECT_FALSE(renewal.due(none, kStart));
+}
+
+// Unanswered, the wait between asks doubles from its first length, and the
+// asks stop after kMostAsksUnanswered: never a loop of logins.
+TEST(SessionRenewal, TheWaitDoublesAndUnansweredAsksAreBounded)
+{
+    SessionRenewal renewal;
+    const std::vector<uint32_t> asks = asksOver(renewal, refusing(9), kStart, kStart + 3600);
+    const uint32_t first = SessionRenewal::kFirstWaitSeconds;
+    ASSERT_EQ(SessionRenewal::kMostAsksUnanswered, 4u);
+    EXPECT_EQ(asks, (std::vector<uint32_t>{kStart, kStart + first, kStart + 3 * first, kStart + 7 * first}));
+    EXPECT_EQ(renewal.asksUnanswered(), SessionRenewal::kMostAsksUnanswered);
+}
+
+// An answer of a data connection, or the other end's word over the control
+// channel that it holds the session, starts the count of asks over (the
+// wait between them goes on growing: a flapping link is not asked about
+// more often for its moments of link).
+TEST(SessionRenewal, AnAnswerOrTheServersWordStartsTheCountOver)
+{
+    const struct {
+        const char* name;
+        PeerSession after;
+    } cases[] = {{"a data connection's answer", refusing(9, 1, 0)}, {"the server's word", refusing(9, 0, 1)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRenewal renewal;
+        ASSERT_EQ(asksOver(renewal, refusing(9), kStart, kStart + 600).size(),
+                  size_t(SessionRenewal::kMostAsksUnanswered));
+        // Nothing answered: no more asks, however long.
+        EXPECT_TRUE(asksOver(renewal, refusing(9), kStart + 600, kStart + 1200).empty());
+        const std::vector<uint32_t> again = asksOver(renewal, c.after, kStart + 1200, kStart + 1201);
+        EXPECT_EQ(again, std::vector<uint32_t>{kStart + 1200});
+        EXPECT_EQ(renewal.asksUnanswered(), 1u);
+    }
+}
+
+// A stretch of kQuietSeconds without a refusal (the link worked) brings the
+// wait back to its first length.
+TEST(SessionRenewal, AQuietStretchShortensTheWait)
+{
+    SessionRenewal renewal;
+    // Three asks: the next wait would be 4 times the first.
+    ASSERT_EQ(asksOver(renewal, refusing(9), kStart, kStart + 31).size(), 3u);
+    const uint32_t quiet_from = kStart + 31;
+    EXPECT_TRUE(asksOver(renewal, refusing(0, 1), quiet_from, kStart + 30 + SessionRenewal::kQuietSeconds + 1)
+                    .empty());
+    const uint32_t refusing_again = kStart + 30 + SessionRenewal::kQuietSeconds + 1;
+    const std::vector<uint32_t> asks = asksOver(renewal, refusing(9, 1), refusing_again, refusing_again + 60);
+    ASSERT_GE(asks.size(), 2u);
+    EXPECT_EQ(asks[0], refusing_again);
+    EXPECT_EQ(asks[1] - asks[0], SessionRenewal::kFirstWaitSeconds);
+}
+
+TEST(SessionRenewal, ANewSessionIsToldOnce)
+{
+    SessionRenewal renewal;
+    renewal.due(refusing(0), kStart);
+    EXPECT_FALSE(renewal.takeNewSession()) << "the first look is no new session";
+    PeerSession next = refusing(0);
+    next.session = 2;
+    renewal.due(next, kStart + 1);
+    EXPECT_TRUE(renewal.takeNewSession());
+    EXPECT_FALSE(renewal.takeNewSession());
+}
