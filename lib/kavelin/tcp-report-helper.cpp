@@ -1,6 +1,7 @@
 #include "kavelin/tcp-report-helper.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "kavelin/fragment-manager.h"
@@ -87,20 +88,22 @@ void TcpReportHelper::keepWrittenBatch()
             continue;
         const std::optional<EngineClock::time_point> first =
             i < m_batch_first_written.size() ? m_batch_first_written[i] : std::nullopt;
-        m_written.push_back(Written{first.value_or(now), PObject()});
         // The stream is done with the batch: its reports move out of it.
-        m_written.back().report.swap(item["report"]);
+        // One sent again goes where its first write puts it, mostly near
+        // the back; a fresh one at the back.
+        const EngineClock::time_point at = first.value_or(now);
+        auto place = m_written.end();
+        while (place != m_written.begin() && std::prev(place)->firstWritten() > at)
+            --place;
+        m_written.emplace(place, at, item["report"]);
     }
 }
 
 void TcpReportHelper::forgetDelivered()
 {
     const EngineClock::time_point now = m_transfer->clock().now();
-    // Reports sent again keep their first write's time, so the oldest is
-    // not always in front.
-    m_written.erase(std::remove_if(m_written.begin(), m_written.end(),
-                                   [&](const Written& written) { return now - written.at >= kDeliveredAfter; }),
-                    m_written.end());
+    while (!m_written.empty() && now - m_written.front().firstWritten() >= kDeliveredAfter)
+        m_written.pop_front();
 }
 
 int TcpReportHelper::preAbort()
@@ -113,8 +116,10 @@ int TcpReportHelper::preAbort()
     // and then spends one of its refusals.
     forgetDelivered();
     size_t requeued = m_written.size();
-    for (Written& written : m_written)
-        controller->requeueReport(peer_id, written.report, written.at);
+    for (KeptReport& written : m_written) {
+        PObject report = written.take();
+        controller->requeueReport(peer_id, report, written.firstWritten());
+    }
     m_written.clear();
     if (m_write_context.state == TRANSFER_HEADER) {
         PObject& batch = m_write_context.stream.GetCurrentObject();
@@ -240,7 +245,7 @@ void TcpReportHelper::applyHeldFragments(const PObject& report, const ResumeInfo
     // A paused task keeps its state, and so does one that failed: a late
     // word from the peer does not start it again.
     const bool failed = info.local_state == ResumeInfo::RI_ERROR;
-    if (info.error == ProjectVardo::ERR_IO && !failed)
+    if ((info.error == ProjectVardo::ERR_IO || TaskLifecycle::pushAwaitsReceiversWord(info)) && !failed)
         update.setError(ProjectVardo::ERR_OK);
     TaskLifecycle lifecycle(m_transfer->getManager());
     if (info.local_state != ResumeInfo::RI_PAUSED && !failed)
@@ -361,8 +366,8 @@ void TcpReportHelper::resetTask(ResumeInfo& info, uint64_t code)
     // follows is refused, and the task starts afresh. That is no refusal of
     // the task, so it does not count; only a token of a connection that is
     // still up is the other end's word on the task.
-    const bool lost_on_the_way = (info.command == C_PUSH && info.error == ProjectVardo::ERR_IO) ||
-                                 !manager->isTokenOfLiveTransfer(info.token);
+    const bool lost_on_the_way =
+        TaskLifecycle::pushAwaitsReceiversWord(info) || !manager->isTokenOfLiveTransfer(info.token);
     if (!lost_on_the_way && !TaskLifecycle(manager).tokenRefused(info.resume_id)) {
         // The other end keeps refusing the task: stop restarting it.
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-report-helper(%d): task %llu refused %d times, give up\n",

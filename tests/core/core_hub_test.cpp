@@ -65,7 +65,7 @@ TEST(CoreHub, EverySignalCrossesAThread)
         signals_list.push_back(method);
         ASSERT_TRUE(QMetaObject::connect(hub, i, &counter, slot, Qt::QueuedConnection)) << method.methodSignature().data();
     }
-    EXPECT_EQ(signals_list.size(), 34u);
+    EXPECT_EQ(signals_list.size(), 33u);
 
     for (const QMetaMethod& method : signals_list) {
         // Default values of each parameter type, built by the meta-type system.

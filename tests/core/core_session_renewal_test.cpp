@@ -56,13 +56,29 @@ protected:
     }
 };
 
+// Outages of a proxy that lost its server: each this long, this many times,
+// a few seconds of link between them.
+struct FinPlan {
+    const char* name;
+    int outage_ms;
+    int outages;
+};
+
+void PrintTo(const FinPlan& plan, std::ostream* os)
+{
+    *os << plan.name;
+}
+
+class CleanCloses : public CoreSessionRenewalTest, public testing::WithParamInterface<FinPlan> {};
+
 // A proxy on the data path loses its server for a while and closes every
 // connection in order before any answer, while the server holds the session
 // and every byte it received. Two downloads and two uploads go on from what
 // is held once the link is back: no new session, and the link carries the
 // files' bytes about once.
-TEST_F(CoreSessionRenewalTest, AProxysCleanClosesKeepTheSessionAndTheBytesHeld)
+TEST_P(CleanCloses, KeepTheSessionAndTheBytesHeld)
 {
+    const FinPlan plan = GetParam();
     qm_test::LinkRelay::Options options;
     options.bytes_per_s = 3 * kMiB;
     options.outage_closes_cleanly = true;
@@ -87,10 +103,14 @@ TEST_F(CoreSessionRenewalTest, AProxysCleanClosesKeepTheSessionAndTheBytesHeld)
     EXPECT_EQ(Run(Copy(p, QString::fromStdString("0:" + Local("/ul")), QString::fromStdString(site + ":/docs"))), 0);
     ASSERT_TRUE(WaitUntil([&] { return Held(p) >= size; }, 60000)) << Held(p) << " bytes held";
 
-    // Some 15 s of outage: the engine asks about the session several times.
-    relay.setOutage(true);
-    WaitUntil([] { return false; }, 15000);
-    relay.setOutage(false);
+    // Long enough for the engine to ask about the session several times.
+    for (int i = 0; i < plan.outages; ++i) {
+        if (i > 0)
+            WaitUntil([] { return false; }, 3000);
+        relay.setOutage(true);
+        WaitUntil([] { return false; }, plan.outage_ms);
+        relay.setOutage(false);
+    }
 
     const auto done = [&] {
         for (const ResumeInfo& task : TasksOf(p))
@@ -109,8 +129,48 @@ TEST_F(CoreSessionRenewalTest, AProxysCleanClosesKeepTheSessionAndTheBytesHeld)
     const double ratio =
         double(relay.forwarded(qm_test::LinkRelay::kToServer) + relay.forwarded(qm_test::LinkRelay::kToClient)) /
         double(4 * size);
-    std::cout << "bytes on the link / the files' bytes: " << ratio << " (" << relay.outageResets()
+    std::cout << plan.name << ": bytes on the link / the files' bytes: " << ratio << " (" << relay.outageResets()
               << " connections closed in the outage)\n";
     EXPECT_LE(ratio, 1.10);
     EXPECT_GT(relay.outageResets(), 3u) << "the outage closed too few connections to test anything";
+}
+
+INSTANTIATE_TEST_SUITE_P(FinPlans, CleanCloses,
+                         testing::Values(FinPlan{"one_15_s", 15000, 1}, FinPlan{"two_8_s", 8000, 2}),
+                         [](const testing::TestParamInfo<FinPlan>& info) { return std::string(info.param.name); });
+
+// A session the client lets go (the site is removed) releases what the
+// server held for it: its data side ends the session, and the partial
+// upload's temporary file goes with it.
+TEST_F(CoreSessionRenewalTest, AClosedSessionLeavesNoPartialFileAtTheServer)
+{
+    qm_test::LinkRelay::Options options;
+    options.bytes_per_s = 1 * kMiB;
+    qm_test::LinkRelay relay(m_data_port, options);
+    ASSERT_NE(relay.port(), 0u);
+    fs::create_directories(Local("/ul"));
+    WriteRandom(Local("/ul/big"), 16 * kMiB, 30);
+    const uint64_t p = ConnectOk([&](SiteInfo& site) { site.transfer_port = static_cast<int32_t>(relay.port()); });
+    ASSERT_NE(p, 0u);
+    const uint64_t seed = Site(p).peer_seed;
+    EXPECT_EQ(Run(Copy(p, QString::fromStdString("0:" + Local("/ul")),
+                       QString::fromStdString(std::to_string(p) + ":/docs"))),
+              0);
+    const auto files_at_server = [&] {
+        size_t files = 0;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(Docs("/ul"), error))
+            files += entry.is_regular_file() ? 1 : 0;
+        return files;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return Held(p) >= 2 * kMiB && files_at_server() > 0; }, 60000));
+
+    QSignalSpy removed(GlobalConnecter::getInstance(), &GlobalConnecter::sigRemoveSiteDone);
+    emit m_views.sigRemoveSite(p);
+    ASSERT_TRUE(WaitUntil([&] { return removed.count() == 1; }));
+    uint64_t server_peer = 0;
+    EXPECT_TRUE(WaitUntil([&] { return !m_data->FindSession(seed, server_peer); }, 10000))
+        << "the server still holds the session the client closed";
+    EXPECT_TRUE(WaitUntil([&] { return files_at_server() == 0; }, 10000))
+        << files_at_server() << " partial file(s) left at the server";
 }

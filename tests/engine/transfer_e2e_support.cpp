@@ -312,9 +312,10 @@ bool Loopback::restartServer(int down_ms, int timeout_ms)
     return ready;
 }
 
-void Loopback::logInAgain()
+void Loopback::logInAgain(bool reset_peer)
 {
-    m_client_store->resetPeer(m_peer_id);
+    if (reset_peer)
+        m_client_store->resetPeer(m_peer_id);
     m_former_seeds.push_back(m_seed);
     std::random_device device;
     m_seed = (static_cast<uint64_t>(device()) << 32) | device() | 1;

@@ -134,11 +134,11 @@ public:
 
     // The application's login on a live peer (a site that logs in again
     // while its data connections are up): its tasks cut off, the peer's
-    // seeds reset, a new session seed both ends hold, the peer added and
+    // seeds reset (unless reset_peer is false: the new seed alone), a new session seed both ends hold, the peer added and
     // set again and its tasks resumed, with no removal of the peer first.
     // The server keeps the former session, as a server keeps a session its
     // client did not end, until endFormerSessions.
-    void logInAgain();
+    void logInAgain(bool reset_peer = true);
     // The server ends the sessions logInAgain left (as it expires a session
     // no client uses): what their uploads received goes with them.
     void endFormerSessions();

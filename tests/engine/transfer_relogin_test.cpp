@@ -24,6 +24,10 @@ struct Row {
     const char* name;
     e2e::Mode mode;
     bool upload;
+    // The login resets the peer first, as the application's does after the
+    // server refused the seed; without, the new seed is written straight
+    // into the store, as a login on any other road does.
+    bool reset = true;
 };
 
 void PrintTo(const Row& row, std::ostream* os)
@@ -35,6 +39,8 @@ const Row kRows[] = {
     {"plain_download", {"plain", false, false}, false}, {"plain_upload", {"plain", false, false}, true},
     {"tls_download", {"tls", true, false}, false},       {"tls_upload", {"tls", true, false}, true},
     {"lz4_download", {"lz4", false, true}, false},       {"tls_lz4_upload", {"tls_lz4", true, true}, true},
+    {"plain_download_no_reset", {"plain", false, false}, false, false},
+    {"tls_upload_no_reset", {"tls", true, false}, true, false},
 };
 
 class SecondLogin : public testing::TestWithParam<Row> {};
@@ -72,7 +78,7 @@ TEST_P(SecondLogin, OnALivePeerEveryQueuedTaskStillRuns)
         60000))
         << "the first session moved too little";
 
-    loop.logInAgain();
+    loop.logInAgain(row.reset);
     ASSERT_NE(first_peer, loop.serverPeerId()) << "the second login kept the first session";
     const auto logged_in = std::chrono::steady_clock::now();
     std::vector<ResumeInfo> done;

@@ -130,10 +130,14 @@ TEST_F(LoggerFile, AllComponentsSetsEveryComponentTheFileDoesNotName)
 TEST_F(LoggerFile, LineHasTimePrefixAndWindowsStyleFormats)
 {
     ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 50), 0);
+    const char* const narrow = "narrow h\xC3\xA9";
+    const std::string std_text("std");
+    const ustring utf8("u\xE2\x82\xAC");
+    const long long big = static_cast<long long>(1) << 40;
+    const wchar_t* const format = L"[ERROR] log_test(%d): %s|%s|%s|%s|%ls|%I64d|%c|%5.2f|%%s\n";
+    // One line: compilers disagree on the line of a call over several.
     const int line = __LINE__ + 1;
-    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] log_test(%d): %s|%s|%s|%s|%ls|%I64d|%c|%5.2f|%%s\n",
-           "narrow h\xC3\xA9", std::string("std"), ustring("u\xE2\x82\xAC"), u"\U0001F600", L"wide",
-           static_cast<long long>(1) << 40, 'x', 3.14159);
+    QM_LOG(Logger::L_ERR, kComponent, format, narrow, std_text, utf8, u"\U0001F600", L"wide", big, 'x', 3.14159);
     QM_LOG(Logger::L_INFO, kComponent, L"[INFO] log_test(%d): below the threshold\n");
 
     const std::string text = readFile(log_path);
@@ -440,13 +444,14 @@ TEST_F(LoggerFile, ConcurrentWritersNeverInterleave)
 {
     ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 50), 0);
     const int kThreads = 8, kEach = 300;
+    const wchar_t* const format = L"[WARNING] log_test(%d): thread %d message %d %s\n";
+    // One line: compilers disagree on the line of a call over several.
     const int line = __LINE__ + 5;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([t] {
+        threads.emplace_back([t, format] {
             for (int i = 0; i < kEach; ++i)
-                QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] log_test(%d): thread %d message %d %s\n", t, i,
-                       "payload");
+                QM_LOG(Logger::L_WARNING, kComponent, format, t, i, "payload");
         });
     for (std::thread& t : threads)
         t.join();

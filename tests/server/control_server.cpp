@@ -278,6 +278,19 @@ void ControlServer::SetFault(const std::string& action, const Fault& fault, cons
     m_hold_turns.erase(action);
 }
 
+void ControlServer::SetPassword(const std::string& user, const std::string& password)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_changed_passwords[user] = password;
+}
+
+std::string ControlServer::PasswordOf(const Account& account) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto changed = m_changed_passwords.find(account.name);
+    return changed == m_changed_passwords.end() ? account.password : changed->second;
+}
+
 void ControlServer::ClearFaults()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -49,6 +49,9 @@ public:
     // The same for only those requests of the action whose "path" is only_path (as sent).
     void SetFault(const std::string& action, const Fault& fault, const std::string& only_path);
     void ClearFaults();
+    // Gives the account a new password from now on (as an administrator
+    // changing it while the user is logged in); sessions already made stay.
+    void SetPassword(const std::string& user, const std::string& password);
     // The last request of that action as the server decoded it; null if none.
     PObject LastRequest(const std::string& action) const;
     // Requests of that action decoded so far (answered or not).
@@ -110,6 +113,8 @@ private:
     void NoteUnreadable(int rc);
     uint64_t IssueSeed(const std::string& user);
     bool SeedBelongsTo(uint64_t seed, const std::string& user) const;
+    // The account's password: the configured one unless SetPassword changed it.
+    std::string PasswordOf(const Account& account) const;
     // Sleeps up to ms milliseconds; false when the server is stopping.
     bool Pause(uint32_t ms);
     // The count of ReleaseHeldAnswers calls so far.
@@ -144,6 +149,7 @@ private:
     std::map<std::string, int> m_request_counts;
     std::map<std::string, uint32_t> m_hold_turns;
     std::map<uint64_t, std::string> m_seeds;
+    std::map<std::string, std::string> m_changed_passwords;  // user -> password
     LogThrottle m_unreadable_log;
     LogThrottle m_crowded_log;   // accept thread only
     LogThrottle m_accept_log;    // accept thread only

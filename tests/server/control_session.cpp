@@ -221,7 +221,7 @@ PObject ControlSession::Auth(const PObject& request)
     bool has_seed = request.hasMember("seed");
     uint64_t seed = request["seed"].asUInt64();
     if (request.hasMember("password")) {
-        if (!account || request["password"].asString() != account->password)
+        if (!account || request["password"].asString() != m_server.PasswordOf(*account))
             return ErrorAnswer(CODE_USER_PASSWD, "wrong user name or password");
         if (!account->otp.empty()) {
             if (!request.hasMember("otp"))

@@ -101,10 +101,10 @@ void EventHandler::slotHeartBeat()
     emitStateChangeWithTranslatedState(result);
 }
 
-void EventHandler::slotRenewSession()
+void EventHandler::slotCheckSession()
 {
     reportState(HANDLER_STATE_BUSY);
-    const int result = m_remote_helper->renewSession();
+    const int result = m_remote_helper->checkSession();
     emitStateChangeWithTranslatedState(result);
 }
 

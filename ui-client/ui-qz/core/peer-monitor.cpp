@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "client-core-manager.h"
+#include "connection-log-rows.h"
 #include "control-channel.h"
 #include "core-timing.h"
 #include "domain-resolver.h"
@@ -13,6 +14,7 @@
 #include "global-connecter.h"
 #include "log.h"
 #include "protocol/proto-ui.h"
+#include "session-checks.h"
 #include "site-info-manager.h"
 
 namespace {
@@ -50,11 +52,11 @@ PeerMonitor::PeerMonitor(QObject* parent) : QObject(parent), m_closing_all(false
     connect(hub, &GlobalConnecter::sigClosePeerDone, this, &PeerMonitor::slotClosePeerDone);
     connect(hub, &GlobalConnecter::sigSiteDisconnected, this, &PeerMonitor::slotSiteDisconnected);
     connect(hub, &GlobalConnecter::sigResumeDisconnectedJobs, this, &PeerMonitor::slotResumeDisconnectedJobs);
-    connect(hub, &GlobalConnecter::sigRenewSession, this, &PeerMonitor::slotRenewSession);
     // Asked on the engine's thread, which must not wait for a login: the
-    // hub's signal queues the ask to this monitor's thread.
+    // core's own road queues the ask to this monitor's thread.
+    connect(SessionChecks::instance(), &SessionChecks::sigAsked, this, &PeerMonitor::checkSession);
     ClientCoreManager::getEngineFront()->setSessionRenewer(
-        [](uint64_t peer_id) { emit GlobalConnecter::getInstance()->sigRenewSession(peer_id); });
+        [](uint64_t peer_id) { SessionChecks::instance()->ask(peer_id); });
 
     connect(this, &PeerMonitor::sigConnectSiteDone, hub, &GlobalConnecter::sigConnectSiteDone);
     connect(this, &PeerMonitor::sigRemoveSiteDone, hub, &GlobalConnecter::sigRemoveSiteDone);
@@ -149,6 +151,7 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
         site.site_error = SITE_ERROR_PROTOCOL;
         site.protocol_error = ProtoUI::ERROR_CHANNEL_IO;
         SiteInfoManager::getInstance()->setSiteInfo(site);
+        logSiteLoginRefused(site);
         emit sigConnectSiteDone(peer);
         reportSiteDisconnected(peer, true);
         return;
@@ -245,9 +248,13 @@ void PeerMonitor::checkDataChannel()
             continue;
         }
         if (CoreTiming::nowMs() - entry.second > limit) {
-            bool known = SiteInfoManager::getInstance()->updateSiteInfo(
-                peer, [](SiteInfo& info) { info.site_error = SITE_ERROR_DATA_CHANNEL; });
+            SiteInfo refused;
+            bool known = SiteInfoManager::getInstance()->updateSiteInfo(peer, [&refused](SiteInfo& info) {
+                info.site_error = SITE_ERROR_DATA_CHANNEL;
+                refused = info;
+            });
             if (known) {
+                logSiteLoginRefused(refused);
                 emit sigConnectSiteDone(peer);
                 reportSiteDisconnected(peer, true);
             }
@@ -309,6 +316,12 @@ void PeerMonitor::slotCheckDisconnected()
     for (uint64_t peer : peers) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] peer-monitor(%d): Transfer of peer %llu is disconnected\n",
                static_cast<unsigned long long>(peer));
+        // One row a loss: a site its control connections lost already has its row.
+        const ControlChannel* live = channel(peer);
+        SiteInfo site;
+        if (live && live->state() == ControlChannel::CONTROL_CHANNEL_AUTH_SUCCESS &&
+            SiteInfoManager::getInstance()->getSiteInfoByPeerId(peer, site))
+            logSiteLost(site, {SiteLossCause::TRANSFERS_LOST, 0, 0});
         reportSiteDisconnected(peer, true);
     }
     QTimer::singleShot(CoreTiming::getInstance().heartbeat_ms.load(), this, SLOT(slotCheckDisconnected()));
@@ -370,17 +383,17 @@ void PeerMonitor::slotDisconnectAllPeers()
         reportSiteDisconnected(peer, true);
 }
 
-void PeerMonitor::slotRenewSession(uint64_t peer_id)
+void PeerMonitor::checkSession(uint64_t peer_id)
 {
     ControlChannel* live = channel(peer_id);
     if (!live || live->state() != ControlChannel::CONTROL_CHANNEL_AUTH_SUCCESS) {
         // Logging in again or going: that login brings its own session.
         QM_LOG(Logger::L_INFO, kComponent,
-               L"[INFO] peer-monitor(%d): no new session made for peer %llu: its site is not logged in\n",
+               L"[INFO] peer-monitor(%d): the session of peer %llu is not checked: its site is not logged in\n",
                static_cast<unsigned long long>(peer_id));
         return;
     }
-    live->renewSession();
+    live->checkSession();
 }
 
 void PeerMonitor::slotResumeDisconnectedJobs(uint64_t peer_id)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "connection-log-rows.h"
 #include "event-handler.h"
 
 class QThread;
@@ -51,9 +52,11 @@ public:
     // (a lost server then ends in sigSiteDisconnected at once); busy workers
     // learn it from their own requests.
     void checkServerNow();
-    // The engine found that the server lost the site's session: an idle
-    // worker logs in for a new one, now or as soon as one is idle.
-    void renewSession();
+    // The engine found every data connection closed before an answer: an
+    // idle worker asks the server whether it still holds the site's session
+    // and has a new one made only if it does not (RemoteSiteHelper::
+    // checkSession), now or as soon as a worker is idle.
+    void checkSession();
     // Asks the server to close the peer; ends in sigClosePeerDone.
     void closePeer();
 
@@ -69,7 +72,7 @@ signals:
     void sigSiteDisconnected(uint64_t peer_id, bool should_reconnect);
     void sigHandleEvent(uint id);
     void sigHeartBeat();
-    void sigRenewSession();
+    void sigCheckSession();
     void sigSendClosePeer();
     void sigClosePeerDone(uint64_t peer_id);
 
@@ -92,8 +95,11 @@ private:
     void armQueueRetry();
     // The heartbeat through one idle worker, marked busy meanwhile.
     void heartBeatThrough(ControlChannelThread& entry);
-    // Hands a wanted renewal to an idle worker, marked busy meanwhile.
-    void renewIfWanted();
+    // Hands a wanted check to an idle worker, marked busy meanwhile.
+    void checkIfWanted();
+    // The Log window's rows: the site's login refused, the site lost.
+    void logLoginRefused() const;
+    void logLost(const SiteLossCause& cause) const;
 
     uint64_t m_peer_id;
     std::vector<ControlChannelThread> m_handlers;  // oldest first
@@ -102,5 +108,5 @@ private:
     std::array<std::vector<ControlChannelThread>, HANDLER_STATE_MAX> m_cct;
     int64_t m_last_connected_ms;  // monotonic; 0 = never had a live worker
     int m_abort_flag;             // see abort-flag.h
-    bool m_renewal_wanted = false;  // a new session is to be made by the next idle worker
+    bool m_check_wanted = false;  // the next idle worker is to check the session
 };

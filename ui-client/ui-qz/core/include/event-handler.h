@@ -79,8 +79,9 @@ signals:
 public slots:
     void slotHandleEvent(unsigned int id);
     void slotHeartBeat();
-    // A new session in place of one the server lost (see RemoteSiteHelper::renewSession).
-    void slotRenewSession();
+    // Whether the server still holds the session, and a new one if it lost
+    // it (see RemoteSiteHelper::checkSession).
+    void slotCheckSession();
     void slotSendClosePeer();
     // Watches the idle connection for the server's end (worker thread).
     void slotWatchConnection();

@@ -47,9 +47,6 @@ signals:
     void sigHandleEventDoneUpdateUI(uint id);
     void sigResumeDisconnectedJobs(uint64_t peer_id);
     void sigResumeDisconnectedJobsDone(uint64_t peer_id);
-    // The engine found that the server lost the peer's session (emitted on
-    // the engine's thread): the peer monitor has a new one made.
-    void sigRenewSession(uint64_t peer_id);
     void sigClosePeerDone(uint64_t peer_id);
     void sigCloseAllPeers();
     void sigCloseAllPeersDone();

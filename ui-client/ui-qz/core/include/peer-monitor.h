@@ -43,8 +43,9 @@ public slots:
     void slotRemoveSite(uint64_t peer_id);
     void slotSiteDisconnected(uint64_t peer_id, bool should_reconnect);
     void slotResumeDisconnectedJobs(uint64_t peer_id);
-    // The site's control channel makes a new session for the engine.
-    void slotRenewSession(uint64_t peer_id);
+    // The engine's ask (through SessionChecks): the site's control channel
+    // checks whether the server still holds the session.
+    void checkSession(uint64_t peer_id);
     void slotConnectControlChannelSuccess(uint64_t peer_id);
     void slotCloseAllPeers();
     void slotClosePeerDone(uint64_t peer_id);

@@ -24,12 +24,14 @@ public:
     // site, with its seed afterwards. 0 or -1; details in the site record.
     int auth();
     int heartBeat();
-    // The engine found that the server no longer holds the site's session
-    // (it closes on every data connection's seed): a login with the
-    // password on a connection of its own gives a new session, whose seed
-    // the engine and the site record take. 0, or the client's error
+    // The engine found every data connection closed before an answer,
+    // which a proxy that lost the server does too: a login with the seed,
+    // on a connection of its own, asks the server whether it still holds
+    // the session (the engine is told). Only a refusal of the seed there
+    // makes a login with the password for a new session, whose seed the
+    // engine and the site record take. 0, or the client's error
     // (ERROR_CHANNEL_IO whenever this worker's connection is gone).
-    int renewSession();
+    int checkSession();
     // The logged-in connection's socket; -1 when there is none to watch.
     int connectionHandle() const;
     int closePeer();
