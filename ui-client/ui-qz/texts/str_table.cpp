@@ -365,6 +365,9 @@ void fill()
         QT_TRANSLATE_NOOP("global", "Waiting: the server cannot be reached; trying again"));
     set(status_waiting_new_session, "status_waiting_new_session",
         QT_TRANSLATE_NOOP("global", "Waiting: making a new session with the server"));
+    // The site was lost and logs in again by itself: nothing for the user to do.
+    set(status_waiting_login, "status_waiting_login",
+        QT_TRANSLATE_NOOP("global", "Waiting: logging in to the server again"));
 }
 
 }  // namespace

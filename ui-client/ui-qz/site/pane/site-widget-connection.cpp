@@ -10,6 +10,7 @@
 #include "dpi_info.h"
 #include "log.h"
 #include "login-error-mask.h"
+#include "pending-logins.h"
 #include "protocol/proto-ui.h"
 #include "site-data.h"
 #include "site-info-manager.h"
@@ -35,6 +36,12 @@ bool savedConnectionOf(const SiteInfo& site, ConnectionInfo& connection)
 void SiteWidget::setReconnectTickForTest(int ms)
 {
     g_tick_ms = ms > 0 ? ms : 1000;
+}
+
+void SiteWidget::setReconnectingState(ReconnectingState state)
+{
+    m_reconnecting_state = state;
+    PendingLogins::set(m_data->m_peer_id, state == RS_AUTO_RETRY);
 }
 
 void SiteWidget::showMask(MaskState state)
@@ -100,7 +107,7 @@ void SiteWidget::handleDisconnected(bool reconnect)
         ConnectionInfo connection;
         if (SiteInfoManager::getInstance()->getSiteInfoByPeerId(m_data->m_peer_id, site) &&
             savedConnectionOf(site, connection) && connection.remember_password) {
-            m_reconnecting_state = RS_AUTO_RETRY;
+            setReconnectingState(RS_AUTO_RETRY);
             startCountdown();
             showMask(MASK_DISCONNECTED);
             return;
@@ -129,7 +136,7 @@ void SiteWidget::slotAutoRetry()
 void SiteWidget::slotConnectClicked()
 {
     m_reconnect_timer.stop();
-    m_reconnecting_state = RS_NONE;
+    setReconnectingState(RS_NONE);
     reconnectSite();
 }
 
@@ -167,6 +174,8 @@ void SiteWidget::reconnectSite()
 bool SiteWidget::handleReconnectDone(SiteInfo info)
 {
     if (info.site_error == SITE_ERROR_OK) {
+        // The tasks go on waiting for this login until they are resumed
+        // (handleResumeDisconnectedJobsDone), not failed in between.
         m_reconnecting_state = RS_NONE;
         emit sigQueryPath(m_data->m_current_path, false);
         emit sigResumeDisconnectedJobs(m_data->m_peer_id);
@@ -175,7 +184,7 @@ bool SiteWidget::handleReconnectDone(SiteInfo info)
     showMask(MASK_NONE);
     if (m_reconnecting_state == RS_AUTO_RETRY && info.protocol_error == ProtoUI::ERROR_CHANNEL_IO)
         return false;
-    m_reconnecting_state = RS_WAIT_USER_ACTION;
+    setReconnectingState(RS_WAIT_USER_ACTION);
     m_error_mask->handleLoginError(info);
     return false;
 }
@@ -187,11 +196,13 @@ void SiteWidget::slotMaskDone(bool should_reconnect)
         showMask(MASK_CONNECTING);
         return;
     }
-    m_reconnecting_state = RS_NONE;
+    setReconnectingState(RS_NONE);
     showMask(MASK_DISCONNECTED);
 }
 
 void SiteWidget::handleResumeDisconnectedJobsDone()
 {
+    if (m_reconnecting_state == RS_NONE)
+        PendingLogins::set(m_data->m_peer_id, false);
     showMask(MASK_NONE);
 }

@@ -249,11 +249,12 @@ enum StringID {
   status_waiting_connecting = 239,
   status_waiting_unreachable = 240,
   status_waiting_new_session = 241,
+  status_waiting_login = 242,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 241;
+constexpr int kLastStrID = 242;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when

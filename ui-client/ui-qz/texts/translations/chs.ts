@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>等待中：正在与服务器建立新会话</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>等待中：正在重新登录服务器</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>等待中：正在與伺服器建立新工作階段</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>等待中：正在重新登入伺服器</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Čeká: navazuje se nová relace se serverem</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Čeká: znovu se přihlašuje k serveru</translation>
+        </message>
     </context>
 </TS>

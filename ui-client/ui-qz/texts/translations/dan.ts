@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Venter: opretter en ny session med serveren</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Venter: logger ind på serveren igen</translation>
+        </message>
     </context>
 </TS>

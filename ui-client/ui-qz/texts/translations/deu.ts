@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Wartend: neue Sitzung mit dem Server wird aufgebaut</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Wartend: automatische erneute Anmeldung am Server</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation type="unfinished"/>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation type="unfinished"/>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>En espera: creando una nueva sesión con el servidor</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>En espera: iniciando sesión de nuevo en el servidor</translation>
+        </message>
     </context>
 </TS>

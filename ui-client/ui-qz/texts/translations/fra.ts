@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>En attente : ouverture d&apos;une nouvelle session avec le serveur</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>En attente : reconnexion au serveur</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Várakozik: új munkamenet létrehozása a kiszolgálóval</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Várakozik: újra bejelentkezés a kiszolgálóra</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>In attesa: creazione di una nuova sessione con il server</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>In attesa: nuovo accesso al server</translation>
+        </message>
     </context>
 </TS>

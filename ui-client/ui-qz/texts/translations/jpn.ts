@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>待機中：サーバーとの新しいセッションを作成しています</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>待機中：サーバーに再ログインしています</translation>
+        </message>
     </context>
 </TS>

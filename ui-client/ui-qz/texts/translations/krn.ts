@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>대기 중: 서버와 새 세션을 만드는 중</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>대기 중: 서버에 다시 로그인하는 중</translation>
+        </message>
     </context>
 </TS>

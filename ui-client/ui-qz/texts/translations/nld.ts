@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Wachten: nieuwe sessie met de server wordt gemaakt</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Wachten: opnieuw aanmelden bij de server</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Venter: oppretter en ny økt med serveren</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Venter: logger på serveren igjen</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Oczekiwanie: tworzenie nowej sesji z serwerem</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Oczekiwanie: ponowne logowanie do serwera</translation>
+        </message>
     </context>
 </TS>

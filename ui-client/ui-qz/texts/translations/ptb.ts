@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Aguardando: criando uma nova sessão com o servidor</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Aguardando: entrando novamente no servidor</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Em espera: a criar uma nova sessão com o servidor</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Em espera: a iniciar sessão novamente no servidor</translation>
+        </message>
     </context>
 </TS>

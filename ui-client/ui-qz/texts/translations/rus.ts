@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Ожидание: создание нового сеанса с сервером</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Ожидание: повторный вход на сервер</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Väntar: skapar en ny session med servern</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Väntar: loggar in på servern igen</translation>
+        </message>
     </context>
 </TS>

@@ -1002,5 +1002,9 @@
             <source>Waiting: making a new session with the server</source>
             <translation>Bekliyor: sunucuyla yeni bir oturum oluşturuluyor</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Bekliyor: sunucuda yeniden oturum açılıyor</translation>
+        </message>
     </context>
 </TS>
