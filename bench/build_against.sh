@@ -3,7 +3,8 @@
 # and libraries, for a side-by-side run (bench/data_path_table.sh --against
 # DIR/build, or a driver run from each build in turn). The commit's own
 # tree is checked out in DIR (a detached git worktree), the drivers named
-# are copied over its bench/ folder, and DIR/build is configured like a
+# are copied over its bench/ folder with the test support library
+# (tests/support/), and DIR/build is configured like a
 # normal build (ccache when present; beside the main tree, with the same
 # depth as its build folder, ccache finds the objects built before) and
 # builds only those drivers. A
@@ -53,6 +54,11 @@ for driver in "${drivers[@]}"; do
       sed -n 's/^ *\(qm_add_bench\|add_executable\)(\([A-Za-z0-9_]*\).*/\2/p' "$here/$driver.cmake")
   fi
 done
+# The test support library (the link relay among them) knows nothing of
+# the engine and goes with the drivers; the loopback pair of engines with
+# the test file server (tests/engine/transfer_e2e_support) stays the
+# commit's own, as it calls into that engine.
+cp "$repo"/tests/support/* "$dir/tests/support/"
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)

@@ -16,8 +16,9 @@
 #                                 [--cpus LIST] [--keep-logs] [--blocks NAMES] [--busy N]
 #                                 [--against DIR [--against-name NAME]]
 #   --build DIR: the build folder (default: build/ beside bench/)
-#   --against DIR: another build (an earlier commit's, whose transfer_bench
-#     takes the same arguments) run in turn with this one: every block of
+#   --against DIR: another build (an earlier commit's, its transfer_bench
+#     built from this tree's source by bench/build_against.sh COMMIT D,
+#     then DIR is D/build) run in turn with this one: every block of
 #     every repetition runs once with each, the order swapped every other
 #     time, and the table gives both side by side (NAME heads its columns;
 #     default: the folder's name)

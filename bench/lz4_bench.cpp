@@ -2,7 +2,8 @@
 // buffers hand in. Reports bytes per second of uncompressed data; the
 // decoding cases also the decoding thread's own CPU per MiB of output
 // (ms_per_MiB), which a busy machine blurs less than the rate.
-#include "lz4-processor.h"
+#include "lz4-compressor.h"
+#include "lz4-decompressor.h"
 
 #include <fcntl.h>
 #include <lz4.h>

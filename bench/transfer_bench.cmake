@@ -9,6 +9,6 @@ qm_add_bench(transfer_bench
           ${CMAKE_CURRENT_LIST_DIR}/transfer_bench_rounds.cpp
           ${CMAKE_CURRENT_LIST_DIR}/transfer_bench_wire.cpp
           ${PROJECT_SOURCE_DIR}/tests/engine/transfer_e2e_support.cpp
-  LIBS quillmar_test_server_lib kavelin qm_test_support PkgConfig::LZ4 SQLite::SQLite3)
+  LIBS lz4-stream quillmar_test_server_lib kavelin qm_test_support PkgConfig::LZ4 SQLite::SQLite3)
 # The rsync yardstick runs bench/rsync_over_link.sh from the source tree.
 target_compile_definitions(transfer_bench PRIVATE QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -106,6 +106,23 @@
 
 namespace {
 
+// Waits until count tasks have left the task list, collecting them into
+// done as they leave, without looking each task up (thousands of lookups
+// would hold the store the engine uses). Only the store's consumeDoneTasks
+// and Loopback::waitUntil: this driver also builds against earlier
+// commits (bench/build_against.sh).
+bool collectDone(e2e::Loopback& loop, size_t count, std::vector<ResumeInfo>& done, int timeout_ms)
+{
+    return e2e::Loopback::waitUntil(
+        [&] {
+            std::vector<ResumeInfo> batch;
+            loop.client().consumeDoneTasks(batch);
+            done.insert(done.end(), batch.begin(), batch.end());
+            return done.size() >= count;
+        },
+        timeout_ms);
+}
+
 double seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -778,7 +795,7 @@ SmallRun runSmall(bool upload, int count, const std::string& tree = std::string(
     const ThreadSnapshot threads_before = takeThreadSnapshot();
     const std::vector<uint64_t> ids = upload ? loop.upload(names) : loop.download(names);
     std::vector<ResumeInfo> done;
-    const bool ok = loop.collectDone(ids.size(), done, 3600000);
+    const bool ok = collectDone(loop, ids.size(), done, 3600000);
     run.files_per_second = count / seconds(start);
     run.cpu_us_per_file = (processCpuSeconds() - cpu_start) * 1e6 / count;
     std::string counted;
@@ -935,7 +952,7 @@ LinkRun runThroughRelay(const e2e::Mode& mode, bool upload, const qm_test::LinkR
     const auto start = std::chrono::steady_clock::now();
     const std::vector<uint64_t> ids = upload ? loop.upload(names) : loop.download(names);
     std::vector<ResumeInfo> done;
-    const bool ok = loop.collectDone(ids.size(), done, 3600000);
+    const bool ok = collectDone(loop, ids.size(), done, 3600000);
     run.seconds = seconds(start);
     const ThreadSnapshot threads_after = watch.stop();
     const auto& cpu_after = threads_after.cpu;

@@ -68,14 +68,40 @@ LoggerState& state()
 
 bool owns_stream(FILE* fp) { return fp && fp != stdout && fp != stderr; }
 
+const int kLogOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
+// A log file this process may append to: a regular file of its own user
+// with no other name. Any other (a hard link another user planted, so as to
+// read what comes; a FIFO) is not written.
+bool is_own_log(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
 // Close-on-exec, so child processes never hold the log file open. A new
 // file is its owner's alone: it names servers, users and files. A link in
-// its place is not followed: whoever planted it chose where it leads.
+// its place is not followed: whoever planted it chose where it leads. What
+// is in the log's place and is not the user's own log is moved aside to
+// "<path>.not-own" and a new file made (O_NONBLOCK: a FIFO there must not
+// hold the open).
 FILE* open_log_file(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    int fd = ::open(path.c_str(), kLogOpenFlags, S_IRUSR | S_IWUSR);
+    if (fd >= 0 && !is_own_log(fd)) {
+        ::close(fd);
+        fd = -1;
+        errno = EEXIST;
+    }
+    if (fd < 0 && (errno == ELOOP || errno == EEXIST || errno == ENXIO)) {
+        const std::string aside = path + ".not-own";
+        if (std::rename(path.c_str(), aside.c_str()) != 0)
+            return nullptr;
+        fd = ::open(path.c_str(), kLogOpenFlags | O_EXCL, S_IRUSR | S_IWUSR);
+    }
     if (fd < 0)
         return nullptr;
+    ::fcntl(fd, F_SETFL, O_APPEND);
     FILE* fp = ::fdopen(fd, "a");
     if (!fp)
         ::close(fd);
@@ -142,6 +168,27 @@ wchar_t* with_note(wchar_t* out, size_t n, const std::wstring& note)
     return out;
 }
 
+// A quoted text, escaped (escape_controls) and then cut to kMaxQuotedText
+// bytes of UTF-8 at a whole character and a whole escape: what it holds is
+// shown, and the line stays a few kilobytes however many control characters
+// it had. wide holds the text's first characters, enough for the bound
+// (each input byte or unit becomes at least one byte); cut says whether the
+// text went on beyond them.
+wchar_t* quoted(std::wstring& wide, bool cut, size_t length, const char* unit, Logger::Reaper& reaper)
+{
+    logtext::escape_controls(wide);
+    std::string escaped;
+    logtext::append_utf8(wide.data(), wide.size(), escaped);
+    const size_t kept = logtext::escaped_cut(escaped, kMaxQuotedText);
+    const std::wstring note = cut || kept < escaped.size() ? cut_note(length, unit) : std::wstring();
+    wchar_t* out = reaper.request(static_cast<int>(kept + note.size() + 1));
+    const size_t n = logtext::utf8_to_wide(escaped.data(), kept, out, kept + 1);
+    return with_note(out, n, note);
+}
+
+// Input read past the bound: one escape's worth, so the cut sees it.
+const size_t kQuotedInput = kMaxQuotedText + 8;
+
 } // namespace
 
 wchar_t* Logger::widen(const char* utf8, Reaper& reaper)
@@ -149,12 +196,10 @@ wchar_t* Logger::widen(const char* utf8, Reaper& reaper)
     if (!utf8)
         utf8 = "(null)";
     const size_t len = std::strlen(utf8);
-    const size_t kept = logtext::utf8_cut(utf8, len, kMaxQuotedText);
-    const std::wstring note = kept < len ? cut_note(len, "bytes") : std::wstring();
-    // A UTF-8 text never has more code points than bytes.
-    wchar_t* out = reaper.request(static_cast<int>(kept + note.size() + 1));
-    const size_t n = logtext::utf8_to_wide(utf8, kept, out, kept + 1);
-    return with_note(out, n, note);
+    const size_t taken = std::min(len, kQuotedInput);
+    std::wstring wide(taken + 1, L'\0');
+    wide.resize(logtext::utf8_to_wide(utf8, taken, &wide[0], taken + 1));
+    return quoted(wide, taken < len, len, "bytes", reaper);
 }
 
 wchar_t* Logger::widen(const char16_t* utf16, Reaper& reaper)
@@ -164,11 +209,10 @@ wchar_t* Logger::widen(const char16_t* utf16, Reaper& reaper)
     size_t len = 0;
     while (utf16[len])
         ++len;
-    const size_t kept = std::min(len, kMaxQuotedText);
-    const std::wstring note = kept < len ? cut_note(len, "units") : std::wstring();
-    wchar_t* out = reaper.request(static_cast<int>(kept + note.size() + 1));
-    const size_t n = logtext::utf16_to_wide(utf16, kept, out, kept + 1);
-    return with_note(out, n, note);
+    const size_t taken = std::min(len, kQuotedInput);
+    std::wstring wide(taken + 1, L'\0');
+    wide.resize(logtext::utf16_to_wide(utf16, taken, &wide[0], taken + 1));
+    return quoted(wide, taken < len, len, "units", reaper);
 }
 
 wchar_t* Logger::widen(const std::string& utf8, Reaper& reaper) { return widen(utf8.c_str(), reaper); }

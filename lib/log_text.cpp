@@ -252,4 +252,23 @@ size_t utf8_cut(const char* utf8, size_t length, size_t max_bytes)
     return cut;
 }
 
+size_t escaped_cut(const std::string& escaped, size_t max_bytes)
+{
+    size_t cut = utf8_cut(escaped.data(), escaped.size(), max_bytes);
+    if (cut == escaped.size())
+        return cut;
+    // The longest escape is "\\uXXXX": a backslash up to five bytes back may
+    // begin one that the cut splits.
+    for (size_t back = 1; back <= 5 && back <= cut; ++back) {
+        const size_t at = cut - back;
+        if (escaped[at] != '\\' || at + 1 >= escaped.size())
+            continue;
+        const char kind = escaped[at + 1];
+        const size_t length = kind == 'x' ? 4 : kind == 'u' ? 6 : (kind == 'n' || kind == 'r' || kind == 't') ? 2 : 0;
+        if (length != 0 && at + length > cut)
+            return at;
+    }
+    return cut;
+}
+
 } // namespace logtext

@@ -34,5 +34,8 @@ void escape_controls(std::wstring& message);
 // Where a UTF-8 text quoted into a message is cut: the length of its first
 // max_bytes bytes, backed off to a whole character.
 size_t utf8_cut(const char* utf8, size_t length, size_t max_bytes);
+// Where an escaped UTF-8 text (escape_controls) is cut: as utf8_cut, and
+// backed off further to the start of an escape cut in two.
+size_t escaped_cut(const std::string& escaped, size_t max_bytes);
 
 } // namespace logtext

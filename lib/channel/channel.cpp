@@ -275,13 +275,17 @@ int Channel::Read(char* buf, size_t n, size_t& got)
         QM_LOG(Logger::L_DEBUG, CHANNEL_COMPONENT, L"[DEBUG] channel(%d): Read failed: channel has been closed.\n");
         return ERR_IO;
     }
+    m_read_timed_out = false;
     if (!m_bio->isGoodToRead())
         return ERR_IO;
     size_t r = m_bio->read(buf, n);
     HashUpdate(buf, r);
     got = r;
-    if (r < n)
+    m_bytes_received += r;
+    if (r < n) {
+        m_read_timed_out = m_bio->error() == qelt::BufferedIOBase::error_timeout;
         return ERR_IO;
+    }
     if (!m_sizes_masked)
         QM_LOG(Logger::L_DEBUG, CHANNEL_COMPONENT, L"[DEBUG] channel(%d): Read %d bytes \n", static_cast<int>(n));
     return ERR_OK;

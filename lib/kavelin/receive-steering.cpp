@@ -18,14 +18,6 @@ namespace {
 
 const char* const kComponent = "default_component";
 
-// The time of the connection's paces and of the waits it hands to the event
-// loop's timers: the monotonic clock, as the timers' own, whatever clock a
-// test gave the connection for its decisions.
-uint64_t ioTimeUs()
-{
-    return EngineClock().nowUs();
-}
-
 // The most a socket's receive buffer may be set to (0: not known).
 uint64_t systemReceiveBufferMost()
 {
@@ -155,7 +147,7 @@ bool ReceiveSteering::steerReceiveThread(const ReadWaitFacts& facts, bool rate_w
     want.rate_wait = rate_wait;
     want.engaged = m_receive_thread && m_receive_thread->engaged();
     if (want.engaged && want.us_per_batch > kReceiveThreadKeepUsPerBatch) {
-        const uint64_t now = ioTimeUs();
+        const uint64_t now = kavelin::ioTimeUs();
         if (m_receive_slow_since_us == 0 || now < m_receive_slow_since_us)
             m_receive_slow_since_us = now;
         want.slow_for_us = now - m_receive_slow_since_us;
@@ -198,7 +190,7 @@ uint64_t ReceiveSteering::ownUsPerBatch(bool mid_file, uint64_t received)
 {
     // Without the peer's rate calculator (an accepting end may have none)
     // the pace is the connection's own: over each MiB of the file or more.
-    const uint64_t now = ioTimeUs();
+    const uint64_t now = kavelin::ioTimeUs();
     if (!mid_file || m_pace_since_us == 0 || received < m_pace_since_bytes) {
         m_pace_since_us = now;
         m_pace_since_bytes = received;

@@ -7,7 +7,8 @@
 #include "kavelin/data-tls-contexts.h"
 #include "kavelin/tcp-role-view.h"
 #include "log.h"
-#include "lz4-processor.h"
+#include "lz4-compressor.h"
+#include "lz4-decompressor.h"
 #include "bio/ssl_bio.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "kavelin/tcp-report-helper.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "kavelin/fragment-manager.h"
@@ -87,20 +88,22 @@ void TcpReportHelper::keepWrittenBatch()
             continue;
         const std::optional<EngineClock::time_point> first =
             i < m_batch_first_written.size() ? m_batch_first_written[i] : std::nullopt;
-        m_written.push_back(Written{first.value_or(now), PObject()});
         // The stream is done with the batch: its reports move out of it.
-        m_written.back().report.swap(item["report"]);
+        // One sent again goes where its first write puts it, mostly near
+        // the back; a fresh one at the back.
+        const EngineClock::time_point at = first.value_or(now);
+        auto place = m_written.end();
+        while (place != m_written.begin() && std::prev(place)->firstWritten() > at)
+            --place;
+        m_written.emplace(place, at, item["report"]);
     }
 }
 
 void TcpReportHelper::forgetDelivered()
 {
     const EngineClock::time_point now = m_transfer->clock().now();
-    // Reports sent again keep their first write's time, so the oldest is
-    // not always in front.
-    m_written.erase(std::remove_if(m_written.begin(), m_written.end(),
-                                   [&](const Written& written) { return now - written.at >= kDeliveredAfter; }),
-                    m_written.end());
+    while (!m_written.empty() && now - m_written.front().firstWritten() >= kDeliveredAfter)
+        m_written.pop_front();
 }
 
 int TcpReportHelper::preAbort()
@@ -113,8 +116,10 @@ int TcpReportHelper::preAbort()
     // and then spends one of its refusals.
     forgetDelivered();
     size_t requeued = m_written.size();
-    for (Written& written : m_written)
-        controller->requeueReport(peer_id, written.report, written.at);
+    for (KeptReport& written : m_written) {
+        PObject report = written.take();
+        controller->requeueReport(peer_id, report, written.firstWritten());
+    }
     m_written.clear();
     if (m_write_context.state == TRANSFER_HEADER) {
         PObject& batch = m_write_context.stream.GetCurrentObject();

@@ -6,7 +6,8 @@
 
 #include "kavelin/tcp-transfer.h"
 #include "log.h"
-#include "lz4-processor.h"
+#include "lz4-compressor.h"
+#include "lz4-decompressor.h"
 
 namespace {
 

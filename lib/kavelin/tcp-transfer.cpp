@@ -23,7 +23,8 @@
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
 #include "protocol/log-secrets.h"
-#include "lz4-processor.h"
+#include "lz4-compressor.h"
+#include "lz4-decompressor.h"
 
 namespace {
 
@@ -49,14 +50,6 @@ bool isTaskLevelError(int error)
 unsigned int clampWait(uint64_t us)
 {
     return us > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(us);
-}
-
-// The time of the connection's paces and of the waits it hands to the event
-// loop's timers: the monotonic clock, as the timers' own, whatever clock a
-// test gave the connection for its decisions.
-uint64_t ioTimeUs()
-{
-    return EngineClock().nowUs();
 }
 
 } // namespace
@@ -311,7 +304,7 @@ bool TcpTransfer::holdForThePeersPace(BandwidthType type)
     if (hold == 0)
         return false;
     if (type == BT_WRITE) {
-        m_write_paced_until_us = ioTimeUs() + hold;
+        m_write_paced_until_us = kavelin::ioTimeUs() + hold;
         controlWrite(true, clampWait(hold));
     } else {
         controlRead(true, clampWait(hold));
@@ -489,7 +482,7 @@ int TcpTransfer::handleWrite()
     if (m_write_paced_until_us != 0) {
         // Woken before the rate's wait is over (a task was added or one
         // finished): the rest of the wait still holds.
-        const uint64_t now = ioTimeUs();
+        const uint64_t now = kavelin::ioTimeUs();
         if (use == TRANSFER_USE_ACTIVE && now < m_write_paced_until_us) {
             controlWrite(true, clampWait(m_write_paced_until_us - now));
             return 0;
@@ -515,7 +508,7 @@ int TcpTransfer::handleWrite()
         controlWrite(true, 1000000);
     } else if (sends_units) {
         if (wait > 0 && use == TRANSFER_USE_ACTIVE)
-            m_write_paced_until_us = ioTimeUs() + wait;
+            m_write_paced_until_us = kavelin::ioTimeUs() + wait;
         // Waiting for the sender thread: its wake event stands in for the
         // socket's, which would fire at once on a writable socket.
         if (wait == 0 && waitsForSocketSender())

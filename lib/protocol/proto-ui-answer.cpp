@@ -84,15 +84,6 @@ bool ReadNumber(const PObject& owner, const char* key, uint64_t max, uint64_t& o
     return true;
 }
 
-bool ReadFlag(const PObject& owner, const char* key, bool& out, std::string& why)
-{
-    uint64_t number = 0;
-    if (!ReadNumber(owner, key, UINT64_MAX, number, why))
-        return false;
-    out = number != 0;
-    return true;
-}
-
 const PObject::array_type* ReadList(const PObject& owner, const char* key, std::string& why)
 {
     if (!owner.hasMember(key)) {

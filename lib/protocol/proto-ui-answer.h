@@ -24,8 +24,6 @@ const char* KindName(const PObject& value);
 bool ReadText(const PObject& owner, const char* key, std::string& out, std::string& why);
 // An integer of at most `max`; absent: 0.
 bool ReadNumber(const PObject& owner, const char* key, uint64_t max, uint64_t& out, std::string& why);
-// An integer flag, true when not 0; absent: false.
-bool ReadFlag(const PObject& owner, const char* key, bool& out, std::string& why);
 // The array under key; null (and why set) when it is absent or not an array.
 const PObject::array_type* ReadList(const PObject& owner, const char* key, std::string& why);
 

@@ -97,10 +97,20 @@ int ProtoUI::RunEncryptProtocol(Channel& channel)
         return -1;
     }
     PObject response;
+    const uint64_t received_before = channel.BytesReceived();
     rc = stream.Recv(channel, response);
     if (rc < 0) {
+        // Only bytes that are not our protocol mean another service: silence
+        // is a server that does not answer (busy, or a program that holds
+        // connections), and a close without a byte a connection that did
+        // not last.
+        const bool nothing_came = channel.BytesReceived() == received_before;
         if (stream.GetRefusal() != PStream::REFUSED_NONE || CycleExpired())
             SetCycleStreamError(stream, rc, "stream error while receiving encrypt_channel answer");
+        else if (nothing_came && channel.ReadTimedOut())
+            SetError(ERROR_CHANNEL_NO_ANSWER, "no answer to encrypt_channel within the time-out");
+        else if (nothing_came)
+            SetError(ERROR_CHANNEL_IO, "the connection closed before an answer to encrypt_channel");
         else
             SetError(ERROR_PROTOCOL_WRONG_PORT, "Cannot get protocol object , assuming it's other service.");
         return -1;

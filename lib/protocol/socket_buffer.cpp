@@ -15,7 +15,8 @@
 #include <sys/uio.h>
 
 #include "bio/ssl_bio.h"
-#include "lz4-processor.h"
+#include "lz4-compressor.h"
+#include "lz4-decompressor.h"
 #include "socket_buffer_log.h"
 
 namespace {

@@ -22,7 +22,28 @@ enum {
     LOG_KICKED = 15,
     LOG_TIMEOUT = 16,
     LOG_MOVE = 17,
-    LOG_MAX = 18
+    // A site's connection: a login refused or failed, a logged-in site
+    // lost, logged in again, and a new session made for a lost one. Their
+    // rows name the server with its port in `ip` and keep the reason as
+    // numbers in p1..p4 (see ConnectionLogReason), so that the Log window
+    // says it in the language of the moment.
+    LOG_LOGIN_REFUSED = 18,
+    LOG_DISCONNECTED = 19,
+    LOG_RELOGIN = 20,
+    LOG_SESSION_RENEWED = 21,
+    LOG_SESSION_REFUSED = 22,
+    LOG_MAX = 23
+};
+
+// p1 of a connection row: what the reason is; p2 and p3 then hold the
+// site error and the protocol error of a failed login, p4 the seconds of
+// REASON_NO_CONNECTION or the transfer port of a data-connection failure.
+// Persisted: never renumbered.
+enum ConnectionLogReason {
+    REASON_LOGIN_FAILED = 0,
+    REASON_NO_CONNECTION = 1,
+    REASON_TRANSFERS_LOST = 2,
+    REASON_UNKNOWN = 3,
 };
 
 // Types 6 to 13 are transfers: their general-log row points at a transfer row.

@@ -2,11 +2,24 @@
 // classes view, read-only roots, corrupt files, and concurrent writers.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "compat/registry.h"
 #include "compat/text.h"
+#include "compat/trace.h"
 #include "shellext_env.h"
 #include "support/temp_dir.h"
 
@@ -163,4 +176,172 @@ TEST_F(CompatRegistry, ConcurrentWritersLoseNothing)
               ERROR_SUCCESS);
     RegCloseKey(key);
     EXPECT_EQ(values, 100u);
+}
+
+namespace {
+
+// What the registry told its trace sink last, on this process.
+std::string g_told;
+void keepTold(compat::TraceLevel, const char* message) { g_told = message; }
+
+struct TraceCapture {
+    TraceCapture()
+    {
+        g_told.clear();
+        compat::setTraceSink(&keepTold);
+    }
+    ~TraceCapture() { compat::setTraceSink(nullptr); }
+};
+
+// Points the registry at another folder for the test's time.
+struct RegistryAt {
+    explicit RegistryAt(const std::string& dir)
+    {
+        const char* was = getenv("QM_REGISTRY_DIR");
+        old = was ? was : "";
+        setenv("QM_REGISTRY_DIR", dir.c_str(), 1);
+    }
+    ~RegistryAt() { setenv("QM_REGISTRY_DIR", old.c_str(), 1); }
+    std::string old;
+};
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// The user's settings stay out of a folder someone else could write, with a
+// message that says why; in a folder of their own, no name planted there is
+// written through.
+TEST_F(CompatRegistry, SettingsAreKeptOnlyInAFolderOfTheUsersOwn)
+{
+    const std::string victim = env.file("victim");
+    struct Row {
+        const char* name;
+        bool needs_root;
+        std::function<void(const std::string& dir)> plant;
+        const char* told;  // empty: the write succeeds
+    };
+    const std::vector<Row> rows = {
+        {"open to all", false, [](const std::string& dir) { ::chmod(dir.c_str(), 0777); },
+         "may be written by other users"},
+        {"another user's", true, [](const std::string& dir) { ASSERT_EQ(0, ::chown(dir.c_str(), 65534, 65534)); },
+         "belongs to another user"},
+        {"a link to a folder", false,
+         [&](const std::string& dir) {
+             ASSERT_EQ(0, ::rmdir(dir.c_str()));
+             ASSERT_EQ(0, ::symlink(env.dir().c_str(), dir.c_str()));
+         },
+         "is not a folder"},
+        {"links at the temporary and lock names", false,
+         [&](const std::string& dir) {
+             const std::string tmp = dir + "/HKCU.reg.tmp-" + std::to_string(getpid());
+             ASSERT_EQ(0, ::symlink(victim.c_str(), tmp.c_str()));
+             ASSERT_EQ(0, ::symlink(victim.c_str(), (dir + "/HKCU.lock").c_str()));
+         },
+         ""},
+    };
+    int case_number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needs_root && ::geteuid() != 0) {
+            std::printf("SKIP   : %s needs root to give a folder to another user\n", row.name);
+            continue;
+        }
+        std::ofstream(victim) << "the user's file\n";
+        const std::string dir = env.file("settings-" + std::to_string(++case_number));
+        ASSERT_EQ(0, ::mkdir(dir.c_str(), 0700));
+        row.plant(dir);
+        RegistryAt at(dir);
+        TraceCapture told;
+        const bool written = env.setString(HKEY_CURRENT_USER, u"Software\\Test", u"Name", u"value");
+        EXPECT_EQ("the user's file\n", fileText(victim)) << "written through";
+        if (*row.told) {
+            EXPECT_FALSE(written);
+            EXPECT_NE(std::string::npos, g_told.find(row.told)) << g_told;
+            EXPECT_NE(std::string::npos, g_told.find(dir)) << g_told;
+        } else {
+            EXPECT_TRUE(written) << g_told;
+            EXPECT_EQ("value", env.getString(HKEY_CURRENT_USER, u"Software\\Test", u"Name"));
+        }
+    }
+}
+
+// Without HOME (a job, a service), the settings go to the home the password
+// database names, never to a folder every user shares, where another one
+// could make the settings folder first and plant links in it. Runs as a
+// user made for the test, whose home is a temporary folder.
+TEST_F(CompatRegistry, WithoutHomeTheSettingsGoToThePasswordDatabasesHome)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make a user to run as";
+    }
+    const std::string user = "qmreg" + std::to_string(getpid());
+    const std::string home = env.file("home");
+    ASSERT_EQ(0, ::mkdir(home.c_str(), 0700));
+    ASSERT_EQ(0, std::system(("useradd --system --no-create-home --shell /usr/sbin/nologin --home-dir '" + home +
+                              "' " + user + " >/dev/null 2>&1")
+                                 .c_str()));
+    struct Userdel {
+        std::string user;
+        ~Userdel() { std::system(("userdel " + user + " >/dev/null 2>&1").c_str()); }
+    } userdel{user};
+    const passwd* entry = ::getpwnam(user.c_str());
+    ASSERT_NE(nullptr, entry);
+    const uid_t uid = entry->pw_uid;
+    const gid_t gid = entry->pw_gid;
+    ASSERT_EQ(0, ::chown(home.c_str(), uid, gid));
+    ASSERT_EQ(0, ::chmod(env.dir().c_str(), 0755));
+
+    // The shared place of old, planted: a folder anyone may write with a
+    // link at every name the write could take.
+    const std::string shared = "/tmp/.config/quillmar/registry";
+    const bool planted = ::access("/tmp/.config", F_OK) != 0;
+    const std::string victim = env.file("victim");
+    std::ofstream(victim) << "the user's file\n";
+    ASSERT_EQ(0, ::chown(victim.c_str(), uid, gid));
+
+    int go[2];
+    ASSERT_EQ(0, ::pipe(go));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte;
+        ::close(go[1]);
+        if (::read(go[0], &byte, 1) != 1)
+            ::_exit(3);
+        unsetenv("HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("QM_REGISTRY_DIR");
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(4);
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Test", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
+            ::_exit(5);
+        const char16_t value[] = u"value";
+        const LONG rc = RegSetValueExW(key, u"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
+        RegCloseKey(key);
+        ::_exit(rc == ERROR_SUCCESS ? 0 : 6);
+    }
+    ::close(go[0]);
+    if (planted) {
+        ASSERT_EQ(0, std::system(("mkdir -p -m 777 " + shared).c_str()));
+        for (const std::string& name :
+             std::vector<std::string>{"HKCU.reg", "HKCU.lock", "HKCU.reg.tmp-" + std::to_string(child)})
+            EXPECT_EQ(0, ::symlink(victim.c_str(), (shared + "/" + name).c_str()));
+    }
+    EXPECT_EQ(1, ::write(go[1], "g", 1));
+    ::close(go[1]);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    if (planted)
+        std::system("rm -rf /tmp/.config");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed: " << status;
+    EXPECT_EQ("the user's file\n", fileText(victim)) << "written through a planted link";
+    EXPECT_NE(std::string::npos, fileText(home + "/.config/quillmar/registry/HKCU.reg").find("Test"))
+        << "the settings are not in the home the password database names";
 }

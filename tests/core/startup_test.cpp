@@ -22,11 +22,9 @@
 
 #include "support/certificates.h"
 #include "support/damaged_sqlite.h"
+#include "support/sanitizer_build.h"
 #include "support/temp_dir.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QM_SANITIZED_BUILD 1
-#endif
 
 namespace {
 
@@ -521,7 +519,7 @@ TEST_F(StartupTest, BrokenDatabaseThatCannotBeMovedEndsTheRun)
 
 TEST_F(StartupTest, CrashPrintsFramesAndDiesBySegv)
 {
-#ifdef QM_SANITIZED_BUILD
+#ifdef QM_TEST_SANITIZED
     GTEST_SKIP() << "the crash handler is not installed in sanitizer builds";
 #else
     const ChildRun result = run("crash");

@@ -24,6 +24,7 @@
 #include <event2/event.h>
 
 #include "kavelin/error-code.h"
+#include "kavelin/kept-report.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-helper.h"
 #include "kavelin/tcp-passive-helper.h"
@@ -33,7 +34,8 @@
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
-#include "lz4-processor.h"
+#include "lz4-compressor.h"
+#include "lz4-decompressor.h"
 #include "psocket_stream.h"
 #include "engine/tcp_transfer_test_support.h"
 #include "support/temp_dir.h"
@@ -146,6 +148,25 @@ TEST(TcpReportRole, ReportsWrittenWholeGoBackToTheQueueWhenTheLinkIsLost)
     EXPECT_EQ(120u, controller.reports.size()) << "each report is queued once";
 }
 
+// Has the role write every queued report into its socket.
+void writeAllReports(TestController& controller, TcpHelper* role)
+{
+    for (int step = 0; step < 1000 && !controller.reports.empty(); ++step)
+        ASSERT_GE(role->handleWrite(), 0);
+    ASSERT_TRUE(controller.reports.empty()) << "the reports did not all go into the socket";
+}
+
+// A report connection writes every queued report at `now` and is lost
+// `held` later (the clock moves on by that much).
+void writeThenLose(TestController& controller, std::chrono::seconds& now, std::chrono::seconds held)
+{
+    ReportLink link(controller);
+    link.transfer->setClock(clockReading<std::chrono::seconds>(now));
+    writeAllReports(controller, link.transfer->getHelper());
+    now += held;
+    link.transfer->abort();
+}
+
 // A report sent again on a new connection after a loss is taken as delivered
 // 60 s after its first write, not its last: on a link that breaks report
 // connections more often than that, reports would otherwise be sent again and
@@ -154,29 +175,87 @@ TEST(TcpReportRole, AReportSentAgainCountsAsDeliveredFromItsFirstWrite)
 {
     TestController controller;
     std::chrono::seconds now(1000);
-    auto writeAll = [&controller](TcpHelper* role) {
-        for (int step = 0; step < 1000 && !controller.reports.empty(); ++step)
-            ASSERT_GE(role->handleWrite(), 0);
-        ASSERT_TRUE(controller.reports.empty()) << "the reports did not all go into the socket";
-    };
     queueDoneReports(controller, 1, 20);
-    {
-        ReportLink first(controller);
-        first.transfer->setClock(clockReading<std::chrono::seconds>(now));
-        writeAll(first.transfer->getHelper());
-        now += std::chrono::seconds(40);
-        first.transfer->abort();
-    }
+    writeThenLose(controller, now, std::chrono::seconds(40));
     ASSERT_EQ(20u, controller.reports.size()) << "a loss 40 s after the write puts every report back";
+    writeThenLose(controller, now, std::chrono::seconds(30));
+    EXPECT_TRUE(controller.reports.empty())
+        << controller.reports.size() << " reports put back 70 s after their first write";
+}
+
+// Reports sent again on a connection that wrote fresh ones first still go
+// once their first write is kDeliveredAfter old: the kept reports stay in
+// the order of their first write, so the connection forgets them from the
+// front without a walk through all it keeps.
+TEST(TcpReportRole, ReportsSentAgainBehindFreshOnesAreForgottenByTheirFirstWrite)
+{
+    TestController controller;
+    std::chrono::seconds now(1000);
+    queueDoneReports(controller, 1, 20);
+    writeThenLose(controller, now, std::chrono::seconds(40));
+    ASSERT_EQ(20u, controller.reports.size());
+    // Fresh reports queued ahead of those put back: written first.
+    std::deque<PObject> put_back;
+    put_back.swap(controller.reports);
+    queueDoneReports(controller, 21, 30);
+    for (PObject& report : put_back)
+        controller.reports.push_back(std::move(report));
     {
         ReportLink second(controller);
         second.transfer->setClock(clockReading<std::chrono::seconds>(now));
-        writeAll(second.transfer->getHelper());
+        writeAllReports(controller, second.transfer->getHelper());
         now += std::chrono::seconds(30);
+        // One more batch, which forgets what is delivered before it is kept.
+        queueDoneReports(controller, 31, 31);
+        writeAllReports(controller, second.transfer->getHelper());
         second.transfer->abort();
     }
-    EXPECT_TRUE(controller.reports.empty())
-        << controller.reports.size() << " reports put back 70 s after their first write";
+    std::set<uint64_t> requeued;
+    for (const PObject& report : controller.reports)
+        requeued.insert(report["token"].asUInt64());
+    std::set<uint64_t> expected;
+    for (uint64_t token = 21; token <= 31; ++token)
+        expected.insert(token);
+    EXPECT_EQ(expected, requeued) << "reports 1-20 were first written 70 s before the loss";
+}
+
+// A kept report is sent again as it was written, whichever form it has:
+// those every task ends with are kept as their token and word alone, any
+// other whole.
+TEST(TcpReportRole, AKeptReportIsSentAgainAsItWasWritten)
+{
+    auto report = [](std::initializer_list<std::pair<const char*, PObject>> members) {
+        PObject out;
+        for (const auto& member : members)
+            out[member.first] = member.second;
+        return out;
+    };
+    PObject fragments;
+    PObject range;
+    range["begin"] = uint64_t(0);
+    range["end"] = uint64_t(4096);
+    fragments.asArray().push_back(range);
+    const uint64_t token = 0xfedcba9876543210ull;
+    const PObject forms[] = {
+        report({{"token", token}, {"status", "done"}}),
+        report({{"token", token}, {"pause", true}}),
+        report({{"token", token}, {"abort", true}}),
+        report({{"token", token}, {"error_code", uint32_t(ProjectVardo::ERR_NO_SUCH_FILE)}}),
+        report({{"token", token}, {"fragments", fragments}}),
+        report({{"token", token}, {"status", "running"}}),
+        report({{"token", "12"}, {"status", "done"}}),
+        report({{"token", token}, {"status", "done"}, {"pad", "x"}}),
+        report({{"token", token}}),
+        PObject(),
+    };
+    for (const PObject& form : forms) {
+        SCOPED_TRACE(form.toLogString());
+        PObject written = form;
+        KeptReport kept(EngineClock::time_point(std::chrono::seconds(7)), written);
+        EXPECT_TRUE(written.isNull() || written.isEmpty()) << "the report is taken, not copied";
+        EXPECT_EQ(EngineClock::time_point(std::chrono::seconds(7)), kept.firstWritten());
+        EXPECT_TRUE(kept.take() == form);
+    }
 }
 
 // A refused token that was taken on a connection that has ended since (its

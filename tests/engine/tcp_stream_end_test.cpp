@@ -14,7 +14,7 @@
 #include <lz4frame.h>
 
 #include "kavelin/tcp-transfer.h"
-#include "lz4-processor.h"
+#include "lz4-compressor.h"
 #include "engine/tcp_transfer_test_support.h"
 #include "support/temp_dir.h"
 

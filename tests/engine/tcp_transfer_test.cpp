@@ -36,7 +36,7 @@
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
-#include "lz4-processor.h"
+#include "lz4-decompressor.h"
 #include "protocol/stream-message.h"
 #include "psocket_stream.h"
 #include "engine/tcp_transfer_test_support.h"

@@ -18,6 +18,7 @@
 #include "kavelin/error-code.h"
 #include "kavelin/transfer-service-ipc.h"
 #include "log.h"
+#include "support/sanitizer_build.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -333,14 +334,8 @@ const int kEngineWaitMs = 20000;
 // The process's thread count once it has dropped to at most `expected`. A
 // joined thread may still be listed for a moment after the join returns, so
 // the count is given time to settle; a leaked thread never goes.
-#if defined(__SANITIZE_THREAD__)
+#if defined(QM_TEST_TSAN)
 const int kSanitizerThreads = 1;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-const int kSanitizerThreads = 1;
-#else
-const int kSanitizerThreads = 0;
-#endif
 #else
 const int kSanitizerThreads = 0;
 #endif

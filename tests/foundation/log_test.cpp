@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -127,10 +129,14 @@ TEST_F(LoggerFile, AllComponentsSetsEveryComponentTheFileDoesNotName)
 TEST_F(LoggerFile, LineHasTimePrefixAndWindowsStyleFormats)
 {
     ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 50), 0);
+    const char* const narrow = "narrow h\xC3\xA9";
+    const std::string std_text("std");
+    const ustring utf8("u\xE2\x82\xAC");
+    const long long big = static_cast<long long>(1) << 40;
+    const wchar_t* const format = L"[ERROR] log_test(%d): %s|%s|%s|%s|%ls|%I64d|%c|%5.2f|%%s\n";
+    // One line: compilers disagree on the line of a call over several.
     const int line = __LINE__ + 1;
-    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] log_test(%d): %s|%s|%s|%s|%ls|%I64d|%c|%5.2f|%%s\n",
-           "narrow h\xC3\xA9", std::string("std"), ustring("u\xE2\x82\xAC"), u"\U0001F600", L"wide",
-           static_cast<long long>(1) << 40, 'x', 3.14159);
+    QM_LOG(Logger::L_ERR, kComponent, format, narrow, std_text, utf8, u"\U0001F600", L"wide", big, 'x', 3.14159);
     QM_LOG(Logger::L_INFO, kComponent, L"[INFO] log_test(%d): below the threshold\n");
 
     const std::string text = readFile(log_path);
@@ -170,6 +176,42 @@ TEST_F(LoggerFile, QuotedTextIsEscapedAndCut)
                             "...(cut, 5000 units)"),
               std::string::npos);
     EXPECT_NE(lines[2].find("): \\n ends without a line feed"), std::string::npos) << lines[2];
+}
+
+// A quoted text is cut after its escapes are made, to 4,096 bytes of UTF-8:
+// 65,000 control bytes make a line of a few kilobytes, and neither a
+// character nor an escape is cut in two.
+TEST_F(LoggerFile, QuotedTextIsCutAfterItsEscapesAtAWholeCharacter)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string shown;  // what the line holds between "<" and ">"
+    };
+    std::string escapes;
+    for (int i = 0; i < 1024; ++i)
+        escapes += "\\x01";
+    const std::vector<Row> rows = {
+        {"control bytes", std::string(65000, '\x01'), escapes + "...(cut, 65000 bytes)"},
+        {"a character across the bound", std::string(4095, 'a') + "\xc3\xa9" + "bbb",
+         std::string(4095, 'a') + "...(cut, 4100 bytes)"},
+        {"an escape across the bound", std::string(4094, 'a') + "\x1b" + "bbb",
+         std::string(4094, 'a') + "...(cut, 4098 bytes)"},
+        {"a text that just fits", std::string(4094, 'a') + "\xc3\xa9", std::string(4094, 'a') + "\xc3\xa9"},
+    };
+    ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 50), 0);
+    for (const Row& row : rows)
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] log_test(%d): <%s>\n", row.text);
+    Logger::Destroy();
+    std::istringstream in(readFile(log_path));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string line;
+        ASSERT_TRUE(std::getline(in, line));
+        const size_t open = line.find('<');
+        ASSERT_NE(std::string::npos, open);
+        EXPECT_EQ(row.shown + ">", line.substr(open + 1));
+    }
 }
 
 TEST_F(LoggerFile, RotatesAfterTheMessageThatPassesTheLimit)
@@ -214,6 +256,75 @@ TEST_F(LoggerFile, FilesItMakesAreTheOwnersAlone)
     ASSERT_TRUE(exists(rotated(0)));
     log_text("made after start-up, by the rotation\n");
     EXPECT_EQ(0600, mode(log_path));
+}
+
+// Whatever is in the log's place and is not a regular file of the user's
+// own with one name is set aside and a new file made: a name another user
+// linked to a file of theirs would let them read the log, and a symbolic
+// link would send it wherever its maker chose.
+TEST_F(LoggerFile, WritesThroughNothingPlantedAtItsPath)
+{
+    struct Row {
+        const char* name;
+        bool needs_root;
+        // Plants at log_path; returns the file that must stay "theirs\n".
+        std::function<std::string()> plant;
+    };
+    const std::string log = log_path;
+    const std::string target = dir + "/someone-elses";
+    const auto theirs = [](const std::string& path) { std::ofstream(path) << "theirs\n"; };
+    const std::vector<Row> rows = {
+        {"hard link", false,
+         [&] {
+             theirs(target);
+             EXPECT_EQ(0, ::link(target.c_str(), log.c_str()));
+             return target;
+         }},
+        {"symbolic link", false,
+         [&] {
+             theirs(target);
+             EXPECT_EQ(0, ::symlink(target.c_str(), log.c_str()));
+             return target;
+         }},
+        {"another user's file", true,
+         [&] {
+             theirs(log);
+             EXPECT_EQ(0, ::chown(log.c_str(), 65534, 65534));
+             return log + ".not-own";
+         }},
+        {"FIFO", false,
+         [&] {
+             EXPECT_EQ(0, ::mkfifo(log.c_str(), 0600));
+             return std::string();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needs_root && ::geteuid() != 0) {
+            std::printf("SKIP   : %s needs root to own a file as another user\n", row.name);
+            continue;
+        }
+        const std::string kept = row.plant();
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(0, Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 50));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "the open waited";
+        log_text("secret for the user alone\n");
+        Logger::Destroy();
+        if (!kept.empty()) {
+            EXPECT_EQ("theirs\n", readFile(kept)) << "written through";
+        }
+        struct stat st{};
+        ASSERT_EQ(0, ::lstat(log_path.c_str(), &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(1u, st.st_nlink);
+        EXPECT_EQ(::geteuid(), st.st_uid);
+        EXPECT_EQ(0600u, st.st_mode & 07777);
+        EXPECT_NE(std::string::npos, readFile(log_path).find("secret for the user alone"));
+        EXPECT_TRUE(exists(log_path + ".not-own")) << "what was there is kept aside";
+        ::unlink(log_path.c_str());
+        ::unlink((log_path + ".not-own").c_str());
+        ::unlink(target.c_str());
+    }
 }
 
 TEST_F(LoggerFile, KeepsFortyNineOlderFiles)
@@ -291,13 +402,14 @@ TEST_F(LoggerFile, ConcurrentWritersNeverInterleave)
 {
     ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 50), 0);
     const int kThreads = 8, kEach = 300;
+    const wchar_t* const format = L"[WARNING] log_test(%d): thread %d message %d %s\n";
+    // One line: compilers disagree on the line of a call over several.
     const int line = __LINE__ + 5;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([t] {
+        threads.emplace_back([t, format] {
             for (int i = 0; i < kEach; ++i)
-                QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] log_test(%d): thread %d message %d %s\n", t, i,
-                       "payload");
+                QM_LOG(Logger::L_WARNING, kComponent, format, t, i, "payload");
         });
     for (std::thread& t : threads)
         t.join();

@@ -4,6 +4,10 @@
 
 #include <sched.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,4 +86,66 @@ TEST(LZ4BlockPoolSizing, FollowsTheAffinityMask)
         ++checked;
     }
     EXPECT_GT(checked, 0u);
+}
+
+// A job's owner reads its state without the lock and may refill or free the
+// job and its linked stream the moment it sees DONE: the pool advances the
+// stream first and publishes DONE last. A block thread held between those
+// two steps must leave the job not yet DONE to its owner, with the stream's
+// next block already free to code.
+TEST(LZ4BlockPool, AJobIsSeenDoneOnlyOnceThePoolIsThroughWithIt)
+{
+    LZ4BlockPool& pool = LZ4BlockPool::instance();
+    ASSERT_GT(pool.threadCount(), 0u);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
+    bool release = false;
+    pool.setBetweenDoneSteps([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        held = true;
+        changed.notify_all();
+        // Bounded: a test that fails to release does not hang the pool.
+        changed.wait_for(hold, std::chrono::seconds(10), [&] { return release; });
+    });
+    const std::unique_ptr<LZ4LinkedStream> stream = LZ4LinkedStream::make();
+    ASSERT_TRUE(stream);
+    const std::string input(LZ4BlockPool::kMaxBlock, 'q');
+    std::vector<char> out_first(LZ4BlockPool::outputBound(input.size()));
+    std::vector<char> out_next(out_first.size());
+    // The stream's block `seq`, coded into `out`.
+    auto streamBlock = [&](LZ4BlockJob& job, uint64_t seq, std::vector<char>& out) {
+        job.input = input.data();
+        job.input_len = input.size();
+        job.output = out.data();
+        job.stream = stream.get();
+        job.stream_seq = seq;
+        job.continues = seq > 0;
+    };
+    LZ4BlockJob first;
+    streamBlock(first, 0, out_first);
+    pool.submit(&first);
+    bool reached = false;
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        reached = changed.wait_for(hold, std::chrono::seconds(30), [&] { return held; });
+    }
+    const LZ4BlockJob::State seen = first.state.load();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        release = true;
+        changed.notify_all();
+    }
+    pool.finish(&first);
+    pool.setBetweenDoneSteps(nullptr);
+    ASSERT_TRUE(reached) << "no block thread reached the end of the job within 30 s";
+    EXPECT_NE(LZ4BlockJob::DONE, seen) << "DONE was published while the pool still had the job's stream to advance";
+    // The stream advanced: its next block is coded here at once.
+    LZ4BlockJob next;
+    streamBlock(next, 1, out_next);
+    pool.submit(&next);
+    pool.finish(&next);
+    EXPECT_EQ(LZ4BlockJob::DONE, next.state.load());
+    EXPECT_GT(first.output_len, 0u);
+    EXPECT_GT(next.output_len, 0u);
 }

@@ -1,3 +1,3 @@
 qm_add_test(lz4_mode_chooser_test LABEL foundation
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/lz4_mode_chooser_test.cpp
-  LIBS common qm_test_support PkgConfig::LZ4)
+  LIBS lz4-stream common qm_test_support PkgConfig::LZ4)

@@ -1,4 +1,5 @@
-#include "lz4-processor.h"
+#include "lz4-compressor.h"
+#include "lz4-decompressor.h"
 
 #include <gtest/gtest.h>
 
@@ -975,6 +976,76 @@ TEST(LZ4Processor, SkippableFramesAreSkippedExactlyAtEveryReadSize)
             LZ4Decompressor into;
             ASSERT_EQ(0, into.Initialize(kBlock));
             ASSERT_TRUE(decompressInto(into, c.wire, {read}, {kBlock, 100}) == expected);
+        }
+    }
+}
+
+// Every kind of frame the library writes, two by two in either order: a
+// frame read block by block here, then one handed to the library, must leave
+// nothing of itself behind (the library's context kept the content size the
+// first announced, and refused the second's end). Each pair decodes as the
+// library's own decoder decodes it, to the byte, through both ways of
+// taking output and reads that cut headers and blocks.
+TEST(LZ4Processor, EveryKindOfLibraryFrameFollowsEveryOtherExactly)
+{
+    struct Kind {
+        const char* name;
+        LZ4F_blockMode_t mode;
+        LZ4F_blockSizeID_t size;
+        bool content_size;
+        bool block_checksums;
+        bool content_checksum;
+        unsigned dict_id;
+    };
+    const Kind kinds[] = {
+        {"independent 64K", LZ4F_blockIndependent, LZ4F_max64KB, false, false, false, 0},
+        {"independent 64K, size", LZ4F_blockIndependent, LZ4F_max64KB, true, false, false, 0},
+        {"independent 64K, size, checksums", LZ4F_blockIndependent, LZ4F_max64KB, true, true, true, 0},
+        {"independent 256K, size", LZ4F_blockIndependent, LZ4F_max256KB, true, false, true, 0},
+        {"independent 1M, block checksums", LZ4F_blockIndependent, LZ4F_max1MB, false, true, false, 0},
+        {"independent 4M, size", LZ4F_blockIndependent, LZ4F_max4MB, true, false, false, 0},
+        {"linked 64K", LZ4F_blockLinked, LZ4F_max64KB, false, false, false, 0},
+        {"linked 64K, size, checksums", LZ4F_blockLinked, LZ4F_max64KB, true, true, true, 0},
+        {"linked 256K", LZ4F_blockLinked, LZ4F_max256KB, false, false, false, 0},
+        {"linked 4M, size", LZ4F_blockLinked, LZ4F_max4MB, true, true, false, 0},
+        {"independent 64K, dictionary id", LZ4F_blockIndependent, LZ4F_max64KB, false, false, false, 0x5eed},
+        {"linked 64K, size, dictionary id", LZ4F_blockLinked, LZ4F_max64KB, true, false, true, 0x5eed},
+    };
+    // Over 64 KiB of each: linked blocks refer across block boundaries, and
+    // both frames of a pair differ in length.
+    std::vector<std::string> inputs;
+    std::vector<std::string> frames;
+    for (size_t i = 0; i < sizeof(kinds) / sizeof(kinds[0]); ++i) {
+        const Kind& k = kinds[i];
+        inputs.push_back(makeData(150000 + 977 * i, 60 + static_cast<uint32_t>(i)) + randomBytes(3000, i));
+        LZ4F_preferences_t prefs;
+        std::memset(&prefs, 0, sizeof(prefs));
+        prefs.frameInfo.blockMode = k.mode;
+        prefs.frameInfo.blockSizeID = k.size;
+        prefs.frameInfo.contentSize = k.content_size ? inputs.back().size() : 0;
+        prefs.frameInfo.blockChecksumFlag = k.block_checksums ? LZ4F_blockChecksumEnabled : LZ4F_noBlockChecksum;
+        prefs.frameInfo.contentChecksumFlag =
+            k.content_checksum ? LZ4F_contentChecksumEnabled : LZ4F_noContentChecksum;
+        prefs.frameInfo.dictID = k.dict_id;
+        std::string frame(LZ4F_compressFrameBound(inputs.back().size(), &prefs), '\0');
+        const size_t len =
+            LZ4F_compressFrame(&frame[0], frame.size(), inputs.back().data(), inputs.back().size(), &prefs);
+        ASSERT_FALSE(LZ4F_isError(len)) << k.name;
+        frame.resize(len);
+        frames.push_back(frame);
+    }
+    for (size_t a = 0; a < frames.size(); ++a) {
+        for (size_t b = 0; b < frames.size(); ++b) {
+            SCOPED_TRACE(::testing::Message() << kinds[a].name << " then " << kinds[b].name);
+            const std::string wire = frames[a] + frames[b];
+            const std::string expected = inputs[a] + inputs[b];
+            ASSERT_TRUE(libraryDecodeFrames(wire) == expected);
+            LZ4Decompressor whole;
+            ASSERT_EQ(0, whole.Initialize(kBlock));
+            EXPECT_TRUE(sameBytes(decompressAll(whole, wire, {wire.size()}, kBlock), expected));
+            LZ4Decompressor cut;
+            ASSERT_EQ(0, cut.Initialize(kBlock));
+            EXPECT_TRUE(sameBytes(decompressInto(cut, wire, {5, 3, 65541, 100000}, {1000, kBlock}), expected));
         }
     }
 }

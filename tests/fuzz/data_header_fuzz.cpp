@@ -31,7 +31,7 @@
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
-#include "lz4-processor.h"
+#include "lz4-compressor.h"
 #include "psocket_stream.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <lz4frame.h>
 
 #include "log.h"
-#include "lz4-processor.h"
+#include "lz4-decompressor.h"
 
 namespace {
 

@@ -20,7 +20,8 @@
 #include "file-op.h"
 #include "fuzz_scratch.h"
 #include "log.h"
-#include "lz4-processor.h"
+#include "lz4-compressor.h"
+#include "lz4-decompressor.h"
 #include "psocket_stream.h"
 
 namespace {

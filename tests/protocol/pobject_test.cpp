@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/sanitizer_build.h"
+
 namespace {
 
 PObject MakeMap(std::initializer_list<std::pair<const char*, PObject>> members) {
@@ -395,7 +397,7 @@ TEST(PObjectPool, ValuesFreedElsewhereStayIntactAndAThreadKeepsFewBlocksForLong)
             EXPECT_TRUE(again[static_cast<size_t>(i)] == header(i)) << i;
     });
     other.join();
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(QM_TEST_ASAN)
     EXPECT_GT(kept_after_freeing, 0u);
     EXPECT_LE(kept_after_freeing, 6u * 2048u) << "a thread keeps a bounded number of blocks";
     EXPECT_LT(kept_while_building, kept_after_freeing) << "kept blocks serve the next values";

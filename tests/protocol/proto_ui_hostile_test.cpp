@@ -15,6 +15,7 @@
 #include "hostile_server.h"
 #include "log.h"
 #include "protocol/proto-ui.h"
+#include "support/sanitizer_build.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -34,7 +35,7 @@ uint64_t PeakRssKiB()
     return 0;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QM_TEST_SANITIZED)
 // Redzones and the quarantine of freed blocks (ASan), shadow memory and the
 // allocator's own caches (TSan) roughly double what the client holds.
 const uint64_t kMaxGrowthKiB = 1536 * 1024;

@@ -2,7 +2,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <future>
 #include <thread>
 
 #include "proto_ui_fixture.h"
@@ -251,20 +253,60 @@ TEST_F(ProtoUIServerTest, WrongServiceIsRecognised)
     EXPECT_EQ(client.GetLastErrorMessage(), "Cannot get correct project string, assuming it's koralt server.");
     EXPECT_EQ(client.getChannelMtu(), -1);
 
-    // A service that closes without a word.
-    qm_test::Listener listener;
-    std::thread silent([&listener] {
-        int fd = listener.accept();
-        if (fd >= 0)
+    // Only bytes in another protocol are another service: a peer that
+    // closes without a word, or holds the connection and says nothing (a
+    // busy server), is not the wrong port.
+    struct Peer {
+        const char* name;
+        std::string says;  // written at once
+        bool closes;       // then closes (else holds until the client gives up)
+        ProtoUI::Error error;
+        const char* message;
+    };
+    const Peer peers[] = {
+        {"closes at once", "", true, ProtoUI::ERROR_CHANNEL_IO,
+         "the connection closed before an answer to encrypt_channel"},
+        {"holds and says nothing", "", false, ProtoUI::ERROR_CHANNEL_NO_ANSWER,
+         "no answer to encrypt_channel within the time-out"},
+        {"greets in another protocol", "SSH-2.0-OpenSSH_9.2\r\n", false, ProtoUI::ERROR_PROTOCOL_WRONG_PORT,
+         "Cannot get protocol object , assuming it's other service."},
+        {"answers and closes", "HTTP/1.1 400 Bad Request\r\n\r\n", true, ProtoUI::ERROR_PROTOCOL_WRONG_PORT,
+         "Cannot get protocol object , assuming it's other service."},
+    };
+    for (const Peer& peer : peers) {
+        SCOPED_TRACE(peer.name);
+        qm_test::Listener listener;
+        std::promise<void> client_done;
+        std::thread service([&listener, &peer, done = client_done.get_future()]() mutable {
+            int fd = listener.accept();
+            if (fd < 0)
+                return;
+            char request[512];
+            // One that answers reads the request first, as a web server does;
+            // its close then loses nothing of what it wrote.
+            if (peer.closes && !peer.says.empty())
+                (void)::recv(fd, request, sizeof request, 0);
+            if (!peer.says.empty()) {
+                EXPECT_EQ(::write(fd, peer.says.data(), peer.says.size()), ssize_t(peer.says.size()));
+            }
+            if (!peer.closes)
+                done.wait_for(std::chrono::seconds(30));
+            ::shutdown(fd, SHUT_WR);
+            // Until the client has its answer and hangs up (bounded by its 1 s time-out).
+            while (::recv(fd, request, sizeof request, 0) > 0) {
+            }
             ::close(fd);
-    });
-    ProtoUI other;
-    Configure(other);
-    other.SetServer("127.0.0.1", listener.port());
-    EXPECT_EQ(other.HeartBeat(), -1);
-    silent.join();
-    EXPECT_EQ(other.GetLastError(), ProtoUI::ERROR_PROTOCOL_WRONG_PORT);
-    EXPECT_EQ(other.GetLastErrorMessage(), "Cannot get protocol object , assuming it's other service.");
+        });
+        ProtoUI other;
+        Configure(other);
+        other.SetTimeout(1);
+        other.SetServer("127.0.0.1", listener.port());
+        EXPECT_EQ(other.HeartBeat(), -1);
+        client_done.set_value();
+        service.join();
+        EXPECT_EQ(other.GetLastError(), peer.error);
+        EXPECT_EQ(other.GetLastErrorMessage(), peer.message);
+    }
 }
 
 TEST_F(ProtoUIServerTest, RefusedConnectionIsAChannelError)

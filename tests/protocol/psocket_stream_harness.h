@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "lz4-processor.h"
+#include "lz4-compressor.h"
+#include "lz4-decompressor.h"
 #include "protocol/pobject.h"
 #include "psocket_stream.h"
 #include "support/digest.h"

@@ -342,6 +342,15 @@ TEST(PSocketStreamEncoding, HeaderWrittenStraightIsTheMapsBytes)
     EXPECT_THROW(refused.number(long_key.c_str(), 1), std::length_error);
     EXPECT_THROW(refused.openMap(std::string(4096, 'k').c_str()), std::length_error);
     EXPECT_EQ(opened, written.size());
+    // A key that fills the room exactly is taken, and written as the map's.
+    const std::string full_key(64, 'k');
+    std::string at_bound;
+    EncodedMap fits(at_bound);
+    EXPECT_NO_THROW(fits.number(full_key.c_str(), 7));
+    fits.end();
+    PObject with_full_key;
+    with_full_key[full_key] = static_cast<uint64_t>(7);
+    EXPECT_TRUE(encode(with_full_key) == at_bound) << hex(encode(with_full_key)) << "\n" << hex(at_bound);
 
     SmallUnit unit;
     ASSERT_TRUE(unit.ok);

@@ -17,7 +17,8 @@
 
 #include <functional>
 
-#include "lz4-processor.h"
+#include "lz4-compressor.h"
+#include "lz4-decompressor.h"
 #include "psocket_stream_harness.h"
 #include "support/lz4_frames.h"
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -111,6 +112,11 @@ void ControlServer::Stop()
 
 void ControlServer::AcceptLoop()
 {
+    // Out of descriptors or memory, accept fails at once again and again:
+    // the loop waits, longer each time, instead of spinning.
+    const int kFirstWaitMs = 10;
+    const int kLongestWaitMs = 1000;
+    int wait_ms = kFirstWaitMs;
     for (;;) {
         pollfd fds[2] = {{m_listen_fd, POLLIN, 0}, {m_wake_pipe[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
@@ -121,9 +127,23 @@ void ControlServer::AcceptLoop()
         if (fds[1].revents)
             return;
         int fd = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EINTR || error == EAGAIN || error == ECONNABORTED)
+                continue;
+            ReapFinishedSessions();
+            if (const uint64_t count = m_accept_log.count(EngineClock().now()))
+                QM_LOG(Logger::L_WARNING, "test_server",
+                       L"[WARNING] control-server(%d): cannot accept a control connection (%llu time(s)): %s\n",
+                       static_cast<unsigned long long>(count), std::strerror(error));
+            if (!WaitBeforeAccepting(wait_ms))
+                return;
+            wait_ms = std::min(wait_ms * 2, kLongestWaitMs);
             continue;
+        }
+        wait_ms = kFirstWaitMs;
         ReapFinishedSessions();
+        MakeRoomForOneMore();
         if (!RegisterSocket(fd)) {
             ::close(fd);
             return;
@@ -131,11 +151,60 @@ void ControlServer::AcceptLoop()
         ++m_connections;
         m_sessions.emplace_back(new SessionThread);
         SessionThread* session = m_sessions.back().get();
+        session->fd = fd;
         session->thread = std::thread([this, fd, session] {
-            ControlSession(*this, fd).Run();
+            ControlSession(*this, fd, session->activity).Run();
             session->done = true;
         });
     }
+}
+
+void ControlServer::MakeRoomForOneMore()
+{
+    SessionThread* first = nullptr;
+    size_t waiting = 0;
+    for (auto& session : m_sessions) {
+        if (session->done || session->closed_for_room || session->activity.logged_in)
+            continue;
+        ++waiting;
+        // The list is in the order of acceptance: the first silent one, or
+        // else the first one.
+        if (!first || (first->activity.spoke && !session->activity.spoke))
+            first = session.get();
+    }
+    if (waiting < kMaxNotLoggedIn || !first)
+        return;
+    {
+        // Under the lock: the session forgets its descriptor before closing
+        // it, so a reused one is never shut.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_open_sockets.count(first->fd))
+            ::shutdown(first->fd, SHUT_RDWR);
+    }
+    first->closed_for_room = true;
+    if (const uint64_t count = m_crowded_log.count(EngineClock().now()))
+        QM_LOG(Logger::L_WARNING, "test_server",
+               L"[WARNING] control-server(%d): %llu control connection(s) closed unauthenticated to make room (%zu "
+               L"open)\n",
+               static_cast<unsigned long long>(count), waiting);
+}
+
+bool ControlServer::WaitBeforeAccepting(int ms)
+{
+    pollfd wake = {m_wake_pipe[0], POLLIN, 0};
+    return ::poll(&wake, 1, ms) == 0;
+}
+
+size_t ControlServer::OpenSessions() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_open_sockets.size();
+}
+
+size_t ControlServer::RecordedActions() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_request_counts.size();
 }
 
 void ControlServer::ReapFinishedSessions()
@@ -209,6 +278,19 @@ void ControlServer::SetFault(const std::string& action, const Fault& fault, cons
     m_hold_turns.erase(action);
 }
 
+void ControlServer::SetPassword(const std::string& user, const std::string& password)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_changed_passwords[user] = password;
+}
+
+std::string ControlServer::PasswordOf(const Account& account) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto changed = m_changed_passwords.find(account.name);
+    return changed == m_changed_passwords.end() ? account.password : changed->second;
+}
+
 void ControlServer::ClearFaults()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -240,7 +322,11 @@ Fault ControlServer::FaultFor(const std::string& action) const
 
 void ControlServer::RecordRequest(const std::string& action, const PObject& request)
 {
+    if (!m_config.record_requests)
+        return;
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_request_counts.size() >= kMaxRecordedActions && !m_request_counts.count(action))
+        return;
     m_last_requests[action] = request;
     ++m_request_counts[action];
 }

@@ -18,6 +18,13 @@
 
 namespace test_server {
 
+// What the accept thread knows of a session it may have to close to make
+// room: whether it logged in, and whether it has sent a whole request.
+struct SessionActivity {
+    std::atomic<bool> logged_in{false};
+    std::atomic<bool> spoke{false};
+};
+
 // The control side of the test file server: listens on TCP, runs one thread
 // per connection (ControlSession) and keeps what sessions share: the login
 // seeds, the fault rules and, for tests, the last request of each action.
@@ -42,6 +49,9 @@ public:
     // The same for only those requests of the action whose "path" is only_path (as sent).
     void SetFault(const std::string& action, const Fault& fault, const std::string& only_path);
     void ClearFaults();
+    // Gives the account a new password from now on (as an administrator
+    // changing it while the user is logged in); sessions already made stay.
+    void SetPassword(const std::string& user, const std::string& password);
     // The last request of that action as the server decoded it; null if none.
     PObject LastRequest(const std::string& action) const;
     // Requests of that action decoded so far (answered or not).
@@ -50,6 +60,23 @@ public:
     void ReleaseHeldAnswers();
     // Connections accepted so far.
     int ConnectionCount() const { return m_connections.load(); }
+    // Sessions whose threads have not ended yet.
+    size_t OpenSessions() const;
+    // Action names whose requests are recorded.
+    size_t RecordedActions() const;
+
+    // Connections not logged in that are served at once: each takes a
+    // thread, and any local process can open them. Past this, the one made
+    // longest ago goes first, those that never sent a whole request before
+    // the others.
+    static constexpr size_t kMaxNotLoggedIn = 64;
+    // Requests a connection may send before it logs in ("encrypt_channel",
+    // "auth" and a few retries need no more).
+    static constexpr int kRequestsBeforeLogin = 16;
+    // Action names whose last request is kept for tests; later names are
+    // not recorded.
+    static constexpr size_t kMaxRecordedActions = 256;
+
     // The session of seed ends (its client closed it, or a test plays a
     // server that lost it): a login with it is refused from now on, and the
     // data side is told (ServerConfig::on_session_end). Also a session's.
@@ -61,10 +88,18 @@ private:
     struct SessionThread {
         std::thread thread;
         std::atomic<bool> done{false};
+        int fd = -1;
+        SessionActivity activity;
+        bool closed_for_room = false;  // accept thread only
     };
 
     void AcceptLoop();
     void ReapFinishedSessions();
+    // At the bound of connections not logged in, closes one of them (see
+    // kMaxNotLoggedIn). Accept thread only.
+    void MakeRoomForOneMore();
+    // Waits ms milliseconds after a failed accept; false when stopping.
+    bool WaitBeforeAccepting(int ms);
 
     // Used by sessions.
     const ServerConfig& Config() const { return m_config; }
@@ -78,6 +113,8 @@ private:
     void NoteUnreadable(int rc);
     uint64_t IssueSeed(const std::string& user);
     bool SeedBelongsTo(uint64_t seed, const std::string& user) const;
+    // The account's password: the configured one unless SetPassword changed it.
+    std::string PasswordOf(const Account& account) const;
     // Sleeps up to ms milliseconds; false when the server is stopping.
     bool Pause(uint32_t ms);
     // The count of ReleaseHeldAnswers calls so far.
@@ -112,7 +149,10 @@ private:
     std::map<std::string, int> m_request_counts;
     std::map<std::string, uint32_t> m_hold_turns;
     std::map<uint64_t, std::string> m_seeds;
+    std::map<std::string, std::string> m_changed_passwords;  // user -> password
     LogThrottle m_unreadable_log;
+    LogThrottle m_crowded_log;   // accept thread only
+    LogThrottle m_accept_log;    // accept thread only
 };
 
 }  // namespace test_server

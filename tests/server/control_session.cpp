@@ -9,8 +9,33 @@
 
 namespace test_server {
 
-ControlSession::ControlSession(ControlServer& server, int fd)
-    : m_server(server), m_fd(fd), m_channel(server.Config().cert_path, server.Config().key_path)
+namespace {
+
+// An action name as the verbose line shows it: any local process chooses
+// it, so control bytes are escaped and a long one is cut.
+std::string Printable(const std::string& text)
+{
+    const size_t kMaxShown = 200;
+    std::string shown;
+    for (size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            shown += escaped;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    if (text.size() > kMaxShown)
+        shown += "...(cut, " + std::to_string(text.size()) + " bytes)";
+    return shown;
+}
+
+}  // namespace
+
+ControlSession::ControlSession(ControlServer& server, int fd, SessionActivity& activity)
+    : m_server(server), m_fd(fd), m_activity(activity), m_channel(server.Config().cert_path, server.Config().key_path)
 {
 }
 
@@ -25,8 +50,12 @@ void ControlSession::Run()
 {
     if (m_channel.Open(m_fd, true) != ERR_OK)
         return;
-    // A session waits for its client as long as it likes; Stop wakes it.
-    m_channel.SetTimeout(0);
+    // Until it logs in, a connection may be anyone's: it is given a while
+    // and a few requests. Then it waits for its client as long as it
+    // likes; Stop wakes it.
+    m_channel.SetTimeout(m_server.Config().login_idle_seconds);
+    m_channel.SetDeadline(m_server.Config().login_deadline_seconds);
+    int requests_before_login = 0;
     for (;;) {
         // Silent: any local process can connect here; the server counts
         // what it cannot read and logs it throttled. A client that goes
@@ -40,12 +69,16 @@ void ControlSession::Run()
                 m_server.NoteUnreadable(received);
             return;
         }
+        m_activity.spoke = true;
+        if (m_user.empty() && ++requests_before_login > ControlServer::kRequestsBeforeLogin)
+            return;
         const PObject& view = request;
         std::string action = view["action"].asString();
         const uint64_t generation = m_server.ReleaseGeneration();
         m_server.RecordRequest(action, request);
         if (m_server.Config().verbose)
-            std::fprintf(stderr, "request %s from %s\n", action.c_str(), m_user.empty() ? "-" : m_user.c_str());
+            std::fprintf(stderr, "request %s from %s\n", Printable(action).c_str(),
+                         m_user.empty() ? "-" : Printable(m_user).c_str());
 
         if (action == "encrypt_channel") {
             if (m_tls)
@@ -61,6 +94,11 @@ void ControlSession::Run()
             return;  // the control protocol is spoken over TLS only
         if (!Reply(action, request, Answer(action, request), generation))
             return;
+        if (!m_user.empty() && !m_activity.logged_in) {
+            m_activity.logged_in = true;
+            m_channel.SetTimeout(0);
+            m_channel.SetDeadline(0);
+        }
         if (action == "close_peer")
             return;
     }
@@ -183,7 +221,7 @@ PObject ControlSession::Auth(const PObject& request)
     bool has_seed = request.hasMember("seed");
     uint64_t seed = request["seed"].asUInt64();
     if (request.hasMember("password")) {
-        if (!account || request["password"].asString() != account->password)
+        if (!account || request["password"].asString() != m_server.PasswordOf(*account))
             return ErrorAnswer(CODE_USER_PASSWD, "wrong user name or password");
         if (!account->otp.empty()) {
             if (!request.hasMember("otp"))

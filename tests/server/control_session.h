@@ -9,13 +9,15 @@ namespace test_server {
 
 class ControlServer;
 struct OpResult;
+struct SessionActivity;
 
 // One control connection: "encrypt_channel" in the clear, the TLS upgrade,
 // then one answer per request until the client closes, sends "close_peer",
 // or the server stops.
 class ControlSession {
 public:
-    ControlSession(ControlServer& server, int fd);
+    // activity: where the session says it spoke and logged in.
+    ControlSession(ControlServer& server, int fd, SessionActivity& activity);
     ~ControlSession();
     void Run();
 
@@ -38,6 +40,7 @@ private:
 
     ControlServer& m_server;
     int m_fd;
+    SessionActivity& m_activity;
     ServerChannel m_channel;
     bool m_tls = false;
     std::string m_user;  // empty until "auth" succeeds

@@ -26,6 +26,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n\n%s", error.c_str(), test_server::UsageText().c_str());
         return 2;
     }
+    config.record_requests = false;  // for in-process tests alone
     // The log is bounded: a file of its own, rotated, never through a link.
     if (!config.log_path.empty() &&
         Logger::Initialize(Logger::FILE_LOGGER, config.log_path, "", test_server::kLogFilesKept + 1) != 0) {

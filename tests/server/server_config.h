@@ -62,6 +62,15 @@ struct ServerConfig {
     std::vector<ShareConfig> shares;
     std::vector<ActionFault> faults;
     bool verbose = false;
+    // Keeps the last request of each action for LastRequest and
+    // RequestCount (at most kMaxRecordedActions names). The server program
+    // keeps none: any local process could make it grow.
+    bool record_requests = true;
+    // A connection not logged in is closed after this many seconds without
+    // a byte, and after login_deadline_seconds in all: any local process
+    // can open one and hold a thread of the server with it.
+    uint32_t login_idle_seconds = 30;
+    uint32_t login_deadline_seconds = 120;
     // The log's file, rotated (kLogFilesKept older ones); empty: standard error.
     std::string log_path;
     // Told every session seed a login hands out or adopts (the data side

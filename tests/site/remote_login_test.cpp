@@ -54,7 +54,8 @@ TEST_F(RemoteSiteTest, FirstLoginRecordsTheOutcome)
     std::vector<MiscLog> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].type, static_cast<uint32_t>(LOG_LOGIN));
-    EXPECT_EQ(rows[0].ip, "localhost");
+    // The server as typed, with its port.
+    EXPECT_EQ(rows[0].ip, "localhost:" + std::to_string(Server().Port()));
     EXPECT_EQ(rows[0].username, "alice");
     for (const std::string& arg : rows[0].s_arg)
         EXPECT_EQ(arg, "");

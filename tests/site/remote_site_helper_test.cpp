@@ -229,7 +229,8 @@ TEST_F(RemoteSiteHelperTest, ChangesWriteRowsWithThePathsAsGiven)
     ASSERT_EQ(rows.size(), expected.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].type, static_cast<uint32_t>(expected[i].type)) << i;
-        EXPECT_EQ(rows[i].ip, "localhost") << i;
+        // The login row names the server with its port, as the user typed it.
+        EXPECT_EQ(rows[i].ip, i == 0 ? "localhost:" + std::to_string(Server().Port()) : "localhost") << i;
         EXPECT_EQ(rows[i].username, "alice") << i;
         EXPECT_EQ(rows[i].s_arg[0], expected[i].first) << i;
         EXPECT_EQ(rows[i].s_arg[1], expected[i].second) << i;

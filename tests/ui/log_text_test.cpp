@@ -6,7 +6,11 @@
 
 #include <algorithm>
 
+#include "db-util.h"
 #include "misc-log-text.h"
+#include "protocol/proto-ui.h"
+#include "site-info.h"
+#include "str_table.h"
 #include "misc-log.h"
 
 namespace {
@@ -48,6 +52,8 @@ private slots:
     void sentences_data();
     void sentences();
     void typesWithoutSentenceKeepCallerTexts();
+    void connectionRowsSayWhereAndWhy_data();
+    void connectionRowsSayWhereAndWhy();
     void hostileRowsShowLiterally_data();
     void hostileRowsShowLiterally();
 };
@@ -147,7 +153,7 @@ void LogTextTest::sentences()
 
 void LogTextTest::typesWithoutSentenceKeepCallerTexts()
 {
-    for (int type : {0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 1000}) {
+    for (int type : {0, 8, 9, 10, 11, 12, 13, 14, 15, 16, int(LOG_MAX), 1000}) {
         QString text = QStringLiteral("t");
         QString tooltip = QStringLiteral("tt");
         getLogString(makeRecord(type, "u", "1.2.3.4", "/a", "/b"), text, tooltip);
@@ -156,13 +162,61 @@ void LogTextTest::typesWithoutSentenceKeepCallerTexts()
     }
     // What the event log shows when no type is chosen: each has words.
     const std::vector<int> shown = logTypesWithSentence();
-    for (int type = 0; type <= 18; ++type) {
+    for (int type = 0; type <= LOG_MAX; ++type) {
         QString text;
         QString tooltip;
         getLogString(makeRecord(type, "u", "1.2.3.4", "/a", "/b"), text, tooltip);
         const bool listed = std::find(shown.begin(), shown.end(), type) != shown.end();
         QVERIFY2(listed == !text.isEmpty(), qPrintable(QStringLiteral("type %1").arg(type)));
     }
+}
+
+void LogTextTest::connectionRowsSayWhereAndWhy_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QList<qulonglong>>("numbers");  // p1..p4 as the writer keeps them
+    QTest::addColumn<QString>("shown");
+    const auto T = [](int id) { return StrTable::LoadStr(id); };
+    const QString server = QStringLiteral("nas.example:3362");
+    const qulonglong protocol = SITE_ERROR_PROTOCOL;
+    const qulonglong system = static_cast<uint32_t>(SITE_ERROR_SYSTEM);
+    QTest::newRow("refused password") << int(LOG_LOGIN_REFUSED) << QList<qulonglong>{0, protocol, ProtoUI::ERROR_USER_PASSWORD, 0}
+                                      << T(StrTable::log_event_login_refused).arg("u", server, T(StrTable::error_login_user));
+    QTest::newRow("refused no answer") << int(LOG_LOGIN_REFUSED) << QList<qulonglong>{0, protocol, ProtoUI::ERROR_CHANNEL_NO_ANSWER, 0}
+                                       << T(StrTable::log_event_login_refused).arg("u", server, T(StrTable::error_no_answer).arg(server, "10"));
+    QTest::newRow("refused system") << int(LOG_LOGIN_REFUSED) << QList<qulonglong>{0, system, 0, 0}
+                                    << T(StrTable::log_event_login_refused).arg("u", server, T(StrTable::error_login_system));
+    QTest::newRow("refused data port") << int(LOG_LOGIN_REFUSED) << QList<qulonglong>{0, static_cast<uint32_t>(SITE_ERROR_DATA_CHANNEL), 0, 3363}
+                                       << T(StrTable::log_event_login_refused).arg("u", server, T(StrTable::error_data_channel).arg(3363));
+    QTest::newRow("lost: could not log in again") << int(LOG_DISCONNECTED) << QList<qulonglong>{0, protocol, ProtoUI::ERROR_CHANNEL_IO, 0}
+                                                  << T(StrTable::log_event_disconnected).arg("u", server, T(StrTable::error_login_io));
+    QTest::newRow("lost: session forgotten") << int(LOG_DISCONNECTED) << QList<qulonglong>{0, protocol, ProtoUI::ERROR_USER_INVALID_SEED, 0}
+                                             << T(StrTable::log_event_disconnected).arg("u", server, T(StrTable::reason_session_forgotten));
+    QTest::newRow("lost: no connection") << int(LOG_DISCONNECTED) << QList<qulonglong>{1, 0, 0, 60}
+                                         << T(StrTable::log_event_disconnected).arg("u", server, T(StrTable::reason_no_connection).arg(60));
+    QTest::newRow("lost: transfers") << int(LOG_DISCONNECTED) << QList<qulonglong>{2, 0, 0, 0}
+                                     << T(StrTable::log_event_disconnected).arg("u", server, T(StrTable::reason_transfers_lost));
+    QTest::newRow("lost: unknown reason") << int(LOG_DISCONNECTED) << QList<qulonglong>{}
+                                          << T(StrTable::log_event_disconnected).arg("u", server, T(StrTable::error_disconnected));
+    QTest::newRow("again") << int(LOG_RELOGIN) << QList<qulonglong>{3, 0, 0, 0} << T(StrTable::log_event_relogin).arg("u", server);
+    QTest::newRow("renewed") << int(LOG_SESSION_RENEWED) << QList<qulonglong>{3, 0, 0, 0}
+                             << T(StrTable::log_event_session_renewed).arg("u", server);
+    QTest::newRow("renewal refused") << int(LOG_SESSION_REFUSED) << QList<qulonglong>{0, protocol, ProtoUI::ERROR_CHANNEL_IO, 0}
+                                     << T(StrTable::log_event_session_refused).arg("u", server, T(StrTable::error_login_io));
+}
+
+void LogTextTest::connectionRowsSayWhereAndWhy()
+{
+    QFETCH(int, type);
+    QFETCH(QList<qulonglong>, numbers);
+    QFETCH(QString, shown);
+    MiscLog log = makeRecord(type, "u", "nas.example:3362", QString(), QString());
+    for (qulonglong number : numbers)
+        log.pushArg(static_cast<uint64_t>(number), false);
+    QString text;
+    QString tooltip;
+    getLogString(log, text, tooltip);
+    QCOMPARE(shownText(text), shown);
 }
 
 void LogTextTest::hostileRowsShowLiterally_data()

@@ -17,7 +17,7 @@ function(log_window_add_test name)
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
 endfunction()
 
-log_window_add_test(log_text_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/log_text_test.cpp)
+log_window_add_test(log_text_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/log_text_test.cpp LIBS site-model qz-texts)
 log_window_add_test(log_searcher_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/log_searcher_test.cpp)
 # Berlin keeps daylight saving: the whole-day bounds are checked across it.
 log_window_add_test(log_views_test

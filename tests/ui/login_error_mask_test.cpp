@@ -35,6 +35,11 @@ namespace {
 const int kOk = QMessageBox::Ok;
 const int kNo = QMessageBox::Discard;
 QString T(int id) { return StrTable::LoadStr(id); }
+// An error sheet's text: the failure, then the server it concerns.
+QString S(const QString& failure)
+{
+    return failure + "\n" + T(StrTable::ssl_prompt_server).arg("files.example:3362");
+}
 }  // namespace
 
 void LoginErrorMaskTest::reactions_data()
@@ -49,11 +54,11 @@ void LoginErrorMaskTest::reactions_data()
 
     using P = ProtoUI::Error;
     QTest::newRow("seed on reconnect: silent retry") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_INVALID_SEED) << true << kOk << QString() << QStringList{} << true;
-    QTest::newRow("seed first login") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_INVALID_SEED) << false << kOk << QString() << QStringList{T(49)} << false;
+    QTest::newRow("seed first login") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_INVALID_SEED) << false << kOk << QString() << QStringList{S(T(49))} << false;
     QTest::newRow("otp given") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_OTP_REQUIRED) << false << kOk << "123456" << QStringList{T(23)} << true;
     QTest::newRow("otp any text") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_OTP_REQUIRED) << false << kOk << "<b>x</b> 1" << QStringList{T(23)} << true;
-    QTest::newRow("otp empty") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_OTP_REQUIRED) << false << kOk << QString() << QStringList{T(23), T(197)} << false;
-    QTest::newRow("otp cancelled") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_OTP_REQUIRED) << false << kNo << "123456" << QStringList{T(23), T(197)} << false;
+    QTest::newRow("otp empty") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_OTP_REQUIRED) << false << kOk << QString() << QStringList{T(23), S(T(197))} << false;
+    QTest::newRow("otp cancelled") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_OTP_REQUIRED) << false << kNo << "123456" << QStringList{T(23), S(T(197))} << false;
     QTest::newRow("untrusted accepted") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_SSL_VERIFY) << false << kOk << QString() << QStringList{T(198)} << true;
     QTest::newRow("untrusted declined") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_SSL_VERIFY) << false << kNo << QString() << QStringList{T(198)} << false;
     QTest::newRow("changed accepted") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_SSL_CHANGE) << false << kOk << QString() << QStringList{T(199)} << true;
@@ -61,22 +66,23 @@ void LoginErrorMaskTest::reactions_data()
     QTest::newRow("changed, system error: prompt all the same") << int(SITE_ERROR_SYSTEM) << int(P::ERROR_CHANNEL_SSL_CHANGE) << false << kNo << QString() << QStringList{T(199)} << false;
     QTest::newRow("io") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_IO) << false << kOk << QString() << QStringList{T(65) + "\n" + T(StrTable::error_login_address).arg("files.example:3362")} << false;
     QTest::newRow("ip not allowed") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_IP_NOT_ALLOWED) << false << kOk << QString() << QStringList{T(65) + "\n" + T(StrTable::error_login_address).arg("files.example:3362")} << false;
-    QTest::newRow("protocol") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_PROTOCOL) << false << kOk << QString() << QStringList{T(192)} << false;
-    QTest::newRow("mismatch") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_PROTOCOL_MISMATCH) << false << kOk << QString() << QStringList{T(192)} << false;
-    QTest::newRow("too low") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_PROTOCOL_VERSION_TOO_LOW) << false << kOk << QString() << QStringList{T(191)} << false;
-    QTest::newRow("too high") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_PROTOCOL_VERSION_TOO_HIGH) << false << kOk << QString() << QStringList{T(17)} << false;
-    QTest::newRow("wrong port") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_PROTOCOL_WRONG_PORT) << false << kOk << QString() << QStringList{T(194)} << false;
-    QTest::newRow("user") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER) << false << kOk << QString() << QStringList{T(31)} << false;
-    QTest::newRow("disabled") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_DISABLED) << false << kOk << QString() << QStringList{T(31)} << false;
-    QTest::newRow("password") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_PASSWORD) << false << kOk << QString() << QStringList{T(31)} << false;
-    QTest::newRow("max tries") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_MAX_TRIES) << false << kOk << QString() << QStringList{T(5)} << false;
-    QTest::newRow("otp invalid") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_OTP_INVALID) << false << kOk << QString() << QStringList{T(22)} << false;
-    QTest::newRow("otp enforced") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_OTP_ENFORCED) << false << kOk << QString() << QStringList{T(21)} << false;
-    QTest::newRow("server") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_SERVER) << false << kOk << QString() << QStringList{T(49)} << false;
-    QTest::newRow("expired") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_EXPIRED) << false << kOk << QString() << QStringList{T(49)} << false;
-    QTest::newRow("unknown code") << int(SITE_ERROR_PROTOCOL) << 99999 << false << kOk << QString() << QStringList{T(49)} << false;
-    QTest::newRow("system error hides the code") << int(SITE_ERROR_SYSTEM) << int(P::ERROR_USER_PASSWORD) << false << kOk << QString() << QStringList{T(49)} << false;
-    QTest::newRow("data channel") << int(SITE_ERROR_DATA_CHANNEL) << int(P::ERROR_CHANNEL_IO) << false << kOk << QString() << QStringList{T(195).arg(3363)} << false;
+    QTest::newRow("protocol") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_PROTOCOL) << false << kOk << QString() << QStringList{S(T(192))} << false;
+    QTest::newRow("mismatch") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_PROTOCOL_MISMATCH) << false << kOk << QString() << QStringList{S(T(192))} << false;
+    QTest::newRow("too low") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_PROTOCOL_VERSION_TOO_LOW) << false << kOk << QString() << QStringList{S(T(191))} << false;
+    QTest::newRow("too high") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_PROTOCOL_VERSION_TOO_HIGH) << false << kOk << QString() << QStringList{S(T(17))} << false;
+    QTest::newRow("wrong port") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_PROTOCOL_WRONG_PORT) << false << kOk << QString() << QStringList{T(StrTable::wrong_port_at).arg("files.example:3362")} << false;
+    QTest::newRow("no answer") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_CHANNEL_NO_ANSWER) << false << kOk << QString() << QStringList{T(StrTable::error_no_answer).arg("files.example:3362", "10")} << false;
+    QTest::newRow("user") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER) << false << kOk << QString() << QStringList{S(T(31))} << false;
+    QTest::newRow("disabled") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_DISABLED) << false << kOk << QString() << QStringList{S(T(31))} << false;
+    QTest::newRow("password") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_PASSWORD) << false << kOk << QString() << QStringList{S(T(31))} << false;
+    QTest::newRow("max tries") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_MAX_TRIES) << false << kOk << QString() << QStringList{S(T(5))} << false;
+    QTest::newRow("otp invalid") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_OTP_INVALID) << false << kOk << QString() << QStringList{S(T(22))} << false;
+    QTest::newRow("otp enforced") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_OTP_ENFORCED) << false << kOk << QString() << QStringList{S(T(21))} << false;
+    QTest::newRow("server") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_SERVER) << false << kOk << QString() << QStringList{S(T(49))} << false;
+    QTest::newRow("expired") << int(SITE_ERROR_PROTOCOL) << int(P::ERROR_USER_EXPIRED) << false << kOk << QString() << QStringList{S(T(49))} << false;
+    QTest::newRow("unknown code") << int(SITE_ERROR_PROTOCOL) << 99999 << false << kOk << QString() << QStringList{S(T(49))} << false;
+    QTest::newRow("system error hides the code") << int(SITE_ERROR_SYSTEM) << int(P::ERROR_USER_PASSWORD) << false << kOk << QString() << QStringList{S(T(49))} << false;
+    QTest::newRow("data channel") << int(SITE_ERROR_DATA_CHANNEL) << int(P::ERROR_CHANNEL_IO) << false << kOk << QString() << QStringList{S(T(195).arg(3363))} << false;
 }
 
 void LoginErrorMaskTest::reactions()
@@ -162,7 +168,7 @@ void LoginErrorMaskTest::invalidSeedTwiceShowsLoginFailed()
     QTRY_COMPARE(spy.count(), 2);
     QVERIFY(!spy.at(1).at(0).toBool());
     QCOMPARE(responder.seen.size(), 1);
-    QCOMPARE(responder.seen.at(0).text, T(49));
+    QVERIFY(responder.seen.at(0).text.startsWith(T(49) + "\n"));
 }
 
 void LoginErrorMaskTest::secondFailureDropsOpenQuestion()

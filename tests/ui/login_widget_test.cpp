@@ -129,7 +129,8 @@ TEST_F(LoginWidgetTest, WrongPasswordKeepsTheFormAndTheRememberedPassword)
     ASSERT_TRUE(WaitUntil([&] { return done.count() == 1; }));
     EXPECT_FALSE(done.at(0).at(0).toBool());
     ASSERT_EQ(responder.seen.size(), 1);
-    EXPECT_EQ(responder.seen.at(0).text, T(StrTable::error_login_user));
+    EXPECT_EQ(responder.seen.at(0).text,
+              T(StrTable::error_login_user) + "\n" + T(StrTable::ssl_prompt_server).arg(Address()));
     EXPECT_TRUE(login.isVisible());
     EXPECT_EQ(login.form()->passwordEdit()->text(), "typo");
     EXPECT_EQ(SavedRows().front().password, "secret") << "a failed login must not replace the saved password";
@@ -171,7 +172,8 @@ TEST_F(LoginWidgetTest, OneTimeCodeRightWrongAndEmpty)
             EXPECT_EQ(responder.seen.size(), 1);
         } else {
             ASSERT_TRUE(WaitUntil([&] { return !done.isEmpty() && !done.last().at(0).toBool(); }));
-            EXPECT_EQ(responder.seen.last().text, c.error);
+            // The error, then the server it concerns.
+            EXPECT_EQ(responder.seen.last().text, c.error + "\n" + T(StrTable::ssl_prompt_server).arg(Address()));
             EXPECT_EQ(main_window.count(), 0);
         }
         EXPECT_EQ(responder.seen.at(0).text, T(StrTable::wizard_enter_otp));
@@ -280,7 +282,8 @@ TEST_F(LoginWidgetTest, ClosedPortAndMissingDataSide)
     Fill(login, Address(), "alice", "secret", true);
     login.connectButton()->click();
     ASSERT_TRUE(WaitUntil([&] { return done.count() == 1; }));
-    EXPECT_EQ(responder.seen.last().text, T(StrTable::error_data_channel).arg(m_control_port + 1));
+    EXPECT_EQ(responder.seen.last().text, T(StrTable::error_data_channel).arg(m_control_port + 1) + "\n" +
+                                              T(StrTable::ssl_prompt_server).arg(Address()));
     vexotest::saveScreenshot(&login, "login_error_data_channel");
 
     const QString closed = Address();

@@ -253,7 +253,8 @@ TEST_F(SettingsWindowTest, LoginFromTheWindowClosesItOrShowsThePrompt)
         page.form()->connectButton()->click();
         ASSERT_TRUE(WaitUntil([&] { return done.count() == 1; }));
         EXPECT_TRUE(page.isVisible());
-        EXPECT_EQ(responder.seen.last().text, T(StrTable::error_login_user));
+        EXPECT_EQ(responder.seen.last().text,
+                  T(StrTable::error_login_user) + "\n" + T(StrTable::ssl_prompt_server).arg(Address()));
     }
     GlobalSettingPage page;
     page.show();

@@ -32,9 +32,13 @@ QString T(int id)
     return StrTable::LoadStr(id);
 }
 
-QString Countdown(int seconds)
+// The disconnected sheet: what happened, to which server, and the countdown.
+QString Disconnected(const QString& server, int seconds = -1)
 {
-    return T(StrTable::error_disconnected) + "<br>" + T(StrTable::reconnect_countdown).arg(seconds);
+    QString text = T(StrTable::error_disconnected) + "<br>" + T(StrTable::ssl_prompt_server).arg(server) + "<br>";
+    if (seconds >= 0)
+        text += T(StrTable::reconnect_countdown).arg(seconds);
+    return text;
 }
 
 class SitePaneReconnectTest : public SitePaneTest {
@@ -112,7 +116,7 @@ TEST_F(SitePaneReconnectTest, CountdownLogsInAgainUntilTheServerIsBack)
     // The site's tasks wait for the automatic login, not for the user.
     EXPECT_TRUE(PendingLogins::isPending(pane->peerId()));
     ASSERT_TRUE(Shown(pane->disconnectedSheet()));
-    EXPECT_EQ(pane->disconnectedSheet()->text(), Countdown(10));
+    EXPECT_EQ(pane->disconnectedSheet()->text(), Disconnected(Address(), 10));
     vexotest::saveScreenshot(m_host.get(), "sitepane_disconnected_sheet");
     std::set<int> seen;
     ASSERT_TRUE(WaitUntil([&] {
@@ -233,7 +237,7 @@ TEST_F(SitePaneReconnectTest, LoginDuringTheCountdownLogsInAtOnceAndItsFailureGo
     ASSERT_TRUE(WaitUntil([&] {
         return pane->reconnectingState() == SiteWidget::RS_NONE && Shown(pane->disconnectedSheet());
     }));
-    EXPECT_EQ(pane->disconnectedSheet()->text(), T(StrTable::error_disconnected) + "<br>");
+    EXPECT_EQ(pane->disconnectedSheet()->text(), Disconnected(Address()));
     EXPECT_FALSE(Shown(pane->connectingSheet()));
     EXPECT_EQ(logins.count(), 1);
 }
@@ -280,7 +284,7 @@ TEST_F(SitePaneReconnectTest, PasswordNotRememberedAsksAndCancelLeavesTheSheet)
     Disconnect(pane, true);
     EXPECT_EQ(pane->reconnectingState(), SiteWidget::RS_NONE);
     ASSERT_TRUE(Shown(pane->disconnectedSheet()));
-    EXPECT_EQ(pane->disconnectedSheet()->text(), T(StrTable::error_disconnected) + "<br>");
+    EXPECT_EQ(pane->disconnectedSheet()->text(), Disconnected(Address()));
     EXPECT_EQ(pane->disconnectedSheet()->button(QMessageBox::Ok)->text(), "Login");
     EXPECT_EQ(pane->disconnectedSheet()->button(QMessageBox::Discard)->text(), "Close");
 
@@ -294,10 +298,10 @@ TEST_F(SitePaneReconnectTest, PasswordNotRememberedAsksAndCancelLeavesTheSheet)
     ASSERT_TRUE(WaitUntil([&] { return Shown(pane->disconnectedSheet()); }));
     EXPECT_EQ(logins.count(), 0);
     EXPECT_EQ(pane->reconnectingState(), SiteWidget::RS_NONE);
-    EXPECT_EQ(pane->disconnectedSheet()->text(), T(StrTable::error_disconnected) + "<br>");
+    EXPECT_EQ(pane->disconnectedSheet()->text(), Disconnected(Address()));
     bool asked = false;
     for (const auto& sheet : m_sheets->seen)
-        asked = asked || sheet.text == T(StrTable::enter_password);
+        asked = asked || sheet.text == T(StrTable::enter_password_for).arg("alice", Address());
     EXPECT_TRUE(asked);
 
     // Typed in, the password goes with the login.

@@ -502,20 +502,23 @@ private slots:
     void confirmAndInfo_data()
     {
         QTest::addColumn<bool>("withParent");
-        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<int>("kind");  // the sheet's type
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("expected");
+        const int confirm = VexoMessageSheet::Confirming;
         for (bool parent : {true, false}) {
             const char* p = parent ? "parent" : "no parent";
-            QTest::addRow("confirm agreed, %s", p) << parent << true << int(QMessageBox::Ok) << 1024;
-            QTest::addRow("confirm refused, %s", p) << parent << true << int(QMessageBox::Discard) << int(QMessageBox::Discard);
-            QTest::addRow("info, %s", p) << parent << false << int(QMessageBox::Ok) << int(QMessageBox::Ok);
+            QTest::addRow("confirm agreed, %s", p) << parent << confirm << int(QMessageBox::Ok) << 1024;
+            QTest::addRow("confirm refused, %s", p) << parent << confirm << int(QMessageBox::Discard) << int(QMessageBox::Discard);
+            QTest::addRow("info, %s", p) << parent << int(VexoMessageSheet::Informing) << int(QMessageBox::Ok) << int(QMessageBox::Ok);
+            // A failure (start-up's) shows the warning picture, not the information one.
+            QTest::addRow("warning, %s", p) << parent << int(VexoMessageSheet::Warning) << int(QMessageBox::Ok) << int(QMessageBox::Ok);
         }
     }
     void confirmAndInfo()
     {
         QFETCH(bool, withParent);
-        QFETCH(bool, confirm);
+        QFETCH(int, kind);
         QFETCH(int, answer);
         QFETCH(int, expected);
         TestWindow w;
@@ -523,12 +526,14 @@ private slots:
         const QString title = QStringLiteral("Quillmar File Manager");
         const QString text = QStringLiteral("Failed to update the database.");
         QWidget* parent = withParent ? w.panel : nullptr;
-        const int result = confirm ? showConfirmMsg(title, text, parent) : showInfoMsg(title, text, parent);
+        const int result = kind == VexoMessageSheet::Confirming ? showConfirmMsg(title, text, parent)
+                           : kind == VexoMessageSheet::Informing ? showInfoMsg(title, text, parent)
+                                                                 : showWarningMsg(title, text, parent);
         QCOMPARE(result, expected);
         QCOMPARE(m_requests.size(), 1);
         QCOMPARE(m_requests[0].title, title);
         QCOMPARE(m_requests[0].text, text);
-        QCOMPARE(m_requests[0].type, int(confirm ? VexoMessageSheet::Confirming : VexoMessageSheet::Informing));
+        QCOMPARE(m_requests[0].type, kind);
         QVERIFY(w.window->findChildren<VexoMask*>().isEmpty());
         QVERIFY(w.window->findChildren<VexoSheet*>().isEmpty());
     }

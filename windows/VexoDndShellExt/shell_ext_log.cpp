@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -94,10 +93,6 @@ void logProcessDetach()
     g_log_mutex = nullptr;
 }
 
-bool loggingEnabled()
-{
-    return g_logging.load();
-}
 
 } // namespace shellext
 
@@ -140,14 +135,3 @@ void WriteLogLineWide(const WCHAR* text)
     WriteLogLine(compat::toUtf8(text).c_str());
 }
 
-void WriteLogLineF(const char* format, ...)
-{
-    if (!g_logging.load())
-        return;
-    char message[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(message, sizeof(message), format, args);
-    va_end(args);
-    WriteLogLine(message);
-}

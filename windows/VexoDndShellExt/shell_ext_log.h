@@ -11,7 +11,6 @@ namespace shellext {
 // Reads the settings key and writes the load lines (process attach).
 void logProcessAttach();
 void logProcessDetach();
-bool loggingEnabled();
 
 } // namespace shellext
 
@@ -19,5 +18,3 @@ bool loggingEnabled();
 void WriteLogLine(const char* message);
 // A UTF-16 text, logged as UTF-8.
 void WriteLogLineWide(const WCHAR* text);
-// printf-style convenience over WriteLogLine.
-void WriteLogLineF(const char* format, ...) __attribute__((format(printf, 1, 2)));

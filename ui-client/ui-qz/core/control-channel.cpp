@@ -4,18 +4,46 @@
 #include <QTimer>
 
 #include "abort-flag.h"
+#include "connection-log-rows.h"
 #include "core-timing.h"
 #include "event-manager.h"
 #include "global-connecter.h"
 #include "log.h"
 #include "protocol/proto-ui.h"
 #include "run-on-thread.h"
+#include "site-info-manager.h"
 
 namespace {
 
 const char kDebugComponent[] = "control_channel_debug";
 
+// A refusal that asks the user something (a one-time code, whether to
+// trust a certificate) is a step of the login, not its end.
+bool asksTheUser(int protocol_error)
+{
+    return protocol_error == ProtoUI::ERROR_USER_OTP_REQUIRED || protocol_error == ProtoUI::ERROR_CHANNEL_SSL_VERIFY ||
+           protocol_error == ProtoUI::ERROR_CHANNEL_SSL_CHANGE;
+}
+
 }  // namespace
+
+void ControlChannel::logLoginRefused() const
+{
+    SiteInfo site;
+    if (!SiteInfoManager::getInstance()->getSiteInfoByPeerId(m_peer_id, site) || asksTheUser(site.protocol_error))
+        return;
+    // A session the server forgot is logged in afresh at once, without a word.
+    if (site.protocol_error == ProtoUI::ERROR_USER_INVALID_SEED && site.is_reconnect)
+        return;
+    logSiteLoginRefused(site);
+}
+
+void ControlChannel::logLost(const SiteLossCause& cause) const
+{
+    SiteInfo site;
+    if (SiteInfoManager::getInstance()->getSiteInfoByPeerId(m_peer_id, site))
+        logSiteLost(site, cause);
+}
 
 ControlChannel::ControlChannel(uint64_t peer_id, QObject* parent)
     : QObject(parent), m_peer_id(peer_id), m_state(CONTROL_CHANNEL_CONNECTING), m_last_connected_ms(0),
@@ -115,9 +143,13 @@ void ControlChannel::handlerStateChanged(QObject* from, int handler_state)
                 emit sigConnectControlChannelSuccess(m_peer_id);
             } else {
                 m_state = CONTROL_CHANNEL_AUTH_FAILED;
+                logLoginRefused();
                 emit sigConnectSiteDone(m_peer_id);
                 emit sigSiteDisconnected(m_peer_id, true);
             }
+        } else if (handler_state == HANDLER_STATE_ERROR) {
+            // A request found the account disabled.
+            logLost({SiteLossCause::LOGIN_FAILED, 0, ProtoUI::ERROR_USER_DISABLED});
         }
         if (handler_state == HANDLER_STATE_ERROR) {
             m_state = CONTROL_CHANNEL_CONNECTING;
@@ -240,6 +272,8 @@ void ControlChannel::adjustChannel()
         CoreTiming::nowMs() - m_last_connected_ms > CoreTiming::getInstance().live_worker_limit_ms.load()) {
         QM_LOG(Logger::L_DEBUG, kDebugComponent, L"[DEBUG] control-channel(%d): peer %llu disconnected\n",
                static_cast<unsigned long long>(m_peer_id));
+        const int64_t limit_ms = CoreTiming::getInstance().live_worker_limit_ms.load();
+        logLost({SiteLossCause::NO_CONNECTION, static_cast<int>(limit_ms / 1000), 0});
         emit sigSiteDisconnected(m_peer_id, true);
         return;
     }
@@ -254,6 +288,7 @@ void ControlChannel::adjustChannel()
                L"[DEBUG] control-channel(%d): peer %llu lost: no worker can log in again\n",
                static_cast<unsigned long long>(m_peer_id));
         m_state = CONTROL_CHANNEL_AUTH_FAILED;  // reported once; the monitor deletes us
+        logLost({SiteLossCause::LOGIN_FAILED, 0, 0});
         emit sigSiteDisconnected(m_peer_id, true);
     }
 }

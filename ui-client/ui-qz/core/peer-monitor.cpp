@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "client-core-manager.h"
+#include "connection-log-rows.h"
 #include "control-channel.h"
 #include "core-timing.h"
 #include "domain-resolver.h"
@@ -150,6 +151,7 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
         site.site_error = SITE_ERROR_PROTOCOL;
         site.protocol_error = ProtoUI::ERROR_CHANNEL_IO;
         SiteInfoManager::getInstance()->setSiteInfo(site);
+        logSiteLoginRefused(site);
         emit sigConnectSiteDone(peer);
         reportSiteDisconnected(peer, true);
         return;
@@ -246,9 +248,13 @@ void PeerMonitor::checkDataChannel()
             continue;
         }
         if (CoreTiming::nowMs() - entry.second > limit) {
-            bool known = SiteInfoManager::getInstance()->updateSiteInfo(
-                peer, [](SiteInfo& info) { info.site_error = SITE_ERROR_DATA_CHANNEL; });
+            SiteInfo refused;
+            bool known = SiteInfoManager::getInstance()->updateSiteInfo(peer, [&refused](SiteInfo& info) {
+                info.site_error = SITE_ERROR_DATA_CHANNEL;
+                refused = info;
+            });
             if (known) {
+                logSiteLoginRefused(refused);
                 emit sigConnectSiteDone(peer);
                 reportSiteDisconnected(peer, true);
             }
@@ -310,6 +316,12 @@ void PeerMonitor::slotCheckDisconnected()
     for (uint64_t peer : peers) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] peer-monitor(%d): Transfer of peer %llu is disconnected\n",
                static_cast<unsigned long long>(peer));
+        // One row a loss: a site its control connections lost already has its row.
+        const ControlChannel* live = channel(peer);
+        SiteInfo site;
+        if (live && live->state() == ControlChannel::CONTROL_CHANNEL_AUTH_SUCCESS &&
+            SiteInfoManager::getInstance()->getSiteInfoByPeerId(peer, site))
+            logSiteLost(site, {SiteLossCause::TRANSFERS_LOST, 0, 0});
         reportSiteDisconnected(peer, true);
     }
     QTimer::singleShot(CoreTiming::getInstance().heartbeat_ms.load(), this, SLOT(slotCheckDisconnected()));

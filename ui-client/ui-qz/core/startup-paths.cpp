@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "file-op.h"
 #include "log.h"
@@ -58,8 +59,10 @@ void makeFolderPathPrivate(const QByteArray& path)
     }
 }
 
-// Makes folder (with missing parents) private, and every file directly in
-// it. A link is left as it is: what it leads to is not the client's.
+// Makes folder (with missing parents) private, and every file of the
+// user's own directly in it. A link is left as it is: what it leads to is
+// not the client's; so is a file someone else owns (the logger sets it
+// aside).
 void makePrivateFolder(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
@@ -71,7 +74,8 @@ void makePrivateFolder(const QString& folder)
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray file = path + '/' + entry->d_name;
         struct stat st;
-        if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
             ::chmod(file.constData(), st.st_mode & S_IRWXU);
     }
     ::closedir(dir);
@@ -82,7 +86,7 @@ void makePrivateFolder(const QString& folder)
 void makePrivateFile(const std::string& path)
 {
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
         ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
 }
 

@@ -16,6 +16,7 @@
 #include "component_strings.h"
 #include "log-db.h"
 #include "log.h"
+#include "process-secrets.h"
 #include "language-setting.h"
 #include "qt-translation.h"
 #include "startup-crash-handler.h"
@@ -67,6 +68,9 @@ bool StartupSequence::run()
     // end the process.
     ::signal(SIGPIPE, SIG_IGN);
     installCrashHandler();
+    // From here on the client may hold a password (typed, or a saved
+    // site's for its automatic logins): a crash must leave no core with it.
+    keepSecretsOutOfCoreDumps();
     setUpCertificates();
     // OpenSSL 3 sets itself up and locks itself; the strings are loaded for
     // readable errors.

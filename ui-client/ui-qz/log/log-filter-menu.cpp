@@ -8,6 +8,7 @@
 
 #include "db-util.h"
 #include "dpi_info.h"
+#include "misc-log-text.h"
 #include "str_table.h"
 #include "style_manager.h"
 #include "vexo_button.h"
@@ -43,7 +44,7 @@ const std::vector<QString>& logTypeNames()
         table[LOG_UPLOAD] = StrTable::LoadStr(StrTable::log_filter_upload);
         table[LOG_DOWNLOAD] = StrTable::LoadStr(StrTable::log_filter_download);
         table[LOG_MOVE] = StrTable::LoadStr(StrTable::log_filter_move);
-        return table;  // 8 to 16 have no name of their own
+        return table;  // 8 to 16 and the connection rows (the logins' own) have no name of their own
     }();
     return names;
 }
@@ -126,7 +127,10 @@ void LogFilterMenu::slotApplyStatus()
     m_filter->date_to = to.isValid() ? logDayEnd(to) : 0;
     m_filter->type.clear();
     const int type = m_type_combobox->currentIndex() < 0 ? 0 : m_type_combobox->currentData(Qt::UserRole).toInt();
-    if (type != 0)
+    // A login's refusal, a lost site and a login again belong with the logins.
+    if (type == LOG_LOGIN)
+        m_filter->type = connectionLogTypes();
+    else if (type != 0)
         m_filter->type.push_back(type);
     emit sigLogFilterChanged();
 }

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "db-util.h"
+#include "login-failure-text.h"
 #include "misc-log.h"
 #include "site-display.h"
 #include "str_table.h"
@@ -23,6 +24,32 @@ QString coloured(const QString& text)
     return getColoredString(text, QLatin1String(kNameColour));
 }
 
+// A number column of the row (p1..p5); 0 when absent or not a number.
+uint64_t numberArg(const MiscLog& log, size_t index)
+{
+    return index < log.p_arg.size() ? QString::fromStdString(log.p_arg[index]).toULongLong() : 0;
+}
+
+// Why a connection row happened, in the language of the moment: the
+// numbers its writer kept (see ConnectionLogReason).
+QString connectionReason(const MiscLog& log, const QString& server)
+{
+    const auto code = [&](size_t index) { return static_cast<int>(static_cast<uint32_t>(numberArg(log, index))); };
+    // A row without its numbers (written by hand, or cut) says no more than that.
+    if (log.p_arg.empty() || log.p_arg[0].empty())
+        return StrTable::LoadStr(StrTable::error_disconnected);
+    switch (numberArg(log, 0)) {
+    case REASON_LOGIN_FAILED:
+        return loginFailureReason(code(1), code(2), numberArg(log, 3), server);
+    case REASON_NO_CONNECTION:
+        return StrTable::LoadStr(StrTable::reason_no_connection).arg(numberArg(log, 3));
+    case REASON_TRANSFERS_LOST:
+        return StrTable::LoadStr(StrTable::reason_transfers_lost);
+    default:
+        return StrTable::LoadStr(StrTable::error_disconnected);
+    }
+}
+
 }  // namespace
 
 QString getColoredString(const QString& text, const QString& colour)
@@ -40,7 +67,14 @@ QString getBaseName(const QString& path)
 
 std::vector<int> logTypesWithSentence()
 {
-    return {LOG_LOGIN, LOG_RENAME, LOG_COPY, LOG_REMOVE, LOG_MKDIR, LOG_UPLOAD, LOG_DOWNLOAD, LOG_MOVE};
+    return {LOG_LOGIN,  LOG_RENAME,         LOG_COPY,         LOG_REMOVE,          LOG_MKDIR,          LOG_UPLOAD,
+            LOG_DOWNLOAD, LOG_MOVE,         LOG_LOGIN_REFUSED, LOG_DISCONNECTED,   LOG_RELOGIN,        LOG_SESSION_RENEWED,
+            LOG_SESSION_REFUSED};
+}
+
+std::vector<int> connectionLogTypes()
+{
+    return {LOG_LOGIN, LOG_LOGIN_REFUSED, LOG_DISCONNECTED, LOG_RELOGIN, LOG_SESSION_RENEWED, LOG_SESSION_REFUSED};
 }
 
 void getLogString(const MiscLog& log, QString& text, QString& tooltip)
@@ -56,10 +90,28 @@ void getLogString(const MiscLog& log, QString& text, QString& tooltip)
 
     switch (log.type) {
     case LOG_LOGIN:
-        text = StrTable::LoadStr(StrTable::log_event_login)
-                   .arg(user, QString::fromStdString(log.ip).toHtmlEscaped());
+    case LOG_RELOGIN:
+    case LOG_SESSION_RENEWED: {
+        const int id = log.type == LOG_LOGIN     ? StrTable::log_event_login
+                       : log.type == LOG_RELOGIN ? StrTable::log_event_relogin
+                                                 : StrTable::log_event_session_renewed;
+        text = StrTable::LoadStr(id).arg(user, QString::fromStdString(log.ip).toHtmlEscaped());
         tooltip = QString();
         return;
+    }
+    case LOG_LOGIN_REFUSED:
+    case LOG_DISCONNECTED:
+    case LOG_SESSION_REFUSED: {
+        const int id = log.type == LOG_LOGIN_REFUSED  ? StrTable::log_event_login_refused
+                       : log.type == LOG_DISCONNECTED ? StrTable::log_event_disconnected
+                                                      : StrTable::log_event_session_refused;
+        const QString server = QString::fromStdString(log.ip);
+        const QString reason = connectionReason(log, server);
+        text = StrTable::LoadStr(id).arg(user, server.toHtmlEscaped(), reason.toHtmlEscaped());
+        // The reason may be long for the column: the whole sentence in the tip.
+        tooltip = StrTable::LoadStr(id).arg(QString::fromStdString(log.username), server, reason);
+        return;
+    }
     case LOG_MOVE:
     case LOG_RENAME: {
         const QString old_name = getBaseName(s0);

@@ -8,6 +8,7 @@
 
 #include "certificate-chain-dialog.h"
 #include "certificate-viewer.h"
+#include "login-failure-text.h"
 #include "login-utils.h"
 
 #include "str_table.h"
@@ -18,42 +19,6 @@
 namespace {
 
 const QColor kDimColor(0, 0, 0, 20);
-
-int protocolErrorTextId(int protocol_error)
-{
-    switch (protocol_error) {
-    case ProtoUI::ERROR_CHANNEL_IO:
-    case ProtoUI::ERROR_CHANNEL_IP_NOT_ALLOWED:
-        return StrTable::error_login_io;
-    case ProtoUI::ERROR_CHANNEL_SSL_VERIFY:
-        return StrTable::err_ssl_verify_fail;
-    case ProtoUI::ERROR_CHANNEL_SSL_CHANGE:
-        return StrTable::err_ssl_change;
-    case ProtoUI::ERROR_PROTOCOL:
-    case ProtoUI::ERROR_PROTOCOL_MISMATCH:
-        return StrTable::error_version_short;
-    case ProtoUI::ERROR_PROTOCOL_VERSION_TOO_LOW:
-        return StrTable::error_version_client;
-    case ProtoUI::ERROR_PROTOCOL_VERSION_TOO_HIGH:
-        return StrTable::error_version_server;
-    case ProtoUI::ERROR_PROTOCOL_WRONG_PORT:
-        return StrTable::wrong_port;
-    case ProtoUI::ERROR_USER:
-    case ProtoUI::ERROR_USER_DISABLED:
-    case ProtoUI::ERROR_USER_PASSWORD:
-        return StrTable::error_login_user;
-    case ProtoUI::ERROR_USER_MAX_TRIES:
-        return StrTable::error_login_max_tries;
-    case ProtoUI::ERROR_USER_OTP_REQUIRED:
-        return StrTable::err_otp_required;
-    case ProtoUI::ERROR_USER_OTP_INVALID:
-        return StrTable::err_otp_invalid;
-    case ProtoUI::ERROR_USER_OTP_ENFORCED:
-        return StrTable::err_otp_enforced;
-    default:
-        return StrTable::error_login_system;
-    }
-}
 
 // The server as typed, with its port even when it is the default one.
 QString serverAddress(const SiteInfo& info)
@@ -73,18 +38,20 @@ LoginErrorMask::~LoginErrorMask()
 
 QString LoginErrorMask::errorText(const SiteInfo& info)
 {
-    if (info.site_error == SITE_ERROR_PROTOCOL) {
-        const int id = protocolErrorTextId(info.protocol_error);
-        QString text = StrTable::LoadStr(id);
-        // A connection that was never made names where it went: a server
-        // that moved to another port, or a typo, shows at once.
-        if (id == StrTable::error_login_io)
-            text += QLatin1Char('\n') + StrTable::LoadStr(StrTable::error_login_address).arg(serverAddress(info));
-        return text;
+    // Every failure names the server as typed, so that with several sites
+    // the user knows which one: a connection that went nowhere as the
+    // address tried (a server that moved, or a typo, shows at once).
+    const QString server = serverAddress(info);
+    bool named = false;
+    QString text = loginFailureSentence(info.site_error, info.protocol_error, info.transfer_port, server, &named);
+    if (!named) {
+        const bool unreached = info.site_error == SITE_ERROR_PROTOCOL &&
+                               (info.protocol_error == ProtoUI::ERROR_CHANNEL_IO ||
+                                info.protocol_error == ProtoUI::ERROR_CHANNEL_IP_NOT_ALLOWED);
+        text += QLatin1Char('\n') +
+                StrTable::LoadStr(unreached ? StrTable::error_login_address : StrTable::ssl_prompt_server).arg(server);
     }
-    if (info.site_error == SITE_ERROR_DATA_CHANNEL)
-        return StrTable::LoadStr(StrTable::error_data_channel).arg(static_cast<qlonglong>(info.transfer_port));
-    return StrTable::LoadStr(StrTable::error_login_system);
+    return text;
 }
 
 QString LoginErrorMask::certificateQuestion(const SiteInfo& info)

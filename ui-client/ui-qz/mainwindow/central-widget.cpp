@@ -114,8 +114,14 @@ bool CentralWidget::handleConnectSiteDone(uint64_t peer_id)
 
     if (found >= 0) {
         const TabPage tp = m_tab_pages[found];
-        if (!tp.page->handleReconnectDone(site))
+        if (!tp.page->handleReconnectDone(site)) {
+            // A refusal waits for the user in its pane: a tab out of view
+            // says so by more than its small icon.
+            if (tp.page->reconnectingState() == SiteWidget::RS_WAIT_USER_ACTION)
+                tp.btn->setNeedsAttention(true);
             return false;
+        }
+        tp.btn->setNeedsAttention(false);
         tp.btn->setVerified(site.ssl_verified);
         tp.btn->setDisconnected(false);
     } else {

@@ -110,10 +110,27 @@ void TabButton::adjustWidth()
 void TabButton::setSelected(bool selected)
 {
     m_selected = selected;
+    if (selected)
+        m_attention = false;
+    applyLook();
+}
+
+void TabButton::setNeedsAttention(bool attention)
+{
+    m_attention = attention && !m_selected;
+    applyLook();
+}
+
+void TabButton::applyLook()
+{
     QFont font = QApplication::font();
-    if (selected) {
+    if (m_selected) {
         setStyleSheet(getStyleSheet("selected_tab", false));
         m_name_label->setStyleSheet(getStyleSheet("selected_tab_label", false));
+        font.setWeight(QFont::Bold);
+    } else if (m_attention) {
+        setStyleSheet(getStyleSheet("attention_tab", false));
+        m_name_label->setStyleSheet(getStyleSheet("attention_tab_label", false));
         font.setWeight(QFont::Bold);
     } else {
         setStyleSheet(getStyleSheet("nonselected_tab", false));

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "client-core-manager.h"
+#include "connection-log-rows.h"
 #include "engine-front.h"
-#include "db-util.h"
 #include "domain-resolver.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
 #include "remote-site-helper.h"
 #include "site-info-manager.h"
-#include "site-log-row.h"
 #include "utils/abort_flag.h"
 
 namespace {
@@ -113,7 +112,12 @@ int RemoteSiteHelper::seedLogin(const SiteInfo& info)
             record.ssl_verified = verified;
         record.is_reconnect = false;
     });
-    return stored ? 0 : -1;
+    if (!stored)
+        return -1;
+    // Later workers log in with the seed too; only the site's own login again is a row.
+    if (was_reconnect)
+        logSiteLogin(info, true);
+    return 0;
 }
 
 int RemoteSiteHelper::firstLogin(const SiteInfo& info)
@@ -179,7 +183,7 @@ int RemoteSiteHelper::firstLogin(const SiteInfo& info)
     });
     if (!stored)
         return -1;
-    writeSiteLogRow(info, LOG_LOGIN, {});
+    logSiteLogin(info, info.is_relogin);
     return 0;
 }
 
@@ -232,6 +236,7 @@ int RemoteSiteHelper::checkSession()
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] remote-login(%d): a new session for peer %llu could not be made: %s\n",
                static_cast<unsigned long long>(m_peer_id), m_connection->GetLastErrorMessage());
+        logSessionRefused(info, m_connection->GetLastError());
         return ProtoUI::ERROR_CHANNEL_IO;
     }
     if (seed == 0 || seed == former) {
@@ -239,6 +244,7 @@ int RemoteSiteHelper::checkSession()
                L"[ERROR] remote-login(%d): a new session for peer %llu could not be made: the server handed back "
                L"%s\n",
                static_cast<unsigned long long>(m_peer_id), seed == 0 ? "the seed 0" : "the session it had lost");
+        logSessionRefused(info, ProtoUI::ERROR_PROTOCOL_MISMATCH);
         return ProtoUI::ERROR_CHANNEL_IO;
     }
     if (!engine->renewSession(m_peer_id, former, seed)) {
@@ -261,5 +267,6 @@ int RemoteSiteHelper::checkSession()
     QM_LOG(Logger::L_INFO, kComponent,
            L"[INFO] remote-login(%d): peer %llu has a new session: the server had lost the former one\n",
            static_cast<unsigned long long>(m_peer_id));
+    logSessionRenewed(info);
     return ProtoUI::ERROR_OK;
 }

@@ -6,6 +6,7 @@
 
 #include "db-util.h"
 #include "log.h"
+#include "login-failure-text.h"
 #include "site-entry-name.h"
 #include "site-info-manager.h"
 #include "site-log-row.h"
@@ -14,7 +15,6 @@
 namespace {
 
 const char kComponent[] = "site_debug";
-const unsigned kLoginTimeout = 10;
 
 // Log rows show server paths rooted at "/". Callers pass paths both with and
 // without the leading "/"; adding a second one made rows read "//docs/a".
@@ -113,7 +113,7 @@ void RemoteSiteHelper::configure(const SiteInfo& info)
     m_connection->SetServer(info.ip.toStdString(), static_cast<unsigned>(info.control_port));
     m_connection->SetSSL(true, !info.ssl_allow_untrust, info.domain_name.toStdString(),
                          info.ssl_signature.toStdString());
-    m_connection->SetTimeout(kLoginTimeout);
+    m_connection->SetTimeout(kLoginAnswerSeconds);
 }
 
 bool RemoteSiteHelper::readSiteInfo(SiteInfo& info)

@@ -40,7 +40,9 @@ int qMain(int argc, char** argv, const std::function<ClientWindows*()>& windowsF
     if (!startup.run()) {
         if (startup.failure().isEmpty())
             return 0;
-        showInfoMsg(StrTable::LoadStr(StrTable::app_name), startup.failure().toHtmlEscaped(), nullptr);
+        // A failure (a folder that cannot be made, a database that cannot
+        // be opened) is a warning, not a piece of information.
+        showWarningMsg(StrTable::LoadStr(StrTable::app_name), startup.failure().toHtmlEscaped(), nullptr);
         return 1;
     }
 

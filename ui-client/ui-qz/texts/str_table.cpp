@@ -365,6 +365,49 @@ void fill()
         QT_TRANSLATE_NOOP("global", "Waiting: the server cannot be reached; trying again"));
     set(status_waiting_new_session, "status_waiting_new_session",
         QT_TRANSLATE_NOOP("global", "Waiting: making a new session with the server"));
+    // The password prompt of a site whose password is not remembered: the user (%1) and the server as
+    // typed (%2).
+    set(enter_password_for, "enter_password_for",
+        QT_TRANSLATE_NOOP("global", "Please enter the password of %1 on %2."));
+    // The password prompt after the server refused the remembered password: the user (%1) and the server
+    // as typed (%2).
+    set(password_refused, "password_refused",
+        QT_TRANSLATE_NOOP("global", "%2 refused the password of %1. If it was changed, please enter the new one."));
+    // A login whose server accepted the connection but did not answer in time: the server as typed (%1)
+    // and the seconds waited (%2).
+    set(error_no_answer, "error_no_answer",
+        QT_TRANSLATE_NOOP("global", "No answer from %1 within %2 s."));
+    // Something answered at the address (%1, as typed with its port) but not in the server's protocol.
+    set(wrong_port_at, "wrong_port_at",
+        QT_TRANSLATE_NOOP("global", "The service at %1 is not a Quillmar NAS. Please check the port number and try again."));
+    // Log window row: a login refused or failed; %1 the user, %2 the server with its port, %3 the reason.
+    set(log_event_login_refused, "log_event_login_refused",
+        QT_TRANSLATE_NOOP("global", "%1 could not log in to %2: %3"));
+    // Log window row: a logged-in site lost its connection; %1 the user, %2 the server with its port, %3
+    // the reason.
+    set(log_event_disconnected, "log_event_disconnected",
+        QT_TRANSLATE_NOOP("global", "%1 lost the connection to %2: %3"));
+    // Log window row: a site logged in again after it had lost its connection; %1 the user, %2 the server
+    // with its port.
+    set(log_event_relogin, "log_event_relogin",
+        QT_TRANSLATE_NOOP("global", "%1 logged in to %2 again after the connection was lost."));
+    // Log window row: the client made a new session because the server had lost the former one; %1 the
+    // user, %2 the server with its port.
+    set(log_event_session_renewed, "log_event_session_renewed",
+        QT_TRANSLATE_NOOP("global", "%1 has a new session on %2: the server had lost the former one."));
+    // Log window row: making a new session failed; %1 the user, %2 the server with its port, %3 the
+    // reason.
+    set(log_event_session_refused, "log_event_session_refused",
+        QT_TRANSLATE_NOOP("global", "%1 could not get a new session on %2: %3"));
+    // Why a site was lost or a login refused: the server had forgotten the session.
+    set(reason_session_forgotten, "reason_session_forgotten",
+        QT_TRANSLATE_NOOP("global", "The server no longer knew the session (it may have restarted)."));
+    // Why a site was lost: its data connections broke and did not come back.
+    set(reason_transfers_lost, "reason_transfers_lost",
+        QT_TRANSLATE_NOOP("global", "The transfer connections to the server were lost."));
+    // Why a site was lost: none of its control connections worked for %1 seconds.
+    set(reason_no_connection, "reason_no_connection",
+        QT_TRANSLATE_NOOP("global", "No connection to the server for %1 s."));
     // The site was lost and logs in again by itself: nothing for the user to do.
     set(status_waiting_login, "status_waiting_login",
         QT_TRANSLATE_NOOP("global", "Waiting: logging in to the server again"));

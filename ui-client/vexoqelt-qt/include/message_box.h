@@ -9,3 +9,5 @@ class QWidget;
 int showConfirmMsg(const QString& title, const QString& text, QWidget* parent);
 // A modal notice with one OK button; returns the closing button.
 int showInfoMsg(const QString& title, const QString& text, QWidget* parent);
+// A failure: the warning picture and one button.
+int showWarningMsg(const QString& title, const QString& text, QWidget* parent);

@@ -32,3 +32,8 @@ int showInfoMsg(const QString& title, const QString& text, QWidget* parent)
 {
     return askWithSheet(VexoMessageSheet::Informing, title, text, parent);
 }
+
+int showWarningMsg(const QString& title, const QString& text, QWidget* parent)
+{
+    return askWithSheet(VexoMessageSheet::Warning, title, text, parent);
+}

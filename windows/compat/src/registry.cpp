@@ -170,17 +170,6 @@ std::u16string textOf(const std::string& bytes)
     return text;
 }
 
-std::string bytesOf(const std::u16string& text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    bytes.append(2, '\0');
-    return bytes;
-}
-
 // Changes the values of an open key where writes go (the first place of its
 // view), through change(stored key), if the handle may set values there.
 template <typename Change>
@@ -353,16 +342,6 @@ LONG RegSetValueExW(HKEY handle, LPCWSTR name, DWORD, DWORD type, const BYTE* da
     return setValue(handle, wide(name), type, std::string(reinterpret_cast<const char*>(data), data ? size : 0));
 }
 
-LONG RegSetValueExA(HKEY handle, const char* name, DWORD, DWORD type, const BYTE* data, DWORD size)
-{
-    if (!data && size)
-        return ERROR_INVALID_PARAMETER;
-    std::string bytes(reinterpret_cast<const char*>(data), data ? size : 0);
-    if (type == REG_SZ)
-        bytes = bytesOf(compat::toUtf16(std::string(bytes.c_str())));
-    return setValue(handle, compat::toUtf16(name ? name : ""), type, bytes);
-}
-
 LONG RegDeleteValueW(HKEY handle, LPCWSTR name)
 {
     const std::u16string value_name = wide(name);
@@ -464,11 +443,6 @@ LONG RegEnumKeyExW(HKEY handle, DWORD index, LPWSTR name, DWORD* name_units, DWO
 }
 
 namespace compat {
-
-std::string registryDir(HKEY root)
-{
-    return reg::rootDir(root == HKEY_LOCAL_MACHINE ? reg::ROOT_HKLM : reg::ROOT_HKCU);
-}
 
 std::string registryFile(HKEY root)
 {

@@ -2,12 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "compat/text.h"
@@ -203,6 +206,39 @@ LONG errnoToError(int err)
     return (err == EACCES || err == EPERM || err == EROFS) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
 }
 
+std::string homeFromPasswordDatabase()
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry;
+    passwd* found = nullptr;
+    while (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found || !found->pw_dir || found->pw_dir[0] != '/')
+        return std::string();
+    return found->pw_dir;
+}
+
+// The user's settings are kept only in a folder of theirs (not a link) that
+// no one else may write: whoever else could write there could plant links
+// the settings would be written through, or settings of their own.
+bool isOwnFolder(const std::string& dir)
+{
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0) {
+        trace(TRACE_ERROR, "the settings folder %s cannot be checked: %s", dir.c_str(), strerror(errno));
+        return false;
+    }
+    const char* wrong = !S_ISDIR(st.st_mode)           ? "is not a folder (a link or a file)"
+                        : st.st_uid != geteuid()       ? "belongs to another user"
+                        : (st.st_mode & 022) != 0      ? "may be written by other users"
+                                                       : nullptr;
+    if (wrong)
+        trace(TRACE_ERROR, "the settings are not kept in %s: it %s; remove it or set QM_REGISTRY_DIR", dir.c_str(),
+              wrong);
+    return !wrong;
+}
+
 bool makeDirs(const std::string& dir, mode_t mode)
 {
     std::string partial;
@@ -348,7 +384,21 @@ std::string rootDir(RootId root)
     if (config && *config == '/')
         return std::string(config) + "/quillmar/registry";
     const char* home = getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.config/quillmar/registry";
+    if (home && *home == '/')
+        return std::string(home) + "/.config/quillmar/registry";
+    // A job or a service runs without HOME: the user's home is still the
+    // one the password database names, never a folder everyone shares,
+    // where another user could make the settings folder first.
+    const std::string own = homeFromPasswordDatabase();
+    if (own.empty()) {
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            trace(TRACE_ERROR, "no home folder for user %u (HOME is unset and the password database names none): "
+                               "the settings are not kept; set HOME or QM_REGISTRY_DIR",
+                  static_cast<unsigned>(geteuid()));
+        return std::string();
+    }
+    return own + "/.config/quillmar/registry";
 }
 
 std::string rootFile(RootId root)
@@ -358,15 +408,16 @@ std::string rootFile(RootId root)
 
 bool isReadOnly(RootId root)
 {
-    const std::string marker = rootDir(root) + "/" + rootName(root) + ".readonly";
-    return access(marker.c_str(), F_OK) == 0;
+    const std::string dir = rootDir(root);
+    return dir.empty() || access((dir + "/" + rootName(root) + ".readonly").c_str(), F_OK) == 0;
 }
 
 bool isDenied(RootId root, const std::u16string& path)
 {
     std::string text;
     bool missing = false;
-    if (!readWholeFile(rootDir(root) + "/" + rootName(root) + ".deny", &text, &missing))
+    const std::string dir = rootDir(root);
+    if (dir.empty() || !readWholeFile(dir + "/" + rootName(root) + ".deny", &text, &missing))
         return false;
     std::istringstream in(text);
     std::string line;
@@ -385,6 +436,13 @@ LONG loadHive(RootId root, Hive& hive)
 {
     // Writers replace the file by a rename, so a reader always sees a whole one.
     hive = Hive();
+    const std::string dir = rootDir(root);
+    if (dir.empty())
+        return ERROR_SUCCESS;
+    // Settings someone else could have written are not read either.
+    struct stat st;
+    if (root == ROOT_HKCU && lstat(dir.c_str(), &st) == 0 && !isOwnFolder(dir))
+        return ERROR_ACCESS_DENIED;
     const std::string path = rootFile(root);
     std::string text;
     bool missing = false;
@@ -401,13 +459,20 @@ LONG loadHive(RootId root, Hive& hive)
 
 LONG modifyHive(RootId root, const std::function<LONG(Hive&)>& change)
 {
+    const std::string dir = rootDir(root);
+    if (dir.empty())
+        return ERROR_ACCESS_DENIED;
     if (isReadOnly(root))
         return ERROR_ACCESS_DENIED;
-    const std::string dir = rootDir(root);
     if (!makeDirs(dir, root == ROOT_HKCU ? 0700 : 0755))
         return errnoToError(errno);
+    if (root == ROOT_HKCU && !isOwnFolder(dir))
+        return ERROR_ACCESS_DENIED;
     const std::string lock_path = dir + "/" + rootName(root) + ".lock";
-    const int lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A link at the lock's name is not followed: it goes and a file is made.
+    int lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_fd < 0 && errno == ELOOP && unlink(lock_path.c_str()) == 0)
+        lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock_fd < 0)
         return errnoToError(errno);
     while (flock(lock_fd, LOCK_EX) != 0 && errno == EINTR) {
@@ -419,7 +484,14 @@ LONG modifyHive(RootId root, const std::function<LONG(Hive&)>& change)
     if (rc == ERROR_SUCCESS) {
         const std::string path = rootFile(root);
         const std::string tmp = path + ".tmp-" + std::to_string(getpid());
-        const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, root == ROOT_HKCU ? 0600 : 0644);
+        // Made new (a name left by a run that died is removed first, a link
+        // there is never followed), under the lock that keeps our own
+        // writers apart.
+        const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        const mode_t mode = root == ROOT_HKCU ? 0600 : 0644;
+        int fd = open(tmp.c_str(), flags, mode);
+        if (fd < 0 && errno == EEXIST && unlink(tmp.c_str()) == 0)
+            fd = open(tmp.c_str(), flags, mode);
         if (fd < 0) {
             rc = errnoToError(errno);
         } else {

@@ -102,6 +102,12 @@ public:
     int GetRefusedCertificateChain(std::vector<std::string>& chain) const;
     virtual bool GetPeerVerified();
     virtual bool IsClosed();
+    // Bytes the reads have taken in so far, and whether the last read that
+    // fell short gave up on the time-out (nothing more came in time) rather
+    // than on the connection's end: a caller can tell a silent peer from a
+    // closed one and from one that sent something.
+    uint64_t BytesReceived() const { return m_bytes_received; }
+    bool ReadTimedOut() const { return m_read_timed_out; }
     virtual uint64_t Convert(uint64_t value);
     virtual uint32_t Convert(uint32_t value);
     virtual uint16_t Convert(uint16_t value);
@@ -153,6 +159,8 @@ protected:
     bool m_isSSL;
     bool m_is_allowing_untrust;
     bool m_sizes_masked = false;
+    uint64_t m_bytes_received = 0;
+    bool m_read_timed_out = false;
     std::string m_ssl_hostname;
     std::string m_ssl_signature;
     std::vector<std::string> m_refused_chain;

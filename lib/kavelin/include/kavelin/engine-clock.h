@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "utils/clock.h"
 
 // Where the engine reads the time (the foundation's clock), so that a test
@@ -22,3 +24,15 @@
 //   last published progress (SocketStreamContext::last_update_time).
 //   A difference of two wall readings may be negative: guard it.
 using EngineClock = qelt::Clock;
+
+namespace kavelin {
+
+// The time of a data connection's paces and of the waits it hands to the
+// event loop's timers, in microseconds: the monotonic clock, as the timers'
+// own, whatever clock a test gave the connection for its decisions.
+inline uint64_t ioTimeUs()
+{
+    return EngineClock().nowUs();
+}
+
+}  // namespace kavelin

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kavelin/engine-clock.h"
+#include "kavelin/kept-report.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/task-watchdog.h"
 #include "kavelin/tcp-helper.h"
@@ -46,14 +47,10 @@ public:
     int processHeader() override;
 
 private:
-    struct Written {
-        EngineClock::time_point at;
-        PObject report;
-    };
-
     // The batch just written whole waits out kDeliveredAfter, counted from
     // when each report was first written.
     void keepWrittenBatch();
+    // Drops the reports kept since kDeliveredAfter, from the front.
     void forgetDelivered();
     void applyError(const PObject& report, ResumeInfo& info);
     // The task a report speaks of, when it is known and of this peer; a
@@ -66,8 +63,9 @@ private:
     // being sent.
     void sourceChanged(const ResumeInfo& info);
 
-    // Reports written whole, oldest first, not yet taken as delivered.
-    std::deque<Written> m_written;
+    // Reports written whole, not yet taken as delivered, in the order of
+    // their first write (a report sent again keeps its place in time).
+    std::deque<KeptReport> m_written;
     // When each report of the batch being written was first written, for
     // those a lost connection had written before; in the batch's order.
     std::vector<std::optional<EngineClock::time_point>> m_batch_first_written;

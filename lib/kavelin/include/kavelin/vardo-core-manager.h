@@ -121,9 +121,9 @@ public:
     // replaces the stored task of its id, but for its state, give-up mark
     // and user action.
     bool updateInfo(const TaskStepKey&, ResumeInfo& info);
-    // The user's side, in the map form the task views have always sent:
-    // "resume_id" and "user_action" (see setUserAction); no other key is
-    // read.
+    // The user's side in the design's map form: "resume_id" and
+    // "user_action" (see setUserAction); no other key is read. The client's
+    // windows do not use it: their asks go through setUserAction.
     bool updatePartialInfo(const PObject& info);
     // TaskLifecycle's: writes the set fields of update.
     bool updatePartialInfo(const TaskStepKey&, const TaskUpdate& update);

@@ -34,6 +34,10 @@ public:
         ERROR_CHANNEL_SSL_VERIFY = 8193,
         ERROR_CHANNEL_SSL_CHANGE = 8194,
         ERROR_CHANNEL_IP_NOT_ALLOWED = 8195,
+        // The connection was made but nothing answered the first request
+        // within the time-out: a server too busy, or a program that holds
+        // connections and says nothing. Set by the client only.
+        ERROR_CHANNEL_NO_ANSWER = 8196,
         ERROR_PROTOCOL = 12288,
         ERROR_PROTOCOL_MISMATCH = 12289,
         ERROR_PROTOCOL_VERSION_TOO_LOW = 12290,

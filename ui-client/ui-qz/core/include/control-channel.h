@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "connection-log-rows.h"
 #include "event-handler.h"
 
 class QThread;
@@ -96,6 +97,9 @@ private:
     void heartBeatThrough(ControlChannelThread& entry);
     // Hands a wanted check to an idle worker, marked busy meanwhile.
     void checkIfWanted();
+    // The Log window's rows: the site's login refused, the site lost.
+    void logLoginRefused() const;
+    void logLost(const SiteLossCause& cause) const;
 
     uint64_t m_peer_id;
     std::vector<ControlChannelThread> m_handlers;  // oldest first

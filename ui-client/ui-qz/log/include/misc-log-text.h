@@ -11,12 +11,15 @@ class MiscLog;
 // paths. Pure functions of their arguments.
 
 // Writes the record's sentence (rich text, every text from the record
-// escaped) and its plain tooltip. For a type without a sentence (8 and
-// above) both keep what the caller put in them.
+// escaped) and its plain tooltip. For a type without a sentence (8 to 16)
+// both keep what the caller put in them.
 void getLogString(const MiscLog& log, QString& text, QString& tooltip);
 // The types getLogString has a sentence for: what the event log shows when
 // no type is chosen, so that no row of it is left without words.
 std::vector<int> logTypesWithSentence();
+// The rows of a site's connection (logins, refusals, losses, sessions):
+// what the "Login" type of the filter shows.
+std::vector<int> connectionLogTypes();
 // An anchor without link target showing the escaped text in the colour
 // (six hex digits, no "#").
 QString getColoredString(const QString& text, const QString& colour);

@@ -26,8 +26,13 @@ public:
     // The width given by the row in base pixels; 0: no limit.
     void setMaxWidth(int width);
     void adjustWidth();
+    // Selecting a tab also ends its call for attention.
     void setSelected(bool selected);
     void setDisconnected(bool disconnected);
+    // A tab not in view whose site waits for the user (a refused login):
+    // drawn in the warning colour until it is opened.
+    void setNeedsAttention(bool attention);
+    bool needsAttention() const { return m_attention; }
     void setVerified(bool verified);
     // The server the certificate icon's tip names (its address and port).
     void setServer(const QString& server);
@@ -49,6 +54,8 @@ signals:
 private:
     // The icon says what it stands for: who vouches for the certificate.
     void updateCertificateTip();
+    // The look of the selected, the plain and the attention state.
+    void applyLook();
 
     QHBoxLayout* m_main_h_layout = nullptr;
     VexoIconButton* m_certificate_button = nullptr;
@@ -59,6 +66,7 @@ private:
     QString m_name;
     bool m_selected = false;
     bool m_disconnected = false;
+    bool m_attention = false;
     bool m_verified = false;
     QString m_server;
     int m_max_width = 0;

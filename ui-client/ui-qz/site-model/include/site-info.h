@@ -36,6 +36,9 @@ struct SiteInfo {
     int32_t transfer_port = 0;
     int32_t control_mtu = 0;
     bool is_reconnect = false;
+    // A login of a site that had been logged in and was lost: its Log
+    // window row says "again". Set by the site's pane; kept in the record.
+    bool is_relogin = false;
     int32_t concurrent = 0;
     uint64_t max_upload = 0;
     uint64_t min_upload = 0;

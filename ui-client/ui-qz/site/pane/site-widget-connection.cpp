@@ -2,6 +2,7 @@
 // countdown to an automatic login, and logging in again.
 #include "site-widget.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <atomic>
@@ -10,6 +11,8 @@
 #include "dpi_info.h"
 #include "log.h"
 #include "login-error-mask.h"
+#include "login-failure-text.h"
+#include "login-utils.h"
 #include "pending-logins.h"
 #include "protocol/proto-ui.h"
 #include "site-data.h"
@@ -17,6 +20,7 @@
 #include "str_table.h"
 #include "style_manager.h"
 #include "system-db.h"
+#include "vexo_input_sheet.h"
 #include "vexo_mask.h"
 #include "vexo_message_sheet.h"
 
@@ -30,6 +34,18 @@ bool savedConnectionOf(const SiteInfo& site, ConnectionInfo& connection)
     return SystemDB::getConnectionByAuthority(site.domain_name.toUtf8().toStdString(),
                                               site.user_name.toUtf8().toStdString(), site.control_port,
                                               connection) > 0;
+}
+
+// The server as the user typed it, with its port.
+QString serverOf(const SiteInfo& site)
+{
+    return getAuthorityString(site, AutorityStringType(AS_ADDRESS_ONLY | AS_SHOW_DEFAULT_PORT));
+}
+
+// The site record's last login was refused for its password.
+bool passwordWasRefused(const SiteInfo& site)
+{
+    return site.site_error == SITE_ERROR_PROTOCOL && isPasswordRefusal(site.protocol_error);
 }
 }  // namespace
 
@@ -87,6 +103,9 @@ void SiteWidget::showMask(MaskState state)
 void SiteWidget::updateDisconnectedMessage()
 {
     QString text = StrTable::LoadStr(StrTable::error_disconnected) + "<br>";
+    SiteInfo site;
+    if (SiteInfoManager::getInstance()->getSiteInfoByPeerId(m_data->m_peer_id, site))
+        text += StrTable::LoadStr(StrTable::ssl_prompt_server).arg(serverOf(site)).toHtmlEscaped() + "<br>";
     if (m_reconnecting_state == RS_AUTO_RETRY)
         text += StrTable::LoadStr(StrTable::reconnect_countdown).arg(m_reconnect_countdown);
     m_error_msgbox->setText(text);
@@ -154,26 +173,34 @@ void SiteWidget::reconnectSite()
         handleDisconnected(true);
         return;
     }
-    if (!connection.remember_password) {
-        QString password;
-        if (!getUserInputPassword(password, this)) {
-            handleDisconnected(true);
-            return;
-        }
-        site.password = password;
+    if (m_typed_password) {
+        site.password = *m_typed_password;
+    } else if (!connection.remember_password || passwordWasRefused(site)) {
+        // A password the server refused is not sent again: that would only
+        // be refused once more, sheet after sheet.
+        askForPassword(site, passwordWasRefused(site));
+        return;
     }
     // A one-time code is good for one login only.
     site.otp = QString();
     // With the last refusal kept: a forgotten session is the core's to
     // handle (it logs in afresh).
     site.is_reconnect = true;
+    site.is_relogin = true;
     emit sigConnectSite(site);
     showMask(MASK_CONNECTING);
 }
 
 bool SiteWidget::handleReconnectDone(SiteInfo info)
 {
+    // A typed password waits for its login's answer: a forgotten session
+    // only means the login is made afresh with it.
+    const std::optional<QString> typed = m_typed_password;
+    if (info.site_error == SITE_ERROR_OK || info.protocol_error != ProtoUI::ERROR_USER_INVALID_SEED)
+        m_typed_password.reset();
     if (info.site_error == SITE_ERROR_OK) {
+        if (typed)
+            saveAcceptedPassword(info, *typed);
         // The tasks go on waiting for this login until they are resumed
         // (handleResumeDisconnectedJobsDone), not failed in between.
         m_reconnecting_state = RS_NONE;
@@ -182,11 +209,71 @@ bool SiteWidget::handleReconnectDone(SiteInfo info)
         return true;
     }
     showMask(MASK_NONE);
-    if (m_reconnecting_state == RS_AUTO_RETRY && info.protocol_error == ProtoUI::ERROR_CHANNEL_IO)
+    // A server that is away or busy is tried again by the countdown.
+    if (m_reconnecting_state == RS_AUTO_RETRY && (info.protocol_error == ProtoUI::ERROR_CHANNEL_IO ||
+                                                  info.protocol_error == ProtoUI::ERROR_CHANNEL_NO_ANSWER))
         return false;
+    m_reconnect_timer.stop();
     setReconnectingState(RS_WAIT_USER_ACTION);
+    if (info.site_error == SITE_ERROR_PROTOCOL && isPasswordRefusal(info.protocol_error)) {
+        askForPassword(info, true);
+        return false;
+    }
     m_error_mask->handleLoginError(info);
     return false;
+}
+
+void SiteWidget::askForPassword(const SiteInfo& site, bool refused)
+{
+    setReconnectingState(RS_WAIT_USER_ACTION);
+    showMask(MASK_NONE);
+    if (m_error_msgbox)
+        m_error_msgbox->quit();
+    const QString user = site.user_name;
+    const QString server = serverOf(site);
+    const QString text = refused ? StrTable::LoadStr(StrTable::password_refused).arg(user, server)
+                                 : StrTable::LoadStr(StrTable::enter_password_for).arg(user, server);
+    delete m_password_sheet;
+    // Plain text in a rich-text sheet: the user and server names come from outside.
+    m_password_sheet = new VexoInputSheet(text.toHtmlEscaped(), this);
+    VexoMask::createMask(m_password_sheet, this, QColor(0, 0, 0, 20));
+    m_password_sheet->getLineEdit()->setEchoMode(QLineEdit::Password);
+    if (QPushButton* ok = m_password_sheet->button(QMessageBox::Ok))
+        ok->setText(StrTable::LoadStr(StrTable::button_connect));
+    // In the user's language, as the answer beside it.
+    if (QPushButton* cancel = m_password_sheet->button(QMessageBox::Discard))
+        cancel->setText(StrTable::LoadStr(StrTable::button_cancel));
+    connect(m_password_sheet, &VexoSheet::finished, this, &SiteWidget::slotPasswordAnswered);
+    m_password_sheet->showSheet();
+}
+
+void SiteWidget::slotPasswordAnswered(int ret)
+{
+    auto* sheet = qobject_cast<VexoInputSheet*>(sender());
+    if (!sheet || sheet != m_password_sheet)
+        return;
+    if (ret != QMessageBox::Ok) {
+        setReconnectingState(RS_NONE);
+        showMask(MASK_DISCONNECTED);
+        return;
+    }
+    m_typed_password = sheet->getContent();
+    setReconnectingState(RS_NONE);
+    reconnectSite();
+}
+
+void SiteWidget::saveAcceptedPassword(const SiteInfo& site, const QString& password)
+{
+    // Only a password the server took replaces the remembered one, and only
+    // where the user chose to have it remembered.
+    ConnectionInfo connection;
+    if (!savedConnectionOf(site, connection) || !connection.remember_password)
+        return;
+    connection.password = password.toUtf8().toStdString();
+    if (SystemDB::updateExistedConnection(connection) < 0)
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] ../ui-qz/site/site-widget(%d): the new password of connection %llu could not be saved\n",
+               static_cast<unsigned long long>(connection.id));
 }
 
 void SiteWidget::slotMaskDone(bool should_reconnect)

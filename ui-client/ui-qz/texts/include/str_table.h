@@ -249,12 +249,24 @@ enum StringID {
   status_waiting_connecting = 239,
   status_waiting_unreachable = 240,
   status_waiting_new_session = 241,
-  status_waiting_login = 242,
+  enter_password_for = 242,
+  password_refused = 243,
+  error_no_answer = 244,
+  wrong_port_at = 245,
+  log_event_login_refused = 246,
+  log_event_disconnected = 247,
+  log_event_relogin = 248,
+  log_event_session_renewed = 249,
+  log_event_session_refused = 250,
+  reason_session_forgotten = 251,
+  reason_transfers_lost = 252,
+  reason_no_connection = 253,
+  status_waiting_login = 254,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 242;
+constexpr int kLastStrID = 254;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when

@@ -1003,6 +1003,54 @@
             <translation>等待中：正在与服务器建立新会话</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>请输入 %1 在 %2 上的密码。</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 拒绝了 %1 的密码。如果密码已更改，请输入新密码。</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>%1 在 %2 秒内没有应答。</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>%1 上的服务不是 Quillmar NAS。请检查端口号后重试。</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>%1 无法登录 %2：%3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>%1 与 %2 的连接已断开：%3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>连接断开后，%1 重新登录了 %2。</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>%1 在 %2 上有了新会话：服务器丢失了之前的会话。</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>%1 无法在 %2 上获得新会话：%3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>服务器已不再识别该会话（可能已重新启动）。</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>与服务器的传输连接已断开。</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>已有 %1 秒未连接到服务器。</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>等待中：正在重新登录服务器</translation>
         </message>

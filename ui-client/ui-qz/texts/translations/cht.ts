@@ -1003,6 +1003,54 @@
             <translation>等待中：正在與伺服器建立新工作階段</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>請輸入 %1 在 %2 上的密碼。</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 拒絕了 %1 的密碼。如果密碼已變更，請輸入新密碼。</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>%1 在 %2 秒內沒有回應。</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>%1 上的服務不是 Quillmar NAS。請檢查連接埠號碼後再試一次。</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>%1 無法登入 %2：%3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>%1 與 %2 的連線已中斷：%3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>連線中斷後，%1 已重新登入 %2。</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>%1 在 %2 上有了新的工作階段：伺服器遺失了先前的工作階段。</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>%1 無法在 %2 上取得新的工作階段：%3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>伺服器已不再認得該工作階段（可能已重新啟動）。</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>與伺服器的傳輸連線已中斷。</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>已有 %1 秒未連線到伺服器。</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>等待中：正在重新登入伺服器</translation>
         </message>

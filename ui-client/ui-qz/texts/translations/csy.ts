@@ -1003,6 +1003,54 @@
             <translation>Čeká: navazuje se nová relace se serverem</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>Zadejte heslo uživatele %1 na %2.</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 odmítl heslo uživatele %1. Pokud bylo změněno, zadejte nové.</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>Žádná odpověď od %1 do %2 s.</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>Služba na adrese %1 není Quillmar NAS. Zkontrolujte číslo portu a zkuste to znovu.</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>Uživatel %1 se nemohl přihlásit k %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>Uživatel %1 ztratil připojení k %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>Uživatel %1 se znovu přihlásil k %2 po ztrátě připojení.</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>Uživatel %1 má novou relaci na %2: server ztratil předchozí.</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>Uživatel %1 nemohl získat novou relaci na %2: %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>Server již relaci neznal (mohl být restartován).</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>Přenosová připojení k serveru byla ztracena.</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>Žádné připojení k serveru po dobu %1 s.</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Čeká: znovu se přihlašuje k serveru</translation>
         </message>

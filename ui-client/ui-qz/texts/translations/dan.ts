@@ -1003,6 +1003,54 @@
             <translation>Venter: opretter en ny session med serveren</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>Indtast adgangskoden for %1 på %2.</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 afviste adgangskoden for %1. Hvis den er ændret, skal du indtaste den nye.</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>Intet svar fra %1 inden for %2 s.</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>Tjenesten på %1 er ikke en Quillmar NAS. Kontrollér portnummeret, og prøv igen.</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>%1 kunne ikke logge på %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>%1 mistede forbindelsen til %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>%1 loggede på %2 igen, efter at forbindelsen blev afbrudt.</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>%1 har en ny session på %2: serveren havde mistet den forrige.</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>%1 kunne ikke få en ny session på %2: %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>Serveren kendte ikke længere sessionen (den er muligvis genstartet).</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>Overførselsforbindelserne til serveren blev afbrudt.</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>Ingen forbindelse til serveren i %1 s.</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Venter: logger ind på serveren igen</translation>
         </message>

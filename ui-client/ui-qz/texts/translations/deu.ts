@@ -1003,6 +1003,54 @@
             <translation>Wartend: neue Sitzung mit dem Server wird aufgebaut</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>Bitte geben Sie das Kennwort von %1 für %2 ein.</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 hat das Kennwort von %1 abgelehnt. Falls es geändert wurde, geben Sie bitte das neue ein.</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>Keine Antwort von %1 innerhalb von %2 s.</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>Der Dienst unter %1 ist kein Quillmar NAS. Bitte prüfen Sie die Portnummer und versuchen Sie es erneut.</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>%1 konnte sich nicht bei %2 anmelden: %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>%1 hat die Verbindung zu %2 verloren: %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>%1 hat sich nach einem Verbindungsabbruch erneut bei %2 angemeldet.</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>%1 hat eine neue Sitzung auf %2: Der Server hatte die vorherige verloren.</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>%1 konnte keine neue Sitzung auf %2 erhalten: %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>Der Server kannte die Sitzung nicht mehr (möglicherweise wurde er neu gestartet).</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>Die Übertragungsverbindungen zum Server wurden unterbrochen.</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>Seit %1 s keine Verbindung zum Server.</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Wartend: automatische erneute Anmeldung am Server</translation>
         </message>

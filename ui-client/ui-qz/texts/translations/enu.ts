@@ -1003,6 +1003,53 @@
             <translation type="unfinished"/>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation type="unfinished"/>
         </message>

@@ -1003,6 +1003,54 @@
             <translation>En espera: creando una nueva sesión con el servidor</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>Introduzca la contraseña de %1 en %2.</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 rechazó la contraseña de %1. Si ha cambiado, introduzca la nueva.</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>Sin respuesta de %1 en %2 s.</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>El servicio en %1 no es un Quillmar NAS. Compruebe el número de puerto e inténtelo de nuevo.</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>%1 no pudo iniciar sesión en %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>%1 perdió la conexión con %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>%1 volvió a iniciar sesión en %2 tras perderse la conexión.</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>%1 tiene una nueva sesión en %2: el servidor había perdido la anterior.</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>%1 no pudo obtener una nueva sesión en %2: %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>El servidor ya no conocía la sesión (puede que se haya reiniciado).</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>Se perdieron las conexiones de transferencia con el servidor.</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>Sin conexión con el servidor durante %1 s.</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>En espera: iniciando sesión de nuevo en el servidor</translation>
         </message>

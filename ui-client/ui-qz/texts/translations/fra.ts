@@ -1003,6 +1003,54 @@
             <translation>En attente : ouverture d&apos;une nouvelle session avec le serveur</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>Veuillez saisir le mot de passe de %1 sur %2.</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 a refusé le mot de passe de %1. S&apos;il a été modifié, veuillez saisir le nouveau.</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>Aucune réponse de %1 en %2 s.</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>Le service à l&apos;adresse %1 n&apos;est pas un Quillmar NAS. Vérifiez le numéro de port et réessayez.</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>%1 n&apos;a pas pu se connecter à %2 : %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>%1 a perdu la connexion à %2 : %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>%1 s&apos;est reconnecté à %2 après la perte de la connexion.</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>%1 a une nouvelle session sur %2 : le serveur avait perdu la précédente.</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>%1 n&apos;a pas pu obtenir de nouvelle session sur %2 : %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>Le serveur ne connaissait plus la session (il a peut-être redémarré).</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>Les connexions de transfert vers le serveur ont été perdues.</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>Aucune connexion au serveur depuis %1 s.</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>En attente : reconnexion au serveur</translation>
         </message>

@@ -1003,6 +1003,54 @@
             <translation>Várakozik: új munkamenet létrehozása a kiszolgálóval</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>Adja meg %1 jelszavát ehhez: %2.</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 elutasította %1 jelszavát. Ha megváltozott, adja meg az újat.</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>%1 nem válaszolt %2 s alatt.</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>A(z) %1 címen futó szolgáltatás nem Quillmar NAS. Ellenőrizze a portszámot, és próbálja újra.</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>%1 bejelentkezése sikertelen (%2): %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>%1 kapcsolata megszakadt (%2): %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>%1 a kapcsolat megszakadása után ismét bejelentkezett ide: %2.</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>%1 új munkamenetet kapott (%2): a kiszolgáló elvesztette az előzőt.</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>%1 nem kapott új munkamenetet (%2): %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>A kiszolgáló már nem ismerte a munkamenetet (lehet, hogy újraindult).</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>Az átviteli kapcsolatok megszakadtak a kiszolgálóval.</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>%1 s óta nincs kapcsolat a kiszolgálóval.</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Várakozik: újra bejelentkezés a kiszolgálóra</translation>
         </message>

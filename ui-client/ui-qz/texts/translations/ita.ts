@@ -1003,6 +1003,54 @@
             <translation>In attesa: creazione di una nuova sessione con il server</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>Immettere la password di %1 su %2.</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 ha rifiutato la password di %1. Se è stata cambiata, immettere quella nuova.</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>Nessuna risposta da %1 entro %2 s.</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>Il servizio all&apos;indirizzo %1 non è un Quillmar NAS. Controllare il numero di porta e riprovare.</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>%1 non è riuscito ad accedere a %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>%1 ha perso la connessione a %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>%1 ha eseguito di nuovo l&apos;accesso a %2 dopo la perdita della connessione.</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>%1 ha una nuova sessione su %2: il server aveva perso quella precedente.</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>%1 non è riuscito a ottenere una nuova sessione su %2: %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>Il server non conosceva più la sessione (potrebbe essere stato riavviato).</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>Le connessioni di trasferimento al server sono state perse.</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>Nessuna connessione al server da %1 s.</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>In attesa: nuovo accesso al server</translation>
         </message>

@@ -1003,6 +1003,54 @@
             <translation>待機中：サーバーとの新しいセッションを作成しています</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>%2 の %1 のパスワードを入力してください。</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 が %1 のパスワードを拒否しました。パスワードが変更された場合は、新しいパスワードを入力してください。</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>%1 から %2 秒以内に応答がありません。</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>%1 のサービスは Quillmar NAS ではありません。ポート番号を確認して、もう一度やり直してください。</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>%1 は %2 にログインできませんでした: %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>%1 は %2 との接続を失いました: %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>%1 は接続が切れた後、%2 に再びログインしました。</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>%1 は %2 で新しいセッションを取得しました: サーバーが以前のセッションを失っていました。</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>%1 は %2 で新しいセッションを取得できませんでした: %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>サーバーはセッションを認識しなくなりました (再起動された可能性があります)。</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>サーバーとの転送接続が失われました。</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>%1 秒間サーバーに接続されていません。</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>待機中：サーバーに再ログインしています</translation>
         </message>

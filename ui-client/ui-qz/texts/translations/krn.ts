@@ -1003,6 +1003,54 @@
             <translation>대기 중: 서버와 새 세션을 만드는 중</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>%2에서 %1의 비밀번호를 입력하십시오.</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2에서 %1의 비밀번호를 거부했습니다. 비밀번호가 변경된 경우 새 비밀번호를 입력하십시오.</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>%2초 이내에 %1에서 응답이 없습니다.</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>%1의 서비스는 Quillmar NAS가 아닙니다. 포트 번호를 확인한 후 다시 시도하십시오.</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>%1이(가) %2에 로그인하지 못했습니다: %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>%1이(가) %2와(과)의 연결이 끊어졌습니다: %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>%1이(가) 연결이 끊어진 후 %2에 다시 로그인했습니다.</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>%1이(가) %2에서 새 세션을 받았습니다: 서버가 이전 세션을 잃었습니다.</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>%1이(가) %2에서 새 세션을 받지 못했습니다: %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>서버가 더 이상 세션을 알지 못했습니다(다시 시작되었을 수 있음).</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>서버와의 전송 연결이 끊어졌습니다.</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>%1초 동안 서버에 연결되지 않았습니다.</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>대기 중: 서버에 다시 로그인하는 중</translation>
         </message>

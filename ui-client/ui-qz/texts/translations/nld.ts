@@ -1003,6 +1003,54 @@
             <translation>Wachten: nieuwe sessie met de server wordt gemaakt</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>Voer het wachtwoord van %1 op %2 in.</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 heeft het wachtwoord van %1 geweigerd. Als het is gewijzigd, voer dan het nieuwe in.</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>Geen antwoord van %1 binnen %2 s.</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>De dienst op %1 is geen Quillmar NAS. Controleer het poortnummer en probeer het opnieuw.</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>%1 kon zich niet aanmelden bij %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>%1 heeft de verbinding met %2 verloren: %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>%1 heeft zich opnieuw aangemeld bij %2 nadat de verbinding verloren was gegaan.</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>%1 heeft een nieuwe sessie op %2: de server was de vorige kwijt.</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>%1 kon geen nieuwe sessie op %2 krijgen: %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>De server kende de sessie niet meer (mogelijk is hij opnieuw gestart).</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>De overdrachtsverbindingen met de server zijn verbroken.</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>Al %1 s geen verbinding met de server.</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Wachten: opnieuw aanmelden bij de server</translation>
         </message>

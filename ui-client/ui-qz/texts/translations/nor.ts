@@ -1003,6 +1003,54 @@
             <translation>Venter: oppretter en ny økt med serveren</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>Skriv inn passordet til %1 på %2.</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 avviste passordet til %1. Hvis det er endret, skriv inn det nye.</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>Ikke noe svar fra %1 innen %2 s.</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>Tjenesten på %1 er ikke en Quillmar NAS. Kontroller portnummeret og prøv igjen.</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>%1 kunne ikke logge på %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>%1 mistet tilkoblingen til %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>%1 logget på %2 igjen etter at tilkoblingen ble brutt.</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>%1 har en ny økt på %2: serveren hadde mistet den forrige.</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>%1 fikk ikke en ny økt på %2: %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>Serveren kjente ikke lenger økten (den kan ha blitt startet på nytt).</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>Overføringstilkoblingene til serveren ble brutt.</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>Ingen tilkobling til serveren på %1 s.</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Venter: logger på serveren igjen</translation>
         </message>

@@ -1003,6 +1003,54 @@
             <translation>Oczekiwanie: tworzenie nowej sesji z serwerem</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>Wprowadź hasło użytkownika %1 na %2.</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 odrzucił hasło użytkownika %1. Jeśli zostało zmienione, wprowadź nowe.</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>Brak odpowiedzi od %1 w ciągu %2 s.</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>Usługa pod adresem %1 nie jest serwerem Quillmar NAS. Sprawdź numer portu i spróbuj ponownie.</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>Użytkownik %1 nie mógł zalogować się do %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>Użytkownik %1 utracił połączenie z %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>Użytkownik %1 ponownie zalogował się do %2 po utracie połączenia.</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>Użytkownik %1 ma nową sesję na %2: serwer utracił poprzednią.</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>Użytkownik %1 nie mógł uzyskać nowej sesji na %2: %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>Serwer nie znał już sesji (mógł zostać uruchomiony ponownie).</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>Utracono połączenia transferu z serwerem.</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>Brak połączenia z serwerem od %1 s.</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Oczekiwanie: ponowne logowanie do serwera</translation>
         </message>

@@ -1003,6 +1003,54 @@
             <translation>Em espera: a criar uma nova sessão com o servidor</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>Introduza a palavra-passe de %1 em %2.</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 recusou a palavra-passe de %1. Se foi alterada, introduza a nova.</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>Sem resposta de %1 em %2 s.</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>O serviço em %1 não é um Quillmar NAS. Verifique o número da porta e tente novamente.</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>%1 não conseguiu iniciar sessão em %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>%1 perdeu a ligação a %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>%1 iniciou sessão novamente em %2 após a perda da ligação.</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>%1 tem uma nova sessão em %2: o servidor tinha perdido a anterior.</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>%1 não conseguiu obter uma nova sessão em %2: %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>O servidor já não conhecia a sessão (pode ter sido reiniciado).</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>As ligações de transferência ao servidor foram perdidas.</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>Sem ligação ao servidor durante %1 s.</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Em espera: a iniciar sessão novamente no servidor</translation>
         </message>

@@ -1003,6 +1003,54 @@
             <translation>Ожидание: создание нового сеанса с сервером</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>Введите пароль пользователя %1 на %2.</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 отклонил пароль пользователя %1. Если пароль был изменён, введите новый.</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>Нет ответа от %1 в течение %2 с.</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>Служба по адресу %1 не является Quillmar NAS. Проверьте номер порта и повторите попытку.</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>Пользователю %1 не удалось войти на %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>Пользователь %1 потерял подключение к %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>Пользователь %1 снова вошёл на %2 после потери подключения.</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>У пользователя %1 новый сеанс на %2: сервер потерял предыдущий.</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>Пользователю %1 не удалось получить новый сеанс на %2: %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>Сервер больше не знал о сеансе (возможно, он был перезапущен).</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>Подключения для передачи к серверу были потеряны.</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>Нет подключения к серверу в течение %1 с.</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Ожидание: повторный вход на сервер</translation>
         </message>

@@ -1003,6 +1003,54 @@
             <translation>Väntar: skapar en ny session med servern</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>Ange lösenordet för %1 på %2.</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2 avvisade lösenordet för %1. Om det har ändrats anger du det nya.</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>Inget svar från %1 inom %2 s.</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>Tjänsten på %1 är inte en Quillmar NAS. Kontrollera portnumret och försök igen.</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>%1 kunde inte logga in på %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>%1 förlorade anslutningen till %2: %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>%1 loggade in på %2 igen efter att anslutningen brutits.</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>%1 har en ny session på %2: servern hade förlorat den tidigare.</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>%1 kunde inte få en ny session på %2: %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>Servern kände inte längre till sessionen (den kan ha startats om).</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>Överföringsanslutningarna till servern bröts.</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>Ingen anslutning till servern på %1 s.</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Väntar: loggar in på servern igen</translation>
         </message>

@@ -1003,6 +1003,54 @@
             <translation>Bekliyor: sunucuyla yeni bir oturum oluşturuluyor</translation>
         </message>
         <message>
+            <source>Please enter the password of %1 on %2.</source>
+            <translation>Lütfen %1 kullanıcısının %2 üzerindeki parolasını girin.</translation>
+        </message>
+        <message>
+            <source>%2 refused the password of %1. If it was changed, please enter the new one.</source>
+            <translation>%2, %1 kullanıcısının parolasını reddetti. Parola değiştiyse lütfen yenisini girin.</translation>
+        </message>
+        <message>
+            <source>No answer from %1 within %2 s.</source>
+            <translation>%1 adresinden %2 s içinde yanıt gelmedi.</translation>
+        </message>
+        <message>
+            <source>The service at %1 is not a Quillmar NAS. Please check the port number and try again.</source>
+            <translation>%1 adresindeki hizmet bir Quillmar NAS değil. Lütfen bağlantı noktası numarasını denetleyip yeniden deneyin.</translation>
+        </message>
+        <message>
+            <source>%1 could not log in to %2: %3</source>
+            <translation>%1, %2 üzerinde oturum açamadı: %3</translation>
+        </message>
+        <message>
+            <source>%1 lost the connection to %2: %3</source>
+            <translation>%1, %2 ile bağlantıyı kaybetti: %3</translation>
+        </message>
+        <message>
+            <source>%1 logged in to %2 again after the connection was lost.</source>
+            <translation>%1, bağlantı kesildikten sonra %2 üzerinde yeniden oturum açtı.</translation>
+        </message>
+        <message>
+            <source>%1 has a new session on %2: the server had lost the former one.</source>
+            <translation>%1, %2 üzerinde yeni bir oturuma sahip: sunucu öncekini kaybetmişti.</translation>
+        </message>
+        <message>
+            <source>%1 could not get a new session on %2: %3</source>
+            <translation>%1, %2 üzerinde yeni bir oturum alamadı: %3</translation>
+        </message>
+        <message>
+            <source>The server no longer knew the session (it may have restarted).</source>
+            <translation>Sunucu oturumu artık tanımıyordu (yeniden başlatılmış olabilir).</translation>
+        </message>
+        <message>
+            <source>The transfer connections to the server were lost.</source>
+            <translation>Sunucuya olan aktarım bağlantıları kesildi.</translation>
+        </message>
+        <message>
+            <source>No connection to the server for %1 s.</source>
+            <translation>%1 s boyunca sunucuyla bağlantı yok.</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Bekliyor: sunucuda yeniden oturum açılıyor</translation>
         </message>

@@ -62,8 +62,6 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD* reserved, DWORD* type, BYTE
 // The ANSI form: REG_SZ data comes back as UTF-8 with its zero byte.
 LONG RegQueryValueExA(HKEY key, const char* name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
-// The ANSI form: REG_SZ data is UTF-8 and stored as UTF-16.
-LONG RegSetValueExA(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 LONG RegDeleteValueW(HKEY key, LPCWSTR name);
 // Refuses (ERROR_ACCESS_DENIED) a key that still has sub-keys.
 LONG RegDeleteKeyW(HKEY key, LPCWSTR subkey);
@@ -75,8 +73,6 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* name_units, DWORD*
 
 namespace compat {
 
-// The folder holding a root's file ("HKLM" or "HKCU"), as the calls above find it.
-std::string registryDir(HKEY root);
 // The path of a root's file.
 std::string registryFile(HKEY root);
 

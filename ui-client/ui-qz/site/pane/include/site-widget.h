@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "event.h"
 #include "site-file-info.h"
@@ -29,6 +30,7 @@ class SiteStackPathWidget;
 class SiteTreeWidget;
 class VexoFilterBar;
 class VexoIconButton;
+class VexoInputSheet;
 class VexoMessageSheet;
 struct SiteData;
 
@@ -83,6 +85,8 @@ public:
     int reconnectCountdown() const { return m_reconnect_countdown; }
     VexoMessageSheet* disconnectedSheet() const { return m_error_msgbox; }
     VexoMessageSheet* connectingSheet() const { return m_connecting_msgbox; }
+    // The password prompt of the last login that needed one (may be closed).
+    VexoInputSheet* passwordSheet() const { return m_password_sheet; }
 
     // Tests shorten the countdown's second; 0 or less restores 1000 ms.
     static void setReconnectTickForTest(int ms);
@@ -128,6 +132,7 @@ private slots:
     void slotConnectClicked();
     void slotCloseClicked();
     void slotMaskDone(bool should_reconnect);
+    void slotPasswordAnswered(int ret);
 
 private:
     // The site's tasks wait for the automatic login while one is counted
@@ -147,6 +152,11 @@ private:
     void showMask(MaskState state);
     void updateDisconnectedMessage();
     void startCountdown();
+    // Asks for the site's password, naming the user and the server; after a
+    // refusal (`refused`) it says so. The answer logs in with it.
+    void askForPassword(const SiteInfo& site, bool refused);
+    // Replaces the remembered password once the server accepted the new one.
+    void saveAcceptedPassword(const SiteInfo& site, const QString& password);
 
     // File actions, one per kind.
     void removeSelection(const SiteSelectedInfo& info);
@@ -188,4 +198,8 @@ private:
     VexoMessageSheet* m_error_msgbox = nullptr;
     VexoMessageSheet* m_connecting_msgbox = nullptr;
     LoginErrorMask* m_error_mask = nullptr;
+    VexoInputSheet* m_password_sheet = nullptr;
+    // The password typed into the prompt, for the login it started; kept
+    // until that login's answer.
+    std::optional<QString> m_typed_password;
 };

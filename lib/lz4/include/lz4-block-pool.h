@@ -5,37 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-// The coder of a frame of linked blocks, which codes them one after another
-// in frame order: its table of the stream's positions carries over from one
-// block to the next, so a block is not preceded by indexing its history
-// again. Each block is copied into the stream's own ring right behind the
-// one before it, so the coder finds its history already in place; only when
-// the ring is full do the last 64 KiB move to its start. One per
-// compressing connection; the pool codes at most one of its blocks at a time.
-class LZ4LinkedStream {
-public:
-    // Null when out of memory.
-    static std::unique_ptr<LZ4LinkedStream> make();
-    ~LZ4LinkedStream();
-    LZ4LinkedStream(const LZ4LinkedStream&) = delete;
-    LZ4LinkedStream& operator=(const LZ4LinkedStream&) = delete;
+#include "lz4-linked-stream.h"
 
-private:
-    friend class LZ4BlockPool;
-    LZ4LinkedStream() = default;
-
-    std::unique_ptr<uint64_t[]> m_state;  // the library's stream state
-    // The stream's last bytes, up to m_ring_end, where the next block goes.
-    std::unique_ptr<char[]> m_ring;
-    size_t m_ring_end = 0;
-    // The sequence number of the block coded next: the pool's lock guards it.
-    uint64_t m_next = 0;
-};
+class LZ4LinkedStream;
 
 // One block of an LZ4 frame, coded on its own: the bytes a frame carries for
 // it (a 4-byte little-endian size, high bit set when the block is stored as
@@ -124,6 +102,11 @@ public:
     // stream's block once those before it are); false otherwise.
     bool runIfQueued(LZ4BlockJob* job);
 
+    // Tests: called under the lock between the two steps that end a job
+    // (its stream advanced, then DONE published), on the thread that coded
+    // it, so that a test can hold that thread there; empty clears it.
+    void setBetweenDoneSteps(std::function<void()> hook);
+
 private:
     explicit LZ4BlockPool(size_t threads);
     void run();
@@ -144,4 +127,5 @@ private:
     bool m_stop = false;
     size_t m_idle = 0;                 // threads waiting for a job (or woken for one)
     std::vector<std::thread> m_threads;
+    std::function<void()> m_between_done_steps;  // under the lock
 };

@@ -34,11 +34,6 @@ const int kAcceleration = 2;
 const int kLinkedAcceleration = 1;
 // The most history a linked block may refer to: the frame's window.
 const size_t kMaxDict = 65536;
-// A linked stream's ring: its window and seven blocks behind it, so the
-// window moves to the ring's start once in seven blocks. Laying the window
-// before each block instead (twice 64 KiB copied a block, to keep it and to
-// lay it) cost the coder 5-12 % of its time.
-const size_t kStreamRing = 8 * 65536;
 
 // The high-compression coder's level for blocks coded hard: on text, logs
 // and databases 2.56:1 against the fast coder's 2.12:1, at 85 MB/s a core
@@ -102,21 +97,6 @@ size_t LZ4BlockPool::outputBound(size_t input_len)
     return input_len + blocks * kSizeField;
 }
 
-std::unique_ptr<LZ4LinkedStream> LZ4LinkedStream::make()
-{
-    std::unique_ptr<LZ4LinkedStream> stream(new (std::nothrow) LZ4LinkedStream());
-    if (!stream)
-        return nullptr;
-    stream->m_state.reset(new (std::nothrow) uint64_t[(static_cast<size_t>(LZ4_sizeofState()) + 7) / 8]);
-    stream->m_ring.reset(new (std::nothrow) char[kStreamRing]);
-    if (!stream->m_state || !stream->m_ring)
-        return nullptr;
-    LZ4_initStream(stream->m_state.get(), static_cast<size_t>(LZ4_sizeofState()));
-    return stream;
-}
-
-LZ4LinkedStream::~LZ4LinkedStream() = default;
-
 int LZ4BlockPool::encodeLinked(LZ4BlockJob& job, const char* in, size_t at, size_t n, int limit)
 {
     LZ4LinkedStream& stream = *job.stream;
@@ -129,7 +109,7 @@ int LZ4BlockPool::encodeLinked(LZ4BlockJob& job, const char* in, size_t at, size
             std::memcpy(ring, job.dict + job.dict_len - dict_len, dict_len);
         LZ4_loadDict(state, ring, static_cast<int>(dict_len));
         stream.m_ring_end = dict_len;
-    } else if (stream.m_ring_end + n > kStreamRing) {
+    } else if (stream.m_ring_end + n > LZ4LinkedStream::kRing) {
         stream.m_ring_end = static_cast<size_t>(LZ4_saveDict(state, ring, static_cast<int>(kMaxDict)));
     }
     // Right behind the history, so that the coder reads both as one run (a
@@ -269,10 +249,18 @@ void LZ4BlockPool::markDone(LZ4BlockJob* job)
 {
     if (job->stream)
         ++job->stream->m_next;
+    if (m_between_done_steps)
+        m_between_done_steps();
     // Last: its owner takes a job it sees done without the lock, and may
     // refill or free it (and its stream) at once.
     job->state = LZ4BlockJob::DONE;
     m_done.notify_all();
+}
+
+void LZ4BlockPool::setBetweenDoneSteps(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_between_done_steps = std::move(hook);
 }
 
 void LZ4BlockPool::run()
