@@ -285,12 +285,18 @@ void PeerConnection::noteConnectRound(const ConnectRound& round)
                static_cast<unsigned long long>(m_peer_id), static_cast<int>(round.failed_attempts),
                m_encrypted ? "on" : "off", m_compressed ? "on" : "off");
     const bool changed_round = round.changed_on_the_way || dropped_round;
-    if (round.failed_attempts > 0 && changed_round)
+    if (round.failed_attempts > 0 && changed_round) {
+        // Only bytes read in the wrong layer: a drop unheard after the set-up
+        // may be this end's own (a connection it ended).
+        m_link_changed = round.changed_on_the_way;
         noteConnectFailure(round.failed_attempts, true);
-    else if (round.proven)
+    } else if (round.proven) {
+        m_link_changed = false;
         noteConnectSuccess();
-    else if (round.failed_attempts > 0)
+    } else if (round.failed_attempts > 0) {
+        m_link_changed = false;
         noteConnectFailure(round.failed_attempts, false);
+    }
 }
 
 std::unordered_set<const TcpTransfer*> PeerConnection::retireFormerSessions()
@@ -322,6 +328,11 @@ std::unordered_set<const TcpTransfer*> PeerConnection::retireFormerSessions()
 
 void PeerConnection::keepClientPool(const PeerStatus& status)
 {
+    // Connections over a link that changes their handshakes fail again;
+    // they are tried only for a task, never to keep the pool for nothing
+    // (queued reports go with the next task's connections).
+    if (m_link_changed && !hasWorkForTheLink())
+        return;
     // The task store is read at most once a tick.
     TaskDemand demand;
     bool demand_read = false;
@@ -369,6 +380,26 @@ void PeerConnection::keepClientPool(const PeerStatus& status)
     if (status.report.empty() && !handshakeUnderWay(status.init_report))
         openTcpTransfer(TRANSFER_USE_REPORT);
     closeSpareTcpTransfers(status.report, 1, false);
+}
+
+bool PeerConnection::hasWorkForTheLink()
+{
+    VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
+    if (!manager)
+        return false;
+    std::vector<uint64_t> moving;
+    if (manager->getPeerWaitingOrRunning(m_peer_id, moving) && !moving.empty())
+        return true;
+    std::vector<ResumeInfo> tasks;
+    if (!manager->getPeerInfos(m_peer_id, tasks))
+        return false;
+    // Cut off with a lost peer, as the peer's return resumes them. A task
+    // that ended on a changed handshake waits for the next task, login or
+    // change of settings to bring the link back.
+    return std::any_of(tasks.begin(), tasks.end(), [](const ResumeInfo& task) {
+        return task.local_state == ResumeInfo::RI_ERROR && !task.given_up &&
+               task.error == ProjectVardo::ERR_CONNECTION_LOST;
+    });
 }
 
 bool PeerConnection::needsAnotherSender(const PeerStatus& status,
@@ -697,6 +728,7 @@ void PeerConnection::considerSessionRenewal()
         m_backoff_seconds = 0;
         m_next_connect_time = 0;
         m_failed_rounds = 0;
+        m_link_changed = false;
     }
     if (!due || !m_controller->askSessionRenewal(m_peer_id))
         return;
@@ -769,6 +801,8 @@ void PeerConnection::forEachWaitingTask(const std::function<void(TaskLifecycle&,
 
 void PeerConnection::checkTransfers()
 {
+    // New settings: a link that changed the old handshakes is tried afresh.
+    m_link_changed = false;
     for (TcpTransfer* transfer : m_tcp_transfers) {
         if (transfer->isAborted())
             continue;

@@ -47,17 +47,17 @@ int TcpActiveHelper::processHeader()
 TcpActiveHelper::Region TcpActiveHelper::regionToSend(const ResumeInfo& info)
 {
     // The fragments are what the receiver said it holds. An upload whose
-    // last push broke or was cut before the receiver said anything (its
-    // progress ran past what the receiver confirmed), or a record with no
-    // hole while the receiver never said "done", asks first: a push of no
-    // bytes at the end of the file, which the receiver answers with what it
-    // holds (or finishes the file). Never start again from 0 while the
-    // receiver may hold a prefix.
+    // last push broke (however long it then waited, cut off or not) or was
+    // cut before the receiver said anything (its progress ran past what the
+    // receiver confirmed), or a record with no hole while the receiver never
+    // said "done", asks first: a push of no bytes at the end of the file,
+    // which the receiver answers with what it holds (or finishes the file).
+    // Never start again from 0 while the receiver may hold a prefix.
     FragmentManager fragments(info.total, info.fragments);
     std::vector<FileFragment> holes;
     fragments.getHoles(holes);
-    const bool unconfirmed = info.command == C_PUSH &&
-                             (info.error == ProjectVardo::ERR_IO || info.progress > fragments.getProgress());
+    const bool unconfirmed = TaskLifecycle::pushAwaitsReceiversWord(info) ||
+                             (info.command == C_PUSH && info.progress > fragments.getProgress());
     const bool ask = holes.empty() || unconfirmed;
     // The first hole never starts past the file, but the length below must
     // not wrap even if it did.

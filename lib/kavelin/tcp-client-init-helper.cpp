@@ -163,6 +163,17 @@ int TcpClientInitHelper::processHeader()
         return -1;
     // The other end has placed the connection and spent its seed.
     m_transfer->getManager()->confirmTransferSeed(m_transfer->getTransferSeed());
+    if (m_read_header.hasMember("error_code")) {
+        // Refused, and told: a request that reached the other end in a form
+        // it does not take was changed on the way.
+        const uint64_t code = m_read_header["error_code"].asUInt64();
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] tcp-client-init-helper(%d): the other end refused the handshake request (error %llu)\n",
+               static_cast<unsigned long long>(code));
+        m_error_code =
+            code == ProjectVardo::ERR_HANDSHAKE_CHANGED ? ProjectVardo::ERR_HANDSHAKE_CHANGED : ProjectVardo::ERR_SYS;
+        return -1;
+    }
     // Request and answer travel before TLS, so anyone on the way can change
     // them: a layer goes on only when the answer confirms it, and an answer
     // that does not give back what was asked (a flag changed, dropped, or

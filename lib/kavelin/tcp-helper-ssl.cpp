@@ -19,8 +19,10 @@ const char* const kComponent = "default_component";
 const size_t kTlsWriteGatherBytes = 128 * 1024;
 
 // Whether a handshake's error says the other end speaks no TLS here: bytes
-// that are no TLS record, or an orderly end before its first record (a
-// plain end closes on a hello it cannot read). A reset says nothing.
+// came that are no TLS record. An end of the stream or a reset, at any
+// point of the handshake, says nothing of the layers: a link closes that
+// way too (a plain end that reads a hello answers in its own layer, which
+// is such bytes).
 bool otherEndSpeaksNoTls(unsigned long error)
 {
     if (ERR_GET_LIB(error) != ERR_LIB_SSL)
@@ -31,7 +33,6 @@ bool otherEndSpeaksNoTls(unsigned long error)
     case SSL_R_HTTP_REQUEST:
     case SSL_R_HTTPS_PROXY_REQUEST:
     case SSL_R_UNEXPECTED_RECORD:
-    case SSL_R_UNEXPECTED_EOF_WHILE_READING:
         return true;
     default:
         return false;

@@ -92,7 +92,15 @@ int TcpHelper::layerChangedOnTheWay(const char* layer, const char* seen)
 int TcpHelper::failRead(const wchar_t* what, const PSocketStream& stream, int stream_error)
 {
     // A socket that failed or ended says nothing of the layers; bytes that
-    // came and make no sense in the agreed ones do.
+    // came and make no sense in the agreed ones do. An object this end
+    // refused for its size or depth was read in the agreed layers.
+    if (stream.LastObjectOverLimit()) {
+        QM_LOG(Logger::L_ERR, kComponent,
+               L"[ERROR] tcp-helper(%d): %s: the other end's object is over this end's limits (%d)\n", what,
+               stream_error);
+        m_error_code = ProjectVardo::ERR_SYS;
+        return -1;
+    }
     if (stream_error != PSocketStream::ERR_IO && stream_error != PSocketStream::ERR_WOULD_BLOCK &&
         stream.GetLastFileError() == 0 && readsFirstObjectAfterHandshake()) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): %s (%d)\n", what, stream_error);

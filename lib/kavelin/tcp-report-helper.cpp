@@ -245,7 +245,7 @@ void TcpReportHelper::applyHeldFragments(const PObject& report, const ResumeInfo
     // A paused task keeps its state, and so does one that failed: a late
     // word from the peer does not start it again.
     const bool failed = info.local_state == ResumeInfo::RI_ERROR;
-    if (info.error == ProjectVardo::ERR_IO && !failed)
+    if ((info.error == ProjectVardo::ERR_IO || TaskLifecycle::pushAwaitsReceiversWord(info)) && !failed)
         update.setError(ProjectVardo::ERR_OK);
     TaskLifecycle lifecycle(m_transfer->getManager());
     if (info.local_state != ResumeInfo::RI_PAUSED && !failed)
@@ -366,8 +366,8 @@ void TcpReportHelper::resetTask(ResumeInfo& info, uint64_t code)
     // follows is refused, and the task starts afresh. That is no refusal of
     // the task, so it does not count; only a token of a connection that is
     // still up is the other end's word on the task.
-    const bool lost_on_the_way = (info.command == C_PUSH && info.error == ProjectVardo::ERR_IO) ||
-                                 !manager->isTokenOfLiveTransfer(info.token);
+    const bool lost_on_the_way =
+        TaskLifecycle::pushAwaitsReceiversWord(info) || !manager->isTokenOfLiveTransfer(info.token);
     if (!lost_on_the_way && !TaskLifecycle(manager).tokenRefused(info.resume_id)) {
         // The other end keeps refusing the task: stop restarting it.
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-report-helper(%d): task %llu refused %d times, give up\n",

@@ -1,6 +1,13 @@
 #include "kavelin/tcp-server-init-helper.h"
 
+#include <sys/socket.h>
+
+#include <lz4frame.h>
 #include <openssl/ssl.h>
+
+#include <string>
+
+#include "encoded_map.h"
 
 #include "kavelin/handshake-layers.h"
 #include "kavelin/seed-tag.h"
@@ -106,9 +113,12 @@ int TcpServerInitHelper::processHeader()
     if (tls == handshake_layers::Flag::NOT_A_BOOLEAN || lz4 == handshake_layers::Flag::NOT_A_BOOLEAN) {
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] tcp-server-init-helper(%d): handshake request names its layers with something other than "
-               L"a boolean (TLS %s, LZ4 %s)\n",
+               L"a boolean (TLS %s, LZ4 %s): refused\n",
                handshake_layers::text(tls), handshake_layers::text(lz4));
         m_error_code = ProjectVardo::ERR_HANDSHAKE_CHANGED;
+        // Told, not closed on: a bare close before the answer reads as a
+        // seed this end no longer holds.
+        sendRefusal(false);
         return -1;
     }
     m_transfer->setEncrypted(tls == handshake_layers::Flag::ON);
@@ -153,8 +163,9 @@ int TcpServerInitHelper::handleRead()
 {
     switch (m_state) {
     case INIT_START:
-    case INIT_ACTIVATE:
         return readHeader();
+    case INIT_ACTIVATE:
+        return readActivation();
     case INIT_WAITING_HANDSHAKE:
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] tcp-server-init-helper(%d): TcpServerInitHelper should not read in state INIT_WAITING_HANDSHAKE\n");
@@ -165,6 +176,39 @@ int TcpServerInitHelper::handleRead()
     default:
         return TcpHelper::handleRead();
     }
+}
+
+int TcpServerInitHelper::readActivation()
+{
+    const int r = readHeader();
+    if (r >= 0 || m_error_code != ProjectVardo::ERR_HANDSHAKE_CHANGED || m_transfer->isEncrypted())
+        return r;
+    // The activation came in a layer this end did not agree to. The
+    // connecting end may wait in a TLS handshake, where an end of the
+    // stream says nothing (a link closes that way too): a refusal in this
+    // end's own layers is bytes of another layer there, or to a reader in
+    // other layers, which it reads as the change it is.
+    sendRefusal(m_transfer->isCompressed());
+    return r;
+}
+
+void TcpServerInitHelper::sendRefusal(bool in_lz4)
+{
+    std::string refusal;
+    EncodedMap answer(refusal);
+    answer.number("error_code", ProjectVardo::ERR_HANDSHAKE_CHANGED);
+    answer.end();
+    if (in_lz4) {
+        std::string frame(LZ4F_compressFrameBound(refusal.size(), nullptr), '\0');
+        const size_t n = LZ4F_compressFrame(&frame[0], frame.size(), refusal.data(), refusal.size(), nullptr);
+        if (LZ4F_isError(n))
+            return;
+        frame.resize(n);
+        refusal.swap(frame);
+    }
+    // A few bytes into an empty send queue: the connection ends right after.
+    if (::send(m_transfer->getSocket(), refusal.data(), refusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0)
+        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] tcp-server-init-helper(%d): a refusal was not sent\n");
 }
 
 int TcpServerInitHelper::handleWrite()

@@ -34,6 +34,7 @@ void PSocketStream::SetRecv(const PObject& o)
     expected_size = 1;
     m_recv_bytes = 0;
     m_recv_values = 0;
+    m_over_limit = false;
 }
 
 PSocketStream::ErrorCode PSocketStream::Recv(size_t max_recv)
@@ -129,6 +130,7 @@ int PSocketStream::HandleFromBuffer()
             if (m_recv_bytes > kMaxObjectBytes) {
                 PSS_ERROR(L"received object exceeds %llu bytes",
                           static_cast<unsigned long long>(kMaxObjectBytes));
+                m_over_limit = true;
                 return -1;
             }
         }
@@ -147,6 +149,7 @@ int PSocketStream::HandleTag(unsigned tag)
     if (++m_recv_values > kMaxObjectValues) {
         PSS_ERROR(L"received object holds more than %llu values",
                   static_cast<unsigned long long>(kMaxObjectValues));
+        m_over_limit = true;
         return -1;
     }
     switch (tag) {
@@ -173,6 +176,7 @@ int PSocketStream::HandleTag(unsigned tag)
     case TAG_MAP:
         if (object_stack.size() > kMaxNestingDepth) {
             PSS_ERROR(L"received object nests deeper than %zu levels", kMaxNestingDepth);
+            m_over_limit = true;
             return -1;
         }
         func_stack.push_back(tag == TAG_ARRAY ? &PSocketStream::BufferToArray
@@ -305,10 +309,12 @@ int PSocketStream::BufferToMemberAtOnce()
     m_recv_bytes += at + value_length;
     if (m_recv_bytes > kMaxObjectBytes) {
         PSS_ERROR(L"received object exceeds %llu bytes", static_cast<unsigned long long>(kMaxObjectBytes));
+        m_over_limit = true;
         return -1;
     }
     if (++m_recv_values > kMaxObjectValues) {
         PSS_ERROR(L"received object holds more than %llu values", static_cast<unsigned long long>(kMaxObjectValues));
+        m_over_limit = true;
         return -1;
     }
     in.discard(kStringLengthBytes);

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "compat/sync.h"
@@ -118,7 +119,9 @@ protected:
         std::filesystem::create_directories(drop);
         UIPathManager::getInstance()->setPath(QStringLiteral("application_path"), QStringLiteral(QM_STAGE_BIN_DIR));
         UIPathManager::getInstance()->setPath(QStringLiteral("user_data_path"), QString::fromStdString(data));
-        ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, env.file("ui.log"), "", 50), 0);
+        // Outcomes are logged from the info level up: each test sees them.
+        ASSERT_TRUE(qm_test::writeFile(env.file("levels.debug"), "dnd_debug=6\n"));
+        ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, env.file("ui.log"), env.file("levels.debug"), 50), 0);
     }
     void TearDown() override { Logger::Destroy(); }
 
@@ -132,6 +135,16 @@ protected:
     }
     std::string marker() const { return data + "/" + kMarker; }
     std::string log() const { return qm_test::readFile(env.file("ui.log")); }
+    // The log's line that holds `text`; empty without one.
+    std::string lineWith(const std::string& text) const
+    {
+        std::istringstream in(log());
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find(text) != std::string::npos)
+                return line;
+        return std::string();
+    }
 
     static QGuiApplication* s_app;
     harness::ShellExtEnv env;
@@ -197,7 +210,10 @@ TEST_F(Bridge, InitializeRegistersAndMakesTheMarker)
 {
     DndManager manager;
     manager.initialize();
-    EXPECT_NE(log().find("registry HKLM success"), std::string::npos) << log();
+    // A registration that worked is no error, nor worth a warning.
+    EXPECT_NE(lineWith("registry HKLM success").find("[INFO]"), std::string::npos) << log();
+    EXPECT_EQ(log().find("[ERROR]"), std::string::npos) << log();
+    EXPECT_EQ(log().find("[WARNING]"), std::string::npos) << log();
     EXPECT_TRUE(std::filesystem::is_directory(marker()));
     const std::vector<harness::HandlerEntry> handlers = harness::findCopyHookHandlers();
     ASSERT_EQ(handlers.size(), 1u);
@@ -216,7 +232,9 @@ TEST_F(Bridge, LogsUnderItsOwnComponent)
     } cases[] = {
         {"dnd_debug=-1\n", false},
         // (the logger keeps a level a former file set: this one sets it back)
-        {"default_component=-1\ndnd_debug=4\n", true},
+        {"default_component=-1\ndnd_debug=6\n", true},
+        // At the default level an ordinary start leaves ui.log alone.
+        {"dnd_debug=4\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.levels);
@@ -236,8 +254,11 @@ TEST_F(Bridge, InitializeFallsBackToTheUserRoot)
     env.setReadOnly(HKEY_LOCAL_MACHINE);
     DndManager manager;
     manager.initialize();
-    EXPECT_NE(log().find("registry HKLM failed. try HKCU"), std::string::npos);
-    EXPECT_NE(log().find("registry HKCU success"), std::string::npos);
+    EXPECT_NE(lineWith("registry HKLM failed. try HKCU").find("[WARNING]"), std::string::npos) << log();
+    EXPECT_NE(lineWith("registry HKCU success").find("[INFO]"), std::string::npos) << log();
+    // (The registry's own refusal is the cause, logged as such; the bridge
+    // itself, which found a way, reports no error.)
+    EXPECT_EQ(log().find("[ERROR] dnd_manager"), std::string::npos) << log();
     EXPECT_EQ(harness::findCopyHookHandlers().size(), 1u);
 }
 
@@ -260,7 +281,7 @@ TEST_F(Bridge, InitializeWithNoWritableRootStillMakesTheMarker)
     env.setReadOnly(HKEY_CURRENT_USER);
     DndManager manager;
     manager.initialize();
-    EXPECT_NE(log().find("registry HKCU failed"), std::string::npos);
+    EXPECT_NE(lineWith("registry HKCU failed").find("[ERROR]"), std::string::npos) << log();
     EXPECT_TRUE(std::filesystem::is_directory(marker()));
 }
 

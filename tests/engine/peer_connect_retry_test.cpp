@@ -44,6 +44,15 @@ enum class Fault {
     OldTlsOnly,
     ResetAfterSetUp,
     CloseInAHeader,
+    // TLS agreed, then the connection closes in order once the client's
+    // hello is in: a link that ends inside the TLS handshake.
+    CloseInTlsHandshake,
+    // Every other connection reset at once, the others dropped unheard
+    // after their set-up: rounds of both kinds of failure.
+    ResetAtOnceOrAfterSetUp,
+    // The first connection completes its set-up and stays; every later one
+    // is reset at once.
+    FirstStaysOthersResetAtOnce,
     // A man in the middle changes a flag of the handshake answer (request
     // and answer travel before TLS).
     AnswerDropsLz4,
@@ -134,7 +143,8 @@ private:
 
     void serve(int fd)
     {
-        if (m_fault == Fault::ResetAtOnce) {
+        if (m_fault == Fault::ResetAtOnce || (m_fault == Fault::ResetAtOnceOrAfterSetUp && m_accepted % 2 == 1) ||
+            (m_fault == Fault::FirstStaysOthersResetAtOnce && m_accepted > 1)) {
             closeWithReset(fd);
             return;
         }
@@ -154,6 +164,7 @@ private:
             m_held.push_back(fd);  // says nothing, closes at the end
             return;
         case Fault::ResetAfterSetUp:
+        case Fault::ResetAtOnceOrAfterSetUp:
         case Fault::CloseInAHeader: {
             // The set-up completes (answer, then the client's activation),
             // and the link breaks: unheard, or after the first byte of a
@@ -169,6 +180,26 @@ private:
                 return;
             }
             closeWithReset(fd);
+            return;
+        }
+        case Fault::FirstStaysOthersResetAtOnce: {
+            PObject answer;
+            answer["encrypted"] = false;
+            PObject activation;
+            if (tcp_transfer_test::writeObject(fd, answer) && tcp_transfer_test::readObject(fd, activation)) {
+                m_held.push_back(fd);
+                return;
+            }
+            ::close(fd);
+            return;
+        }
+        case Fault::CloseInTlsHandshake: {
+            PObject answer;
+            answer["encrypted"] = true;
+            char hello[2048];
+            if (tcp_transfer_test::writeObject(fd, answer))
+                (void)!::recv(fd, hello, sizeof(hello), 0);
+            ::close(fd);
             return;
         }
         case Fault::OldTlsOnly: {
@@ -235,7 +266,10 @@ protected:
         manager.setPeerSeed(kPeer, 0xABCDEF);
     }
 
-    PeerConnection& addPeer(int port, bool encrypted, bool compressed = false)
+    // A short wait for each handshake makes a stalled one fail quickly; a
+    // test of what comes after the set-up waits longer, so that a server
+    // slow on a busy machine is not taken for a stalled one.
+    PeerConnection& addPeer(int port, bool encrypted, bool compressed = false, unsigned handshake_timeout_ms = 300)
     {
         impl.addPeer(kPeer, TRANSFER_SIDE_CLIENT, CM_AUTO, "127.0.0.1", port);
         PeerConnection* peer = impl.getPeerConnection(kPeer);
@@ -243,7 +277,7 @@ protected:
         peer->setClock(clockReading<std::chrono::seconds>(now));
         peer->setEncrypted(encrypted);
         peer->setCompressed(compressed);
-        peer->setHandshakeTimeout(300);
+        peer->setHandshakeTimeout(handshake_timeout_ms);
         return *peer;
     }
 
@@ -359,7 +393,9 @@ TEST_P(PeerConnectRetry, BacksOffShowsTheWaitingTaskCutOffAndRunsItOnceALinkWork
 TEST_F(PeerConnectRetry, ABreakJustAfterTheSetUpIsABrokenConnection)
 {
     FaultyServer server(Fault::CloseInAHeader, dir.file("chain.pem"), dir.file("key.pem"));
-    PeerConnection& peer = addPeer(server.port(), false);
+    // The server serves one connection after the other: on a busy machine
+    // the third of a round may wait for its answer well past 300 ms.
+    PeerConnection& peer = addPeer(server.port(), false, false, 10000);
     const uint64_t id = addTask(C_PULL);
     // More ticks than the rounds and waits that spend a task's budget on
     // failed attempts.
@@ -410,6 +446,62 @@ TEST_F(PeerConnectRetry, AWorkingLinkEndsTheBackoff)
     EXPECT_EQ(0u, peer.connectBackoffLeft());
 }
 
+// A round in which a connection works proves the link, though others of it
+// fail (on seeds the other end no longer held): nothing backs off.
+TEST_F(PeerConnectRetry, ARoundWithAWorkingConnectionDoesNotBackOff)
+{
+    FaultyServer server(Fault::FirstStaysOthersResetAtOnce, dir.file("chain.pem"), dir.file("key.pem"));
+    PeerConnection& peer = addPeer(server.port(), false, false, 10000);
+    event_base* base = impl.getController()->getEventBase();
+    // Turns the loop until every connection but the one that stays has ended.
+    auto settle = [&] {
+        return qm_test::waitUntil(
+            [&] {
+                event_base_loop(base, EVLOOP_ONCE | EVLOOP_NONBLOCK);
+                size_t open = 0, working = 0;
+                for (TcpTransfer* transfer : peer.getTcpTransfers()) {
+                    open += transfer->isAborted() ? 0 : 1;
+                    working += !transfer->isAborted() && transfer->isIdle() ? 1 : 0;
+                }
+                return open == 1 && working == 1;
+            },
+            10000);
+    };
+    peer.adjustTransfers();
+    ASSERT_TRUE(settle()) << server.accepted() << " connections";
+    now += (TcpTransfer::kProvenAfterMs + 999) / 1000;
+    for (int round = 0; round < 3; ++round) {
+        const int before = server.accepted();
+        peer.adjustTransfers();  // the round's failures beside the working one, then the pool again
+        EXPECT_EQ(0u, peer.connectBackoffLeft()) << "round " << round << ", " << server.accepted() << " connections";
+        ASSERT_TRUE(settle());
+        EXPECT_GT(server.accepted(), before) << "round " << round << " opened nothing: the case shows nothing";
+        ++now;
+    }
+}
+
+// Rounds in which some connections were dropped unheard after their set-up
+// and others failed before it meet a peer out of reach, not layers changed
+// on the way: a task that waits (here held by the other end, so that no
+// connection takes it) spends no retry on them and is cut off as lost.
+TEST_F(PeerConnectRetry, ARoundNotAllDroppedAfterTheSetUpIsNoChangeOnTheWay)
+{
+    FaultyServer server(Fault::ResetAtOnceOrAfterSetUp, dir.file("chain.pem"), dir.file("key.pem"));
+    PeerConnection& peer = addPeer(server.port(), false);
+    const uint64_t id = addTask(C_PULL);
+    ASSERT_TRUE(TaskLifecycle(&manager).pausedByOtherEnd(id));
+    int ticks = 0;
+    while (task(id).local_state != ResumeInfo::RI_ERROR && ticks < 200) {
+        tick(peer);
+        ++ticks;
+    }
+    const ResumeInfo failed = task(id);
+    ASSERT_EQ(ResumeInfo::RI_ERROR, failed.local_state) << "still waiting after " << ticks << " ticks";
+    EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, failed.error);
+    EXPECT_FALSE(failed.given_up) << "a retry was spent on rounds of a peer out of reach";
+    EXPECT_GE(server.accepted(), 2 * static_cast<int>(PeerConnection::kFailedRoundsBeforeCutOff));
+}
+
 // A new session (the user's login, or a renewal) in the tick right after the
 // failed rounds cut the waiting task off: the new session's connections go
 // at once, without the back-off the old seeds' failures built up, and the
@@ -444,6 +536,8 @@ const Row kRows[] = {
     {"reset_after_request", Fault::ResetAfterRequest, true},
     {"stall_after_request", Fault::Stall, false},
     {"tls_1_0_and_1_1_only", Fault::OldTlsOnly, true},
+    // An end of the stream is the link's at any point of the TLS handshake.
+    {"close_in_the_tls_handshake", Fault::CloseInTlsHandshake, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, PeerConnectRetry, testing::ValuesIn(kRows),

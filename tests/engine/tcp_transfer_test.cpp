@@ -300,7 +300,14 @@ TEST(TcpTransferHandshake, AcceptingEndMirrorsTheUseOrRefusesTheRequest)
         if (row.expected == TRANSFER_USE_UNKNOWN) {
             ASSERT_TRUE(controller.pumpUntil([&] { return t->isAborted(); }));
             EXPECT_EQ(row.error, t->getLastError());
-            EXPECT_EQ(0, drainUntilClosed(peer));  // nothing is written back
+            if (row.error == ProjectVardo::ERR_HANDSHAKE_CHANGED) {
+                // Refused, and told so: a bare close before the answer
+                // reads as a seed this end no longer holds.
+                PObject refusal;
+                ASSERT_TRUE(readObject(peer, refusal));
+                EXPECT_EQ(static_cast<uint64_t>(ProjectVardo::ERR_HANDSHAKE_CHANGED), refusal["error_code"].asUInt64());
+            }
+            EXPECT_EQ(0, drainUntilClosed(peer));  // nothing (more) is written back
             ::close(peer);
             continue;
         }
@@ -420,6 +427,9 @@ TEST(TcpActiveRole, PushStartsAtTheReceiversFirstHoleOrAsks)
         {"no hole but no done", C_PUSH, 1000, {{0, 1000}}, 0, 1000, 0},
         {"last push broke", C_PUSH, 1000, {{0, 400}}, kIo, 1000, 0},
         {"last push broke, nothing known", C_PUSH, 1000, {}, kIo, 1000, 0},
+        // The break's mark gave way to the reason of a cut-off peer.
+        {"cut off after a break", C_PUSH, 1000, {}, ProjectVardo::ERR_CONNECTION_LOST, 1000, 0},
+        {"cut off on a changed link", C_PUSH, 1000, {{0, 400}}, ProjectVardo::ERR_HANDSHAKE_CHANGED, 1000, 400},
         {"push cut by a pause", C_PUSH, 1000, {{0, 400}}, 0, 1000, 700},
         {"progress as confirmed", C_PUSH, 1000, {{0, 400}}, 0, 400, 400},
         {"empty file", C_PUSH, 0, {}, 0, 0, 0},
@@ -593,6 +603,53 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
             EXPECT_EQ(content.substr(600), held_bytes.substr(600));
             EXPECT_EQ(content.substr(0, row.lost ? 0 : row.held_end), held_bytes.substr(0, row.lost ? 0 : row.held_end));
         }
+        ::close(peer);
+    }
+}
+
+// What a receiving connection of the client reads that makes no sense. Only
+// its first object after the handshake can show a layer changed on the way
+// (21); bytes of no object after a good one break the stream, and a first
+// object of this protocol refused by a limit (nested too deep) came in the
+// agreed layers: neither ends as a change of layer.
+TEST(TcpPassiveRole, OnlyAFirstObjectOfNoProtocolIsALayerChangedOnTheWay)
+{
+    const uint64_t kPeer = 5;
+    struct Row {
+        const char* name;
+        bool good_object_first;  // a whole pushed file before the bytes
+        std::string bytes;
+        bool changed;
+    };
+    const Row rows[] = {
+        {"bytes of no object first", false, std::string(8, '\x55'), true},
+        {"bytes of no object after a file", true, std::string(8, '\x55'), false},
+        {"first object nested 200 deep", false, std::string(200, '\x41'), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        qm_test::TempDir dir("passive-layers");
+        const std::string content(1000, 'q');
+        ASSERT_TRUE(qm_test::writeFile(dir.file("source"), content));
+        TestController controller;
+        VardoCoreManager& store = *controller.getManager();
+        ResumeInfo task = downloadTask(kPeer, 1000, dir.file("d"));
+        ResumeInfo running = nextRunning(store, storeTask(store, task, 0x1234567));
+        Listener listener;
+        int peer = connectTo(listener.port);
+        std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, kPeer, listener.fd);
+        ASSERT_TRUE(t);
+        if (row.good_object_first) {
+            ASSERT_NO_FATAL_FAILURE(writePush(peer, running.token, C_PUSH, 0, 1000, dir.file("source")));
+            ASSERT_TRUE(controller.pumpUntil([&] { return !controller.reports.empty(); }));
+            ASSERT_FALSE(t->isAborted());
+        }
+        ASSERT_EQ(static_cast<ssize_t>(row.bytes.size()), ::send(peer, row.bytes.data(), row.bytes.size(), 0));
+        ASSERT_TRUE(controller.pumpUntil([&] { return t->isAborted(); }));
+        if (row.changed)
+            EXPECT_EQ(ProjectVardo::ERR_HANDSHAKE_CHANGED, t->getLastError());
+        else
+            EXPECT_NE(ProjectVardo::ERR_HANDSHAKE_CHANGED, t->getLastError());
         ::close(peer);
     }
 }

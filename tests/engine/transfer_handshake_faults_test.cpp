@@ -16,6 +16,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kavelin/error-code.h"
@@ -175,6 +176,81 @@ TEST_P(HandshakeFaults, EveryQueuedTransferRunsOnTheConnectionsThatWork)
 INSTANTIATE_TEST_SUITE_P(Links, HandshakeFaults, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
+// A link that closes every connection in order 600 to 1,000 bytes in (inside
+// the TLS handshake) for a while, then works. Those ends are the link's: no
+// task spends a retry on them or ends as changed on the way, however long
+// they last, and every task runs once the link is good.
+class HandshakeClosedByTheLink : public testing::TestWithParam<e2e::Mode> {};
+
+TEST_P(HandshakeClosedByTheLink, EveryTaskRunsOnceTheLinkIsGoodAndNoneGivesUp)
+{
+    LinkRelay::Options options;
+    options.reset_min = 600;
+    options.reset_max = 1000;
+    options.threshold_closes_cleanly = true;
+    e2e::RelayedLoopback relayed(GetParam(), options, 3);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(relayed.relay && relayed.relay->port() != 0);
+    ::mkdir(loop.sharePath("down").c_str(), 0755);
+    ::mkdir(loop.localPath("up").c_str(), 0755);
+    std::vector<std::string> downs, ups;
+    for (int i = 0; i < 30; ++i) {
+        downs.push_back("down/f" + std::to_string(i));
+        e2e::writeRandomFile(loop.sharePath(downs.back()), 32 * 1024 + i, 2000 + i);
+    }
+    for (int i = 0; i < 10; ++i) {
+        ups.push_back("up/f" + std::to_string(i));
+        e2e::writeRandomFile(loop.localPath(ups.back()), 32 * 1024 + i, 3000 + i);
+    }
+    std::vector<uint64_t> ids = loop.download(downs);
+    const std::vector<uint64_t> up_ids = loop.upload(ups);
+    ids.insert(ids.end(), up_ids.begin(), up_ids.end());
+
+    // Past the rounds after which waiting tasks are cut off, and past those
+    // a retry budget lasts.
+    std::map<uint64_t, std::string> hurt;
+    const auto closes_end = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+    while (std::chrono::steady_clock::now() < closes_end) {
+        for (uint64_t id : ids) {
+            ResumeInfo info;
+            if (!loop.client().getResumeInfoFromResumeId(id, info) || hurt.count(id))
+                continue;
+            if (info.given_up || info.error == ProjectVardo::ERR_HANDSHAKE_CHANGED)
+                hurt[id] = std::string(info.path_from.c_str_utf8()) + " error " + std::to_string(info.error) +
+                           (info.given_up ? " given up" : "");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const uint64_t closed = relayed.relay->resets();
+    relayed.relay->setThresholds(false);
+
+    std::vector<ResumeInfo> done;
+    const bool all_done = loop.waitDone(ids, done, 60000);
+    std::ostringstream left;
+    for (uint64_t id : ids) {
+        ResumeInfo info;
+        if (loop.client().getResumeInfoFromResumeId(id, info))
+            left << info.path_from.c_str_utf8() << " state " << info.local_state << " error " << info.error
+                 << (info.given_up ? " given up" : "") << "\n";
+    }
+    EXPECT_GT(closed, 5u) << "the link closed too few connections to test anything";
+    std::ostringstream hurt_text;
+    for (const auto& entry : hurt)
+        hurt_text << entry.second << "\n";
+    EXPECT_TRUE(hurt.empty()) << hurt.size() << " task(s) given up or taken as changed on the way while the link "
+                              << "closed their handshakes:\n" << hurt_text.str();
+    EXPECT_TRUE(all_done) << "tasks left a minute after the link was good:\n" << left.str();
+    for (const ResumeInfo& info : done)
+        EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_from.c_str_utf8() << " error " << info.error;
+    for (const std::string& name : downs)
+        EXPECT_EQ(e2e::sha256File(loop.sharePath(name)), e2e::sha256File(loop.localPath(name))) << name;
+    for (const std::string& name : ups)
+        EXPECT_EQ(e2e::sha256File(loop.localPath(name)), e2e::sha256File(loop.sharePath(name))) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HandshakeClosedByTheLink, testing::Values(kTls, kTlsLz4),
+                         [](const testing::TestParamInfo<e2e::Mode>& info) { return std::string(info.param.name); });
+
 // Where a handshake message names a layer ("compressed", "encrypted"): its
 // key, and the integer after it (tag, length, bytes). False when it names none.
 bool findFlag(const std::string& bytes, const char* key, size_t& begin, size_t& value, size_t& end)
@@ -238,6 +314,39 @@ TEST(HandshakeEcho, TakenOutOnTheWayNothingGoesInLz4)
     }
 }
 
+// A middlebox turns the request's "compressed" into the text "false", which
+// names no layer: the server refuses the request and says so. The client
+// names the refusal: its task ends as changed on the way (21), not as a peer
+// out of reach (17) after rounds of closes taken for seeds the server lost.
+TEST(HandshakeRequestRefused, ALayerNamedByATextIsRefusedAndTheTaskSaysSo)
+{
+    LinkRelay::Options options;
+    options.rewrite_first = [](unsigned direction, std::string& bytes) {
+        size_t begin = 0, value = 0, end = 0;
+        if (direction != LinkRelay::kToServer || !findFlag(bytes, "compressed", begin, value, end))
+            return;
+        // The integer's tag and width byte, then its bytes: a text instead.
+        const size_t tag = value - 2;
+        bytes.replace(tag, end - tag, std::string("\x10\x00\x05" "false", 8));
+    };
+    e2e::RelayedLoopback relayed({"plain", false, false}, options, 3);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(relayed.relay && relayed.relay->port() != 0);
+    ::mkdir(loop.localPath("refused").c_str(), 0755);
+    e2e::writeRandomFile(loop.localPath("refused/f"), 4096, 9);
+    const std::vector<uint64_t> ids = loop.upload({"refused/f"});
+    ASSERT_EQ(1u, ids.size());
+    ResumeInfo info;
+    const bool ended = Loopback::waitUntil(
+        [&] {
+            return loop.client().getResumeInfoFromResumeId(ids[0], info) && info.local_state == ResumeInfo::RI_ERROR;
+        },
+        90000);
+    EXPECT_TRUE(ended) << "the task still waits: state " << info.local_state << " error " << info.error;
+    EXPECT_EQ(ProjectVardo::ERR_HANDSHAKE_CHANGED, info.error) << "the task's reason is " << info.error;
+    EXPECT_EQ(0u, loop.seedsTheClientLost()) << "a refused request was taken for a seed the server lost";
+}
+
 // A middlebox forges the echo of a layer: it turns the request's flag the
 // other way and writes into the answer what the connecting end asked for,
 // so that each end takes the other to agree. The end that reads the first
@@ -297,6 +406,15 @@ TEST_P(HandshakeEchoForged, EndsTheTaskAsChangedOnTheWayWithoutALoop)
     // Each round of the pool is a connection of each use, and a round that
     // failed waits out the back-off before the next.
     EXPECT_LE(relayed.relay->connections(), 40u) << "the client connected over and over";
+    // Once the task ended on it, nothing is left to send: the link is tried
+    // no more (a round's back-off is at most 4 s). So where the client read
+    // the change itself: a server without TLS tells it in its own layers.
+    const bool server_tls = std::strcmp(row.key, "encrypted") == 0 ? !asked : row.mode.encrypted;
+    if (ended && !server_tls) {
+        const uint64_t at_the_end = relayed.relay->connections();
+        std::this_thread::sleep_for(std::chrono::seconds(9));
+        EXPECT_EQ(at_the_end, relayed.relay->connections()) << "connections opened with nothing to send";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -355,6 +355,46 @@ TEST(OutageRelay, TasksCutOffByALongOutageRunAgainByThemselves)
     EXPECT_EQ(e2e::sha256File(loop.sharePath("late.bin")), e2e::sha256File(loop.localPath("late.bin")));
 }
 
+// An upload cut by a reset outage that lasts past the rounds after which its
+// peer's waiting tasks are cut off: once the link is good it goes on from
+// what the server holds, not from byte 0, so the link carries the file
+// little more than once.
+TEST(OutageRelay, AnUploadCutOffByALongOutageGoesOnFromTheServersBytes)
+{
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * kMiB;
+    e2e::RelayedLoopback relayed(kPlain, options);
+    Loopback& loop = *relayed.loop;
+    LinkRelay& relay = *relayed.relay;
+    ASSERT_TRUE(loop.connected());
+    const uint64_t size = 32 * kMiB + 777;
+    e2e::writeRandomFile(loop.localPath("up.bin"), size, 81);
+    const uint64_t up = loop.upload({"up.bin"}).front();
+    ASSERT_TRUE(Loopback::waitUntil([&] { return relay.forwarded(LinkRelay::kToServer) >= size / 2; }, 60000))
+        << pendingTasks(loop, {up});
+
+    const auto outage_began = std::chrono::steady_clock::now();
+    relay.setOutage(true);
+    ASSERT_TRUE(loop.waitTask(
+        up,
+        [](const ResumeInfo& i) {
+            return i.local_state == ResumeInfo::RI_ERROR && i.error == ProjectVardo::ERR_CONNECTION_LOST;
+        },
+        45000))
+        << "the upload was not cut off:\n" << pendingTasks(loop, {up});
+    std::this_thread::sleep_until(outage_began + std::chrono::seconds(30));
+    relay.setOutage(false);
+
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone({up}, done, 90000)) << pendingTasks(loop, {up});
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+    EXPECT_EQ(e2e::sha256File(loop.localPath("up.bin")), e2e::sha256File(loop.sharePath("up.bin")));
+    const double carried = static_cast<double>(relay.forwarded(LinkRelay::kToServer)) / static_cast<double>(size);
+    EXPECT_LE(carried, 1.10) << "the link carried " << carried << " x the file: sent again from byte 0";
+    std::cout << "upload cut off by a 30-s reset outage: the link carried " << carried << " x the file\n";
+}
+
 // The same outage through a proxy that closes each connection in order once
 // it has the handshake request (it cannot reach its server), broken by
 // moments of link that carry one connection each: the client cannot tell

@@ -641,6 +641,84 @@ TEST_F(StoreSeedsTest, SeedsWhoseAnswersWereLostAreNotPresentedAgain)
     }
 }
 
+// A fresh seed whose connection a proxy closed once on the way, while the
+// link answered the others, is no spent seed: it is presented again, so the
+// server's window keeps no seed the client has given up on, and a good link
+// then places every connection.
+TEST_F(StoreSeedsTest, AFreshSeedClosedOnceOnTheWayIsPresentedAgain)
+{
+    SeedLink link(0xC105E);
+    const std::vector<SeedLink::Cut> one_closed = {SeedLink::kNone, SeedLink::kNone, SeedLink::kClosedOnTheWay};
+    const std::vector<SeedLink::Cut> good(3, SeedLink::kNone);
+    for (int i = 0; i < 12; ++i)
+        link.round(one_closed);
+    int placed = 0;
+    for (int i = 0; i < 20; ++i)
+        placed += link.round(good);
+    EXPECT_EQ(placed, 60) << "connections placed in the 20 rounds of 3 that followed";
+    EXPECT_EQ(link.dropped_unread, 0);
+}
+
+// However many answers a link loses after the server read their seeds, the
+// seeds the client keeps to try again or sets aside as likely spent stay
+// bounded: a long run of such a link does not grow the client's records.
+TEST_F(StoreSeedsTest, SeedsKeptForALinkThatLosesAnswersStayBounded)
+{
+    SeedLink link(0xB0DE);
+    const std::vector<SeedLink::Cut> lossy = {SeedLink::kAfterServer, SeedLink::kAfterServer, SeedLink::kNone};
+    for (int i = 0; i < 600; ++i)
+        link.round(lossy);
+    // The window, the seeds kept to try again and those set aside, with room.
+    EXPECT_LT(link.clientSeeds().size(), 500u);
+}
+
+// Reading a seed's record never makes one: a seed this end does not hold (a
+// former session's, one the other end made up) looked up by a step that
+// schedules a task, registers one with a token of no window, or places a
+// connection leaves the records as they were.
+TEST_F(StoreSeedsTest, LookingUpASeedOfNoRecordMakesNone)
+{
+    store.setPeerSeed(1, 5);
+    add(1, C_PULL);
+    auto records = [&] {
+        PObject dump;
+        store.debugVCM(dump);
+        return dump["m_transfer_seed_infos"].asArray().size();
+    };
+    const size_t before = records();
+    const uint64_t unknown = 0x5EED5EED5EEDull;
+    ResumeInfo next;
+    EXPECT_FALSE(store.getNextWaitingInfo(unknown, 0, next));
+    uint64_t peer = 0;
+    EXPECT_FALSE(store.findPeerIdByTransferSeed(unknown, peer));
+    ResumeInfo registered;
+    registered.peer_id = 1;
+    registered.command = C_PUSH;
+    registered.total = 10;
+    registered.token = 0x70C3E;  // of no window: its seed is none this end holds
+    store.updateInfo(registered);
+    EXPECT_EQ(before, records());
+}
+
+// A seed is of its peer's session only while the peer's seed is the one it
+// was drawn from: after a new login, a connection still up with a former
+// seed names the same peer, yet is no longer of the session.
+TEST_F(StoreSeedsTest, ASeedIsOfTheSessionItWasDrawnFromOnly)
+{
+    store.setPeerSeed(1, 5);
+    uint64_t former = 0;
+    ASSERT_TRUE(store.takeTransferSeed(1, former));
+    ASSERT_TRUE(store.markTransferSeedSent(former));
+    store.confirmTransferSeed(former);
+    EXPECT_TRUE(store.isTransferSeedOfSession(former, 1));
+    EXPECT_FALSE(store.isTransferSeedOfSession(former, 2));
+    store.setPeerSeed(1, 6);
+    EXPECT_FALSE(store.isTransferSeedOfSession(former, 1)) << "a former session's seed taken for the new one's";
+    uint64_t current = 0;
+    ASSERT_TRUE(store.takeTransferSeed(1, current));
+    EXPECT_TRUE(store.isTransferSeedOfSession(current, 1));
+}
+
 // A transfer seed places one connection at the server: an old request
 // with the same seed arriving late (held on the way while the client gave
 // it up) is refused, so that its end cannot take the tokens of the

@@ -1139,6 +1139,7 @@ TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
     uint64_t now = 0;
 
     std::string wires[2];
+    size_t coded_hard[2] = {0, 0};
     for (const bool backlogged : {false, true}) {
         SCOPED_TRACE(backlogged ? "link backlogged" : "link keeps up");
         LZ4Compressor c;
@@ -1179,9 +1180,15 @@ TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
         LZ4Decompressor d;
         ASSERT_EQ(0, d.Initialize(kBlock));
         EXPECT_TRUE(decompressAll(d, wire, {70001, 4096, 65540}, kBlock) == text);
+        coded_hard[backlogged ? 1 : 0] = c.BlocksCodedHard();
     }
-    EXPECT_LT(wires[1].size(), wires[0].size() * 9 / 10)
-        << "backlogged " << wires[1].size() << " bytes, keeping up " << wires[0].size();
+    // How many blocks go hard turns on the time the block threads get (a
+    // hard block waited for stops hard coding for a while): on a busy
+    // machine a few. The frames above are the claim; they hold hard blocks
+    // only behind the backlog.
+    EXPECT_EQ(0u, coded_hard[0]) << "blocks coded hard while the link kept up";
+    EXPECT_GT(coded_hard[1], 0u) << "no block coded hard behind the backlog: the case shows nothing (backlogged "
+                                 << wires[1].size() << " bytes, keeping up " << wires[0].size() << ")";
 }
 
 // Whichever coder a block takes (hard behind a backlog, fast on its own or

@@ -254,7 +254,7 @@ bool LinkRelay::counts(unsigned direction) const
 
 uint64_t LinkRelay::drawThreshold()
 {
-    if (m_options.reset_max == 0)
+    if (m_options.reset_max == 0 || !m_thresholds_on.load())
         return 0;
     // xorshift: enough spread for thresholds, and the same run for a seed.
     m_random_state ^= m_random_state << 13;
@@ -441,7 +441,16 @@ void LinkRelay::resetAtThreshold(Link& link, uint64_t now_us)
         }
     }
     link.reset_waits_since_us = 0;
-    resetLink(link, now_us);
+    if (!m_options.threshold_closes_cleanly) {
+        resetLink(link, now_us);
+        return;
+    }
+    ++m_resets;
+    for (int& fd : link.fd) {
+        closeCleanly(fd);
+        fd = -1;
+    }
+    endLink(link, -1, false, now_us);
 }
 
 bool LinkRelay::mayRead(const Link& link, unsigned direction) const

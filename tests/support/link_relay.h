@@ -62,6 +62,9 @@ public:
         uint64_t reset_max = 0;
         int reset_counted = -1;
         uint32_t seed = 1;
+        // The link ends at its threshold with an orderly close (FIN) from
+        // both ends instead of a reset.
+        bool threshold_closes_cleanly = false;
         // The target's end of a reset link is reset this long after the
         // connecting end's, held open meanwhile without a byte moving: a
         // path whose far end learns of the break only later. 0: both at once.
@@ -162,6 +165,9 @@ public:
     // during the outage are passed on as if it were over (until the next
     // setOutage(true) resets them with every other link).
     void passInOutage(uint64_t links) { m_outage_passes = links; }
+    // Off: connections accepted from now on carry no reset threshold (a
+    // link that works again); those already open keep theirs.
+    void setThresholds(bool on) { m_thresholds_on = on; }
     // Silent: every link stays open, and what either end sends from now on
     // is read and thrown away, as by a peer that stopped answering.
     void setSilent(bool on) { m_silent = on; }
@@ -239,6 +245,7 @@ private:
     std::atomic<bool> m_outage{false};
     std::atomic<uint64_t> m_outage_passes{0};
     std::atomic<bool> m_silent{false};
+    std::atomic<bool> m_thresholds_on{true};
     // A connection was chosen by Options::hold_if.
     bool m_hold_chosen = false;
     std::atomic<pid_t> m_thread_id{0};

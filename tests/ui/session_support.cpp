@@ -112,8 +112,6 @@ bool Server::restart()
 
 std::vector<std::string> unexpectedErrors(const std::string& path, std::vector<std::string> expected)
 {
-    for (const char* always : {"dnd_manager: registry HKLM success"})
-        expected.push_back(always);
     std::vector<std::string> lines;
     std::ifstream in(path);
     std::string line;

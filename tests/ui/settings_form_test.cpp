@@ -11,12 +11,14 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <sqlite3.h>
 
 #include "connection-setting-widget.h"
+#include "dpi_info.h"
 #include "global-connecter.h"
 #include "login_settings_support.h"
 #include "site-info-manager.h"
@@ -197,6 +199,44 @@ TEST_F(SettingsFormTest, RateAndConcurrencyFieldRules)
     EXPECT_TRUE(speed_validator("0123"));
     EXPECT_FALSE(speed_validator("12a"));
     EXPECT_FALSE(speed_validator("-1"));
+}
+
+// A number typed past the range is taken as the nearest allowed one, in
+// every language and scale: "30" was turned into a refused "0".
+TEST_F(SettingsFormTest, ANumberPastTheRangeBecomesTheNearestAllowed)
+{
+    const ConnectionInfo row = SavedRow();
+    for (const char* language : {"enu", "deu"}) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(":/") + language + QStringLiteral(".qm"))) << language;
+        QCoreApplication::installTranslator(&translator);
+        for (double scale : {1.0, 1.5}) {
+            DPIinfo::getInstance()->setScaleForTest(scale, 1.0);
+            const std::string run = std::string(language) + "_" + std::to_string(qRound(scale * 100));
+            SCOPED_TRACE(run);
+            ConnectionSettingWidget form;
+            form.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+            form.setConnectionInfo(row);
+            const struct {
+                const char* typed;
+                const char* shown;
+            } cases[] = {{"30", "10"}, {"11", "10"}, {"99", "10"}, {"7", "7"}};
+            for (const auto& c : cases) {
+                Type(form.concurrentEdit(), c.typed);
+                QTest::keyClick(form.concurrentEdit()->getLineEdit(), Qt::Key_Return);
+                EXPECT_EQ(form.concurrentEdit()->getEditText(), c.shown) << c.typed;
+                EXPECT_FALSE(form.concurrentEdit()->hasError()) << c.typed;
+            }
+            Type(form.concurrentEdit(), "30");
+            QTest::keyClick(form.concurrentEdit()->getLineEdit(), Qt::Key_Return);
+            vexotest::saveScreenshot(&form, QString::fromStdString("settings_concurrency_30_" + run));
+            form.applyButton()->click();
+            EXPECT_EQ(Rows().front().concurrent, 10);
+        }
+        QCoreApplication::removeTranslator(&translator);
+    }
+    DPIinfo::getInstance()->setScaleForTest(1.0, 1.0);
 }
 
 TEST_F(SettingsFormTest, ChangedAddressAddsARowAndPortsOutOfRangeAreRefused)

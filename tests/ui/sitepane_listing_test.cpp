@@ -5,6 +5,8 @@
 // view modes, and panes closed in the middle of their work.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFocusEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStackedWidget>
@@ -20,6 +22,7 @@
 #include "site-context-menu.h"
 #include "site-data.h"
 #include "site-detail-widget.h"
+#include "site-list-widget.h"
 #include "site-filter-menu.h"
 #include "site-sort-menu.h"
 #include "site-stack-path-widget.h"
@@ -28,6 +31,7 @@
 #include "sitepane_fixture.h"
 #include "str_table.h"
 #include "support/temp_dir.h"
+#include "user-action-cache.h"
 #include "vexo_filter_bar.h"
 #include "vexo_icon_button.h"
 #include "vexo_message_sheet.h"
@@ -166,6 +170,126 @@ TEST_F(SitePaneListingTest, ViewButtonSwitchesModesAndBack)
     EXPECT_FALSE(pane->isIconView());
     EXPECT_EQ(stack->currentWidget(), table);
     EXPECT_EQ(pane->viewButton()->currentPixmap().toImage(), getGlobalImage("bt_listview", 0).toImage());
+}
+
+// The names a view has selected, from its own selection.
+template <class View>
+QStringList SelectedNames(View* view)
+{
+    QStringList names;
+    for (const QModelIndex& index : view->selectionModel()->selectedRows())
+        names << view->recordOfRow(index.row()).getName();
+    names.sort();
+    return names;
+}
+
+// A row of a view clicked as a user does, with the modifiers given.
+template <class View>
+bool ClickRow(View* view, const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        if (view->recordOfRow(row).getName() != name)
+            continue;
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, rect.center());
+        return true;
+    }
+    return false;
+}
+
+// The entries chosen in one view stay chosen in the other when the user
+// switches views, and a copy (Ctrl+C) then takes them, not what the other
+// view held before.
+TEST_F(SitePaneListingTest, SwitchingViewsCarriesTheSelectionAndACopyTakesIt)
+{
+    SiteWidget* pane = Login();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(Open(pane, Id(pane, "/rw")));
+    SiteTableWidget* table = pane->detail()->tableView();
+    SiteListWidget* list = pane->detail()->listView();
+    ASSERT_TRUE(WaitUntil([&] { return !table->isDrawing() && !list->isDrawing(); }));
+    const auto copied = [] {
+        uint64_t peer = 0;
+        SiteSelectedInfo info;
+        UserActionCache::getInstance()->getCopyInfo(peer, info);
+        QStringList names;
+        for (const NodeInfo& node : info.children)
+            names << node.name;
+        names.sort();
+        return names;
+    };
+
+    ASSERT_TRUE(ClickRow(table, "a.txt"));
+    ASSERT_TRUE(ClickRow(table, "sub", Qt::ControlModifier));
+    EXPECT_EQ(SelectedNames(table), (QStringList{"a.txt", "sub"}));
+    QTest::mouseClick(pane->viewButton(), Qt::LeftButton);
+    ASSERT_EQ(pane->detail()->stack()->currentWidget(), list);
+    EXPECT_EQ(SelectedNames(list), (QStringList{"a.txt", "sub"}));
+    vexotest::saveScreenshot(m_host.get(), "sitepane_icon_mode_selection_carried");
+    Action(UAT_COPY);  // what the main window makes of Ctrl+C
+    EXPECT_EQ(copied(), (QStringList{"a.txt", "sub"}));
+
+    // Chosen anew in the icon view, back in the details view.
+    ASSERT_TRUE(ClickRow(list, "b.txt"));
+    EXPECT_EQ(SelectedNames(list), QStringList{"b.txt"});
+    QTest::mouseClick(pane->viewButton(), Qt::LeftButton);
+    ASSERT_EQ(pane->detail()->stack()->currentWidget(), table);
+    EXPECT_EQ(SelectedNames(table), QStringList{"b.txt"});
+    // The view now shown reports its selection when it takes the keys.
+    QFocusEvent focus_in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(table, &focus_in);
+    Action(UAT_COPY);
+    EXPECT_EQ(copied(), QStringList{"b.txt"});
+    vexotest::saveScreenshot(m_host.get(), "sitepane_table_mode_selection_carried");
+}
+
+// A click on a column's header sorts by it and says so with the header's
+// arrow, the other way round on a second click; the sort menu's choice
+// moves the arrow too.
+TEST_F(SitePaneListingTest, HeaderClickShowsTheSortArrow)
+{
+    SiteWidget* pane = Login();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(Open(pane, Id(pane, "/rw")));
+    SiteTableWidget* table = pane->detail()->tableView();
+    QHeaderView* header = table->horizontalHeader();
+    ASSERT_TRUE(WaitUntil([&] { return !table->isDrawing(); }));
+    EXPECT_EQ(header->sortIndicatorSection(), -1) << "no arrow before a sort is chosen";
+    const auto section_image = [&](int column) {
+        const QRect rect(header->sectionViewportPosition(column), 0, header->sectionSize(column), header->height());
+        return header->grab(rect).toImage();
+    };
+    const QImage unsorted = section_image(COL_SIZE);
+    const auto click_header = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+
+    click_header(COL_SIZE);
+    EXPECT_EQ(pane->data()->m_filter.sort_column, COL_SIZE);
+    EXPECT_TRUE(pane->data()->m_filter.sort_asc);
+    ASSERT_TRUE(WaitUntil([&] { return !table->isDrawing(); }));
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), COL_SIZE);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    const QImage ascending = section_image(COL_SIZE);
+    EXPECT_NE(ascending, unsorted) << "the arrow is not drawn";
+    vexotest::saveScreenshot(m_host.get(), "sitepane_sorted_by_size");
+
+    click_header(COL_SIZE);
+    EXPECT_FALSE(pane->data()->m_filter.sort_asc);
+    ASSERT_TRUE(WaitUntil([&] { return !table->isDrawing(); }));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_NE(section_image(COL_SIZE), ascending) << "the arrow does not turn";
+
+    // The sort menu's choice: by name, and the arrow goes with it.
+    pane->data()->m_filter.sort_column = COL_NAME;
+    pane->data()->m_filter.sort_asc = true;
+    emit pane->sortMenu()->sigSortInfoChanged();
+    ASSERT_TRUE(WaitUntil([&] { return !table->isDrawing(); }));
+    EXPECT_EQ(header->sortIndicatorSection(), COL_NAME);
+    EXPECT_EQ(section_image(COL_SIZE), unsorted);
 }
 
 TEST_F(SitePaneListingTest, NameCentreAndANewPeer)

@@ -39,6 +39,18 @@ transfer_add_test(transfer_window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfe
 # The footer of a window narrowed by a real 800x600 screen (X, not offscreen).
 find_program(QM_XVFB_RUN xvfb-run)
 if(QM_XVFB_RUN)
+  # The reasons of waiting and failed rows on a 1366x768 X screen, in
+  # English and German at 100 % and 150 %.
+  foreach(run "enu;1;100" "enu;1.5;150" "deu;1;100" "deu;1.5;150")
+    list(GET run 0 language)
+    list(GET run 1 scale)
+    list(GET run 2 percent)
+    add_test(NAME ui.transfer_views_test.reasons_${language}_${percent}
+             COMMAND ${QM_XVFB_RUN} -a -s "-screen 0 1366x768x24" $<TARGET_FILE:transfer_views_test>
+                     waitingAndFailedRowsShowTheirReasonInTheWindow)
+    set_tests_properties(ui.transfer_views_test.reasons_${language}_${percent} PROPERTIES LABELS ui TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;QM_TEST_LANGUAGE=${language};QT_SCALE_FACTOR=${scale}")
+  endforeach()
   add_test(NAME ui.transfer_window_test.narrow_footer
            COMMAND ${QM_XVFB_RUN} -a -s "-screen 0 800x600x24" $<TARGET_FILE:transfer_window_test>
                    footerNeverOverlapsOnANarrowWindow)

@@ -148,6 +148,9 @@ void TransferRulesTest::speedAndRemaining()
     const queue_rules::SpeedEstimate estimate = queue_rules::estimateFullSpeed(TaskView::of(info));
     QCOMPARE(estimate.speed, static_cast<uint64_t>(speed));
     QCOMPARE(estimate.remaining, remaining);
+    // A time is known only while bytes move: a task past its total has
+    // none left, one at 0 B/s none that can be told.
+    QCOMPARE(estimate.remaining_known, speed > 0);
 }
 
 void TransferRulesTest::simpleSpeed()

@@ -151,6 +151,7 @@ private slots:
     void actionBarShowsMapAndReportsClicks();
     void modeButtonFlips();
     void pausedAndStartedAgainRowsInTheWindow();
+    void waitingAndFailedRowsShowTheirReasonInTheWindow();
 
 private:
     QTranslator m_translator;
@@ -213,7 +214,11 @@ void TransferViewsTest::statusCell_data()
     QTest::newRow("waiting, started again") << restarted << true << "started again: the server restarted" << ""
                                             << "blue";
     restarted.local_state = R::RI_PAUSED;
-    QTest::newRow("paused, started again") << restarted << true << "Paused" << "paused" << "blue";
+    QTest::newRow("paused, started again") << restarted << false << "Paused: will start again from the beginning"
+                                           << "paused" << "";
+    restarted.progress = 500;
+    QTest::newRow("paused, started again, then part of the way") << restarted << true << "Paused" << "paused"
+                                                                 << "blue";
     ResumeInfo fresh = makeInfo(1, R::UA_NONE, R::RI_WAITING);
     fresh.progress = 0;
     QTest::newRow("waiting") << fresh << false << "Waiting" << "" << "";
@@ -294,7 +299,8 @@ void TransferViewsTest::statusCell()
             QVERIFY(cell.barNote()->toolTip().startsWith(text));
             QCOMPARE(cell.barNote()->property("status").toString(), status);
             // The bar keeps its room beside the note.
-            QVERIFY(cell.barNote()->width() <= cell.width() * 3 / 4);
+            QVERIFY(cell.barNote()->geometry().right() < cell.progressBar()->geometry().left());
+            QVERIFY(cell.progressBar()->width() >= 32);
         }
     } else {
         QCOMPARE(cell.statusLabel()->text(), text);
@@ -664,6 +670,10 @@ void TransferViewsTest::fullSpeedAndRemainingCells()
     addTasks(1, 1, C_PULL, "fast", running(3000000, 1000000, 10000, 9000, 10000000));
     addTasks(1, 1, C_PULL, "crawl", running(2, 1, 2000, 1000, 1ull << 40));
     addTasks(1, 1, C_PULL, "nosecond", running(3000, 1000, 10000, 0, 9000));
+    addTasks(1, 1, C_PULL, "stalled", running(3000, 3000, 10000, 9000, 9000));
+    const std::vector<uint64_t> paused = addTasks(1, 1, C_PULL, "paused", running(3000000, 1000000, 10000, 9000,
+                                                                                  10000000));
+    setTaskState(paused.front(), ResumeInfo::RI_PAUSED, ResumeInfo::UA_NONE);
     FullQueue view;
     view.reloadTasks();
     QTableWidget* table = view.table()->getTable();
@@ -672,8 +682,11 @@ void TransferViewsTest::fullSpeedAndRemainingCells()
     // 1 B/s with 2^40 bytes to go: clamped to the int range, not wrapped.
     QCOMPARE(table->item(1, FullQueue::COL_SPEED)->text(), QString("1 B/s"));
     QCOMPARE(table->item(1, FullQueue::COL_REMAINING)->text(), QString("24855 day(s) 03:14:07"));
-    QCOMPARE(table->item(2, FullQueue::COL_SPEED)->text(), QString("0 B/s"));
-    QCOMPARE(table->item(2, FullQueue::COL_REMAINING)->text(), QString("00:00:00"));
+    // No time can be told without bytes moving: a dash, not a zero.
+    for (int row : {2, 3, 4}) {
+        QCOMPARE(table->item(row, FullQueue::COL_SPEED)->text(), QString("0 B/s"));
+        QCOMPARE(table->item(row, FullQueue::COL_REMAINING)->text(), QString(QChar(0x2014)));
+    }
 }
 
 void TransferViewsTest::hostileNamesShowLiterally()
@@ -1065,9 +1078,9 @@ void TransferViewsTest::pausedAndStartedAgainRowsInTheWindow()
         // Cut where the cell is narrow, the note keeps its start.
         const QString shown = again_cell->barNote()->text();
         QVERIFY2(again_text.startsWith(shown.left(qMax(0, shown.size() - 1))), qPrintable(shown));
-        // Each note is whole in its label and the bar starts after it: the
-        // bar's own minimum width must not push it over the note, cutting
-        // the words mid-letter in a narrow cell.
+        // Each note is whole in its label and the bar lies beside or under
+        // it: the bar's own minimum width must not push it over the note,
+        // cutting the words mid-letter in a narrow cell.
         for (ProgressStatusWidget* cell : {paused_cell, again_cell}) {
             const QLabel* note = cell->barNote();
             const int drawn = note->fontMetrics().horizontalAdvance(note->text());
@@ -1076,13 +1089,14 @@ void TransferViewsTest::pausedAndStartedAgainRowsInTheWindow()
                                     .arg(view, note->text())
                                     .arg(drawn)
                                     .arg(note->contentsRect().width())));
-            QVERIFY2(note->geometry().right() < cell->progressBar()->geometry().left(),
-                     qPrintable(QStringLiteral("%1: the note ends at %2, the bar starts at %3 (cell %4, note %5 px)")
+            QVERIFY2(!note->geometry().intersects(cell->progressBar()->geometry()),
+                     qPrintable(QStringLiteral("%1: the note (%2) and the bar (%3) overlap in a cell of %4 px")
                                     .arg(view)
-                                    .arg(note->geometry().right())
-                                    .arg(cell->progressBar()->geometry().left())
-                                    .arg(cell->width())
-                                    .arg(note->width())));
+                                    .arg(QString::number(note->geometry().x()) + "+" +
+                                         QString::number(note->geometry().width()))
+                                    .arg(QString::number(cell->progressBar()->geometry().x()) + "+" +
+                                         QString::number(cell->progressBar()->geometry().width()))
+                                    .arg(cell->width())));
         }
     };
     page.simpleQueue()->reloadTasks();
@@ -1098,6 +1112,125 @@ void TransferViewsTest::pausedAndStartedAgainRowsInTheWindow()
     check(qobject_cast<ProgressStatusWidget*>(table->cellWidget(0, FullQueue::COL_STATUS)),
           qobject_cast<ProgressStatusWidget*>(table->cellWidget(1, FullQueue::COL_STATUS)), "full");
     QVERIFY(vexotest::saveScreenshot(&page, "task_manager_full_paused_and_started_again_" + run));
+}
+
+// Each waiting or failed row shows the start of its reason whole, as
+// painted, in the simple and the full view: the notes above their bars
+// where they would be cut beside them, the status column as wide as the
+// language's reasons need. Remaining time shows a dash where none can be
+// told. Pictures by language and scale (QM_TEST_LANGUAGE, QT_SCALE_FACTOR).
+void TransferViewsTest::waitingAndFailedRowsShowTheirReasonInTheWindow()
+{
+    // The offscreen screen (800 px) is narrower than the full window: the
+    // reasons_ entries run this case on a 1366x768 X screen instead.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        qInfo("the reasons of rows are looked at on X by the reasons_ entries");
+        return;
+    }
+    VardoCoreManager* store = ClientCoreManager::getCoreManager();
+    const auto part_of_the_way = [](int, ResumeInfo& info) {
+        info.total = 20'000'000;
+        info.progress = 7'000'000;
+    };
+    addTasks(1, 4, C_PULL, "held-part-way", part_of_the_way);
+    addTasks(1, 5, C_PUSH, "connecting");
+    addTasks(1, 6, C_PULL, "new-session");
+    store->setPeerWait(4, PeerWait::UNREACHABLE);
+    store->setPeerWait(5, PeerWait::CONNECTING);
+    store->setPeerWait(6, PeerWait::NEW_SESSION);
+    const uint64_t again = addTasks(1, 1, C_PUSH, "begun-again", [](int, ResumeInfo& info) {
+                               info.total = 20'000'000;
+                               info.progress = 4'000'000;
+                               info.started_again = true;
+                           }).front();
+    setTaskState(again, ResumeInfo::RI_RUNNING, ResumeInfo::UA_NONE);
+    const uint64_t full = addTasks(1, 1, C_PULL, "disk-full").front();
+    setTaskState(full, ResumeInfo::RI_ERROR, ResumeInfo::UA_NONE, ProjectVardo::ERR_LOCAL_DISKFULL);
+    const uint64_t lost = addTasks(1, 1, C_PULL, "lost").front();
+    setTaskState(lost, ResumeInfo::RI_ERROR, ResumeInfo::UA_NONE, ProjectVardo::ERR_CONNECTION_LOST);
+    const uint64_t from_start = addTasks(1, 1, C_PULL, "paused-from-start", [](int, ResumeInfo& info) {
+                                    info.started_again = true;
+                                }).front();
+    setTaskState(from_start, ResumeInfo::RI_PAUSED, ResumeInfo::UA_NONE);
+    const QStringList expected = {
+        StrTable::LoadStr(StrTable::status_waiting_unreachable),
+        StrTable::LoadStr(StrTable::status_waiting_connecting),
+        StrTable::LoadStr(StrTable::status_waiting_new_session),
+        StrTable::LoadStr(StrTable::status_started_again),
+        ProgressStatusWidget::getErrorString(ProjectVardo::ERR_LOCAL_DISKFULL),
+        ProgressStatusWidget::getErrorString(ProjectVardo::ERR_CONNECTION_LOST),
+        StrTable::LoadStr(StrTable::status_paused_from_start),
+    };
+
+    const QString language = qEnvironmentVariable("QM_TEST_LANGUAGE", QStringLiteral("enu"));
+    const double scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
+    const QString run = language + QLatin1Char('_') + QString::number(qRound(scale * 100));
+    if (language == QLatin1String("deu")) {
+        QCOMPARE(ProgressStatusWidget::readableHead(expected.at(1)), QString::fromUtf8("Wartend: Verbindung"));
+        QCOMPARE(ProgressStatusWidget::readableHead(expected.at(3)), QString::fromUtf8("neu begonnen: der Server"));
+        QCOMPARE(ProgressStatusWidget::readableHead(expected.at(5)), QString::fromUtf8("Fehlgeschlagen: Die Verbindung"));
+    }
+
+    QueuePage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // What the row paints: the text page's label, or the note by the bar.
+    auto check = [&](ProgressStatusWidget* cell, const QString& whole, const QString& where) {
+        QVERIFY2(cell, qPrintable(where));
+        const bool bar = cell->currentWidget() != cell->statusLabel();
+        const QLabel* label = bar ? cell->barNote() : cell->statusLabel();
+        const QString shown = label->text();
+        const QString head = ProgressStatusWidget::readableHead(whole);
+        const QString said = QStringLiteral("%1: \"%2\" shown of \"%3\"").arg(where, shown, whole);
+        QVERIFY2(label->isVisible(), qPrintable(said));
+        QCOMPARE(bar ? label->toolTip().section(QLatin1Char('\n'), 0, 0) : label->toolTip(), whole);
+        // The head whole, then the rest as far as it goes.
+        QVERIFY2(shown.startsWith(head), qPrintable(said));
+        const int drawn = label->fontMetrics().horizontalAdvance(shown);
+        QVERIFY2(drawn <= label->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1: %2 px in a label of %3 px").arg(said).arg(drawn).arg(
+                     label->contentsRect().width())));
+        // Inside its cell, and the bar beside or under it covers no letter.
+        const QRect in_cell = label->geometry().translated(label->parentWidget()->mapTo(cell, QPoint()));
+        QVERIFY2(cell->rect().contains(in_cell), qPrintable(said));
+        if (bar)
+            QVERIFY2(!label->geometry().intersects(cell->progressBar()->geometry()), qPrintable(said));
+        // A note that would be cut beside the bar's least width goes above
+        // the bar where the cell has the height, and takes the whole width.
+        const int beside = cell->width() - 32 - 6;
+        const bool room_above = cell->height() >= label->fontMetrics().height() + 2 + cell->progressBar()->height();
+        if (bar && room_above && label->fontMetrics().horizontalAdvance(whole) + 1 > beside) {
+            QVERIFY2(label->geometry().bottom() < cell->progressBar()->geometry().top(), qPrintable(said));
+            QVERIFY2(label->width() > beside, qPrintable(said));
+        }
+    };
+
+    page.simpleQueue()->reloadTasks();
+    QTRY_COMPARE(page.simpleQueue()->listWidget()->count(), expected.size());
+    for (int row = 0; row < expected.size(); ++row)
+        check(page.simpleQueue()->entryAt(row)->progressStatus(), expected.at(row),
+              QStringLiteral("simple row %1").arg(row));
+    QVERIFY(vexotest::saveScreenshot(&page, "task_manager_reasons_" + run));
+
+    QTest::mouseClick(page.topToolBar()->windowButton(), Qt::LeftButton);
+    QTRY_VERIFY(page.topToolBar()->isFullMode());
+    page.fullQueue()->reloadTasks();
+    QTableWidget* table = page.fullQueue()->table()->getTable();
+    // Every column lies in the view whole: nothing to scroll to.
+    const int last = FullQueue::COL_COUNT - 1;
+    QVERIFY2(table->columnViewportPosition(last) + table->columnWidth(last) <= table->viewport()->width(),
+             qPrintable(QStringLiteral("the columns end at %1 in a view of %2 px")
+                            .arg(table->columnViewportPosition(last) + table->columnWidth(last))
+                            .arg(table->viewport()->width())));
+    for (int row = 0; row < expected.size(); ++row) {
+        check(qobject_cast<ProgressStatusWidget*>(table->cellWidget(row, FullQueue::COL_STATUS)), expected.at(row),
+              QStringLiteral("full row %1").arg(row));
+        // No task here moves bytes: no time can be told.
+        QCOMPARE(table->item(row, FullQueue::COL_REMAINING)->text(), QString(QChar(0x2014)));
+    }
+    QVERIFY(vexotest::saveScreenshot(&page, "task_manager_full_reasons_" + run));
+    for (uint64_t peer : {4, 5, 6})
+        store->setPeerWait(peer, PeerWait::NONE);
 }
 
 QTEST_MAIN(TransferViewsTest)

@@ -57,12 +57,14 @@ QString DndManager::markerFolderPath()
 
 void DndManager::initialize()
 {
+    // Only a registration that failed in both roots is an error: drops onto
+    // the file manager then find no folder. The fall-back is worth a warning.
     if (TestWindows(WindowsRegistry::HKLM) == 0) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] dnd_manager(%d): registry HKLM success\n");
+        QM_LOG(Logger::L_INFO, kComponent, L"[INFO] dnd_manager(%d): registry HKLM success\n");
     } else {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] dnd_manager(%d): registry HKLM failed. try HKCU\n");
+        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] dnd_manager(%d): registry HKLM failed. try HKCU\n");
         if (TestWindows(WindowsRegistry::HKCU) == 0)
-            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] dnd_manager(%d): registry HKCU success\n");
+            QM_LOG(Logger::L_INFO, kComponent, L"[INFO] dnd_manager(%d): registry HKCU success\n");
         else
             QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] dnd_manager(%d): registry HKCU failed\n");
     }

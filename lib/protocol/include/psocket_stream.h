@@ -167,6 +167,9 @@ public:
     // The first bytes of another layer (an LZ4 frame, a TLS record) read as
     // such a tag.
     int LastUnknownTag() const { return m_unknown_tag; }
+    // The decoder refused an object of this protocol for one of its limits
+    // (size, values, nesting): the bytes were in the right layer.
+    bool LastObjectOverLimit() const { return m_over_limit; }
     // Received bytes the decoder has not consumed yet.
     size_t GetBufferedBytes() const;
     // Drops the window and both stacks; received bytes, the receive location
@@ -273,6 +276,7 @@ private:
     bool m_socket_drained = false;
     bool m_peer_closed = false;
     int m_unknown_tag = -1;
+    bool m_over_limit = false;
     std::vector<PObject*> object_stack;
     std::vector<HandleFunction> func_stack;
     PObject current_object;

@@ -72,7 +72,7 @@ bool not_empty_validator(const QString& text)
 bool concurrent_validator(const QString& text)
 {
     const int value = text.toInt();
-    return value >= 1 && value <= 10;
+    return value >= kMinConcurrent && value <= kMaxConcurrent;
 }
 
 bool speed_validator(const QString& text)
@@ -83,7 +83,13 @@ bool speed_validator(const QString& text)
 
 void ConcurrentValidator::fixup(QString& input) const
 {
-    input = QStringLiteral("0");
+    // A number past the range is taken as the nearest allowed ("30" gives
+    // "10"), rather than replaced by a 0 the field's own check then refuses.
+    // A text that is no number at all stays refused, and the field's tip
+    // then names the range.
+    bool is_number = false;
+    const int value = input.trimmed().toInt(&is_number);
+    input = is_number ? QString::number(qBound(kMinConcurrent, value, kMaxConcurrent)) : QStringLiteral("0");
 }
 
 void ConnectionSettingWidget::setSetPeerForTest(SetPeerFunction function)
@@ -186,7 +192,7 @@ void ConnectionSettingWidget::createFields()
     initTransmissionLineEdit(m_concurrent_edit, StrTable::LoadStr(StrTable::setting_concurrent_transmission),
                              StrTable::LoadStr(StrTable::setting_files));
     m_concurrent_edit->setValidator(concurrent_validator);
-    m_concurrent_edit->getLineEdit()->setValidator(new ConcurrentValidator(0, 10, this));
+    m_concurrent_edit->getLineEdit()->setValidator(new ConcurrentValidator(0, kMaxConcurrent, this));
     m_concurrent_edit->getLineEdit()->setAlignment(Qt::AlignRight);
 
     initTransferSettingGroup();

@@ -408,6 +408,10 @@ void fill()
     // Why a site was lost: none of its control connections worked for %1 seconds.
     set(reason_no_connection, "reason_no_connection",
         QT_TRANSLATE_NOOP("global", "No connection to the server for %1 s."));
+    // On the row of a paused task the server's restart sent back to byte 0:
+    // nothing of it is kept, and a start begins it anew.
+    set(status_paused_from_start, "status_paused_from_start",
+        QT_TRANSLATE_NOOP("global", "Paused: will start again from the beginning"));
     // The site was lost and logs in again by itself: nothing for the user to do.
     set(status_waiting_login, "status_waiting_login",
         QT_TRANSLATE_NOOP("global", "Waiting: logging in to the server again"));

@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QVector>
@@ -29,9 +30,14 @@
 namespace {
 
 const int kFooterWidth = 120;
+// The remaining time of a task that is not moving: no time can be known.
+const QChar kUnknownTime(0x2014);
 // The header's left padding (full_queue_table_header) and room on the
 // right, at scale 1.
 const int kHeaderPadding = 6 + 8;
+// The widest the status column grows for a language's reasons, at scale 1:
+// the other columns keep their room in the window.
+const int kMaxStatusWidth = 200;
 
 void setCell(QTableWidgetItem* item, const QString& text)
 {
@@ -71,19 +77,7 @@ void FullQueue::initialize()
     m_table->getTable()->setStyleSheet(getStyleSheet("full_queue_table", false));
     m_table->getHeader()->setStyleSheet(getStyleSheet("full_queue_table_header", false));
     m_empty_note = new VexoEmptyNote(m_table->getTable());
-    // A fixed column is never narrower than its title in the header's own
-    // font ("Time Remaining" was cut; a translation may be longer still).
-    // The style sheet gives the header the sections' font, so that it is
-    // the one measured here, and both scale with the display.
-    QHeaderView* header = m_table->getHeader();
-    header->ensurePolished();
-    const int padding = static_cast<int>(kHeaderPadding * DPIinfo::getInstance()->getDPI() + 0.5);
-    for (int column = 0; column < COL_REMOTE_PATH; ++column) {
-        const QString title = m_table->getTable()->horizontalHeaderItem(column)->text();
-        const int needed = header->fontMetrics().horizontalAdvance(title) + padding;
-        if (needed > m_table->baseColumnWidth(column))
-            m_table->setBaseColumnWidth(column, needed);
-    }
+    fitColumns();
 
     m_paging_model = new VexoPagingModel(queue_rules::kFullPageSize, this);
     m_paging_bar = new VexoPagingBar(m_paging_model, this);
@@ -107,6 +101,45 @@ void FullQueue::initialize()
     connect(m_paging_bar, &VexoPagingBar::sigPageChanged, this, &FullQueue::reloadTasks);
 
     emit sigUpdateTopToolBar();
+}
+
+void FullQueue::fitColumns()
+{
+    // A column is never narrower than its title in the header's own font
+    // ("Time Remaining" was cut; a translation may be longer still). The
+    // style sheet gives the header the sections' font, so that it is the
+    // one measured here, and both scale with the display.
+    QHeaderView* header = m_table->getHeader();
+    header->ensurePolished();
+    const double scale = DPIinfo::getInstance()->getDPI();
+    const int padding = static_cast<int>(kHeaderPadding * scale + 0.5);
+    int title_widths[COL_COUNT] = {};
+    for (int column = 0; column < COL_COUNT; ++column) {
+        const QString title = m_table->getTable()->horizontalHeaderItem(column)->text();
+        title_widths[column] = header->fontMetrics().horizontalAdvance(title) + padding;
+        if (title_widths[column] > m_table->baseColumnWidth(column))
+            m_table->setBaseColumnWidth(column, title_widths[column]);
+    }
+    // The status column shows the start of every reason a row can give
+    // whole ("Wartend: Verbindung", "Fehlgeschlagen: Die Verbindung"), in
+    // this language and the cells' own font; its notes go above the bar.
+    ProgressStatusWidget probe;
+    probe.setFullMode(true);
+    const int readable = qMin(probe.readableWidth(), static_cast<int>(kMaxStatusWidth * scale));
+    int growth = readable - m_table->baseColumnWidth(COL_STATUS);
+    if (growth <= 0)
+        return;
+    m_table->setBaseColumnWidth(COL_STATUS, readable);
+    // The window keeps its width: the paths, cut with their whole text in
+    // the tip, give the room, down to their titles.
+    for (int column : {COL_LOCAL_PATH, COL_REMOTE_PATH}) {
+        const int base = m_table->baseColumnWidth(column);
+        // The header draws a title inside its style's margins on both sides.
+        const int floor = title_widths[column] + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const int given = qMin(growth, qMax(0, base - floor));
+        m_table->setBaseColumnWidth(column, base - given);
+        growth -= given;
+    }
 }
 
 bool FullQueue::loadPage(int& total, uint64_t& download_speed, uint64_t& upload_speed)
@@ -224,7 +257,8 @@ void FullQueue::fillRow(int row, const TaskView& task)
     const queue_rules::SpeedEstimate estimate = queue_rules::estimateFullSpeed(task);
     setCell(table->item(row, COL_SPEED), getHumanReadableSize(static_cast<double>(estimate.speed)) + QStringLiteral("/s"));
     setCell(table->item(row, COL_ELAPSED), getHumanReadableDuration(queue_rules::elapsedSeconds(task.elapsedTime())));
-    setCell(table->item(row, COL_REMAINING), getHumanReadableDuration(estimate.remaining));
+    setCell(table->item(row, COL_REMAINING), estimate.remaining_known ? getHumanReadableDuration(estimate.remaining)
+                                                                      : QString(kUnknownTime));
     setCellWithTip(table->item(row, COL_LOCAL_PATH), download ? to : from);
     setCellWithTip(table->item(row, COL_REMOTE_PATH), download ? from : to);
 }

@@ -1,6 +1,7 @@
 #include "progress-status-widget.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
+#include <QStringList>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStyle>
@@ -12,6 +13,18 @@
 #include "style_manager.h"
 
 namespace {
+
+// The least width the bar keeps beside a note: enough to see how far the
+// task got. A note that would be cut beside it goes above the bar instead,
+// where the cell is tall enough for both.
+const int kBarMinWidth = 32;
+const int kNoteSpacing = 6;
+const int kStackedSpacing = 2;
+// Engine error codes looked at for the widest failure sentence; codes past
+// the table read "Failed" alone.
+const int kLastErrorCode = 63;
+// A word this long or longer is the first that tells a reason.
+const int kMeaningfulLetters = 4;
 
 int scaled(int pixels)
 {
@@ -47,13 +60,13 @@ void ProgressStatusWidget::initialize()
     m_bar_note->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_bar_note->hide();
 
-    auto* layout = new QHBoxLayout();
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(scaled(6));
-    layout->addWidget(m_bar_note);
-    layout->addWidget(m_progress_bar, 1);
+    m_bar_layout = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_bar_layout->setContentsMargins(0, 0, 0, 0);
+    m_bar_layout->setSpacing(scaled(kNoteSpacing));
+    m_bar_layout->addWidget(m_bar_note, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_bar_layout->addWidget(m_progress_bar, 1);
     m_progress_parent = new QWidget();
-    m_progress_parent->setLayout(layout);
+    m_progress_parent->setLayout(m_bar_layout);
 
     addWidget(m_status);
     addWidget(m_progress_parent);
@@ -93,6 +106,10 @@ void ProgressStatusWidget::setTaskInfo(const TaskView& task)
     const bool paused = task.asked() == TaskView::TV_ASKED_PAUSE ||
                         (task.asked() == TaskView::TV_ASKED_NONE && task.state() == TaskView::TV_PAUSED);
     const bool got_somewhere = task.progress() > 0 || task.startedAgain();
+    // A paused task the server's restart sent back to byte 0 has no bar
+    // worth showing: its text says it starts from the beginning again.
+    const int paused_text = task.startedAgain() && task.progress() == 0 ? StrTable::status_paused_from_start
+                                                                        : StrTable::status_paused;
     const QString again = task.startedAgain() ? StrTable::LoadStr(StrTable::status_started_again) : QString();
     // A task held by its server's link says why; one waiting its turn
     // says only that it waits.
@@ -108,7 +125,7 @@ void ProgressStatusWidget::setTaskInfo(const TaskView& task)
         showBar(task, again, QString());
         return;
     }
-    if (paused && got_somewhere) {
+    if (paused && task.progress() > 0) {
         setMessage(StrTable::LoadStr(StrTable::status_paused));
         showBar(task, m_msg, QStringLiteral("paused"));
         if (!again.isEmpty())
@@ -123,13 +140,13 @@ void ProgressStatusWidget::setTaskInfo(const TaskView& task)
         setMessage(StrTable::LoadStr(StrTable::status_waiting));
         break;
     case TaskView::TV_ASKED_PAUSE:
-        setMessage(StrTable::LoadStr(StrTable::status_paused));
+        setMessage(StrTable::LoadStr(paused_text));
         status = QStringLiteral("paused");
         break;
     case TaskView::TV_ASKED_NONE:
         switch (task.state()) {
         case TaskView::TV_PAUSED:
-            setMessage(StrTable::LoadStr(StrTable::status_paused));
+            setMessage(StrTable::LoadStr(paused_text));
             status = QStringLiteral("paused");
             break;
         case TaskView::TV_WAITING:
@@ -172,18 +189,71 @@ void ProgressStatusWidget::fitBarNote()
 {
     if (m_note.isEmpty())
         return;
-    // The bar keeps a quarter of the cell (and some pixels): how far the
-    // task got stays readable beside the longest note, which is cut last.
-    // Measured in the style sheet's font, which a label not yet shown has
-    // only once polished.
+    // The note takes what it needs and the bar the rest, down to its least
+    // width. A note cut there goes above the bar where the cell has the
+    // height for both (a row of the table), so that its reason is read and
+    // not guessed from a few letters. Measured in the style sheet's font,
+    // which a label not yet shown has only once polished.
     m_bar_note->ensurePolished();
     const QFontMetrics metrics = m_bar_note->fontMetrics();
-    const int room = qMax(0, width() - qMax(width() / 4, scaled(32)) - scaled(6));
     const int wanted = metrics.horizontalAdvance(m_note) + 1;
+    const int beside = qMax(0, width() - scaled(kBarMinWidth) - scaled(kNoteSpacing));
+    const bool room_above = height() >= metrics.height() + scaled(kStackedSpacing) + m_progress_bar->height();
+    const bool above = wanted > beside && room_above;
+    m_bar_layout->setDirection(above ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_bar_layout->setSpacing(scaled(above ? kStackedSpacing : kNoteSpacing));
+    const int room = above ? width() : beside;
     m_bar_note->setFixedWidth(qMin(wanted, room));
     m_bar_note->setText(wanted <= room ? m_note : metrics.elidedText(m_note, Qt::ElideRight, room));
     // Laid out at once: the bar must not cover the note until the next pass.
-    m_progress_parent->layout()->activate();
+    m_bar_layout->activate();
+}
+
+QString ProgressStatusWidget::readableHead(const QString& text)
+{
+    // The reason follows the text's colon ("Waiting: connecting..."); a
+    // text without one is read from its start.
+    int colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        colon = text.indexOf(QChar(0xFF1A));  // the full-width colon
+    int from = colon < 0 ? 0 : colon + 1;
+    while (from < text.size() && text.at(from).isSpace())
+        ++from;
+    // Through the first word that carries meaning: the short ones before
+    // it ("Die", "the") say little alone.
+    int end = from;
+    while (end < text.size()) {
+        const int start = end;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        if (end - start >= kMeaningfulLetters)
+            break;
+        while (end < text.size() && text.at(end).isSpace())
+            ++end;
+    }
+    return text.left(end).trimmed();
+}
+
+int ProgressStatusWidget::readableWidth()
+{
+    m_status->ensurePolished();
+    m_bar_note->ensurePolished();
+    QStringList texts;
+    for (int id : {StrTable::status_waiting, StrTable::status_paused, StrTable::status_paused_from_start,
+                   StrTable::status_started_again, StrTable::status_waiting_connecting,
+                   StrTable::status_waiting_unreachable, StrTable::status_waiting_new_session})
+        texts << StrTable::LoadStr(id);
+    for (int code = 0; code <= kLastErrorCode; ++code)
+        texts << getErrorString(code);
+    // A text cut after its head ends in an ellipsis: room for that too.
+    const QString ellipsis(QChar(0x2026));
+    int widest = 0;
+    for (const QString& text : texts) {
+        const QString head = readableHead(text) + ellipsis;
+        widest = qMax(widest, qMax(m_status->fontMetrics().horizontalAdvance(head),
+                                   m_bar_note->fontMetrics().horizontalAdvance(head)));
+    }
+    return widest + 1 + m_status->contentsMargins().left() + m_status->contentsMargins().right();
 }
 
 QString ProgressStatusWidget::getErrorString(int error)

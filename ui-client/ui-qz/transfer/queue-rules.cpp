@@ -54,6 +54,7 @@ SpeedEstimate estimateFullSpeed(const TaskView& task)
     if (interval == 0)
         interval = 1;
     estimate.speed = (task.progress() - task.lastProgress()) * 1000 / interval;
+    estimate.remaining_known = estimate.speed > 0;
     if (estimate.speed == 0 || task.progress() >= task.total())
         return estimate;
     // A slow task over a long gap between records can outlast the int range.

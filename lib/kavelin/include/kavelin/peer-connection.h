@@ -206,6 +206,9 @@ private:
     void noteConnectRound(const ConnectRound& round);
     // Client side: the pool of each use (see adjustTransfers).
     void keepClientPool(const PeerStatus& status);
+    // A task of the peer waits, runs, or was cut off with its peer lost and
+    // runs again once a connection works.
+    bool hasWorkForTheLink();
     // Another sending connection would get work: every sending connection has
     // been writing one task since an earlier tick and tasks that may start wait.
     bool needsAnotherSender(const PeerStatus& status, const std::function<const TaskDemand&()>& demand) const;
@@ -321,6 +324,9 @@ private:
     uint32_t m_next_connect_time = 0;
     // Rounds of attempts in a row that failed short of a working link.
     uint32_t m_failed_rounds = 0;
+    // The last failed round read bytes in a layer it did not agree to, and
+    // none worked since: the pool opens connections only to carry work.
+    bool m_link_changed = false;
     SessionRenewal m_renewal;
     // The server said over the control channel that it lost the session,
     // and no new one came since.

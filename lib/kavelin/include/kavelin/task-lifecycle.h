@@ -161,6 +161,16 @@ public:
     // again, starts its receipt or restarts it, and when its peer comes
     // back, until the user starts it (resumed). Read from the record, so it
     // holds in a later run of the process as well.
+    // An upload whose last push ended before the receiver said what it
+    // holds: the push broke, or the task was then cut off with its peer
+    // (whose reason took the break's place). The receiver may hold more
+    // than the record's ranges: the next push asks it first.
+    static bool pushAwaitsReceiversWord(const ResumeInfo& info)
+    {
+        return info.command == C_PUSH &&
+               (info.error == ProjectVardo::ERR_IO || info.error == ProjectVardo::ERR_CONNECTION_LOST ||
+                info.error == ProjectVardo::ERR_HANDSHAKE_CHANGED);
+    }
     static bool isGivenUp(const ResumeInfo& info)
     {
         return info.given_up && info.local_state == ResumeInfo::RI_ERROR;

@@ -28,6 +28,14 @@ protected:
 
 private:
     int handshakeStep();
+    // The activation; one in a layer this end did not agree to (on a
+    // connection without TLS) is answered with a refusal in this end's
+    // layers before the connection ends.
+    int readActivation();
+    // Tells the connecting end its request or activation was refused as
+    // changed on the way ({"error_code": 21}, plain or as one LZ4 frame),
+    // before this end closes.
+    void sendRefusal(bool in_lz4);
 
     InitState m_state;
 };

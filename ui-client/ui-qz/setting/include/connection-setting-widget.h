@@ -26,11 +26,16 @@ class VexoCheckBox;
 class VexoFootbar;
 class VexoLineEdit;
 
+// The number of transfers a connection may run at once.
+constexpr int kMinConcurrent = 1;
+constexpr int kMaxConcurrent = 10;
+
 bool not_empty_validator(const QString& text);
 bool concurrent_validator(const QString& text);
 bool speed_validator(const QString& text);
 
-// The concurrency field's validator: a text out of range becomes "0".
+// The concurrency field's validator: a number out of range becomes the
+// nearest one allowed, any other text "0", which the field's check refuses.
 class ConcurrentValidator : public QIntValidator {
 public:
     using QIntValidator::QIntValidator;

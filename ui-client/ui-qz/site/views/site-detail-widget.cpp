@@ -153,10 +153,19 @@ void SiteDetailWidget::slotRefresh() { emit sigQueryPath(m_data->m_current_path,
 
 void SiteDetailWidget::slotChangeView()
 {
-    if (m_stack->currentWidget() == m_table)
-        m_stack->setCurrentWidget(m_list);
+    // The view shown next carries on with what the user chose in the one
+    // before: the same entries selected (what a copy then takes), and the
+    // keys, if the old view had them.
+    const bool to_list = m_stack->currentWidget() == m_table;
+    const QSet<QString> names = to_list ? m_table->selectedNames() : m_list->selectedNames();
+    const bool had_focus = m_stack->currentWidget()->hasFocus();
+    m_stack->setCurrentWidget(to_list ? static_cast<QWidget*>(m_list) : static_cast<QWidget*>(m_table));
+    if (to_list)
+        m_list->takeSelection(names);
     else
-        m_stack->setCurrentWidget(m_table);
+        m_table->takeSelection(names);
+    if (had_focus)
+        m_stack->currentWidget()->setFocus(Qt::OtherFocusReason);
     updateFooter();
 }
 

@@ -126,6 +126,20 @@ void SiteEntryView<View, Item>::endPass()
 }
 
 template <class View, class Item>
+void SiteEntryView<View, Item>::takeSelection(const QSet<QString>& names)
+{
+    m_kept_selection.folder = m_data->m_current_path;
+    m_kept_selection.names = names;
+    if (m_offset == 0) {
+        const QItemSelection rows_named = rows().rowsNamed(names, this->model());
+        siteviews::selectRows(this->selectionModel(), rows_named);
+        if (!rows_named.isEmpty())
+            this->selectionModel()->setCurrentIndex(rows_named.first().topLeft(), QItemSelectionModel::NoUpdate);
+    }
+    updateSelection();
+}
+
+template <class View, class Item>
 void SiteEntryView<View, Item>::focusRowNamed(const QString& name)
 {
     const int row = rows().lastRowNamed(name);

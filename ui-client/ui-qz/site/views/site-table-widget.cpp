@@ -36,6 +36,9 @@ SiteTableWidget::SiteTableWidget(SiteConnecter* connecter, const SiteData* data,
     setColumnCount(COL_MAX);
     horizontalHeader()->setStyleSheet(getStyleSheet("component.table_header", false));
     horizontalHeader()->setHighlightSections(false);
+    // The arrow says which column sorts the rows; none until one is chosen.
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     setStyleSheet(getStyleSheet("site_table_widget", false) + getStyleSheet("component.scrollbar", false));
     setHorizontalHeaderLabels({StrTable::LoadStr(StrTable::file_name), StrTable::LoadStr(StrTable::filter_size),
                                StrTable::LoadStr(StrTable::file_type), StrTable::LoadStr(StrTable::modify_time)});
@@ -146,8 +149,20 @@ void SiteTableWidget::appendRow(const SiteFileInfo& info)
     row_item->drawn = true;
 }
 
+void SiteTableWidget::showSortIndicator()
+{
+    // Chosen by a header click or by the sort menu: the pane's filter says.
+    const int column = m_data->m_filter.sort_column;
+    const Qt::SortOrder order = m_data->m_filter.sort_asc ? Qt::AscendingOrder : Qt::DescendingOrder;
+    QHeaderView* header = horizontalHeader();
+    const int shown = column >= 0 && column < COL_MAX ? column : -1;
+    if (header->sortIndicatorSection() != shown || header->sortIndicatorOrder() != order)
+        header->setSortIndicator(shown, order);
+}
+
 void SiteTableWidget::refreshView()
 {
+    showSortIndicator();
     const SiteFileList& page = m_data->m_filtered_files[m_data->m_current_path];
     const uint64_t t0 = siteviews::sliceNow();
     // Rows come in one batch, one row-count change for the whole page: a

@@ -1051,6 +1051,10 @@
             <translation>已有 %1 秒未连接到服务器。</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>已暂停：将从头开始</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>等待中：正在重新登录服务器</translation>
         </message>

@@ -1051,6 +1051,10 @@
             <translation>已有 %1 秒未連線到伺服器。</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>已暫停：將從頭開始</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>等待中：正在重新登入伺服器</translation>
         </message>

@@ -1051,6 +1051,10 @@
             <translation>Žádné připojení k serveru po dobu %1 s.</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Pozastaveno: začne znovu od začátku</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Čeká: znovu se přihlašuje k serveru</translation>
         </message>

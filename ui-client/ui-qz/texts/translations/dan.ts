@@ -1051,6 +1051,10 @@
             <translation>Ingen forbindelse til serveren i %1 s.</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Sat på pause: starter forfra</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Venter: logger ind på serveren igen</translation>
         </message>

@@ -1051,6 +1051,10 @@
             <translation>Seit %1 s keine Verbindung zum Server.</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Angehalten: beginnt wieder von vorn</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Wartend: automatische erneute Anmeldung am Server</translation>
         </message>

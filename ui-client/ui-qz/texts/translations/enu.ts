@@ -1053,5 +1053,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation type="unfinished"/>
         </message>
+        <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation type="unfinished"/>
+        </message>
     </context>
 </TS>

@@ -1051,6 +1051,10 @@
             <translation>Sin conexión con el servidor durante %1 s.</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>En pausa: volverá a empezar desde el principio</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>En espera: iniciando sesión de nuevo en el servidor</translation>
         </message>

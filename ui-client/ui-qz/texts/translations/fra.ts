@@ -1051,6 +1051,10 @@
             <translation>Aucune connexion au serveur depuis %1 s.</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>En pause : recommencera depuis le début</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>En attente : reconnexion au serveur</translation>
         </message>

@@ -1051,6 +1051,10 @@
             <translation>%1 s óta nincs kapcsolat a kiszolgálóval.</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Szüneteltetve: elölről kezdődik újra</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Várakozik: újra bejelentkezés a kiszolgálóra</translation>
         </message>

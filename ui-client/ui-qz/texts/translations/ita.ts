@@ -1051,6 +1051,10 @@
             <translation>Nessuna connessione al server da %1 s.</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>In pausa: ricomincerà dall'inizio</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>In attesa: nuovo accesso al server</translation>
         </message>

@@ -1051,6 +1051,10 @@
             <translation>%1 秒間サーバーに接続されていません。</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>一時停止：最初からやり直します</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>待機中：サーバーに再ログインしています</translation>
         </message>

@@ -1051,6 +1051,10 @@
             <translation>Al %1 s geen verbinding met de server.</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Onderbroken: begint opnieuw vanaf het begin</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Wachten: opnieuw aanmelden bij de server</translation>
         </message>

@@ -1051,6 +1051,10 @@
             <translation>Ingen tilkobling til serveren på %1 s.</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Satt på pause: starter på nytt fra begynnelsen</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Venter: logger på serveren igjen</translation>
         </message>

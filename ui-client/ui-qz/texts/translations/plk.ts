@@ -1051,6 +1051,10 @@
             <translation>Brak połączenia z serwerem od %1 s.</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Wstrzymano: rozpocznie się od początku</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Oczekiwanie: ponowne logowanie do serwera</translation>
         </message>

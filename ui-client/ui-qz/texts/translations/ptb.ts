@@ -1051,6 +1051,10 @@
             <translation>Sem conexão com o servidor por %1 s.</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Pausado: recomeçará do início</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Aguardando: entrando novamente no servidor</translation>
         </message>

@@ -1051,6 +1051,10 @@
             <translation>Sem ligação ao servidor durante %1 s.</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Em pausa: recomeçará do início</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Em espera: a iniciar sessão novamente no servidor</translation>
         </message>

@@ -1051,6 +1051,10 @@
             <translation>Нет подключения к серверу в течение %1 с.</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Приостановлено: начнётся с самого начала</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Ожидание: повторный вход на сервер</translation>
         </message>

@@ -1051,6 +1051,10 @@
             <translation>Ingen anslutning till servern på %1 s.</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Pausad: börjar om från början</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Väntar: loggar in på servern igen</translation>
         </message>

@@ -1051,6 +1051,10 @@
             <translation>%1 s boyunca sunucuyla bağlantı yok.</translation>
         </message>
         <message>
+            <source>Paused: will start again from the beginning</source>
+            <translation>Duraklatıldı: baştan başlayacak</translation>
+        </message>
+        <message>
             <source>Waiting: logging in to the server again</source>
             <translation>Bekliyor: sunucuda yeniden oturum açılıyor</translation>
         </message>

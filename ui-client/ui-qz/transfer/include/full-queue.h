@@ -59,6 +59,8 @@ protected:
 
 private:
     void initialize();
+    // Column widths for the language's titles and status reasons.
+    void fitColumns();
     // Loads one page; false when the page lay beyond the last and was moved.
     bool loadPage(int& total, uint64_t& download_speed, uint64_t& upload_speed);
     void fillRow(int row, const TaskView& task);

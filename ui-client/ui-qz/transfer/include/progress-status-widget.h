@@ -7,6 +7,7 @@
 
 #include "task-view.h"
 
+class QBoxLayout;
 class QLabel;
 class QProgressBar;
 
@@ -14,7 +15,9 @@ class QProgressBar;
 // task runs, otherwise one line of text ("Waiting", "Paused", "Failed: ...",
 // and for a task given up, the failure and how to try again). A paused task
 // that got part of the way keeps its bar with "Paused" beside it, and a task
-// the server's restart sent back to byte 0 says so beside its bar.
+// the server's restart sent back to byte 0 says so beside its bar (or says,
+// paused, that it starts from the beginning again). A note too long for the
+// room beside the bar goes above it where the cell is tall enough.
 // The style sheets draw by the bar's "color" and the labels' "status".
 class ProgressStatusWidget : public QStackedWidget {
     Q_OBJECT
@@ -35,6 +38,12 @@ public:
     // The words beside the bar ("Paused", the restart); hidden without any.
     QLabel* barNote() const { return m_bar_note; }
     const QString& message() const { return m_msg; }
+    // The width a cell needs to show the start of every status text whole,
+    // in the language and the font of this cell: each text through the
+    // first word of four letters or more of its reason (after its colon).
+    int readableWidth();
+    // The start of `text` that must show whole (see readableWidth).
+    static QString readableHead(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -56,6 +65,7 @@ private:
     QProgressBar* m_progress_bar = nullptr;
     QWidget* m_progress_parent = nullptr;
     QLabel* m_bar_note = nullptr;
+    QBoxLayout* m_bar_layout = nullptr;  // the note beside the bar, or above it
     QString m_note;  // the note beside the bar, unelided
     QString m_msg;
     QString m_given_up_reason;

@@ -24,6 +24,9 @@ std::map<int, bool> summarizeButtons(const std::vector<const TaskView*>& selecte
 struct SpeedEstimate {
     uint64_t speed = 0;     // bytes per second
     int remaining = 0;      // seconds, clamped to the int range
+    // False where no time can be known (not running, or no bytes moving):
+    // the view then shows no time rather than a zero.
+    bool remaining_known = false;
 };
 // The full view's speed and remaining time, from the task's last two progress records.
 SpeedEstimate estimateFullSpeed(const TaskView& task);

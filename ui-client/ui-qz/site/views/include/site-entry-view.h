@@ -33,6 +33,12 @@ public:
     bool isDrawing() const { return m_offset != 0; }
     // Reports the view's selection to the pane, which records it.
     virtual void updateSelection() = 0;
+    // The names selected here, in the folder shown.
+    QSet<QString> selectedNames() const { return m_kept_selection.namesIn(m_data->m_current_path); }
+    // Takes over the other view's selection when the pane switches views:
+    // the rows named `names` (again after a pass under way), the first of
+    // them current, reported to the pane as this view's.
+    void takeSelection(const QSet<QString>& names);
 
     // The pane's events: an operation's id marks its rows, is cleared, or
     // takes its rows out; a renamed item, the site's new name, the cut.

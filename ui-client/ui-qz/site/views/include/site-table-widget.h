@@ -72,6 +72,8 @@ private:
     void releaseRowWidgets(int row) override;
     void renameShownRow(int row, const QString& name) override;
     void refreshView() override;
+    // The header's arrow on the column the rows are sorted by, if any.
+    void showSortIndicator();
     void updateOpacityEffect() override;
     void opened(const SiteItemInfo& record) override { emit sigItemDoubleClicked(record); }
     void adjustColumnWidths();
