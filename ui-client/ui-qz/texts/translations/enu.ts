@@ -1048,13 +1048,14 @@
         </message>
         <message>
             <source>No connection to the server for %1 s.</source>
-        </message>
-        <message>
-            <source>Waiting: logging in to the server again</source>
             <translation type="unfinished"/>
         </message>
         <message>
             <source>Paused: will start again from the beginning</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
             <translation type="unfinished"/>
         </message>
     </context>
