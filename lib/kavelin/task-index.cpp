@@ -8,9 +8,8 @@
 
 namespace {
 
-bool isRunningIncomplete(const TaskNode& node)
+bool isRunningIncomplete(const TaskNode& node, const ResumeInfo& info)
 {
-    const ResumeInfo& info = node.info;
     if (info.local_state != ResumeInfo::RI_RUNNING || node.handed_over)
         return false;
     // A download whose size is not known yet is still in progress.
@@ -35,16 +34,26 @@ bool mayHaveSpeed(const ResumeInfo& info)
 
 TaskIndexState TaskIndex::stateOf(const TaskNode& node)
 {
-    const ResumeInfo& info = node.info;
     TaskIndexState state;
     state.linked = true;
+    const ResumeInfo* whole = node.whole();
+    if (!whole) {
+        // A queued task waits (or failed on the way in) with no word of
+        // the other end, no user action, no progress and no file of its own.
+        state.peer_id = node.peerId();
+        state.listed = true;
+        state.waiting = node.localState() == ResumeInfo::RI_WAITING;
+        state.eligible = state.waiting;
+        return state;
+    }
+    const ResumeInfo& info = *whole;
     state.peer_id = info.peer_id;
     state.listed = info.user_action != ResumeInfo::UA_ABORT;
     state.waiting = info.local_state == ResumeInfo::RI_WAITING;
     state.running = info.local_state == ResumeInfo::RI_RUNNING;
     state.eligible = state.waiting && info.remote_state != ResumeInfo::RI_PAUSED;
     state.held_by_peer = state.waiting && !state.eligible;
-    state.running_incomplete = isRunningIncomplete(node);
+    state.running_incomplete = isRunningIncomplete(node, info);
     state.running_pull = info.local_state == ResumeInfo::RI_RUNNING && info.command == C_PULL;
     state.riding = node.handed_over && info.command == C_PULL;
     state.riding_bytes = state.riding ? info.total : 0;
@@ -84,13 +93,14 @@ void TaskIndex::link(TaskNode* node)
     const TaskIndexState& state = node->indexed;
     TaskIndexPlaces& places = node->places;
     PeerTasks& peer = m_peers[state.peer_id];
-    // A task is most often linked as the list's last: the hint makes that
-    // insertion a step instead of a search.
-    places.all = peer.all.insert(peer.all.end(), node);
     if (state.listed) {
         places.peer_listed = peer.listed.insert(node).first;
         places.listed = m_listed.insert(node).first;
+    } else {
+        peer.unlisted.insert(node);
     }
+    // A task is most often linked as the list's last: the hint makes that
+    // insertion a step instead of a search.
     if (OrderSet* set = stateSet(peer, state))
         places.in_state = set->insert(set->end(), node);
     count(peer, state, true);
@@ -121,13 +131,14 @@ void TaskIndex::unlink(TaskNode* node)
     auto found = m_peers.find(state.peer_id);
     if (found != m_peers.end()) {
         PeerTasks& peer = found->second;
-        peer.all.erase(places.all);
         if (state.listed)
             peer.listed.erase(places.peer_listed);
+        else
+            peer.unlisted.erase(node);
         if (OrderSet* set = stateSet(peer, state))
             set->erase(places.in_state);
         count(peer, state, false);
-        if (peer.all.empty())
+        if (peer.listed.empty() && peer.unlisted.empty())
             m_peers.erase(found);
     }
     if (state.listed)
@@ -143,7 +154,7 @@ void TaskIndex::refile(TaskNode* node)
 {
     const TaskIndexState before = node->indexed;
     auto found = before.linked ? m_peers.find(before.peer_id) : m_peers.end();
-    if (found == m_peers.end() || before.peer_id != node->info.peer_id) {
+    if (found == m_peers.end() || before.peer_id != node->peerId()) {
         unlink(node);
         link(node);
         return;
@@ -155,11 +166,13 @@ void TaskIndex::refile(TaskNode* node)
     TaskIndexPlaces& places = node->places;
     if (before.listed != after.listed) {
         if (after.listed) {
+            peer.unlisted.erase(node);
             places.peer_listed = peer.listed.insert(node).first;
             places.listed = m_listed.insert(node).first;
         } else {
             peer.listed.erase(places.peer_listed);
             m_listed.erase(places.listed);
+            peer.unlisted.insert(node);
         }
     }
     OrderSet* const from = stateSet(peer, before);
@@ -196,7 +209,11 @@ std::vector<TaskNode*> TaskIndex::peerTasks(uint64_t peer_id) const
     const PeerTasks* peer = findPeer(peer_id);
     if (!peer)
         return {};
-    return std::vector<TaskNode*>(peer->all.begin(), peer->all.end());
+    std::vector<TaskNode*> tasks;
+    tasks.reserve(peer->listed.size() + peer->unlisted.size());
+    std::merge(peer->listed.begin(), peer->listed.end(), peer->unlisted.begin(), peer->unlisted.end(),
+               std::back_inserter(tasks), ByOrder());
+    return tasks;
 }
 
 std::vector<TaskNode*> TaskIndex::peerRunning(uint64_t peer_id) const
@@ -261,11 +278,11 @@ void TaskIndex::countLongTasks(uint64_t peer_id, size_t free_slots, PeerLoad& lo
     if (!peer)
         return;
     const auto count = [&load](const TaskNode* node) {
-        if (node->info.total <= PeerLoad::kLongFileBytes)
+        if (node->total() <= PeerLoad::kLongFileBytes)
             return;
-        if (node->info.command == C_PUSH)
+        if (node->command() == C_PUSH)
             ++load.long_pushes;
-        else if (node->info.command == C_PULL)
+        else if (node->command() == C_PULL)
             ++load.long_pulls;
     };
     for (const TaskNode* node : peer->running)
@@ -364,7 +381,8 @@ void TaskIndex::sumSpeeds(const ResumeFilter& filter, uint64_t now_ms, uint64_t&
     const uint64_t since = now_ms >= 1000 ? now_ms - 1000 : 0;
     auto it = m_by_update_time.lower_bound({since, nullptr});
     for (; it != m_by_update_time.end() && it->first <= now_ms; ++it) {
-        const ResumeInfo& info = it->second->info;
+        // Only a whole record has progress to show a speed.
+        const ResumeInfo& info = *it->second->whole();
         if (!isResumeInfoPassFilter(info, filter))
             continue;
         const uint64_t speed = getResumeInfoEstimatedSpeed(info, now_ms);

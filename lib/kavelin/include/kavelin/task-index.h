@@ -74,8 +74,10 @@ public:
 
 private:
     struct PeerTasks {
-        OrderSet all;
         RankedSet listed;
+        // Aborted tasks, hidden from listings: with listed, every task of
+        // the peer. Few, and found by their order when they leave.
+        OrderSet unlisted;
         OrderSet eligible;
         OrderSet held_by_peer;
         OrderSet running;
