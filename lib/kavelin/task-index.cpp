@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <queue>
 #include <string_view>
 
@@ -95,7 +96,6 @@ void TaskIndex::link(TaskNode* node)
     PeerTasks& peer = m_peers[state.peer_id];
     if (state.listed) {
         places.peer_listed = peer.listed.insert(node).first;
-        places.listed = m_listed.insert(node).first;
     } else {
         peer.unlisted.insert(node);
     }
@@ -141,8 +141,6 @@ void TaskIndex::unlink(TaskNode* node)
         if (peer.listed.empty() && peer.unlisted.empty())
             m_peers.erase(found);
     }
-    if (state.listed)
-        m_listed.erase(places.listed);
     if (state.has_speed)
         m_by_update_time.erase(places.by_update_time);
     countTempPath(state.temp_path_hash, false);
@@ -168,10 +166,8 @@ void TaskIndex::refile(TaskNode* node)
         if (after.listed) {
             peer.unlisted.erase(node);
             places.peer_listed = peer.listed.insert(node).first;
-            places.listed = m_listed.insert(node).first;
         } else {
             peer.listed.erase(places.peer_listed);
-            m_listed.erase(places.listed);
             peer.unlisted.insert(node);
         }
     }
@@ -317,59 +313,90 @@ std::vector<uint64_t> TaskIndex::filterPeers(const ResumeFilter& filter)
     return peers;
 }
 
-size_t TaskIndex::countPassing(const ResumeFilter& filter) const
+std::vector<const TaskIndex::RankedSet*> TaskIndex::listedSets(const ResumeFilter& filter) const
 {
-    if (!filter.check_peer_id)
-        return m_listed.size();
-    size_t count = 0;
+    std::vector<const RankedSet*> sets;
+    if (!filter.check_peer_id) {
+        for (const auto& peer : m_peers)
+            sets.push_back(&peer.second.listed);
+        return sets;
+    }
     for (uint64_t peer_id : filterPeers(filter)) {
         if (const PeerTasks* peer = findPeer(peer_id))
-            count += peer->listed.size();
+            sets.push_back(&peer->listed);
     }
+    return sets;
+}
+
+size_t TaskIndex::countPassing(const ResumeFilter& filter) const
+{
+    size_t count = 0;
+    for (const RankedSet* set : listedSets(filter))
+        count += set->size();
     return count;
 }
 
 std::vector<const TaskNode*> TaskIndex::pagePassing(const ResumeFilter& filter, size_t first, size_t last) const
 {
-    std::vector<const TaskNode*> page;
     if (first >= last)
+        return {};
+    const std::vector<const RankedSet*> sets = listedSets(filter);
+    if (sets.size() != 1)
+        return mergedPage(sets, first, last);
+    std::vector<const TaskNode*> page;
+    const RankedSet& single = *sets[0];
+    if (first >= single.size())
         return page;
+    page.reserve(std::min(last, single.size()) - first);
+    for (auto it = single.find_by_order(first); it != single.end() && first < last; ++it, ++first)
+        page.push_back(*it);
+    return page;
+}
 
-    const RankedSet* single = nullptr;
-    std::vector<const RankedSet*> sets;
-    if (!filter.check_peer_id) {
-        single = &m_listed;
-    } else {
-        for (uint64_t peer_id : filterPeers(filter)) {
-            if (const PeerTasks* peer = findPeer(peer_id))
-                sets.push_back(&peer->listed);
-        }
-        if (sets.size() == 1)
-            single = sets[0];
-    }
-
-    if (single) {
-        if (first >= single->size())
-            return page;
-        page.reserve(std::min(last, single->size()) - first);
-        for (auto it = single->find_by_order(first); it != single->end() && first < last; ++it, ++first)
-            page.push_back(*it);
+std::vector<const TaskNode*> TaskIndex::mergedPage(const std::vector<const RankedSet*>& sets, size_t first,
+                                                   size_t last)
+{
+    std::vector<const TaskNode*> page;
+    size_t total = 0;
+    for (const RankedSet* set : sets)
+        total += set->size();
+    if (first >= total)
         return page;
+    // The sets hold different tasks, and orders are distinct. The page's
+    // first task has the largest order with exactly `first` tasks of all
+    // the sets before it: searched for over the orders, each step counting
+    // by rank in every set.
+    TaskNode probe{ResumeInfo()};
+    const auto before = [&sets, &probe](uint64_t order) {
+        probe.order = order;
+        size_t count = 0;
+        for (const RankedSet* set : sets)
+            count += set->order_of_key(&probe);
+        return count;
+    };
+    uint64_t low = 0;
+    uint64_t high = std::numeric_limits<uint64_t>::max();
+    while (low < high) {
+        const uint64_t middle = low + (high - low) / 2 + 1;
+        if (before(middle) <= first)
+            low = middle;
+        else
+            high = middle - 1;
     }
-
-    // Several peers: merge their ordered sets by list position.
+    probe.order = low;
     typedef std::pair<RankedSet::const_iterator, RankedSet::const_iterator> Cursor;
     auto later = [](const Cursor& a, const Cursor& b) { return (*a.first)->order > (*b.first)->order; };
     std::priority_queue<Cursor, std::vector<Cursor>, decltype(later)> heads(later);
     for (const RankedSet* set : sets) {
-        if (!set->empty())
-            heads.push({set->begin(), set->end()});
+        auto from = set->lower_bound(&probe);
+        if (from != set->end())
+            heads.push({from, set->end()});
     }
-    for (size_t rank = 0; rank < last && !heads.empty(); ++rank) {
+    page.reserve(std::min(last, total) - first);
+    for (size_t rank = first; rank < last && !heads.empty(); ++rank) {
         Cursor head = heads.top();
         heads.pop();
-        if (rank >= first)
-            page.push_back(*head.first);
+        page.push_back(*head.first);
         if (++head.first != head.second)
             heads.push(head);
     }

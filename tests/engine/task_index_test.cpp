@@ -173,6 +173,27 @@ TEST(TaskIndex, RefilingMatchesUnlinkingAndLinkingAgain)
             ASSERT_EQ(walkOf(refiled, peer, true), idsOf(by_refile.pagePassing(one, 0, a.size())))
                 << "step " << step;
         }
+        // Pages of every peer's tasks, and of two peers', at each offset:
+        // what a walk of the list finds there.
+        for (const std::vector<uint64_t>& peers : {std::vector<uint64_t>{1, 2, 3}, std::vector<uint64_t>{3, 1}}) {
+            ResumeFilter filter;
+            filter.check_peer_id = peers.size() != 3;
+            filter.peer_ids = peers;
+            std::vector<uint64_t> walked;
+            for (const TaskNode& node : refiled) {
+                if (std::count(peers.begin(), peers.end(), node.peerId()) != 0 &&
+                    node.userAction() != ResumeInfo::UA_ABORT)
+                    walked.push_back(node.resumeId());
+            }
+            ASSERT_EQ(walked.size(), by_refile.countPassing(filter)) << "step " << step;
+            for (size_t first = 0; first <= walked.size(); first += 1 + step % 7) {
+                const size_t last = first + 1 + step % 5;
+                const std::vector<uint64_t> expected(walked.begin() + first,
+                                                     walked.begin() + std::min(last, walked.size()));
+                ASSERT_EQ(expected, idsOf(by_refile.pagePassing(filter, first, last)))
+                    << "step " << step << ", page from " << first;
+            }
+        }
         for (const char* path : kTempPaths) {
             bool held = false;
             for (const TaskNode& node : refiled)

@@ -37,7 +37,6 @@ struct TaskIndexPlaces {
     // state names: a task is in at most one of them.
     TaskOrderSet::iterator in_state;
     TaskRankedSet::iterator peer_listed;
-    TaskRankedSet::iterator listed;
     TaskTimeSet::iterator by_update_time;
 };
 
