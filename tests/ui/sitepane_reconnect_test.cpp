@@ -14,6 +14,7 @@
 #include "event-generator.h"
 #include "event-manager.h"
 #include "global-connecter.h"
+#include "pending-logins.h"
 #include "protocol/proto-ui.h"
 #include "site-info-manager.h"
 #include "site-data.h"
@@ -112,6 +113,8 @@ TEST_F(SitePaneReconnectTest, CountdownLogsInAgainUntilTheServerIsBack)
     KillServer();
     Disconnect(pane, true);
     EXPECT_EQ(pane->reconnectingState(), SiteWidget::RS_AUTO_RETRY);
+    // The site's tasks wait for the automatic login, not for the user.
+    EXPECT_TRUE(PendingLogins::isPending(pane->peerId()));
     ASSERT_TRUE(Shown(pane->disconnectedSheet()));
     EXPECT_EQ(pane->disconnectedSheet()->text(), Disconnected(Address(), 10));
     vexotest::saveScreenshot(m_host.get(), "sitepane_disconnected_sheet");
@@ -141,6 +144,7 @@ TEST_F(SitePaneReconnectTest, CountdownLogsInAgainUntilTheServerIsBack)
     // Still down: the failed login is a disconnect, and the countdown starts again.
     ASSERT_TRUE(WaitUntil([&] { return Shown(pane->disconnectedSheet()); }));
     EXPECT_EQ(pane->reconnectingState(), SiteWidget::RS_AUTO_RETRY);
+    EXPECT_TRUE(PendingLogins::isPending(pane->peerId()));
     EXPECT_FALSE(Shown(pane->connectingSheet()));
     EXPECT_EQ(resumes.count(), 0);
 
@@ -153,6 +157,7 @@ TEST_F(SitePaneReconnectTest, CountdownLogsInAgainUntilTheServerIsBack)
     EXPECT_EQ(EventGenerator::listedFolder(added.of(EV_LIST).first()).toIdPath(), Id(pane, "/rw"));
     ASSERT_TRUE(WaitUntil([&] { return !Shown(pane->connectingSheet()); }));
     EXPECT_FALSE(Shown(pane->disconnectedSheet()));
+    EXPECT_FALSE(PendingLogins::isPending(pane->peerId()));
     // The site works again.
     ASSERT_TRUE(Open(pane, Id(pane, "/rw/sub")));
 }
@@ -182,6 +187,8 @@ TEST_F(SitePaneReconnectTest, OneTimeCodeLoginHandsTheScreenToTheLoginErrorHandl
     QSignalSpy logins(GlobalConnecter::getInstance(), &GlobalConnecter::sigConnectSite);
     Disconnect(pane, true);
     ASSERT_TRUE(WaitUntil([&] { return pane->reconnectingState() == SiteWidget::RS_WAIT_USER_ACTION; }));
+    // The automatic login gave up: the user must act.
+    EXPECT_FALSE(PendingLogins::isPending(pane->peerId()));
     ASSERT_TRUE(WaitUntil([&] { return !m_open_input.isNull() && m_open_input->isVisible(); }));
     EXPECT_EQ(logins.count(), 1);
     EXPECT_TRUE(logins.at(0).at(0).value<SiteInfo>().otp.isEmpty());

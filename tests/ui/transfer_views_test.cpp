@@ -18,6 +18,7 @@
 #include "image_manager.h"
 #include "kavelin/error-code.h"
 #include "kavelin/vardo-core-manager.h"
+#include "pending-logins.h"
 #include "progress-status-widget.h"
 #include "qt-translation.h"
 #include "queue-page.h"
@@ -127,6 +128,7 @@ private slots:
     void statusCellSentenceFollowsTheTask();
     void statusCellSaysWhyATaskWaits();
     void waitingRowsSayWhatTheirPeersLinkHoldsThemFor();
+    void rowsOfALostSiteWaitForItsAutomaticLogin();
     void simpleShowsFirstEightAndCountsAll();
     void simpleEntryTexts();
     void simpleShrinkDropsRowsAndTheirSelection();
@@ -414,6 +416,49 @@ void TransferViewsTest::waitingRowsSayWhatTheirPeersLinkHoldsThemFor()
     QCOMPARE(view.entryAt(1)->progressStatus()->statusLabel()->toolTip(),
              StrTable::LoadStr(StrTable::status_waiting_new_session));
     store->setPeerWait(4, PeerWait::NONE);
+}
+
+// A site lost from its server (the engine holds no link of it) whose pane
+// logs in again by itself: its cut-off and waiting rows wait for that login;
+// only once none is pending do they ask the user to log in. A task given up
+// waits for the user's start either way.
+void TransferViewsTest::rowsOfALostSiteWaitForItsAutomaticLogin()
+{
+    using R = ResumeInfo;
+    addTasks(1, 6, C_PULL, "cut", [](int, R& info) {
+        info.local_state = R::RI_ERROR;
+        info.error = ProjectVardo::ERR_CONNECTION_LOST;
+    });
+    addTasks(1, 6, C_PUSH, "queued");
+    addTasks(1, 6, C_PULL, "gaveup", [](int, R& info) {
+        info.local_state = R::RI_ERROR;
+        info.error = ProjectVardo::ERR_CONNECTION_LOST;
+        info.given_up = true;
+    });
+    addTasks(1, 7, C_PULL, "other", [](int, R& info) {
+        info.local_state = R::RI_ERROR;
+        info.error = ProjectVardo::ERR_CONNECTION_LOST;
+    });
+    const QString login = "Waiting: logging in to the server again";
+    const QString act = "Failed: Disconnected from the server. Please login again.";
+    const QString given_up = act + " Retries stopped. Start the transfer to try again.";
+    SimpleQueue view;
+    auto statusOf = [&view](int row) { return view.entryAt(row)->progressStatus()->statusLabel()->toolTip(); };
+
+    PendingLogins::set(6, true);
+    view.reloadTasks();
+    QCOMPARE(view.listWidget()->count(), 4);
+    QCOMPARE(statusOf(0), login);
+    QCOMPARE(statusOf(1), login);
+    QCOMPARE(statusOf(2), given_up);
+    QCOMPARE(statusOf(3), act);  // another site's, with no login pending
+
+    // The automatic login gave up (or the user took over): the user acts.
+    PendingLogins::set(6, false);
+    view.reloadTasks();
+    QCOMPARE(statusOf(0), act);
+    QCOMPARE(statusOf(1), StrTable::LoadStr(StrTable::status_waiting));
+    QCOMPARE(statusOf(2), given_up);
 }
 
 void TransferViewsTest::simpleShowsFirstEightAndCountsAll()

@@ -7,6 +7,7 @@
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
+#include "pending-logins.h"
 #include "site-info.h"
 #include "str_table.h"
 
@@ -122,8 +123,18 @@ TaskView::Wait viewWait(PeerWait wait)
     }
 }
 
-// The views of the tasks; a waiting one says what its peer's link makes it
-// wait for (each peer asked once).
+// What the peer's waiting tasks wait for: the site's automatic login while
+// one is pending (the engine holds no link of a lost site), else what the
+// engine's link to the peer says.
+TaskView::Wait peerWait(VardoCoreManager* store, uint64_t peer_id)
+{
+    if (PendingLogins::isPending(peer_id))
+        return TaskView::TV_WAIT_LOGIN;
+    return viewWait(store->getPeerWait(peer_id));
+}
+
+// The views of the tasks; a waiting one says what it waits for (each peer
+// asked once).
 void viewsOf(VardoCoreManager* store, const std::vector<ResumeInfo>& infos, std::vector<TaskView>& tasks)
 {
     tasks.clear();
@@ -134,7 +145,7 @@ void viewsOf(VardoCoreManager* store, const std::vector<ResumeInfo>& infos, std:
         if (info.local_state == ResumeInfo::RI_WAITING || TaskView::isCutOff(info)) {
             auto known = waits.find(info.peer_id);
             if (known == waits.end())
-                known = waits.emplace(info.peer_id, viewWait(store->getPeerWait(info.peer_id))).first;
+                known = waits.emplace(info.peer_id, peerWait(store, info.peer_id)).first;
             wait = known->second;
         }
         tasks.push_back(TaskView::of(info, wait));
@@ -188,6 +199,8 @@ int taskWaitTextId(TaskView::Wait wait)
         return StrTable::status_waiting_unreachable;
     case TaskView::TV_WAIT_NEW_SESSION:
         return StrTable::status_waiting_new_session;
+    case TaskView::TV_WAIT_LOGIN:
+        return StrTable::status_waiting_login;
     case TaskView::TV_WAIT_TURN:
     default:
         return -1;

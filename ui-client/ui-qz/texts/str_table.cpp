@@ -412,6 +412,9 @@ void fill()
     // nothing of it is kept, and a start begins it anew.
     set(status_paused_from_start, "status_paused_from_start",
         QT_TRANSLATE_NOOP("global", "Paused: will start again from the beginning"));
+    // The site was lost and logs in again by itself: nothing for the user to do.
+    set(status_waiting_login, "status_waiting_login",
+        QT_TRANSLATE_NOOP("global", "Waiting: logging in to the server again"));
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ public:
         TV_WAIT_CONNECTING = 1,   // data connections are being made (a handshake unanswered)
         TV_WAIT_UNREACHABLE = 2,  // data connections failed; the engine tries again after a while
         TV_WAIT_NEW_SESSION = 3,  // the server lost the session; a new one is being made
+        TV_WAIT_LOGIN = 4,        // the site was lost; the application logs in again by itself
     };
 
     // The view's content, as the engine access or a test fills it.

@@ -13,6 +13,7 @@
 #include "login-error-mask.h"
 #include "login-failure-text.h"
 #include "login-utils.h"
+#include "pending-logins.h"
 #include "protocol/proto-ui.h"
 #include "site-data.h"
 #include "site-info-manager.h"
@@ -51,6 +52,12 @@ bool passwordWasRefused(const SiteInfo& site)
 void SiteWidget::setReconnectTickForTest(int ms)
 {
     g_tick_ms = ms > 0 ? ms : 1000;
+}
+
+void SiteWidget::setReconnectingState(ReconnectingState state)
+{
+    m_reconnecting_state = state;
+    PendingLogins::set(m_data->m_peer_id, state == RS_AUTO_RETRY);
 }
 
 void SiteWidget::showMask(MaskState state)
@@ -119,7 +126,7 @@ void SiteWidget::handleDisconnected(bool reconnect)
         ConnectionInfo connection;
         if (SiteInfoManager::getInstance()->getSiteInfoByPeerId(m_data->m_peer_id, site) &&
             savedConnectionOf(site, connection) && connection.remember_password) {
-            m_reconnecting_state = RS_AUTO_RETRY;
+            setReconnectingState(RS_AUTO_RETRY);
             startCountdown();
             showMask(MASK_DISCONNECTED);
             return;
@@ -148,7 +155,7 @@ void SiteWidget::slotAutoRetry()
 void SiteWidget::slotConnectClicked()
 {
     m_reconnect_timer.stop();
-    m_reconnecting_state = RS_NONE;
+    setReconnectingState(RS_NONE);
     reconnectSite();
 }
 
@@ -194,6 +201,8 @@ bool SiteWidget::handleReconnectDone(SiteInfo info)
     if (info.site_error == SITE_ERROR_OK) {
         if (typed)
             saveAcceptedPassword(info, *typed);
+        // The tasks go on waiting for this login until they are resumed
+        // (handleResumeDisconnectedJobsDone), not failed in between.
         m_reconnecting_state = RS_NONE;
         emit sigQueryPath(m_data->m_current_path, false);
         emit sigResumeDisconnectedJobs(m_data->m_peer_id);
@@ -205,7 +214,7 @@ bool SiteWidget::handleReconnectDone(SiteInfo info)
                                                   info.protocol_error == ProtoUI::ERROR_CHANNEL_NO_ANSWER))
         return false;
     m_reconnect_timer.stop();
-    m_reconnecting_state = RS_WAIT_USER_ACTION;
+    setReconnectingState(RS_WAIT_USER_ACTION);
     if (info.site_error == SITE_ERROR_PROTOCOL && isPasswordRefusal(info.protocol_error)) {
         askForPassword(info, true);
         return false;
@@ -216,7 +225,7 @@ bool SiteWidget::handleReconnectDone(SiteInfo info)
 
 void SiteWidget::askForPassword(const SiteInfo& site, bool refused)
 {
-    m_reconnecting_state = RS_WAIT_USER_ACTION;
+    setReconnectingState(RS_WAIT_USER_ACTION);
     showMask(MASK_NONE);
     if (m_error_msgbox)
         m_error_msgbox->quit();
@@ -244,12 +253,12 @@ void SiteWidget::slotPasswordAnswered(int ret)
     if (!sheet || sheet != m_password_sheet)
         return;
     if (ret != QMessageBox::Ok) {
-        m_reconnecting_state = RS_NONE;
+        setReconnectingState(RS_NONE);
         showMask(MASK_DISCONNECTED);
         return;
     }
     m_typed_password = sheet->getContent();
-    m_reconnecting_state = RS_NONE;
+    setReconnectingState(RS_NONE);
     reconnectSite();
 }
 
@@ -274,11 +283,13 @@ void SiteWidget::slotMaskDone(bool should_reconnect)
         showMask(MASK_CONNECTING);
         return;
     }
-    m_reconnecting_state = RS_NONE;
+    setReconnectingState(RS_NONE);
     showMask(MASK_DISCONNECTED);
 }
 
 void SiteWidget::handleResumeDisconnectedJobsDone()
 {
+    if (m_reconnecting_state == RS_NONE)
+        PendingLogins::set(m_data->m_peer_id, false);
     showMask(MASK_NONE);
 }

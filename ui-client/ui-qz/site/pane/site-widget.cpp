@@ -15,6 +15,7 @@
 #include "event-manager.h"
 #include "global-connecter.h"
 #include "login-error-mask.h"
+#include "pending-logins.h"
 #include "image_manager.h"
 #include "protocol/proto-ui.h"
 #include "site-button-path-widget.h"
@@ -111,6 +112,7 @@ SiteWidget::SiteWidget(uint64_t peer_id, uint64_t connection_id, const QString& 
 SiteWidget::~SiteWidget()
 {
     m_reconnect_timer.stop();
+    PendingLogins::set(m_data->m_peer_id, false);
     // The views hold the hub, the state and the menus: they go first, while
     // everything they point at still stands (an open editor or a selection
     // may still report to the hub as it closes).
@@ -241,7 +243,10 @@ QPoint SiteWidget::getCentralPoint() const
 
 void SiteWidget::setNewPeerId(uint64_t peer_id)
 {
+    // A pending login's mark moves with the pane.
+    PendingLogins::set(m_data->m_peer_id, false);
     m_data->m_peer_id = peer_id;
+    PendingLogins::set(peer_id, m_reconnecting_state == RS_AUTO_RETRY);
 }
 
 uint SiteWidget::pushEvent(const Event& event)
@@ -385,6 +390,6 @@ void SiteWidget::slotViewButtonClicked()
 
 void SiteWidget::slotCloseClicked()
 {
-    m_reconnecting_state = RS_NONE;
+    setReconnectingState(RS_NONE);
     emit sigCloseSite(m_data->m_peer_id);
 }

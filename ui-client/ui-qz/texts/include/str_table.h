@@ -262,11 +262,12 @@ enum StringID {
   reason_transfers_lost = 252,
   reason_no_connection = 253,
   status_paused_from_start = 254,
+  status_waiting_login = 255,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 254;
+constexpr int kLastStrID = 255;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when

@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>已暂停：将从头开始</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>等待中：正在重新登录服务器</translation>
+        </message>
     </context>
 </TS>

@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>已暫停：將從頭開始</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>等待中：正在重新登入伺服器</translation>
+        </message>
     </context>
 </TS>

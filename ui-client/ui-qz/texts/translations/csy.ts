@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>Pozastaveno: začne znovu od začátku</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Čeká: znovu se přihlašuje k serveru</translation>
+        </message>
     </context>
 </TS>

@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>Sat på pause: starter forfra</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Venter: logger ind på serveren igen</translation>
+        </message>
     </context>
 </TS>

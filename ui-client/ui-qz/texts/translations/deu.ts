@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>Angehalten: beginnt wieder von vorn</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Wartend: automatische erneute Anmeldung am Server</translation>
+        </message>
     </context>
 </TS>

@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation type="unfinished"/>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation type="unfinished"/>
+        </message>
     </context>
 </TS>

@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>En pausa: volverá a empezar desde el principio</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>En espera: iniciando sesión de nuevo en el servidor</translation>
+        </message>
     </context>
 </TS>

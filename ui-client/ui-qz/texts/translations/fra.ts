@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>En pause : recommencera depuis le début</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>En attente : reconnexion au serveur</translation>
+        </message>
     </context>
 </TS>

@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>Szüneteltetve: elölről kezdődik újra</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Várakozik: újra bejelentkezés a kiszolgálóra</translation>
+        </message>
     </context>
 </TS>

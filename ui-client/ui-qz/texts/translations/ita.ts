@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>In pausa: ricomincerà dall'inizio</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>In attesa: nuovo accesso al server</translation>
+        </message>
     </context>
 </TS>

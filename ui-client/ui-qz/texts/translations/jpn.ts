@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>一時停止：最初からやり直します</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>待機中：サーバーに再ログインしています</translation>
+        </message>
     </context>
 </TS>

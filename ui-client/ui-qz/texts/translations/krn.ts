@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>일시 중지됨: 처음부터 다시 시작합니다</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>대기 중: 서버에 다시 로그인하는 중</translation>
+        </message>
     </context>
 </TS>

@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>Onderbroken: begint opnieuw vanaf het begin</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Wachten: opnieuw aanmelden bij de server</translation>
+        </message>
     </context>
 </TS>

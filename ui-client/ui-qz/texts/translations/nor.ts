@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>Satt på pause: starter på nytt fra begynnelsen</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Venter: logger på serveren igjen</translation>
+        </message>
     </context>
 </TS>

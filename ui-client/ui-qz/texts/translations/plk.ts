@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>Wstrzymano: rozpocznie się od początku</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Oczekiwanie: ponowne logowanie do serwera</translation>
+        </message>
     </context>
 </TS>

@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>Pausado: recomeçará do início</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Aguardando: entrando novamente no servidor</translation>
+        </message>
     </context>
 </TS>

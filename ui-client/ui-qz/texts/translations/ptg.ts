@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>Em pausa: recomeçará do início</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Em espera: a iniciar sessão novamente no servidor</translation>
+        </message>
     </context>
 </TS>

@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>Приостановлено: начнётся с самого начала</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Ожидание: повторный вход на сервер</translation>
+        </message>
     </context>
 </TS>

@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>Pausad: börjar om från början</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Väntar: loggar in på servern igen</translation>
+        </message>
     </context>
 </TS>

@@ -1054,5 +1054,9 @@
             <source>Paused: will start again from the beginning</source>
             <translation>Duraklatıldı: baştan başlayacak</translation>
         </message>
+        <message>
+            <source>Waiting: logging in to the server again</source>
+            <translation>Bekliyor: sunucuda yeniden oturum açılıyor</translation>
+        </message>
     </context>
 </TS>

@@ -135,6 +135,9 @@ private slots:
     void slotPasswordAnswered(int ret);
 
 private:
+    // The site's tasks wait for the automatic login while one is counted
+    // down to or out (RS_AUTO_RETRY); in any other state the user acts.
+    void setReconnectingState(ReconnectingState state);
     void bindHistoryKeys();
     void initialize();
     void listNode(const SiteFolder& folder);
@@ -187,6 +190,8 @@ private:
     SiteData* m_data = nullptr;            // owned
     bool m_is_table_view = false;          // true while the icon list is shown
     bool m_waiting_refresh = false;
+    // Written through setReconnectingState, which keeps the site's pending
+    // login mark with it.
     ReconnectingState m_reconnecting_state = RS_NONE;
     QTimer m_reconnect_timer;
     int m_reconnect_countdown = 10;
