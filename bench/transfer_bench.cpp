@@ -30,7 +30,8 @@
 //   one engine loop does for every connection shows here);
 //   --syscalls: all system calls per MiB of plain and TLS transfers, each run
 //   again under strace -f -c (default 256 MiB); --large-only: the large
-//   transfers alone, without baselines or small files (what --syscalls traces).
+//   transfers alone, without baselines or small files (what --syscalls traces);
+//   --no-rsync: no rsync daemon run beside them (bench/busy_cores_table.sh).
 // Files live in a folder of their own under /dev/shm (tmpfs, as the
 // comparisons with rsync's daemon are made; else under $TMPDIR or /tmp), or
 // under --tmp DIR: its file system decides what an fsync costs, and the bench
@@ -167,6 +168,8 @@ struct EndsCpu {
     double sending = 0;
     double receiving = 0;
     double coders = 0;
+    // Each thread's CPU, waits for a core, wake-ups and preemptions.
+    std::vector<ThreadWaits> threads;
 };
 
 EndsCpu endsCpu(const ThreadSnapshot& before, const ThreadSnapshot& after, bool upload)
@@ -176,6 +179,7 @@ EndsCpu endsCpu(const ThreadSnapshot& before, const ThreadSnapshot& after, bool 
     cpu.coders = namedCpuSeconds(before, after, "lz4-block");
     cpu.sending = endCpuSeconds(before, after, receivingEnd(!upload), counted) + cpu.coders;
     cpu.receiving = endCpuSeconds(before, after, receivingEnd(upload), counted);
+    cpu.threads = threadWaits(before, after);
     return cpu;
 }
 
@@ -185,6 +189,24 @@ void printEndsCpu(const std::string& key, const EndsCpu& cpu, double mib)
                 cpu.sending * 1e3 / mib, cpu.coders * 1e3 / mib, cpu.receiving * 1e3 / mib);
     row(key + " sender CPU ms/MiB", cpu.sending * 1e3 / mib);
     row(key + " receiver CPU ms/MiB", cpu.receiving * 1e3 / mib);
+    // Where the threads lose to other work on the cores: the time each
+    // was ready and waited for one, its wake-ups (hand-overs that ended a
+    // wait) and its preemptions, per MiB moved.
+    double waited = 0, wakeups = 0;
+    std::printf("  per MiB, each thread's CPU / wait for a core (ms), wake-ups, preemptions:");
+    for (const ThreadWaits& t : cpu.threads) {
+        if (t.cpu <= 0 && t.wakeups == 0)
+            continue;
+        std::printf(" %s %.2f / %.2f, %.1f, %.1f;", t.name.c_str(), t.cpu * 1e3 / mib, t.core_wait * 1e3 / mib,
+                    t.wakeups / mib, t.preemptions / mib);
+        if (t.name != "qm-relay") {
+            waited += t.core_wait;
+            wakeups += static_cast<double>(t.wakeups);
+        }
+    }
+    std::printf("\n");
+    row(key + " engine wait for a core ms/MiB", waited * 1e3 / mib);
+    row(key + " engine wake-ups per MiB", wakeups / mib);
     if (g_pinner)
         std::printf("  pinned (%s): %s\n", g_pinner->describe().c_str(), g_pinner->pinnedSummary().c_str());
 }
@@ -1352,7 +1374,7 @@ std::string buildDirOf(const std::string& fallback)
 const char kUsage[] =
     "Usage: transfer_bench [--quick] [--size MiB] [--files N] [--mode plain,control,tls,lz4,tls+lz4|none]\n"
     "                      [--direction up|down] [--corpus random|compressible] [--large-only] [--large-files N]\n"
-    "                      [--rounds N]\n"
+    "                      [--rounds N] [--no-rsync]\n"
     "                      [--rtt-ms N [--rate-mbps M]] [--limit-mbps M] [--syscalls] [--log LEVEL] [--tmp DIR]\n"
     "                      [--sender-cpus LIST --receiver-cpus LIST [--relay-cpus LIST]]\n"
     "  --sender-cpus, --receiver-cpus: each end on its own cores, as on two machines: every thread of the\n"
@@ -1375,6 +1397,7 @@ struct Args {
     const char* only_corpus = nullptr;
     bool syscalls = false;
     bool large_only = false;
+    bool no_rsync = false;
     int rounds = 0;
     int large_files = 1;
     double rtt_ms = -1;
@@ -1410,6 +1433,8 @@ bool parseArgs(int argc, char** argv, Args& args, int* status)
             args.rounds = std::max(0, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--large-only") == 0)
             args.large_only = true;
+        else if (std::strcmp(argv[i], "--no-rsync") == 0)
+            args.no_rsync = true;
         else if (std::strcmp(argv[i], "--large-files") == 0 && i + 1 < argc)
             args.large_files = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--rtt-ms") == 0 && i + 1 < argc)
@@ -1606,10 +1631,12 @@ int main(int argc, char** argv)
         std::printf("ends on their own cores: %s; %zu block coders\n", g_pinner->describe().c_str(),
                     LZ4BlockPool::instance().threadCount());
     }
+    // Without the build folder no rsync daemon is started.
+    const std::string build_dir = args.no_rsync ? std::string() : buildDirOf(argv[0]);
     if (args.rtt_ms >= 0)
         return runLatencyMode(args.rtt_ms, args.rate_mbps, args.files > 0 ? args.files : 2000,
                               args.size_mib > 0 ? static_cast<uint64_t>(args.size_mib) << 20 : 64ull << 20,
-                              args.direction, args.only_mode, args.only_corpus, args.large_only, buildDirOf(argv[0]),
+                              args.direction, args.only_mode, args.only_corpus, args.large_only, build_dir,
                               args.rounds);
     if (args.syscalls)
         return printSyscallsPerMiB(argv[0], args.size_mib) ? 0 : 1;
@@ -1630,7 +1657,6 @@ int main(int argc, char** argv)
     std::vector<Corpus> corpora;
     if (!small_only)
         corpora = makeCorpora(args, corpus_dir.path(), large);
-    const std::string build_dir = buildDirOf(argv[0]);
     runLargeCorpora(args, corpora, yardsticks, build_dir);
     if (args.large_only)
         return 0;

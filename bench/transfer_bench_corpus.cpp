@@ -173,7 +173,7 @@ RsyncSession::~RsyncSession()
 bool RsyncSession::start(const std::string& build_dir, const std::string& folder, double rtt_ms, double rate_mbps)
 {
     stop();
-    if (::access("/usr/bin/rsync", X_OK) != 0)
+    if (build_dir.empty() || ::access("/usr/bin/rsync", X_OK) != 0)
         return false;
     // A script that has ended must fail the next round, not end this process.
     ::signal(SIGPIPE, SIG_IGN);

@@ -13,27 +13,33 @@
 
 namespace {
 
-// voluntary_ctxt_switches of every thread's status file, by thread id.
-std::map<pid_t, uint64_t> threadWakeups()
+// Each thread's voluntary and involuntary context switches (its status
+// file) and its run-queue wait (schedstat's second field, nanoseconds).
+void readSwitchesAndWaits(ThreadSnapshot& snapshot)
 {
-    std::map<pid_t, uint64_t> wakeups;
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks)
-        return wakeups;
-    const std::string key = "voluntary_ctxt_switches:";
+        return;
+    const std::string voluntary = "voluntary_ctxt_switches:";
+    const std::string involuntary = "nonvoluntary_ctxt_switches:";
     while (dirent* entry = readdir(tasks)) {
         const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
         if (tid <= 0)
             continue;
-        std::ifstream in(std::string("/proc/self/task/") + entry->d_name + "/status");
-        for (std::string line; std::getline(in, line);)
-            if (line.compare(0, key.size(), key) == 0) {
-                wakeups[tid] = std::strtoull(line.c_str() + key.size(), nullptr, 10);
-                break;
-            }
+        const std::string folder = std::string("/proc/self/task/") + entry->d_name;
+        std::ifstream in(folder + "/status");
+        for (std::string line; std::getline(in, line);) {
+            if (line.compare(0, voluntary.size(), voluntary) == 0)
+                snapshot.wakeups[tid] = std::strtoull(line.c_str() + voluntary.size(), nullptr, 10);
+            else if (line.compare(0, involuntary.size(), involuntary) == 0)
+                snapshot.preemptions[tid] = std::strtoull(line.c_str() + involuntary.size(), nullptr, 10);
+        }
+        std::ifstream sched(folder + "/schedstat");
+        unsigned long long run_ns = 0, wait_ns = 0;
+        if (sched >> run_ns >> wait_ns)
+            snapshot.core_waits[tid] = static_cast<double>(wait_ns) / 1e9;
     }
     closedir(tasks);
-    return wakeups;
 }
 
 // Whether a thread's name is "qm-<role>-<end>" (any role where role is empty).
@@ -77,8 +83,28 @@ ThreadSnapshot takeThreadSnapshot()
     ThreadSnapshot snapshot;
     snapshot.names = qm_test::threadNames();
     snapshot.cpu = qm_test::threadCpuSeconds();
-    snapshot.wakeups = threadWakeups();
+    readSwitchesAndWaits(snapshot);
     return snapshot;
+}
+
+std::vector<ThreadWaits> threadWaits(const ThreadSnapshot& before, const ThreadSnapshot& after)
+{
+    std::map<std::string, int> names;
+    for (const auto& thread : after.names)
+        if (thread.second.compare(0, 3, "qm-") == 0 || thread.second == "lz4-block")
+            names[thread.second] = 0;
+    std::vector<ThreadWaits> table;
+    for (const auto& name : names) {
+        const auto named = [&name](const std::string& n) { return n == name.first; };
+        ThreadWaits w;
+        w.name = name.first;
+        w.cpu = growth(&ThreadSnapshot::cpu, before, after, named);
+        w.core_wait = growth(&ThreadSnapshot::core_waits, before, after, named);
+        w.wakeups = growth(&ThreadSnapshot::wakeups, before, after, named);
+        w.preemptions = growth(&ThreadSnapshot::preemptions, before, after, named);
+        table.push_back(w);
+    }
+    return table;
 }
 
 uint64_t endWakeups(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,
@@ -142,6 +168,10 @@ void ThreadWatch::sample()
         m_seen.cpu[thread.first] = thread.second;
     for (const auto& thread : now.wakeups)
         m_seen.wakeups[thread.first] = thread.second;
+    for (const auto& thread : now.preemptions)
+        m_seen.preemptions[thread.first] = thread.second;
+    for (const auto& thread : now.core_waits)
+        m_seen.core_waits[thread.first] = thread.second;
     for (const auto& name : now.names)
         m_seen.names[name.first] = name.second;
 }
@@ -158,5 +188,7 @@ ThreadSnapshot ThreadWatch::stop()
     m_seen.cpu.erase(m_own_tid);
     m_seen.names.erase(m_own_tid);
     m_seen.wakeups.erase(m_own_tid);
+    m_seen.preemptions.erase(m_own_tid);
+    m_seen.core_waits.erase(m_own_tid);
     return m_seen;
 }

@@ -12,12 +12,21 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 struct ThreadSnapshot {
     std::map<pid_t, double> cpu;
     std::map<pid_t, std::string> names;
     // Voluntary context switches: each is a wait that ended in a wake-up.
     std::map<pid_t, uint64_t> wakeups;
+    // Involuntary context switches: the thread could have run on, and
+    // another took its core.
+    std::map<pid_t, uint64_t> preemptions;
+    // Seconds the thread was ready to run and waited for a core (the
+    // scheduler's run-queue wait, /proc/<tid>/schedstat): on a machine
+    // whose cores other work keeps busy, what each hand-over to a thread
+    // costs beyond its CPU.
+    std::map<pid_t, double> core_waits;
 };
 
 ThreadSnapshot takeThreadSnapshot();
@@ -40,6 +49,18 @@ double namedCpuSeconds(const ThreadSnapshot& before, const ThreadSnapshot& after
 // (role empty: every role of that end).
 uint64_t endWakeups(const ThreadSnapshot& before, const ThreadSnapshot& after, const std::string& end,
                     const std::string& role = std::string());
+
+// Per engine thread name (threads of one name summed; the block coders and
+// the relay too): CPU, waiting for a core, wake-ups and preemptions between
+// two snapshots.
+struct ThreadWaits {
+    std::string name;
+    double cpu = 0;
+    double core_wait = 0;
+    uint64_t wakeups = 0;
+    uint64_t preemptions = 0;
+};
+std::vector<ThreadWaits> threadWaits(const ThreadSnapshot& before, const ThreadSnapshot& after);
 
 // Samples every thread of the process until stop(), so that a thread that
 // ends in between (a file's own reader or writer thread) still counts with

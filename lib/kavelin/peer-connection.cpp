@@ -232,6 +232,7 @@ PeerConnection::ConnectRound PeerConnection::sweepEndedTransfers(
         }
         if (!transfer->isAborted()) {
             round.proven = round.proven || transfer->hasProvenLink();
+            round.answered = round.answered || transfer->isSetUp();
             ++it;
             continue;
         }
@@ -293,6 +294,16 @@ void PeerConnection::noteConnectRound(const ConnectRound& round)
     } else if (round.proven) {
         m_link_changed = false;
         noteConnectSuccess();
+    } else if (round.failed_attempts > 0 && round.answered) {
+        // The other end answered a connection that has not moved data yet:
+        // it is reached, and the others failed on their seeds. They are
+        // tried again at once, and the round counts towards no cut-off; the
+        // answered one proves the link or ends in a round of its own.
+        m_link_changed = false;
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] peer-connection(%d): %d data connection(s) to %s:%d failed beside one answered: tried "
+               L"again at once\n",
+               static_cast<int>(round.failed_attempts), m_ip, m_port);
     } else if (round.failed_attempts > 0) {
         m_link_changed = false;
         noteConnectFailure(round.failed_attempts, false);

@@ -236,14 +236,22 @@ bool VardoCoreManagerImplDefault::takeReturnedSeed(PeerSeedInfo& info, uint64_t&
 bool VardoCoreManagerImplDefault::takeSetAsideSeed(PeerSeedInfo& info, uint64_t& transfer_seed)
 {
     // A round's worth of tries failed since the last answer: every third
-    // take goes to a seed set aside as likely spent, oldest first (see
-    // releaseTransferSeed), in case a proxy's closes set it aside.
+    // take goes to a seed set aside as likely spent (see
+    // releaseTransferSeed), in case a proxy's closes set it aside. One the
+    // other end surely drew goes first: it is either spent or still in its
+    // window, and while closes on the way keep it set aside, the window
+    // stays stuck on it and every fresh seed past it is refused. The rest
+    // go oldest first.
     if (info.set_aside.empty() || info.failures_since_answer < kRoundOfTries ||
         ++info.takes_while_stuck % kSetAsideEvery != 0)
         return false;
-    transfer_seed = info.set_aside.front().first;
-    SeedAttempt attempt = info.set_aside.front().second;
-    info.set_aside.pop_front();
+    auto chosen = std::find_if(info.set_aside.begin(), info.set_aside.end(),
+                               [&](const auto& kept) { return positionOf(kept.first) <= info.surely_held; });
+    if (chosen == info.set_aside.end())
+        chosen = info.set_aside.begin();
+    transfer_seed = chosen->first;
+    SeedAttempt attempt = chosen->second;
+    info.set_aside.erase(chosen);
     attempt.set_aside = true;
     attempt.refused = false;
     attempt.answered_at_take = info.answered;

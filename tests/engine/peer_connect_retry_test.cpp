@@ -447,7 +447,9 @@ TEST_F(PeerConnectRetry, AWorkingLinkEndsTheBackoff)
 }
 
 // A round in which a connection works proves the link, though others of it
-// fail (on seeds the other end no longer held): nothing backs off.
+// fail (on seeds the other end no longer held): nothing backs off. So does
+// one whose connection was answered and set up but has not moved data yet:
+// the first round once a link is back, whose back-off was at its longest.
 TEST_F(PeerConnectRetry, ARoundWithAWorkingConnectionDoesNotBackOff)
 {
     FaultyServer server(Fault::FirstStaysOthersResetAtOnce, dir.file("chain.pem"), dir.file("key.pem"));
@@ -469,6 +471,10 @@ TEST_F(PeerConnectRetry, ARoundWithAWorkingConnectionDoesNotBackOff)
     };
     peer.adjustTransfers();
     ASSERT_TRUE(settle()) << server.accepted() << " connections";
+    ASSERT_FALSE(peer.getTcpTransfers().front()->hasProvenLink());
+    peer.adjustTransfers();
+    EXPECT_EQ(0u, peer.connectBackoffLeft()) << "beside a connection answered, not yet proven";
+    ASSERT_TRUE(settle());
     now += (TcpTransfer::kProvenAfterMs + 999) / 1000;
     for (int round = 0; round < 3; ++round) {
         const int before = server.accepted();

@@ -558,6 +558,45 @@ TEST_F(StoreSeedsTest, SeedsClosedInOrderOnTheWayAreStillPresented)
     }
 }
 
+// The same proxy's outages, each round of the pool after them as large as
+// the pool opens with no connection up (a connection of each use) or with
+// one up: once the link is good, the first or the second round places a
+// connection. The pool waits its longest back-off between rounds that
+// place none, so a third is a return of more than ten seconds. (Seeds the
+// moments' closes set aside hold the server's window back; fresh seeds
+// past it are refused until one of them is presented.)
+TEST_F(StoreSeedsTest, AfterAProxysOutageTheSecondRoundAtLatestPlacesAConnection)
+{
+    for (size_t size : {2, 3}) {
+        for (int outage : {10, 30}) {
+            for (int moments : {0, 8, 20, 40}) {
+                for (int gap : {1, 2, 3, 5}) {
+                    SCOPED_TRACE(std::to_string(size) + " connections a round, " + std::to_string(outage) +
+                                 " rounds closed, then " + std::to_string(moments) + " moments of link " +
+                                 std::to_string(gap) + " closed rounds apart");
+                    SeedLink link(0xF1F0 + moments * 7 + gap + outage * 13);
+                    ASSERT_EQ(link.round(std::vector<SeedLink::Cut>(3, SeedLink::kNone)), 3);
+                    const std::vector<SeedLink::Cut> closed(size, SeedLink::kClosedOnTheWay);
+                    std::vector<SeedLink::Cut> moment = closed;
+                    moment[0] = SeedLink::kNone;
+                    for (int i = 0; i < outage; ++i)
+                        link.round(closed);
+                    for (int m = 0; m < moments; ++m) {
+                        link.round(moment);
+                        for (int i = 0; i < gap; ++i)
+                            link.round(closed);
+                    }
+                    int failed = 0;
+                    while (failed < 20 && link.round(std::vector<SeedLink::Cut>(size, SeedLink::kNone)) == 0)
+                        ++failed;
+                    EXPECT_LE(failed, 1) << "rounds that placed no connection once the link was good";
+                    EXPECT_EQ(link.dropped_unread, 0);
+                }
+            }
+        }
+    }
+}
+
 // An outage that hides some connections from the server and loses the
 // answers of others, at random, with moments of link between: the client
 // forgets no seed the server never read (each would be a place of the

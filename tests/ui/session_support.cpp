@@ -1,9 +1,11 @@
 #include "session_support.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -101,13 +103,31 @@ void Server::kill()
     m_data.reset();
 }
 
-bool Server::restart()
+bool Server::restart(std::string* why)
 {
+    // A port of the pair may be held for a moment by another program's
+    // outgoing connection (parallel tests take ephemeral ports too): tried
+    // again until a deadline, then the last reason is given.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::string error;
-    m_data.reset(new test_server::DataServer(m_config.shares));
-    if (m_data->Start(m_port + 1, m_config.key_path, m_config.cert_path, error) != 0)
-        return false;
-    return m_control->Restart(error) == 0 && m_control->Port() == m_port;
+    for (;;) {
+        error.clear();
+        m_data.reset(new test_server::DataServer(m_config.shares));
+        if (m_data->Start(m_port + 1, m_config.key_path, m_config.cert_path, error) != 0)
+            error = "data port " + std::to_string(m_port + 1) + ": " + error;
+        else if (m_control->Restart(error) != 0)
+            error = "control port " + std::to_string(m_port) + ": " + error;
+        else if (m_control->Port() != m_port)
+            error = "control came back on port " + std::to_string(m_control->Port());
+        if (error.empty())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (why)
+        *why = "the server did not come back within 10 s: " + error;
+    return false;
 }
 
 std::vector<std::string> unexpectedErrors(const std::string& path, std::vector<std::string> expected)

@@ -38,9 +38,10 @@ public:
     ~Server();
     // Both sides on a free port pair. False when no pair was free.
     bool start();
-    // Both sides gone (connections cut); restart() brings them back on their ports.
+    // Both sides gone (connections cut); restart() brings them back on their
+    // ports, or says in `why` what kept them.
     void kill();
-    bool restart();
+    bool restart(std::string* why = nullptr);
 
     unsigned port() const { return m_port; }
     std::string address() const { return "localhost:" + std::to_string(m_port); }

@@ -119,6 +119,8 @@ const std::vector<std::string> kDisconnectErrors = {
     "remote-login: AuthSession failed (channel error while connecting to server code = 111)",
     // (a login the server took as it was being killed, cut before its answer)
     "remote-login: AuthSession failed (Cannot get protocol object , assuming it's other service.)",
+    // (one the server closed as it was being killed, before its answer)
+    "remote-login: AuthSession failed (the connection closed before an answer to encrypt_channel)",
     "tcp-client-init-helper: Socket error: 111",
     // (each round of refused data connections, before the next one waits)
     " failed before working, next attempt in ",
@@ -688,7 +690,8 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
             << "state " << pane->reconnectingState();
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheetShown(pane->disconnectedSheet()); }, 8000))
             << "the refused login did not come back to the countdown";
-        ASSERT_TRUE(server.restart());
+        std::string why;
+        ASSERT_TRUE(server.restart(&why)) << why;
         // The next countdown, one login refused for its old seed, one fresh login.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -822,7 +825,8 @@ TEST(LostServerRun, PaneShowsTheLossAtOnceIdleAndDuringADownload)
         ASSERT_GE(idle_ms, 0) << "an idle pane did not show the lost server";
         std::printf("IDLE_LOST_MS=%lld\n", static_cast<long long>(idle_ms));
         EXPECT_TRUE(central->tabPages().at(0).btn->isDisconnected());
-        ASSERT_TRUE(server.restart());
+        std::string why;
+        ASSERT_TRUE(server.restart(&why)) << why;
         ASSERT_TRUE(QTest::qWaitFor([&] { return paneConnected(pane); }, kWaitMs))
             << "state " << pane->reconnectingState();
         ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(table, "cut.bin") >= 0; }, kWaitMs));
@@ -867,7 +871,8 @@ TEST(LostServerRun, PaneShowsTheLossAtOnceIdleAndDuringADownload)
         std::printf("DOWNLOAD_LOST_MS=%lld\n", static_cast<long long>(busy_ms));
         std::fflush(stdout);
         // Back, the download goes on (unslowed) and ends whole.
-        ASSERT_TRUE(server.restart());
+        std::string why_not_back;
+        ASSERT_TRUE(server.restart(&why_not_back)) << why_not_back;
         ASSERT_TRUE(QTest::qWaitFor([&] { return paneConnected(pane); }, kWaitMs));
         limitSite(pane->peerId(), 0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return storedTask(task).resume_id == 0; }, kWaitMs));

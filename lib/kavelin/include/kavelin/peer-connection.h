@@ -198,6 +198,7 @@ private:
         size_t dropped_after_set_up = 0;  // of those, dropped unheard after their set-up
         bool changed_on_the_way = false;  // a handshake was changed on the way
         bool proven = false;              // a connection, live or ended, proved the link
+        bool answered = false;            // a live connection was set up, not yet proven
     };
     // Aborts the connections without a role or of old settings and deletes
     // the aborted ones, counting the round they make.

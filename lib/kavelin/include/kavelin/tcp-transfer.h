@@ -89,6 +89,8 @@ public:
     // the connection on the activation's first bytes (an LZ4 frame's
     // header leaves before the rest) may do so before the role starts.
     bool endedUnheardAfterSetUp() const { return m_layers_set_up && !hasProvenLink(); }
+    // The other end answered the handshake and agreed to its layers.
+    bool isSetUp() const { return m_layers_set_up; }
     // The peer's clock, once it owns the connection. A role already working
     // counts its time from now on.
     void setClock(EngineClock clock);
