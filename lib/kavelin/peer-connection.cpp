@@ -690,11 +690,16 @@ void PeerConnection::noteConnectFailure(size_t failed, bool changed_on_the_way)
            static_cast<int>(failed), m_ip, m_port, m_backoff_seconds);
     if (m_failed_rounds < UINT32_MAX)
         ++m_failed_rounds;
-    if (m_failed_rounds >= kFailedRoundsBeforeCutOff)
+    if (m_failed_rounds >= kFailedRoundsBeforeCutOff) {
         // A link whose handshakes are changed on the way is no absent one:
-        // the tasks it cuts off say so.
+        // the tasks it cuts off say so, and it is tried again only for a
+        // task (however the change showed: the other end may have been the
+        // one to read it, and drop the connections unheard).
+        if (changed_on_the_way)
+            m_link_changed = true;
         cutOffWaitingTasks(changed_on_the_way ? ProjectVardo::ERR_HANDSHAKE_CHANGED
                                               : ProjectVardo::ERR_CONNECTION_LOST);
+    }
 }
 
 void PeerConnection::noteConnectSuccess()
