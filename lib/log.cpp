@@ -20,6 +20,7 @@
 
 
 #include "config.hpp"
+#include "log-hold.h"
 #include "log_text.h"
 #include "ustring/ustring.h"
 
@@ -366,6 +367,8 @@ void Logger::WriteMessage(Level level, const char* component, const xchar* forma
     }
     // Whatever a quoted text holds, it never starts a line of its own.
     logtext::escape_controls(message);
+    if (LogLineHold::take(level, component, message))
+        return;
     count = static_cast<int>(message.size());
     const bool prefixed = type == STDOUT_LOGGER || type == STDERR_LOGGER || type == FILE_LOGGER;
     std::string line;
@@ -398,6 +401,47 @@ void Logger::WriteMessage(Level level, const char* component, const xchar* forma
             s.log_size = 0;
         }
     }
+}
+
+// ---- holding a step's lines ----
+
+namespace {
+
+// The hold of the step this thread is in, if any.
+thread_local LogLineHold* t_hold = nullptr;
+
+} // namespace
+
+LogLineHold::LogLineHold() : m_outer(t_hold) { t_hold = this; }
+
+LogLineHold::~LogLineHold()
+{
+    t_hold = m_outer;
+    // Written again as they were: escaping and the level check hold for
+    // escaped text too.
+    for (const Held& held : m_lines)
+        Logger::LogMsg(held.level, held.component, L"%s", held.message.c_str());
+    if (m_not_kept > 0)
+        QM_LOG(Logger::L_ERR, "default_component", L"[ERROR] log(%d): %llu more line(s) of one step not kept\n",
+               static_cast<unsigned long long>(m_not_kept));
+}
+
+void LogLineHold::drop()
+{
+    m_lines.clear();
+    m_not_kept = 0;
+}
+
+bool LogLineHold::take(Logger::Level level, const char* component, const std::wstring& message)
+{
+    LogLineHold* hold = t_hold;
+    if (!hold)
+        return false;
+    if (hold->m_lines.size() < kMaxHeldLines)
+        hold->m_lines.push_back(Held{level, component, message});
+    else
+        ++hold->m_not_kept;
+    return true;
 }
 
 // ---- rotation (called with log_lock held) ----

@@ -7,49 +7,60 @@ namespace {
 
 const char* const kComponent = "transfer_service_impl_debug";
 
-// How one kind's line reads. Its format takes the source line, then the
-// count and the detail, or the detail first where the words want it so.
+// One kind's line (ThrottledLine), with the kind it is for.
 struct LineOf {
     ControlPortEvent event;
-    Logger::Level level;
-    const wchar_t* format;
-    bool detail_first;
+    ThrottledLine line;
 };
 
 // In the order of ControlPortEvent; Served writes no line.
 constexpr LineOf kLines[] = {
-    {ControlPortEvent::Served, Logger::L_DEBUG, nullptr, false},
-    {ControlPortEvent::Silent, Logger::L_ERR,
-     L"[ERROR] transfer-service-impl-control(%d): %llu control channel(s) silent for %llu s, closed.\n", false},
-    {ControlPortEvent::Late, Logger::L_ERR,
-     L"[ERROR] transfer-service-impl-control(%d): %llu control channel(s) not done in %llu s, closed.\n", false},
-    {ControlPortEvent::ReadFailed, Logger::L_ERR,
-     L"[ERROR] transfer-service-impl-control(%d): Cannot recv from control channel (%llu time(s)): error %llu\n",
-     false},
-    {ControlPortEvent::ClosedEarly, Logger::L_ERR,
-     L"[ERROR] transfer-service-impl-control(%d): Cannot recv from control channel (%llu time(s)): closed before a "
-     L"whole command (the last after %llu bytes)\n",
-     false},
-    {ControlPortEvent::TooLarge, Logger::L_ERR,
-     L"[ERROR] transfer-service-impl-control(%d): %llu command(s) larger than %llu bytes refused.\n", false},
-    {ControlPortEvent::FileValue, Logger::L_ERR,
-     L"[ERROR] transfer-service-impl-control(%d): %llu command(s) with a file value refused.\n", false},
-    {ControlPortEvent::Malformed, Logger::L_ERR,
-     L"[ERROR] transfer-service-impl-control(%d): %llu malformed command(s) refused (the last at byte %llu).\n", false},
-    {ControlPortEvent::Undecodable, Logger::L_ERR,
-     L"[ERROR] transfer-service-impl-control(%d): Cannot recv from control channel (%llu time(s)): decoding failed "
-     L"%llu\n",
-     false},
-    {ControlPortEvent::AnswerFailed, Logger::L_ERR,
-     L"[ERROR] transfer-service-impl-control(%d): Cannot send response (%llu time(s)): error %llu\n", false},
-    {ControlPortEvent::Refused, Logger::L_WARNING,
-     L"[WARNING] transfer-service-impl-control(%d): refused %llu command(s) without the engine's key\n", false},
-    {ControlPortEvent::CrowdedOut, Logger::L_ERR,
-     L"[ERROR] transfer-service-impl-control(%d): %llu command connections open, closing the oldest not read yet "
-     L"(%llu closed so).\n",
-     true},
-    {ControlPortEvent::AcceptFailed, Logger::L_ERR,
-     L"[ERROR] transfer-service-impl-control(%d): Cannot accept control channel (%llu time(s)): error %llu\n", false},
+    {ControlPortEvent::Served, {Logger::L_DEBUG, nullptr, false}},
+    {ControlPortEvent::Silent,
+     {Logger::L_ERR, L"[ERROR] transfer-service-impl-control(%d): %llu control channel(s) silent for %llu s, closed.\n",
+      false}},
+    {ControlPortEvent::Late,
+     {Logger::L_ERR, L"[ERROR] transfer-service-impl-control(%d): %llu control channel(s) not done in %llu s, closed.\n",
+      false}},
+    {ControlPortEvent::ReadFailed,
+     {Logger::L_ERR,
+      L"[ERROR] transfer-service-impl-control(%d): Cannot recv from control channel (%llu time(s)): error %llu\n",
+      false}},
+    {ControlPortEvent::ClosedEarly,
+     {Logger::L_ERR,
+      L"[ERROR] transfer-service-impl-control(%d): Cannot recv from control channel (%llu time(s)): closed before a "
+      L"whole command (the last after %llu bytes)\n",
+      false}},
+    {ControlPortEvent::TooLarge,
+     {Logger::L_ERR, L"[ERROR] transfer-service-impl-control(%d): %llu command(s) larger than %llu bytes refused.\n",
+      false}},
+    {ControlPortEvent::FileValue,
+     {Logger::L_ERR, L"[ERROR] transfer-service-impl-control(%d): %llu command(s) with a file value refused.\n",
+      false}},
+    {ControlPortEvent::Malformed,
+     {Logger::L_ERR,
+      L"[ERROR] transfer-service-impl-control(%d): %llu malformed command(s) refused (the last at byte %llu).\n",
+      false}},
+    {ControlPortEvent::Undecodable,
+     {Logger::L_ERR,
+      L"[ERROR] transfer-service-impl-control(%d): Cannot recv from control channel (%llu time(s)): decoding failed "
+      L"%llu\n",
+      false}},
+    {ControlPortEvent::AnswerFailed,
+     {Logger::L_ERR, L"[ERROR] transfer-service-impl-control(%d): Cannot send response (%llu time(s)): error %llu\n",
+      false}},
+    {ControlPortEvent::Refused,
+     {Logger::L_WARNING,
+      L"[WARNING] transfer-service-impl-control(%d): refused %llu command(s) without the engine's key\n", false}},
+    {ControlPortEvent::CrowdedOut,
+     {Logger::L_ERR,
+      L"[ERROR] transfer-service-impl-control(%d): %llu command connections open, closing the oldest not read yet "
+      L"(%llu closed so).\n",
+      true}},
+    {ControlPortEvent::AcceptFailed,
+     {Logger::L_ERR,
+      L"[ERROR] transfer-service-impl-control(%d): Cannot accept control channel (%llu time(s)): error %llu\n",
+      false}},
 };
 constexpr bool inEventOrder()
 {
@@ -60,31 +71,27 @@ constexpr bool inEventOrder()
 }
 static_assert(inEventOrder(), "one line for every kind, in the order of the kinds");
 
+// The table's lines alone, in the kinds' order, as ThrottledLines reads them.
+struct Lines {
+    ThrottledLine of[static_cast<int>(ControlPortEvent::kCount)];
+};
+constexpr Lines linesOf()
+{
+    Lines lines{};
+    for (size_t i = 0; i < sizeof(kLines) / sizeof(kLines[0]); ++i)
+        lines.of[i] = kLines[i].line;
+    return lines;
+}
+constexpr Lines kInOrder = linesOf();
+
 } // namespace
+
+ControlPortLog::ControlPortLog(EngineClock clock)
+    : m_lines(std::move(clock), kComponent, kInOrder.of, static_cast<size_t>(ControlPortEvent::kCount))
+{
+}
 
 void ControlPortLog::note(ControlPortEvent event, uint64_t detail)
 {
-    const int kind = static_cast<int>(event);
-    if (event == ControlPortEvent::Served || kind >= static_cast<int>(ControlPortEvent::kCount))
-        return;
-    m_details[kind] = detail;
-    write(event, m_throttles[kind].count(m_clock.now()));
-}
-
-void ControlPortLog::writeDue()
-{
-    const EngineClock::time_point now = m_clock.now();
-    for (int kind = 0; kind < static_cast<int>(ControlPortEvent::kCount); ++kind)
-        write(static_cast<ControlPortEvent>(kind), m_throttles[kind].due(now));
-}
-
-void ControlPortLog::write(ControlPortEvent event, uint64_t count)
-{
-    const LineOf& line = kLines[static_cast<int>(event)];
-    if (count == 0 || !line.format)
-        return;
-    // Formats with one number leave the second unread.
-    const unsigned long long n = count;
-    const unsigned long long detail = m_details[static_cast<int>(event)];
-    QM_LOG(line.level, kComponent, line.format, line.detail_first ? detail : n, line.detail_first ? n : detail);
+    m_lines.note(static_cast<size_t>(event), detail);
 }

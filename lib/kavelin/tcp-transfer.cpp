@@ -158,12 +158,29 @@ void TcpTransfer::event_handle_handshake_deadline(int, short, void* arg)
                L"(transfer seed %s)\n",
                transfer->m_ip, transfer->m_port, transfer->m_handshake_timeout_ms,
                kavelin::seedTag(transfer->m_transfer_seed));
+    else if (DataPortLog* log = transfer->unclaimedLog())
+        log->note(DataPortEvent::Silent, transfer->m_handshake_timeout_ms);
     else
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] tcp-transfer(%d): accepted connection not through its handshake after %u ms, abort "
                L"(transfer seed %s)\n",
                transfer->m_handshake_timeout_ms, kavelin::seedTag(transfer->m_transfer_seed));
     transfer->abort();
+}
+
+DataPortEvent TcpTransfer::unclaimedFailure(uint64_t& detail) const
+{
+    const ProjectVardo::ErrorCode error = m_helper ? m_helper->getError() : ProjectVardo::ERR_SYS;
+    if (error == ProjectVardo::ERR_INVALID_SEED) {
+        detail = 0;
+        return DataPortEvent::UnknownSeed;
+    }
+    if (error == ProjectVardo::ERR_IO) {
+        detail = m_read_context.stream.GetTotalReceivedBytes();
+        return DataPortEvent::ClosedEarly;
+    }
+    detail = static_cast<uint64_t>(error);
+    return DataPortEvent::Malformed;
 }
 
 int TcpTransfer::accept(cross::socket_t listen_socket)
@@ -174,7 +191,9 @@ int TcpTransfer::accept(cross::socket_t listen_socket)
     socklen_t length = sizeof(address);
     cross::socket_t socket = ::accept(listen_socket, reinterpret_cast<sockaddr*>(&address), &length);
     if (socket < 0) {
+        const int error = errno;
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): accept fail\n");
+        errno = error;  // the caller tells its failures apart by it
         return -1;
     }
     m_socket = socket;

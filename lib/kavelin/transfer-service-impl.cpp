@@ -6,7 +6,9 @@
 #include <unistd.h>
 #include <arpa/inet.h>
 
+#include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "kavelin/control-connection.h"
 #include "kavelin/file-finisher.h"
@@ -15,6 +17,7 @@
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
+#include "log-hold.h"
 #include "log.h"
 #include "protocol/pobject.h"
 
@@ -73,7 +76,8 @@ TransferServiceImpl::TransferServiceImpl(TransferService* /*service*/, VardoCore
       m_system_rate_controller(nullptr),
       m_wake_fds{cross::INVALID_SOCKET_VALUE, cross::INVALID_SOCKET_VALUE},
       wake_event(nullptr),
-      m_control_log(m_clock)
+      m_control_log(m_clock),
+      m_data_log(m_clock)
 {
     m_controller = new TransferServiceController(this);
     ev_base = event_base_new();
@@ -323,6 +327,7 @@ void TransferServiceImpl::event_handle_control(int, short, void* arg)
 int TransferServiceImpl::adjustPeerConnectionTransfers()
 {
     m_control_log.writeDue();
+    m_data_log.writeDue();
     for (auto it = wild_transfers.begin(); it != wild_transfers.end();) {
         if (it->second->isAborted()) {
             delete it->second;
@@ -353,9 +358,22 @@ void TransferServiceImpl::acceptDataConnection()
     // The engine's clock from the start, not only once a peer owns it.
     transfer->setClock(m_clock);
     transfer->setTransferSide(TRANSFER_SIDE_SERVER);
-    if (transfer->accept(accepter_socket[CM_TCP]) < 0) {
-        delete transfer;
-        return;
+    transfer->countFailuresWhileUnclaimed(&m_data_log);
+    // A connection nobody claims is closed as one of a peer is.
+    if (const uint32_t handshake_timeout_ms = m_handshake_timeout_ms.load())
+        transfer->setHandshakeTimeout(handshake_timeout_ms);
+    {
+        // Whoever connected is a stranger until a known seed claims the
+        // connection: a failure here is a count, not a line per layer.
+        std::optional<LogLineHold> hold(std::in_place);
+        if (transfer->accept(accepter_socket[CM_TCP]) < 0) {
+            const int error = errno;
+            hold->drop();
+            hold.reset();
+            delete transfer;
+            m_data_log.note(DataPortEvent::AcceptFailed, static_cast<uint64_t>(error));
+            return;
+        }
     }
     cross::socket_t fd = transfer->getSocket();
     auto it = wild_transfers.find(fd);

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include <event2/event.h>
 
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
+#include "log-hold.h"
 #include "log.h"
 #include "protocol/log-secrets.h"
 #include "protocol/pobject.h"
@@ -191,11 +193,26 @@ void Transfer::event_handle_write(int, short events, void* arg)
 
 void Transfer::stepOrAbort(int (Transfer::*step)())
 {
-    if ((this->*step)() < 0) {
+    // An unclaimed connection's step holds its lines: a step that claims it
+    // writes them, being the user's; a stranger's failure is one count.
+    std::optional<LogLineHold> hold;
+    if (isUnclaimed())
+        hold.emplace();
+    if ((this->*step)() >= 0)
+        return;
+    DataPortLog* log = unclaimedLog();
+    if (!hold || !log) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer(%d): abort %s directly\n",
                log_secrets::tag(m_transfer_seed));
         abort();
+        return;
     }
+    uint64_t detail = 0;
+    const DataPortEvent event = unclaimedFailure(detail);
+    abort();
+    hold->drop();
+    hold.reset();  // the count's line is written, not held
+    log->note(event, detail);
 }
 
 void Transfer::event_handle_time_read(int, short, void* arg)

@@ -1,4 +1,5 @@
 #include "log.h"
+#include "log-hold.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,47 @@ TEST_F(LoggerFile, WritesThroughNothingPlantedAtItsPath)
         ::unlink((log_path + ".not-own").c_str());
         ::unlink(target.c_str());
     }
+}
+
+// A step's held lines reach the file when the hold ends, in order, unless
+// dropped; an inner hold ends into the outer one; past the bound they are
+// counted in one line.
+TEST_F(LoggerFile, AHoldWritesItsLinesAtItsEndUnlessDropped)
+{
+    ASSERT_EQ(0, Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 50));
+    {
+        LogLineHold hold;
+        log_text("first\n");
+        {
+            LogLineHold inner;
+            log_text("second\n");
+        }
+        EXPECT_EQ("", readFile(log_path)) << "written before the hold ended";
+    }
+    const std::string kept = readFile(log_path);
+    EXPECT_NE(std::string::npos, kept.find("first\n"));
+    EXPECT_LT(kept.find("first\n"), kept.find("second\n"));
+    {
+        LogLineHold hold;
+        {
+            LogLineHold inner;
+            log_text("a stranger's\n");
+        }
+        hold.drop();
+    }
+    {
+        LogLineHold hold;
+        for (size_t i = 0; i < LogLineHold::kMaxHeldLines + 5; ++i)
+            log_text("many\n");
+    }
+    Logger::Destroy();
+    const std::string text = readFile(log_path);
+    EXPECT_EQ(std::string::npos, text.find("a stranger's")) << "a dropped line was written";
+    size_t many = 0;
+    for (size_t at = text.find("many\n"); at != std::string::npos; at = text.find("many\n", at + 1))
+        ++many;
+    EXPECT_EQ(LogLineHold::kMaxHeldLines, many);
+    EXPECT_NE(std::string::npos, text.find("5 more line(s) of one step not kept")) << text.substr(text.size() - 300);
 }
 
 TEST_F(LoggerFile, KeepsFortyNineOlderFiles)

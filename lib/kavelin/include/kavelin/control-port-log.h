@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "kavelin/engine-clock.h"
-#include "kavelin/log-throttle.h"
+#include "kavelin/throttled-lines.h"
 
 // What can happen on the engine's command port. Any local process can
 // connect there and cause every one of these but Served, as often as it
@@ -25,27 +25,20 @@ enum class ControlPortEvent {
     kCount
 };
 
-// The log of the command port: each kind of line at most once a period,
-// with how many times it happened since the last one and the latest
-// event's detail, so that a flood of strangers' connections costs the
-// user's log a line a second per kind instead of one per connection.
-// Used on the service thread only.
+// The log of the command port: each kind of line at most once a second
+// with its count and the latest event's detail (ThrottledLines). Used on
+// the service thread only.
 class ControlPortLog {
 public:
     // clock: the engine's, whose periods the lines keep.
-    explicit ControlPortLog(EngineClock clock) : m_clock(std::move(clock)) {}
+    explicit ControlPortLog(EngineClock clock);
 
     // Counts one event; writes its line now unless one was written less
     // than a period ago.
     void note(ControlPortEvent event, uint64_t detail = 0);
-    // Writes the lines held back whose period is over; called on every
-    // tick, so that the last of a flood is written without a next event.
-    void writeDue();
+    // Writes the lines held back whose period is over; called on every tick.
+    void writeDue() { m_lines.writeDue(); }
 
 private:
-    void write(ControlPortEvent event, uint64_t count);
-
-    EngineClock m_clock;
-    LogThrottle m_throttles[static_cast<int>(ControlPortEvent::kCount)];
-    uint64_t m_details[static_cast<int>(ControlPortEvent::kCount)] = {};
+    ThrottledLines m_lines;
 };

@@ -103,6 +103,7 @@ public:
 
 protected:
     void beforeSocketClose() override;
+    DataPortEvent unclaimedFailure(uint64_t& detail) const override;
 
 private:
     friend class TcpRoleView;

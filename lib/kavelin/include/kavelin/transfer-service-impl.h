@@ -15,6 +15,7 @@
 #include "kavelin/bandwidth-calculator.h"
 #include "kavelin/command-key.h"
 #include "kavelin/control-port-log.h"
+#include "kavelin/data-port-log.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/task-watchdog.h"
 #include "kavelin/transfer-types.h"
@@ -205,6 +206,8 @@ private:
     // Everything strangers can make the command port log: each kind at
     // most once a second, with its count.
     ControlPortLog m_control_log;
+    // The same for the data port's connections no seed has claimed yet.
+    DataPortLog m_data_log;
     // Seconds a running task may move no byte (TaskWatchdog).
     std::atomic<uint32_t> m_stall_seconds{TaskWatchdog::kDefaultLimitSeconds};
     std::atomic<uint32_t> m_handshake_timeout_ms{0};

@@ -6,6 +6,7 @@
 
 #include "file-op-ex.h"
 #include "psocket_stream.h"
+#include "kavelin/data-port-log.h"
 #include "kavelin/transfer-types.h"
 
 struct event;
@@ -106,12 +107,27 @@ public:
     // Releases the transfer seed, the events and the socket; may run twice.
     void clear();
 
+    // An accepted connection is anyone's until a seed the engine knows
+    // gives it a peer: until then its failures are counted in log (one
+    // line a second per kind) instead of written by every layer. log
+    // outlives the connection.
+    void countFailuresWhileUnclaimed(DataPortLog* log) { m_unclaimed_log = log; }
+    bool isUnclaimed() const { return m_unclaimed_log && m_peer_id == 0; }
+
 protected:
     // Runs in clear before the socket closes: a thread of the connection
     // that reads or sends on the descriptor lets go of it first. From
     // ~Transfer only the base's runs (a derived class stops its threads in
     // its own destructor).
     virtual void beforeSocketClose() {}
+    // What a failed step of an unclaimed connection counts as, and its detail.
+    virtual DataPortEvent unclaimedFailure(uint64_t& detail) const
+    {
+        detail = 0;
+        return DataPortEvent::Malformed;
+    }
+    // The log of an unclaimed connection's failures, else null.
+    DataPortLog* unclaimedLog() const { return isUnclaimed() ? m_unclaimed_log : nullptr; }
 
     uint64_t m_peer_id;
     uint64_t m_transfer_seed;
@@ -143,4 +159,6 @@ private:
     static void event_handle_time_write(int fd, short events, void* arg);
     // Runs a read or write step; a failed one aborts the connection.
     void stepOrAbort(int (Transfer::*step)());
+
+    DataPortLog* m_unclaimed_log = nullptr;
 };
