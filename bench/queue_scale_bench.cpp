@@ -1,6 +1,7 @@
 // Small transfers with a long queue: files per second and CPU per file of
 // the first files of a queue of 1,000 to 100,000 tasks of one peer, both
-// ways, and the process's resident memory against the queue's length. The
+// ways, and the process's resident memory against the queue's length: once
+// queued, after the files, and at its most while they moved. The
 // engine's checks (quiet pulls, receive errors, the leftover sweep, the
 // watchdog) must look only at the tasks they need, so every figure but the
 // memory stays flat as the queue grows.
@@ -53,6 +54,12 @@ uint64_t statusKiB(const char* key)
     return 0;
 }
 
+// Sets the peak (VmHWM) back to the resident memory now (Linux 4.0 on).
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 std::vector<std::string> makeFiles(e2e::Loopback& loop, bool upload, int count, size_t size)
 {
     std::vector<std::string> names;
@@ -82,6 +89,10 @@ struct Run {
     uint64_t rss_before_kib = 0;
     uint64_t rss_queued_kib = 0;
     uint64_t rss_after_kib = 0;
+    // The most resident memory while the files moved (VmHWM, set back to
+    // the queued figure before the first file): what the ends hold per
+    // file, apart from the queue's own peak while it is filled.
+    uint64_t rss_moving_peak_kib = 0;
     Span sample;
     Span whole;
 };
@@ -141,6 +152,7 @@ Run runQueue(bool upload, int queued, int sample, size_t size, bool whole)
     loop.client().addInfos(tasks);
     tasks = std::vector<ResumeInfo>();
     run.rss_queued_kib = statusKiB("VmRSS:");
+    resetPeak();
     loop.clientService().notifyNew(loop.peerId());
     const size_t queued_count = names.size();
     // The first files set the connections' pace: the sample starts after them.
@@ -155,6 +167,7 @@ Run runQueue(bool upload, int queued, int sample, size_t size, bool whole)
         run.whole = timeUntil(loop, upload, queued_count, done);
         run.ok = run.whole.files >= 0;
     }
+    run.rss_moving_peak_kib = statusKiB("VmHWM:");
     run.rss_after_kib = statusKiB("VmRSS:");
     return run;
 }
@@ -167,10 +180,11 @@ void print(const char* direction, int queued, const Run& run, bool whole)
     }
     const Span& s = run.sample;
     std::printf("%-4s %7d queued: %d files %.0f files/s, client CPU %.1f us/file, process CPU %.1f us/file; "
-                "RSS +%.2f MiB queued (%.0f B/task), %.1f MiB after them\n",
+                "RSS +%.2f MiB queued (%.0f B/task), %.1f MiB after them, %.1f MiB at most while they moved\n",
                 direction, queued, s.files, s.files / s.seconds, s.client_cpu * 1e6 / s.files,
                 s.process_cpu * 1e6 / s.files, (run.rss_queued_kib - run.rss_before_kib) / 1024.0,
-                (run.rss_queued_kib - run.rss_before_kib) * 1024.0 / queued, run.rss_after_kib / 1024.0);
+                (run.rss_queued_kib - run.rss_before_kib) * 1024.0 / queued, run.rss_after_kib / 1024.0,
+                run.rss_moving_peak_kib / 1024.0);
     if (whole && run.whole.files == 0) {
         std::printf("%-4s %7d queued: no file left after the sample\n", direction, queued);
     } else if (whole) {

@@ -1,5 +1,8 @@
 #include "kavelin/kept-report.h"
 
+#include <cstdint>
+#include <utility>
+
 namespace {
 
 const char kToken[] = "token";
@@ -9,21 +12,62 @@ const char kPause[] = "pause";
 const char kAbort[] = "abort";
 const char kErrorCode[] = "error_code";
 
+// Whether a word's value comes back the same from 32 bits.
+bool fitsTheWord(const PObject& value)
+{
+    return value.isInteger() && value.asInteger() <= UINT32_MAX;
+}
+
 } // namespace
 
-KeptReport::KeptReport(EngineClock::time_point at, PObject& report) : m_at(at), m_form(formOf(report))
+// A connection keeps one for every file of the last minute.
+static_assert(sizeof(KeptReport) <= 24, "a kept report is its first write, its token and its word");
+
+KeptReport::KeptReport(EngineClock::time_point at, PObject& report) : m_at(at), m_token(0), m_form(formOf(report))
 {
     if (m_form == Form::WHOLE) {
-        m_whole = std::make_unique<PObject>();
+        m_whole = new PObject();
         m_whole->swap(report);
         return;
     }
     m_token = report[kToken].asInteger();
     if (m_form != Form::DONE) {
         const char* key = m_form == Form::PAUSE ? kPause : m_form == Form::ABORT ? kAbort : kErrorCode;
-        m_value = report[key].asInteger();
+        m_value = static_cast<uint32_t>(report[key].asInteger());
     }
     report.clear();
+}
+
+KeptReport::~KeptReport()
+{
+    release();
+}
+
+KeptReport::KeptReport(KeptReport&& other) noexcept
+    : m_at(other.m_at), m_token(other.m_token), m_value(other.m_value), m_form(other.m_form)
+{
+    // The whole, if any, is this one's now.
+    other.m_form = Form::DONE;
+}
+
+KeptReport& KeptReport::operator=(KeptReport&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_at = other.m_at;
+        m_token = other.m_token;
+        m_value = other.m_value;
+        m_form = other.m_form;
+        other.m_form = Form::DONE;
+    }
+    return *this;
+}
+
+void KeptReport::release()
+{
+    if (m_form == Form::WHOLE)
+        delete m_whole;
+    m_form = Form::DONE;
 }
 
 KeptReport::Form KeptReport::formOf(const PObject& report)
@@ -32,11 +76,11 @@ KeptReport::Form KeptReport::formOf(const PObject& report)
         return Form::WHOLE;
     if (report[kStatus].isString())
         return report[kStatus].asStringRef() == kDone ? Form::DONE : Form::WHOLE;
-    if (report[kPause].isInteger())
+    if (fitsTheWord(report[kPause]))
         return Form::PAUSE;
-    if (report[kAbort].isInteger())
+    if (fitsTheWord(report[kAbort]))
         return Form::ABORT;
-    if (report[kErrorCode].isInteger())
+    if (fitsTheWord(report[kErrorCode]))
         return Form::ERROR_CODE;
     return Form::WHOLE;
 }
@@ -47,18 +91,19 @@ PObject KeptReport::take()
         return std::move(*m_whole);
     PObject report;
     report[kToken] = m_token;
+    const uint64_t value = m_value;
     switch (m_form) {
     case Form::DONE:
         report[kStatus] = kDone;
         break;
     case Form::PAUSE:
-        report[kPause] = m_value;
+        report[kPause] = value;
         break;
     case Form::ABORT:
-        report[kAbort] = m_value;
+        report[kAbort] = value;
         break;
     case Form::ERROR_CODE:
-        report[kErrorCode] = m_value;
+        report[kErrorCode] = value;
         break;
     case Form::WHOLE:
         break;

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <queue>
 #include <string_view>
 
 namespace {
 
-bool isRunningIncomplete(const TaskNode& node)
+bool isRunningIncomplete(const TaskNode& node, const ResumeInfo& info)
 {
-    const ResumeInfo& info = node.info;
     if (info.local_state != ResumeInfo::RI_RUNNING || node.handed_over)
         return false;
     // A download whose size is not known yet is still in progress.
@@ -35,16 +35,26 @@ bool mayHaveSpeed(const ResumeInfo& info)
 
 TaskIndexState TaskIndex::stateOf(const TaskNode& node)
 {
-    const ResumeInfo& info = node.info;
     TaskIndexState state;
     state.linked = true;
+    const ResumeInfo* whole = node.whole();
+    if (!whole) {
+        // A queued task waits (or failed on the way in) with no word of
+        // the other end, no user action, no progress and no file of its own.
+        state.peer_id = node.peerId();
+        state.listed = true;
+        state.waiting = node.localState() == ResumeInfo::RI_WAITING;
+        state.eligible = state.waiting;
+        return state;
+    }
+    const ResumeInfo& info = *whole;
     state.peer_id = info.peer_id;
     state.listed = info.user_action != ResumeInfo::UA_ABORT;
     state.waiting = info.local_state == ResumeInfo::RI_WAITING;
     state.running = info.local_state == ResumeInfo::RI_RUNNING;
     state.eligible = state.waiting && info.remote_state != ResumeInfo::RI_PAUSED;
     state.held_by_peer = state.waiting && !state.eligible;
-    state.running_incomplete = isRunningIncomplete(node);
+    state.running_incomplete = isRunningIncomplete(node, info);
     state.running_pull = info.local_state == ResumeInfo::RI_RUNNING && info.command == C_PULL;
     state.riding = node.handed_over && info.command == C_PULL;
     state.riding_bytes = state.riding ? info.total : 0;
@@ -84,13 +94,13 @@ void TaskIndex::link(TaskNode* node)
     const TaskIndexState& state = node->indexed;
     TaskIndexPlaces& places = node->places;
     PeerTasks& peer = m_peers[state.peer_id];
-    // A task is most often linked as the list's last: the hint makes that
-    // insertion a step instead of a search.
-    places.all = peer.all.insert(peer.all.end(), node);
     if (state.listed) {
         places.peer_listed = peer.listed.insert(node).first;
-        places.listed = m_listed.insert(node).first;
+    } else {
+        peer.unlisted.insert(node);
     }
+    // A task is most often linked as the list's last: the hint makes that
+    // insertion a step instead of a search.
     if (OrderSet* set = stateSet(peer, state))
         places.in_state = set->insert(set->end(), node);
     count(peer, state, true);
@@ -121,17 +131,16 @@ void TaskIndex::unlink(TaskNode* node)
     auto found = m_peers.find(state.peer_id);
     if (found != m_peers.end()) {
         PeerTasks& peer = found->second;
-        peer.all.erase(places.all);
         if (state.listed)
             peer.listed.erase(places.peer_listed);
+        else
+            peer.unlisted.erase(node);
         if (OrderSet* set = stateSet(peer, state))
             set->erase(places.in_state);
         count(peer, state, false);
-        if (peer.all.empty())
+        if (peer.listed.empty() && peer.unlisted.empty())
             m_peers.erase(found);
     }
-    if (state.listed)
-        m_listed.erase(places.listed);
     if (state.has_speed)
         m_by_update_time.erase(places.by_update_time);
     countTempPath(state.temp_path_hash, false);
@@ -143,7 +152,7 @@ void TaskIndex::refile(TaskNode* node)
 {
     const TaskIndexState before = node->indexed;
     auto found = before.linked ? m_peers.find(before.peer_id) : m_peers.end();
-    if (found == m_peers.end() || before.peer_id != node->info.peer_id) {
+    if (found == m_peers.end() || before.peer_id != node->peerId()) {
         unlink(node);
         link(node);
         return;
@@ -155,11 +164,11 @@ void TaskIndex::refile(TaskNode* node)
     TaskIndexPlaces& places = node->places;
     if (before.listed != after.listed) {
         if (after.listed) {
+            peer.unlisted.erase(node);
             places.peer_listed = peer.listed.insert(node).first;
-            places.listed = m_listed.insert(node).first;
         } else {
             peer.listed.erase(places.peer_listed);
-            m_listed.erase(places.listed);
+            peer.unlisted.insert(node);
         }
     }
     OrderSet* const from = stateSet(peer, before);
@@ -196,7 +205,11 @@ std::vector<TaskNode*> TaskIndex::peerTasks(uint64_t peer_id) const
     const PeerTasks* peer = findPeer(peer_id);
     if (!peer)
         return {};
-    return std::vector<TaskNode*>(peer->all.begin(), peer->all.end());
+    std::vector<TaskNode*> tasks;
+    tasks.reserve(peer->listed.size() + peer->unlisted.size());
+    std::merge(peer->listed.begin(), peer->listed.end(), peer->unlisted.begin(), peer->unlisted.end(),
+               std::back_inserter(tasks), ByOrder());
+    return tasks;
 }
 
 std::vector<TaskNode*> TaskIndex::peerRunning(uint64_t peer_id) const
@@ -261,11 +274,11 @@ void TaskIndex::countLongTasks(uint64_t peer_id, size_t free_slots, PeerLoad& lo
     if (!peer)
         return;
     const auto count = [&load](const TaskNode* node) {
-        if (node->info.total <= PeerLoad::kLongFileBytes)
+        if (node->total() <= PeerLoad::kLongFileBytes)
             return;
-        if (node->info.command == C_PUSH)
+        if (node->command() == C_PUSH)
             ++load.long_pushes;
-        else if (node->info.command == C_PULL)
+        else if (node->command() == C_PULL)
             ++load.long_pulls;
     };
     for (const TaskNode* node : peer->running)
@@ -300,59 +313,90 @@ std::vector<uint64_t> TaskIndex::filterPeers(const ResumeFilter& filter)
     return peers;
 }
 
-size_t TaskIndex::countPassing(const ResumeFilter& filter) const
+std::vector<const TaskIndex::RankedSet*> TaskIndex::listedSets(const ResumeFilter& filter) const
 {
-    if (!filter.check_peer_id)
-        return m_listed.size();
-    size_t count = 0;
+    std::vector<const RankedSet*> sets;
+    if (!filter.check_peer_id) {
+        for (const auto& peer : m_peers)
+            sets.push_back(&peer.second.listed);
+        return sets;
+    }
     for (uint64_t peer_id : filterPeers(filter)) {
         if (const PeerTasks* peer = findPeer(peer_id))
-            count += peer->listed.size();
+            sets.push_back(&peer->listed);
     }
+    return sets;
+}
+
+size_t TaskIndex::countPassing(const ResumeFilter& filter) const
+{
+    size_t count = 0;
+    for (const RankedSet* set : listedSets(filter))
+        count += set->size();
     return count;
 }
 
 std::vector<const TaskNode*> TaskIndex::pagePassing(const ResumeFilter& filter, size_t first, size_t last) const
 {
-    std::vector<const TaskNode*> page;
     if (first >= last)
+        return {};
+    const std::vector<const RankedSet*> sets = listedSets(filter);
+    if (sets.size() != 1)
+        return mergedPage(sets, first, last);
+    std::vector<const TaskNode*> page;
+    const RankedSet& single = *sets[0];
+    if (first >= single.size())
         return page;
+    page.reserve(std::min(last, single.size()) - first);
+    for (auto it = single.find_by_order(first); it != single.end() && first < last; ++it, ++first)
+        page.push_back(*it);
+    return page;
+}
 
-    const RankedSet* single = nullptr;
-    std::vector<const RankedSet*> sets;
-    if (!filter.check_peer_id) {
-        single = &m_listed;
-    } else {
-        for (uint64_t peer_id : filterPeers(filter)) {
-            if (const PeerTasks* peer = findPeer(peer_id))
-                sets.push_back(&peer->listed);
-        }
-        if (sets.size() == 1)
-            single = sets[0];
-    }
-
-    if (single) {
-        if (first >= single->size())
-            return page;
-        page.reserve(std::min(last, single->size()) - first);
-        for (auto it = single->find_by_order(first); it != single->end() && first < last; ++it, ++first)
-            page.push_back(*it);
+std::vector<const TaskNode*> TaskIndex::mergedPage(const std::vector<const RankedSet*>& sets, size_t first,
+                                                   size_t last)
+{
+    std::vector<const TaskNode*> page;
+    size_t total = 0;
+    for (const RankedSet* set : sets)
+        total += set->size();
+    if (first >= total)
         return page;
+    // The sets hold different tasks, and orders are distinct. The page's
+    // first task has the largest order with exactly `first` tasks of all
+    // the sets before it: searched for over the orders, each step counting
+    // by rank in every set.
+    TaskNode probe{ResumeInfo()};
+    const auto before = [&sets, &probe](uint64_t order) {
+        probe.order = order;
+        size_t count = 0;
+        for (const RankedSet* set : sets)
+            count += set->order_of_key(&probe);
+        return count;
+    };
+    uint64_t low = 0;
+    uint64_t high = std::numeric_limits<uint64_t>::max();
+    while (low < high) {
+        const uint64_t middle = low + (high - low) / 2 + 1;
+        if (before(middle) <= first)
+            low = middle;
+        else
+            high = middle - 1;
     }
-
-    // Several peers: merge their ordered sets by list position.
+    probe.order = low;
     typedef std::pair<RankedSet::const_iterator, RankedSet::const_iterator> Cursor;
     auto later = [](const Cursor& a, const Cursor& b) { return (*a.first)->order > (*b.first)->order; };
     std::priority_queue<Cursor, std::vector<Cursor>, decltype(later)> heads(later);
     for (const RankedSet* set : sets) {
-        if (!set->empty())
-            heads.push({set->begin(), set->end()});
+        auto from = set->lower_bound(&probe);
+        if (from != set->end())
+            heads.push({from, set->end()});
     }
-    for (size_t rank = 0; rank < last && !heads.empty(); ++rank) {
+    page.reserve(std::min(last, total) - first);
+    for (size_t rank = first; rank < last && !heads.empty(); ++rank) {
         Cursor head = heads.top();
         heads.pop();
-        if (rank >= first)
-            page.push_back(*head.first);
+        page.push_back(*head.first);
         if (++head.first != head.second)
             heads.push(head);
     }
@@ -364,7 +408,8 @@ void TaskIndex::sumSpeeds(const ResumeFilter& filter, uint64_t now_ms, uint64_t&
     const uint64_t since = now_ms >= 1000 ? now_ms - 1000 : 0;
     auto it = m_by_update_time.lower_bound({since, nullptr});
     for (; it != m_by_update_time.end() && it->first <= now_ms; ++it) {
-        const ResumeInfo& info = it->second->info;
+        // Only a whole record has progress to show a speed.
+        const ResumeInfo& info = *it->second->whole();
         if (!isResumeInfoPassFilter(info, filter))
             continue;
         const uint64_t speed = getResumeInfoEstimatedSpeed(info, now_ms);

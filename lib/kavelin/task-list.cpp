@@ -16,6 +16,82 @@ const uint64_t kMinRelabelSpacing = uint64_t(1) << 12;
 
 } // namespace
 
+TaskNode::TaskNode(const ResumeInfo& task)
+{
+    if (QueuedTask::fits(task))
+        m_queued = QueuedTask(task);
+    else
+        m_whole.reset(new ResumeInfo(task));
+}
+
+ResumeInfo& TaskNode::task()
+{
+    if (!m_whole) {
+        m_whole.reset(new ResumeInfo(m_queued.expand()));
+        m_queued.clear();
+    }
+    return *m_whole;
+}
+
+void TaskNode::settle()
+{
+    if (m_whole && QueuedTask::fits(*m_whole)) {
+        m_queued = QueuedTask(*m_whole);
+        m_whole.reset();
+    }
+}
+
+ResumeInfo TaskNode::copy() const
+{
+    return m_whole ? *m_whole : m_queued.expand();
+}
+
+ResumeInfo TaskNode::take()
+{
+    return m_whole ? std::move(*m_whole) : m_queued.expand();
+}
+
+uint64_t TaskNode::resumeId() const
+{
+    return m_whole ? m_whole->resume_id : m_queued.resumeId();
+}
+
+uint64_t TaskNode::peerId() const
+{
+    return m_whole ? m_whole->peer_id : m_queued.peerId();
+}
+
+Command TaskNode::command() const
+{
+    return m_whole ? m_whole->command : m_queued.command();
+}
+
+uint64_t TaskNode::total() const
+{
+    return m_whole ? m_whole->total : m_queued.total();
+}
+
+ResumeInfo::State TaskNode::localState() const
+{
+    return m_whole ? m_whole->local_state : m_queued.localState();
+}
+
+int32_t TaskNode::error() const
+{
+    return m_whole ? m_whole->error : m_queued.error();
+}
+
+// A queued task has no token and no user action yet (see QueuedTask::fits).
+token_t TaskNode::token() const
+{
+    return m_whole ? m_whole->token : 0;
+}
+
+ResumeInfo::UserAction TaskNode::userAction() const
+{
+    return m_whole ? m_whole->user_action : ResumeInfo::UA_NONE;
+}
+
 TaskList::iterator TaskList::pushBack(const ResumeInfo& task)
 {
     m_tasks.emplace_back(task);

@@ -672,7 +672,7 @@ bool VardoCoreManagerImplDefault::removePeer(uint64_t peer_id)
     removePeerTokens(peer_id);
     m_peer_waits.erase(peer_id);
     for (TaskNode* node : m_task_index.peerTasks(peer_id))
-        removeInfo(m_resume_id_index.at(node->info.resume_id), true);
+        removeInfo(m_resume_id_index.at(node->resumeId()), true);
     QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
            L"[INFO] vardo-core-manager-impl-default-seeds(%d): peer_id %llu is removed\n",
            static_cast<unsigned long long>(peer_id));
@@ -683,12 +683,12 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id, std::vector<uint64
 {
     removePeerTokens(peer_id);
     for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
-        ResumeInfoIterator position = m_resume_id_index.at(node->info.resume_id);
+        ResumeInfoIterator position = m_resume_id_index.at(node->resumeId());
         // The peer's tokens are gone from the table already; only the index remains.
-        if (position->info.token != 0)
-            unindexToken(position->info.token, position, false);
+        if (position->token() != 0)
+            unindexToken(position->token(), position, false);
         const bool waited =
-            position->info.local_state == ResumeInfo::RI_WAITING || position->info.local_state == ResumeInfo::RI_RUNNING;
+            position->localState() == ResumeInfo::RI_WAITING || position->localState() == ResumeInfo::RI_RUNNING;
         modifyTask(position, [](ResumeInfo& task) {
             // Only a task that had bytes on their way lost anything.
             if (task.progress > 0 || !task.fragments.empty())
@@ -703,9 +703,9 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id, std::vector<uint64
             task.fragments.clear();
         });
         if (reset)
-            reset->push_back(node->info.resume_id);
+            reset->push_back(node->resumeId());
         if (cut && waited)
-            cut->push_back(node->info.resume_id);
+            cut->push_back(node->resumeId());
     }
     QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
            L"[INFO] vardo-core-manager-impl-default-seeds(%d): peer_id %llu is reseted\n",
@@ -787,7 +787,7 @@ bool VardoCoreManagerImplDefault::updateDisconnectedInfo(uint64_t peer_id)
     m_peer_waits.erase(peer_id);
     // Only waiting and running tasks are cut off: the others are not looked at.
     for (TaskNode* node : m_task_index.peerWaitingOrRunning(peer_id)) {
-        modifyTask(m_resume_id_index.at(node->info.resume_id),
+        modifyTask(m_resume_id_index.at(node->resumeId()),
                    [](ResumeInfo& task) { cutOff(task, "its peer is disconnected"); });
     }
     return true;

@@ -74,7 +74,7 @@ void VardoCoreManagerImplDefault::addTask(ResumeInfo& info)
         // A task registered with the token the other end sent: consume the
         // same token from this end's window so both windows stay in step.
         indexToken(info.token, position);
-        position->info.start_time = now();
+        position->task().start_time = now();
         const uint64_t transfer_seed = m_token_table[info.token].transfer_seed;
         consumeSpareToken(transfer_seed, info.token);
     }
@@ -87,7 +87,7 @@ bool VardoCoreManagerImplDefault::replaceTask(ResumeInfo& info)
     ResumeInfoIterator position = findTask(info.resume_id);
     if (position == m_resume_priority_queue.end())
         return false;
-    const ResumeInfo& stored = position->info;
+    const ResumeInfo& stored = position->task();
     if (info.token != stored.token) {
         // The old token is spent: a task restarted with a fresh token (or
         // none) must not leave it behind in the token table.
@@ -143,7 +143,7 @@ bool VardoCoreManagerImplDefault::updateUserActionFromPObject(const PObject& obj
     }
     const uint64_t resume_id = object["resume_id"].asUInt64();
     if (!object.hasMember("user_action"))
-        return peekTask(resume_id) != nullptr;
+        return m_resume_id_index.count(resume_id) != 0;
     return setUserAction(resume_id, static_cast<ResumeInfo::UserAction>(object["user_action"].asInt32()));
 }
 
@@ -161,7 +161,7 @@ bool VardoCoreManagerImplDefault::writeUserAction(uint64_t resume_id, ResumeInfo
                                                   const ResumeInfo::UserAction* only_if)
 {
     ResumeInfoIterator position = findTask(resume_id);
-    if (position == m_resume_priority_queue.end() || (only_if && position->info.user_action != *only_if))
+    if (position == m_resume_priority_queue.end() || (only_if && position->userAction() != *only_if))
         return false;
     // As any partial update of the task: its times move on.
     const uint64_t now_ms = now();
@@ -191,11 +191,11 @@ bool VardoCoreManagerImplDefault::updatePartialInfo(const TaskUpdate& update)
     ResumeInfoIterator position = findTask(update.resumeId());
     if (position == m_resume_priority_queue.end())
         return false;
-    if (update.hasToken() && update.token() != position->info.token) {
+    if (update.hasToken() && update.token() != position->token()) {
         // As a replaced record's: the old token is spent, the new one is
         // this task's.
-        if (position->info.token != 0)
-            unindexToken(position->info.token, position, true);
+        if (position->token() != 0)
+            unindexToken(position->token(), position, true);
         if (update.token() != 0)
             indexToken(update.token(), position);
     }
@@ -217,8 +217,8 @@ bool VardoCoreManagerImplDefault::updatePartialInfo(const TaskUpdate& update)
         QM_LOG(Logger::L_WARNING, "vcm_impl_default_debug",
                L"[WARNING] vardo-core-manager-impl-default-tasks(%d): resume_id %llu: %llu fragments left out "
                L"(reversed, past its %llu bytes, or beyond %llu)\n",
-               static_cast<unsigned long long>(position->info.resume_id), static_cast<unsigned long long>(dropped),
-               static_cast<unsigned long long>(position->info.total),
+               static_cast<unsigned long long>(position->resumeId()), static_cast<unsigned long long>(dropped),
+               static_cast<unsigned long long>(position->total()),
                static_cast<unsigned long long>(kMaxFragmentsPerTask));
     }
     if (update.handedOver())
@@ -227,20 +227,19 @@ bool VardoCoreManagerImplDefault::updatePartialInfo(const TaskUpdate& update)
     return true;
 }
 
-const ResumeInfo* VardoCoreManagerImplDefault::peekTask(uint64_t resume_id) const
+const ResumeInfo* VardoCoreManagerImplDefault::peekTask(uint64_t resume_id)
 {
     auto found = m_resume_id_index.find(resume_id);
-    return found == m_resume_id_index.end() ? nullptr : &found->second->info;
+    return found == m_resume_id_index.end() ? nullptr : &found->second->task();
 }
 
 void VardoCoreManagerImplDefault::markHandedOver(ResumeInfoIterator position)
 {
-    const ResumeInfo& task = position->info;
-    if (position->handed_over || task.local_state != ResumeInfo::RI_RUNNING)
+    if (position->handed_over || position->localState() != ResumeInfo::RI_RUNNING)
         return;
     // An upload's bytes in flight are bounded by the socket; a download's
     // request by the budget of small files asked ahead.
-    if (task.command == C_PULL && !m_task_index.mayRide(task.peer_id, task.total))
+    if (position->command() == C_PULL && !m_task_index.mayRide(position->peerId(), position->total()))
         return;
     position->handed_over = true;
     m_task_index.refile(&*position);
@@ -248,17 +247,17 @@ void VardoCoreManagerImplDefault::markHandedOver(ResumeInfoIterator position)
 
 void VardoCoreManagerImplDefault::processDoneTask(ResumeInfoIterator position)
 {
-    if (position->info.local_state == ResumeInfo::RI_DONE)
+    if (position->localState() == ResumeInfo::RI_DONE)
         processDoneTask(position, now());
 }
 
 void VardoCoreManagerImplDefault::processDoneTask(ResumeInfoIterator position, uint64_t now_ms)
 {
-    if (position->info.local_state != ResumeInfo::RI_DONE)
+    if (position->localState() != ResumeInfo::RI_DONE)
         return;
     unlistTask(position);
     // The record moves to the done list: the list entry goes right after.
-    ResumeInfo& done = m_done_tasks.add(std::move(position->info));
+    ResumeInfo& done = m_done_tasks.add(position->take());
     // Done is the receiver's word that it holds the whole file: a failure
     // met on the way there is over, and all of it is held.
     done.error = ProjectVardo::ERR_OK;
@@ -279,13 +278,14 @@ bool VardoCoreManagerImplDefault::removeInfo(uint64_t resume_id)
 
 void VardoCoreManagerImplDefault::unlistTask(ResumeInfoIterator position)
 {
-    const ResumeInfo& task = position->info;
-    if (!task.temp_path.empty())
-        FSRemove(task.temp_path);
-    if (task.token != 0)
-        unindexToken(task.token, position, true);
-    if (task.resume_id != 0)
-        m_resume_id_index.erase(task.resume_id);
+    // A queued task names no temporary file.
+    const ResumeInfo* whole = position->whole();
+    if (whole && !whole->temp_path.empty())
+        FSRemove(whole->temp_path);
+    if (position->token() != 0)
+        unindexToken(position->token(), position, true);
+    if (position->resumeId() != 0)
+        m_resume_id_index.erase(position->resumeId());
     m_task_index.unlink(&*position);
 }
 
@@ -296,7 +296,7 @@ VardoCoreManagerImplDefault::removeInfo(ResumeInfoIterator position, bool record
         return position;
     unlistTask(position);
     if (record) {
-        ResumeInfo& failed = m_done_tasks.add(std::move(position->info));
+        ResumeInfo& failed = m_done_tasks.add(position->take());
         TaskLifecycle::markRemoved(failed);
         failed.finish_time = now();
     }
@@ -305,7 +305,11 @@ VardoCoreManagerImplDefault::removeInfo(ResumeInfoIterator position, bool record
 
 bool VardoCoreManagerImplDefault::getResumeInfoFromResumeId(uint64_t resume_id, ResumeInfo& info) const
 {
-    return copyOut(peekTask(resume_id), info);
+    auto found = m_resume_id_index.find(resume_id);
+    if (found == m_resume_id_index.end())
+        return false;
+    info = found->second->copy();
+    return true;
 }
 
 bool VardoCoreManagerImplDefault::getResumeInfoFromToken(token_t token, ResumeInfo& info) const
@@ -315,8 +319,9 @@ bool VardoCoreManagerImplDefault::getResumeInfoFromToken(token_t token, ResumeIn
 
 const ResumeInfo* VardoCoreManagerImplDefault::findTaskOfToken(token_t token) const
 {
+    // A task holding a token has its whole record (a queued one holds none).
     auto found = m_resume_token_index.find(token);
-    return found == m_resume_token_index.end() ? nullptr : &found->second->info;
+    return found == m_resume_token_index.end() ? nullptr : found->second->whole();
 }
 
 bool VardoCoreManagerImplDefault::getNextWaitingInfo(uint64_t transfer_seed, int concurrent, ResumeInfo& info)
@@ -336,11 +341,11 @@ bool VardoCoreManagerImplDefault::getNextWaitingInfo(uint64_t transfer_seed, int
     TaskNode* next = m_task_index.firstEligible(peer_id);
     if (!next)
         return false;
-    ResumeInfoIterator position = m_resume_id_index.at(next->info.resume_id);
+    ResumeInfoIterator position = m_resume_id_index.at(next->resumeId());
     const uint64_t now_ms = now();
     transfer.last_taken = 0;
     token_t new_token = 0;
-    if (position->info.token == 0) {
+    if (position->token() == 0) {
         // A window made empty by a lookup has no token to give: the task
         // stays waiting rather than run without one.
         if (transfer.tokens.empty())
@@ -362,7 +367,7 @@ bool VardoCoreManagerImplDefault::getNextWaitingInfo(uint64_t transfer_seed, int
         task.update_time = now_ms;
         TaskLifecycle::enter(task, TaskLifecycle::STARTED, "scheduled");
     });
-    info = position->info;
+    info = position->copy();
     return true;
 }
 
@@ -371,8 +376,8 @@ bool VardoCoreManagerImplDefault::returnUnsentToken(uint64_t transfer_seed, uint
     auto transfer = m_transfer_seed_infos.find(transfer_seed);
     ResumeInfoIterator position = findTask(resume_id);
     if (token == 0 || transfer == m_transfer_seed_infos.end() || transfer->second.last_taken != token ||
-        position == m_resume_priority_queue.end() || position->info.token != token ||
-        position->info.local_state == ResumeInfo::RI_RUNNING)
+        position == m_resume_priority_queue.end() || position->token() != token ||
+        position->localState() == ResumeInfo::RI_RUNNING)
         return false;
     TransferSeedInfo& window = transfer->second;
     window.last_taken = 0;
@@ -405,7 +410,7 @@ void VardoCoreManagerImplDefault::getPeerLoad(uint64_t peer_id, PeerLoad& load, 
 void VardoCoreManagerImplDefault::getRunningInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const
 {
     for (const TaskNode* node : m_task_index.peerRunning(peer_id))
-        infos.push_back(node->info);
+        infos.push_back(node->copy());
 }
 
 void VardoCoreManagerImplDefault::getPeerInfos(uint64_t peer_id, std::vector<ResumeInfo>& infos) const
@@ -413,14 +418,14 @@ void VardoCoreManagerImplDefault::getPeerInfos(uint64_t peer_id, std::vector<Res
     const std::vector<TaskNode*> nodes = m_task_index.peerTasks(peer_id);
     infos.reserve(infos.size() + nodes.size());
     for (const TaskNode* node : nodes)
-        infos.push_back(node->info);
+        infos.push_back(node->copy());
 }
 
 void VardoCoreManagerImplDefault::getPeerWaitingOrRunning(uint64_t peer_id, std::vector<uint64_t>& resume_ids) const
 {
     for (const TaskNode* node : m_task_index.peerWaitingOrRunning(peer_id))
-        if (node->info.command == C_PUSH || node->info.command == C_PULL)
-            resume_ids.push_back(node->info.resume_id);
+        if (node->command() == C_PUSH || node->command() == C_PULL)
+            resume_ids.push_back(node->resumeId());
 }
 
 bool VardoCoreManagerImplDefault::holdsTempPath(const std::string& path) const
@@ -441,7 +446,7 @@ bool VardoCoreManagerImplDefault::getInfos(const ResumeFilter& filter, std::vect
         last = std::min<int64_t>(last, static_cast<int64_t>(filter.offset) + filter.limit);
     if (last > first) {
         for (const TaskNode* node : m_task_index.pagePassing(filter, first, last))
-            infos.push_back(node->info);
+            infos.push_back(node->copy());
     }
     total = static_cast<int>(passing);
     uint64_t download = 0;
@@ -515,13 +520,13 @@ void VardoCoreManagerImplDefault::consumeDoneTasks(std::deque<ResumeInfo>& infos
 bool VardoCoreManagerImplDefault::resumeAllInfoByPeerId(uint64_t peer_id)
 {
     for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
-        const ResumeInfo& task = node->info;
         // Cut off with its peer: lost, or its handshakes changed on the way.
         const bool cut_off =
-            task.error == ProjectVardo::ERR_CONNECTION_LOST || task.error == ProjectVardo::ERR_HANDSHAKE_CHANGED;
-        if (!cut_off || task.local_state == ResumeInfo::RI_PAUSED || task.given_up)
+            node->error() == ProjectVardo::ERR_CONNECTION_LOST || node->error() == ProjectVardo::ERR_HANDSHAKE_CHANGED;
+        const bool given_up = node->whole() && node->whole()->given_up;
+        if (!cut_off || node->localState() == ResumeInfo::RI_PAUSED || given_up)
             continue;
-        modifyTask(m_resume_id_index.at(task.resume_id),
+        modifyTask(m_resume_id_index.at(node->resumeId()),
                    [](ResumeInfo& changed) { TaskLifecycle::enter(changed, TaskLifecycle::ASKED, "its peer is back"); });
     }
     return true;

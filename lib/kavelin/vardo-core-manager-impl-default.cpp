@@ -66,8 +66,8 @@ void VardoCoreManagerImplDefault::seedPeerSeeds()
 VardoCoreManagerImplDefault::~VardoCoreManagerImplDefault()
 {
     for (const TaskNode& node : m_resume_priority_queue) {
-        if (!node.info.temp_path.empty())
-            FSRemove(node.info.temp_path);
+        if (node.whole() && !node.whole()->temp_path.empty())
+            FSRemove(node.whole()->temp_path);
     }
 }
 
@@ -347,7 +347,7 @@ bool VardoCoreManagerImplDefault::debugVCM(PObject& out) const
     queue.resize(m_resume_priority_queue.size());
     size_t index = 0;
     for (const TaskNode& node : m_resume_priority_queue) {
-        addResumeInfoIntoPObject(node.info, queue[index]);
+        addResumeInfoIntoPObject(node.copy(), queue[index]);
         if (node.handed_over)
             setUInt(queue[index]["handed_over"], 1);
         ++index;

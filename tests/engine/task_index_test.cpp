@@ -37,13 +37,13 @@ Answers ask(const TaskIndex& index, uint64_t now_ms)
         answers.flags.push_back(index.hasWaiting(peer));
         answers.flags.push_back(index.mayRide(peer, 4096));
         const TaskNode* first = index.firstEligible(peer);
-        answers.ids.push_back(first ? first->info.resume_id : 0);
+        answers.ids.push_back(first ? first->resumeId() : 0);
         for (const TaskNode* node : index.peerTasks(peer))
-            answers.ids.push_back(node->info.resume_id);
+            answers.ids.push_back(node->resumeId());
         for (const TaskNode* node : index.peerRunning(peer))
-            answers.ids.push_back(node->info.resume_id);
+            answers.ids.push_back(node->resumeId());
         for (const TaskNode* node : index.peerWaitingOrRunning(peer))
-            answers.ids.push_back(node->info.resume_id);
+            answers.ids.push_back(node->resumeId());
     }
     for (const char* path : kTempPaths)
         answers.flags.push_back(index.holdsTempPath(path));
@@ -56,7 +56,7 @@ Answers ask(const TaskIndex& index, uint64_t now_ms)
         const size_t passing = index.countPassing(filter);
         answers.counts.push_back(passing);
         for (const TaskNode* node : index.pagePassing(filter, 1, passing))
-            answers.ids.push_back(node->info.resume_id);
+            answers.ids.push_back(node->resumeId());
         uint64_t download = 0, upload = 0;
         index.sumSpeeds(filter, now_ms, download, upload);
         answers.ids.push_back(download);
@@ -70,8 +70,8 @@ std::vector<uint64_t> walkOf(const TaskList& tasks, uint64_t peer, bool listed)
 {
     std::vector<uint64_t> ids;
     for (const TaskNode& node : tasks) {
-        if (node.info.peer_id == peer && (!listed || node.info.user_action != ResumeInfo::UA_ABORT))
-            ids.push_back(node.info.resume_id);
+        if (node.peerId() == peer && (!listed || node.userAction() != ResumeInfo::UA_ABORT))
+            ids.push_back(node.resumeId());
     }
     return ids;
 }
@@ -81,7 +81,7 @@ std::vector<uint64_t> idsOf(const Nodes& nodes)
 {
     std::vector<uint64_t> ids;
     for (const TaskNode* node : nodes)
-        ids.push_back(node->info.resume_id);
+        ids.push_back(node->resumeId());
     return ids;
 }
 
@@ -110,8 +110,8 @@ TEST(TaskIndex, RefilingMatchesUnlinkingAndLinkingAgain)
         const size_t i = pick(a.size());
         now_ms += pick(400);
         // One random change, the same on both copies.
-        auto change = [&, what = pick(10), value = random()](TaskNode& node) {
-            ResumeInfo& task = node.info;
+        auto change = [&, what = pick(11), value = random()](TaskNode& node) {
+            ResumeInfo& task = node.task();
             switch (what) {
             case 0: task.local_state = states[value % 4]; break;
             case 1: task.remote_state = value % 3 ? ResumeInfo::RI_RUNNING : ResumeInfo::RI_PAUSED; break;
@@ -122,6 +122,16 @@ TEST(TaskIndex, RefilingMatchesUnlinkingAndLinkingAgain)
             case 6: task.command = value % 2 ? C_PULL : C_PUSH; break;
             case 7: task.peer_id = 1 + value % 3; break;
             case 8: task.temp_path = value % 4 == 3 ? ustring() : ustring(kTempPaths[value % 4]); break;
+            // Back to a task's queued form where its record allows it (its
+            // index state is then read from that form).
+            case 9:
+                task = ResumeInfo();
+                task.resume_id = node.resumeId();
+                task.peer_id = 1 + value % 3;
+                task.command = value % 2 ? C_PULL : C_PUSH;
+                task.total = (value % 3) * 4096;
+                task.local_state = value % 4 ? ResumeInfo::RI_WAITING : ResumeInfo::RI_ERROR;
+                break;
             default:
                 task.last_update_time = task.update_time;
                 task.last_progress = task.progress;
@@ -129,6 +139,7 @@ TEST(TaskIndex, RefilingMatchesUnlinkingAndLinkingAgain)
                 task.progress += value % 500;
                 break;
             }
+            node.settle();
         };
         by_frame.unlink(&*a[i]);
         change(*a[i]);
@@ -141,18 +152,18 @@ TEST(TaskIndex, RefilingMatchesUnlinkingAndLinkingAgain)
         for (uint64_t peer = 1; peer <= 3; ++peer) {
             std::vector<uint64_t> running, unfinished;
             for (const TaskNode& node : refiled) {
-                if (node.info.peer_id != peer)
+                if (node.peerId() != peer)
                     continue;
-                if (node.info.local_state == ResumeInfo::RI_RUNNING)
-                    running.push_back(node.info.resume_id);
-                if (node.info.local_state == ResumeInfo::RI_RUNNING || node.info.local_state == ResumeInfo::RI_WAITING)
-                    unfinished.push_back(node.info.resume_id);
+                if (node.localState() == ResumeInfo::RI_RUNNING)
+                    running.push_back(node.resumeId());
+                if (node.localState() == ResumeInfo::RI_RUNNING || node.localState() == ResumeInfo::RI_WAITING)
+                    unfinished.push_back(node.resumeId());
             }
             std::vector<uint64_t> indexed, indexed_unfinished;
             for (const TaskNode* node : by_refile.peerRunning(peer))
-                indexed.push_back(node->info.resume_id);
+                indexed.push_back(node->resumeId());
             for (const TaskNode* node : by_refile.peerWaitingOrRunning(peer))
-                indexed_unfinished.push_back(node->info.resume_id);
+                indexed_unfinished.push_back(node->resumeId());
             ASSERT_EQ(running, indexed) << "step " << step << ", peer " << peer;
             ASSERT_EQ(unfinished, indexed_unfinished) << "step " << step << ", peer " << peer;
             ASSERT_EQ(walkOf(refiled, peer, false), idsOf(by_refile.peerTasks(peer))) << "step " << step;
@@ -162,10 +173,31 @@ TEST(TaskIndex, RefilingMatchesUnlinkingAndLinkingAgain)
             ASSERT_EQ(walkOf(refiled, peer, true), idsOf(by_refile.pagePassing(one, 0, a.size())))
                 << "step " << step;
         }
+        // Pages of every peer's tasks, and of two peers', at each offset:
+        // what a walk of the list finds there.
+        for (const std::vector<uint64_t>& peers : {std::vector<uint64_t>{1, 2, 3}, std::vector<uint64_t>{3, 1}}) {
+            ResumeFilter filter;
+            filter.check_peer_id = peers.size() != 3;
+            filter.peer_ids = peers;
+            std::vector<uint64_t> walked;
+            for (const TaskNode& node : refiled) {
+                if (std::count(peers.begin(), peers.end(), node.peerId()) != 0 &&
+                    node.userAction() != ResumeInfo::UA_ABORT)
+                    walked.push_back(node.resumeId());
+            }
+            ASSERT_EQ(walked.size(), by_refile.countPassing(filter)) << "step " << step;
+            for (size_t first = 0; first <= walked.size(); first += 1 + step % 7) {
+                const size_t last = first + 1 + step % 5;
+                const std::vector<uint64_t> expected(walked.begin() + first,
+                                                     walked.begin() + std::min(last, walked.size()));
+                ASSERT_EQ(expected, idsOf(by_refile.pagePassing(filter, first, last)))
+                    << "step " << step << ", page from " << first;
+            }
+        }
         for (const char* path : kTempPaths) {
             bool held = false;
             for (const TaskNode& node : refiled)
-                held = held || node.info.temp_path == ustring(path);
+                held = held || (node.whole() && node.whole()->temp_path == ustring(path));
             ASSERT_EQ(held, by_refile.holdsTempPath(path)) << "step " << step << ", " << path;
         }
     }
@@ -186,7 +218,7 @@ TEST(TaskIndex, RefilingMatchesUnlinkingAndLinkingAgain)
             ASSERT_EQ(walkOf(refiled, peer, false), idsOf(by_refile.peerTasks(peer))) << n;
             size_t running = 0;
             for (const TaskNode& node : refiled)
-                running += node.info.peer_id == peer && node.info.local_state == ResumeInfo::RI_RUNNING;
+                running += node.peerId() == peer && node.localState() == ResumeInfo::RI_RUNNING;
             ASSERT_EQ(running, by_refile.peerRunning(peer).size()) << n;
         }
     }

@@ -241,6 +241,9 @@ TEST(TcpReportRole, AKeptReportIsSentAgainAsItWasWritten)
         report({{"token", token}, {"pause", true}}),
         report({{"token", token}, {"abort", true}}),
         report({{"token", token}, {"error_code", uint32_t(ProjectVardo::ERR_NO_SUCH_FILE)}}),
+        report({{"token", token}, {"error_code", uint64_t(UINT32_MAX)}}),
+        report({{"token", token}, {"error_code", uint64_t(UINT32_MAX) + 1}}),
+        report({{"token", token}, {"abort", uint64_t(-1)}}),
         report({{"token", token}, {"fragments", fragments}}),
         report({{"token", token}, {"status", "running"}}),
         report({{"token", "12"}, {"status", "done"}}),
@@ -254,7 +257,13 @@ TEST(TcpReportRole, AKeptReportIsSentAgainAsItWasWritten)
         KeptReport kept(EngineClock::time_point(std::chrono::seconds(7)), written);
         EXPECT_TRUE(written.isNull() || written.isEmpty()) << "the report is taken, not copied";
         EXPECT_EQ(EngineClock::time_point(std::chrono::seconds(7)), kept.firstWritten());
-        EXPECT_TRUE(kept.take() == form);
+        // Moved as a connection's list moves it when one sent again goes
+        // in before it.
+        KeptReport moved(std::move(kept));
+        KeptReport placed(EngineClock::time_point(std::chrono::seconds(1)), written);
+        placed = std::move(moved);
+        EXPECT_EQ(EngineClock::time_point(std::chrono::seconds(7)), placed.firstWritten());
+        EXPECT_TRUE(placed.take() == form);
     }
 }
 

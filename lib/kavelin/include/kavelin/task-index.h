@@ -74,8 +74,10 @@ public:
 
 private:
     struct PeerTasks {
-        OrderSet all;
         RankedSet listed;
+        // Aborted tasks, hidden from listings: with listed, every task of
+        // the peer. Few, and found by their order when they leave.
+        OrderSet unlisted;
         OrderSet eligible;
         OrderSet held_by_peer;
         OrderSet running;
@@ -96,9 +98,19 @@ private:
     void countTempPath(size_t hash, bool add);
     // Distinct peers of a filter that checks peer ids.
     static std::vector<uint64_t> filterPeers(const ResumeFilter& filter);
+    // The listed tasks of the peers the filter passes, a set per peer.
+    std::vector<const RankedSet*> listedSets(const ResumeFilter& filter) const;
+    // The page [first, last) of the tasks of several peers' sets in list
+    // order: the page's first task is found by its rank among them all, so
+    // a page deep in a long queue costs no walk to it.
+    static std::vector<const TaskNode*> mergedPage(const std::vector<const RankedSet*>& sets, size_t first,
+                                                   size_t last);
 
+    // Every queued task is in its peer's listed set (or unlisted) and, while
+    // it waits, in its eligible set: one tree entry per set is most of what
+    // a queued task costs beyond its record, so there is no set of all
+    // peers' tasks besides.
     std::unordered_map<uint64_t, PeerTasks> m_peers;
-    RankedSet m_listed;
     TaskTimeSet m_by_update_time;
     // Tasks naming a temporary file, by the path's hash.
     std::unordered_map<size_t, size_t> m_temp_paths;

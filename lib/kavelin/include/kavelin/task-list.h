@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
 
+#include "kavelin/queued-task.h"
 #include "kavelin/resume-info.h"
 
 struct TaskNode;
@@ -31,20 +33,21 @@ typedef std::set<std::pair<uint64_t, TaskNode*>> TaskTimeSet;
 // every queued task by its order again. Valid only for the sets the state
 // says the task is in.
 struct TaskIndexPlaces {
-    TaskOrderSet::iterator all;
     // In the one of the peer's eligible, held_by_peer and running sets the
     // state names: a task is in at most one of them.
     TaskOrderSet::iterator in_state;
     TaskRankedSet::iterator peer_listed;
-    TaskRankedSet::iterator listed;
     TaskTimeSet::iterator by_update_time;
 };
 
 // What a task was filed under in the task indexes when it was last linked,
 // so that unlinking never depends on fields changed since.
 struct TaskIndexState {
-    bool linked = false;
     uint64_t peer_id = 0;
+    uint64_t riding_bytes = 0;        // a handed-over download's size, counted ahead of the cap
+    uint64_t speed_time = 0;
+    size_t temp_path_hash = 0;        // of a temporary file named by the task; 0 for none
+    bool linked = false;
     bool listed = false;              // not aborted: shown by listings
     bool eligible = false;            // waiting and not paused remotely
     bool held_by_peer = false;        // waiting and paused remotely
@@ -52,20 +55,38 @@ struct TaskIndexState {
     bool running = false;             // local_state is RI_RUNNING
     bool running_incomplete = false;  // counts against the peer's cap
     bool running_pull = false;        // a download asked for and not yet received
-    uint64_t riding_bytes = 0;        // a handed-over download's size, counted ahead of the cap
     bool riding = false;              // a handed-over download counted ahead of the cap
     bool has_speed = false;           // may show a speed; keyed by update_time
-    uint64_t speed_time = 0;
-    size_t temp_path_hash = 0;        // of a temporary file named by the task; 0 for none
 };
 
 // One entry of the task list. `order` grows strictly along the list and is
 // what the indexes sort by, so a task's rank among others is an index lookup
-// instead of a walk.
+// instead of a walk. A task keeps its queued form until it first changes
+// (mostly: until it starts); from then on it holds a whole record.
 struct TaskNode {
-    explicit TaskNode(const ResumeInfo& task) : info(task) {}
+    explicit TaskNode(const ResumeInfo& task);
 
-    ResumeInfo info;
+    // The task's whole record, made from its queued form on the first call:
+    // every change of a task is made through it.
+    ResumeInfo& task();
+    // The whole record, or null while the queued form holds the task.
+    const ResumeInfo* whole() const { return m_whole.get(); }
+    // Goes back to the queued form when the whole record says no more than
+    // it holds (a reset or a cut-off sends a task back to its queue).
+    void settle();
+    // The task in either form: a copy, or moved out of a node about to go.
+    ResumeInfo copy() const;
+    ResumeInfo take();
+
+    uint64_t resumeId() const;
+    uint64_t peerId() const;
+    Command command() const;
+    uint64_t total() const;
+    ResumeInfo::State localState() const;
+    int32_t error() const;
+    token_t token() const;
+    ResumeInfo::UserAction userAction() const;
+
     uint64_t order = 0;
     // This end's part is on the link (all of an upload's bytes, or a
     // download's request): the task waits only for the other end, and holds
@@ -74,6 +95,10 @@ struct TaskNode {
     bool handed_over = false;
     TaskIndexState indexed;
     TaskIndexPlaces places;
+
+private:
+    std::unique_ptr<ResumeInfo> m_whole;
+    QueuedTask m_queued;
 };
 
 inline bool TaskNodeByOrder::operator()(const TaskNode* a, const TaskNode* b) const

@@ -251,9 +251,9 @@ public:
     // The partial update's map form ("resume_id", "user_action"): the
     // user's action alone.
     bool updateUserActionFromPObject(const PObject& object);
-    // The stored task, to be read under the store's lock only; null when
-    // none has that id.
-    const ResumeInfo* peekTask(uint64_t resume_id) const;
+    // The stored task, to be read under the store's lock only (its whole
+    // record: a queued task is made whole); null when none has that id.
+    const ResumeInfo* peekTask(uint64_t resume_id);
     bool getResumeInfoFromResumeId(uint64_t resume_id, ResumeInfo& info) const;
     bool getResumeInfoFromToken(token_t token, ResumeInfo& info) const;
     // The stored task of the token, or null; valid until the store changes.
@@ -388,16 +388,18 @@ private:
 template <typename Change>
 void VardoCoreManagerImplDefault::modifyTask(ResumeInfoIterator position, Change change)
 {
-    const ResumeInfo::State state = position->info.local_state;
-    const token_t token = position->info.token;
-    change(position->info);
+    ResumeInfo& task = position->task();
+    const ResumeInfo::State state = task.local_state;
+    const token_t token = task.token;
+    change(task);
     // A task handed over is waiting for the other end's word on that
     // hand-over only: any new state or token starts afresh.
-    if (position->info.local_state != state || position->info.token != token)
+    if (task.local_state != state || task.token != token)
         position->handed_over = false;
     // A done task leaves the list in the same step (processDoneTask), and
     // its index entries with it: filing it anew first would be undone at once.
-    if (position->info.local_state == ResumeInfo::RI_DONE)
+    if (task.local_state == ResumeInfo::RI_DONE)
         return;
+    position->settle();
     m_task_index.refile(&*position);
 }
