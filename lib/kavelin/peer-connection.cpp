@@ -272,26 +272,44 @@ void PeerConnection::noteConnectRound(const ConnectRound& round)
     // and then dropped unheard meets no peer out of reach: its layers were
     // changed on the way where only the server could see it, and a
     // connection of the round that merely stayed up proves nothing of that.
-    // Otherwise a connection that worked proves the link: the others of its
-    // round failed on their seeds (one the other end no longer held), and
-    // their use is tried again at once rather than after a back-off.
+    // A server that stops right after a handshake drops one round so too,
+    // and refuses the next: only such rounds in a row say the layers were
+    // changed. Otherwise a connection that worked proves the link: the
+    // others of its round failed on their seeds (one the other end no longer
+    // held), and their use is tried again at once rather than after a
+    // back-off.
     const bool dropped_round = round.failed_attempts > 0 && round.dropped_after_set_up == round.failed_attempts;
-    if (dropped_round && !round.changed_on_the_way)
+    // A turn in which nothing ended says nothing either way.
+    if (round.failed_attempts > 0)
+        m_dropped_rounds = dropped_round ? std::min(m_dropped_rounds + 1, kDroppedRoundsForAChangedLayer) : 0;
+    else if (round.proven)
+        m_dropped_rounds = 0;
+    const bool dropped_again = m_dropped_rounds >= kDroppedRoundsForAChangedLayer;
+    if (dropped_again && !round.changed_on_the_way)
         // This end read nothing wrong: the other end met bytes in a layer
         // it did not agree to, and only the layers this end agreed to are
         // known here.
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] peer-connection(%d): peer %llu: %d data connection(s) dropped unheard right after a "
-               L"handshake that agreed to TLS %s and LZ4 %s: the TLS or LZ4 layer was changed on the way\n",
+               L"handshake that agreed to TLS %s and LZ4 %s, round after round: the TLS or LZ4 layer was changed "
+               L"on the way\n",
                static_cast<unsigned long long>(m_peer_id), static_cast<int>(round.failed_attempts),
                m_encrypted ? "on" : "off", m_compressed ? "on" : "off");
-    const bool changed_round = round.changed_on_the_way || dropped_round;
+    else if (dropped_round && !round.changed_on_the_way)
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] peer-connection(%d): peer %llu: %d data connection(s) dropped unheard right after their "
+               L"handshake: the other end may have stopped\n",
+               static_cast<unsigned long long>(m_peer_id), static_cast<int>(round.failed_attempts));
+    const bool changed_round = round.changed_on_the_way || dropped_again;
     if (round.failed_attempts > 0 && changed_round) {
         // Only bytes read in the wrong layer: a drop unheard after the set-up
         // may be this end's own (a connection it ended). A change that
         // already cut tasks off stands.
         m_link_changed = m_link_changed || round.changed_on_the_way;
         noteConnectFailure(round.failed_attempts, true);
+    } else if (dropped_round) {
+        m_link_changed = false;
+        noteConnectFailure(round.failed_attempts, false);
     } else if (round.proven) {
         m_link_changed = false;
         noteConnectSuccess();

@@ -21,6 +21,7 @@
 #include "channel/channel.h"
 #include "data_server.h"
 #include "engine/engine_clock_test_support.h"
+#include "engine/log_capture_test_support.h"
 #include "engine/tcp_transfer_test_support.h"
 #include "kavelin/error-code.h"
 #include "kavelin/peer-connection.h"
@@ -40,21 +41,6 @@ using namespace tcp_transfer_test;
 
 const uint64_t kPeer = 5;
 const uint64_t kSeed = 0x5EED5EED;
-
-// The engine's error log, in a file the test reads back.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        std::ofstream(m_dir.file("levels")) << "default_component=" << Logger::L_WARNING << "\n";
-        Logger::Initialize(Logger::FILE_LOGGER, m_dir.file("ui.log"), m_dir.file("levels"), 50);
-    }
-    ~LogCapture() { Logger::Initialize(Logger::STDERR_LOGGER, "", "", 50); }
-    std::string text() const { return qm_test::readFile(m_dir.file("ui.log")); }
-
-private:
-    qm_test::TempDir m_dir{"qm-tls-ctx-log"};
-};
 
 // A certificate and key written where the server end reads them; the
 // signature is what a client pins.
@@ -267,7 +253,7 @@ TEST(DataTlsContext, AKeyOrChainThatDoesNotLoadFailsBothEndsWithItsReason)
         std::string chain;
         const std::string named = row.make(dir, key, chain);
         TcpHelper::setServerCertificatePaths(key, chain);
-        LogCapture log;
+        qm_test::LogCapture log;
         LinkedPair pair(good.signature);
         ASSERT_TRUE(pair.settle()) << "neither ready nor failed: a hang";
         EXPECT_TRUE(pair.bothAborted());
@@ -303,7 +289,7 @@ TEST(DataTlsContext, AServerWithoutItsKeyFailsTheWaitingTask)
     std::string error;
     ASSERT_EQ(0, server.Start(0, dir.file("absent-key.pem"), good.chain, error)) << error;
     server.AddSession(kSeed);
-    LogCapture log;
+    qm_test::LogCapture log;
 
     VardoCoreManager manager(new VardoCoreManagerImplLock, EngineClock());
     manager.setPeerSeed(kPeer, kSeed);

@@ -19,6 +19,7 @@
 #include <event2/event.h>
 
 #include "engine/engine_clock_test_support.h"
+#include "engine/log_capture_test_support.h"
 #include "engine/tcp_transfer_test_support.h"
 #include "kavelin/error-code.h"
 #include "kavelin/peer-connection.h"
@@ -422,6 +423,31 @@ TEST_F(PeerConnectRetry, ADropAfterTheSetUpUnheardBacksOff)
         peer.adjustTransfers();  // takes in the round's ends
     }
     EXPECT_GT(peer.connectBackoffLeft(), 0u) << server.accepted() << " connections";
+}
+
+// A server that stops right after a set-up drops that one round unheard and
+// refuses the next: no sign of a layer changed on the way. Rounds dropped so
+// one after the other are.
+TEST_F(PeerConnectRetry, OnlyRoundsDroppedAfterTheSetUpInARowSayALayerWasChanged)
+{
+    const std::string changed = "the TLS or LZ4 layer was changed on the way";
+    qm_test::LogCapture log;
+    FaultyServer server(Fault::ResetAfterSetUp, dir.file("chain.pem"), dir.file("key.pem"));
+    PeerConnection& peer = addPeer(server.port(), false);
+    addTask(C_PULL);
+    auto roundTakenIn = [&] {
+        tick(peer);
+        peer.adjustTransfers();  // takes in the round's ends
+        return peer.connectBackoffLeft() > 0;
+    };
+    ASSERT_TRUE(qm_test::waitUntil(roundTakenIn, 10000)) << "no round failed; " << server.accepted() << " connections";
+    EXPECT_EQ(std::string::npos, log.text().find(changed)) << "one dropped round taken for a change:\n" << log.text();
+
+    now += peer.connectBackoffLeft();
+    ASSERT_TRUE(qm_test::waitUntil([&] { return roundTakenIn() && log.text().find(changed) != std::string::npos; },
+                                   10000))
+        << "a second dropped round in a row said nothing of a change; " << server.accepted() << " connections:\n"
+        << log.text();
 }
 
 // A connection that works (here one past its handshake that stays up long

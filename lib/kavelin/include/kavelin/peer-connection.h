@@ -59,6 +59,11 @@ public:
     // it cannot be reached (some 15 s of back-off); they run again by
     // themselves once a data connection works.
     static constexpr uint32_t kFailedRoundsBeforeCutOff = 6;
+    // Rounds in a row whose every failed connection was dropped unheard
+    // right after an agreed handshake before they are taken for layers
+    // changed on the way: a server that stops (killed, restarted) drops one
+    // round so, and refuses the next.
+    static constexpr uint32_t kDroppedRoundsForAChangedLayer = 2;
     // An idle sending or receiving connection the pool can spare is closed
     // only after it has sat idle this long: demand comes in bursts, and each
     // new connection costs a TCP (and TLS) handshake.
@@ -325,6 +330,8 @@ private:
     uint32_t m_next_connect_time = 0;
     // Rounds of attempts in a row that failed short of a working link.
     uint32_t m_failed_rounds = 0;
+    // Of those, the last ones in a row dropped unheard after their set-up.
+    uint32_t m_dropped_rounds = 0;
     // The last failed round read bytes in a layer it did not agree to, and
     // none worked since: the pool opens connections only to carry work.
     bool m_link_changed = false;
