@@ -303,8 +303,9 @@ void PeerConnection::noteConnectRound(const ConnectRound& round)
     const bool changed_round = round.changed_on_the_way || dropped_again;
     if (round.failed_attempts > 0 && changed_round) {
         // Only bytes read in the wrong layer: a drop unheard after the set-up
-        // may be this end's own (a connection it ended).
-        m_link_changed = round.changed_on_the_way;
+        // may be this end's own (a connection it ended). A change that
+        // already cut tasks off stands.
+        m_link_changed = m_link_changed || round.changed_on_the_way;
         noteConnectFailure(round.failed_attempts, true);
     } else if (dropped_round) {
         m_link_changed = false;
@@ -708,11 +709,16 @@ void PeerConnection::noteConnectFailure(size_t failed, bool changed_on_the_way)
            static_cast<int>(failed), m_ip, m_port, m_backoff_seconds);
     if (m_failed_rounds < UINT32_MAX)
         ++m_failed_rounds;
-    if (m_failed_rounds >= kFailedRoundsBeforeCutOff)
+    if (m_failed_rounds >= kFailedRoundsBeforeCutOff) {
         // A link whose handshakes are changed on the way is no absent one:
-        // the tasks it cuts off say so.
-        cutOffWaitingTasks(changed_on_the_way ? ProjectVardo::ERR_HANDSHAKE_CHANGED
-                                              : ProjectVardo::ERR_CONNECTION_LOST);
+        // the tasks it cuts off say so. Once it cut tasks off, it is tried
+        // again only for a task, however the change showed (the other end
+        // may have read it and dropped the connections unheard).
+        const size_t cut_off = cutOffWaitingTasks(changed_on_the_way ? ProjectVardo::ERR_HANDSHAKE_CHANGED
+                                                                     : ProjectVardo::ERR_CONNECTION_LOST);
+        if (changed_on_the_way && cut_off > 0)
+            m_link_changed = true;
+    }
 }
 
 void PeerConnection::noteConnectSuccess()
@@ -794,10 +800,10 @@ void PeerConnection::publishWait(const PeerStatus& status)
     manager->setPeerWait(m_peer_id, wait);
 }
 
-void PeerConnection::cutOffWaitingTasks(ProjectVardo::ErrorCode reason)
+size_t PeerConnection::cutOffWaitingTasks(ProjectVardo::ErrorCode reason)
 {
     m_tasks_cut_off = true;
-    forEachWaitingTask([reason](TaskLifecycle& lifecycle, uint64_t resume_id) {
+    return forEachWaitingTask([reason](TaskLifecycle& lifecycle, uint64_t resume_id) {
         lifecycle.failed(resume_id, reason, "no data connection worked");
     });
 }
@@ -812,20 +818,21 @@ void PeerConnection::spendRetriesOfWaitingTasks(const char* why, ProjectVardo::E
     });
 }
 
-void PeerConnection::forEachWaitingTask(const std::function<void(TaskLifecycle&, uint64_t)>& step)
+size_t PeerConnection::forEachWaitingTask(const std::function<void(TaskLifecycle&, uint64_t)>& step)
 {
     VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
     if (!manager)
-        return;
+        return 0;
     // Only this end's own tasks that wait for a connection to move them: a
     // failed round during a long outage looks at no others, however many
     // the peer holds. Each step checks the task's state as stored again.
     std::vector<uint64_t> resume_ids;
     if (!manager->getPeerWaitingOrRunning(m_peer_id, resume_ids))
-        return;
+        return 0;
     TaskLifecycle lifecycle(manager);
     for (uint64_t resume_id : resume_ids)
         step(lifecycle, resume_id);
+    return resume_ids.size();
 }
 
 void PeerConnection::checkTransfers()

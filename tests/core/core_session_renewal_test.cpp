@@ -104,15 +104,6 @@ TEST_P(CleanCloses, KeepTheSessionAndTheBytesHeld)
     EXPECT_EQ(Run(Copy(p, QString::fromStdString("0:" + Local("/ul")), QString::fromStdString(site + ":/docs"))), 0);
     ASSERT_TRUE(WaitUntil([&] { return Held(p) >= size; }, 60000)) << Held(p) << " bytes held";
 
-    // Long enough for the engine to ask about the session several times.
-    for (int i = 0; i < plan.outages; ++i) {
-        if (i > 0)
-            WaitUntil([] { return false; }, 3000);
-        relay.setOutage(true);
-        WaitUntil([] { return false; }, plan.outage_ms);
-        relay.setOutage(false);
-    }
-
     const auto done = [&] {
         for (const ResumeInfo& task : TasksOf(p))
             if (task.local_state != ResumeInfo::RI_DONE)
@@ -125,11 +116,40 @@ TEST_P(CleanCloses, KeepTheSessionAndTheBytesHeld)
         }
         return true;
     };
+    const auto listed_done = [&] {
+        for (const ResumeInfo& task : TasksOf(p))
+            if (task.local_state != ResumeInfo::RI_DONE)
+                return false;
+        return true;
+    };
+    const auto carried = [&] {
+        return relay.forwarded(qm_test::LinkRelay::kToServer) + relay.forwarded(qm_test::LinkRelay::kToClient);
+    };
+
+    // Long enough for the engine to ask about the session several times.
+    for (int i = 0; i < plan.outages; ++i) {
+        if (i > 0)
+            WaitUntil([] { return false; }, 3000);
+        relay.setOutage(true);
+        WaitUntil([] { return false; }, plan.outage_ms);
+        const uint64_t before = carried();
+        relay.setOutage(false);
+        // The return users expect once the link is good: the bound is the
+        // engine's recovery (a back-off at its longest and a round or two of
+        // seeds), not a speed.
+        const auto good = std::chrono::steady_clock::now();
+        // More than the handshakes of a round: a file's bytes (or the last
+        // of them, once every task is done).
+        EXPECT_TRUE(WaitUntil([&] { return carried() > before + 256 * 1024 || listed_done(); }, 10000))
+            << "no byte moved within 10 s after outage " << i + 1 << " ended";
+        std::cout << plan.name << ": bytes again "
+                  << std::chrono::duration<double>(std::chrono::steady_clock::now() - good).count()
+                  << " s after outage " << i + 1 << " ended\n";
+    }
+
     ASSERT_TRUE(WaitUntil(done, 120000)) << TasksOf(p).size() << " tasks listed";
     EXPECT_EQ(seedOf(Site(p)), seed) << "a new session was made while the server held the one it had";
-    const double ratio =
-        double(relay.forwarded(qm_test::LinkRelay::kToServer) + relay.forwarded(qm_test::LinkRelay::kToClient)) /
-        double(4 * size);
+    const double ratio = double(carried()) / double(4 * size);
     std::cout << plan.name << ": bytes on the link / the files' bytes: " << ratio << " (" << relay.outageResets()
               << " connections closed in the outage)\n";
     EXPECT_LE(ratio, 1.10);

@@ -440,4 +440,42 @@ TEST(LinkRelay, SilenceSwallowsAndAnOutageResets)
     close(served);
 }
 
+// How an outage ends links is switched between outages: with an orderly
+// close (FIN) at both ends and for new connections, then with resets again.
+TEST(LinkRelay, AnOutageClosesCleanlyOrResetsAsLastSet)
+{
+    qm_test::Listener target;
+    LinkRelay relay(static_cast<unsigned>(target.port()), LinkRelay::Options());
+    const struct {
+        bool clean;
+        int error;
+    } kOutages[] = {{true, 0}, {false, ECONNRESET}};
+    for (const auto& outage : kOutages) {
+        SCOPED_TRACE(outage.clean ? "clean closes" : "resets");
+        const int client = qm_test::connectLoopback(static_cast<int>(relay.port()));
+        ASSERT_GE(client, 0);
+        const int server = target.accept();
+        ASSERT_GE(server, 0);
+        ASSERT_TRUE(qm_test::sendAll(client, "up"));
+        ASSERT_TRUE(readable(server));
+        EXPECT_EQ("up", readSome(server, 2));
+
+        relay.setOutageClosesCleanly(outage.clean);
+        relay.setOutage(true);
+        ASSERT_TRUE(readable(client));
+        EXPECT_EQ(outage.error, readError(client));
+        ASSERT_TRUE(readable(server));
+        EXPECT_EQ(outage.error, readError(server));
+        const int refused = qm_test::connectLoopback(static_cast<int>(relay.port()));
+        ASSERT_GE(refused, 0);
+        ASSERT_TRUE(qm_test::sendAll(refused, "request"));
+        ASSERT_TRUE(readable(refused));
+        EXPECT_EQ(outage.error, readError(refused));
+        relay.setOutage(false);
+        close(refused);
+        close(client);
+        close(server);
+    }
+}
+
 }  // namespace

@@ -407,10 +407,9 @@ TEST_P(HandshakeEchoForged, EndsTheTaskAsChangedOnTheWayWithoutALoop)
     // failed waits out the back-off before the next.
     EXPECT_LE(relayed.relay->connections(), 40u) << "the client connected over and over";
     // Once the task ended on it, nothing is left to send: the link is tried
-    // no more (a round's back-off is at most 4 s). So where the client read
-    // the change itself: a server without TLS tells it in its own layers.
-    const bool server_tls = std::strcmp(row.key, "encrypted") == 0 ? !asked : row.mode.encrypted;
-    if (ended && !server_tls) {
+    // no more (a round's back-off is at most 4 s), whichever end read the
+    // change (a server with TLS drops the client's plain bytes unheard).
+    if (ended) {
         const uint64_t at_the_end = relayed.relay->connections();
         std::this_thread::sleep_for(std::chrono::seconds(9));
         EXPECT_EQ(at_the_end, relayed.relay->connections()) << "connections opened with nothing to send";

@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "kavelin/peer-wait.h"
 #include "kavelin/transfer-service.h"
+#include "kavelin/vardo-core-manager.h"
 #include "support/loopback.h"
 #include "support/link_relay.h"
 #include "support/thread_cpu.h"
@@ -270,3 +272,53 @@ TEST(PacedLinkCommandPort, TricklingCommandDoesNotStallATransfer)
 }
 
 } // namespace
+
+namespace {
+
+// Uploads one at a time (a cap of one) over a paced link: while the first
+// is sent, its sending connection is busy and the next waits its turn.
+// The link works, so no row says it waits for a connection, and the peer
+// publishes no wait of its link while one sends.
+TEST(PacedLinkWait, ABusySendingConnectionIsNoWaitForTheLink)
+{
+    LinkRelay::Options options;
+    options.bytes_per_s = 1 * kMiB;
+    RelayedLoopback relayed(kPlain, options, 1);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(relayed.relay && relayed.relay->port() != 0);
+    ::mkdir(loop.localPath("turns").c_str(), 0755);
+    for (int i = 0; i < 2; ++i)
+        e2e::writeRandomFile(loop.localPath("turns/f" + std::to_string(i)), 3 * kMiB, 40 + i);
+    const std::vector<uint64_t> ids = loop.upload({"turns/f0", "turns/f1"});
+    ASSERT_EQ(2u, ids.size());
+
+    // The pool publishes its wait once a second: looked at from a second
+    // and a half after a task first moved bytes until the first is done.
+    std::chrono::steady_clock::time_point moving{};
+    int looked = 0;
+    int waits = 0;  // looks that found a wait for the link
+    const bool first_done = Loopback::waitUntil(
+        [&] {
+            ResumeInfo first;
+            if (!loop.client().getResumeInfoFromResumeId(ids[0], first) || first.local_state == ResumeInfo::RI_DONE)
+                return true;
+            const auto now = std::chrono::steady_clock::now();
+            if (first.progress == 0 || first.local_state != ResumeInfo::RI_RUNNING)
+                return false;
+            if (moving == std::chrono::steady_clock::time_point{})
+                moving = now;
+            if (now - moving < std::chrono::milliseconds(1500))
+                return false;
+            ++looked;
+            waits += loop.client().getPeerWait(loop.peerId()) != PeerWait::NONE ? 1 : 0;
+            return false;
+        },
+        60000);
+    EXPECT_TRUE(first_done);
+    EXPECT_GT(looked, 0) << "the upload ran too briefly to look at the wait";
+    EXPECT_EQ(0, waits) << "of " << looked << " looks while the upload ran, a wait for the link was published";
+    std::vector<ResumeInfo> done;
+    EXPECT_TRUE(loop.collectDone(2, done, 60000));
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // A soak of the engine under a user's network: transfers both ways through a
 // relay that resets connections at random, with stalls, outages (during
-// which new connections are accepted and then reset), restarts of the server
-// followed by the application's re-login, second logins while the data
+// which new connections are accepted and then reset, or closed cleanly as a
+// proxy does), restarts of the server followed by the application's
+// re-login, second logins with and without the peer's reset while the data
 // connections of the first session are up, pause storms, and sources changed
 // or deleted while their tasks wait or run. Every task must end done with one
 // whole version of its source, or failed with its own true reason (its source
@@ -90,8 +91,8 @@ struct Figures {
     std::map<int32_t, int> failed_other;  // a reason not the task's own
     int unfinished = 0;
     int leftovers = 0;
-    int outages = 0, longest_outage_s = 0, stalls = 0, restarts = 0, relogins = 0, pause_pairs = 0, changes = 0,
-        deletions = 0;
+    int outages = 0, clean_outages = 0, longest_outage_s = 0, stalls = 0, restarts = 0, relogins = 0,
+        relogins_kept_seeds = 0, pause_pairs = 0, changes = 0, deletions = 0;
 };
 
 std::string reasons(const std::map<int32_t, int>& counts)
@@ -147,8 +148,9 @@ public:
         Clock::time_point long_outage_at = Clock::time_point::max();
         if (m_long)
             long_outage_at = Clock::now() + std::chrono::seconds(pick(5, std::max(6, m_seconds / 3)));
-        // Each kind of fault comes once early on, however short the run.
-        const int kFirst[] = {11, 25, 0, 12, 35, 15, 7};
+        // Each kind of fault comes once early on, however short the run
+        // (outages and second logins both ways).
+        const int kFirst[] = {11, 25, 3, 13, 0, 12, 35, 15, 7};
         Clock::time_point next_check = Clock::now() + kCheckEvery;
         for (size_t turn = 0; Clock::now() < end; ++turn) {
             if (Clock::now() >= next_check) {
@@ -159,15 +161,16 @@ public:
             const int roll = turn < sizeof kFirst / sizeof kFirst[0] ? kFirst[turn] : static_cast<int>(pick(0, 99));
             if (Clock::now() >= long_outage_at) {
                 long_outage_at = Clock::time_point::max();
-                outage(static_cast<int>(pick(30, 120)) * 1000);
+                outage(static_cast<int>(pick(30, 120)) * 1000, pick(0, 1) == 1);
             } else if (roll < 6) {
-                outage(static_cast<int>(pick(500, m_long ? 20000 : 3000)));
+                // Rolls 0-2 end the links with resets, 3-5 with clean closes.
+                outage(static_cast<int>(pick(500, m_long ? 20000 : 3000)), roll >= 3);
             } else if (roll < 10) {
                 stall(static_cast<int>(pick(500, 4000)));
             } else if (roll < 12) {
                 restart();
             } else if (roll < 14) {
-                logInAgain();
+                logInAgain(roll == 12);  // 13: keeping the peer's seeds
             } else if (roll < 22) {
                 pauseStorm();
             } else if (roll < 32) {
@@ -256,13 +259,17 @@ private:
         return nullptr;
     }
 
-    void outage(int ms)
+    // Links end with resets, or with clean closes (FIN) as a proxy's do.
+    void outage(int ms, bool clean)
     {
         ++m_figures->outages;
+        m_figures->clean_outages += clean ? 1 : 0;
+        relay().setOutageClosesCleanly(clean);
         m_figures->longest_outage_s = std::max(m_figures->longest_outage_s, ms / 1000);
         relay().setOutage(true);
         sleepQueueing(ms);
         relay().setOutage(false);
+        relay().setOutageClosesCleanly(false);
     }
 
     // The links go silent (what is sent is lost), then break.
@@ -283,11 +290,13 @@ private:
         EXPECT_TRUE(loop().restartServer(static_cast<int>(pick(100, 2000)), 60000)) << "no re-login";
     }
 
-    // The site logs in again while its data connections are up.
-    void logInAgain()
+    // The site logs in again while its data connections are up, with the
+    // peer's seeds reset or keeping them (the new seed alone).
+    void logInAgain(bool reset_peer)
     {
         ++m_figures->relogins;
-        loop().logInAgain();
+        m_figures->relogins_kept_seeds += reset_peer ? 0 : 1;
+        loop().logInAgain(reset_peer);
     }
 
     void pauseStorm()
@@ -510,8 +519,10 @@ TEST_P(TransferSoak, EveryTaskEndsDoneWithAWholeVersionOrFailedWithItsOwnReason)
               << " wrong digests; failed for their own reason:" << reasons(figures.failed_own)
               << "; failed for another:" << reasons(figures.failed_other) << "; " << figures.unfinished
               << " unended, " << figures.leftovers << " temporary files left; " << figures.outages
-              << " outages (longest " << figures.longest_outage_s << " s), " << figures.stalls << " stalls, "
-              << figures.restarts << " server restarts, " << figures.relogins << " second logins, "
+              << " outages (" << figures.clean_outages << " with clean closes, longest "
+              << figures.longest_outage_s << " s), " << figures.stalls << " stalls, "
+              << figures.restarts << " server restarts, " << figures.relogins << " second logins ("
+              << figures.relogins_kept_seeds << " without the peer's reset), "
               << figures.pause_pairs << " pause/resume pairs, "
               << figures.changes << " changes, " << figures.deletions << " deletions; max RSS " << rssKiB() / 1024
               << " MB\n";

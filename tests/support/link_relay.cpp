@@ -143,6 +143,7 @@ LinkRelay::LinkRelay(unsigned target_port, const Options& options)
                     : m_chunk >= kSpliceChunk && options.bytes_per_s * m_delay_us / 1000000 <= kLargestChunk / 2)),
       m_random_state(options.seed * 2654435761ull + 1)
 {
+    m_outage_closes_cleanly = options.outage_closes_cleanly;
     m_forwarded[0] = 0;
     m_forwarded[1] = 0;
     m_idle_ns[0] = 0;
@@ -282,7 +283,7 @@ bool LinkRelay::takeWakeUps()
         for (Link* link : m_links) {
             if (link->over || link->target_reset_at_us != 0)
                 continue;
-            if (m_options.outage_closes_cleanly) {
+            if (m_outage_closes_cleanly.load()) {
                 ++m_resets;
                 for (int& fd : link->fd) {
                     closeCleanly(fd);
@@ -304,7 +305,7 @@ void LinkRelay::refuseInOutage(int client)
     // Counted before the reset goes out, so that whoever sees it sees the count.
     ++m_resets;
     ++m_outage_resets;
-    if (m_options.outage_closes_cleanly)
+    if (m_outage_closes_cleanly.load())
         closeCleanly(client);
     else
         closeWithReset(client);

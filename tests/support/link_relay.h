@@ -171,6 +171,9 @@ public:
     // Silent: every link stays open, and what either end sends from now on
     // is read and thrown away, as by a peer that stopped answering.
     void setSilent(bool on) { m_silent = on; }
+    // How the next outage ends links: an orderly close (FIN) or a reset
+    // (starts as Options::outage_closes_cleanly says).
+    void setOutageClosesCleanly(bool on) { m_outage_closes_cleanly = on; }
 
 private:
     struct Chunk;
@@ -243,6 +246,7 @@ private:
     std::atomic<uint64_t> m_resets{0};
     std::atomic<uint64_t> m_outage_resets{0};
     std::atomic<bool> m_outage{false};
+    std::atomic<bool> m_outage_closes_cleanly{false};
     std::atomic<uint64_t> m_outage_passes{0};
     std::atomic<bool> m_silent{false};
     std::atomic<bool> m_thresholds_on{true};

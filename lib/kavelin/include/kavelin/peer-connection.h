@@ -261,12 +261,12 @@ private:
     // changed_on_the_way: the round's handshakes were changed on the way,
     // and the tasks cut off say so rather than that the peer was lost.
     void noteConnectFailure(size_t failed, bool changed_on_the_way);
-    void cutOffWaitingTasks(ProjectVardo::ErrorCode reason);
+    size_t cutOffWaitingTasks(ProjectVardo::ErrorCode reason);
     // A round whose handshake answer was changed on the way is someone on
     // the link, not its absence: the waiting tasks spend their retry budget
     // (why tells the log) and those that spent it fail with giveup.
     void spendRetriesOfWaitingTasks(const char* why, ProjectVardo::ErrorCode giveup);
-    void forEachWaitingTask(const std::function<void(TaskLifecycle&, uint64_t resume_id)>& step);
+    size_t forEachWaitingTask(const std::function<void(TaskLifecycle&, uint64_t resume_id)>& step);
     // A working link: attempts go at once again, and the tasks the failed
     // rounds cut off wait for a connection again.
     void noteConnectSuccess();
