@@ -135,7 +135,6 @@ public:
     }
     // The choice of blocks to code hard (tests: one on a clock of their own).
     void UseHardBlockPolicy(const LZ4HardBlockPolicy& policy) { m_hard = policy; }
-    const LZ4HardBlockPolicy& HardBlockPolicy() const { return m_hard; }
     // Blocks handed out that the hard coder coded.
     size_t BlocksCodedHard() const { return m_hard_blocks; }
     // The frame under way has linked blocks (the link showed itself slow).

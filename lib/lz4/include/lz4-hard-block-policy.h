@@ -89,8 +89,6 @@ public:
     // on a costlier coder is then taken from that work, or from the ends'
     // own threads, not from idle cores.
     bool coresShared() const { return m_core_share > 0 && m_core_share < m_limits.busy_core_share; }
-    // Blocks to go before hard coding may resume.
-    unsigned pausedFor() const { return m_pause_left; }
     double credit() const { return m_credit_us; }
 
 private:

@@ -159,7 +159,6 @@ public:
 
     size_t countTcpTransfers() const { return m_tcp_transfers.size(); }
     const std::list<TcpTransfer*>& getTcpTransfers() const { return m_tcp_transfers; }
-    size_t countReports() const { return m_report_queue.size(); }
     BandwidthCalculator& getBandwidth(BandwidthType type) { return m_bandwidths[type]; }
     // Takes the engine's clock (the service hands every peer its own; a
     // test moves time). The peer hands it to its data connections and its

@@ -138,7 +138,6 @@ public:
     void setStallSeconds(uint32_t seconds) { m_stall_seconds = seconds; }
     // From any thread; 0: each connection's default.
     void setHandshakeTimeoutMs(uint32_t ms) { m_handshake_timeout_ms = ms; }
-    size_t countWildTransfers() const { return wild_transfers.size(); }
     // Who logs in anew for a peer whose seeds the other end no longer holds
     // (see SessionRenewal); any thread. Called on the service thread, it
     // must not block: it starts the login elsewhere, whose new seed comes

@@ -32,7 +32,6 @@ public:
 
     // Not owned; nullptr = no limit. Restarts the pacing clock.
     void setBandwidthConfig(BandwidthConfig* config);
-    BandwidthConfig* bandwidthConfig() const { return _config; }
     // Where it reads the time and sleeps (the system's unless a test's own).
     // Restarts the pacing clock.
     void setClock(Clock clock);

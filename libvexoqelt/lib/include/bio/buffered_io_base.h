@@ -76,7 +76,6 @@ public:
     // The system error behind the last failure was "disk full" / "file too large".
     bool isErrorDiskFull() const;
     bool isErrorFileTooBig() const;
-    int systemError() const { return m_sys_error; }
     void clear();
     void setNoRead() { m_flag |= kNoRead; }
     void setNoWrite() { m_flag |= kNoWrite; }

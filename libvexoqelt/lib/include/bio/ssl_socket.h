@@ -55,7 +55,6 @@ public:
     // 0 when OpenSSL's verification result is OK, else -1.
     int verifyResult() const;
     SSL* getSsl() const { return m_ssl; }
-    SSL_CTX* getSslCtx() const { return m_ssl_ctx; }
 
 protected:
     explicit SslSocket(SSL_CTX* ctx);
@@ -101,7 +100,6 @@ public:
     void setVerifyCallback(int (*cb)(int, X509_STORE_CTX*));
     void setVerifyHostname(const std::string& s) { m_hostname = s; }
     void setVerifySignature(const std::string& s) { m_signature = s; }
-    const std::string& verifyHostnameValue() const { return m_hostname; }
 
     // 0 when the certificate names the expected host (OpenSSL's host and
     // address checks); -1 otherwise: when no host name or address is

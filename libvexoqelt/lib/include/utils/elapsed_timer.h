@@ -18,7 +18,6 @@ public:
     void start();
     // Microseconds since start(), or -1 when never started.
     int64_t usElapsed() const;
-    bool isStarted() const { return m_usec_start_time != kNotStarted; }
 
 private:
     static constexpr int64_t kNotStarted = -1; // all bits set
