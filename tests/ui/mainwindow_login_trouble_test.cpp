@@ -39,20 +39,8 @@ QString Shot(const char* name)
 
 // A lost site is looked for often and given up on quickly; the pane's
 // countdown to its automatic login takes a fraction of a second.
-class LoginTrouble : public MainWindowSession {
+class LoginTrouble : public QuickLossSession {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_heartbeat = CoreTiming::getInstance().heartbeat_ms;
-        s_live_limit = CoreTiming::getInstance().live_worker_limit_ms;
-        CoreTiming::getInstance().heartbeat_ms = 300;
-        CoreTiming::getInstance().live_worker_limit_ms = 1000;
-    }
-    static void TearDownTestSuite()
-    {
-        CoreTiming::getInstance().heartbeat_ms = s_heartbeat;
-        CoreTiming::getInstance().live_worker_limit_ms = s_live_limit;
-    }
     LoginTrouble()
     {
         std::filesystem::create_directories(m_dir.file("carol"));
@@ -114,11 +102,7 @@ protected:
 
     bool m_keep_warnings = false;
     QPointer<VexoSheet> m_warning;
-    static int s_heartbeat;
-    static int s_live_limit;
 };
-int LoginTrouble::s_heartbeat = 0;
-int LoginTrouble::s_live_limit = 0;
 
 bool HasRow(const std::vector<MiscLog>& rows, const std::string& user, const std::string& ip)
 {

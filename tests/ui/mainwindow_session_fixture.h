@@ -20,6 +20,7 @@
 #include "central-widget.h"
 #include "event-manager.h"
 #include "connection-widget.h"
+#include "core-timing.h"
 #include "vexo_button.h"
 #include "vexoqelt_test_support.h"
 #include "global-connecter.h"
@@ -139,6 +140,28 @@ protected:
     std::unique_ptr<MainClientWindows> m_windows;
     QMetaObject::Connection m_show_main;
     QMetaObject::Connection m_show_login;
+};
+
+// A lost site is looked for often and given up on quickly, for the suites of
+// a server that goes away; the engine's timings come back after the suite.
+class QuickLossSession : public MainWindowSession {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_heartbeat = CoreTiming::getInstance().heartbeat_ms;
+        s_live_limit = CoreTiming::getInstance().live_worker_limit_ms;
+        CoreTiming::getInstance().heartbeat_ms = 300;
+        CoreTiming::getInstance().live_worker_limit_ms = 1000;
+    }
+    static void TearDownTestSuite()
+    {
+        CoreTiming::getInstance().heartbeat_ms = s_heartbeat;
+        CoreTiming::getInstance().live_worker_limit_ms = s_live_limit;
+    }
+
+private:
+    static inline int s_heartbeat = 0;
+    static inline int s_live_limit = 0;
 };
 
 }  // namespace mwtest

@@ -194,25 +194,8 @@ TEST_F(MainWindowSession, ConnectDoneAfterItsTabClosedMakesNoTab)
 }
 
 // A lost site is looked for often and given up on quickly, for this suite only.
-class MainWindowReconnect : public MainWindowSession {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_heartbeat = CoreTiming::getInstance().heartbeat_ms;
-        s_live_limit = CoreTiming::getInstance().live_worker_limit_ms;
-        CoreTiming::getInstance().heartbeat_ms = 300;
-        CoreTiming::getInstance().live_worker_limit_ms = 1000;
-    }
-    static void TearDownTestSuite()
-    {
-        CoreTiming::getInstance().heartbeat_ms = s_heartbeat;
-        CoreTiming::getInstance().live_worker_limit_ms = s_live_limit;
-    }
-    static int s_heartbeat;
-    static int s_live_limit;
+class MainWindowReconnect : public QuickLossSession {
 };
-int MainWindowReconnect::s_heartbeat = 0;
-int MainWindowReconnect::s_live_limit = 0;
 
 TEST_F(MainWindowReconnect, ServerStoppedMarksTheTabAndALoginAgainReattachesIt)
 {
