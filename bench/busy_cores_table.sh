@@ -15,9 +15,11 @@
 # and the engine threads' wait for a core and wake-ups per MiB (the sum
 # over the threads; transfer_bench prints them thread by thread). Every
 # copy's digest is checked by transfer_bench; a failed transfer fails the
-# run. Only ratios of one run count on a shared machine.
+# run. Only ratios of one run count on a shared machine. With --floor each
+# phase also runs file_pipe_floor_bench once (of --build), and a second
+# table gives what a file-to-file copy with none of the engine moves there.
 # Usage: bench/busy_cores_table.sh [--build DIR] [--against DIR [--against-name NAME]] [--cpus LIST]
-#                                  [--busy N] [--reps N] [--size MiB] [--tmp DIR] [--keep-logs]
+#                                  [--busy N] [--reps N] [--size MiB] [--tmp DIR] [--floor] [--keep-logs]
 #   --build DIR: the build folder (default: build/ beside bench/)
 #   --against DIR: another build's folder (bench/build_against.sh makes one
 #     of any earlier commit), run in turn with this one
@@ -37,6 +39,7 @@ reps=3
 size=1024
 tmp=
 keep=
+floor=
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=${2:?folder}; shift 2 ;;
@@ -47,6 +50,7 @@ while [ $# -gt 0 ]; do
     --reps) reps=${2:?count}; shift 2 ;;
     --size) size=${2:?MiB}; shift 2 ;;
     --tmp) tmp=${2:?folder}; shift 2 ;;
+    --floor) floor=1; shift ;;
     --keep-logs) keep=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
@@ -64,6 +68,10 @@ fi
 for b in "${builds[@]}"; do
   [ -x "$b/bench/transfer_bench" ] || { echo "no $b/bench/transfer_bench: build it first" >&2; exit 2; }
 done
+if [ -n "$floor" ] && [ ! -x "$build/bench/file_pipe_floor_bench" ]; then
+  echo "no $build/bench/file_pipe_floor_bench: build it first" >&2
+  exit 2
+fi
 case "$busy" in ''|*[!0-9]*) echo "--busy takes a count of cores" >&2; exit 2 ;; esac
 cores=()
 for item in ${cpus//,/ }; do
@@ -154,6 +162,17 @@ for rep in $(seq 1 "$reps"); do
     for b in $order; do
       engine "$phase" "$rep" "$b" relay --mode plain,tls --rounds 1 --rtt-ms 0.2 --rate-mbps 10000
     done
+    if [ -n "$floor" ]; then
+      # The floor's rows: mode, rep, MiB/s, each end's CPU per MiB; kept
+      # with the iperf3 stream that ran last.
+      floor_args=(--size "$size" --reps 1)
+      [ -n "$tmp" ] && floor_args+=(--tmp "$tmp")
+      taskset -c "$cpus" "$build/bench/file_pipe_floor_bench" "${floor_args[@]}" > "$logs/$phase-$rep-floor.txt" 2>&1 ||
+        { failed=1; keep=1; echo "FAILED: see $logs/$phase-$rep-floor.txt" >&2; }
+      awk -F'\t' -v phase="$phase" -v rep="$rep" -v ip="$before" 'NR > 1 && NF == 5 {
+          printf "%s\t%s\tfloor\tfloor %s\t%s\t%s\t%s\t%s\n", phase, rep, $1, $3, $4, $5, ip
+        }' "$logs/$phase-$rep-floor.txt" >> "$results"
+    fi
     stopStress
   done
 done
@@ -173,6 +192,13 @@ awk -F'\t' -v builds="${names[*]}" '
   {
     phase = $1; rep = $2; b = $3; k = $4; v = $5
     id = phase SUBSEP b
+    if (k ~ /^floor /) {
+      mode = substr(k, 7); fl[mode] = 1
+      add(phase SUBSEP "floor" SUBSEP mode SUBSEP "rate", v)
+      if ($8 > 0) add(phase SUBSEP "floor" SUBSEP mode SUBSEP "x", v / $8)
+      add(phase SUBSEP "floor" SUBSEP mode SUBSEP "snd", $6); add(phase SUBSEP "floor" SUBSEP mode SUBSEP "rcv", $7)
+      next
+    }
     if (k == "cipher ms/MiB") { add(id SUBSEP "cipher", v); next }
     if (k == "iperf3 MiB/s") { iperf[phase, rep, b] = v; add(id SUBSEP "iperf3", v); next }
     if (k ~ /^loopback plain (up|down) random /) {
@@ -221,5 +247,17 @@ awk -F'\t' -v builds="${names[*]}" '
     print "wait and wakes: the engine threads together, waiting for a core and woken, per MiB of the plain loopback runs."
     print "cipher: AES-128-GCM alone on one core (openssl speed), ms per MiB; tls extra: the TLS CPU per MiB of each end less"
     print "that of plain, over the cipher alone (the aim: at most 2)."
+    if (length(fl) > 0) {
+      printf "\n%-7s %-9s %7s %9s %13s\n", "phase", "floor", "MiB/s", "x iperf3", "CPU snd/rcv"
+      split("socket file splice sendfile threads", order, " ")
+      for (f = 1; f <= 2; f++) for (i = 1; i <= 5; i++) {
+        m = order[i]; if (!(m in fl)) continue
+        id = phases[f] SUBSEP "floor" SUBSEP m
+        printf "%-7s %-9s %7.0f %9.2f %13s\n", phases[f], m, median(values[id SUBSEP "rate"]), median(values[id SUBSEP "x"]),
+          sprintf("%.2f/%.2f", median(values[id SUBSEP "snd"]), median(values[id SUBSEP "rcv"]))
+      }
+      print "floor: file_pipe_floor_bench (no engine; see its head), median over the repetitions; x iperf3: over the iperf3"
+      print "stream run last before it in the same phase; CPU snd/rcv: each end, ms per MiB."
+    }
   }' "$results"
 exit "$failed"

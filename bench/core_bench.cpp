@@ -28,6 +28,7 @@
 #include "log-db.h"
 #include "peer-monitor.h"
 #include "site-info-manager.h"
+#include "site-passwords.h"
 #include "support/certificates.h"
 #include "support/temp_dir.h"
 #include "task-monitor.h"
@@ -101,7 +102,7 @@ struct Setup {
         ClientCoreManager::getCoreManager()->getNextPeerId(site.peer_id);
         site.domain_name = "localhost";
         site.user_name = "alice";
-        site.password = "pw";
+        SitePasswords::handWith(site, "pw");
         site.control_port = static_cast<int32_t>(server->Port());
         site.transfer_port = 1;
         site.concurrent = 1;

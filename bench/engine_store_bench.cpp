@@ -3,10 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
+#include "new-task.h"
 #include "protocol/pobject.h"
 
 namespace {
@@ -15,15 +17,12 @@ const int kTasks = 100000;
 const int kPeers = 4;
 const int kBatch = 1000;
 
-ResumeInfo makeTask(int index)
+NewTask makeTask(int index)
 {
-    ResumeInfo task;
-    task.peer_id = 1 + index % kPeers;
-    task.command = index % 2 ? C_PULL : C_PUSH;
-    task.path_from = ustring("/volume1/share/folder/some file name.bin");
-    task.path_to = ustring("/home/user/Downloads/folder/some file name.bin");
-    task.total = 1 << 20;
-    return task;
+    const uint64_t peer = 1 + index % kPeers;
+    const std::string from = "/volume1/share/folder/some file name.bin";
+    const std::string to = "/home/user/Downloads/folder/some file name.bin";
+    return index % 2 ? NewTask::download(peer, from, to, 1 << 20) : NewTask::upload(peer, from, to, 1 << 20, 0);
 }
 
 struct Queue {
@@ -40,7 +39,7 @@ struct Queue {
 
     void fill()
     {
-        std::vector<ResumeInfo> batch;
+        std::vector<NewTask> batch;
         for (int i = 0; i < kTasks; ++i) {
             batch.push_back(makeTask(i));
             if (batch.size() == kBatch) {
@@ -54,7 +53,7 @@ struct Queue {
 void BM_AddInfosBatch(benchmark::State& state)
 {
     std::unique_ptr<Queue> queue;
-    std::vector<ResumeInfo> batch;
+    std::vector<NewTask> batch;
     for (int i = 0; i < kBatch; ++i)
         batch.push_back(makeTask(i));
     int added = kTasks;
@@ -144,7 +143,7 @@ void BM_FailedConnectRound(benchmark::State& state)
     const uint64_t peer = 2;
     // Cut off as the store cuts off the tasks of a peer that went.
     queue.manager->updateDisconnectedInfo(peer);
-    std::vector<ResumeInfo> added;
+    std::vector<NewTask> added;
     for (int i = 0; i < 10; ++i)
         added.push_back(makeTask(static_cast<int>(peer) - 1));
     queue.manager->addInfos(added);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "../tests/engine/transfer_e2e_support.h"
+#include "new-task.h"
 #include "transfer_bench_threads.h"
 
 namespace {
@@ -138,19 +139,15 @@ Run runQueue(bool upload, int queued, int sample, size_t size, bool whole)
     run.rss_before_kib = statusKiB("VmRSS:");
     // Queued in one batch, as the client's walk of a folder does: the
     // engine takes none of them before all are there.
-    std::vector<ResumeInfo> tasks(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        ResumeInfo& task = tasks[i];
-        task.peer_id = loop.peerId();
-        task.command = upload ? C_PUSH : C_PULL;
-        task.path_from = upload ? loop.localPath(names[i]) : "/share/" + names[i];
-        task.path_to = upload ? "/share/" + names[i] : loop.localPath(names[i]);
-        task.total = size;
-        if (upload)
-            task.mtime = e2e::fileMtimeUs(loop.localPath(names[i]));
+    std::vector<NewTask> tasks;
+    tasks.reserve(names.size());
+    for (const std::string& name : names) {
+        const std::string local = loop.localPath(name);
+        tasks.push_back(upload ? NewTask::upload(loop.peerId(), local, "/share/" + name, size, e2e::fileMtimeUs(local))
+                               : NewTask::download(loop.peerId(), "/share/" + name, local, size));
     }
     loop.client().addInfos(tasks);
-    tasks = std::vector<ResumeInfo>();
+    tasks = std::vector<NewTask>();
     run.rss_queued_kib = statusKiB("VmRSS:");
     resetPeak();
     loop.clientService().notifyNew(loop.peerId());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client-core-manager.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/vardo-core-manager.h"
 
 namespace task_store_bench {
@@ -32,20 +33,20 @@ inline int listed(const ResumeFilter& filter)
     return total;
 }
 
-// Adds count tasks, make(0) to make(count - 1), a thousand a call.
+// Adds count tasks, make(0) to make(count - 1), through the engine's own
+// steps (a bench's task may come running, paused or with times of its own).
 inline void add(int count, const std::function<ResumeInfo(int index)>& make)
 {
-    const size_t batch_size = 1000;
-    std::vector<ResumeInfo> batch;
+    TaskLifecycle lifecycle(ClientCoreManager::getCoreManager());
     for (int i = 0; i < count; ++i) {
-        batch.push_back(make(i));
-        if (batch.size() == batch_size) {
-            ClientCoreManager::getCoreManager()->addInfos(batch);
-            batch.clear();
-        }
+        ResumeInfo task = make(i);
+        const bool paused = task.local_state == ResumeInfo::RI_PAUSED;
+        const TaskLifecycle::Step step = task.local_state == ResumeInfo::RI_RUNNING ? TaskLifecycle::STARTED
+                                         : task.local_state == ResumeInfo::RI_DONE  ? TaskLifecycle::FINISHED
+                                                                                    : TaskLifecycle::ASKED;
+        if (lifecycle.replacedRecord(task, step, "queued by the bench") && paused)
+            lifecycle.paused(task.resume_id, "paused by the bench");
     }
-    if (!batch.empty())
-        ClientCoreManager::getCoreManager()->addInfos(batch);
 }
 
 // Adds tasks until the store lists count of them under filter.

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <limits>
 
+#include "kavelin/error-code.h"
+#include "kavelin/task-lifecycle.h"
+#include "new-task.h"
+
 namespace {
 
 // A path the block can give back byte for byte: its size fits the count (a
@@ -37,6 +41,33 @@ QueuedTask::QueuedTask(const ResumeInfo& info)
     m_paths.reset(new char[bytes]);
     std::memcpy(m_paths.get(), info.path_from.c_str_utf8(), m_from_size);
     std::memcpy(m_paths.get() + m_from_size, info.path_to.c_str_utf8(), m_to_size);
+}
+
+QueuedTask::QueuedTask(uint64_t resume_id, const NewTask& task)
+    : m_resume_id(resume_id), m_peer_id(task.peerId()), m_total(task.expectedSize()), m_mtime(task.mtimeUs()),
+      m_command(task.isDownload() ? C_PULL : C_PUSH)
+{
+    m_local_state = TaskLifecycle::addedState(task.isFailed());
+    if (task.isFailed()) {
+        m_error = task.failure() == NewTask::NT_SOURCE_GONE ? ProjectVardo::ERR_NO_SUCH_FILE : ProjectVardo::ERR_SYS;
+    }
+    // A path ends at a 0 byte, as a path_t made of its text would.
+    const size_t from = strnlen(task.pathFrom().data(), task.pathFrom().size());
+    const size_t to = strnlen(task.pathTo().data(), task.pathTo().size());
+    if (from > std::numeric_limits<uint32_t>::max() || to > std::numeric_limits<uint32_t>::max()) {
+        // Beyond any file system's paths: failed on the way in, as an item
+        // that cannot be looked at is.
+        m_local_state = TaskLifecycle::addedState(true);
+        m_error = ProjectVardo::ERR_SYS;
+        return;
+    }
+    m_from_size = static_cast<uint32_t>(from);
+    m_to_size = static_cast<uint32_t>(to);
+    if (from + to == 0)
+        return;
+    m_paths.reset(new char[from + to]);
+    std::memcpy(m_paths.get(), task.pathFrom().data(), from);
+    std::memcpy(m_paths.get() + from, task.pathTo().data(), to);
 }
 
 ResumeInfo QueuedTask::expand() const

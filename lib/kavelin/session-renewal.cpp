@@ -29,9 +29,18 @@ bool SessionRenewal::due(const PeerSession& session, uint32_t now)
         m_asks = 0;
         m_gave_up_logged = false;
     }
-    if (m_wait > 0 && session.refused_since_answer == 0 && now >= m_last_ask + kQuietSeconds) {
-        m_wait = 0;
-        m_next_ask = 0;
+    if (session.refused_since_answer == 0) {
+        if (!m_quiet)
+            m_quiet_since = now;
+        m_quiet = true;
+    } else if (m_quiet) {
+        // Closes again: after a long enough working stretch they begin a
+        // new matter, asked about without the old one's wait.
+        m_quiet = false;
+        if (now >= m_quiet_since + kQuietSeconds) {
+            m_wait = 0;
+            m_next_ask = 0;
+        }
     }
     // A renewal that failed (the control channel broke too, the password
     // changed) is asked again after the wait, in the same session.

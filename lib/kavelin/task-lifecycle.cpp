@@ -128,6 +128,11 @@ bool TaskLifecycle::checkMove(uint64_t resume_id, int32_t from, Step step, const
     return true;
 }
 
+ResumeInfo::State TaskLifecycle::addedState(bool failed_on_the_way_in)
+{
+    return target(failed_on_the_way_in ? FAILED : ASKED);
+}
+
 void TaskLifecycle::markRemoved(ResumeInfo& copy)
 {
     copy.local_state = ResumeInfo::RI_FAILED;

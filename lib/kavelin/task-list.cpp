@@ -100,6 +100,14 @@ TaskList::iterator TaskList::pushBack(const ResumeInfo& task)
     return added;
 }
 
+TaskList::iterator TaskList::pushBack(QueuedTask&& task)
+{
+    m_tasks.emplace_back(std::move(task));
+    iterator added = std::prev(m_tasks.end());
+    assignOrder(added);
+    return added;
+}
+
 void TaskList::moveBefore(iterator task, iterator position)
 {
     if (task == position || std::next(task) == position)

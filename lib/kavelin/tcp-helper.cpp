@@ -150,7 +150,10 @@ int TcpHelper::readHeader()
     if (skipObject())
         return 0;
     if (verifyToken() < 0) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): verifyToken failed\n");
+        if (m_refused_an_ended_task)
+            QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-helper(%d): verifyToken failed\n");
+        else
+            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): verifyToken failed\n");
         return -1;
     }
     int processed = processHeader();
@@ -207,9 +210,16 @@ int TcpHelper::verifyToken()
 {
     const token_t token = m_read_header["token"].asUInt64();
     TokenInfo info;
+    m_refused_an_ended_task = false;
     if (!m_transfer->getManager()->getTokenInfoFromToken(token, info)) {
-        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): Cannot find token %s in vcm\n",
-               log_secrets::tag(token));
+        // A task of this end that ended lately is asked about again when its
+        // last word was lost on the way; it is refused all the same.
+        m_refused_an_ended_task = m_transfer->getManager()->tokenEndedHere(token);
+        if (m_refused_an_ended_task)
+            QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-helper(%d): a request for a task ended here\n");
+        else
+            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): Cannot find token %s in vcm\n",
+                   log_secrets::tag(token));
         m_cached_info.token = token;
         m_error_code = ProjectVardo::ERR_INVALID_TOKEN;
         return -1;

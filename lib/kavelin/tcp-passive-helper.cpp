@@ -485,9 +485,29 @@ void TcpPassiveHelper::dropReceiveTarget()
     stream.SetRecv(PObject());
 }
 
+bool TcpPassiveHelper::isBeingFinished(token_t token) const
+{
+    if (std::find(m_finished_tokens.begin(), m_finished_tokens.end(), token) != m_finished_tokens.end())
+        return true;
+    const FileFinisher* finisher = m_transfer->getController()->getFileFinisher();
+    return finisher && finisher->isFinishing(m_transfer->getPeerId(), token);
+}
+
 int TcpPassiveHelper::processPushHeader()
 {
     const token_t token = m_read_header["token"].asUInt64();
+    if (isBeingFinished(token)) {
+        // Its file came whole with an earlier push (the sender went again
+        // on a word older than that push) and is being put in place under
+        // the name this one would write into. That finish is the sender's
+        // word, done or failed: this push's file is dropped unanswered.
+        QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-passive-helper(%d): token %s is whole and being put in "
+               L"place, its push again dropped\n", log_secrets::tag(token));
+        m_cached_info = ResumeInfo();
+        m_set_aside = SetAside();
+        m_drop_next_file = true;
+        return 0;
+    }
     if (m_transfer->getController()->taskIsBeingReceived(m_transfer->getPeerId(), token)) {
         // Another connection is receiving this file (a question or a second
         // push crossed it): two receipts into one temporary file would race

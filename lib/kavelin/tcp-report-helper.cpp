@@ -115,10 +115,16 @@ int TcpReportHelper::preAbort()
     // a finished task), losing one leaves a task waiting for the watchdog
     // and then spends one of its refusals.
     forgetDelivered();
-    size_t requeued = m_written.size();
+    size_t requeued = 0;
+    size_t moved_on = 0;
     for (KeptReport& written : m_written) {
         PObject report = written.take();
+        if (!stillSaysSomething(report)) {
+            ++moved_on;
+            continue;
+        }
         controller->requeueReport(peer_id, report, written.firstWritten());
+        ++requeued;
     }
     m_written.clear();
     if (m_write_context.state == TRANSFER_HEADER) {
@@ -129,6 +135,10 @@ int TcpReportHelper::preAbort()
                 PObject& item = items[i];
                 if (!item.isMap() || !item.hasMember("report"))
                     continue;
+                if (!stillSaysSomething(item["report"])) {
+                    ++moved_on;
+                    continue;
+                }
                 // A report cut short keeps the time of its first whole write.
                 if (i < m_batch_first_written.size() && m_batch_first_written[i])
                     controller->requeueReport(peer_id, item["report"], *m_batch_first_written[i]);
@@ -140,11 +150,34 @@ int TcpReportHelper::preAbort()
         // Nothing of the batch is sent after this: the stream lets go of it.
         m_write_context.stream.ClearState();
     }
-    if (requeued > 0)
-        QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-report-helper(%d): requeued %d reports\n",
-               static_cast<int>(requeued));
+    if (requeued > 0 || moved_on > 0)
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] tcp-report-helper(%d): requeued %d reports (%d of tasks gone on since left out)\n",
+               static_cast<int>(requeued), static_cast<int>(moved_on));
     m_write_context.state = TRANSFER_DONE;
     return 0;
+}
+
+bool TcpReportHelper::stillSaysSomething(const PObject& report)
+{
+    // The first kind key decides, as at the other end. A "done", an abort
+    // or an error ends the task there and goes again in case it was lost.
+    if (!report.isMap() || report.hasMember("status") ||
+        (!report.hasMember("fragments") && !report.hasMember("pause")))
+        return true;
+    // What is held of a file and a pause speak of a task under way here:
+    // once it ended, was started again under another token or resumed,
+    // they would tell the other end of a course the task no longer has
+    // (an old pause would stop a task running again under its token).
+    VardoCoreManager* manager = m_transfer->getManager();
+    if (!manager)
+        return true;
+    const bool pause = !report.hasMember("fragments");
+    bool current = false;
+    manager->lookAtTaskOfToken(report["token"].asUInt64(), [&](const ResumeInfo& task) {
+        current = !pause || task.local_state == ResumeInfo::RI_PAUSED;
+    });
+    return current;
 }
 
 int TcpReportHelper::processHeader()
@@ -201,6 +234,11 @@ bool TcpReportHelper::findReportedTask(const PObject& report, ResumeInfo& info)
             manager->abortUnknownToken(token);
             QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-report-helper(%d): Add token %s to abort set\n",
                    log_secrets::tag(token));
+        } else if (manager->tokenEndedHere(token)) {
+            // The other end kept the report and sent it again after a lost
+            // connection, not knowing whether the first one arrived.
+            QM_LOG(Logger::L_INFO, kComponent,
+                   L"[INFO] tcp-report-helper(%d): a report sent again for a task ended here is dropped\n");
         } else {
             QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-report-helper(%d): Drop report %s for an unexist token %s\n",
                    report.toLogString(), log_secrets::tag(token));
@@ -239,12 +277,29 @@ void TcpReportHelper::applyHeldFragments(const PObject& report, const ResumeInfo
     for (const PObject& range : held.asArray())
         ranges.push_back({range["begin"].asUInt64(), range["end"].asUInt64()});
     const uint64_t progress = FragmentManager(info.total, ranges).getProgress();
+    const bool failed = info.local_state == ResumeInfo::RI_ERROR;
+    if (heldFigureOlderThanPush(info, progress) && info.local_state != ResumeInfo::RI_PAUSED && !failed) {
+        // Bytes went out since the word this end last took, and this word
+        // does not show them: it was written before they arrived (a kept
+        // report sent again, one that crossed the push) or they were lost.
+        // Its holes are not sent again on its say: the next push asks, and
+        // the answer, written after it, is taken.
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] tcp-report-helper(%d): token %s: the other end holds %llu by a word older than the push "
+               L"since (%llu): asked again\n",
+               log_secrets::tag(token), static_cast<unsigned long long>(progress),
+               static_cast<unsigned long long>(info.progress));
+        TaskUpdate ask;
+        ask.setError(ProjectVardo::ERR_IO);
+        TaskLifecycle(m_transfer->getManager()).asked(info.resume_id, "a word older than its push", ask);
+        m_transfer->getController()->controlPeerWrite(peer_id, true, TRANSFER_USE_ACTIVE);
+        return;
+    }
     TaskUpdate update;
     update.setFragments(std::move(ranges));
     update.setProgress(std::min(progress, info.total));
     // A paused task keeps its state, and so does one that failed: a late
     // word from the peer does not start it again.
-    const bool failed = info.local_state == ResumeInfo::RI_ERROR;
     if ((info.error == ProjectVardo::ERR_IO || TaskLifecycle::pushAwaitsReceiversWord(info)) && !failed)
         update.setError(ProjectVardo::ERR_OK);
     TaskLifecycle lifecycle(m_transfer->getManager());
@@ -253,6 +308,17 @@ void TcpReportHelper::applyHeldFragments(const PObject& report, const ResumeInfo
     else
         lifecycle.progressed(info.resume_id, std::min(progress, info.total), update);
     m_transfer->getController()->controlPeerWrite(peer_id, true, TRANSFER_USE_ACTIVE);
+}
+
+bool TcpReportHelper::heldFigureOlderThanPush(const ResumeInfo& info, uint64_t reported)
+{
+    // An upload's progress runs past the receiver's last word only while a
+    // push of this end has put bytes on the link since (an ask brings it
+    // back to that word).
+    if (info.command != C_PUSH)
+        return false;
+    const uint64_t word = FragmentManager(info.total, info.fragments).getProgress();
+    return info.progress > word && reported < info.progress;
 }
 
 PObject TcpReportHelper::validFragments(const PObject& reported, uint64_t total)
@@ -356,6 +422,19 @@ void TcpReportHelper::sourceChanged(const ResumeInfo& info)
 void TcpReportHelper::resetTask(ResumeInfo& info, uint64_t code)
 {
     VardoCoreManager* manager = m_transfer->getManager();
+    if (m_transfer->getTransferSide() == TRANSFER_SIDE_SERVER) {
+        // The client drives every task, and holds none under this token
+        // (its task ended, or went on under another): the record this end
+        // keeps of it ends, as an abort ends it. Started again here, it
+        // would go under a token of this end's choosing that the client
+        // never asked with, and be refused again.
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] tcp-report-helper(%d): task %llu: the other end holds no task of its token (%llu), ended\n",
+               static_cast<unsigned long long>(info.resume_id), static_cast<unsigned long long>(code));
+        manager->removeInfo(info.resume_id);
+        TaskLifecycle(manager).forgetCounts(info.resume_id);
+        return;
+    }
     // A task that gave up waits for the user: a later refusal neither
     // counts nor restarts it.
     if (TaskLifecycle::isGivenUp(info))
@@ -379,11 +458,17 @@ void TcpReportHelper::resetTask(ResumeInfo& info, uint64_t code)
         return;
     }
     info.token = 0;
-    info.progress = 0;
-    info.last_progress = 0;
+    // A download keeps what it received, on this end's own disk: its next
+    // request asks from its first missing byte, and the push that answers
+    // names the version it carries. What an upload's receiver held was the
+    // refused token's.
+    if (info.command != C_PULL) {
+        info.progress = 0;
+        info.fragments.clear();
+    }
+    info.last_progress = info.progress;
     info.error = ProjectVardo::ERR_OK;
     info.remote_state = ResumeInfo::RI_WAITING;
-    info.fragments.clear();
     TaskLifecycle(manager).replacedRecord(info, TaskLifecycle::RESET, "the other end refused its token");
     m_transfer->getController()->controlPeerWrite(m_transfer->getPeerId(), true, TRANSFER_USE_ACTIVE);
 }

@@ -364,8 +364,12 @@ int TcpTransfer::readPass()
             // What finished before the failure is announced first: the
             // error handling must find those tasks done.
             m_helper->announceFinished();
-            QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): handle error %d\n",
-                   static_cast<int>(m_helper->getError()));
+            if (m_helper->refusedAnEndedTask())
+                QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-transfer(%d): handle error %d\n",
+                       static_cast<int>(m_helper->getError()));
+            else
+                QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): handle error %d\n",
+                       static_cast<int>(m_helper->getError()));
             // A receipt refused inside its payload (the file could not be
             // made or written here) leaves the rest of that payload on the
             // wire: read on, it would be taken for the next header, and its
@@ -606,8 +610,12 @@ int TcpTransfer::handleError()
     if (use != TRANSFER_USE_ACTIVE && use != TRANSFER_USE_PASSIVE)
         return 0;
 
-    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): Handle error %d token %s, use %d\n",
-           static_cast<int>(e), log_secrets::tag(info.token), static_cast<int>(use));
+    if (m_helper->refusedAnEndedTask())
+        QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-transfer(%d): Handle error %d, use %d\n", static_cast<int>(e),
+               static_cast<int>(use));
+    else
+        QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-transfer(%d): Handle error %d token %s, use %d\n",
+               static_cast<int>(e), log_secrets::tag(info.token), static_cast<int>(use));
     // Whether the failure cut the task's header or contents short.
     const bool in_flight = use == TRANSFER_USE_ACTIVE ? m_write_context.state != TRANSFER_DONE
                                                       : m_read_context.state == TRANSFER_FILE;

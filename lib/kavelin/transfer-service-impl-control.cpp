@@ -242,7 +242,10 @@ void TransferServiceImpl::handleUpdateTaskStatus(uint64_t resume_id)
         }
         if (peer) {
             controlPeerWrite(info.peer_id, true, TRANSFER_USE_ACTIVE);
-            peer->reportAbort(info.token, is_pause);
+            // A task without a token has no record at the other end that
+            // a word could reach (token 0 names none).
+            if (info.token != 0)
+                peer->reportAbort(info.token, is_pause);
         }
         break;
     }

@@ -26,6 +26,11 @@ const size_t kSetAsideKept = 256;
 // set aside.
 const uint64_t kRoundOfTries = 3;
 const uint64_t kSetAsideEvery = 3;
+// A request that went out whole and waited this long for an answer that
+// never came most likely reached the other end, which read its seed (the
+// answer was held or lost on the way): set aside, not tried among the
+// unsure seeds, which are those a link lost before the other end saw them.
+const uint64_t kHeldUnansweredMs = 3000;
 
 // The generator's next value that table does not hold yet; a value drawn
 // again is skipped, and its holder marked as drawn more than once.
@@ -382,6 +387,7 @@ bool VardoCoreManagerImplDefault::markTransferSeedSent(uint64_t transfer_seed)
     if (!attempt)
         return false;
     attempt->sent = true;
+    attempt->sent_at_ms = m_clock.nowMs();
     return true;
 }
 
@@ -420,7 +426,7 @@ bool VardoCoreManagerImplDefault::confirmTransferSeed(uint64_t transfer_seed)
     if (was_set_aside) {
         // A seed taken for spent was held: the closes that set seeds aside
         // came from the way, not from the other end. Every seed set aside
-        // is tried again, and none counts as spent any more.
+        // is tried again as an unsure one.
         QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
                L"[INFO] vardo-core-manager-impl-default-seeds(%d): a transfer seed set aside was answered: "
                L"%d set aside tried again\n",
@@ -431,8 +437,6 @@ bool VardoCoreManagerImplDefault::confirmTransferSeed(uint64_t transfer_seed)
             info.unsure.push_back(held);
         }
         info.set_aside.clear();
-        info.spent = 0;
-        info.surely_held = uint64_t(kTransferSeedWindow);
     }
     for (auto& unsure : info.unsure)
         unsure.second.failed_since_answer = false;
@@ -442,7 +446,7 @@ bool VardoCoreManagerImplDefault::confirmTransferSeed(uint64_t transfer_seed)
     // It held this seed, and drew one more on reading it; it drew one more
     // for each seed it answered too.
     info.surely_held = std::max(
-        {info.surely_held, info.answered_reach, uint64_t(kTransferSeedWindow) + info.answered + info.spent});
+        {info.surely_held, info.answered_reach, uint64_t(kTransferSeedWindow) + info.answered});
     return true;
 }
 
@@ -486,7 +490,14 @@ bool VardoCoreManagerImplDefault::releaseTransferSeed(uint64_t transfer_seed)
             // one set aside is answered, every one is tried again.
             const bool spent = !tried.set_aside && tried.refused && tried.resends > 0 && tried.within_window &&
                                (info.answered != tried.answered_at_take || info.answered != tried.answered_at_failure);
-            if (!spent && !tried.set_aside) {
+            // Held unanswered, then lost with its link: read there most
+            // likely. Tried again first, it would be refused, and every
+            // seed tried before the ones the link lost unread (which move
+            // the other end's window) costs a round once the link is back.
+            const uint64_t now_ms = m_clock.nowMs();
+            const bool held = !tried.refused && now_ms >= tried.sent_at_ms &&
+                              now_ms - tried.sent_at_ms >= kHeldUnansweredMs;
+            if (!spent && !held && !tried.set_aside) {
                 info.unsure.emplace_back(transfer_seed, failed);
                 QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
                        L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s sent, never answered: "
@@ -497,10 +508,16 @@ bool VardoCoreManagerImplDefault::releaseTransferSeed(uint64_t transfer_seed)
             info.set_aside.emplace_back(transfer_seed, failed);
             if (tried.set_aside)
                 return true;
-            QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
-                   L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s refused again while others "
-                   L"were answered: likely spent, set aside\n",
-                   tag);
+            if (spent)
+                QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
+                       L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s refused again while "
+                       L"others were answered: likely spent, set aside\n",
+                       tag);
+            else
+                QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
+                       L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s sent and held unanswered "
+                       L"for %llu ms: likely read there, set aside\n",
+                       tag, static_cast<unsigned long long>(now_ms - tried.sent_at_ms));
             dropOldestSetAside(info);
             return true;
         } else {
@@ -690,17 +707,24 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id, std::vector<uint64
         const bool waited =
             position->localState() == ResumeInfo::RI_WAITING || position->localState() == ResumeInfo::RI_RUNNING;
         modifyTask(position, [](ResumeInfo& task) {
-            // Only a task that had bytes on their way lost anything.
-            if (task.progress > 0 || !task.fragments.empty())
+            // A download's received part is on this end's own disk: under its
+            // new token it asks from its first missing byte, and the push
+            // that answers names the version it carries (another version
+            // drops what is held). What an upload's receiver held was the old
+            // token's: only that is lost.
+            const bool keeps_own_part = task.command == C_PULL;
+            if (!keeps_own_part && (task.progress > 0 || !task.fragments.empty()))
                 task.started_again = true;
             cutOff(task, "its peer was reset");
             task.token = 0;
-            task.progress = 0;
+            if (!keeps_own_part) {
+                task.progress = 0;
+                task.fragments.clear();
+            }
             task.update_time = 0;
-            task.last_progress = 0;
+            task.last_progress = task.progress;
             task.last_update_time = 0;
             task.elapsed_time = 0;
-            task.fragments.clear();
         });
         if (reset)
             reset->push_back(node->resumeId());

@@ -9,6 +9,7 @@
 #include "kavelin/error-code.h"
 #include "kavelin/task-lifecycle.h"
 #include "log.h"
+#include "new-task.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void VardoCoreManagerImplDefault::unindexToken(token_t token, ResumeInfoIterator
     if (indexed == m_resume_token_index.end() || indexed->second != position)
         return;
     m_resume_token_index.erase(indexed);
+    m_ended_tokens.note(token);
     if (drop_token)
         m_token_table.erase(token);
 }
@@ -63,6 +65,15 @@ bool VardoCoreManagerImplDefault::updateInfo(ResumeInfo& info)
         return true;
     }
     return replaceTask(info);
+}
+
+uint64_t VardoCoreManagerImplDefault::addNewTask(const NewTask& task)
+{
+    const uint64_t resume_id = m_next_resume_id++;
+    ResumeInfoIterator position = m_resume_priority_queue.pushBack(QueuedTask(resume_id, task));
+    m_resume_id_index[resume_id] = position;
+    m_task_index.link(&*position);
+    return resume_id;
 }
 
 void VardoCoreManagerImplDefault::addTask(ResumeInfo& info)

@@ -5,6 +5,7 @@
 #include "kavelin/receipt-leftovers.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
+#include "new-task.h"
 
 #include "protocol/pobject.h"
 
@@ -203,6 +204,12 @@ bool VardoCoreManager::isTokenOfLiveTransfer(const token_t& token)
 {
     note("is_token_of_live_transfer", 0);
     return m_impl->withStore([&](Store& store) { return store.isTokenOfLiveTransfer(token); });
+}
+
+bool VardoCoreManager::tokenEndedHere(const token_t& token)
+{
+    note("token_ended_here", 0);
+    return m_impl->withStore([&](Store& store) { return store.tokenEndedHere(token); });
 }
 
 bool VardoCoreManager::isTransferSeedOfSession(uint64_t transfer_seed, uint64_t peer_id)
@@ -432,15 +439,12 @@ bool VardoCoreManager::holdsTempPath(const std::string& path)
     return m_impl->withStore([&](Store& store) { return store.holdsTempPath(path); });
 }
 
-bool VardoCoreManager::addInfos(const std::vector<ResumeInfo>& infos)
+bool VardoCoreManager::addInfos(const std::vector<NewTask>& tasks)
 {
     note("add_infos", 0);
     m_impl->withStore([&](Store& store) {
-        for (const ResumeInfo& info : infos) {
-            ResumeInfo added(info);
-            added.resume_id = 0;
-            store.updateInfo(added);
-        }
+        for (const NewTask& task : tasks)
+            store.addNewTask(task);
         return true;
     });
     return true;

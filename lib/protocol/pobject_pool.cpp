@@ -68,10 +68,12 @@ struct DrainAtExit {
     }
 };
 
+#ifndef QM_POBJECT_POOL_OFF
 size_t classOf(size_t bytes)
 {
     return bytes == 0 ? 0 : (bytes - 1) / kStep;
 }
+#endif
 
 } // namespace
 

@@ -1,8 +1,10 @@
 // Code the application core or a window could write. Built as it stands
 // (PLANT 0, what the core may ask of the engine) with the program; each
 // other PLANT reaches past the windows' TaskFront (into the engine's task
-// store, or to the core's EngineControl) and must not compile with the
-// core's or a window's include path (engine_front_surface.cmake).
+// store, or to the core's EngineControl) or reads what stays below the
+// windows (a site's session seed, its password), and must not compile with
+// the core's, a window's or the site model's include path
+// (engine_front_surface.cmake).
 #include <vector>
 
 #include "client-core-manager.h"
@@ -13,10 +15,15 @@
 #define PLANT 0
 #endif
 
+// The core's header, which the site model's include path (plant 13) lacks.
+#if PLANT != 13
+#include "site-passwords.h"
+#endif
+
 #if PLANT == 0 || PLANT == 6
 #include "engine-control.h"
 #endif
-#if PLANT == 1 || PLANT == 4
+#if PLANT == 1 || PLANT == 4 || PLANT == 13
 #include "kavelin/vardo-core-manager.h"
 #endif
 
@@ -31,7 +38,11 @@ void queueWhatTheWalkFound(uint64_t peer_id)
     SiteInfo site;
     SiteInfoManager::getInstance()->getSiteInfoByPeerId(peer_id, site);
     SiteInfo again = site;
-    (void)again;
+    // A window hands the password the user typed to the core, with the
+    // login request it sends.
+#if PLANT != 13
+    SitePasswords::handWith(again, QStringLiteral("typed"));
+#endif
 #if PLANT == 0
     // The core wakes the engine for the peer's new tasks.
     EngineControl::getInstance()->notifyNew(peer_id);
@@ -61,5 +72,23 @@ void queueWhatTheWalkFound(uint64_t peer_id)
 #elif PLANT == 9
     // A window decides a session rule: the seed forgotten.
     site.peer_seed = SessionSeed();
+#elif PLANT == 10
+    // A window reads a site's password from the record the hub carries.
+    const QString password = again.password;
+    (void)password;
+#elif PLANT == 11
+    // ... or from the ticket that stands for it there.
+    const uint64_t ticket = again.password_ticket.number();
+    (void)ticket;
+#elif PLANT == 12
+    // ... or asks the core's keeper for it.
+    const std::string password = SitePasswords::ofSite(peer_id);
+    (void)password;
+#elif PLANT == 13
+    // The site model has the engine's store on its path, yet a task goes in
+    // only as a NewTask: a finished one added whole has no way in.
+    ResumeInfo done;
+    done.local_state = ResumeInfo::RI_DONE;
+    ClientCoreManager::getCoreManager()->addInfos({done});
 #endif
 }

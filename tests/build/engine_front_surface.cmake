@@ -5,18 +5,22 @@
 # compiled alone, with the include path and definitions of the core (qz-core)
 # or of a window (qz-transfer), and must fail: the store's header is not on
 # their path (nor EngineControl's on a window's), and the store's type is
-# incomplete there.
+# incomplete there. The site model has the store on its path, yet its add
+# takes only NewTasks: a whole record in a state of its own finds no way in.
 add_library(engine_front_probe OBJECT ${CMAKE_CURRENT_LIST_DIR}/engine_front_probe.cpp)
 target_link_libraries(engine_front_probe PRIVATE qz-core qz-engine-control)
 foreach(plant core:store_header:1 core:done_record:2 core:new_task_state:3 window:store_header:4
         window:store_call:5 window:engine_control:6 window:engine_stop:7
-        window:seed_read:8 window:seed_forget:9)
+        window:seed_read:8 window:seed_forget:9 window:password_field:10 window:password_ticket:11
+        window:password_keeper:12 site:done_record:13)
   string(REPLACE ":" ";" plant "${plant}")
   list(GET plant 0 layer)
   list(GET plant 1 name)
   list(GET plant 2 number)
   if(layer STREQUAL "core")
     set(target qz-core)
+  elseif(layer STREQUAL "site")
+    set(target site-model)
   else()
     set(target qz-transfer)
   endif()
@@ -30,5 +34,18 @@ foreach(plant core:store_header:1 core:done_record:2 core:new_task_state:3 windo
   # incomplete store, the constructor that is private or the step the
   # windows' front lacks; any other failure fails the test.
   set_tests_properties(build.engine_front_planted_${layer}_${name} PROPERTIES LABELS build ENVIRONMENT LC_ALL=C
-    PASS_REGULAR_EXPRESSION "(kavelin/vardo-core-manager|engine-control)\\.h'?:? (No such file|file not found)|'class TaskFront' has no member named 'stop'|no member named 'stop' in 'TaskFront'|SessionSeed::value\\(\\) const' is private|'value' is a private member of 'SessionSeed'|SessionSeed::SessionSeed\\(\\)' is private|calling a private constructor of class 'SessionSeed'|'ResumeInfo done' has incomplete type|incomplete type '(struct |class )?(ResumeInfo|VardoCoreManager)'|NewTask::NewTask\\(\\)[^ ]* is private|calling a private constructor of class [^ ]*NewTask")
+    PASS_REGULAR_EXPRESSION "(kavelin/vardo-core-manager|engine-control)\\.h'?:? (No such file|file not found)|'class TaskFront' has no member named 'stop'|no member named 'stop' in 'TaskFront'|SessionSeed::value\\(\\) const' is private|'value' is a private member of 'SessionSeed'|SessionSeed::SessionSeed\\(\\)' is private|calling a private constructor of class 'SessionSeed'|'ResumeInfo done' has incomplete type|incomplete type '(struct |class )?(ResumeInfo|VardoCoreManager)'|NewTask::NewTask\\(\\)[^ ]* is private|calling a private constructor of class [^ ]*NewTask|cannot convert '<brace-enclosed initializer list>' to 'const std::vector<NewTask>&'|no viable conversion from 'ResumeInfo' to 'NewTask'")
+endforeach()
+# A site's password: the record the hub carries has no such field, the
+# ticket standing for it shows no number, and the core's keeper does not
+# read it out to a window; each plant passes for its own reason only.
+foreach(reason
+    "password_field|'struct SiteInfo' has no member named 'password'|no member named 'password' in 'SiteInfo'"
+    "password_ticket|PasswordTicket::number\\(\\) const' is private|'number' is a private member of 'PasswordTicket'"
+    "password_keeper|SitePasswords::ofSite\\([^)]*\\)' is private|'ofSite' is a private member of 'SitePasswords'")
+  string(FIND "${reason}" "|" bar)
+  string(SUBSTRING "${reason}" 0 ${bar} name)
+  math(EXPR rest "${bar} + 1")
+  string(SUBSTRING "${reason}" ${rest} -1 expression)
+  set_tests_properties(build.engine_front_planted_window_${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expression}")
 endforeach()

@@ -1,10 +1,12 @@
-// Closing sites: one, a silent server, all of two, and none at all.
+// Closing sites: one, a silent server, all of two, and none at all; the
+// core forgets the password of each site it closes.
 #include "core_fixture.h"
 
 #include "client-core-manager.h"
 #include "control-channel.h"
 #include "kavelin/transfer-service.h"
 #include "peer-monitor.h"
+#include "support/site_passwords_probe.h"
 
 class CoreCloseTest : public CoreTest {
 protected:
@@ -26,10 +28,12 @@ protected:
 TEST_F(CoreCloseTest, OneSiteIsClosedOnTheServerAndForgotten)
 {
     uint64_t p = ConnectOk();
+    EXPECT_EQ(SitePasswordsProbe::ofSite(p), "pw");
     emit m_views.sigRemoveSite(p);
     ASSERT_TRUE(WaitUntil([&] { return m_removed->count() == 1; }));
     EXPECT_TRUE(Server().LastRequest("close_peer").isMap());
     EXPECT_FALSE(HasSite(p));
+    EXPECT_EQ(SitePasswordsProbe::ofSite(p), "");
     EXPECT_FALSE(ChannelOf(p));
     EXPECT_EQ(TaskCount(p), 0);
     EXPECT_NE(ClientCoreManager::getTransferService()->checkConnection(p), 0);
@@ -54,6 +58,8 @@ TEST_F(CoreCloseTest, AllOfTwoSites)
     uint64_t first = ConnectOk();
     uint64_t second = ConnectOk();
     ASSERT_NE(first, second);
+    // A login a window asked for and the core never saw.
+    SiteInfo unsent = Request();
     // One close answer is held back: "all closed" must wait for it.
     test_server::Fault hold_one;
     hold_one.kind = test_server::Fault::HOLD;
@@ -63,11 +69,18 @@ TEST_F(CoreCloseTest, AllOfTwoSites)
     ASSERT_TRUE(WaitUntil([&] { return m_removed->count() == 1 && Server().RequestCount("close_peer") == 2; }));
     EXPECT_FALSE(WaitUntil([&] { return m_all_closed->count() > 0; }, 300)) << "done before the second site";
     EXPECT_TRUE(HasSite(first) != HasSite(second));
+    // The closed site's password is gone, the other one's is kept.
+    EXPECT_EQ(SitePasswordsProbe::ofSite(first).isEmpty(), !HasSite(first));
+    EXPECT_EQ(SitePasswordsProbe::ofSite(second).isEmpty(), !HasSite(second));
+    EXPECT_EQ(SitePasswordsProbe::ofRequest(unsent), "pw");
     Server().ReleaseHeldAnswers();
     ASSERT_TRUE(WaitUntil([&] { return m_all_closed->count() == 1; }));
     EXPECT_EQ(m_removed->count(), 2);
     EXPECT_FALSE(HasSite(first));
     EXPECT_FALSE(HasSite(second));
+    EXPECT_EQ(SitePasswordsProbe::ofSite(first), "");
+    EXPECT_EQ(SitePasswordsProbe::ofSite(second), "");
+    EXPECT_EQ(SitePasswordsProbe::ofRequest(unsent), "");
     // Nothing more comes.
     EXPECT_FALSE(WaitUntil([&] { return m_all_closed->count() > 1 || m_removed->count() > 2; }, 500));
 }
@@ -81,7 +94,7 @@ TEST_F(CoreCloseTest, AllWithNoSiteCompletesAtOnce)
 
 TEST_F(CoreCloseTest, RemovingASiteWithoutChannelCompletesAtOnce)
 {
-    uint64_t p = Connect(Request([](SiteInfo& s) { s.password = "wrong"; }));
+    uint64_t p = Connect(Request([](SiteInfo& s) { SitePasswords::handWith(s, "wrong"); }));
     ASSERT_TRUE(WaitUntil([&] { return !ChannelOf(p); }));
     emit m_views.sigRemoveSite(p);
     ASSERT_TRUE(WaitUntil([&] { return m_removed->count() == 1; }));

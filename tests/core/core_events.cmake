@@ -13,6 +13,9 @@ qm_add_test(core_events_test LABEL core
 qm_add_test(core_login_utils_test LABEL core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_login_utils_test.cpp ${CORE_TEST_MAIN}
   LIBS qz-core)
+qm_add_test(core_site_passwords_test LABEL core
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_site_passwords_test.cpp ${CORE_TEST_MAIN}
+  LIBS qz-core)
 qm_add_test(core_user_action_cache_test LABEL core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_user_action_cache_test.cpp ${CORE_TEST_MAIN}
   LIBS qz-core)

@@ -181,7 +181,7 @@ SiteInfo CoreTest::Request(const std::function<void(SiteInfo&)>& edit)
     info.server_name = "Core Test";
     info.domain_name = "localhost";
     info.user_name = "alice";
-    info.password = "pw";
+    SitePasswords::handWith(info, "pw");
     info.control_port = static_cast<int32_t>(m_control_port);
     info.transfer_port = static_cast<int32_t>(m_data_port);
     info.concurrent = 3;

@@ -25,6 +25,7 @@
 #include "global-connecter.h"
 #include "misc-log.h"
 #include "site-info.h"
+#include "site-passwords.h"
 #include "support/temp_dir.h"
 
 class PeerMonitor;

@@ -130,7 +130,7 @@ TEST_P(CoreLoginFailureTest, EndsDoneThenDisconnected)
 INSTANTIATE_TEST_SUITE_P(
     Table, CoreLoginFailureTest,
     ::testing::Values(
-        LoginFailure{"WrongPassword", [](SiteInfo& s) { s.password = "nope"; }, false, SITE_ERROR_PROTOCOL,
+        LoginFailure{"WrongPassword", [](SiteInfo& s) { SitePasswords::handWith(s, "nope"); }, false, SITE_ERROR_PROTOCOL,
                      ProtoUI::ERROR_OK},
         LoginFailure{"UnresolvableName", [](SiteInfo& s) { s.domain_name = "nowhere.invalid"; }, false,
                      SITE_ERROR_PROTOCOL, ProtoUI::ERROR_CHANNEL_IO},
@@ -172,7 +172,7 @@ TEST_F(CoreLoginTest, RetryOvertakingTheRefusalsLostSiteNoticeStillLogsIn)
         retry.peer_id = peer;
         emit m_views.sigConnectSite(retry);
     });
-    emit m_views.sigConnectSite(Request([](SiteInfo& s) { s.password = "nope"; }));
+    emit m_views.sigConnectSite(Request([](SiteInfo& s) { SitePasswords::handWith(s, "nope"); }));
     ASSERT_TRUE(WaitUntil([&] { return m_connected_spy->count() == 2; }));
     const uint64_t peer = m_connected_spy->at(1).at(0).value<uint64_t>();
     EXPECT_EQ(peer, refused_peer);

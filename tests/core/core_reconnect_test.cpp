@@ -91,13 +91,17 @@ TEST_F(CoreReconnectTest, ServerKilledMidDownloadThenResumed)
     ASSERT_EQ(Connect(Site(p)), p);
     ASSERT_EQ(Site(p).site_error, SITE_ERROR_OK) << Site(p).protocol_error;
     EXPECT_NE(seedOf(Site(p)), seedOf(again));
-    // What arrived before the restart is of no use with the new session:
-    // the task begins again from byte 0, marked so that its row says it.
+    // The record the window sent holds no password: the core's own was used.
+    EXPECT_EQ(Server().LastRequest("auth")["password"].asString(), "pw");
+    // What arrived before the restart lies on this end's own disk: the
+    // download goes on from it under the new session's token (the push
+    // that answers names the version it carries), not from byte 0.
     {
         const std::vector<ResumeInfo> tasks = TasksOf(p);
         ASSERT_EQ(tasks.size(), 1u);
-        EXPECT_TRUE(tasks[0].started_again);
-        EXPECT_EQ(tasks[0].progress, 0u);
+        EXPECT_FALSE(tasks[0].started_again);
+        EXPECT_GT(tasks[0].progress, 0u);
+        EXPECT_FALSE(tasks[0].fragments.empty());
     }
 
     QSignalSpy resumed(GlobalConnecter::getInstance(), &GlobalConnecter::sigResumeDisconnectedJobsDone);

@@ -146,7 +146,7 @@ TEST_F(CoreSecretsTest, NoLogLevelShowsAPasswordKeySeedOrToken)
 {
     const std::string password = "Pw-seen-only-at-login-7f3a9c";
     StartServer([&](test_server::ServerConfig& config) { config.accounts = {{"alice", password, ""}}; });
-    m_peer = ConnectOk([&](SiteInfo& site) { site.password = QString::fromStdString(password); });
+    m_peer = ConnectOk([&](SiteInfo& site) { SitePasswords::handWith(site, QString::fromStdString(password)); });
     ASSERT_NE(m_peer, 0u);
     const uint64_t session_seed = seedOf(Site(m_peer));
     ASSERT_NE(session_seed, 0u);

@@ -5,7 +5,9 @@
 // that it lost the session makes a new one.
 #include "core_fixture.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -58,12 +60,24 @@ protected:
 };
 
 // Outages of a proxy that lost its server: each this long, this many times,
-// a few seconds of link between them.
+// a few seconds of link between them; the first once the link has carried
+// this share of the files' bytes.
 struct FinPlan {
     const char* name;
     int outage_ms;
     int outages;
+    double begins_at = 0.25;
 };
+
+// QM_FIN_PLAN_MIB (each file's size; 12 by default) and QM_FIN_PLAN_KBPS
+// (the link's rate; 3,072 by default) run the plans as a user met them:
+// QM_FIN_PLAN_MIB=100 QM_FIN_PLAN_KBPS=3000, and 30 for the 30-s outage.
+uint64_t envOr(const char* name, uint64_t fallback)
+{
+    const char* text = std::getenv(name);
+    const unsigned long long value = text ? std::strtoull(text, nullptr, 10) : 0;
+    return value > 0 ? value : fallback;
+}
 
 void PrintTo(const FinPlan& plan, std::ostream* os)
 {
@@ -81,12 +95,12 @@ TEST_P(CleanCloses, KeepTheSessionAndTheBytesHeld)
 {
     const FinPlan plan = GetParam();
     qm_test::LinkRelay::Options options;
-    options.bytes_per_s = 3 * kMiB;
+    options.bytes_per_s = envOr("QM_FIN_PLAN_KBPS", 3 * 1024) * 1024;
     options.outage_closes_cleanly = true;
     qm_test::LinkRelay relay(m_data_port, options);
     ASSERT_NE(relay.port(), 0u);
 
-    const uint64_t size = 12 * kMiB;
+    const uint64_t size = envOr("QM_FIN_PLAN_MIB", 12) * kMiB;
     fs::create_directories(Docs("/dl"));
     fs::create_directories(Local("/ul"));
     fs::create_directories(Local("/got"));
@@ -102,7 +116,10 @@ TEST_P(CleanCloses, KeepTheSessionAndTheBytesHeld)
                        QString::fromStdString("0:" + Local("/got")))),
               0);
     EXPECT_EQ(Run(Copy(p, QString::fromStdString("0:" + Local("/ul")), QString::fromStdString(site + ":/docs"))), 0);
-    ASSERT_TRUE(WaitUntil([&] { return Held(p) >= size; }, 60000)) << Held(p) << " bytes held";
+    const uint64_t begins_at = static_cast<uint64_t>(plan.begins_at * 4 * size);
+    // At the slowest (a tenth of the rate, on a busy machine).
+    const int filling_ms = static_cast<int>(std::max<uint64_t>(60000, begins_at * 10 / options.bytes_per_s * 1000));
+    ASSERT_TRUE(WaitUntil([&] { return Held(p) >= begins_at; }, filling_ms)) << Held(p) << " bytes held";
 
     const auto done = [&] {
         for (const ResumeInfo& task : TasksOf(p))
@@ -147,7 +164,9 @@ TEST_P(CleanCloses, KeepTheSessionAndTheBytesHeld)
                   << " s after outage " << i + 1 << " ended\n";
     }
 
-    ASSERT_TRUE(WaitUntil(done, 120000)) << TasksOf(p).size() << " tasks listed";
+    const int finishing_ms =
+        static_cast<int>(std::max<uint64_t>(120000, 4 * size * 3 / options.bytes_per_s * 1000));
+    ASSERT_TRUE(WaitUntil(done, finishing_ms)) << TasksOf(p).size() << " tasks listed";
     EXPECT_EQ(seedOf(Site(p)), seed) << "a new session was made while the server held the one it had";
     const double ratio = double(carried()) / double(4 * size);
     std::cout << plan.name << ": bytes on the link / the files' bytes: " << ratio << " (" << relay.outageResets()
@@ -157,7 +176,9 @@ TEST_P(CleanCloses, KeepTheSessionAndTheBytesHeld)
 }
 
 INSTANTIATE_TEST_SUITE_P(FinPlans, CleanCloses,
-                         testing::Values(FinPlan{"one_15_s", 15000, 1}, FinPlan{"two_8_s", 8000, 2}),
+                         testing::Values(FinPlan{"one_15_s", 15000, 1}, FinPlan{"two_8_s", 8000, 2},
+                                         // Past the engine's cut-off, in the middle of the files.
+                                         FinPlan{"one_30_s_midway", 30000, 1, 0.5}),
                          [](const testing::TestParamInfo<FinPlan>& info) { return std::string(info.param.name); });
 
 // A session the client lets go (the site is removed) releases what the

@@ -20,6 +20,7 @@
 #include "domain-resolver.h"
 #include "global-connecter.h"
 #include "site-info-manager.h"
+#include "site-passwords.h"
 #include "startup-sequence.h"
 #include "support/certificates.h"
 #include "support/temp_dir.h"
@@ -97,7 +98,7 @@ TEST(StartupLogin, SiteLogsInVerifiedThroughTheWrittenFileAndWorkersStopInOrder)
     request.server_name = "Startup";
     request.domain_name = "localhost";
     request.user_name = "alice";
-    request.password = "pw";
+    SitePasswords::handWith(request, "pw");
     request.control_port = static_cast<int32_t>(control.Port());
     request.transfer_port = static_cast<int32_t>(data.Port());
     request.concurrent = 2;

@@ -1,6 +1,8 @@
 // The link relay the transfer tests stand on: it must delay, pace, reset,
 // fall silent and count like the link it stands for, or the tests that use
 // it prove nothing.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -476,6 +478,49 @@ TEST(LinkRelay, AnOutageClosesCleanlyOrResetsAsLastSet)
         close(client);
         close(server);
     }
+}
+
+// A hold asked for one link by its connecting end's port: that link's
+// answers from then on are held their time and lost with the link, which is
+// reset; another link goes on untouched, and a port of no link holds nothing.
+TEST(LinkRelay, AHoldAskedByPortKeepsThatLinksAnswersThenResetsIt)
+{
+    qm_test::Listener target;
+    LinkRelay relay(static_cast<unsigned>(target.port()), LinkRelay::Options());
+    const int held_client = qm_test::connectLoopback(static_cast<int>(relay.port()));
+    ASSERT_GE(held_client, 0);
+    const int held_server = target.accept();
+    ASSERT_GE(held_server, 0);
+    const int other_client = qm_test::connectLoopback(static_cast<int>(relay.port()));
+    ASSERT_GE(other_client, 0);
+    const int other_server = target.accept();
+    ASSERT_GE(other_server, 0);
+    sockaddr_in own{};
+    socklen_t size = sizeof own;
+    ASSERT_EQ(0, getsockname(held_client, reinterpret_cast<sockaddr*>(&own), &size));
+    // Answered before the hold: delivered.
+    ASSERT_TRUE(qm_test::sendAll(held_server, "before"));
+    ASSERT_TRUE(readable(held_client));
+    EXPECT_EQ("before", readSome(held_client, 6));
+
+    relay.holdLinkFrom(1, LinkRelay::kToClient, 600);  // no link's port
+    relay.holdLinkFrom(ntohs(own.sin_port), LinkRelay::kToClient, 600);
+    ASSERT_TRUE(qm_test::waitUntil([&] { return relay.linksHeld() == 1; }, 5000));
+    const auto held_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(qm_test::sendAll(held_server, "held"));
+    ASSERT_TRUE(qm_test::sendAll(other_server, "free"));
+    ASSERT_TRUE(readable(other_client));
+    EXPECT_EQ("free", readSome(other_client, 4));
+    // The other way is not held.
+    ASSERT_TRUE(qm_test::sendAll(held_client, "ask"));
+    ASSERT_TRUE(readable(held_server));
+    EXPECT_EQ("ask", readSome(held_server, 3));
+    ASSERT_TRUE(readable(held_client));
+    EXPECT_EQ(ECONNRESET, readError(held_client)) << "the held answer came through";
+    EXPECT_GE(secondsSince(held_at), 0.5);
+    EXPECT_EQ(1u, relay.linksHeld());
+    for (int fd : {held_client, held_server, other_client, other_server})
+        close(fd);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "log.h"
 #include "support/temp_dir.h"
@@ -26,5 +27,22 @@ public:
 private:
     TempDir m_dir{"qm-log-capture"};
 };
+
+// The lines of a log text that hold part (a level's tag, a message).
+inline std::vector<std::string> linesWith(const std::string& log, const std::string& part)
+{
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    while (begin < log.size()) {
+        size_t end = log.find('\n', begin);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(begin, end - begin);
+        if (line.find(part) != std::string::npos)
+            lines.push_back(std::move(line));
+        begin = end + 1;
+    }
+    return lines;
+}
 
 }  // namespace qm_test

@@ -107,6 +107,27 @@ TEST(SessionRenewal, AQuietStretchShortensTheWait)
     EXPECT_EQ(asks[1] - asks[0], SessionRenewal::kFirstWaitSeconds);
 }
 
+// Moments of link shorter than kQuietSeconds between closes (a flapping
+// proxy outage) leave the wait as it grew.
+TEST(SessionRenewal, MomentsOfLinkLeaveTheWaitAsItGrew)
+{
+    SessionRenewal renewal;
+    ASSERT_EQ(asksOver(renewal, refusing(9), kStart, kStart + 31).size(), 3u);
+    std::vector<uint32_t> asks;
+    uint64_t answered = 0;
+    for (uint32_t now = kStart + 31; now < kStart + 90; ++now) {
+        // Every third second a connection is answered, and the next
+        // ones are closed on again.
+        const bool moment = (now - kStart) % 3 == 0;
+        answered += moment ? 1 : 0;
+        if (renewal.due(refusing(moment ? 0 : 9, answered), now)) {
+            renewal.asked(now);
+            asks.push_back(now);
+        }
+    }
+    EXPECT_EQ(asks, std::vector<uint32_t>{kStart + 30 + 4 * SessionRenewal::kFirstWaitSeconds});
+}
+
 TEST(SessionRenewal, ANewSessionIsToldOnce)
 {
     SessionRenewal renewal;

@@ -25,6 +25,7 @@
 
 #include "kavelin/error-code.h"
 #include "kavelin/kept-report.h"
+#include "kavelin/tcp-active-helper.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-helper.h"
 #include "kavelin/tcp-passive-helper.h"
@@ -41,6 +42,7 @@
 #include "support/temp_dir.h"
 #include "engine/task_steps_test_support.h"
 #include "engine/engine_clock_test_support.h"
+#include "engine/log_capture_test_support.h"
 
 namespace {
 
@@ -269,7 +271,8 @@ TEST(TcpReportRole, AKeptReportIsSentAgainAsItWasWritten)
 
 // A refused token that was taken on a connection that has ended since (its
 // request never reached the other end) restarts the task without counting:
-// however many resets the link makes, the task is not given up.
+// however many resets the link makes, the task is not given up. A download
+// keeps what it received each time (it is on this end's own disk).
 TEST(TcpReportRole, RefusalOfATokenWhoseConnectionEndedDoesNotCount)
 {
     TestController controller;
@@ -278,10 +281,12 @@ TEST(TcpReportRole, RefusalOfATokenWhoseConnectionEndedDoesNotCount)
     task.peer_id = 1;
     task.command = C_PULL;
     task.total = 10;
+    task.progress = 4;
+    task.fragments.push_back({0, 4});
     task.path_from = "/far/file";
     task.path_to = "/nonexistent/file";
     ::addTask(store, task);
-    ReportLink link(controller);
+    ReportLink link(controller, TRANSFER_SIDE_CLIENT);
     ASSERT_TRUE(store.setPeerSeed(1, 0x1234));
     for (int round = 0; round <= 2 * TcpReportHelper::kMaxTokenResets + 1; ++round) {
         uint64_t seed = 0;
@@ -305,6 +310,9 @@ TEST(TcpReportRole, RefusalOfATokenWhoseConnectionEndedDoesNotCount)
         ASSERT_EQ(ResumeInfo::RI_WAITING, info.local_state) << "round " << round << ": given up with "
                                                               << info.error;
         EXPECT_EQ(ProjectVardo::ERR_OK, info.error);
+        EXPECT_EQ(4u, info.progress) << "round " << round;
+        ASSERT_EQ(1u, info.fragments.size()) << "round " << round << ": what it received was dropped";
+        EXPECT_EQ(4u, info.fragments[0].end);
     }
 }
 
@@ -469,7 +477,7 @@ TEST(TcpReportRole, RefusedTokenRestartsATaskOnlyAFewTimes)
     task.path_from = "/nonexistent";
     ::addTask(store, task);
 
-    ReportLink link(controller);
+    ReportLink link(controller, TRANSFER_SIDE_CLIENT);
     // Each try's token is taken from a connection that is still up: the
     // other end's refusal is then its word on the task.
     uint64_t seed = 0;
@@ -512,6 +520,62 @@ TEST(TcpReportRole, RefusedTokenRestartsATaskOnlyAFewTimes)
               last.error);
 }
 
+// The client refuses a token it holds no task under (its download ended,
+// or went on under another token): the serving end's record of the task
+// ends at once, a download's source and an upload's received part with it.
+// It is never started again here, under a token of the server's choosing
+// that the client never asked with and would refuse again.
+TEST(TcpReportRole, TheServingEndsTaskRefusedByItsTokenEnds)
+{
+    qm_test::TempDir dir("serving-refused");
+    for (const uint64_t code : {uint64_t(ProjectVardo::ERR_INVALID_TOKEN), uint64_t(ProjectVardo::ERR_TOKEN_COLLISION)}) {
+        for (const Command command : {C_PUSH, C_PULL}) {
+            SCOPED_TRACE(std::string(command == C_PUSH ? "a download served" : "an upload received") + ", code " +
+                         std::to_string(code));
+            TestController controller;
+            VardoCoreManager& store = *controller.getManager();
+            ReportLink link(controller);
+            uint64_t seed = 0;
+            ASSERT_TRUE(store.setPeerSeed(1, 0x5eed) && store.takeTransferSeed(1, seed));
+            ASSERT_TRUE(store.confirmTransferSeed(seed));
+            token_t token = 0;
+            ASSERT_TRUE(store.takeToken(seed, token));
+            ResumeInfo task;
+            task.peer_id = 1;
+            task.command = command;
+            task.total = 100;
+            task.token = token;
+            task.local_state = ResumeInfo::RI_RUNNING;
+            task.path_from = dir.file("source");
+            task.path_to = dir.file("received");
+            if (command == C_PULL) {
+                task.temp_path = dir.file("received-part.vexofm");
+                ASSERT_TRUE(qm_test::writeFile(task.temp_path.c_str_utf8(), std::string(40, 'x')));
+                task.fragments.push_back({0, 40});
+            }
+            ::addTask(store, task);
+
+            PObject header;
+            header["command"] = static_cast<uint32_t>(C_REPORT);
+            header["report"]["token"] = static_cast<uint64_t>(token);
+            header["report"]["error_code"] = code;
+            ASSERT_TRUE(writeObject(link.peer, header));
+            ResumeInfo info;
+            ASSERT_TRUE(controller.pumpUntil([&] {
+                return !store.getResumeInfoFromResumeId(task.resume_id, info) || info.token != token;
+            })) << "waited for the refusal to reach the task";
+            EXPECT_FALSE(store.getResumeInfoFromResumeId(task.resume_id, info))
+                << "still listed: state " << info.local_state << ", token " << info.token;
+            ResumeInfo next;
+            EXPECT_FALSE(store.getNextWaitingInfo(seed, 0, next)) << "started again under token " << next.token;
+            if (command == C_PULL) {
+                EXPECT_FALSE(std::filesystem::exists(task.temp_path.c_str_utf8()));
+            }
+            EXPECT_FALSE(link.transfer->isAborted());
+        }
+    }
+}
+
 // A task that spent a restart budget on the other end's words stays failed
 // when the next such word comes and when its peer is cut off and comes
 // back, in this run and in a later one that kept the store's records but
@@ -531,9 +595,8 @@ TEST(TcpReportRole, AGivenUpTaskStaysFailedPastTheNextWordAndAReconnect)
             SCOPED_TRACE(std::string(budget.name) + (later_run ? ", a later run" : ", the same run"));
             TestController controller;
             VardoCoreManager& store = *controller.getManager();
-            ReportLink link(controller);
             // The client decides what a changed source means.
-            link.transfer->setTransferSide(TRANSFER_SIDE_CLIENT);
+            ReportLink link(controller, TRANSFER_SIDE_CLIENT);
             auto addTask = [&](token_t token) {
                 ResumeInfo task;
                 task.peer_id = 1;
@@ -708,6 +771,219 @@ TEST(TcpReportRole, FragmentsOutsideTheFileAreNotTrusted)
     EXPECT_EQ(TcpReportHelper::kMaxReportedFragments,
               TcpReportHelper::validFragments(flood, ~0ull).asArray().size());
     EXPECT_TRUE(TcpReportHelper::validFragments(PObject("x"), 10).asArray().empty());
+}
+
+// The other end keeps each report it wrote for a while and sends it again
+// when the connection is lost, not knowing whether it arrived. One that
+// comes for a task ended here since (done, or started again under another
+// token) is a normal event on a link with faults: it is dropped without an
+// error line. A report on a token this end never held still writes one.
+TEST(TcpReportRole, AReportSentAgainForATaskEndedHereIsDroppedWithoutAnError)
+{
+    qm_test::LogCapture log;
+    TestController controller;
+    VardoCoreManager& store = *controller.getManager();
+    ReportLink link(controller);
+    auto addRunning = [&](token_t token) {
+        ResumeInfo task;
+        task.peer_id = 1;
+        task.command = C_PUSH;
+        task.total = 100;
+        task.token = token;
+        task.local_state = ResumeInfo::RI_RUNNING;
+        ::addTask(store, task);
+        return task.resume_id;
+    };
+    auto report = [](token_t token, const char* kind, uint64_t value) {
+        PObject header;
+        header["command"] = static_cast<uint32_t>(C_REPORT);
+        header["report"]["token"] = token;
+        if (std::string(kind) == "status")
+            header["report"]["status"] = "done";
+        else
+            header["report"][kind] = value;
+        return header;
+    };
+    // Each batch ends with a marker task's "done": once the marker has left
+    // the list, the batch has been taken in.
+    token_t marker = 5000;
+    auto say = [&](std::vector<PObject> batch) {
+        const uint64_t marker_id = addRunning(++marker);
+        batch.push_back(report(marker, "status", 0));
+        for (const PObject& header : batch)
+            ASSERT_TRUE(writeObject(link.peer, header));
+        ASSERT_TRUE(controller.pumpUntil([&] {
+            ResumeInfo info;
+            return !store.getResumeInfoFromResumeId(marker_id, info);
+        })) << "waited for the reports to be taken in";
+    };
+    const uint64_t done_id = addRunning(700);
+    const uint64_t refused_id = addRunning(701);
+    const std::vector<PObject> first = {report(700, "status", 0),
+                                        report(701, "error_code", ProjectVardo::ERR_INVALID_TOKEN)};
+    say(first);
+    ResumeInfo info;
+    ASSERT_FALSE(store.getResumeInfoFromResumeId(done_id, info)) << "the first done ends the task";
+    ASSERT_FALSE(store.getResumeInfoFromResumeId(refused_id, info)) << "the serving end's record ends";
+    const std::string before = log.text();
+
+    // The same words again, as a new connection brings them.
+    say(first);
+    EXPECT_TRUE(qm_test::linesWith(log.text().substr(before.size()), "[ERROR]").empty()) << log.text().substr(before.size());
+
+    say({report(9999, "status", 0)});
+    const std::vector<std::string> errors = qm_test::linesWith(log.text().substr(before.size()), "[ERROR]");
+    ASSERT_EQ(1u, errors.size()) << log.text();
+    EXPECT_NE(std::string::npos, errors[0].find("Drop report")) << errors[0];
+    EXPECT_FALSE(link.transfer->isAborted());
+}
+
+// A connection lost with reports written into it puts back those that may
+// not have arrived: every "done", abort and error, which end a task at the
+// other end, and the report of what is held and the pause only while the
+// task is still where they left it here. A pause sent again after the task
+// was resumed under the same token would stop it at the other end; holdings
+// of a task ended or started again under another token speak of nothing.
+// What is put back reaches the other end over the next connection.
+TEST(TcpReportRole, ReportsOnTheCourseOfATaskThatWentOnAreNotSentAgain)
+{
+    TestController controller;
+    VardoCoreManager& store = *controller.getManager();
+    auto addTask = [&](token_t token, ResumeInfo::State state) {
+        ResumeInfo task;
+        task.peer_id = 1;
+        task.command = C_PULL;
+        task.total = 100;
+        task.token = token;
+        task.local_state = state;
+        ::addTask(store, task);
+    };
+    auto queue = [&](token_t token, const char* kind) {
+        PObject report;
+        report["token"] = token;
+        if (std::string(kind) == "fragments") {
+            PObject range;
+            range["begin"] = uint64_t(0);
+            range["end"] = uint64_t(40);
+            report["fragments"].asArray().push_back(range);
+        } else if (std::string(kind) == "status") {
+            report["status"] = "done";
+        } else if (std::string(kind) == "error_code") {
+            report["error_code"] = static_cast<uint32_t>(ProjectVardo::ERR_LOCAL_DISKFULL);
+        } else {
+            report[kind] = true;
+        }
+        controller.reports.push_back(report);
+    };
+    addTask(10, ResumeInfo::RI_PAUSED);   // still paused
+    addTask(11, ResumeInfo::RI_RUNNING);  // resumed since
+    addTask(13, ResumeInfo::RI_WAITING);  // still receiving
+    queue(10, "pause");
+    queue(11, "pause");
+    queue(12, "fragments");  // no task holds 12 any more
+    queue(13, "fragments");
+    queue(14, "status");     // a download done here: the other end must hear
+    queue(15, "abort");      // removed here: likewise
+    queue(16, "error_code"); // failed here: likewise
+    {
+        ReportLink lost(controller, TRANSFER_SIDE_CLIENT);
+        writeAllReports(controller, lost.transfer->getHelper());
+        lost.transfer->abort();
+    }
+    std::vector<uint64_t> requeued;
+    for (const PObject& report : controller.reports)
+        requeued.push_back(report["token"].asUInt64());
+    EXPECT_EQ((std::vector<uint64_t>{10, 13, 14, 15, 16}), requeued);
+
+    ReportLink next(controller, TRANSFER_SIDE_CLIENT);
+    writeAllReports(controller, next.transfer->getHelper());
+    std::vector<uint64_t> arrived;
+    PSocketStream stream;
+    stream.SetSocket(next.peer);
+    for (size_t i = 0; i < requeued.size(); ++i) {
+        PObject item;
+        while (stream.GetNextAvailibleReceivedObject(item) != PSocketStream::ERR_OK)
+            ASSERT_EQ(PSocketStream::ERR_OK, stream.Recv(65536));
+        arrived.push_back(item["report"]["token"].asUInt64());
+    }
+    EXPECT_EQ(requeued, arrived) << "the reports put back go out over the next connection";
+}
+
+// A word on what the receiver holds of an upload is taken only when it is
+// no older than the bytes this end pushed since the word it last took (its
+// progress ran past that word): a kept report sent again, or one that
+// crossed a push, would send the push's bytes again. Such a word makes the
+// next push ask instead, and the answer, written after that ask went out,
+// is taken whatever it holds.
+TEST(TcpReportRole, AHeldFigureOlderThanThePushSinceMakesTheNextPushAsk)
+{
+    struct Row {
+        const char* name;
+        uint64_t word_end;      // the receiver's last word taken: [0, word_end)
+        uint64_t progress;      // what this end pushed and saw acknowledged since
+        int32_t error;
+        uint64_t reported_end;  // the word arriving: [0, reported_end)
+        bool taken;
+    };
+    const int32_t kIo = ProjectVardo::ERR_IO;
+    const Row rows[] = {
+        {"a word older than the push since", 20, 90, 0, 20, false},
+        {"a word older than the broken push since", 20, 70, kIo, 40, false},
+        {"the word showing every byte pushed", 20, 90, 0, 90, true},
+        {"the answer to the ask that went out", 20, 20, kIo, 20, true},
+        {"the answer after the ask, holding less", 40, 40, kIo, 10, true},
+        {"no push since the last word", 20, 20, 0, 10, true},
+    };
+    TestController controller;
+    VardoCoreManager& store = *controller.getManager();
+    ReportLink link(controller);
+    std::vector<uint64_t> ids;
+    for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i) {
+        ResumeInfo task;
+        task.peer_id = 1;
+        task.command = C_PUSH;
+        task.total = 100;
+        task.token = 600 + i;
+        task.local_state = ResumeInfo::RI_RUNNING;
+        task.error = rows[i].error;
+        task.fragments = {{0, rows[i].word_end}};
+        task.progress = rows[i].progress;
+        ::addTask(store, task);
+        ids.push_back(task.resume_id);
+        PObject header;
+        header["command"] = static_cast<uint32_t>(C_REPORT);
+        header["report"]["token"] = static_cast<uint64_t>(task.token);
+        PObject range;
+        range["begin"] = 0u;
+        range["end"] = rows[i].reported_end;
+        header["report"]["fragments"].asArray().push_back(range);
+        ASSERT_TRUE(writeObject(link.peer, header));
+    }
+    ASSERT_TRUE(controller.pumpUntil([&] {
+        for (uint64_t id : ids) {
+            ResumeInfo info;
+            if (!store.getResumeInfoFromResumeId(id, info) || info.local_state != ResumeInfo::RI_WAITING)
+                return false;
+        }
+        return true;
+    })) << "not every upload waits again after its word";
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        ResumeInfo info;
+        ASSERT_TRUE(store.getResumeInfoFromResumeId(ids[i], info));
+        const TcpActiveHelper::Region next = TcpActiveHelper::regionToSend(info);
+        if (row.taken) {
+            EXPECT_EQ((std::vector<FileFragment>{{0, row.reported_end}}), info.fragments);
+            EXPECT_EQ(row.reported_end, info.progress);
+            EXPECT_EQ(ProjectVardo::ERR_OK, info.error);
+            EXPECT_EQ(row.reported_end, next.offset) << "the next push starts at the word's hole";
+        } else {
+            EXPECT_EQ((std::vector<FileFragment>{{0, row.word_end}}), info.fragments) << "the older word was taken";
+            EXPECT_EQ(kIo, info.error);
+            EXPECT_EQ(0u, next.length) << "the next push sends the hole again instead of asking";
+        }
+    }
 }
 
 // Progress write-back: ranges merge into the last fragment only, a reversed

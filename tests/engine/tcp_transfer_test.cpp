@@ -43,6 +43,7 @@
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "engine/task_steps_test_support.h"
+#include "engine/log_capture_test_support.h"
 
 namespace {
 
@@ -603,6 +604,113 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
             EXPECT_EQ(content.substr(600), held_bytes.substr(600));
             EXPECT_EQ(content.substr(0, row.lost ? 0 : row.held_end), held_bytes.substr(0, row.lost ? 0 : row.held_end));
         }
+        ::close(peer);
+    }
+}
+
+// A sender that missed the receiver's "done" (lost with a connection) asks
+// again under the task's token. It is refused as any unknown token is, but
+// as the normal event on a link with faults it is, with no error line; a
+// token this end never held still writes its errors.
+TEST(TcpPassiveRole, APushForADownloadEndedHereIsRefusedWithoutAnError)
+{
+    const uint64_t kPeer = 5;
+    qm_test::TempDir dir("passive-ended");
+    ASSERT_TRUE(qm_test::writeFile(dir.file("source"), std::string(1000, 'e')));
+    qm_test::LogCapture log;
+    TestController controller;
+    VardoCoreManager& store = *controller.getManager();
+    ResumeInfo task = downloadTask(kPeer, 1000, dir.file("dest"));
+    const ResumeInfo running = nextRunning(store, storeTask(store, task, 0x2468ace));
+    Listener listener;
+    int peer = connectTo(listener.port);
+    std::unique_ptr<TcpTransfer> first = receivingConnection<TcpTransfer>(&controller, kPeer, listener.fd);
+    ASSERT_TRUE(first);
+    ASSERT_NO_FATAL_FAILURE(writePush(peer, running.token, C_PUSH, 0, 1000, dir.file("source")));
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(controller.pumpUntil([&] {
+        store.consumeDoneTasks(done);
+        return !done.empty();
+    })) << "waited for the download to be done";
+
+    for (const token_t token : {running.token, token_t(0xdead)}) {
+        const bool ended = token == running.token;
+        SCOPED_TRACE(ended ? "the download's token" : "a token never held");
+        const std::string before = log.text();
+        Listener again_listener;
+        int again = connectTo(again_listener.port);
+        std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, kPeer, again_listener.fd);
+        ASSERT_TRUE(t);
+        ASSERT_NO_FATAL_FAILURE(writePush(again, token, C_PUSH, 0, 1000, dir.file("source")));
+        ASSERT_TRUE(controller.pumpUntil([&] {
+            for (const PObject& report : controller.reports)
+                if (report["token"].asUInt64() == token && report.hasMember("error_code"))
+                    return true;
+            return false;
+        })) << "waited for the refusal";
+        const std::vector<std::string> errors = qm_test::linesWith(log.text().substr(before.size()), "[ERROR]");
+        if (ended) {
+            EXPECT_TRUE(errors.empty()) << log.text().substr(before.size());
+        } else {
+            EXPECT_EQ(1u, qm_test::linesWith(log.text().substr(before.size()), "Cannot find token").size())
+                << log.text().substr(before.size());
+        }
+        ::close(again);
+    }
+    ::close(peer);
+}
+
+// A push sent twice (the sender went again on a late word of what was held)
+// that lands in the same read as the first: the second finds the first's
+// file finished, not yet in place. It is dropped unread: the first's finish
+// is the sender's word, the file is put in place once, and nothing is
+// renamed twice or reported as failed.
+TEST(TcpPassiveRole, APushRepeatedInTheSameReadIsDroppedForTheFirstsFinish)
+{
+    const uint64_t kPeer = 5;
+    const uint64_t kTotal = 1000;
+    for (uint64_t held_end : {uint64_t(0), uint64_t(600)}) {
+        SCOPED_TRACE(held_end == 0 ? "whole file twice" : "the rest twice");
+        qm_test::TempDir dir("passive-twice");
+        std::string content(kTotal, '\0');
+        for (size_t i = 0; i < content.size(); ++i)
+            content[i] = static_cast<char>('a' + i % 26);
+        ASSERT_TRUE(qm_test::writeFile(dir.file("source"), content));
+        const std::string destination = dir.file("dest");
+
+        TestController controller;
+        VardoCoreManager& store = *controller.getManager();
+        ResumeInfo task = downloadTask(kPeer, kTotal, destination);
+        if (held_end > 0) {
+            task.temp_path = destination + "-held.vexofm";
+            ASSERT_TRUE(qm_test::writeFile(task.temp_path.c_str_utf8(), content.substr(0, held_end)));
+            task.fragments.push_back({0, held_end});
+        }
+        const ResumeInfo running = nextRunning(store, storeTask(store, task, 0x2468ace));
+
+        Listener listener;
+        int peer = connectTo(listener.port);
+        std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, kPeer, listener.fd);
+        ASSERT_TRUE(t);
+        for (int push = 0; push < 2; ++push)
+            ASSERT_NO_FATAL_FAILURE(writePush(peer, running.token, C_PUSH, held_end, kTotal, dir.file("source")));
+
+        std::vector<ResumeInfo> done;
+        ASSERT_TRUE(controller.pumpUntil([&] {
+            store.consumeDoneTasks(done);
+            return !done.empty() && !t->hasMoreToRead();
+        })) << "waited for the task to be done and both pushes read";
+        EXPECT_EQ(1u, controller.reports.size());
+        EXPECT_EQ("done", controller.reports.front()["status"].asString());
+        for (const PObject& report : controller.reports)
+            EXPECT_FALSE(report.hasMember("error_code")) << report.toLogString();
+        EXPECT_FALSE(t->isAborted());
+        EXPECT_EQ(ResumeInfo::RI_DONE, done.front().local_state);
+        EXPECT_EQ(content, qm_test::readFile(destination));
+        std::set<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            left.insert(entry.path().filename().string());
+        EXPECT_EQ((std::set<std::string>{"source", "dest"}), left);
         ::close(peer);
     }
 }

@@ -206,9 +206,9 @@ ResumeInfo downloadTask(uint64_t peer_id, uint64_t total, const std::string& des
     return task;
 }
 
-ReportLink::ReportLink(TestController& controller) : transfer(new TcpTransfer(&controller))
+ReportLink::ReportLink(TestController& controller, TransferSide side) : transfer(new TcpTransfer(&controller))
 {
-    transfer->setTransferSide(TRANSFER_SIDE_SERVER);
+    transfer->setTransferSide(side);
     transfer->setPeerId(1);
     peer = connectTo(listener.port);
     transfer->accept(listener.fd);

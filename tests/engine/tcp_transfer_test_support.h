@@ -110,9 +110,10 @@ std::unique_ptr<Transfer> receivingConnection(TransferController* controller, ui
     return t;
 }
 
-// A report connection accepted from a raw peer.
+// A report connection accepted from a raw peer, on the server's side unless
+// told otherwise.
 struct ReportLink {
-    explicit ReportLink(TestController& controller);
+    explicit ReportLink(TestController& controller, TransferSide side = TRANSFER_SIDE_SERVER);
     ~ReportLink();
     Listener listener;
     std::unique_ptr<TcpTransfer> transfer;

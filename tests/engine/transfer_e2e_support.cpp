@@ -44,6 +44,12 @@ bool waitFor(const std::function<bool()>& condition, int timeout_ms)
     return qm_test::waitUntil(condition, timeout_ms);
 }
 
+uint64_t drawSeed()
+{
+    std::random_device device;
+    return (static_cast<uint64_t>(device()) << 32) | device() | 1;
+}
+
 }  // namespace
 
 TempDir::TempDir()
@@ -234,8 +240,7 @@ Loopback::Loopback(Mode mode, int concurrent, uint64_t max_upload, uint64_t max_
         if (!logIn(m_seed, server_signature) || !m_server->FindSession(m_seed, m_server_peer_id))
             return;
     } else {
-        std::random_device device;
-        m_seed = (static_cast<uint64_t>(device()) << 32) | device() | 1;
+        m_seed = drawSeed();
         m_server_peer_id = m_server->AddSession(m_seed);
     }
     m_client_store->getNextPeerId(m_peer_id);
@@ -285,27 +290,61 @@ std::vector<test_server::ShareConfig> Loopback::shares() const
     return {share, read_only};
 }
 
-bool Loopback::restartServer(int down_ms, int timeout_ms)
+bool Loopback::restartServer(int down_ms, int timeout_ms, Restart restart)
 {
-    // The old run goes first: it clears the server's path mapping on its way.
-    m_server.reset();
-    m_former_seeds.clear();
+    // Each kept session with where the old run stood in its transfer seeds.
+    std::vector<std::pair<uint64_t, std::vector<uint64_t>>> kept;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_session_lock);
+        if (restart == Restart::SessionsKept) {
+            std::vector<uint64_t> seeds = m_former_seeds;
+            seeds.push_back(m_seed);
+            for (uint64_t seed : seeds)
+                kept.emplace_back(seed, m_server->SpareTransferSeeds(seed));
+        } else {
+            m_former_seeds.clear();
+        }
+        // The old run goes first: it clears the server's path mapping on its way.
+        m_server.reset();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(down_ms));
-    m_server.reset(new test_server::DataServer(shares()));
-    std::string error;
-    if (m_server->Start(m_server_port, m_tls->key_path, m_tls->chain_path, error) != 0)
-        return false;
-    // The site was lost: the engine drops the peer's connections and cuts
-    // its tasks off; the login that follows finds the old seed refused.
-    m_client_service->removePeer(m_peer_id, false);
-    m_client_store->resetPeer(m_peer_id);
-    std::random_device device;
-    m_seed = (static_cast<uint64_t>(device()) << 32) | device() | 1;
-    m_server_peer_id = m_server->AddSession(m_seed);
-    m_client_store->setPeerSeed(m_peer_id, m_seed);
-    m_client_service->addPeer(m_peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(m_port));
-    m_client_service->setPeer(m_peer_id, m_concurrent, m_max_upload, m_max_download, 0, 0, m_mode.encrypted,
-                              m_mode.compressed, m_signature.c_str());
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_session_lock);
+        std::unique_ptr<test_server::DataServer> run(new test_server::DataServer(shares()));
+        std::string error;
+        if (run->Start(m_server_port, m_tls->key_path, m_tls->chain_path, error) != 0)
+            return false;
+        m_server = std::move(run);
+        for (const auto& session : kept)
+            m_server->KeepSession(session.first, session.second);
+        if (restart == Restart::SessionsKept)
+            m_server->FindSession(m_seed, m_server_peer_id);
+        if (restart == Restart::UserLogsIn) {
+            // The site was lost: the engine drops the peer's connections and
+            // cuts its tasks off; the login that follows finds the old seed
+            // refused.
+            m_client_service->removePeer(m_peer_id, false);
+            m_client_store->resetPeer(m_peer_id);
+            m_seed = drawSeed();
+            m_server_peer_id = m_server->AddSession(m_seed);
+            m_client_store->setPeerSeed(m_peer_id, m_seed);
+            m_client_service->addPeer(m_peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1",
+                                      static_cast<int>(m_port));
+            m_client_service->setPeer(m_peer_id, m_concurrent, m_max_upload, m_max_download, 0, 0,
+                                      m_mode.encrypted, m_mode.compressed, m_signature.c_str());
+        }
+    }
+    if (restart != Restart::UserLogsIn) {
+        // The engine alone (with the renewer, where the sessions were lost).
+        m_connected = waitFor(
+            [this] {
+                std::lock_guard<std::recursive_mutex> guard(m_session_lock);
+                uint64_t peer = 0;
+                return m_server->FindSession(m_seed, peer) && m_client_service->checkConnection(m_peer_id) == 0;
+            },
+            timeout_ms);
+        return m_connected;
+    }
     const bool ready = waitReady(timeout_ms);
     m_client_store->resumeAllInfoByPeerId(m_peer_id);
     m_client_service->notifyNew(m_peer_id);
@@ -314,11 +353,11 @@ bool Loopback::restartServer(int down_ms, int timeout_ms)
 
 void Loopback::logInAgain(bool reset_peer)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_session_lock);
     if (reset_peer)
         m_client_store->resetPeer(m_peer_id);
     m_former_seeds.push_back(m_seed);
-    std::random_device device;
-    m_seed = (static_cast<uint64_t>(device()) << 32) | device() | 1;
+    m_seed = drawSeed();
     m_server_peer_id = m_server->AddSession(m_seed);
     m_client_store->setPeerSeed(m_peer_id, m_seed);
     m_client_service->addPeer(m_peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(m_port));
@@ -330,13 +369,108 @@ void Loopback::logInAgain(bool reset_peer)
 
 void Loopback::endFormerSessions()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_session_lock);
     for (uint64_t seed : m_former_seeds)
         m_server->EndSession(seed);
     m_former_seeds.clear();
 }
 
+void Loopback::renewSessions(bool renew_always)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_asks_lock);
+        m_renew_always = renew_always;
+        if (m_renewer.joinable())
+            return;
+        m_renewer_stops = false;
+    }
+    m_renewer = std::thread([this] { answerRenewals(); });
+    // Called on the engine's thread, which must not wait for a login.
+    m_client_service->setSessionRenewer([this](uint64_t peer_id) {
+        std::lock_guard<std::mutex> guard(m_asks_lock);
+        m_asks.insert(peer_id);
+        ++m_renewal_counts.asks;
+        m_asked.notify_one();
+    });
+}
+
+Loopback::RenewalCounts Loopback::renewalCounts() const
+{
+    std::lock_guard<std::mutex> guard(m_asks_lock);
+    return m_renewal_counts;
+}
+
+void Loopback::answerRenewals()
+{
+    std::unique_lock<std::mutex> lock(m_asks_lock);
+    while (!m_renewer_stops) {
+        if (m_asks.empty()) {
+            m_asked.wait(lock);
+            continue;
+        }
+        const uint64_t peer_id = *m_asks.begin();
+        m_asks.erase(m_asks.begin());
+        lock.unlock();
+        checkSession(peer_id);
+        lock.lock();
+    }
+}
+
+void Loopback::checkSession(uint64_t peer_id)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_session_lock);
+    bool renew_always = false;
+    {
+        std::lock_guard<std::mutex> counts(m_asks_lock);
+        renew_always = m_renew_always;
+    }
+    auto count = [this](uint64_t RenewalCounts::*field) {
+        std::lock_guard<std::mutex> counts(m_asks_lock);
+        ++(m_renewal_counts.*field);
+    };
+    // The seed the site's record holds: the one its last login or renewal made.
+    const uint64_t former = m_seed;
+    if (!m_server) {
+        // The control channel finds no server: no word either way; the
+        // engine asks again after a while.
+        count(&RenewalCounts::unknown);
+        return;
+    }
+    uint64_t server_peer = 0;
+    const bool held = m_server->FindSession(former, server_peer);
+    if (held && !renew_always) {
+        m_client_store->notePeerSessionHeld(peer_id, former, true);
+        count(&RenewalCounts::held);
+        return;
+    }
+    m_client_store->notePeerSessionHeld(peer_id, former, false);
+    // A login without the seed: the server begins a new session.
+    const uint64_t seed = drawSeed();
+    const uint64_t new_server_peer = m_server->AddSession(seed);
+    if (!m_client_store->renewPeerSession(peer_id, former, seed)) {
+        // A login or a drop came first: the session made here is nobody's.
+        m_server->EndSession(seed);
+        count(&RenewalCounts::late);
+        return;
+    }
+    m_client_service->notifyNew(peer_id);
+    m_seed = seed;
+    m_server_peer_id = new_server_peer;
+    count(&RenewalCounts::renewals);
+    if (held)
+        count(&RenewalCounts::renewed_held);
+}
+
+bool Loopback::serverTaskProgress(token_t token, uint64_t& progress)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_session_lock);
+    return m_server && token != 0 &&
+           m_server->Store().lookAtTaskOfToken(token, [&](const ResumeInfo& info) { progress = info.progress; });
+}
+
 size_t Loopback::seedsTheClientLost()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_session_lock);
     PObject server_dump;
     m_server->Store().debugVCM(server_dump);
     PObject client_dump;
@@ -416,6 +550,15 @@ const std::string& Loopback::signature() const
 
 Loopback::~Loopback()
 {
+    if (m_renewer.joinable()) {
+        m_client_service->setSessionRenewer(nullptr);
+        {
+            std::lock_guard<std::mutex> guard(m_asks_lock);
+            m_renewer_stops = true;
+            m_asked.notify_one();
+        }
+        m_renewer.join();
+    }
     if (m_client_service)
         m_client_service->stopService();
     if (m_control)

@@ -2,10 +2,15 @@
 // A client engine and the test server's data side on loopback, for the
 // end-to-end tests and the transfer benchmark.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kavelin/resume-info.h"
@@ -124,13 +129,52 @@ public:
     void pause(uint64_t resume_id);
     void resume(uint64_t resume_id);
 
-    // The server's run ends (its sessions and tasks go with it) and, after
-    // down_ms, a new run listens on the same port; the client logs in again
-    // as the application does after a lost site: its tasks cut off, the
-    // peer reset for the new session seed, its data connections made anew
-    // and the cut-off tasks resumed. False when the new run did not start
-    // or the data connections did not become ready.
-    bool restartServer(int down_ms, int timeout_ms);
+    // How a server's restart meets the client.
+    enum class Restart {
+        // The sessions go with the run, and the client logs in again as the
+        // application does after a lost site: its tasks cut off, the peer
+        // reset for the new session seed, its data connections made anew
+        // and the cut-off tasks resumed.
+        UserLogsIn,
+        // The sessions go with the run and the user does nothing: the engine
+        // must find out and ask the session renewer (renewSessions) for a
+        // new one.
+        SessionsLost,
+        // The new run knows the former run's sessions and goes on in their
+        // transfer seeds where the former run stood, as a server that keeps
+        // its sessions does (what its tasks received stays on disk, their
+        // records go); the client does nothing.
+        SessionsKept,
+    };
+    // The server's run ends (its tasks go with it) and, after down_ms, a new
+    // run listens on the same port. False when the new run did not start or
+    // the peer's data connections were not ready again on a session the
+    // server holds within timeout_ms.
+    bool restartServer(int down_ms, int timeout_ms, Restart restart = Restart::UserLogsIn);
+
+    // The application's session renewal against this server, installed as
+    // the engine's session renewer: an ask is answered on a thread of its
+    // own, as the application's control channel does, with the steps of its
+    // check. The server is asked whether it still holds the session (a
+    // login with the session's seed); held: the engine is told so. Lost: a
+    // login without a seed makes a new session, which the store takes in
+    // place of the former (renewPeerSession) unless a login or a drop came
+    // first, and the engine is woken; a session the store did not take is
+    // ended at the server. With the server down, there is no word either
+    // way and nothing changes. renew_always: a renewer that makes a new
+    // session on every ask, whatever the server holds (a fault, for a test
+    // that must see it).
+    void renewSessions(bool renew_always = false);
+    struct RenewalCounts {
+        uint64_t asks = 0;
+        uint64_t held = 0;      // the server still held the session
+        uint64_t unknown = 0;   // the server was down
+        uint64_t renewals = 0;  // new sessions the store took
+        uint64_t late = 0;      // new sessions made after a login or a drop
+        // Renewals that replaced a session the server still held: must be 0.
+        uint64_t renewed_held = 0;
+    };
+    RenewalCounts renewalCounts() const;
 
     // The application's login on a live peer (a site that logs in again
     // while its data connections are up): its tasks cut off, the peer's
@@ -142,6 +186,10 @@ public:
     // The server ends the sessions logInAgain left (as it expires a session
     // no client uses): what their uploads received goes with them.
     void endFormerSessions();
+
+    // The bytes the server's task of a token holds (an upload's received
+    // so far); false when no task of this server run holds the token.
+    bool serverTaskProgress(token_t token, uint64_t& progress);
 
     // Server seeds of the peer's current session that the client could no
     // longer present (both ends must agree on them): 0 when they agree.
@@ -173,6 +221,19 @@ private:
     uint64_t m_server_peer_id = 0;
     uint64_t m_seed = 0;
     std::vector<uint64_t> m_former_seeds;  // sessions logInAgain left at the server
+    // Guards m_server (swapped by a restart), m_seed, m_server_peer_id and
+    // m_former_seeds against the session renewer's thread.
+    mutable std::recursive_mutex m_session_lock;
+    // The session renewer: peers asked about, and its thread.
+    void answerRenewals();
+    void checkSession(uint64_t peer_id);
+    mutable std::mutex m_asks_lock;
+    std::condition_variable m_asked;
+    std::set<uint64_t> m_asks;
+    bool m_renewer_stops = false;
+    bool m_renew_always = false;
+    RenewalCounts m_renewal_counts;  // under m_asks_lock
+    std::thread m_renewer;
     unsigned m_handshake_timeout_ms = 0;  // 0: the engine's default
     // The peer's settings, for a later run.
     Mode m_mode;

@@ -50,8 +50,13 @@ TEST(HostileServer, PushForNoDownloadOfOursLeavesNothingBehind)
     // The header names a destination of the server's choosing.
     const uint64_t id = serverTask(loop, C_PUSH, loop.sharePath("payload"), loop.localPath("planted"), 200000);
 
-    // Refused as an invalid token each time; the server's retries are bounded.
-    ASSERT_TRUE(serverTaskFailsWith(loop, id, ProjectVardo::ERR_INVALID_TOKEN));
+    // Refused as an invalid token: the client holds no task under it, and
+    // the server's record of the push ends at the first refusal.
+    ResumeInfo listed;
+    ASSERT_TRUE(Loopback::waitUntil([&] { return !loop.server().Store().getResumeInfoFromResumeId(id, listed); },
+                                    60000))
+        << "the server's push still listed 60 s after the client's refusal: state " << listed.local_state
+        << ", error " << listed.error << ", token " << listed.token;
     EXPECT_FALSE(e2e::fileExists(loop.localPath("planted")));
     EXPECT_TRUE(e2e::listFolder(loop.localPath("")).empty());
 

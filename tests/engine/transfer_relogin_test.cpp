@@ -9,6 +9,7 @@
 #include <iostream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "relayed_loopback.h"
@@ -120,5 +121,87 @@ TEST_P(SecondLogin, OnALivePeerEveryQueuedTaskStillRuns)
 
 INSTANTIATE_TEST_SUITE_P(Modes, SecondLogin, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A download's received part is on the client's own disk: a new session
+// half way through one large file, by any road (a second login with the
+// peer reset first or with the new seed alone, or the engine's renewal after
+// the server lost the session), with the former session's connections
+// broken, gives the download a new token, and it goes on from its first
+// missing byte rather than from byte 0.
+enum class Road { LoginWithReset, LoginWithSeedAlone, Renewal };
+
+struct HalfWayRow {
+    const char* name;
+    e2e::Mode mode;
+    Road road;
+};
+
+void PrintTo(const HalfWayRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const HalfWayRow kHalfWayRows[] = {
+    {"plain_reset", {"plain", false, false}, Road::LoginWithReset},
+    {"plain_no_reset", {"plain", false, false}, Road::LoginWithSeedAlone},
+    {"tls_lz4_reset", {"tls_lz4", true, true}, Road::LoginWithReset},
+    {"plain_renewal", {"plain", false, false}, Road::Renewal},
+};
+
+class NewSessionHalfWay : public testing::TestWithParam<HalfWayRow> {};
+
+TEST_P(NewSessionHalfWay, ADownloadGoesOnFromWhatItReceived)
+{
+    const HalfWayRow row = GetParam();
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * 1024 * 1024;
+    options.one_way_delay_ms = 2;
+    e2e::RelayedLoopback relayed(row.mode, options);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(loop.connected());
+    const uint64_t size = 12 * 1024 * 1024;
+    // Random bytes: compressed links carry about the file's size too.
+    e2e::writeRandomFile(loop.sharePath("big"), size, 8611);
+    auto link_bytes = [&] {
+        return relayed.relay->forwarded(LinkRelay::kToServer) + relayed.relay->forwarded(LinkRelay::kToClient);
+    };
+    const uint64_t before = link_bytes();
+    const std::vector<uint64_t> ids = loop.download({"big"});
+    ASSERT_TRUE(loop.waitTask(ids[0], [&](const ResumeInfo& info) { return info.progress >= size / 3; }, 60000))
+        << "the download did not get a third of the way";
+
+    if (row.road == Road::Renewal) {
+        // The server's new run knows no session: the engine finds its seeds
+        // refused, and the application's renewal makes a new one.
+        loop.renewSessions();
+        ASSERT_TRUE(loop.restartServer(200, 60000, Loopback::Restart::SessionsLost))
+            << "no working session after the restart";
+        ASSERT_EQ(1u, loop.renewalCounts().renewals);
+    } else {
+        // The link breaks first, and the login comes while the download is
+        // cut off (a connection still receiving would write its part back).
+        relayed.relay->setOutage(true);
+        ASSERT_TRUE(loop.waitTask(
+            ids[0], [](const ResumeInfo& info) { return info.local_state != ResumeInfo::RI_RUNNING; }, 30000))
+            << "the download was not cut off by the outage";
+        loop.logInAgain(row.road == Road::LoginWithReset);
+        relayed.relay->setOutage(false);
+    }
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(ids, done, 90000)) << "the download did not end in the new session";
+    ASSERT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+    EXPECT_EQ(e2e::sha256File(loop.sharePath("big")), e2e::sha256File(loop.localPath("big")));
+    const double ratio = static_cast<double>(link_bytes() - before) / static_cast<double>(size);
+    std::cout << row.name << ": bytes on the link / file bytes " << ratio << "\n";
+    // Sent again from byte 0, it would be 1.3 or more.
+    EXPECT_LE(ratio, 1.10) << "the download was sent again from an earlier byte than it had received";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NewSessionHalfWay, testing::ValuesIn(kHalfWayRows),
+                         [](const testing::TestParamInfo<HalfWayRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "kavelin/error-code.h"
+#include "kavelin/peer-wait.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/transfer-types.h"
 #include "log.h"
@@ -617,6 +620,139 @@ TEST(ReportRelay, DoneReportsLostWithTheirConnectionAreSentAgainAtOnce)
         std::cout << "[ report relay ] " << mode.name << ": 120 uploads done in " << took << " s, "
                   << relayed.relay->connections() << " connections\n";
     }
+}
+
+
+// A user's link that goes bad in a mix of ways, each step followed by a
+// second of good link: R, every link reset and new ones reset once their
+// request is in; H<n>, every answer a middlebox takes in for n seconds and
+// then loses with the link (past the handshake's time-out for H41, within
+// it for H20). 300 small tasks both ways run through it: every one is done
+// whole, bytes move within 10 s of the link being good at the end, and
+// while tasks wait with no byte moving, the peer says why they wait (once
+// the handshake's time-out could tell it).
+// QM_MIX_SCALE scales the plan's times and the handshake time-out with
+// them (0.2 by default, to keep the test short; 1 is the mix as a user met it).
+TEST(OutageMix, ResetsAndHeldAnswersEndWithEveryTaskDoneAndAQuickReturn)
+{
+    const char* scale_text = std::getenv("QM_MIX_SCALE");
+    const double scale = scale_text && std::atof(scale_text) > 0 ? std::atof(scale_text) : 0.2;
+    const auto scaled = [scale](double seconds) { return static_cast<int>(seconds * 1000 * scale); };
+    LinkRelay::Options options;
+    options.bytes_per_s = 2 * kMiB;
+    options.one_way_delay_ms = 5;
+    e2e::RelayedLoopback relayed(kPlain, options, 3, static_cast<unsigned>(scaled(30)));
+    Loopback& loop = *relayed.loop;
+    LinkRelay& relay = *relayed.relay;
+    ASSERT_TRUE(loop.connected());
+    // The application's part: a session the engine finds refused is checked
+    // with the server, and made anew only where it was lost.
+    loop.renewSessions();
+    ::mkdir(loop.localPath("mix").c_str(), 0755);
+    ::mkdir(loop.sharePath("mix").c_str(), 0755);
+    std::vector<std::string> up_names;
+    std::vector<std::string> down_names;
+    for (int i = 0; i < 150; ++i) {
+        const uint64_t size = 32 * 1024 + 4099 * static_cast<uint64_t>(i % 16);
+        up_names.push_back("mix/u" + std::to_string(i));
+        down_names.push_back("mix/d" + std::to_string(i));
+        e2e::writeRandomFile(loop.localPath(up_names.back()), size, static_cast<uint32_t>(100 + i));
+        e2e::writeRandomFile(loop.sharePath(down_names.back()), size, static_cast<uint32_t>(400 + i));
+    }
+    std::vector<uint64_t> ids = loop.upload(up_names);
+    const std::vector<uint64_t> down_ids = loop.download(down_names);
+    ids.insert(ids.end(), down_ids.begin(), down_ids.end());
+    ASSERT_EQ(300u, ids.size());
+
+    const auto carried = [&] { return relay.forwarded(LinkRelay::kToServer) + relay.forwarded(LinkRelay::kToClient); };
+    const auto waiting = [&] {
+        for (uint64_t id : ids) {
+            ResumeInfo info;
+            if (loop.client().getResumeInfoFromResumeId(id, info) && info.local_state == ResumeInfo::RI_WAITING)
+                return true;
+        }
+        return false;
+    };
+    // Looked at while the plan runs: the longest time tasks waited with
+    // no byte moving (less than a small file in a second) and the peer
+    // naming no wait.
+    double longest_unexplained_s = 0;
+    std::chrono::steady_clock::time_point unexplained_since{};
+    uint64_t last_bytes = carried();
+    auto last_look = std::chrono::steady_clock::now();
+    const auto look = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_look < std::chrono::seconds(1))
+            return;
+        const uint64_t bytes = carried();
+        const bool quiet = bytes < last_bytes + 32 * 1024;
+        last_bytes = bytes;
+        last_look = now;
+        if (quiet && waiting() && loop.client().getPeerWait(loop.peerId()) == PeerWait::NONE) {
+            if (unexplained_since == std::chrono::steady_clock::time_point{})
+                unexplained_since = now;
+            longest_unexplained_s = std::max(
+                longest_unexplained_s, std::chrono::duration<double>(now - unexplained_since).count());
+        } else {
+            unexplained_since = {};
+        }
+    };
+    const auto during = [&](int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            look();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    };
+
+    const std::string plan = "R,H41,R,H20,R,R,H41,R,R,R";
+    std::istringstream steps(plan);
+    for (std::string step; std::getline(steps, step, ',');) {
+        if (step == "R") {
+            relay.setOutage(true);
+            during(scaled(3));
+            relay.setOutage(false);
+        } else {
+            const int ms = scaled(std::atof(step.c_str() + 1));
+            relay.holdEveryLink(LinkRelay::kToClient, static_cast<unsigned>(ms));
+            during(ms);
+        }
+        during(1000);
+    }
+    // The link is good from here on.
+    const auto good = std::chrono::steady_clock::now();
+    const uint64_t before = carried();
+    std::vector<ResumeInfo> done;
+    const auto all_left = [&] {
+        for (uint64_t id : ids) {
+            ResumeInfo info;
+            if (loop.client().getResumeInfoFromResumeId(id, info))
+                return false;
+        }
+        return true;
+    };
+    const bool returned = Loopback::waitUntil([&] { return carried() > before + 256 * 1024 || all_left(); }, 10000);
+    const double return_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - good).count();
+    EXPECT_TRUE(returned) << "no byte moved within 10 s after the mix ended";
+    ASSERT_TRUE(loop.waitDone(ids, done, 60000)) << pendingTasks(loop, ids);
+    int whole = 0;
+    for (const ResumeInfo& info : done)
+        whole += info.local_state == ResumeInfo::RI_DONE ? 1 : 0;
+    EXPECT_EQ(300, whole);
+    for (size_t i = 0; i < up_names.size(); ++i) {
+        EXPECT_EQ(e2e::sha256File(loop.localPath(up_names[i])), e2e::sha256File(loop.sharePath(up_names[i])));
+        EXPECT_EQ(e2e::sha256File(loop.sharePath(down_names[i])), e2e::sha256File(loop.localPath(down_names[i])));
+    }
+    EXPECT_GE(relay.linksHeld(), 3u) << "the holds held no link: the test shows nothing";
+    EXPECT_EQ(0u, loop.renewalCounts().renewed_held) << "a new session replaced one the server held";
+    // A connection whose answers are held looks like a slow one until the
+    // handshake's time-out; the peer publishes its wait once a second, the
+    // looks are a second apart, and a busy machine adds one.
+    EXPECT_LE(longest_unexplained_s, scaled(30) / 1000.0 + 3)
+        << "tasks waited with no byte moving and no reason given";
+    std::cout << "[ outage mix ] " << plan << " at " << scale << " of its times: " << whole
+              << "/300 done; bytes again " << return_s << " s after the link was good; " << relay.linksHeld()
+              << " links held; tasks waited without a reason at most " << longest_unexplained_s << " s\n";
 }
 
 }  // namespace

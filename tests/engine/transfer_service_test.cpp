@@ -196,8 +196,26 @@ TEST_F(TransferServiceTest, UpdateTaskStatusActsOnTheUserAction)
     engine.click(pause, ResumeInfo::UA_PAUSE);
     uint64_t abort = engine.addTask(kPeer);
     engine.click(abort, ResumeInfo::UA_ABORT);
+    // The same clicks on tasks that hold a token, which the other end may
+    // keep a record under.
+    auto addHeld = [&](token_t token) {
+        ResumeInfo task;
+        task.peer_id = kPeer;
+        task.command = C_PUSH;
+        task.total = 1000;
+        task.token = token;
+        task.local_state = ResumeInfo::RI_RUNNING;
+        task.path_from = "/tmp/from";
+        task.path_to = "/to";
+        return addTask(engine.manager, task);
+    };
+    const uint64_t pause_held = addHeld(77);
+    engine.click(pause_held, ResumeInfo::UA_PAUSE);
+    const uint64_t abort_held = addHeld(78);
+    engine.click(abort_held, ResumeInfo::UA_ABORT);
 
-    for (uint64_t id : {start_connected, start_lone, start_running, pause, abort, uint64_t(424242)})
+    for (uint64_t id : {start_connected, start_lone, start_running, pause, abort, pause_held, abort_held,
+                        uint64_t(424242)})
         ASSERT_EQ(0, engine.service.updateTaskStatus(id));
     PObject peer = engine.peer(kPeer);
 
@@ -223,11 +241,13 @@ TEST_F(TransferServiceTest, UpdateTaskStatusActsOnTheUserAction)
     EXPECT_EQ(0u, engine.task(abort).resume_id);
     std::vector<ResumeInfo> done;
     engine.manager.consumeDoneTasks(done);
-    ASSERT_EQ(1u, done.size());
+    ASSERT_EQ(2u, done.size());
     EXPECT_EQ(abort, done[0].resume_id);
+    EXPECT_EQ(abort_held, done[1].resume_id);
 
-    // Tasks without a token abort nothing, but the other side still hears of
-    // the pause and the abort, in that order.
+    // Tasks without a token abort nothing and tell the other end nothing
+    // (token 0 names no record there); those with one are heard of, the
+    // pause and the abort in that order.
     const PObject::array_type& reports = peer["21. report_queue"].asArray();
     ASSERT_EQ(2u, reports.size());
     EXPECT_TRUE(reports[0]["pause"].asBool());

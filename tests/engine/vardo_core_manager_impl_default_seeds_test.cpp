@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <set>
@@ -326,7 +327,9 @@ public:
     // kClosedOnTheWay: closed in order before the server saw it (a proxy
     // that cannot reach its server), which the client cannot tell from the
     // server's refusal.
-    enum Cut { kNone, kBeforeServer, kAfterServer, kClosedOnTheWay };
+    // kHeldAfterServer: read by the server, its answer held on the way for
+    // seconds and then lost with the link (a middlebox that died).
+    enum Cut { kNone, kBeforeServer, kAfterServer, kClosedOnTheWay, kHeldAfterServer };
 
     explicit SeedLink(uint64_t peer_seed)
     {
@@ -357,8 +360,9 @@ public:
         }
         // A round a second after the last, as the pool's ticks; a close on
         // the way comes before any answer from the server.
-        client.now += 1000;
-        server.now += 1000;
+        const bool held = std::count(cuts.begin(), cuts.end(), kHeldAfterServer) > 0;
+        client.now += held ? kHoldMs : 1000;
+        server.now += held ? kHoldMs : 1000;
         int answered = 0;
         for (size_t k = 0; k < 2 * cuts.size(); ++k) {
             const size_t i = k % cuts.size();
@@ -413,6 +417,8 @@ public:
 
     static constexpr uint64_t kClientPeer = 1;
     static constexpr uint64_t kServerPeer = 9;
+    // How long a held answer waits before the link loses it.
+    static constexpr uint64_t kHoldMs = 20000;
     StoreWithClock client;
     StoreWithClock server;
     std::set<uint64_t> read_by_server;
@@ -653,6 +659,37 @@ TEST_F(StoreSeedsTest, SeedsDroppedAsSpentAreOnlyThoseTheServerRead)
             EXPECT_EQ(link.dropped_unread, 0) << "trial " << trial;
         }
         EXPECT_LE(worst, row.bound);
+    }
+}
+
+// Outages that reset connections before the server sees them, between
+// others that hold every answer for seconds and then lose it (the server
+// read those seeds and spent them). Once the link is good, the seeds the
+// resets hid (which hold the server's window) go before those held
+// unanswered: each of these is refused, and tried first they would cost a
+// round each, the link good all the while.
+TEST_F(StoreSeedsTest, SeedsHeldUnansweredGoAfterThoseALinkLostUnread)
+{
+    const std::vector<SeedLink::Cut> reset(3, SeedLink::kBeforeServer);
+    const std::vector<SeedLink::Cut> held(3, SeedLink::kHeldAfterServer);
+    const std::vector<SeedLink::Cut> good(3, SeedLink::kNone);
+    for (const char* plan : {"R,H,R,H,R,R,H,R,R,R", "H,H,H,R", "R,H,H,H,H"}) {
+        SCOPED_TRACE(plan);
+        SeedLink link(0x5EED + std::strlen(plan));
+        ASSERT_EQ(link.round(good), 3);
+        for (const char* step = plan; *step; ++step) {
+            // An outage of resets: three rounds; a hold: two rounds held.
+            for (int i = 0; i < (*step == 'R' ? 3 : *step == 'H' ? 2 : 0); ++i)
+                ASSERT_EQ(link.round(*step == 'R' ? reset : held), 0);
+        }
+        size_t missing = 3;
+        int rounds = 0;
+        while (rounds < 40 && (missing -= link.round(std::vector<SeedLink::Cut>(missing, SeedLink::kNone))) > 0)
+            ++rounds;
+        EXPECT_LE(rounds, 1) << "rounds with a connection refused after the link was good";
+        EXPECT_EQ(link.dropped_unread, 0);
+        for (int i = 0; i < 10; ++i)
+            ASSERT_EQ(link.round(good), 3) << "round " << i << " after the outages";
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "file-op.h"
+#include "kavelin/ended-tokens.h"
 #include "kavelin/error-code.h"
 #include "kavelin/task-index.h"
 #include "store_test_support.h"
@@ -137,6 +139,42 @@ TEST_F(StoreTasksTest, DoneTasksLeaveTheListAndAreConsumedOnce)
     EXPECT_EQ(done[1].start_time, running.start_time);
     store.consumeDoneTasks(done);
     EXPECT_TRUE(done.empty());
+}
+
+// A token whose task ended here (done, removed) is told from one the store
+// never held, for the words that come late for it. The memory of them is a
+// fixed table: the latest are found, the oldest are pushed out by later ones.
+TEST_F(StoreTasksTest, TokensOfEndedTasksAreToldFromUnknownOnes)
+{
+    const uint64_t seed = connectPeer(1);
+    add(1);
+    add(1);
+    ResumeInfo done, removed;
+    ASSERT_TRUE(store.getNextWaitingInfo(seed, 0, done));
+    ASSERT_TRUE(store.getNextWaitingInfo(seed, 0, removed));
+    EXPECT_FALSE(store.tokenEndedHere(done.token)) << "a running task's token";
+    ASSERT_TRUE(move(done.resume_id, ResumeInfo::RI_DONE));
+    ASSERT_TRUE(store.removeInfo(removed.resume_id));
+    EXPECT_TRUE(store.tokenEndedHere(done.token));
+    EXPECT_TRUE(store.tokenEndedHere(removed.token));
+    EXPECT_FALSE(store.tokenEndedHere(0));
+    EXPECT_FALSE(store.tokenEndedHere(0x5eed5eed5eedull)) << "never held";
+
+    EndedTokens table;
+    std::mt19937_64 draw(86);
+    std::vector<uint64_t> noted(5 * EndedTokens::kSlots);
+    for (uint64_t& token : noted) {
+        token = draw() | 1;
+        table.note(token);
+    }
+    const size_t kSample = 1000;
+    const auto found = [&](size_t from) {
+        return std::count_if(noted.begin() + from, noted.begin() + from + kSample,
+                             [&](uint64_t token) { return table.has(token); });
+    };
+    EXPECT_GE(found(noted.size() - kSample), 950) << "of the latest tokens";
+    EXPECT_LE(found(0), 50) << "of the oldest, after four times the table's slots";
+    EXPECT_TRUE(table.has(noted.back()));
 }
 
 // A task that finishes after retries is done, nothing else: the error of a
@@ -523,11 +561,12 @@ TEST_F(StoreTasksTest, AResetPeerMarksTheTasksThatLostBytes)
         else
             store.updateDisconnectedInfo(peer);
         EXPECT_EQ(task(running).started_again, reset);
-        EXPECT_EQ(task(paused).started_again, reset);
+        // A download's received part is on this end's disk: it lost nothing.
+        EXPECT_FALSE(task(paused).started_again);
+        EXPECT_EQ(task(paused).fragments.size(), 1u);
         EXPECT_FALSE(task(untouched).started_again);
         if (reset) {
             EXPECT_EQ(task(running).progress, 0u);
-            EXPECT_TRUE(task(paused).fragments.empty());
         }
 
         // A whole record written back (a receipt that registers) keeps the mark.

@@ -21,6 +21,7 @@
 #include "kavelin/vardo-core-manager-impl-default.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
+#include "new-task.h"
 #include "protocol/pobject.h"
 
 namespace {
@@ -32,6 +33,12 @@ ResumeInfo newTask(uint64_t peer_id)
     task.command = C_PUSH;
     task.total = 10;
     return task;
+}
+
+// The same as the application adds it.
+NewTask queuedTask(uint64_t peer_id)
+{
+    return NewTask::upload(peer_id, "", "", 10, 0);
 }
 
 } // namespace
@@ -76,7 +83,7 @@ TEST(VardoCoreManager, TasksThroughTheFront)
     ResumeInfo task = newTask(1);
     ASSERT_EQ(addTask(manager, task), 1u);
     ASSERT_TRUE(TaskLifecycle(&manager).progressed(1, 4));
-    manager.addInfos({newTask(1), newTask(2), newTask(1)});
+    manager.addInfos({queuedTask(1), queuedTask(2), queuedTask(1)});
 
     std::vector<ResumeInfo> infos(5);
     int total = 0;
@@ -120,14 +127,7 @@ TEST(VardoCoreManager, TasksThroughTheFront)
     EXPECT_TRUE(manager.reserveTokensForTransfer(12345, 0));
     EXPECT_TRUE(manager.resumeAllInfoByPeerId(42));
     EXPECT_TRUE(manager.addInfos({}));
-    // A task added with a resume id is added as a new one: no stored task
-    // is written this way.
-    ResumeInfo stale;
-    ASSERT_TRUE(manager.getResumeInfoFromResumeId(1, stale));
-    stale.progress = 777;
-    EXPECT_TRUE(manager.addInfos({stale}));
-    ASSERT_TRUE(manager.getResumeInfoFromResumeId(1, stored));
-    EXPECT_EQ(stored.progress, 4u);
+    EXPECT_TRUE(manager.addInfos({queuedTask(1)}));
     manager.getInfos(ResumeFilter(), infos, total, down, up);
     EXPECT_EQ(total, 4);
     EXPECT_EQ(infos.back().resume_id, 5u);
@@ -207,7 +207,7 @@ TEST(VardoCoreManager, ConcurrentWritersSchedulersAndReaders)
     for (int w = 0; w < kWriters; ++w) {
         threads.emplace_back([&] {
             for (int b = 0; b < kBatches; ++b) {
-                manager.addInfos(std::vector<ResumeInfo>(kBatchSize, newTask(1)));
+                manager.addInfos(std::vector<NewTask>(kBatchSize, queuedTask(1)));
                 ++added_batches;
             }
         });

@@ -125,14 +125,22 @@ bool waitForSender(BIO* bio)
 
 ::testing::AssertionResult flushAll(BIO* bio)
 {
+    bool retried_with_nothing_pending = false;
     for (const qm_test::Deadline deadline; !deadline.expired();) {
         if (BIO_flush(bio) == 1)
             return BIO_wpending(bio) == 0 ? ::testing::AssertionSuccess()
                                           : ::testing::AssertionFailure() << "flushed with bytes pending";
         if (!BIO_should_retry(bio))
             return ::testing::AssertionFailure() << "flush failed, errno " << errno;
-        if (BIO_wpending(bio) <= 0)
-            return ::testing::AssertionFailure() << "a retry with nothing pending";
+        if (BIO_wpending(bio) <= 0) {
+            // The thread may send its last bytes between the flush that saw
+            // them and this look; the flush after that must then succeed.
+            if (retried_with_nothing_pending)
+                return ::testing::AssertionFailure() << "a retry with nothing pending, twice";
+            retried_with_nothing_pending = true;
+            continue;
+        }
+        retried_with_nothing_pending = false;
         if (!waitForSender(bio))
             return ::testing::AssertionFailure() << "no word from the sender while flushing";
         pollfd p{-1, POLLOUT, 0};

@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <random>
+#include <set>
 #include <string_view>
 
 #include "kavelin/tcp-helper.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
+#include "protocol/pobject.h"
 
 namespace test_server {
 
@@ -111,6 +114,56 @@ uint64_t DataServer::AddSession(uint64_t seed)
     m_store->setPeerSeed(peer_id, seed);
     m_service->addPeer(peer_id, TRANSFER_SIDE_SERVER, CM_TCP, "", 0);
     return peer_id;
+}
+
+std::vector<uint64_t> DataServer::SpareTransferSeeds(uint64_t seed)
+{
+    std::vector<uint64_t> spare;
+    uint64_t peer_id = 0;
+    if (!FindSession(seed, peer_id))
+        return spare;
+    PObject dump;
+    m_store->debugVCM(dump);
+    for (const PObject& peer : dump["m_peer_seed_infos"].asArray()) {
+        if (peer["peer_id"].asUInt64() != peer_id || !peer.hasMember("transfer_seeds"))
+            continue;
+        for (const PObject& transfer_seed : peer["transfer_seeds"].asArray())
+            spare.push_back(transfer_seed.asUInt64());
+    }
+    return spare;
+}
+
+bool DataServer::KeepSession(uint64_t seed, const std::vector<uint64_t>& spare)
+{
+    uint64_t peer_id = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_sessions_lock);
+        if (m_sessions.count(seed) != 0)
+            return false;
+        m_store->getNextPeerId(peer_id);
+        m_sessions[seed] = peer_id;
+    }
+    m_store->setPeerSeed(peer_id, seed);
+    // Both ends draw the session's transfer seeds from one generator seeded
+    // with the session seed; the former run had spent every one it drew
+    // before its spare ones. Each spent here draws the next, as it did there.
+    std::set<uint64_t> wanted(spare.begin(), spare.end());
+    std::mt19937_64 sequence(seed);
+    size_t found = 0;
+    const uint64_t kMostDraws = 10000000;
+    for (uint64_t draw = 0; found < wanted.size() && draw < kMostDraws; ++draw) {
+        const uint64_t transfer_seed = sequence();
+        if (wanted.count(transfer_seed) != 0) {
+            ++found;
+            continue;
+        }
+        uint64_t owner = 0;
+        if (m_store->findPeerIdByTransferSeed(transfer_seed, owner))
+            m_store->removeTransfer(transfer_seed);
+    }
+    const bool followed = SpareTransferSeeds(seed) == spare;
+    m_service->addPeer(peer_id, TRANSFER_SIDE_SERVER, CM_TCP, "", 0);
+    return followed;
 }
 
 void DataServer::EndSession(uint64_t seed)

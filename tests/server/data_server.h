@@ -38,6 +38,15 @@ public:
     // Makes the peer of a session seed known to the engine and returns its
     // peer id; again for the same seed gives the same id. Safe from any thread.
     uint64_t AddSession(uint64_t seed);
+    // Where this run stands in a session's sequence of transfer seeds: its
+    // spare ones, oldest first (empty for a session it does not know).
+    std::vector<uint64_t> SpareTransferSeeds(uint64_t seed);
+    // As AddSession, for a session a former run held: this run goes on in
+    // the session's sequence of transfer seeds from where that run stood
+    // (spare: its SpareTransferSeeds), as a server that keeps its sessions
+    // across a restart does. False when the sequence could not be followed
+    // there; the session is added either way.
+    bool KeepSession(uint64_t seed, const std::vector<uint64_t>& spare);
     // The peer id of a session seed made known before; false when none was.
     bool FindSession(uint64_t seed, uint64_t& peer_id);
     // The session ends, as a server ends one its client no longer uses: its

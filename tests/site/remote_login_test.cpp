@@ -95,11 +95,8 @@ class RemoteLoginRefusalTest : public RemoteSiteTest, public ::testing::WithPara
 TEST_P(RemoteLoginRefusalTest, RecordsTheProtocolError)
 {
     const FailureCase& c = GetParam();
-    const uint64_t peer = AddSite([&](SiteInfo& info) {
-        info.user_name = c.user;
-        info.password = c.password;
-        info.otp = c.otp;
-    });
+    const uint64_t peer = AddSite([&](SiteInfo& info) { info.user_name = c.user; }, c.password);
+    SetCode(peer, c.otp);
     const int result = Helper(peer)->auth();
     SiteInfo site = Site(peer);
     if (c.error == ProtoUI::ERROR_OK) {
@@ -205,10 +202,8 @@ TEST_F(RemoteSiteTest, ReconnectRefreshesSslVerifiedAndClearsTheFlag)
 TEST_F(RemoteSiteTest, FailedReconnectKeepsTheReconnectFlag)
 {
     const uint64_t peer = LoggedInSite();
-    SiteInfoManager::getInstance()->updateSiteInfo(peer, [](SiteInfo& info) {
-        info.is_reconnect = true;
-        info.password = "changed";
-    });
+    SiteInfoManager::getInstance()->updateSiteInfo(peer, [](SiteInfo& info) { info.is_reconnect = true; });
+    SetPassword(peer, "changed");
     EXPECT_EQ(Helper(peer)->auth(), -1);
     SiteInfo site = Site(peer);
     EXPECT_TRUE(site.is_reconnect);
@@ -249,7 +244,7 @@ TEST_F(RemoteSiteTest, RepeatedAddressIsTriedOnce)
 TEST_F(RemoteSiteTest, RefusedPasswordEndsTheAddressLoop)
 {
     SetAddresses("localhost", {"127.0.0.1", "127.0.0.2", "127.0.0.1"});
-    const uint64_t peer = AddSite([](SiteInfo& info) { info.password = "bad"; });
+    const uint64_t peer = AddSite({}, "bad");
     EXPECT_EQ(Helper(peer)->auth(), -1);
     EXPECT_EQ(Server().ConnectionCount(), 1);
     EXPECT_EQ(Site(peer).protocol_error, ProtoUI::ERROR_USER_PASSWORD);
@@ -310,10 +305,8 @@ TEST_F(RemoteSiteTest, LoginKeepsSettingsStoredMeanwhileAndDoesNotReviveAClosedS
     EXPECT_NE(seedOf(site), 0u);
 
     // A site closed during its login stays closed, and no login row is written.
-    const uint64_t closing = AddSite([](SiteInfo& info) {
-        info.user_name = "bob";
-        info.otp = "123456";
-    });
+    const uint64_t closing = AddSite([](SiteInfo& info) { info.user_name = "bob"; });
+    SetCode(closing, "123456");
     std::thread second([&] { result = Helper(closing)->auth(); });
     ASSERT_TRUE(WaitForRequest(Server(), "auth", "bob"));
     SiteInfoManager::getInstance()->removeSiteInfo(closing);

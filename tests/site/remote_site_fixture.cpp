@@ -39,7 +39,7 @@ void RemoteSiteTest::SetAddresses(const std::string& name, const std::vector<std
     m_addresses[name] = addresses;
 }
 
-uint64_t RemoteSiteTest::AddSite(const std::function<void(SiteInfo&)>& edit)
+uint64_t RemoteSiteTest::AddSite(const std::function<void(SiteInfo&)>& edit, const std::string& password)
 {
     SiteInfo info;
     EXPECT_TRUE(ClientCoreManager::getCoreManager()->getNextPeerId(info.peer_id));
@@ -47,13 +47,13 @@ uint64_t RemoteSiteTest::AddSite(const std::function<void(SiteInfo&)>& edit)
     info.server_name = "Test NAS";
     info.domain_name = "localhost";
     info.user_name = "alice";
-    info.password = "pw";
     info.control_port = static_cast<int32_t>(Server().Port());
     info.transfer_port = info.control_port + 1;
     info.concurrent = 3;
     if (edit)
         edit(info);
     SiteInfoManager::getInstance()->setSiteInfo(info);
+    m_passwords[info.peer_id] = password;
     return info.peer_id;
 }
 
@@ -67,7 +67,8 @@ uint64_t RemoteSiteTest::LoggedInSite(const std::function<void(SiteInfo&)>& edit
 
 std::unique_ptr<RemoteSiteHelper> RemoteSiteTest::Helper(uint64_t peer_id)
 {
-    return std::unique_ptr<RemoteSiteHelper>(new RemoteSiteHelper(peer_id, &m_abort, nullptr));
+    return std::unique_ptr<RemoteSiteHelper>(
+        new RemoteSiteHelper(peer_id, m_passwords[peer_id], m_codes[peer_id], &m_abort, nullptr));
 }
 
 SiteInfo RemoteSiteTest::Site(uint64_t peer_id)

@@ -25,11 +25,16 @@ protected:
     ~RemoteSiteTest() override;
 
     // A new site record for alice at "localhost" on the server's port,
-    // changed by edit; returns its peer id (fresh from the task store).
-    uint64_t AddSite(const std::function<void(SiteInfo&)>& edit = {});
+    // changed by edit, whose helpers log in with `password` (the record
+    // holds none); returns its peer id (fresh from the task store).
+    uint64_t AddSite(const std::function<void(SiteInfo&)>& edit = {}, const std::string& password = "pw");
     // AddSite and a first login that must succeed.
     uint64_t LoggedInSite(const std::function<void(SiteInfo&)>& edit = {});
     std::unique_ptr<RemoteSiteHelper> Helper(uint64_t peer_id);
+    // The password the site's next helpers log in with.
+    void SetPassword(uint64_t peer_id, const std::string& password) { m_passwords[peer_id] = password; }
+    // The one-time code the site's next helpers log in with (none unless set).
+    void SetCode(uint64_t peer_id, const std::string& code) { m_codes[peer_id] = code; }
     SiteInfo Site(uint64_t peer_id);
     // General-log rows, oldest first; only those of `type` unless it is 0.
     std::vector<MiscLog> Rows(uint32_t type = 0);
@@ -39,6 +44,8 @@ protected:
     std::string m_log_path;
 
 private:
-    std::mutex m_mutex;  // guards m_addresses
+    std::map<uint64_t, std::string> m_passwords;  // by peer id
+    std::map<uint64_t, std::string> m_codes;      // by peer id
+    std::mutex m_mutex;                           // guards m_addresses
     std::map<std::string, std::vector<std::string>> m_addresses;
 };

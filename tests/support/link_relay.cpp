@@ -120,6 +120,13 @@ struct LinkRelay::Link {
     // one may go (0: none taken yet).
     uint64_t hold_seen = 0;
     uint64_t hold_until_us = 0;
+    // The connecting end's port.
+    unsigned client_port = 0;
+    // A hold begun by holdLinkFrom: its direction and time (0: none).
+    unsigned hold_asked_direction = 0;
+    unsigned hold_asked_ms = 0;
+    // holdEveryLink's: the hold's fixed end (0: it runs from the first byte).
+    uint64_t hold_ends_us = 0;
     // Chosen by Options::hold_if, and whether its first request was seen.
     bool held = false;
     bool request_seen = false;
@@ -244,8 +251,81 @@ void LinkRelay::giveBack(std::unique_ptr<char[]> buffer)
 
 bool LinkRelay::holds(const Link& link, unsigned direction) const
 {
+    if (link.hold_asked_ms != 0)
+        return direction == link.hold_asked_direction;
     return m_options.hold_ms != 0 && (link.number == m_options.hold_link || link.held) &&
            static_cast<int>(direction) == m_options.hold_direction;
+}
+
+uint64_t LinkRelay::holdAfter(const Link& link) const
+{
+    return link.hold_asked_ms != 0 ? 0 : m_options.hold_after;
+}
+
+unsigned LinkRelay::holdMs(const Link& link) const
+{
+    return link.hold_asked_ms != 0 ? link.hold_asked_ms : m_options.hold_ms;
+}
+
+bool LinkRelay::holdThenResets(const Link& link) const
+{
+    return link.hold_asked_ms != 0 || m_options.hold_then_reset;
+}
+
+void LinkRelay::holdLinkFrom(unsigned client_port, Direction direction, unsigned ms)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_holds_lock);
+        m_holds_asked.push_back({client_port, direction, std::max(ms, 1u)});
+    }
+    const char wake = 'h';
+    (void)!write(m_wake[1], &wake, 1);
+}
+
+void LinkRelay::holdEveryLink(Direction direction, unsigned ms)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_holds_lock);
+        m_hold_every_until_us = steadyNowUs() + 1000ull * std::max(ms, 1u);
+        m_hold_every_direction = direction;
+    }
+    const char wake = 'h';
+    (void)!write(m_wake[1], &wake, 1);
+}
+
+void LinkRelay::holdForEveryLink(Link& link, uint64_t now_us)
+{
+    std::lock_guard<std::mutex> guard(m_holds_lock);
+    if (now_us >= m_hold_every_until_us || link.over || link.hold_asked_ms != 0)
+        return;
+    link.hold_asked_direction = m_hold_every_direction;
+    link.hold_asked_ms = static_cast<unsigned>((m_hold_every_until_us - now_us + 999) / 1000);
+    link.hold_ends_us = m_hold_every_until_us;
+    link.hold_seen = 0;
+    link.hold_until_us = 0;
+    ++m_links_held;
+}
+
+void LinkRelay::beginHolds()
+{
+    std::vector<HoldAsked> asked;
+    {
+        std::lock_guard<std::mutex> guard(m_holds_lock);
+        asked.swap(m_holds_asked);
+    }
+    const uint64_t now = steadyNowUs();
+    for (Link* link : m_links)
+        holdForEveryLink(*link, now);
+    for (const HoldAsked& hold : asked)
+        for (Link* link : m_links) {
+            if (link->over || link->client_port != hold.client_port || link->hold_asked_ms != 0)
+                continue;
+            link->hold_asked_direction = hold.direction;
+            link->hold_asked_ms = hold.ms;
+            link->hold_seen = 0;
+            link->hold_until_us = 0;
+            ++m_links_held;
+        }
 }
 
 bool LinkRelay::counts(unsigned direction) const
@@ -278,6 +358,7 @@ bool LinkRelay::takeWakeUps()
     const ssize_t n = read(m_wake[0], wake, sizeof wake);
     if (n <= 0 || std::find(wake, wake + n, 's') != wake + n)
         return false;
+    beginHolds();
     if (m_outage.load()) {
         const uint64_t now = steadyNowUs();
         for (Link* link : m_links) {
@@ -314,7 +395,9 @@ void LinkRelay::refuseInOutage(int client)
 void LinkRelay::acceptAll(uint64_t now_us)
 {
     for (;;) {
-        const int client = accept(m_listen_fd, nullptr, nullptr);
+        sockaddr_in from{};
+        socklen_t from_size = sizeof from;
+        const int client = accept(m_listen_fd, reinterpret_cast<sockaddr*>(&from), &from_size);
         if (client < 0)
             return;
         if (m_outage.load()) {
@@ -351,6 +434,8 @@ void LinkRelay::acceptAll(uint64_t now_us)
         link->fd[kToClient] = server;
         link->threshold = drawThreshold();
         link->number = m_connections.load() + 1;
+        link->client_port = ntohs(from.sin_port);
+        holdForEveryLink(*link, now_us);
         {
             std::lock_guard<std::mutex> guard(m_stats_lock);
             link->stats = m_stats.size();
@@ -522,8 +607,8 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
         if (link.threshold != 0 && counts(direction))
             want = static_cast<size_t>(std::min<uint64_t>(want, link.threshold - link.counted));
         // The held bytes begin in a chunk of their own.
-        if (holds(link, direction) && link.hold_seen < m_options.hold_after)
-            want = static_cast<size_t>(std::min<uint64_t>(want, m_options.hold_after - link.hold_seen));
+        if (holds(link, direction) && link.hold_seen < holdAfter(link))
+            want = static_cast<size_t>(std::min<uint64_t>(want, holdAfter(link) - link.hold_seen));
         Chunk chunk;
         const ssize_t n = takeFromSocket(link, direction, want, chunk);
         if (n < 0) {
@@ -598,10 +683,16 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
             sent_us = std::max(now_us, (line_free_ns + 999) / 1000);
         }
         chunk.due_us = sent_us + m_delay_us;
+        if (holds(link, direction) && link.hold_ends_us != 0 && link.hold_until_us == 0 &&
+            now_us >= link.hold_ends_us) {
+            // The hold of every link ended before this link's first byte of it.
+            link.hold_asked_ms = 0;
+            link.hold_ends_us = 0;
+        }
         if (holds(link, direction)) {
-            if (link.hold_seen >= m_options.hold_after) {
+            if (link.hold_seen >= holdAfter(link)) {
                 if (link.hold_until_us == 0)
-                    link.hold_until_us = now_us + 1000ull * m_options.hold_ms;
+                    link.hold_until_us = link.hold_ends_us != 0 ? link.hold_ends_us : now_us + 1000ull * holdMs(link);
                 chunk.due_us = std::max(chunk.due_us, link.hold_until_us);
             }
             link.hold_seen += static_cast<uint64_t>(n);
@@ -624,7 +715,7 @@ void LinkRelay::countIdle(unsigned direction, uint64_t from_ns, uint64_t idle_ns
 void LinkRelay::deliver(Link& link, unsigned direction, uint64_t now_us)
 {
     Pipe& pipe = link.pipe[direction];
-    if (m_options.hold_then_reset && holds(link, direction) && link.hold_until_us != 0 &&
+    if (holdThenResets(link) && holds(link, direction) && link.hold_until_us != 0 &&
         now_us >= link.hold_until_us) {
         resetLink(link, now_us);
         return;

@@ -174,6 +174,19 @@ public:
     // How the next outage ends links: an orderly close (FIN) or a reset
     // (starts as Options::outage_closes_cleanly says).
     void setOutageClosesCleanly(bool on) { m_outage_closes_cleanly = on; }
+    // A middlebox takes in the bytes one open link carries in a direction
+    // from now on: the link whose connecting end's port is client_port (as
+    // getsockname(2) tells that end). They wait, from the first of them, ms
+    // milliseconds, and are then lost with the link, which is reset. A port
+    // of no open link holds nothing.
+    void holdLinkFrom(unsigned client_port, Direction direction, unsigned ms);
+    // For ms from now, every link's bytes in a direction (the open ones'
+    // and those of links accepted meanwhile) wait until that time; a link
+    // that held any is then reset with them: a middlebox that takes a
+    // path's answers in and dies.
+    void holdEveryLink(Direction direction, unsigned ms);
+    // Links holdLinkFrom found and held so far.
+    uint64_t linksHeld() const { return m_links_held.load(); }
 
 private:
     struct Chunk;
@@ -252,6 +265,25 @@ private:
     std::atomic<bool> m_thresholds_on{true};
     // A connection was chosen by Options::hold_if.
     bool m_hold_chosen = false;
+    // Holds asked for by holdLinkFrom, for the relay's thread to begin.
+    struct HoldAsked {
+        unsigned client_port;
+        unsigned direction;
+        unsigned ms;
+    };
+    std::mutex m_holds_lock;  // guards m_holds_asked
+    std::vector<HoldAsked> m_holds_asked;
+    std::atomic<uint64_t> m_links_held{0};
+    // holdEveryLink's: its end (0: none) and direction, set under m_holds_lock.
+    uint64_t m_hold_every_until_us = 0;
+    unsigned m_hold_every_direction = kToClient;
+    // Stamps a link with holdEveryLink's hold while it lasts.
+    void holdForEveryLink(Link& link, uint64_t now_us);
+    void beginHolds();
+    // Options::hold_* or a hold begun by holdLinkFrom, for one link.
+    uint64_t holdAfter(const Link& link) const;
+    unsigned holdMs(const Link& link) const;
+    bool holdThenResets(const Link& link) const;
     std::atomic<pid_t> m_thread_id{0};
     mutable std::mutex m_stats_lock;  // guards m_stats
     std::vector<LinkStats> m_stats;

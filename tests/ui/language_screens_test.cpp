@@ -96,7 +96,9 @@ int g_argc = 0;
 char** g_argv = nullptr;
 std::string g_self;
 
-const int kWaitMs = 30000;
+// The margin of each step's wait is for loaded machines; a sanitizer build
+// is that much slower again.
+const int kWaitMs = 30000 * QM_SANITIZER_SLOWDOWN;
 
 // ---- the child: one language at one scale ---------------------------------
 

@@ -12,6 +12,7 @@
 #include "login_settings_support.h"
 #include "str_table.h"
 #include "support/certificates.h"
+#include "support/site_passwords_probe.h"
 #include "support/temp_dir.h"
 #include "vexo_message_sheet.h"
 #include "vexoqelt_test_support.h"
@@ -128,7 +129,7 @@ void LoginErrorMaskTest::reactions()
     if (protocol_error == ProtoUI::ERROR_CHANNEL_SSL_VERIFY || protocol_error == ProtoUI::ERROR_CHANNEL_SSL_CHANGE)
         QCOMPARE(responder.seen.at(0).ok_text, T(174));
     if (done && protocol_error == ProtoUI::ERROR_USER_OTP_REQUIRED)
-        QCOMPARE(amended.otp, typed);
+        QCOMPARE(codeOf(amended), typed);
     if (done && protocol_error == ProtoUI::ERROR_CHANNEL_SSL_VERIFY) {
         QVERIFY(amended.ssl_allow_untrust);
         QCOMPARE(amended.ssl_signature, QString("AB:CD"));
@@ -191,7 +192,7 @@ void LoginErrorMaskTest::secondFailureDropsOpenQuestion()
     mask.handleLoginError(info);
     QTRY_COMPARE(spy.count(), 1);
     QVERIFY(spy.at(0).at(0).toBool());
-    QVERIFY(mask.getNewInfo().otp.isEmpty());
+    QVERIFY(codeOf(mask.getNewInfo()).isEmpty());
     QVERIFY(mask.getNewInfo().ssl_allow_untrust);
     QCOMPARE(responder.seen.size(), 2);
     QCOMPARE(window.findChildren<QLineEdit*>().size(), 0);  // the code prompt is gone

@@ -19,6 +19,7 @@
 #include "db-util.h"
 #include "log-page.h"
 #include "mainwindow_session_fixture.h"
+#include "support/site_passwords_probe.h"
 #include "misc-log-widget.h"
 #include "protocol/proto-ui.h"
 #include "rich-text-delegate.h"
@@ -131,15 +132,24 @@ TEST_F(LoginTrouble, ChangedPasswordAsksForTheNewOneAndTheSiteWorksAgain)
 
     Server().SetPassword("alice", "changed");
     QSignalSpy logins(GlobalConnecter::getInstance(), &GlobalConnecter::sigConnectSite);
+    // Alice's logins alone: under the quick-loss timings a busy machine may
+    // take carol's site for lost as well, and its login again is not this
+    // test's concern.
+    const auto alice_logins = [&] {
+        std::vector<SiteInfo> hers;
+        for (const QList<QVariant>& login : logins)
+            if (login.at(0).value<SiteInfo>().peer_id == alice)
+                hers.push_back(login.at(0).value<SiteInfo>());
+        return hers;
+    };
     emit GlobalConnecter::getInstance()->sigSiteDisconnected(alice, true);
     ASSERT_TRUE(WaitUntil([&] { return tab.page->passwordSheet() != nullptr; }))
         << "state " << tab.page->reconnectingState();
     // Refused once: the remembered password went with one login and no more,
     // however many countdown ticks pass.
     QTest::qWait(300);
-    ASSERT_EQ(logins.count(), 1);
-    EXPECT_EQ(logins.at(0).at(0).value<SiteInfo>().peer_id, alice);
-    EXPECT_EQ(logins.at(0).at(0).value<SiteInfo>().password, "secret");
+    ASSERT_EQ(alice_logins().size(), 1u);
+    EXPECT_EQ(passwordOf(alice_logins().at(0)), "secret");
     EXPECT_EQ(tab.page->reconnectingState(), SiteWidget::RS_WAIT_USER_ACTION);
 
     // Out of view, the refused tab is drawn in the warning colour.
@@ -168,8 +178,8 @@ TEST_F(LoginTrouble, ChangedPasswordAsksForTheNewOneAndTheSiteWorksAgain)
     ASSERT_TRUE(WaitUntil([&] {
         return first.isNull() && tab.page->passwordSheet() && tab.page->passwordSheet()->isVisible();
     }));
-    ASSERT_EQ(logins.count(), 2);
-    EXPECT_EQ(logins.at(1).at(0).value<SiteInfo>().password, "wrong");
+    ASSERT_EQ(alice_logins().size(), 2u);
+    EXPECT_EQ(passwordOf(alice_logins().at(1)), "wrong");
     for (const ConnectionInfo& row : SavedRows()) {
         if (row.username == "alice") {
             EXPECT_EQ(row.password, "secret");

@@ -48,6 +48,7 @@
 #include "global-connecter.h"
 #include "connection-list-widget.h"
 #include "global-setting-page.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log-page.h"
@@ -82,6 +83,7 @@
 #include "vexo_sheet.h"
 #include "vexoqelt_test_support.h"
 #include "support/site_folders.h"
+#include "support/site_passwords_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +95,7 @@ TEST_F(MainWindowSession, LoginsMakeSelectedTabsAndClosingThemSelectsNeighbours)
     const uint64_t first = LoginAs("alice", "secret");
     ASSERT_NE(first, 0u);
     ASSERT_EQ(Tabs(), 1);
+    EXPECT_EQ(SitePasswordsProbe::ofSite(first), "secret");
     const TabPage tab = Central()->tabPages().at(0);
     EXPECT_EQ(tab.peer_id, first);
     EXPECT_TRUE(tab.btn->isSelected());
@@ -147,6 +150,11 @@ TEST_F(MainWindowSession, LoginsMakeSelectedTabsAndClosingThemSelectsNeighbours)
     EXPECT_EQ(m_windows->loginHost().loginWindow()->size(), QSize(440, 338));
     ASSERT_TRUE(WaitUntil([&] { return Server().RequestCount("close_peer") >= 3; }));
     EXPECT_TRUE(m_responder.seen.isEmpty()) << "no transfer task: no question";
+    // Logged out: the core keeps no password of the closed sites.
+    EXPECT_TRUE(WaitUntil([&] {
+        return SitePasswordsProbe::ofSite(first).isEmpty() && SitePasswordsProbe::ofSite(second).isEmpty() &&
+               SitePasswordsProbe::ofSite(third).isEmpty();
+    })) << "a closed site's password is still kept";
 }
 
 TEST_F(MainWindowSession, FailedLoginMakesNoTabButIsAnswered)
@@ -862,8 +870,9 @@ TEST_F(MainWindowSession, ClosingATabWithTransfersAsksFirst)
     task.path_from = Local("/big.bin");
     task.path_to = "/docs/big.bin";
     task.total = 1 << 20;
-    task.local_state = ResumeInfo::RI_PAUSED;
-    ASSERT_TRUE(ClientCoreManager::getCoreManager()->addInfos({task}));
+    TaskLifecycle lifecycle(ClientCoreManager::getCoreManager());
+    ASSERT_TRUE(lifecycle.replacedRecord(task, TaskLifecycle::ASKED, "added by the test"));
+    ASSERT_TRUE(lifecycle.paused(task.resume_id, "paused by the test"));
 
     m_responder.answer = [](const SheetRequest&) { return int(QMessageBox::Discard); };
     QTest::mouseClick(Central()->tabPages().at(0).btn->closeButton(), Qt::LeftButton);

@@ -25,6 +25,7 @@
 #include "global-connecter.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
+#include "new-task.h"
 #include "login_settings_support.h"
 #include "main-window-keys.h"
 #include "main-client-windows.h"
@@ -527,13 +528,8 @@ void MainWindowWidgetsTest::dumpFiles()
     QTemporaryDir logs;
     UIPathManager::getInstance()->setPath(QStringLiteral("log_path"), logs.path());
     // A task whose paths hold non-ASCII UTF-8 bytes: they reach the file as they are.
-    ResumeInfo task;
-    task.peer_id = 77;
-    task.command = C_PULL;
-    task.path_from = "/docs/Grüße-日本.txt";
-    task.path_to = "/tmp/Grüße-日本.txt";
-    task.total = 10;
-    QVERIFY(ClientCoreManager::getCoreManager()->addInfos({task}));
+    QVERIFY(ClientCoreManager::getCoreManager()->addInfos(
+        {NewTask::download(77, "/docs/Grüße-日本.txt", "/tmp/Grüße-日本.txt", 10)}));
     const QString vcm = logs.filePath(QStringLiteral("vcm.log"));
     const QString tt = logs.filePath(QStringLiteral("tt.log"));
     for (const QString& path : {vcm, tt}) {

@@ -54,7 +54,8 @@ add_executable(language_screens_test ${CMAKE_CURRENT_LIST_DIR}/language_screens_
 set_target_properties(language_screens_test PROPERTIES AUTOMOC ON)
 qm_stage_program(language_screens_test)
 target_link_libraries(language_screens_test PRIVATE session_support qz-startup-gui qz-main-window Qt5::Test GTest::gtest Threads::Threads)
-target_compile_definitions(language_screens_test PRIVATE QM_TEST_ARTIFACTS_DIR="${PROJECT_BINARY_DIR}/test-artifacts")
+target_compile_definitions(language_screens_test PRIVATE QM_TEST_ARTIFACTS_DIR="${PROJECT_BINARY_DIR}/test-artifacts"
+  QM_SANITIZER_SLOWDOWN=${QM_SANITIZER_SLOWDOWN})
 if(QM_XVFB_RUN)
   target_compile_definitions(language_screens_test PRIVATE QM_XVFB_RUN="${QM_XVFB_RUN}")
 endif()

@@ -117,6 +117,8 @@ const std::vector<std::string> kDisconnectErrors = {
     // (a login cut while it asks for the encrypted channel)
     "remote-login: AuthSession failed (stream error while sending encrypt_channel request)",
     "remote-login: AuthSession failed (channel error while connecting to server code = 111)",
+    // (a connection waiting in the listener's queue as the server was killed: reset)
+    "remote-login: AuthSession failed (channel error while connecting to server code = 104)",
     // (a login the server took as it was being killed, cut before its answer)
     "remote-login: AuthSession failed (Cannot get protocol object , assuming it's other service.)",
     // (one the server closed as it was being killed, before its answer)
@@ -571,7 +573,7 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
         ASSERT_TRUE(QTest::qWaitFor([&] { return queue->isVisible(); }, kWaitMs));
         // The upload is slowed (the large file takes seconds) so that the
         // window's polls see it; then it runs at full speed.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return queuedTasks(queue) > 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return queuedTasks(queue) > 0; }, 10000 * QM_SANITIZER_SLOWDOWN));
         screenshot(queue, "task_manager");
         limitSite(pane->peerId(), 0);
         const std::string uploaded = share + "/Upload ü";
@@ -638,7 +640,8 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
         task_rows->item(taskRowNamed(tasks, "paused.bin"))->setSelected(true);
         QTest::mouseClick(tasks->topToolBar()->actionBar()->button(ActionBar::BA_START), Qt::LeftButton);
         // 3 MiB at 1 MiB/s, part of it already here.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return storedTask(paused_id).resume_id == 0; }, 15000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return storedTask(paused_id).resume_id == 0; }, 15000 * QM_SANITIZER_SLOWDOWN))
             << statusText("paused.bin").toStdString();
         EXPECT_EQ(qm_test::sha256OfFile(downloads + "/paused.bin"), qm_test::sha256Hex(paused_bytes));
         tasks->close();
@@ -652,7 +655,8 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
         // The keyword finds the new folder and its rename, and nothing else.
         QTableWidget* rows = log->miscLogWidget()->table()->getTable();
         // The login, the new folder and its rename at least.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() >= 3; }, 5000)) << rows->rowCount();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() >= 3; }, 5000 * QM_SANITIZER_SLOWDOWN))
+            << rows->rowCount();
         screenshot(log, "log_window");
         const int all_rows = rows->rowCount();
         typeInto(log->filterBar()->lineEdit(), QStringLiteral("Reports"));
@@ -679,36 +683,39 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
         server.kill();
         auto sheetShown = [](VexoMessageSheet* sheet) { return sheet && sheet->isVisible(); };
         // A heartbeat period and a login refused: a few seconds at most.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheetShown(pane->disconnectedSheet()); }, 8000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return sheetShown(pane->disconnectedSheet()); }, 8000 * QM_SANITIZER_SLOWDOWN))
             << "no disconnected sheet";
         screenshot(main, "server_lost");
         EXPECT_EQ(pane->reconnectingState(), SiteWidget::RS_AUTO_RETRY);
         EXPECT_TRUE(central->tabPages().at(0).btn->isDisconnected());
         screenshot(tasks, "task_manager_server_lost");
         // The countdown (2 s here) ends in a login, which finds no server.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheetShown(pane->connectingSheet()); }, 8000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheetShown(pane->connectingSheet()); }, 8000 * QM_SANITIZER_SLOWDOWN))
             << "state " << pane->reconnectingState();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheetShown(pane->disconnectedSheet()); }, 8000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return sheetShown(pane->disconnectedSheet()); }, 8000 * QM_SANITIZER_SLOWDOWN))
             << "the refused login did not come back to the countdown";
         std::string why;
         ASSERT_TRUE(server.restart(&why)) << why;
-        // The next countdown, one login refused for its old seed, one fresh login.
+        // The next countdown, one login refused for its old seed, one fresh
+        // login (two TLS logins: a sanitizer build takes several times as long).
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return pane->reconnectingState() == SiteWidget::RS_NONE && !sheetShown(pane->connectingSheet()) &&
                        !sheetShown(pane->disconnectedSheet());
             },
-            10000))
+            10000 * QM_SANITIZER_SLOWDOWN))
             << "state " << pane->reconnectingState() << ", connecting " << sheetShown(pane->connectingSheet())
             << ", disconnected " << sheetShown(pane->disconnectedSheet());
         EXPECT_FALSE(central->tabPages().at(0).btn->isDisconnected());
         screenshot(main, "server_back");
         // The cut download goes on after the new login and ends whole.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return storedTask(lost_id).resume_id == 0; }, 15000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return storedTask(lost_id).resume_id == 0; }, 15000 * QM_SANITIZER_SLOWDOWN))
             << storedTask(lost_id).local_state << " " << statusText("lost.bin").toStdString();
         EXPECT_EQ(qm_test::sha256OfFile(downloads + "/lost.bin"), qm_test::sha256Hex(lost_bytes));
         // The picture once the window's next poll has taken the finished task away.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return queuedTasks(tasks) == 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return queuedTasks(tasks) == 0; }, 5000 * QM_SANITIZER_SLOWDOWN));
         screenshot(tasks, "task_manager_after_lost_server");
         tasks->close();
 
@@ -771,7 +778,7 @@ qint64 killAndWaitForLostSheet(session::Server& server, SiteWidget* pane)
     // The product's heartbeat (a minute) and its minute without a live
     // worker are both far beyond this bound: only the connections' own end
     // can show the loss within it.
-    if (!QTest::qWaitFor([&] { return sheetShown(pane->disconnectedSheet()); }, 10000))
+    if (!QTest::qWaitFor([&] { return sheetShown(pane->disconnectedSheet()); }, 10000 * QM_SANITIZER_SLOWDOWN))
         return -1;
     return since_kill.elapsed();
 }

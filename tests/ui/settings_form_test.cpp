@@ -23,6 +23,7 @@
 #include "login_settings_support.h"
 #include "site-info-manager.h"
 #include "str_table.h"
+#include "support/site_passwords_probe.h"
 #include "support/temp_dir.h"
 #include "system-db.h"
 #include "vexo_button.h"
@@ -107,6 +108,7 @@ TEST_F(SettingsFormTest, ApplyPushesToEverySiteOfTheConnection)
         site.server_name = peer == 41 ? "Office" : "Old name";
         site.session = "kept";
         SiteInfoManager::getInstance()->setSiteInfo(site);
+        SitePasswordsProbe::keep(peer, "before");
     }
     SiteInfo other;
     other.peer_id = 43;
@@ -146,7 +148,8 @@ TEST_F(SettingsFormTest, ApplyPushesToEverySiteOfTheConnection)
     SiteInfo site;
     ASSERT_TRUE(SiteInfoManager::getInstance()->getSiteInfoByPeerId(42, site));
     EXPECT_EQ(site.concurrent, 5);
-    EXPECT_EQ(site.password, "secret");  // untouched placeholder keeps the saved password
+    // The untouched placeholder keeps the saved password, which the sites take.
+    EXPECT_EQ(SitePasswordsProbe::ofSite(42), "secret");
     EXPECT_EQ(site.transfer_port, 3363);
     EXPECT_EQ(site.session, "kept");
     ASSERT_EQ(Rows().size(), 1u);

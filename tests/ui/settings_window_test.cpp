@@ -24,6 +24,7 @@
 #include "login_settings_server.h"
 #include "login_settings_support.h"
 #include "site-info-manager.h"
+#include "site-passwords.h"
 #include "str_table.h"
 #include "system-db.h"
 #include "vexo_button.h"
@@ -277,7 +278,7 @@ TEST_F(SettingsWindowTest, ApplyOverTwoSitesLoggedInFromOneRow)
     for (int i = 0; i < 2; ++i) {
         const uint64_t peer = Connect(Request([&](SiteInfo& site) {
             site.connection_id = row.id;
-            site.password = "secret";
+            SitePasswords::handWith(site, "secret");
             site.transfer_port = int(m_control_port) + 1;
             site.server_name = "Test";
         }));

@@ -14,6 +14,7 @@
 #include "site-detail-widget.h"
 #include "site-table-widget.h"
 #include "site-widget.h"
+#include "site-passwords.h"
 #include "system-db.h"
 
 namespace fs = std::filesystem;
@@ -50,8 +51,9 @@ SiteWidget* SitePaneTest::Login(const std::string& user, const std::string& pass
 {
     const uint64_t peer = ConnectOk([&](SiteInfo& s) {
         s.user_name = QString::fromStdString(user);
-        s.password = QString::fromStdString(password);
-        s.otp = QString::fromStdString(otp);
+        SitePasswords::handWith(s, QString::fromStdString(password));
+        if (!otp.empty())
+            SitePasswords::handCode(s, QString::fromStdString(otp));
         s.transfer_port = static_cast<int32_t>(m_control_port + 1);
     });
     if (peer == 0)

@@ -25,6 +25,7 @@
 #include "vexo_message_sheet.h"
 #include "vexoqelt_test_support.h"
 #include "support/session_seed_probe.h"
+#include "support/site_passwords_probe.h"
 
 namespace {
 
@@ -133,9 +134,9 @@ TEST_F(SitePaneReconnectTest, CountdownLogsInAgainUntilTheServerIsBack)
     EXPECT_LE(*seen.rbegin(), 10);
     const SiteInfo request = logins.at(0).at(0).value<SiteInfo>();
     EXPECT_TRUE(request.is_reconnect);
-    EXPECT_TRUE(request.otp.isEmpty());
+    EXPECT_TRUE(codeOf(request).isEmpty());
     EXPECT_EQ(request.peer_id, pane->peerId());
-    EXPECT_EQ(request.password, "secret");
+    EXPECT_EQ(passwordOf(request), "secret");
     ASSERT_TRUE(WaitUntil([&] { return first_login_seen; }));
     // One sheet always covers the pane: the connecting one while the login is
     // out, or, when the refusal from the stopped server was handled first (a
@@ -192,7 +193,8 @@ TEST_F(SitePaneReconnectTest, OneTimeCodeLoginHandsTheScreenToTheLoginErrorHandl
     EXPECT_FALSE(PendingLogins::isPending(pane->peerId()));
     ASSERT_TRUE(WaitUntil([&] { return !m_open_input.isNull() && m_open_input->isVisible(); }));
     EXPECT_EQ(logins.count(), 1);
-    EXPECT_TRUE(logins.at(0).at(0).value<SiteInfo>().otp.isEmpty());
+    // The first login used its code: the automatic one had none to send.
+    EXPECT_TRUE(codeOf(logins.at(0).at(0).value<SiteInfo>()).isEmpty());
     EXPECT_FALSE(Shown(pane->connectingSheet()));
 
     // The handler owns the screen: a disconnect changes nothing.
@@ -209,7 +211,8 @@ TEST_F(SitePaneReconnectTest, OneTimeCodeLoginHandsTheScreenToTheLoginErrorHandl
     input->getLineEdit()->setText("123456");
     QTest::mouseClick(input->button(QMessageBox::Ok), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return logins.count() == 2; }));
-    EXPECT_EQ(logins.at(1).at(0).value<SiteInfo>().otp, "123456");
+    // bob's account demands the code at every password login: the login
+    // below succeeds only if the code typed reached the server.
     ASSERT_TRUE(WaitUntil([&] { return pane->reconnectingState() == SiteWidget::RS_NONE; }))
         << "the login with the code did not end the wait for the user: state " << pane->reconnectingState()
         << ", logins " << logins.count() << ", " << SiteErrorOf(pane);
@@ -265,7 +268,7 @@ TEST_F(SitePaneReconnectTest, ForgottenSessionLogsInAfreshAtOnce)
     const SiteInfo request = logins.at(0).at(0).value<SiteInfo>();
     EXPECT_EQ(request.protocol_error, ProtoUI::ERROR_USER_INVALID_SEED);
     EXPECT_EQ(request.peer_id, pane->peerId());
-    EXPECT_EQ(request.password, "secret");
+    EXPECT_EQ(passwordOf(request), "secret");
     ASSERT_TRUE(WaitUntil([&] { return pane->reconnectingState() == SiteWidget::RS_NONE && !Shown(pane->connectingSheet()) &&
                                        !Shown(pane->disconnectedSheet()); }, 10000));
     EXPECT_EQ(logins.count(), 1) << "one login, no refused seed before it";
@@ -310,7 +313,7 @@ TEST_F(SitePaneReconnectTest, PasswordNotRememberedAsksAndCancelLeavesTheSheet)
     m_sheets->answer = [](const SheetRequest& request) { return request.input ? int(QMessageBox::Ok) : 0; };
     QTest::mouseClick(pane->disconnectedSheet()->button(QMessageBox::Ok), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return logins.count() == 1; }));
-    EXPECT_EQ(logins.at(0).at(0).value<SiteInfo>().password, "secret");
+    EXPECT_EQ(passwordOf(logins.at(0).at(0).value<SiteInfo>()), "secret");
     ASSERT_TRUE(WaitUntil([&] { return !Shown(pane->connectingSheet()); }));
 
     // "Close" asks the tab area to close the pane.

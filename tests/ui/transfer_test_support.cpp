@@ -70,7 +70,25 @@ std::vector<uint64_t> addTasks(int count, uint64_t peer, Command command, const 
             edit(i, info);
         batch.push_back(info);
     }
-    ClientCoreManager::getCoreManager()->addInfos(batch);
+    // Through the engine's own steps, as a receipt or a start adds a record:
+    // a test's task may come with progress and times of its own.
+    TaskLifecycle lifecycle(ClientCoreManager::getCoreManager());
+    const char* const why = "added by the test";
+    for (ResumeInfo& info : batch) {
+        const ResumeInfo::State wanted = info.local_state;
+        const ProjectVardo::ErrorCode error = static_cast<ProjectVardo::ErrorCode>(info.error);
+        const bool given_up = info.given_up;
+        const TaskLifecycle::Step step =
+            wanted == ResumeInfo::RI_RUNNING ? TaskLifecycle::STARTED : TaskLifecycle::ASKED;
+        if (!lifecycle.replacedRecord(info, step, why))
+            continue;
+        if (wanted == ResumeInfo::RI_ERROR && given_up)
+            lifecycle.gaveUp(info.resume_id, error, why);
+        else if (wanted == ResumeInfo::RI_ERROR)
+            lifecycle.failed(info.resume_id, error, why);
+        else if (wanted == ResumeInfo::RI_PAUSED)
+            lifecycle.paused(info.resume_id, why);
+    }
     std::vector<uint64_t> added;
     for (uint64_t id : storedIds()) {
         if (std::find(before.begin(), before.end(), id) == before.end())

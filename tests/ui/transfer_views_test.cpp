@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTranslator>
@@ -1148,6 +1149,11 @@ void TransferViewsTest::waitingAndFailedRowsShowTheirReasonInTheWindow()
     setTaskState(full, ResumeInfo::RI_ERROR, ResumeInfo::UA_NONE, ProjectVardo::ERR_LOCAL_DISKFULL);
     const uint64_t lost = addTasks(1, 1, C_PULL, "lost").front();
     setTaskState(lost, ResumeInfo::RI_ERROR, ResumeInfo::UA_NONE, ProjectVardo::ERR_CONNECTION_LOST);
+    // Cut off from a site whose pane logs in again by itself.
+    const uint64_t relogin = addTasks(1, 7, C_PULL, "logging-in-again").front();
+    setTaskState(relogin, ResumeInfo::RI_ERROR, ResumeInfo::UA_NONE, ProjectVardo::ERR_CONNECTION_LOST);
+    PendingLogins::set(7, true);
+    const auto login_over = qScopeGuard([] { PendingLogins::set(7, false); });
     const uint64_t from_start = addTasks(1, 1, C_PULL, "paused-from-start", [](int, ResumeInfo& info) {
                                     info.started_again = true;
                                 }).front();
@@ -1159,6 +1165,7 @@ void TransferViewsTest::waitingAndFailedRowsShowTheirReasonInTheWindow()
         StrTable::LoadStr(StrTable::status_started_again),
         ProgressStatusWidget::getErrorString(ProjectVardo::ERR_LOCAL_DISKFULL),
         ProgressStatusWidget::getErrorString(ProjectVardo::ERR_CONNECTION_LOST),
+        StrTable::LoadStr(StrTable::status_waiting_login),
         StrTable::LoadStr(StrTable::status_paused_from_start),
     };
 

@@ -13,6 +13,7 @@
 #include "local-site-helper.h"
 #include "protocol/proto-ui.h"
 #include "remote-site-helper.h"
+#include "site-passwords.h"
 
 // One line per action run: detail for whoever asks for it
 // (QT_LOGGING_RULES="quillmar.core.events.debug=true"), not standard
@@ -33,7 +34,10 @@ EventHandler::EventHandler(uint64_t peer_id, int* abort_flag, QObject* parent)
     GlobalConnecter* hub = GlobalConnecter::getInstance();
     connect(this, &EventHandler::sigUpdatePath, hub, &GlobalConnecter::sigUpdatePath);
     connect(this, &EventHandler::sigHandleEventDone, hub, &GlobalConnecter::sigHandleEventDone);
-    m_remote_helper = new RemoteSiteHelper(peer_id, abort_flag, this);
+    // The first worker of a login takes its one-time code: the others log
+    // in with the session's seed.
+    m_remote_helper = new RemoteSiteHelper(peer_id, SitePasswords::ofSite(peer_id), SitePasswords::takeCode(peer_id),
+                                           abort_flag, this);
     m_local_helper = new LocalSiteHelper(this);
     m_watch = new ConnectionWatch(this);
     connect(m_watch, &ConnectionWatch::sigConnectionEnded, this, &EventHandler::sigConnectionNeedsCheck);

@@ -50,7 +50,6 @@ SiteInfo siteInfoFromConnection(const ConnectionInfo& info)
     site.server_name = QString::fromStdString(info.hostname);
     site.domain_name = QString::fromStdString(info.domain_name);
     site.user_name = QString::fromStdString(info.username);
-    site.password = QString::fromStdString(info.password);
     site.control_port = info.port;
     site.transfer_port = info.port + 1;
     site.connection_id = info.id;

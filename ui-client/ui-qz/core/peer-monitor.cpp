@@ -15,6 +15,7 @@
 #include "protocol/proto-ui.h"
 #include "session-checks.h"
 #include "site-info-manager.h"
+#include "site-passwords.h"
 
 namespace {
 
@@ -132,6 +133,8 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
     if (site.peer_id == 0)
         EngineControl::getInstance()->nextPeerId(site.peer_id);
     const uint64_t peer = site.peer_id;
+    // A password the window handed with the request is the site's from now.
+    SitePasswords::take(site);
 
     // A peer connecting again must not keep its old channel running beside
     // the new one (both would act on every event), nor an old data wait.
@@ -365,9 +368,11 @@ void PeerMonitor::slotClosePeerDone(uint64_t peer_id)
     forgetDataWait(peer_id);
     EngineControl::getInstance()->removePeer(peer_id, true);
     SiteInfoManager::getInstance()->removeSiteInfo(peer_id);
+    SitePasswords::forgetSite(peer_id);
     emit sigRemoveSiteDone();
     if (m_closing_all && m_channels.empty()) {
         m_closing_all = false;
+        SitePasswords::forgetAll();
         emit sigCloseAllPeersDone();
     }
 }
@@ -376,6 +381,7 @@ void PeerMonitor::slotCloseAllPeers()
 {
     if (m_channels.empty()) {
         // Nothing to close: the caller still waits for the completion.
+        SitePasswords::forgetAll();
         emit sigCloseAllPeersDone();
         return;
     }

@@ -10,6 +10,7 @@
 #include "certificate-viewer.h"
 #include "login-failure-text.h"
 #include "login-utils.h"
+#include "site-passwords.h"
 
 #include "str_table.h"
 #include "vexo_input_sheet.h"
@@ -152,7 +153,7 @@ void LoginErrorMask::slotMaskFinished(int ret)
         auto* input = qobject_cast<VexoInputSheet*>(m_confirm_sheet);
         const QString code = input ? input->getContent() : QString();
         if (accepted && !code.isEmpty()) {
-            m_site_info.otp = code;
+            SitePasswords::handCode(m_site_info, code);
             emit sigMaskDone(true);
             return;
         }

@@ -14,6 +14,7 @@
 #include "login-utils.h"
 #include "scaled.h"
 #include "site-info-manager.h"
+#include "site-passwords.h"
 #include "str_table.h"
 #include "style_manager.h"
 #include "system-db.h"
@@ -184,6 +185,7 @@ void LoginWidget::slotConnectClicked()
     }
     m_pending_conn = conn;
     SiteInfo request = siteInfoFromConnection(conn);
+    SitePasswords::handWith(request, QString::fromStdString(conn.password));
     if (m_certificate_answer && m_certificate_answer->domain == request.domain_name &&
         m_certificate_answer->port == request.control_port) {
         request.ssl_allow_untrust = m_certificate_answer->allow_untrust;

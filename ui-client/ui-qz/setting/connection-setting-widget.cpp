@@ -13,6 +13,7 @@
 #include "login-error-mask.h"
 #include "login-utils.h"
 #include "site-info-manager.h"
+#include "site-passwords.h"
 #include "str_table.h"
 #include "style_manager.h"
 #include "system-db.h"
@@ -439,7 +440,6 @@ int ConnectionSettingWidget::applyConnectionInfoFromView()
         copy.domain_name = QString::fromStdString(info.domain_name);
         copy.server_name = QString::fromStdString(info.hostname);
         copy.user_name = QString::fromStdString(info.username);
-        copy.password = QString::fromStdString(info.password);
         copy.control_port = info.port;
         copy.transfer_port = info.port + 1;
         copy.concurrent = info.concurrent;
@@ -450,6 +450,7 @@ int ConnectionSettingWidget::applyConnectionInfoFromView()
         copy.encrypted = info.encrypted;
         copy.compressed = info.compressed;
         SiteInfoManager::getInstance()->setSiteInfo(copy);
+        SitePasswords::replaceOfSite(copy.peer_id, QString::fromStdString(info.password));
         setPeer(copy.peer_id, info.concurrent, copy.max_upload, copy.max_download, copy.min_upload,
                 copy.min_download, info.encrypted, info.compressed, info.ssl_signature);
         if (site.server_name != copy.server_name) {

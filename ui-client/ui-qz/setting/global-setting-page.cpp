@@ -16,6 +16,7 @@
 #include "login-error-mask.h"
 #include "login-utils.h"
 #include "site-info-manager.h"
+#include "site-passwords.h"
 #include "str_table.h"
 #include "style_manager.h"
 #include "system-db.h"
@@ -288,7 +289,9 @@ void GlobalSettingPage::slotConnectNewConnection(ConnectionInfo info, bool)
 {
     if (m_pending)
         return;
-    sendRequest(siteInfoFromConnection(info), true);
+    SiteInfo request = siteInfoFromConnection(info);
+    SitePasswords::handWith(request, QString::fromStdString(info.password));
+    sendRequest(request, true);
 }
 
 void GlobalSettingPage::slotAddSiteDone(uint64_t id)

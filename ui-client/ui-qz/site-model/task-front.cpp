@@ -32,56 +32,32 @@ TaskView::State viewState(ResumeInfo::State state)
     }
 }
 
+// The user's asks as the windows and the engine name them; anything else
+// is no ask.
+struct AskedPair {
+    TaskView::Asked view;
+    ResumeInfo::UserAction engine;
+};
+const AskedPair kAskedPairs[] = {
+    {TaskView::TV_ASKED_START, ResumeInfo::UA_START},
+    {TaskView::TV_ASKED_PAUSE, ResumeInfo::UA_PAUSE},
+    {TaskView::TV_ASKED_CLEAR, ResumeInfo::UA_ABORT},
+};
+
 TaskView::Asked viewAsked(ResumeInfo::UserAction action)
 {
-    switch (action) {
-    case ResumeInfo::UA_START:
-        return TaskView::TV_ASKED_START;
-    case ResumeInfo::UA_PAUSE:
-        return TaskView::TV_ASKED_PAUSE;
-    case ResumeInfo::UA_ABORT:
-        return TaskView::TV_ASKED_CLEAR;
-    case ResumeInfo::UA_NONE:
-    default:
-        return TaskView::TV_ASKED_NONE;
-    }
+    for (const AskedPair& pair : kAskedPairs)
+        if (pair.engine == action)
+            return pair.view;
+    return TaskView::TV_ASKED_NONE;
 }
 
 ResumeInfo::UserAction engineAction(TaskView::Asked action)
 {
-    switch (action) {
-    case TaskView::TV_ASKED_START:
-        return ResumeInfo::UA_START;
-    case TaskView::TV_ASKED_PAUSE:
-        return ResumeInfo::UA_PAUSE;
-    case TaskView::TV_ASKED_CLEAR:
-        return ResumeInfo::UA_ABORT;
-    case TaskView::TV_ASKED_NONE:
-    default:
-        return ResumeInfo::UA_NONE;
-    }
-}
-
-// The engine's record of a new task: waiting, or failed with its reason,
-// and nothing else set.
-ResumeInfo engineTask(const NewTask& task)
-{
-    ResumeInfo info;
-    info.peer_id = task.peerId();
-    info.command = task.isDownload() ? C_PULL : C_PUSH;
-    info.is_udp = false;
-    info.path_from = ustring(task.pathFrom());
-    info.path_to = ustring(task.pathTo());
-    info.total = task.expectedSize();
-    info.mtime = task.mtimeUs();
-    info.local_state = ResumeInfo::RI_WAITING;
-    info.remote_state = ResumeInfo::RI_WAITING;
-    info.user_action = ResumeInfo::UA_NONE;
-    if (task.isFailed()) {
-        info.local_state = ResumeInfo::RI_ERROR;
-        info.error = task.failure() == NewTask::NT_SOURCE_GONE ? ProjectVardo::ERR_NO_SUCH_FILE : ProjectVardo::ERR_SYS;
-    }
-    return info;
+    for (const AskedPair& pair : kAskedPairs)
+        if (pair.view == action)
+            return pair.engine;
+    return ResumeInfo::UA_NONE;
 }
 
 ResumeFilter engineFilter(const TaskPage& page)
@@ -241,13 +217,8 @@ TaskFront::~TaskFront() = default;
 
 void TaskFront::add(const std::vector<NewTask>& tasks)
 {
-    if (tasks.empty())
-        return;
-    std::vector<ResumeInfo> infos;
-    infos.reserve(tasks.size());
-    for (const NewTask& task : tasks)
-        infos.push_back(engineTask(task));
-    m_store->addInfos(infos);
+    if (!tasks.empty())
+        m_store->addInfos(tasks);
 }
 
 TaskTotals TaskFront::page(const TaskPage& page, std::vector<TaskView>& tasks)

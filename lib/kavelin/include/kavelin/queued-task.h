@@ -5,6 +5,8 @@
 
 #include "kavelin/resume-info.h"
 
+class NewTask;
+
 // A task as it waits for its first start: what it was added with (peer,
 // direction, two paths, size, the source's time, waiting or failed on the
 // way in) and nothing more. A long queue is mostly such tasks, so they are
@@ -15,6 +17,8 @@ public:
     QueuedTask() = default;
     // info must fit (see fits); its resume id is kept as well.
     explicit QueuedTask(const ResumeInfo& info);
+    // A task as the application added it, under the resume id the store gave it.
+    QueuedTask(uint64_t resume_id, const NewTask& task);
     QueuedTask(QueuedTask&&) noexcept = default;
     QueuedTask& operator=(QueuedTask&&) noexcept = default;
 

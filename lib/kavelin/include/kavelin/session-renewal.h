@@ -34,10 +34,12 @@ public:
     static constexpr uint64_t kRefusalsBeforeAsking = 3;
     // Between asks: doubled after each up to the cap. An answer does not
     // shorten them (a proxy's outage with moments of link answers some
-    // seeds between its closes); a quiet stretch this long does.
+    // seeds between its closes); a stretch this long with no seed closed
+    // on does: the link worked, and closes after it are a new matter (a
+    // server that restarted and lost the session), not the old outage's.
     static constexpr uint32_t kFirstWaitSeconds = 10;
     static constexpr uint32_t kMaxWaitSeconds = 120;
-    static constexpr uint32_t kQuietSeconds = 120;
+    static constexpr uint32_t kQuietSeconds = 10;
     static constexpr uint32_t kMostAsksUnanswered = 4;
 
     // Looks at the peer's session at now (seconds of the peer's clock).
@@ -65,5 +67,8 @@ private:
     uint32_t m_wait = 0;            // seconds from the last ask to the next
     uint32_t m_next_ask = 0;
     uint32_t m_last_ask = 0;
+    // No seed closed on before its answer since m_quiet_since.
+    bool m_quiet = false;
+    uint32_t m_quiet_since = 0;
     bool m_gave_up_logged = false;
 };

@@ -67,6 +67,10 @@ public:
     // The removed task's copy in the done list: outside the table, as it
     // has left the list.
     static void markRemoved(ResumeInfo& copy);
+    // The state a task added to the store enters in: waiting to be sent or
+    // asked for, or failed on the way in (its source could not be looked at,
+    // its paths are beyond any file system's).
+    static ResumeInfo::State addedState(bool failed_on_the_way_in);
 
     // Lost connections in a row without progress after which a task is
     // given up, and the growth of the receiver's holdings that counts as

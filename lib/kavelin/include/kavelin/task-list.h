@@ -65,6 +65,7 @@ struct TaskIndexState {
 // (mostly: until it starts); from then on it holds a whole record.
 struct TaskNode {
     explicit TaskNode(const ResumeInfo& task);
+    explicit TaskNode(QueuedTask&& task) : m_queued(std::move(task)) {}
 
     // The task's whole record, made from its queued form on the first call:
     // every change of a task is made through it.
@@ -118,6 +119,7 @@ public:
     typedef std::list<TaskNode>::const_iterator const_iterator;
 
     iterator pushBack(const ResumeInfo& task);
+    iterator pushBack(QueuedTask&& task);
     // Moves task to just before position (end() for the back). The caller
     // has unlinked the task from every index sorted by order.
     void moveBefore(iterator task, iterator position);

@@ -58,6 +58,10 @@ public:
     void setSpeed(uint64_t kib_per_second);
     TransferUse getTransferUse() const { return m_type; }
     ProjectVardo::ErrorCode getError() const { return m_error_code; }
+    // The last header was refused for naming a task of this end that ended
+    // lately (the other end asking again after a word was lost): a normal
+    // event on a link with faults, logged as such.
+    bool refusedAnEndedTask() const { return m_refused_an_ended_task; }
     ResumeInfo& getCachedResumeInfo() { return m_cached_info; }
     // The file contents this role has sent so far: what a rate limit
     // counts. Headers and requests are not counted, so that a limit moves
@@ -147,6 +151,7 @@ protected:
     ResumeInfo m_cached_info;
     ProjectVardo::ErrorCode m_error_code;
     bool m_handshake_waits_for_read = false;
+    bool m_refused_an_ended_task = false;
     // The TLS handshake failed on bytes of no TLS, or on an orderly end.
     bool m_handshake_met_no_tls = false;
     // fileBytesMoved, and how much of the current file's region it holds.

@@ -67,6 +67,9 @@ private:
     int refuse(ProjectVardo::ErrorCode code, const wchar_t* why);
     // Points the read stream at the task's temporary file for a region at offset.
     int prepareReceiveTarget(uint64_t offset);
+    // The token's file came whole on this connection in this wake-up, or
+    // is with the finisher: not yet in place, its task not yet done.
+    bool isBeingFinished(token_t token) const;
     // Undoes prepareReceiveTarget: the next payload is dropped.
     void dropReceiveTarget();
     // How many bytes a fresh receipt's file may be to stay in memory until

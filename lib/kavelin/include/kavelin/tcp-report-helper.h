@@ -52,12 +52,21 @@ private:
     void keepWrittenBatch();
     // Drops the reports kept since kDeliveredAfter, from the front.
     void forgetDelivered();
+    // Whether a report put back for another connection still tells the
+    // other end something: not one on the course of a task that has gone
+    // on here since (see the definition).
+    bool stillSaysSomething(const PObject& report);
     void applyError(const PObject& report, ResumeInfo& info);
     // The task a report speaks of, when it is known and of this peer; a
     // report on an unknown token is logged (an abort of one is kept).
     bool findReportedTask(const PObject& report, ResumeInfo& info);
     // The other end's word on what it holds of a task.
     void applyHeldFragments(const PObject& report, const ResumeInfo& info);
+    // Whether a word that the other end holds `reported` bytes of an upload
+    // is older than bytes this end pushed since the word it last took.
+    static bool heldFigureOlderThanPush(const ResumeInfo& info, uint64_t reported);
+    // The other end knows no task under the token: the client starts its
+    // task afresh (a few times at most); the serving end's record ends.
     void resetTask(ResumeInfo& info, uint64_t code);
     // Client side: the sender found the task's file changed while it was
     // being sent.

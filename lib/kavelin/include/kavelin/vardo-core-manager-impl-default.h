@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavelin/ended-tokens.h"
 #include "kavelin/engine-clock.h"
 #include "kavelin/peer-wait.h"
 #include "kavelin/resume-info.h"
@@ -29,6 +30,7 @@ struct SeedAttempt {
     // Its use request went out whole: the other end may have read it and
     // spent the seed, so it is no longer certain to be accepted again.
     bool sent = false;
+    uint64_t sent_at_ms = 0;  // when it went out whole (the engine clock)
     // A fresh seed past what the other end surely drew.
     bool fresh_probe = false;
     // This try ended by the other end closing the connection unanswered
@@ -72,11 +74,12 @@ struct PeerSeedInfo {
     bool fresh_answered = false;  // the last fresh seed past surely_held was answered
 
     uint64_t answered = 0;  // seeds the other end answered
-    // Seeds the other end read whose answers were lost, found by its
-    // refusal: it drew one more for each of them too.
-    uint64_t spent = 0;
-    // Those seeds, kept: a proxy on the way closes connections as the other
-    // end's refusal does. Oldest first; tried while nothing is answered.
+    // Seeds the other end likely read with their answers lost, found by
+    // its refusal, kept: a proxy on the way closes connections as the other
+    // end's refusal does. Not counted among the seeds it surely drew: a
+    // proxy's closes would count seeds it never read, and fresh seeds past
+    // its window would be taken for held. Oldest first; tried while nothing
+    // is answered.
     SeedList set_aside;
     uint64_t takes_while_stuck = 0;      // takes since a round's worth failed unanswered
     uint64_t failures_since_answer = 0;  // sent seeds that ended unanswered since the last answer
@@ -127,6 +130,8 @@ void addTransferSeedInfoIntoPObject(const TransferSeedInfo& info, PObject& objec
 // tokens, the task list in priority order and the done list. Not thread-safe:
 // every call arrives through VardoCoreManagerImplLock, one at a time, and no
 // call re-enters the store.
+class NewTask;
+
 class VardoCoreManagerImplDefault : public VardoCoreManagerImpl {
 public:
     typedef TaskList::iterator ResumeInfoIterator;
@@ -190,6 +195,8 @@ public:
     // Whether the token was drawn for a transfer seed this end still holds:
     // the data connection that took or placed it has not ended.
     bool isTokenOfLiveTransfer(token_t token) const;
+    // A task of this end held the token and ended lately (see EndedTokens).
+    bool tokenEndedHere(token_t token) const { return m_ended_tokens.has(token); }
     // The transfer seed is the peer's, drawn from its current peer seed:
     // false once the peer was reset or logged in with another seed.
     bool isTransferSeedOfSession(uint64_t transfer_seed, uint64_t peer_id) const;
@@ -237,6 +244,9 @@ public:
     // replaces the stored task of that id, but for its state, its give-up
     // mark and its user action, which only their owners' steps change.
     bool updateInfo(ResumeInfo& info);
+    // Queues a task the application asked for at the back of the list; its
+    // resume id is returned.
+    uint64_t addNewTask(const NewTask& task);
     // Fragments outside the task's size, and those beyond
     // kMaxFragmentsPerTask, are left out. Handed over says this end's part
     // of a running task is on the link: an upload's bytes all sent, or a
@@ -365,6 +375,8 @@ private:
     std::map<uint64_t, TransferSeedInfo> m_transfer_seed_infos;
     // Random keys looked up a few times per file: hashed, not ordered.
     std::unordered_map<uint64_t, TokenInfo> m_token_table;
+    // Tokens that left their task, for the words that come late for them.
+    EndedTokens m_ended_tokens;
     struct AbortMark {
         token_t token;
         uint64_t add_time;   // wall milliseconds, shown

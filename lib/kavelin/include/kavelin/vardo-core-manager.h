@@ -12,6 +12,7 @@
 #include "kavelin/task-update.h"
 #include "kavelin/token-info.h"
 
+class NewTask;
 class PObject;
 class VardoCoreManagerImplLock;
 
@@ -20,8 +21,9 @@ class VardoCoreManagerImplLock;
 // arguments stay untouched when an operation returns false. May be called
 // from any thread.
 //
-// Each field of a stored task has one writer: a task is added whole
-// (addInfos, or TaskLifecycle's steps for a receipt); its state, progress,
+// Each field of a stored task has one writer: a task is added waiting or
+// failed on the way in (addInfos), or whole by TaskLifecycle's steps for a
+// receipt; its state, progress,
 // remote state, error, holdings and give-up mark change only through
 // TaskLifecycle's steps, whose key (TaskStepKey) the writes below ask for;
 // its user action only through setUserAction (the user's side) and
@@ -85,6 +87,8 @@ public:
     // The token's data connection (the transfer seed it was drawn for) has
     // not ended at this end (see the store).
     bool isTokenOfLiveTransfer(const token_t& token);
+    // A task of this end held the token and ended lately (see the store).
+    bool tokenEndedHere(const token_t& token);
     // The connection's seed is of the peer's current session (see the store).
     bool isTransferSeedOfSession(uint64_t transfer_seed, uint64_t peer_id);
     bool abortUnknownToken(const token_t& token);
@@ -150,9 +154,9 @@ public:
     // infos ends up holding exactly the filter's page.
     bool getInfos(const ResumeFilter& filter, std::vector<ResumeInfo>& infos, int& total,
                   uint64_t& total_download_speed, uint64_t& total_upload_speed);
-    // Adds each task as a new one (a resume id it carries is not read): a
-    // stored task is not written this way.
-    bool addInfos(const std::vector<ResumeInfo>& infos);
+    // Queues each task at the back of the list, waiting or failed with its
+    // reason: a task added from outside the engine carries no other state.
+    bool addInfos(const std::vector<NewTask>& tasks);
     bool setDisconnectedPeers(const std::vector<uint64_t>& peer_ids);
     bool getDisconnectedPeers(std::vector<uint64_t>& peer_ids);
     bool resumeAllInfoByPeerId(const uint64_t& peer_id);

@@ -21,7 +21,8 @@ enum AutorityStringType {
 QString getAuthorityString(const QString& host, const QString& user, int port, AutorityStringType type);
 QString getAuthorityString(const ConnectionInfo& info, AutorityStringType type);
 QString getAuthorityString(const SiteInfo& info, AutorityStringType type);
-// The fields of a login request built from a saved or typed connection.
+// The fields of a login request built from a saved or typed connection; its
+// password is handed to the core's keeper (SitePasswords) apart.
 SiteInfo siteInfoFromConnection(const ConnectionInfo& info);
 // Splits a typed address into host (UTF-8) and port (3362 when absent); a
 // text without a host gives the text itself and 3362.

@@ -16,8 +16,11 @@
 class RemoteSiteHelper : public SiteHelper {
     Q_OBJECT
 public:
+    // password: the site's, which the core keeps (the record holds none);
+    // otp: the one-time code of this login, if any (empty: none).
     // abort_flag: the worker's; setting it cuts short a blocking request.
-    RemoteSiteHelper(uint64_t peer_id, int* abort_flag, QObject* parent);
+    RemoteSiteHelper(uint64_t peer_id, const std::string& password, const std::string& otp, int* abort_flag,
+                     QObject* parent);
     ~RemoteSiteHelper() override;
 
     // Logs the connection in: with the password on the first login of the
@@ -59,7 +62,7 @@ private:
     RemoteSiteHelper(const RemoteSiteHelper&) = delete;
     RemoteSiteHelper& operator=(const RemoteSiteHelper&) = delete;
 
-    // Login settings of the client from the record.
+    // Login settings of the client from the record and the site's password.
     void configure(const SiteInfo& info);
     bool readSiteInfo(SiteInfo& info);
     int firstLogin(const SiteInfo& info);
@@ -75,6 +78,8 @@ private:
 
     uint64_t m_peer_id;
     int* m_abort_flag;
+    const std::string m_password;
+    const std::string m_otp;
     ProtoUI* m_connection;
     std::string m_failure_reason;
 };

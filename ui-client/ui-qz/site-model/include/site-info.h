@@ -40,6 +40,27 @@ private:
     uint64_t m_value = 0;
 };
 
+// The number of a password a window handed to the core's keeper
+// (SitePasswords) for the login a record asks for: the record carries the
+// number, never the password, and only the keeper makes or reads one. The
+// core spends it as the login starts; a record without one logs in with the
+// password the core keeps for its site.
+class PasswordTicket {
+public:
+    PasswordTicket(const PasswordTicket&) = default;
+    PasswordTicket& operator=(const PasswordTicket&) = default;
+
+private:
+    friend struct SiteInfo;
+    friend class SitePasswords;
+
+    PasswordTicket() = default;  // none
+    explicit PasswordTicket(uint64_t number) : m_number(number) {}
+    uint64_t number() const { return m_number; }
+
+    uint64_t m_number = 0;
+};
+
 // One logged-in server (or a login request), copied by value. A default
 // record is all zero, false or empty: every producer sets what it uses.
 struct SiteInfo {
@@ -53,8 +74,8 @@ struct SiteInfo {
     QString ip;              // the resolved address that answered the login
     QString user_name;
     QString session;
-    QString password;
-    QString otp;
+    // None unless a window handed a password or a one-time code.
+    PasswordTicket password_ticket;
     int32_t control_port = 0;
     int32_t transfer_port = 0;
     int32_t control_mtu = 0;

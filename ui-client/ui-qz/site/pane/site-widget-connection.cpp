@@ -17,6 +17,7 @@
 #include "protocol/proto-ui.h"
 #include "site-data.h"
 #include "site-info-manager.h"
+#include "site-passwords.h"
 #include "str_table.h"
 #include "style_manager.h"
 #include "system-db.h"
@@ -174,15 +175,13 @@ void SiteWidget::reconnectSite()
         return;
     }
     if (m_typed_password) {
-        site.password = *m_typed_password;
+        SitePasswords::handWith(site, *m_typed_password);
     } else if (!connection.remember_password || passwordWasRefused(site)) {
         // A password the server refused is not sent again: that would only
         // be refused once more, sheet after sheet.
         askForPassword(site, passwordWasRefused(site));
         return;
     }
-    // A one-time code is good for one login only.
-    site.otp = QString();
     // With the last refusal kept: a forgotten session is the core's to
     // handle (it logs in afresh).
     site.is_reconnect = true;

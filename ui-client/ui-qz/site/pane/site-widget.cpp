@@ -209,20 +209,23 @@ void SiteWidget::bindHistoryKeys()
     // As in every file manager: Backspace and Alt+Left go back, Alt+Right
     // forward, from anywhere in the pane but a text field, which keeps
     // its keys (a line edit takes Backspace before any shortcut does).
-    const auto bind = [this](const QKeySequence& key, void (SiteStackPathWidget::*step)()) {
+    const auto bind = [this](const QKeySequence& key, bool forward) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, step] {
+        connect(shortcut, &QShortcut::activated, this, [this, forward] {
             QWidget* focus = QApplication::focusWidget();
             if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
                 qobject_cast<QPlainTextEdit*>(focus))
                 return;
-            (m_stack_path->*step)();
+            if (forward)
+                m_stack_path->slotNextButtonClicked();
+            else
+                m_stack_path->slotPrevButtonClicked();
         });
     };
-    bind(QKeySequence(Qt::Key_Backspace), &SiteStackPathWidget::slotPrevButtonClicked);
-    bind(SiteStackPathWidget::backKey(), &SiteStackPathWidget::slotPrevButtonClicked);
-    bind(SiteStackPathWidget::forwardKey(), &SiteStackPathWidget::slotNextButtonClicked);
+    bind(QKeySequence(Qt::Key_Backspace), false);
+    bind(SiteStackPathWidget::backKey(), false);
+    bind(SiteStackPathWidget::forwardKey(), true);
 }
 
 uint64_t SiteWidget::peerId() const

@@ -4,9 +4,10 @@
 #include <string>
 
 // A transfer the application asks the engine for: the one form in which a
-// task enters the engine from outside it. It is born waiting, or failed
-// with its reason (an item that cannot be sent is shown among the
+// task enters the engine's store from outside it. It is born waiting, or
+// failed with its reason (an item that cannot be sent is shown among the
 // transfers rather than skipped); nothing else of a task is settable here.
+// Shared by the core that makes it and the engine that stores it.
 class NewTask {
 public:
     // Why an item failed before it was queued.
@@ -20,10 +21,28 @@ public:
     // expected_size: the listed size, bytes; mtime_us: the source's
     // modification time, microseconds since 1970 (0 unknown).
     static NewTask download(uint64_t peer_id, const std::string& from, const std::string& to,
-                            uint64_t expected_size);
+                            uint64_t expected_size)
+    {
+        NewTask task = of(peer_id, from, to);
+        task.m_download = true;
+        task.m_expected_size = expected_size;
+        return task;
+    }
     static NewTask upload(uint64_t peer_id, const std::string& from, const std::string& to, uint64_t expected_size,
-                          uint64_t mtime_us);
-    static NewTask failedUpload(uint64_t peer_id, const std::string& from, const std::string& to, Failure failure);
+                          uint64_t mtime_us)
+    {
+        NewTask task = of(peer_id, from, to);
+        task.m_expected_size = expected_size;
+        task.m_mtime_us = mtime_us;
+        return task;
+    }
+    static NewTask failedUpload(uint64_t peer_id, const std::string& from, const std::string& to, Failure failure)
+    {
+        NewTask task = of(peer_id, from, to);
+        task.m_failed = true;
+        task.m_failure = failure;
+        return task;
+    }
 
     uint64_t peerId() const { return m_peer_id; }
     bool isDownload() const { return m_download; }
@@ -36,6 +55,14 @@ public:
 
 private:
     NewTask() = default;
+    static NewTask of(uint64_t peer_id, const std::string& from, const std::string& to)
+    {
+        NewTask task;
+        task.m_peer_id = peer_id;
+        task.m_from = from;
+        task.m_to = to;
+        return task;
+    }
 
     uint64_t m_peer_id = 0;
     bool m_download = false;
