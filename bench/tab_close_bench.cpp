@@ -65,18 +65,9 @@ int main(int argc, char** argv)
     widget_bench::offscreenUnlessNamed();
     QApplication app(argc, argv);
     widget_bench::styleLikeTheClient(QStringLiteral(QM_RESOURCE_SOURCE_DIR));
-    TransferService* engine = ClientCoreManager::getTransferService();
-    if (engine->init(TRANSFER_SIDE_CLIENT, 0) != 0 || engine->startService() != 0) {
-        std::fprintf(stderr, "the engine did not start\n");
-        return 1;
-    }
-    for (uint64_t peer : {kPeer, kOtherPeer}) {
-        SiteInfo site;
-        site.peer_id = peer;
-        site.user_name = QStringLiteral("user");
-        site.domain_name = QStringLiteral("nas%1").arg(peer);
-        SiteInfoManager::getInstance()->setSiteInfo(site);
-    }
+    TransferService* engine = task_store_bench::startClientEngine();
+    for (uint64_t peer : {kPeer, kOtherPeer})
+        task_store_bench::listSite(peer, QStringLiteral("user"), QStringLiteral("nas%1").arg(peer));
     // Another peer's queue is as long: the count must not walk it either.
     fillTo(kOtherPeer, 100000);
 

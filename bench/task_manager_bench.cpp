@@ -167,18 +167,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     widget_bench::styleLikeTheClient(QStringLiteral(QM_RESOURCE_SOURCE_DIR));
     // Clear tells the engine of each task: a listening engine takes the commands.
-    TransferService* engine = ClientCoreManager::getTransferService();
-    if (engine->init(TRANSFER_SIDE_CLIENT, 0) != 0 || engine->startService() != 0) {
-        std::fprintf(stderr, "the engine did not start\n");
-        return 1;
-    }
-    for (int peer = 1; peer <= kPeers; ++peer) {
-        SiteInfo site;
-        site.peer_id = static_cast<uint64_t>(peer);
-        site.user_name = QStringLiteral("user%1").arg(peer);
-        site.domain_name = QStringLiteral("nas");
-        SiteInfoManager::getInstance()->setSiteInfo(site);
-    }
+    TransferService* engine = task_store_bench::startClientEngine();
+    for (int peer = 1; peer <= kPeers; ++peer)
+        task_store_bench::listSite(static_cast<uint64_t>(peer), QStringLiteral("user%1").arg(peer),
+                                   QStringLiteral("nas"));
 
     FullQueue full;
     full.resize(880, 400);

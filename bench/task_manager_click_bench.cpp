@@ -170,16 +170,8 @@ int main(int argc, char** argv)
     widget_bench::offscreenUnlessNamed();
     QApplication app(argc, argv);
     widget_bench::styleLikeTheClient(QStringLiteral(QM_RESOURCE_SOURCE_DIR));
-    TransferService* engine = ClientCoreManager::getTransferService();
-    if (engine->init(TRANSFER_SIDE_CLIENT, 0) != 0 || engine->startService() != 0) {
-        std::fprintf(stderr, "the engine did not start\n");
-        return 1;
-    }
-    SiteInfo site;
-    site.peer_id = kPeer;
-    site.user_name = QStringLiteral("user1");
-    site.domain_name = QStringLiteral("nas");
-    SiteInfoManager::getInstance()->setSiteInfo(site);
+    TransferService* engine = task_store_bench::startClientEngine();
+    task_store_bench::listSite(kPeer, QStringLiteral("user1"), QStringLiteral("nas"));
     task_store_bench::fillTo(kTasks, task_store_bench::ofPeer(kPeer), makeTask);
 
     FullQueue full;

@@ -1,16 +1,46 @@
 #pragma once
 
 // What the benches that queue tasks in the client's process-wide task store
-// share: they count what it lists and fill it in the batches the core adds.
+// share: they start its engine, list the sites the tasks belong to, count
+// what the store lists and fill it in the batches the core adds.
 
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include "client-core-manager.h"
 #include "kavelin/task-lifecycle.h"
+#include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
+#include "site-info-manager.h"
 
 namespace task_store_bench {
+
+// Starts the process-wide engine on the client's side, listening on its
+// command port as in the program; a bench whose engine did not start ends
+// here (exit code 1), said on stderr.
+inline TransferService* startClientEngine()
+{
+    TransferService* engine = ClientCoreManager::getTransferService();
+    if (engine->init(TRANSFER_SIDE_CLIENT, 0) != 0 || engine->startService() != 0) {
+        std::fprintf(stderr, "the engine did not start\n");
+        std::exit(1);
+    }
+    return engine;
+}
+
+// Lists a logged-in site of the peer, as the views find a task's site.
+inline void listSite(uint64_t peer, const QString& user, const QString& server)
+{
+    SiteInfo site;
+    site.peer_id = peer;
+    site.user_name = user;
+    site.domain_name = server;
+    SiteInfoManager::getInstance()->setSiteInfo(site);
+}
 
 // The tasks of one peer: counted only (limit 0), or every row (-1).
 inline ResumeFilter ofPeer(uint64_t peer, int limit = 0)
