@@ -94,7 +94,7 @@ TEST(VardoCoreManager, TasksThroughTheFront)
     EXPECT_EQ(infos[1].resume_id, 3u);
     EXPECT_EQ(total, 4);
 
-    // The user's click in the map form the task views have always sent:
+    // The user's click in its map form (the windows ask by resume id instead):
     // "action" is not read, and nothing but the user's action is written.
     PObject partial;
     partial["action"] = "remove_info";
