@@ -22,11 +22,6 @@ namespace {
 // value of that size class, whatever its type.
 constexpr size_t kStep = 16;
 constexpr size_t kClasses = kMaxPooledBytes / kStep;
-// Enough for the bursts of a batch of headers or reports; beyond it a
-// thread gives blocks back: at most about 200 KB per size class, 1.2 MB in
-// all, and only what the thread itself freed.
-constexpr uint32_t kMaxKeptPerClass = 2048;
-
 struct FreeBlock {
     FreeBlock* next;
 };
@@ -69,6 +64,11 @@ struct DrainAtExit {
 };
 
 #ifndef QM_POBJECT_POOL_OFF
+// Enough for the bursts of a batch of headers or reports; beyond it a
+// thread gives blocks back: at most about 200 KB per size class, 1.2 MB in
+// all, and only what the thread itself freed.
+constexpr uint32_t kMaxKeptPerClass = 2048;
+
 size_t classOf(size_t bytes)
 {
     return bytes == 0 ? 0 : (bytes - 1) / kStep;
