@@ -163,6 +163,13 @@ TEST_F(FsWalkTest, UnreadableFolderFailsTheWalk)
 {
     RecordingHandler handler;
     handler.SetBaseDir(tree.root().c_str());
+    // The same walk goes through while descriptors are free. (It also makes
+    // clang's UndefinedBehaviorSanitizer check the handler's dynamic type
+    // here: its first check of a type opens a pipe, which the exhaustion
+    // below would leave it no descriptors for.)
+    ASSERT_EQ(TraverseDir(handler, 0), 0);
+    ASSERT_NE(indexOf(handler.visits, "/d/b.txt"), handler.visits.size());
+    handler.visits.clear();
     int rc;
     {
         DescriptorExhaustion exhaustion(1);
