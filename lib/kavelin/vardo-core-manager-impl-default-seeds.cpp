@@ -759,25 +759,34 @@ void VardoCoreManagerImplDefault::notePeerReplaced(uint64_t former, uint64_t pee
         m_replaced_peers[former] = peer_id;
 }
 
+bool VardoCoreManagerImplDefault::sessionLeadsTo(uint64_t former, uint64_t later) const
+{
+    // Each step goes to a later session; a chain never holds more steps
+    // than the map has entries.
+    for (size_t steps = 0; former != later && steps < m_replaced_peers.size(); ++steps) {
+        auto next = m_replaced_peers.find(former);
+        if (next == m_replaced_peers.end())
+            return false;
+        former = next->second;
+    }
+    return former == later;
+}
+
 bool VardoCoreManagerImplDefault::carryOverTask(token_t token, uint64_t peer_id)
 {
     auto found = m_resume_token_index.find(token);
     if (token == 0 || found == m_resume_token_index.end())
         return false;
     ResumeInfoIterator position = found->second;
-    uint64_t owner = position->peerId();
-    // Each step goes to a later session; a chain never holds more steps
-    // than the map has entries.
-    for (size_t steps = 0; owner != peer_id && steps < m_replaced_peers.size(); ++steps) {
-        auto next = m_replaced_peers.find(owner);
-        if (next == m_replaced_peers.end())
-            return false;
-        owner = next->second;
-    }
-    if (owner != peer_id)
+    if (!sessionLeadsTo(position->peerId(), peer_id))
         return false;
     if (position->peerId() == peer_id)
         return true;
+    // A receipt still under way on a connection of the former session is
+    // that connection's until it ends: two receipts of one file would race
+    // for its temporary file.
+    if (position->localState() == ResumeInfo::RI_RUNNING)
+        return false;
     // The token goes with its task: the former session's end no longer
     // drops it.
     auto entry = m_token_table.find(token);

@@ -237,7 +237,8 @@ public:
     // replaced) goes on in `peer` when `peer` asks for it.
     void notePeerReplaced(uint64_t former, uint64_t peer);
     // Serving end: the task of the token moves to `peer` when its own
-    // session is one `peer` replaced; true when the task is `peer`'s now.
+    // session is one `peer` replaced and no receipt of it is under way;
+    // true when the task is `peer`'s now.
     bool carryOverTask(token_t token, uint64_t peer_id);
     // The other end said, over the control channel, whether it still holds
     // the session of `seed`; false, and nothing noted, when that is no
@@ -401,6 +402,8 @@ private:
     uint64_t m_sessions_begun = 0;
     std::map<uint64_t, PeerWait> m_peer_waits;  // NONE is not kept
     std::map<uint64_t, uint64_t> m_replaced_peers;  // former session's peer -> the peer that replaced it
+    // `later` is `former` or a session that replaced it, step by step.
+    bool sessionLeadsTo(uint64_t former, uint64_t later) const;
 
     TaskIndex m_task_index;
     // The system's until the front hands the engine's on.
