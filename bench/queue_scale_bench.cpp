@@ -177,11 +177,13 @@ void print(const char* direction, int queued, const Run& run, bool whole)
     }
     const Span& s = run.sample;
     std::printf("%-4s %7d queued: %d files %.0f files/s, client CPU %.1f us/file, process CPU %.1f us/file; "
-                "RSS +%.2f MiB queued (%.0f B/task), %.1f MiB after them, %.1f MiB at most while they moved\n",
+                "RSS +%.2f MiB queued (%.0f B/task), %.1f MiB after them, %.1f MiB at most while they moved "
+                "(+%.1f MiB on the %.1f MiB once queued, %.0f B/file)\n",
                 direction, queued, s.files, s.files / s.seconds, s.client_cpu * 1e6 / s.files,
                 s.process_cpu * 1e6 / s.files, (run.rss_queued_kib - run.rss_before_kib) / 1024.0,
                 (run.rss_queued_kib - run.rss_before_kib) * 1024.0 / queued, run.rss_after_kib / 1024.0,
-                run.rss_moving_peak_kib / 1024.0);
+                run.rss_moving_peak_kib / 1024.0, (double(run.rss_moving_peak_kib) - run.rss_queued_kib) / 1024.0,
+                run.rss_queued_kib / 1024.0, (double(run.rss_moving_peak_kib) - run.rss_queued_kib) * 1024.0 / queued);
     if (whole && run.whole.files == 0) {
         std::printf("%-4s %7d queued: no file left after the sample\n", direction, queued);
     } else if (whole) {

@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -194,22 +196,31 @@ TEST_P(HandshakeClosedByTheLink, EveryTaskRunsOnceTheLinkIsGoodAndNoneGivesUp)
     ::mkdir(loop.sharePath("down").c_str(), 0755);
     ::mkdir(loop.localPath("up").c_str(), 0755);
     std::vector<std::string> downs, ups;
+    uint64_t files_bytes = 0;
     for (int i = 0; i < 30; ++i) {
         downs.push_back("down/f" + std::to_string(i));
         e2e::writeRandomFile(loop.sharePath(downs.back()), 32 * 1024 + i, 2000 + i);
+        files_bytes += 32 * 1024 + i;
     }
     for (int i = 0; i < 10; ++i) {
         ups.push_back("up/f" + std::to_string(i));
         e2e::writeRandomFile(loop.localPath(ups.back()), 32 * 1024 + i, 3000 + i);
+        files_bytes += 32 * 1024 + i;
     }
     std::vector<uint64_t> ids = loop.download(downs);
     const std::vector<uint64_t> up_ids = loop.upload(ups);
     ids.insert(ids.end(), up_ids.begin(), up_ids.end());
 
     // Past the rounds after which waiting tasks are cut off, and past those
-    // a retry budget lasts.
+    // a retry budget lasts. QM_HANDSHAKE_CLOSES_S: how long the link closes
+    // the handshakes (25 s by default; 60 as a user met it).
+    const char* closes_text = std::getenv("QM_HANDSHAKE_CLOSES_S");
+    const int closes_s = closes_text && std::atoi(closes_text) > 0 ? std::atoi(closes_text) : 25;
+    const auto carried = [&] {
+        return relayed.relay->forwarded(LinkRelay::kToServer) + relayed.relay->forwarded(LinkRelay::kToClient);
+    };
     std::map<uint64_t, std::string> hurt;
-    const auto closes_end = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+    const auto closes_end = std::chrono::steady_clock::now() + std::chrono::seconds(closes_s);
     while (std::chrono::steady_clock::now() < closes_end) {
         for (uint64_t id : ids) {
             ResumeInfo info;
@@ -222,7 +233,19 @@ TEST_P(HandshakeClosedByTheLink, EveryTaskRunsOnceTheLinkIsGoodAndNoneGivesUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     const uint64_t closed = relayed.relay->resets();
+    const uint64_t carried_in_closes = carried();
     relayed.relay->setThresholds(false);
+    const auto good = std::chrono::steady_clock::now();
+    const auto all_left = [&] {
+        for (uint64_t id : ids) {
+            ResumeInfo info;
+            if (loop.client().getResumeInfoFromResumeId(id, info))
+                return false;
+        }
+        return true;
+    };
+    Loopback::waitUntil([&] { return carried() > carried_in_closes + 256 * 1024 || all_left(); }, 60000);
+    const double return_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - good).count();
 
     std::vector<ResumeInfo> done;
     const bool all_done = loop.waitDone(ids, done, 60000);
@@ -246,6 +269,14 @@ TEST_P(HandshakeClosedByTheLink, EveryTaskRunsOnceTheLinkIsGoodAndNoneGivesUp)
         EXPECT_EQ(e2e::sha256File(loop.sharePath(name)), e2e::sha256File(loop.localPath(name))) << name;
     for (const std::string& name : ups)
         EXPECT_EQ(e2e::sha256File(loop.localPath(name)), e2e::sha256File(loop.sharePath(name))) << name;
+    int whole = 0;
+    for (const ResumeInfo& info : done)
+        whole += info.local_state == ResumeInfo::RI_DONE ? 1 : 0;
+    std::cout << GetParam().name << ": handshakes closed for " << closes_s << " s (" << closed << " closes); "
+              << hurt.size() << " task(s) given up or changed on the way; " << whole << "/" << ids.size()
+              << " done; bytes again " << return_s << " s after the link was good; bytes on the link / the files' "
+              << "bytes: " << double(carried()) / double(files_bytes) << " ("
+              << double(carried() - carried_in_closes) / double(files_bytes) << " after the closes)\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HandshakeClosedByTheLink, testing::Values(kTls, kTlsLz4),

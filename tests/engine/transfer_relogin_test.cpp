@@ -58,9 +58,11 @@ TEST_P(SecondLogin, OnALivePeerEveryQueuedTaskStillRuns)
     Loopback& loop = *relayed.loop;
     ASSERT_TRUE(loop.connected());
     std::vector<std::string> names;
+    uint64_t files_bytes = 0;
     for (int i = 0; i < 300; ++i) {
         names.push_back("f" + std::to_string(i));
         const uint64_t size = 1 + static_cast<uint64_t>(i * 7919) % (48 * 1024);
+        files_bytes += size;
         e2e::writeRandomFile(row.upload ? loop.localPath(names.back()) : loop.sharePath(names.back()), size, 900 + i);
     }
     const std::vector<uint64_t> ids = row.upload ? loop.upload(names) : loop.download(names);
@@ -116,7 +118,14 @@ TEST_P(SecondLogin, OnALivePeerEveryQueuedTaskStillRuns)
     for (const std::string& path : leftovers())
         ADD_FAILURE() << "temporary file left: " << path;
     std::cout << row.name << ": " << done_before << " done before the second login, the other "
-              << ids.size() - done_before << " " << took.count() << " ms after it\n";
+              << ids.size() - done_before << " " << took.count() << " ms after it; bytes on the link / the files' "
+              << "bytes: "
+              << double(relayed.relay->forwarded(LinkRelay::kToServer) +
+                        relayed.relay->forwarded(LinkRelay::kToClient)) /
+                     double(files_bytes)
+              << " (to the server " << double(relayed.relay->forwarded(LinkRelay::kToServer)) / double(files_bytes)
+              << ", to the client " << double(relayed.relay->forwarded(LinkRelay::kToClient)) / double(files_bytes)
+              << ")\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SecondLogin, testing::ValuesIn(kRows),

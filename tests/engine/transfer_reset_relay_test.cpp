@@ -386,7 +386,11 @@ TEST(OutageRelay, AnUploadCutOffByALongOutageGoesOnFromTheServersBytes)
         45000))
         << "the upload was not cut off:\n" << pendingTasks(loop, {up});
     std::this_thread::sleep_until(outage_began + std::chrono::seconds(30));
+    const uint64_t before = relay.forwarded(LinkRelay::kToServer);
     relay.setOutage(false);
+    const auto good = std::chrono::steady_clock::now();
+    Loopback::waitUntil([&] { return relay.forwarded(LinkRelay::kToServer) > before + 256 * 1024; }, 60000);
+    const double return_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - good).count();
 
     std::vector<ResumeInfo> done;
     ASSERT_TRUE(loop.waitDone({up}, done, 90000)) << pendingTasks(loop, {up});
@@ -395,7 +399,8 @@ TEST(OutageRelay, AnUploadCutOffByALongOutageGoesOnFromTheServersBytes)
     EXPECT_EQ(e2e::sha256File(loop.localPath("up.bin")), e2e::sha256File(loop.sharePath("up.bin")));
     const double carried = static_cast<double>(relay.forwarded(LinkRelay::kToServer)) / static_cast<double>(size);
     EXPECT_LE(carried, 1.10) << "the link carried " << carried << " x the file: sent again from byte 0";
-    std::cout << "upload cut off by a 30-s reset outage: the link carried " << carried << " x the file\n";
+    std::cout << "upload cut off by a 30-s reset outage: the link carried " << carried << " x the file; bytes again "
+              << return_s << " s after the link was good\n";
 }
 
 // The same outage through a proxy that closes each connection in order once
@@ -652,8 +657,10 @@ TEST(OutageMix, ResetsAndHeldAnswersEndWithEveryTaskDoneAndAQuickReturn)
     ::mkdir(loop.sharePath("mix").c_str(), 0755);
     std::vector<std::string> up_names;
     std::vector<std::string> down_names;
+    uint64_t files_bytes = 0;
     for (int i = 0; i < 150; ++i) {
         const uint64_t size = 32 * 1024 + 4099 * static_cast<uint64_t>(i % 16);
+        files_bytes += 2 * size;
         up_names.push_back("mix/u" + std::to_string(i));
         down_names.push_back("mix/d" + std::to_string(i));
         e2e::writeRandomFile(loop.localPath(up_names.back()), size, static_cast<uint32_t>(100 + i));
@@ -752,7 +759,8 @@ TEST(OutageMix, ResetsAndHeldAnswersEndWithEveryTaskDoneAndAQuickReturn)
         << "tasks waited with no byte moving and no reason given";
     std::cout << "[ outage mix ] " << plan << " at " << scale << " of its times: " << whole
               << "/300 done; bytes again " << return_s << " s after the link was good; " << relay.linksHeld()
-              << " links held; tasks waited without a reason at most " << longest_unexplained_s << " s\n";
+              << " links held; tasks waited without a reason at most " << longest_unexplained_s
+              << " s; bytes on the link / the files' bytes: " << double(carried()) / double(files_bytes) << "\n";
 }
 
 }  // namespace
