@@ -781,14 +781,26 @@ TEST_F(StoreSeedsTest, AFreshSeedClosedOnceOnTheWayIsPresentedAgain)
 // However many answers a link loses after the server read their seeds, the
 // seeds the client keeps to try again or sets aside as likely spent stay
 // bounded: a long run of such a link does not grow the client's records.
+// Answers lost at once leave their seeds unsure; answers held for seconds
+// and then lost set theirs aside, round after round, with no answer between
+// to bring them back.
 TEST_F(StoreSeedsTest, SeedsKeptForALinkThatLosesAnswersStayBounded)
 {
-    SeedLink link(0xB0DE);
-    const std::vector<SeedLink::Cut> lossy = {SeedLink::kAfterServer, SeedLink::kAfterServer, SeedLink::kNone};
-    for (int i = 0; i < 600; ++i)
-        link.round(lossy);
-    // The window, the seeds kept to try again and those set aside, with room.
-    EXPECT_LT(link.clientSeeds().size(), 500u);
+    const struct {
+        const char* name;
+        std::vector<SeedLink::Cut> cuts;
+    } links[] = {
+        {"answers lost at once", {SeedLink::kAfterServer, SeedLink::kAfterServer, SeedLink::kNone}},
+        {"answers held, then lost", std::vector<SeedLink::Cut>(3, SeedLink::kHeldAfterServer)},
+    };
+    for (const auto& link_kind : links) {
+        SCOPED_TRACE(link_kind.name);
+        SeedLink link(0xB0DE);
+        for (int i = 0; i < 600; ++i)
+            link.round(link_kind.cuts);
+        // The window, the seeds kept to try again and those set aside, with room.
+        EXPECT_LT(link.clientSeeds().size(), 500u);
+    }
 }
 
 // Reading a seed's record never makes one: a seed this end does not hold (a
