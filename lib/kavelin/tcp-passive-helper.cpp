@@ -302,9 +302,15 @@ int TcpPassiveHelper::makeResumeInfo(ResumeInfo& info, int* opened)
     if (m_transfer->getManager()->getResumeInfoFromToken(token, info)) {
         const ResumeInfo& stored = info;
         // A token names a task of one peer: a former session's, presented
-        // in a new one, finds no task here, nor a word on one.
-        if (stored.peer_id != m_transfer->getPeerId())
-            return refuse(ProjectVardo::ERR_INVALID_TOKEN, L"a task of another peer");
+        // in a new one, finds no task here, nor a word on one, unless the
+        // new session is the same user's that replaced it (what the task
+        // received goes on there).
+        if (stored.peer_id != m_transfer->getPeerId()) {
+            VardoCoreManager* manager = m_transfer->getManager();
+            if (isClientSide() || !manager->carryOverTask(token, m_transfer->getPeerId()) ||
+                !manager->getResumeInfoFromToken(token, info) || info.peer_id != m_transfer->getPeerId())
+                return refuse(ProjectVardo::ERR_INVALID_TOKEN, L"a task of another peer");
+        }
         // A download that gave up waits for the user like a paused one: a
         // push of a pull that was out when it gave up must not start it
         // again. Its temporary file and holdings stay for that start.

@@ -688,6 +688,14 @@ bool VardoCoreManagerImplDefault::removePeer(uint64_t peer_id)
 {
     removePeerTokens(peer_id);
     m_peer_waits.erase(peer_id);
+    // Its tasks go; a task it carried over from a session it replaced is
+    // no longer reached through it.
+    for (auto it = m_replaced_peers.begin(); it != m_replaced_peers.end();) {
+        if (it->first == peer_id || it->second == peer_id)
+            it = m_replaced_peers.erase(it);
+        else
+            ++it;
+    }
     for (TaskNode* node : m_task_index.peerTasks(peer_id))
         removeInfo(m_resume_id_index.at(node->resumeId()), true);
     QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
@@ -701,23 +709,31 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id, std::vector<uint64
     removePeerTokens(peer_id);
     for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
         ResumeInfoIterator position = m_resume_id_index.at(node->resumeId());
-        // The peer's tokens are gone from the table already; only the index remains.
-        if (position->token() != 0)
+        // A download's received part is on this end's own disk: under its
+        // new token it asks from its first missing byte, and the push that
+        // answers names the version it carries (another version drops what
+        // is held). What an upload's receiver holds is held under its token
+        // (however little the receiver last said it held: a push that broke
+        // said nothing), which the other end may still know (a session it
+        // kept, or carried over to the new one): the upload keeps the token
+        // and asks under it first, and only the other end's refusal of the
+        // token begins it again from byte 0.
+        const bool keeps_own_part = position->command() == C_PULL;
+        const bool keeps_token = !keeps_own_part && position->token() != 0;
+        // The peer's tokens are gone from the table already; only the index
+        // remains, and stays for a token the task keeps.
+        if (position->token() != 0 && !keeps_token)
             unindexToken(position->token(), position, false);
         const bool waited =
             position->localState() == ResumeInfo::RI_WAITING || position->localState() == ResumeInfo::RI_RUNNING;
-        modifyTask(position, [](ResumeInfo& task) {
-            // A download's received part is on this end's own disk: under its
-            // new token it asks from its first missing byte, and the push
-            // that answers names the version it carries (another version
-            // drops what is held). What an upload's receiver held was the old
-            // token's: only that is lost.
-            const bool keeps_own_part = task.command == C_PULL;
-            if (!keeps_own_part && (task.progress > 0 || !task.fragments.empty()))
+        modifyTask(position, [keeps_own_part, keeps_token](ResumeInfo& task) {
+            const bool keeps_part = keeps_own_part || keeps_token;
+            if (!keeps_part && (task.progress > 0 || !task.fragments.empty()))
                 task.started_again = true;
             cutOff(task, "its peer was reset");
-            task.token = 0;
-            if (!keeps_own_part) {
+            if (!keeps_token)
+                task.token = 0;
+            if (!keeps_part) {
                 task.progress = 0;
                 task.fragments.clear();
             }
@@ -734,6 +750,52 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id, std::vector<uint64
     QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
            L"[INFO] vardo-core-manager-impl-default-seeds(%d): peer_id %llu is reseted\n",
            static_cast<unsigned long long>(peer_id));
+    return true;
+}
+
+void VardoCoreManagerImplDefault::notePeerReplaced(uint64_t former, uint64_t peer_id)
+{
+    if (former != peer_id && former != 0 && peer_id != 0)
+        m_replaced_peers[former] = peer_id;
+}
+
+bool VardoCoreManagerImplDefault::sessionLeadsTo(uint64_t former, uint64_t later) const
+{
+    // Each step goes to a later session; a chain never holds more steps
+    // than the map has entries.
+    for (size_t steps = 0; former != later && steps < m_replaced_peers.size(); ++steps) {
+        auto next = m_replaced_peers.find(former);
+        if (next == m_replaced_peers.end())
+            return false;
+        former = next->second;
+    }
+    return former == later;
+}
+
+bool VardoCoreManagerImplDefault::carryOverTask(token_t token, uint64_t peer_id)
+{
+    auto found = m_resume_token_index.find(token);
+    if (token == 0 || found == m_resume_token_index.end())
+        return false;
+    ResumeInfoIterator position = found->second;
+    if (!sessionLeadsTo(position->peerId(), peer_id))
+        return false;
+    if (position->peerId() == peer_id)
+        return true;
+    // A receipt still under way on a connection of the former session is
+    // that connection's until it ends: two receipts of one file would race
+    // for its temporary file.
+    if (position->localState() == ResumeInfo::RI_RUNNING)
+        return false;
+    // The token goes with its task: the former session's end no longer
+    // drops it.
+    auto entry = m_token_table.find(token);
+    if (entry != m_token_table.end())
+        entry->second.peer_id = peer_id;
+    modifyTask(position, [peer_id](ResumeInfo& task) { task.peer_id = peer_id; });
+    QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
+           L"[INFO] vardo-core-manager-impl-default-seeds(%d): task %llu of a replaced session goes on in peer %llu\n",
+           static_cast<unsigned long long>(position->resumeId()), static_cast<unsigned long long>(peer_id));
     return true;
 }
 

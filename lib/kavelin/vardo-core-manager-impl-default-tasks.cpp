@@ -202,7 +202,11 @@ bool VardoCoreManagerImplDefault::updatePartialInfo(const TaskUpdate& update)
     ResumeInfoIterator position = findTask(update.resumeId());
     if (position == m_resume_priority_queue.end())
         return false;
-    if (update.hasToken() && update.token() != position->token()) {
+    // A token the task kept from a session its peer left (see resetPeer)
+    // is no longer in the table.
+    const bool new_token = update.hasToken() && update.token() != position->token();
+    const bool former_sessions_token = new_token && position->token() != 0 && m_token_table.count(position->token()) == 0;
+    if (new_token) {
         // As a replaced record's: the old token is spent, the new one is
         // this task's.
         if (position->token() != 0)
@@ -212,7 +216,8 @@ bool VardoCoreManagerImplDefault::updatePartialInfo(const TaskUpdate& update)
     }
     const uint64_t now_ms = now();
     size_t dropped = 0;
-    modifyTask(position, [&update, now_ms, &dropped](ResumeInfo& task) {
+    modifyTask(position, [&update, now_ms, &dropped, former_sessions_token](ResumeInfo& task) {
+        const bool held = task.progress > 0 || !task.fragments.empty();
         if (update.hasToken())
             task.token = update.token();
         const bool was_running = task.local_state == ResumeInfo::RI_RUNNING;
@@ -223,6 +228,11 @@ bool VardoCoreManagerImplDefault::updatePartialInfo(const TaskUpdate& update)
         update.applyFields(task);
         if (update.hasFragments())
             dropped = readFragments(update.fragments(), task);
+        // An upload that went on under its former session's token until the
+        // other end refused it begins again from byte 0: what was sent of
+        // it is gone there, as with a reset peer's.
+        if (former_sessions_token && task.command == C_PUSH && held && task.progress == 0 && task.fragments.empty())
+            task.started_again = true;
     });
     if (dropped != 0) {
         QM_LOG(Logger::L_WARNING, "vcm_impl_default_debug",

@@ -212,6 +212,21 @@ bool VardoCoreManager::tokenEndedHere(const token_t& token)
     return m_impl->withStore([&](Store& store) { return store.tokenEndedHere(token); });
 }
 
+void VardoCoreManager::notePeerReplaced(uint64_t former, uint64_t peer_id)
+{
+    note("note_peer_replaced", peer_id);
+    m_impl->withStore([&](Store& store) {
+        store.notePeerReplaced(former, peer_id);
+        return true;
+    });
+}
+
+bool VardoCoreManager::carryOverTask(const token_t& token, uint64_t peer_id)
+{
+    note("carry_over_task", peer_id);
+    return m_impl->withStore([&](Store& store) { return store.carryOverTask(token, peer_id); });
+}
+
 bool VardoCoreManager::isTransferSeedOfSession(uint64_t transfer_seed, uint64_t peer_id)
 {
     note("is_transfer_seed_of_session", peer_id);

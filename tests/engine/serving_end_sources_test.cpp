@@ -221,6 +221,52 @@ TEST(ServingEndTokens, AnotherPeersTokenIsRefused)
     EXPECT_EQ(after.local_state, before.local_state);
 }
 
+// A later session of the same user replaces the first (the serving end was
+// told so at its login): a request under the first session's token on the
+// later session's connection goes on with the task, which is the later
+// session's from then on; from a session that replaced none, or replaced
+// another, it is refused as before.
+TEST(ServingEndTokens, ATokenGoesOnOnlyInTheSessionThatReplacedItsOwn)
+{
+    struct Case {
+        const char* name;
+        uint64_t asking;
+        std::vector<std::pair<uint64_t, uint64_t>> replaced;  // former -> later
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the later session", kPeer + 1, {{kPeer, kPeer + 1}}, true},
+        {"a session after the later one", kPeer + 2, {{kPeer, kPeer + 1}, {kPeer + 1, kPeer + 2}}, true},
+        {"a session that replaced none", kPeer + 2, {{kPeer, kPeer + 1}}, false},
+        {"a session that replaced another", kPeer + 1, {{kPeer + 3, kPeer + 1}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qm_test::TempDir dir("serving-tokens");
+        const std::string share = dir.file("share");
+        ASSERT_EQ(0, ::mkdir(share.c_str(), 0755));
+        ASSERT_TRUE(qm_test::writeFile(share + "/f.bin", std::string(4096, 'f')));
+        ServingEnd end(share);
+        const PObject request = end.requestOf("/s/f.bin");
+        const uint64_t token = request["token"].asUInt64();
+        ResumeInfo filed;
+        ASSERT_TRUE(end.ask(request, [&] { return end.store().getResumeInfoFromToken(token, filed); }));
+        ASSERT_TRUE(end.controller().reports.empty()) << "the request was refused";
+
+        for (const auto& step : c.replaced)
+            end.store().notePeerReplaced(step.first, step.second);
+        end.receiving().setPeerId(c.asking);
+        ResumeInfo after;
+        EXPECT_TRUE(end.ask(request, [&] {
+            return !end.controller().reports.empty() ||
+                   (end.store().getResumeInfoFromToken(token, after) && after.peer_id == c.asking);
+        }));
+        ASSERT_TRUE(end.store().getResumeInfoFromToken(token, after));
+        EXPECT_EQ(after.peer_id, c.taken ? c.asking : kPeer);
+        EXPECT_EQ(end.controller().reports.empty(), c.taken);
+    }
+}
+
 // A file replaced by a new version and asked for again under the same token
 // before its send (the requesting end lost the connection, or its request
 // went quiet): the version the second request looked at is sent, not the

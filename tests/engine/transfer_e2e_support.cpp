@@ -34,6 +34,10 @@ namespace e2e {
 
 namespace {
 
+// The one user every session of a loopback is of: a later session takes on
+// what the former ones received.
+const char* const kUser = "alice";
+
 void removeTree(const std::string& path)
 {
     FSRemove(ustring(path));
@@ -241,7 +245,7 @@ Loopback::Loopback(Mode mode, int concurrent, uint64_t max_upload, uint64_t max_
             return;
     } else {
         m_seed = drawSeed();
-        m_server_peer_id = m_server->AddSession(m_seed);
+        m_server_peer_id = m_server->AddSession(m_seed, kUser);
     }
     m_client_store->getNextPeerId(m_peer_id);
     m_client_store->setPeerSeed(m_peer_id, m_seed);
@@ -326,7 +330,7 @@ bool Loopback::restartServer(int down_ms, int timeout_ms, Restart restart)
             m_client_service->removePeer(m_peer_id, false);
             m_client_store->resetPeer(m_peer_id);
             m_seed = drawSeed();
-            m_server_peer_id = m_server->AddSession(m_seed);
+            m_server_peer_id = m_server->AddSession(m_seed, kUser);
             m_client_store->setPeerSeed(m_peer_id, m_seed);
             m_client_service->addPeer(m_peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1",
                                       static_cast<int>(m_port));
@@ -358,7 +362,7 @@ void Loopback::logInAgain(bool reset_peer)
         m_client_store->resetPeer(m_peer_id);
     m_former_seeds.push_back(m_seed);
     m_seed = drawSeed();
-    m_server_peer_id = m_server->AddSession(m_seed);
+    m_server_peer_id = m_server->AddSession(m_seed, kUser);
     m_client_store->setPeerSeed(m_peer_id, m_seed);
     m_client_service->addPeer(m_peer_id, TRANSFER_SIDE_CLIENT, CM_TCP, "127.0.0.1", static_cast<int>(m_port));
     m_client_service->setPeer(m_peer_id, m_concurrent, m_max_upload, m_max_download, 0, 0, m_mode.encrypted,
@@ -446,7 +450,7 @@ void Loopback::checkSession(uint64_t peer_id)
     m_client_store->notePeerSessionHeld(peer_id, former, false);
     // A login without the seed: the server begins a new session.
     const uint64_t seed = drawSeed();
-    const uint64_t new_server_peer = m_server->AddSession(seed);
+    const uint64_t new_server_peer = m_server->AddSession(seed, kUser);
     if (!m_client_store->renewPeerSession(peer_id, former, seed)) {
         // A login or a drop came first: the session made here is nobody's.
         m_server->EndSession(seed);
@@ -496,10 +500,10 @@ bool Loopback::logIn(uint64_t& seed, std::string& signature)
     config.port = 0;
     config.cert_path = m_tls->chain_path;
     config.key_path = m_tls->key_path;
-    config.accounts = {{"alice", "pw", ""}};
+    config.accounts = {{kUser, "pw", ""}};
     config.shares = shares();
     test_server::DataServer* data = m_server.get();
-    config.on_session_seed = [data](uint64_t issued) { data->AddSession(issued); };
+    config.on_user_session_seed = [data](uint64_t issued, const std::string& user) { data->AddSession(issued, user); };
     config.on_session_end = [data](uint64_t ended) { data->EndSession(ended); };
     m_control.reset(new test_server::ControlServer(config));
     std::string error;
@@ -508,7 +512,7 @@ bool Loopback::logIn(uint64_t& seed, std::string& signature)
 
     ProtoUI login;
     login.SetServer("127.0.0.1", m_control->Port());
-    login.SetUser("alice", "pw", "");
+    login.SetUser(kUser, "pw", "");
     // The self-signed certificate is trusted by its signature, as a user
     // who accepted it at the prompt would.
     login.SetSSL(true, false, "", "");

@@ -135,18 +135,21 @@ INSTANTIATE_TEST_SUITE_P(Modes, SecondLogin, testing::ValuesIn(kRows),
 
 namespace {
 
-// A download's received part is on the client's own disk: a new session
-// half way through one large file, by any road (a second login with the
-// peer reset first or with the new seed alone, or the engine's renewal after
-// the server lost the session), with the former session's connections
-// broken, gives the download a new token, and it goes on from its first
-// missing byte rather than from byte 0.
+// A new session half way through one large file, by any road (a second
+// login with the peer reset first or with the new seed alone, or the
+// engine's renewal after the server lost the session), with the former
+// session's connections broken. A download's received part is on the
+// client's own disk: under a new token it goes on from its first missing
+// byte. An upload's received part is the server's, kept under the former
+// session's token: the upload asks for it under that token and goes on from
+// what the server holds rather than from byte 0.
 enum class Road { LoginWithReset, LoginWithSeedAlone, Renewal };
 
 struct HalfWayRow {
     const char* name;
     e2e::Mode mode;
     Road road;
+    bool upload = false;
 };
 
 void PrintTo(const HalfWayRow& row, std::ostream* os)
@@ -159,11 +162,16 @@ const HalfWayRow kHalfWayRows[] = {
     {"plain_no_reset", {"plain", false, false}, Road::LoginWithSeedAlone},
     {"tls_lz4_reset", {"tls_lz4", true, true}, Road::LoginWithReset},
     {"plain_renewal", {"plain", false, false}, Road::Renewal},
+    // A renewal comes only where the server lost the session, and its
+    // receipts with it: an upload then begins again from byte 0, rightly.
+    {"plain_upload_reset", {"plain", false, false}, Road::LoginWithReset, true},
+    {"plain_upload_no_reset", {"plain", false, false}, Road::LoginWithSeedAlone, true},
+    {"tls_lz4_upload_reset", {"tls_lz4", true, true}, Road::LoginWithReset, true},
 };
 
 class NewSessionHalfWay : public testing::TestWithParam<HalfWayRow> {};
 
-TEST_P(NewSessionHalfWay, ADownloadGoesOnFromWhatItReceived)
+TEST_P(NewSessionHalfWay, ATransferGoesOnFromTheBytesHeld)
 {
     const HalfWayRow row = GetParam();
     LinkRelay::Options options;
@@ -174,14 +182,16 @@ TEST_P(NewSessionHalfWay, ADownloadGoesOnFromWhatItReceived)
     ASSERT_TRUE(loop.connected());
     const uint64_t size = 12 * 1024 * 1024;
     // Random bytes: compressed links carry about the file's size too.
-    e2e::writeRandomFile(loop.sharePath("big"), size, 8611);
+    const std::string source = row.upload ? loop.localPath("big") : loop.sharePath("big");
+    const std::string destination = row.upload ? loop.sharePath("big") : loop.localPath("big");
+    e2e::writeRandomFile(source, size, 8611);
     auto link_bytes = [&] {
         return relayed.relay->forwarded(LinkRelay::kToServer) + relayed.relay->forwarded(LinkRelay::kToClient);
     };
     const uint64_t before = link_bytes();
-    const std::vector<uint64_t> ids = loop.download({"big"});
+    const std::vector<uint64_t> ids = row.upload ? loop.upload({"big"}) : loop.download({"big"});
     ASSERT_TRUE(loop.waitTask(ids[0], [&](const ResumeInfo& info) { return info.progress >= size / 3; }, 60000))
-        << "the download did not get a third of the way";
+        << "the transfer did not get a third of the way";
 
     if (row.road == Road::Renewal) {
         // The server's new run knows no session: the engine finds its seeds
@@ -196,18 +206,18 @@ TEST_P(NewSessionHalfWay, ADownloadGoesOnFromWhatItReceived)
         relayed.relay->setOutage(true);
         ASSERT_TRUE(loop.waitTask(
             ids[0], [](const ResumeInfo& info) { return info.local_state != ResumeInfo::RI_RUNNING; }, 30000))
-            << "the download was not cut off by the outage";
+            << "the transfer was not cut off by the outage";
         loop.logInAgain(row.road == Road::LoginWithReset);
         relayed.relay->setOutage(false);
     }
     std::vector<ResumeInfo> done;
-    ASSERT_TRUE(loop.waitDone(ids, done, 90000)) << "the download did not end in the new session";
+    ASSERT_TRUE(loop.waitDone(ids, done, 90000)) << "the transfer did not end in the new session";
     ASSERT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
-    EXPECT_EQ(e2e::sha256File(loop.sharePath("big")), e2e::sha256File(loop.localPath("big")));
+    EXPECT_EQ(e2e::sha256File(source), e2e::sha256File(destination));
     const double ratio = static_cast<double>(link_bytes() - before) / static_cast<double>(size);
     std::cout << row.name << ": bytes on the link / file bytes " << ratio << "\n";
     // Sent again from byte 0, it would be 1.3 or more.
-    EXPECT_LE(ratio, 1.10) << "the download was sent again from an earlier byte than it had received";
+    EXPECT_LE(ratio, 1.10) << "the file was sent again from an earlier byte than its receiver held";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, NewSessionHalfWay, testing::ValuesIn(kHalfWayRows),

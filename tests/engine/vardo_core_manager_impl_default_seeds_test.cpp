@@ -251,14 +251,41 @@ TEST_F(StoreSeedsTest, AbortMarksOutliveTheWallClockSetBackOrForward)
     }
 }
 
-TEST_F(StoreSeedsTest, ResetPeerClearsItsTasksForAFreshStart)
+// A serving end's task carried over to the session that replaced its own is
+// that session's, token and all: the former session's end leaves it. A
+// receipt still under way on the former session's connection is not carried.
+TEST_F(StoreSeedsTest, ATaskCarriedOverOutlivesItsFormerSession)
+{
+    store.setPeerSeed(1, 5);
+    store.setPeerSeed(2, 6);
+    const uint64_t id = add(1, C_PULL);
+    ResumeInfo scheduled;
+    ASSERT_TRUE(store.getNextWaitingInfo(transferSeedWindow(1).front(), 0, scheduled));
+    ASSERT_EQ(scheduled.resume_id, id);
+    EXPECT_FALSE(store.carryOverTask(scheduled.token, 2)) << "no session replaced the task's";
+    store.notePeerReplaced(1, 2);
+    EXPECT_FALSE(store.carryOverTask(scheduled.token, 2)) << "its receipt is under way";
+    TaskLifecycle(&manager).failed(id, ProjectVardo::ERR_IO, "its connection broke");
+    ASSERT_TRUE(store.carryOverTask(scheduled.token, 2));
+    store.removePeer(1);
+    ResumeInfo carried;
+    ASSERT_TRUE(store.getResumeInfoFromToken(scheduled.token, carried));
+    EXPECT_EQ(carried.peer_id, 2u);
+    TokenInfo token;
+    ASSERT_TRUE(store.getTokenInfoFromToken(scheduled.token, token));
+    EXPECT_EQ(token.peer_id, 2u);
+    EXPECT_TRUE(store.carryOverTask(scheduled.token, 2)) << "already the session's own";
+    EXPECT_FALSE(store.carryOverTask(scheduled.token, 3));
+}
+
+TEST_F(StoreSeedsTest, ResetPeerClearsItsTasksButNotWhatTheirReceiversHold)
 {
     store.setPeerSeed(1, 5);
     const uint64_t seed = transferSeedWindow(1).front();
     const uint64_t running = add(1);
     const uint64_t paused = add(1);
     const uint64_t other_peer = add(2);
-    ResumeInfo scheduled;
+    ResumeInfo scheduled, scheduled_download;
     ASSERT_TRUE(store.getNextWaitingInfo(seed, 0, scheduled));
     ASSERT_EQ(scheduled.resume_id, running);
     update(running, "progress", PObject(500u));
@@ -270,23 +297,39 @@ TEST_F(StoreSeedsTest, ResetPeerClearsItsTasksForAFreshStart)
     move(paused, ResumeInfo::RI_PAUSED);
     update(paused, "fragments", fragments);
 
+    const uint64_t download = add(1, C_PULL);
+    ASSERT_TRUE(store.getNextWaitingInfo(seed, 0, scheduled_download));
+    ASSERT_EQ(scheduled_download.resume_id, download);
+    update(download, "fragments", fragments);
+
     store.resetPeer(1);
+    // The upload's receiver holds what it holds under the upload's token:
+    // the upload keeps the token (still naming it here) and its holdings,
+    // and asks the other end under it first.
     const ResumeInfo reset = task(running);
     EXPECT_EQ(reset.local_state, ResumeInfo::RI_ERROR);
     EXPECT_EQ(reset.error, ProjectVardo::ERR_CONNECTION_LOST);
-    EXPECT_EQ(reset.token, 0u);
-    EXPECT_EQ(reset.progress, 0u);
+    EXPECT_EQ(reset.token, scheduled.token);
+    EXPECT_EQ(reset.progress, 500u);
+    EXPECT_EQ(reset.fragments.size(), 1u);
+    EXPECT_FALSE(reset.started_again);
     EXPECT_EQ(reset.update_time, 0u);
     EXPECT_EQ(reset.elapsed_time, 0u);
-    EXPECT_TRUE(reset.fragments.empty());
     EXPECT_EQ(reset.start_time, scheduled.start_time);
+    ResumeInfo by_token;
+    ASSERT_TRUE(store.getResumeInfoFromToken(scheduled.token, by_token));
+    EXPECT_EQ(by_token.resume_id, running);
+    // A download's part is on this end's disk: a new token asks from it.
+    const ResumeInfo reset_download = task(download);
+    EXPECT_EQ(reset_download.token, 0u);
+    EXPECT_EQ(reset_download.fragments.size(), 1u);
+    EXPECT_FALSE(store.getResumeInfoFromToken(scheduled_download.token, by_token));
     const ResumeInfo kept = task(paused);
     EXPECT_EQ(kept.local_state, ResumeInfo::RI_PAUSED);
     EXPECT_EQ(kept.error, ProjectVardo::ERR_OK);  // it was not cut off
     EXPECT_TRUE(kept.fragments.empty());
+    EXPECT_EQ(kept.token, 0u);
     EXPECT_EQ(task(other_peer).error, ProjectVardo::ERR_OK);
-    ResumeInfo by_token;
-    EXPECT_FALSE(store.getResumeInfoFromToken(scheduled.token, by_token));
     EXPECT_FALSE(store.checkPeer(1));
 }
 
@@ -969,12 +1012,14 @@ TEST_F(StoreSeedsTest, TokenOfAnUploadFailedUnsentGoesBackOnce)
 }
 
 // A new session, by whichever road it comes (a login's seed written into the
-// store, or a renewal of one the other end lost), leaves no task holding a
-// token of the former one: the other end's new session knows none of them,
-// and may still hold a task under one for the former session's peer. The
-// tasks that waited or ran wait again; only a renewal brings back those the
-// failed rounds had cut off (a login's site brings them back itself).
-TEST_F(StoreSeedsTest, ANewSessionLeavesNoTaskWithAFormerToken)
+// store, or a renewal of one the other end lost), leaves no download holding
+// a token of the former one: the other end's new session knows none of them,
+// and may still hold a task under one for the former session's peer. An
+// upload keeps its token, by every road alike: its receiver holds what it
+// received under it, and it asks there under it first. The tasks that waited
+// or ran wait again; only a renewal brings back those the failed rounds had
+// cut off (a login's site brings them back itself).
+TEST_F(StoreSeedsTest, ANewSessionLeavesOnlyUploadsWithAFormerToken)
 {
     const struct {
         const char* road;
@@ -986,13 +1031,16 @@ TEST_F(StoreSeedsTest, ANewSessionLeavesNoTaskWithAFormerToken)
         VardoCoreManagerImplDefault& s = fresh.store;
         s.setPeerSeed(1, 5);
         const uint64_t seed = fresh.transferSeedWindow(1).front();
-        const uint64_t running = fresh.add(1);
+        const uint64_t running = fresh.add(1, C_PULL);
+        const uint64_t upload = fresh.add(1);
         const uint64_t waiting = fresh.add(1);
         const uint64_t cut_off = fresh.add(1);
-        ResumeInfo scheduled;
+        ResumeInfo scheduled, scheduled_upload;
         ASSERT_TRUE(s.getNextWaitingInfo(seed, 0, scheduled));
         ASSERT_EQ(scheduled.resume_id, running);
         ASSERT_NE(scheduled.token, 0u);
+        ASSERT_TRUE(s.getNextWaitingInfo(seed, 0, scheduled_upload));
+        ASSERT_EQ(scheduled_upload.resume_id, upload);
         TaskLifecycle(&fresh.manager).failed(cut_off, ProjectVardo::ERR_CONNECTION_LOST, "no data connection worked");
         ASSERT_EQ(fresh.task(cut_off).local_state, ResumeInfo::RI_ERROR);
 
@@ -1007,6 +1055,10 @@ TEST_F(StoreSeedsTest, ANewSessionLeavesNoTaskWithAFormerToken)
             EXPECT_EQ(fresh.task(id).token, 0u);
             EXPECT_EQ(fresh.task(id).local_state, ResumeInfo::RI_WAITING) << "task " << id;
         }
+        EXPECT_EQ(fresh.task(upload).local_state, ResumeInfo::RI_WAITING);
+        EXPECT_EQ(fresh.task(upload).token, scheduled_upload.token);
+        ASSERT_TRUE(s.getResumeInfoFromToken(scheduled_upload.token, by_token));
+        EXPECT_EQ(by_token.resume_id, upload);
         EXPECT_EQ(fresh.task(cut_off).local_state, road.renewal ? ResumeInfo::RI_WAITING : ResumeInfo::RI_ERROR);
         PeerSession session;
         ASSERT_TRUE(s.getPeerSession(1, session));

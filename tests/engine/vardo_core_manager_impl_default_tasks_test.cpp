@@ -432,10 +432,12 @@ TEST_F(StoreTasksTest, NoCapWithoutAPositiveConcurrency)
     EXPECT_FALSE(store.hasPendingInfo(424242));
 }
 
+// (A download: an upload keeps its token across a reset, see
+// AnUploadRefusedItsFormerSessionsTokenIsMarkedStartedAgain.)
 TEST_F(StoreTasksTest, RescheduledTaskKeepsItsTokenUntilItsPeerIsReset)
 {
     uint64_t seed = connectPeer(1);
-    const uint64_t id = add(1);
+    const uint64_t id = add(1, C_PULL);
     ResumeInfo first;
     ASSERT_TRUE(store.getNextWaitingInfo(seed, 0, first));
     EXPECT_NE(first.token, 0u);
@@ -534,10 +536,12 @@ TEST_F(StoreTasksTest, ALostPeerCutsOffOnlyWaitingAndRunningTasks)
     }
 }
 
-// A peer reset for a new session (the server restarted) begins its tasks
-// again from byte 0: those that had bytes on their way are marked so, until
-// they leave; a mere loss of the connection marks nothing.
-TEST_F(StoreTasksTest, AResetPeerMarksTheTasksThatLostBytes)
+// A peer reset for a new session keeps an upload's token: what its receiver
+// holds is held under it. Only when the other end refuses that token does
+// the upload begin again from byte 0, and it is marked so until it leaves;
+// a token refused within one session (a mere loss of the connection) marks
+// nothing, nor does a download, whose received part is on this end's disk.
+TEST_F(StoreTasksTest, AnUploadRefusedItsFormerSessionsTokenIsMarkedStartedAgain)
 {
     for (bool reset : {false, true}) {
         SCOPED_TRACE(reset ? "resetPeer" : "updateDisconnectedInfo");
@@ -556,21 +560,30 @@ TEST_F(StoreTasksTest, AResetPeerMarksTheTasksThatLostBytes)
         ASSERT_TRUE(store.updateInfo(held));
         const uint64_t untouched = add(peer, C_PUSH);
 
-        if (reset)
+        if (reset) {
             store.resetPeer(peer);
-        else
+            store.setPeerSeed(peer, 0xA6A1 + peer);
+        } else {
             store.updateDisconnectedInfo(peer);
-        EXPECT_EQ(task(running).started_again, reset);
-        // A download's received part is on this end's disk: it lost nothing.
+        }
+        EXPECT_FALSE(task(running).started_again);
+        EXPECT_EQ(task(running).token, half.token);
+        EXPECT_EQ(task(running).progress, 500u);
         EXPECT_FALSE(task(paused).started_again);
         EXPECT_EQ(task(paused).fragments.size(), 1u);
         EXPECT_FALSE(task(untouched).started_again);
-        if (reset) {
-            EXPECT_EQ(task(running).progress, 0u);
-        }
+        store.resumeAllInfoByPeerId(peer);
+
+        // The other end refuses the token: the task starts afresh.
+        ResumeInfo refused = task(running);
+        refused.token = 0;
+        refused.progress = 0;
+        refused.fragments.clear();
+        ASSERT_TRUE(TaskLifecycle(&manager).replacedRecord(refused, TaskLifecycle::RESET, "refused"));
+        EXPECT_EQ(task(running).started_again, reset);
+        EXPECT_EQ(task(running).progress, 0u);
 
         // A whole record written back (a receipt that registers) keeps the mark.
-        store.resumeAllInfoByPeerId(peer);
         ResumeInfo stale = task(running);
         stale.started_again = false;
         stale.progress = 10;

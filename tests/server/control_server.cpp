@@ -370,7 +370,9 @@ uint64_t ControlServer::IssueSeed(const std::string& user)
         } while (seed == 0 || m_seeds.count(seed));
         m_seeds[seed] = user;
     }
-    if (m_config.on_session_seed)
+    if (m_config.on_user_session_seed)
+        m_config.on_user_session_seed(seed, user);
+    else if (m_config.on_session_seed)
         m_config.on_session_seed(seed);
     return seed;
 }

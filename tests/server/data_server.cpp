@@ -100,9 +100,10 @@ void DataServer::Stop()
     }
 }
 
-uint64_t DataServer::AddSession(uint64_t seed)
+uint64_t DataServer::AddSession(uint64_t seed, const std::string& account)
 {
     uint64_t peer_id = 0;
+    std::vector<uint64_t> replaced;
     {
         std::lock_guard<std::mutex> guard(m_sessions_lock);
         auto known = m_sessions.find(seed);
@@ -110,8 +111,16 @@ uint64_t DataServer::AddSession(uint64_t seed)
             return known->second;
         m_store->getNextPeerId(peer_id);
         m_sessions[seed] = peer_id;
+        if (!account.empty()) {
+            for (const auto& session : m_accounts)
+                if (session.second == account)
+                    replaced.push_back(session.first);
+            m_accounts[peer_id] = account;
+        }
     }
     m_store->setPeerSeed(peer_id, seed);
+    for (uint64_t former : replaced)
+        m_store->notePeerReplaced(former, peer_id);
     m_service->addPeer(peer_id, TRANSFER_SIDE_SERVER, CM_TCP, "", 0);
     return peer_id;
 }
@@ -176,6 +185,7 @@ void DataServer::EndSession(uint64_t seed)
             return;
         peer_id = known->second;
         m_sessions.erase(known);
+        m_accounts.erase(peer_id);
     }
     m_service->removePeer(peer_id, true);
 }

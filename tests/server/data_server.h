@@ -37,7 +37,10 @@ public:
 
     // Makes the peer of a session seed known to the engine and returns its
     // peer id; again for the same seed gives the same id. Safe from any thread.
-    uint64_t AddSession(uint64_t seed);
+    // A session of a named account replaces that account's sessions held
+    // before: what their tasks received goes on in the new one when the
+    // client asks for it there.
+    uint64_t AddSession(uint64_t seed, const std::string& account = std::string());
     // Where this run stands in a session's sequence of transfer seeds: its
     // spare ones, oldest first (empty for a session it does not know).
     std::vector<uint64_t> SpareTransferSeeds(uint64_t seed);
@@ -71,6 +74,7 @@ private:
     bool m_started = false;
     std::mutex m_sessions_lock;
     std::map<uint64_t, uint64_t> m_sessions;  // seed -> peer id
+    std::map<uint64_t, std::string> m_accounts;  // peer id -> account of its login (named ones only)
 };
 
 }  // namespace test_server

@@ -218,7 +218,9 @@ public:
     bool removePeer(uint64_t peer_id);
     // Drops the peer's seeds and tokens and clears its tasks for a fresh
     // start; reset (if given) gets the ids of the tasks cleared, cut those
-    // of them that waited or ran (now cut off).
+    // of them that waited or ran (now cut off). An upload the receiver
+    // holds bytes of keeps its token and holdings: the receiver's word on
+    // that token (what it holds, or a refusal) decides where it goes on.
     bool resetPeer(uint64_t peer_id, std::vector<uint64_t>* reset = nullptr, std::vector<uint64_t>* cut = nullptr);
     bool updateDisconnectedInfo(uint64_t peer_id);
     // The peer's session as far as its seeds tell; false when it has none.
@@ -230,6 +232,14 @@ public:
     // peer's seed is no longer `former` (a login or another renewal came
     // first). reset: as resetPeer's.
     bool renewPeerSession(uint64_t peer_id, uint64_t former, uint64_t seed, std::vector<uint64_t>* reset = nullptr);
+    // Serving end: the same user's later session `peer` replaced the
+    // session of `former`; a task of `former` (or of a session `former`
+    // replaced) goes on in `peer` when `peer` asks for it.
+    void notePeerReplaced(uint64_t former, uint64_t peer);
+    // Serving end: the task of the token moves to `peer` when its own
+    // session is one `peer` replaced and no receipt of it is under way;
+    // true when the task is `peer`'s now.
+    bool carryOverTask(token_t token, uint64_t peer_id);
     // The other end said, over the control channel, whether it still holds
     // the session of `seed`; false, and nothing noted, when that is no
     // longer the peer's session or the peer was dropped.
@@ -391,6 +401,9 @@ private:
     std::vector<uint64_t> m_disconnected_peers;
     uint64_t m_sessions_begun = 0;
     std::map<uint64_t, PeerWait> m_peer_waits;  // NONE is not kept
+    std::map<uint64_t, uint64_t> m_replaced_peers;  // former session's peer -> the peer that replaced it
+    // `later` is `former` or a session that replaced it, step by step.
+    bool sessionLeadsTo(uint64_t former, uint64_t later) const;
 
     TaskIndex m_task_index;
     // The system's until the front hands the engine's on.

@@ -63,6 +63,10 @@ public:
     // end no longer holds; false when the peer's session is no longer that
     // one or the peer was dropped (see the store).
     bool renewPeerSession(uint64_t peer_id, uint64_t former, uint64_t seed);
+    // Serving end: a later session of the same user replaced a former one;
+    // the former's tasks go on in it when asked for there (see the store).
+    void notePeerReplaced(uint64_t former, uint64_t peer_id);
+    bool carryOverTask(const token_t& token, uint64_t peer_id);
     // The other end's word over the control channel on the session of
     // `seed`: held, or lost (see the store).
     bool notePeerSessionHeld(uint64_t peer_id, uint64_t seed, bool held);
