@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <atomic>
 #include <condition_variable>
@@ -50,6 +51,7 @@
 #include <vector>
 
 #include "kavelin/error-code.h"
+#include "kavelin/peer-wait.h"
 #include "kavelin/transfer-types.h"
 #include "log.h"
 #include "protocol/log-secrets.h"
@@ -122,6 +124,8 @@ struct Figures {
     int sent_back_by_login = 0;
     int returns = 0, slow_returns = 0, returns_cut_short = 0;
     double longest_return_s = 0;
+    // Each return over 10 s: its fault, when, and what the engine waited on.
+    std::string slow_return_notes;
     uint64_t link_bytes = 0, file_bytes = 0;
     e2e::Loopback::RenewalCounts renewal;
 };
@@ -265,12 +269,44 @@ private:
 
     // The link (or server) is good again from `since`: the watcher times
     // the return of bytes.
-    void awaitReturn(Clock::time_point since)
+    void awaitReturn(Clock::time_point since, const std::string& fault)
     {
         std::lock_guard<std::mutex> guard(m_watch_lock);
         m_return_awaited = true;
         m_return_since = since;
         m_return_base_taken = false;
+        m_return_fault = fault;
+        m_return_trace.clear();
+        m_return_look_second = 0;
+        m_return_last_look.clear();
+        const std::time_t wall = std::chrono::system_clock::to_time_t(
+            std::chrono::system_clock::now() +
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(since - Clock::now()));
+        char stamp[16] = "";
+        std::tm local{};
+        if (localtime_r(&wall, &local))
+            std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
+        m_return_wall = stamp;
+        m_return_connections = relay().connections();
+        m_return_asks = loop().renewalCounts().asks;
+    }
+
+    // What the engine shows it waits on while a return is awaited: the
+    // peer's published wait, the tasks' states and the link's connections.
+    std::string engineWaitLook(const std::map<int, int>& states)
+    {
+        static const char* const kWaits[] = {"a sending connection works", "connecting", "back-off",
+                                             "a new session (renewal ask)"};
+        const auto wait = static_cast<size_t>(loop().client().getPeerWait(loop().peerId()));
+        std::ostringstream look;
+        look << (wait < sizeof kWaits / sizeof kWaits[0] ? kWaits[wait] : "?") << "; tasks";
+        static const char* const kStates[] = {"waiting", "running", "paused", "cut off/failed", "done", "?", "?"};
+        for (const auto& entry : states)
+            look << " " << entry.second << " "
+                 << (entry.first >= 0 && entry.first < 7 ? kStates[entry.first] : "?");
+        look << "; connections +" << relay().connections() - m_return_connections << ", renewal asks +"
+             << loop().renewalCounts().asks - m_return_asks;
+        return look.str();
     }
 
     uint64_t linkBytes() { return relay().forwarded(LinkRelay::kToServer) + relay().forwarded(LinkRelay::kToClient); }
@@ -296,12 +332,14 @@ private:
             std::vector<std::pair<uint64_t, ResumeInfo>> seen;
             std::vector<uint64_t> held;
             std::vector<uint64_t> gone;
+            std::map<int, int> states;
             for (uint64_t id : ids) {
                 ResumeInfo info;
                 if (!loop().client().getResumeInfoFromResumeId(id, info)) {
                     gone.push_back(id);
                     continue;
                 }
+                ++states[info.local_state];
                 uint64_t at_server = 0;
                 const bool upload = info.command == C_PUSH;
                 if (upload && !loop().serverTaskProgress(info.token, at_server))
@@ -311,6 +349,18 @@ private:
             }
             const uint64_t bytes = linkBytes();
             lock.lock();
+            // Once a second of an awaited return: what the engine waits on.
+            if (m_return_awaited && Clock::now() >= m_return_since) {
+                const auto second = static_cast<size_t>(
+                    std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_return_since).count());
+                if (second >= m_return_look_second) {
+                    m_return_look_second = second + 1;
+                    std::string look = engineWaitLook(states);
+                    if (look != m_return_last_look)
+                        m_return_trace.emplace_back(second, look);
+                    m_return_last_look = std::move(look);
+                }
+            }
             const uint64_t seen_run = m_server_runs.load();
             const uint64_t peer_resets = m_peer_resets.load();
             // Odd while a restart is under way; kNoRun: a look that may have
@@ -357,6 +407,18 @@ private:
                     const double took = std::chrono::duration<double>(Clock::now() - m_return_since).count();
                     ++m_figures->returns;
                     m_figures->slow_returns += took > 10 ? 1 : 0;
+                    if (took > 10) {
+                        std::ostringstream note;
+                        note << "slow return: " << took << " s after " << m_return_fault << " ending at "
+                             << std::chrono::duration<double>(m_return_since - m_began).count() << " s of the run ("
+                             << m_return_wall << "); engine:";
+                        for (const auto& look : m_return_trace)
+                            note << "\n  from " << look.first << " s: " << look.second;
+                        m_figures->slow_return_notes += note.str() + "\n";
+                        // Also at once, beside the engine's log of the moment.
+                        if (m_long)
+                            std::cerr << note.str() << std::endl;
+                    }
                     m_figures->longest_return_s = std::max(m_figures->longest_return_s, took);
                     m_return_awaited = false;
                 }
@@ -467,7 +529,8 @@ private:
         sleepQueueing(ms);
         relay().setOutage(false);
         relay().setOutageClosesCleanly(false);
-        awaitReturn(Clock::now());
+        awaitReturn(Clock::now(), std::string("outage of ") + std::to_string(ms) + " ms (" +
+                                      (clean ? "clean closes" : "resets") + ")");
     }
 
     // The links go silent (what is sent is lost), then break.
@@ -481,7 +544,7 @@ private:
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         relay().setSilent(false);
         relay().setOutage(false);
-        awaitReturn(Clock::now());
+        awaitReturn(Clock::now(), "stall of " + std::to_string(ms) + " ms");
     }
 
     // The server's run ends and a new one begins; its return is counted
@@ -495,7 +558,11 @@ private:
         faultBegins();
         ++m_server_runs;
         const int down_ms = static_cast<int>(pick(100, 2000));
-        awaitReturn(Clock::now() + std::chrono::milliseconds(down_ms));
+        awaitReturn(Clock::now() + std::chrono::milliseconds(down_ms),
+                    std::string("server restart ") +
+                        (kind == Restart::UserLogsIn ? "with the user's re-login"
+                                                     : kind == Restart::SessionsLost ? "losing the sessions"
+                                                                                     : "keeping the sessions"));
         if (!loop().restartServer(down_ms, 60000, kind)) {
             ++m_figures->restarts_unready;
             m_unready += std::string("no working session 60 s after a restart ") +
@@ -752,6 +819,16 @@ private:
     bool m_return_base_taken = false;
     Clock::time_point m_return_since;
     uint64_t m_return_base = 0;
+    std::string m_return_fault;
+    // Per second of the awaited return (from m_return_since): the engine's
+    // look, empty where it did not change.
+    std::vector<std::pair<size_t, std::string>> m_return_trace;
+    uint64_t m_return_connections = 0;
+    uint64_t m_return_asks = 0;
+    size_t m_return_look_second = 0;
+    std::string m_return_last_look;
+    std::string m_return_wall;  // local time of m_return_since, as the engine's log stamps
+    const Clock::time_point m_began = Clock::now();
     std::string m_watch_wrong;
     std::string m_watch_notes;  // the short form's tasks sent back, listed only
     std::thread m_watcher;
@@ -813,7 +890,7 @@ TEST_P(TransferSoak, EveryTaskEndsDoneWithAWholeVersionOrFailedWithItsOwnReason)
     EXPECT_EQ(0u, figures.renewal.renewed_held) << "new sessions made while the server held the session";
     // A restart after which no session works within 60 s: the short form
     // lists them, the long form fails on them.
-    std::cout << soak.m_unready;
+    std::cout << soak.m_unready << figures.slow_return_notes;
     if (seconds >= 60) {
         EXPECT_EQ(0, figures.restarts_unready) << soak.m_unready;
     }
