@@ -22,6 +22,15 @@ bool SessionRenewal::due(const PeerSession& session, uint32_t now)
     }
     if (session.session == 0)
         return false;
+    if (session.held_said > m_held_said) {
+        // The server's word that it held the session answers the closes
+        // before it, not those after: a restart that lost the session may
+        // follow the outage at once, and the wait the outage's asks built up
+        // would hold its question back. Closes after the word are asked
+        // about again soon, and the wait grows anew only while unanswered.
+        m_wait = 0;
+        m_next_ask = std::min(m_next_ask, now + kWaitAfterHeldSeconds);
+    }
     if (session.answered != m_answered || session.held_said != m_held_said) {
         // The other end holds this session: the count of asks starts over.
         m_answered = session.answered;

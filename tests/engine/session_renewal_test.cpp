@@ -128,6 +128,23 @@ TEST(SessionRenewal, MomentsOfLinkLeaveTheWaitAsItGrew)
     EXPECT_EQ(asks, std::vector<uint32_t>{kStart + 30 + 4 * SessionRenewal::kFirstWaitSeconds});
 }
 
+// The server's word that it holds the session answers the closes before it:
+// however long the wait grew, closes after the word are asked about again
+// within kWaitAfterHeldSeconds (a restart that lost the session may come
+// right after), and unanswered asks wait from the first length again.
+TEST(SessionRenewal, TheServersWordCutsTheWaitItFollows)
+{
+    SessionRenewal renewal;
+    // Three asks: the next would wait 4 times the first.
+    ASSERT_EQ(asksOver(renewal, refusing(9), kStart, kStart + 31).size(), 3u);
+    const uint32_t word = kStart + 31;
+    const std::vector<uint32_t> asks = asksOver(renewal, refusing(9, 0, 1), word, word + 60);
+    const uint32_t held = SessionRenewal::kWaitAfterHeldSeconds;
+    ASSERT_LE(held + 2, SessionRenewal::kFirstWaitSeconds);
+    EXPECT_EQ(asks, (std::vector<uint32_t>{word + held, word + held + SessionRenewal::kFirstWaitSeconds,
+                                           word + held + 3 * SessionRenewal::kFirstWaitSeconds}));
+}
+
 TEST(SessionRenewal, ANewSessionIsToldOnce)
 {
     SessionRenewal renewal;

@@ -204,6 +204,35 @@ TEST(ServerRestartAfterAnOutage, LosingTheSessionsASessionComesBackWithinTenSeco
     expectAllDoneWhole(loop, tasks, 60000, "after the restart");
 }
 
+// As above, but the server goes right as the outage ends, before the link
+// has worked a moment: the closes of its new run go on from the outage's,
+// and the wait the outage's asks left must not hold the question back.
+TEST(ServerRestartRightAfterAnOutage, LosingTheSessionsASessionComesBackWithinTenSeconds)
+{
+    e2e::RelayedLoopback relayed(e2e::Mode{"tls_lz4", true, true}, slowLink());
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(loop.connected());
+    loop.renewSessions();
+    const Tasks tasks = queueTasks(loop, 120);
+    ASSERT_TRUE(Loopback::waitUntil([&] { return countLeft(loop, tasks.ids) <= tasks.ids.size() - 20; }, 60000))
+        << "too little moved before the outage";
+    relayed.relay->setOutageClosesCleanly(true);
+    relayed.relay->setOutage(true);
+    // Asks at about 0, 10 and 30 s into it, each answered "held": the
+    // next would wait 40 s.
+    std::this_thread::sleep_for(std::chrono::seconds(35));
+    ASSERT_GE(loop.renewalCounts().held, 3u) << "the outage was not asked about as expected";
+    relayed.relay->setOutage(false);
+    const uint64_t seed = loop.seed();
+
+    const Clock::time_point restarted = Clock::now();
+    ASSERT_TRUE(loop.restartServer(500, 10500, Loopback::Restart::SessionsLost))
+        << "no working session within 10 s of the server's new run";
+    std::cout << "working session " << msSince(restarted) << " ms after the restart began\n";
+    EXPECT_NE(seed, loop.seed());
+    expectAllDoneWhole(loop, tasks, 60000, "after the restart");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ServerRestart,
                          testing::Values(Row{{"plain", false, false}}, Row{{"tls_lz4", true, true}}),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.mode.name); });

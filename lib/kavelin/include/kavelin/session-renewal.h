@@ -32,14 +32,20 @@ public:
     // A round of a connection of each use. A proxy that closes while its
     // server is away looks the same; the waits bound what it costs.
     static constexpr uint64_t kRefusalsBeforeAsking = 3;
-    // Between asks: doubled after each up to the cap. An answer does not
-    // shorten them (a proxy's outage with moments of link answers some
+    // Between asks: doubled after each up to the cap. A seed's answer does
+    // not shorten them (a proxy's outage with moments of link answers some
     // seeds between its closes); a stretch this long with no seed closed
     // on does: the link worked, and closes after it are a new matter (a
     // server that restarted and lost the session), not the old outage's.
+    // So does the server's word that it holds the session (see
+    // kWaitAfterHeldSeconds).
     static constexpr uint32_t kFirstWaitSeconds = 10;
     static constexpr uint32_t kMaxWaitSeconds = 120;
     static constexpr uint32_t kQuietSeconds = 10;
+    // After the server's word that it holds the session, the next ask waits
+    // at most this: short enough that a restart that lost the session right
+    // after is asked about and renewed within 10 s of its new run.
+    static constexpr uint32_t kWaitAfterHeldSeconds = 5;
     static constexpr uint32_t kMostAsksUnanswered = 4;
 
     // Looks at the peer's session at now (seconds of the peer's clock).
