@@ -262,14 +262,22 @@ int TcpPassiveHelper::verifyToken()
     if (m_read_header["command"].asUInt64() != C_PUSH)
         return -1;
     m_drop_next_file = true;
-    if (m_refused_an_ended_task && answerWhole(m_read_header["token"].asUInt64()))
+    if (m_error_code == ProjectVardo::ERR_INVALID_TOKEN && answerWhole(m_read_header["token"].asUInt64()))
         return 0;
     return -1;
 }
 
 bool TcpPassiveHelper::answerWhole(token_t token)
 {
-    if (isClientSide() || !m_transfer->getManager()->tokenEndedDoneFor(token, m_transfer->getPeerId()))
+    if (isClientSide())
+        return false;
+    // Only the version put in place: a push of another is refused as before
+    // and begins again under a new token.
+    const uint64_t offset = m_read_header["offset"].asUInt64();
+    const uint64_t length = m_read_header["length"].asUInt64();
+    if (length > UINT64_MAX - offset ||
+        !m_transfer->getManager()->tokenEndedDoneFor(token, m_transfer->getPeerId(), m_read_header["mtime"].asUInt64(),
+                                                     offset + length))
         return false;
     // Its done word went to a session the client has since left (or was
     // lost with a report connection), and the client asks in this one.

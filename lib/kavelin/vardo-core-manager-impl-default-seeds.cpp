@@ -784,10 +784,11 @@ uint64_t VardoCoreManagerImplDefault::latestSessionOf(uint64_t peer) const
     return peer;
 }
 
-bool VardoCoreManagerImplDefault::tokenEndedDoneFor(token_t token, uint64_t peer) const
+bool VardoCoreManagerImplDefault::tokenEndedDoneFor(token_t token, uint64_t peer, uint64_t mtime,
+                                                    uint64_t total) const
 {
-    const uint64_t done_for = m_ended_tokens.doneFor(token);
-    return done_for != 0 && sessionLeadsTo(done_for, peer);
+    const EndedTokens::Done* done = m_ended_tokens.done(token);
+    return done && done->mtime == mtime && done->total == total && sessionLeadsTo(done->peer_id, peer);
 }
 
 bool VardoCoreManagerImplDefault::carryOverTask(token_t token, uint64_t peer_id)

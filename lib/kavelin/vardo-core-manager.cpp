@@ -239,10 +239,10 @@ uint64_t VardoCoreManager::latestSessionOf(uint64_t peer_id)
     return m_impl->withStore([&](Store& store) { return store.latestSessionOf(peer_id); });
 }
 
-bool VardoCoreManager::tokenEndedDoneFor(const token_t& token, uint64_t peer_id)
+bool VardoCoreManager::tokenEndedDoneFor(const token_t& token, uint64_t peer_id, uint64_t mtime, uint64_t total)
 {
     note("token_ended_done_for", peer_id);
-    return m_impl->withStore([&](Store& store) { return store.tokenEndedDoneFor(token, peer_id); });
+    return m_impl->withStore([&](Store& store) { return store.tokenEndedDoneFor(token, peer_id, mtime, total); });
 }
 
 bool VardoCoreManager::isTransferSeedOfSession(uint64_t transfer_seed, uint64_t peer_id)

@@ -275,6 +275,12 @@ TEST_F(StoreSeedsTest, ATaskCarriedOverOutlivesItsFormerSession)
     EXPECT_EQ(token.peer_id, 2u);
     EXPECT_TRUE(store.carryOverTask(scheduled.token, 2)) << "already the session's own";
     EXPECT_FALSE(store.carryOverTask(scheduled.token, 3));
+    // A done word of a replaced session goes to the latest of the chain.
+    store.notePeerReplaced(2, 4);
+    store.notePeerReplaced(4, 6);
+    EXPECT_EQ(store.latestSessionOf(2), 6u);
+    EXPECT_EQ(store.latestSessionOf(6), 6u);
+    EXPECT_EQ(store.latestSessionOf(3), 3u);
 }
 
 TEST_F(StoreSeedsTest, ResetPeerClearsItsTasksButNotWhatTheirReceiversHold)

@@ -197,9 +197,9 @@ public:
     bool isTokenOfLiveTransfer(token_t token) const;
     // A task of this end held the token and ended lately (see EndedTokens).
     bool tokenEndedHere(token_t token) const { return m_ended_tokens.has(token); }
-    // Serving end: the token's task ended done here (its file whole and in
-    // place) under `peer` or a session `peer` replaced.
-    bool tokenEndedDoneFor(token_t token, uint64_t peer) const;
+    // Serving end: the token's task ended done here (that version of its
+    // file whole and in place) under `peer` or a session `peer` replaced.
+    bool tokenEndedDoneFor(token_t token, uint64_t peer, uint64_t mtime, uint64_t total) const;
     // The transfer seed is the peer's, drawn from its current peer seed:
     // false once the peer was reset or logged in with another seed.
     bool isTransferSeedOfSession(uint64_t transfer_seed, uint64_t peer_id) const;

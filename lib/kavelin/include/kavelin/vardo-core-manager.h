@@ -97,7 +97,7 @@ public:
     bool tokenEndedHere(const token_t& token);
     // Serving end: the token's task ended done here for the peer's session
     // or one it replaced (see the store).
-    bool tokenEndedDoneFor(const token_t& token, uint64_t peer_id);
+    bool tokenEndedDoneFor(const token_t& token, uint64_t peer_id, uint64_t mtime, uint64_t total);
     // The connection's seed is of the peer's current session (see the store).
     bool isTransferSeedOfSession(uint64_t transfer_seed, uint64_t peer_id);
     bool abortUnknownToken(const token_t& token);
