@@ -2,10 +2,11 @@
 // once-a-second refreshes, with --tasks (100,000) waiting tasks over 4 peers
 // in the process-wide task store. A 1 ms timer on the window thread notes
 // each turn of its event loop; each of --refreshes (20) refreshes of the
-// shown view (the page timer's slot) is followed by --period-ms (1000) of
-// the loop, and the widest gap between two turns in that period is the
-// refresh's stall. Prints the median, the 90th percentile and the worst
-// per view, in milliseconds, and the rows the view shows at the end.
+// shown view (the page timer's slot), after one not counted, is followed by
+// --period-ms (1000) of the loop, turned without waiting, and the widest gap
+// between two turns in that period is the refresh's stall. Prints the
+// median, the 90th percentile and the worst per view, in milliseconds, and
+// the rows the view shows at the end.
 // With --busy, a thread of the bench reads the whole list from the store
 // over and over meanwhile (a whole-list copy holds the store's lock as the
 // engine's own scans and the diagnostic dump do).
@@ -111,7 +112,9 @@ void measure(const char* name, BaseQueue& view, const Options& options, const st
     });
     beat.start();
     std::vector<double> stalls_ms;
-    for (int i = 0; i < options.refreshes; ++i) {
+    // One refresh first, not counted: the view's rows and cells are made
+    // by the first page it paints.
+    for (int i = -1; i < options.refreshes; ++i) {
         // As the page's timer does: the refresh runs as an event of the loop.
         QTimer::singleShot(0, &view, [&view] { view.reloadTasks(); });
         last_turn_ns = clock.nsecsElapsed();
@@ -119,7 +122,8 @@ void measure(const char* name, BaseQueue& view, const Options& options, const st
         const qint64 end_ns = last_turn_ns + static_cast<qint64>(options.period_ms) * 1000000;
         while (clock.nsecsElapsed() < end_ns)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        stalls_ms.push_back(static_cast<double>(widest_ns) / 1e6);
+        if (i >= 0)
+            stalls_ms.push_back(static_cast<double>(widest_ns) / 1e6);
     }
     beat.stop();
     std::printf("%-7s %6d tasks%s %3d refreshes  stall median %8.2f ms  p90 %8.2f ms  worst %8.2f ms  rows %d\n", name,
