@@ -302,14 +302,12 @@ TEST_P(ForgottenSession, ANewSessionIsAskedForAndTheLinkWorksWithinTenSeconds)
     const int seconds = secondsUntilReady(60, rounds);
     EXPECT_LE(seconds, 10) << "seconds from the link good to the peer ready (" << asks << " new sessions asked for)";
     EXPECT_GE(asks, 1u);
-    // Asked again only after a wait that grows: an outage with moments of
-    // link answers seeds between its closes, and asks no more for it.
-    for (size_t i = 1; i < asked_at.size(); ++i) {
-        EXPECT_GE(asked_at[i] - asked_at[i - 1], SessionRenewal::kFirstWaitSeconds) << "ask " << i;
-        if (i > 1) {
-            EXPECT_GE(asked_at[i] - asked_at[i - 1], asked_at[i - 1] - asked_at[i - 2]) << "ask " << i;
-        }
-    }
+    // Asked again only after a wait: each ask here is answered (the server
+    // says it holds the new session while the outage closes on its seeds),
+    // and the next waits kWaitAfterHeldSeconds at least; unanswered asks
+    // wait longer each time (session_renewal_test).
+    for (size_t i = 1; i < asked_at.size(); ++i)
+        EXPECT_GE(asked_at[i] - asked_at[i - 1], SessionRenewal::kWaitAfterHeldSeconds) << "ask " << i;
     EXPECT_EQ(renewals, 1u) << "new sessions made for one the server lost";
     std::cout << row.name << ": ready " << seconds << " s after the link was good, " << rounds << " rounds, " << asks
               << " new sessions asked for\n";
