@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "data_server.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
 #include "transfer_e2e_support.h"
@@ -104,8 +105,8 @@ TEST_P(SecondLogin, OnALivePeerEveryQueuedTaskStillRuns)
             << name;
     EXPECT_EQ(0u, loop.seedsTheClientLost()) << "seeds of the new session the client cannot present";
     // Nothing the former session's connections were carrying stays behind
-    // once the server ends that session.
-    loop.endFormerSessions();
+    // once the server's claim window for that session passes.
+    loop.letClaimWindowPass();
     auto leftovers = [&] {
         std::vector<std::string> left;
         for (const std::string& folder : {loop.localPath(""), loop.sharePath("")})
@@ -222,5 +223,157 @@ TEST_P(NewSessionHalfWay, ATransferGoesOnFromTheBytesHeld)
 
 INSTANTIATE_TEST_SUITE_P(Modes, NewSessionHalfWay, testing::ValuesIn(kHalfWayRows),
                          [](const testing::TestParamInfo<HalfWayRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// What a replaced session received is the server's to release once no
+// client will claim it: an upload half way whose client never asks again
+// (paused before the second login) leaves no temporary file at the server
+// once the claim window passes, the session that replaced it ends or the
+// server stops. A file completed before is not touched.
+enum class Release { WindowPasses, ReplacingSessionEnds, ServerStops };
+
+struct ReleaseRow {
+    const char* name;
+    Release road;
+};
+
+void PrintTo(const ReleaseRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const ReleaseRow kReleaseRows[] = {
+    {"window_passes", Release::WindowPasses},
+    {"replacing_session_ends", Release::ReplacingSessionEnds},
+    {"server_stops", Release::ServerStops},
+};
+
+std::vector<std::string> temporaryFiles(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const std::string& entry : e2e::listFolder(folder))
+        if (entry.find(".vexofm") != std::string::npos)
+            found.push_back(folder + "/" + entry);
+    return found;
+}
+
+class ReplacedSession : public testing::TestWithParam<ReleaseRow> {};
+
+TEST_P(ReplacedSession, ReleasesWhatNoClientClaimed)
+{
+    const ReleaseRow row = GetParam();
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * 1024 * 1024;
+    options.one_way_delay_ms = 2;
+    e2e::RelayedLoopback relayed({"plain", false, false}, options);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(loop.connected());
+    e2e::writeRandomFile(loop.localPath("whole"), 64 * 1024, 31);
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(loop.upload({"whole"}), done, 60000)) << "the small upload did not end";
+    ASSERT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+    const std::string whole_digest = e2e::sha256File(loop.localPath("whole"));
+
+    // Large beside what the link and the sockets hold: paused a quarter of
+    // the way, most of it has not left the client.
+    const uint64_t size = 32 * 1024 * 1024;
+    e2e::writeRandomFile(loop.localPath("big"), size, 8612);
+    const std::vector<uint64_t> ids = loop.upload({"big"});
+    ASSERT_TRUE(loop.waitTask(ids[0], [&](const ResumeInfo& info) { return info.progress >= size / 4; }, 60000))
+        << "the upload did not get a quarter of the way";
+    loop.pause(ids[0]);
+    ASSERT_TRUE(loop.waitTask(ids[0], [](const ResumeInfo& info) { return info.local_state == ResumeInfo::RI_PAUSED; },
+                              30000))
+        << "the upload was not paused";
+    ASSERT_FALSE(temporaryFiles(loop.sharePath("")).empty()) << "the server holds no part of the upload";
+
+    const uint64_t former = loop.serverPeerId();
+    loop.logInAgain(true);
+    ASSERT_TRUE(loop.waitReady(30000)) << "the new session's data connections did not become ready";
+    // The client closed the former session's connections: it left it.
+    ASSERT_TRUE(Loopback::waitUntil([&] { return loop.server().Service().countDataConnections(former) == 0; }, 30000))
+        << "the server still carries connections of the former session";
+    // Within the window the part stays for the new session to claim.
+    EXPECT_FALSE(temporaryFiles(loop.sharePath("")).empty()) << "the part went before any window passed";
+
+    switch (row.road) {
+    case Release::WindowPasses:
+        loop.letClaimWindowPass();
+        break;
+    case Release::ReplacingSessionEnds:
+        loop.logOut();
+        break;
+    case Release::ServerStops:
+        loop.server().Stop();
+        break;
+    }
+    Loopback::waitUntil([&] { return temporaryFiles(loop.sharePath("")).empty(); }, 30000);
+    for (const std::string& path : temporaryFiles(loop.sharePath("")))
+        ADD_FAILURE() << "temporary file left at the server: " << path;
+    uint64_t peer = 0;
+    if (row.road == Release::WindowPasses) {
+        EXPECT_TRUE(loop.server().FindSession(loop.seed(), peer)) << "the replacing session went too";
+    }
+    EXPECT_EQ(whole_digest, e2e::sha256File(loop.sharePath("whole"))) << "a completed file was touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ReplacedSession, testing::ValuesIn(kReleaseRows),
+                         [](const testing::TestParamInfo<ReleaseRow>& info) { return std::string(info.param.name); });
+
+// An upload the new session claimed (it asked under its token after the
+// second login) is the new session's: the release of the session it came
+// from does not touch it, and it completes from the bytes held.
+TEST(ReplacedSessionClaimed, ReleaseOfTheFormerSessionLeavesTheClaimedUpload)
+{
+    LinkRelay::Options options;
+    options.bytes_per_s = 2 * 1024 * 1024;
+    options.one_way_delay_ms = 2;
+    e2e::RelayedLoopback relayed({"plain", false, false}, options);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(loop.connected());
+    const uint64_t size = 16 * 1024 * 1024;
+    e2e::writeRandomFile(loop.localPath("big"), size, 8613);
+    auto link_bytes = [&] {
+        return relayed.relay->forwarded(LinkRelay::kToServer) + relayed.relay->forwarded(LinkRelay::kToClient);
+    };
+    const uint64_t before = link_bytes();
+    const std::vector<uint64_t> ids = loop.upload({"big"});
+    ASSERT_TRUE(loop.waitTask(ids[0], [&](const ResumeInfo& info) { return info.progress >= size / 4; }, 60000))
+        << "the upload did not get a quarter of the way";
+    relayed.relay->setOutage(true);
+    ASSERT_TRUE(loop.waitTask(
+        ids[0], [](const ResumeInfo& info) { return info.local_state != ResumeInfo::RI_RUNNING; }, 30000))
+        << "the upload was not cut off by the outage";
+    const uint64_t former_seed = loop.seed();
+    loop.logInAgain(true);
+    relayed.relay->setOutage(false);
+    ResumeInfo task;
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(ids[0], task));
+    ASSERT_NE(0u, task.token) << "the upload kept no token to ask under";
+    // The new session claims the part as the upload asks under its token.
+    uint64_t owner = 0;
+    ASSERT_TRUE(Loopback::waitUntil(
+        [&] {
+            owner = 0;
+            loop.server().Store().lookAtTaskOfToken(task.token, [&](const ResumeInfo& info) { owner = info.peer_id; });
+            return owner == loop.serverPeerId();
+        },
+        30000))
+        << "the new session did not claim the upload (its server task is peer " << owner << "'s)";
+    loop.letClaimWindowPass();
+    uint64_t peer = 0;
+    EXPECT_TRUE(Loopback::waitUntil([&] { return !loop.server().FindSession(former_seed, peer); }, 30000))
+        << "the former session was not released";
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(ids, done, 90000)) << "the upload did not end";
+    ASSERT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+    EXPECT_EQ(e2e::sha256File(loop.localPath("big")), e2e::sha256File(loop.sharePath("big")));
+    const double ratio = static_cast<double>(link_bytes() - before) / static_cast<double>(size);
+    EXPECT_LE(ratio, 1.10) << "the upload was sent again from an earlier byte than the server held";
+    EXPECT_TRUE(temporaryFiles(loop.sharePath("")).empty());
+}
 
 }  // namespace
