@@ -313,11 +313,13 @@ TEST_P(ReplacedSession, ReleasesWhatNoClientClaimed)
     Loopback::waitUntil([&] { return temporaryFiles(loop.sharePath("")).empty(); }, 30000);
     for (const std::string& path : temporaryFiles(loop.sharePath("")))
         ADD_FAILURE() << "temporary file left at the server: " << path;
-    uint64_t peer = 0;
-    if (row.road == Release::WindowPasses) {
-        EXPECT_TRUE(loop.server().FindSession(loop.seed(), peer)) << "the replacing session went too";
-    }
     EXPECT_EQ(whole_digest, e2e::sha256File(loop.sharePath("whole"))) << "a completed file was touched";
+    if (row.road == Release::WindowPasses) {
+        // The session that replaced it goes on.
+        e2e::writeRandomFile(loop.localPath("after"), 64 * 1024, 32);
+        ASSERT_TRUE(loop.waitDone(loop.upload({"after"}), done, 60000)) << "the new session carries nothing";
+        EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ReplacedSession, testing::ValuesIn(kReleaseRows),
@@ -376,4 +378,50 @@ TEST(ReplacedSessionClaimed, ReleaseOfTheFormerSessionLeavesTheClaimedUpload)
     EXPECT_TRUE(temporaryFiles(loop.sharePath("")).empty());
 }
 
+
+// A login of the same account whose session the client did not take (a
+// renewal that came late and was closed at once) replaced the session in
+// use only on paper. Its end, while an outage holds the session in use
+// without connections, does not release that session; nor does the claim
+// window's end while the session carries connections. The client goes on
+// in it: an upload half way before the outage completes from the bytes held.
+TEST(ReplacedSessionInUse, IsNotReleasedByALoginTheClientDidNotTake)
+{
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * 1024 * 1024;
+    options.one_way_delay_ms = 2;
+    e2e::RelayedLoopback relayed({"plain", false, false}, options);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(loop.connected());
+    const uint64_t size = 24 * 1024 * 1024;
+    e2e::writeRandomFile(loop.localPath("big"), size, 8614);
+    auto link_bytes = [&] {
+        return relayed.relay->forwarded(LinkRelay::kToServer) + relayed.relay->forwarded(LinkRelay::kToClient);
+    };
+    const uint64_t before = link_bytes();
+    const std::vector<uint64_t> ids = loop.upload({"big"});
+    ASSERT_TRUE(loop.waitTask(ids[0], [&](const ResumeInfo& info) { return info.progress >= size / 4; }, 60000))
+        << "the upload did not get a quarter of the way";
+    relayed.relay->setOutage(true);
+    const uint64_t in_use = loop.serverPeerId();
+    ASSERT_TRUE(
+        Loopback::waitUntil([&] { return loop.server().Service().countDataConnections(in_use) == 0; }, 30000))
+        << "the outage left the server connections of the session";
+    // Another login of the account, closed at once.
+    const uint64_t untaken = loop.seed() ^ 0x5a5a5a5a5a5a5a5aULL;
+    loop.server().AddSession(untaken, "alice");
+    loop.server().EndSession(untaken);
+    relayed.relay->setOutage(false);
+    ASSERT_TRUE(loop.waitReady(30000)) << "the session in use carries no connections again";
+    // Its window passes while it carries connections: it is looked at again.
+    loop.letClaimWindowPass();
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(ids, done, 90000)) << "the upload did not end";
+    ASSERT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+    EXPECT_EQ(e2e::sha256File(loop.localPath("big")), e2e::sha256File(loop.sharePath("big")));
+    const double ratio = static_cast<double>(link_bytes() - before) / static_cast<double>(size);
+    EXPECT_LE(ratio, 1.10) << "the upload was sent again from an earlier byte than the server held";
+    uint64_t peer = 0;
+    EXPECT_TRUE(loop.server().FindSession(loop.seed(), peer)) << "the session in use was released";
+}
 }  // namespace
