@@ -366,9 +366,8 @@ TEST(ReplacedSessionClaimed, ReleaseOfTheFormerSessionLeavesTheClaimedUpload)
         30000))
         << "the new session did not claim the upload (its server task is peer " << owner << "'s)";
     loop.letClaimWindowPass();
-    uint64_t peer = 0;
-    EXPECT_TRUE(Loopback::waitUntil([&] { return !loop.server().FindSession(former_seed, peer); }, 30000))
-        << "the former session was not released";
+    EXPECT_TRUE(Loopback::waitUntil([&] { return !loop.server().KeptForClaim(former_seed); }, 30000))
+        << "what the former session received was not released";
     std::vector<ResumeInfo> done;
     ASSERT_TRUE(loop.waitDone(ids, done, 90000)) << "the upload did not end";
     ASSERT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
@@ -381,11 +380,11 @@ TEST(ReplacedSessionClaimed, ReleaseOfTheFormerSessionLeavesTheClaimedUpload)
 
 // A login of the same account whose session the client did not take (a
 // renewal that came late and was closed at once) replaced the session in
-// use only on paper. Its end, while an outage holds the session in use
-// without connections, does not release that session; nor does the claim
-// window's end while the session carries connections. The client goes on
-// in it: an upload half way before the outage completes from the bytes held.
-TEST(ReplacedSessionInUse, IsNotReleasedByALoginTheClientDidNotTake)
+// use only on paper: its end, while an outage leaves the session in use
+// without connections, does not release what that session received, nor
+// does the claim window's end while the session carries connections. An
+// upload the user paused half way there goes on from the bytes held.
+TEST(ReplacedSessionInUse, KeepsWhatItReceived)
 {
     LinkRelay::Options options;
     options.bytes_per_s = 4 * 1024 * 1024;
@@ -393,7 +392,7 @@ TEST(ReplacedSessionInUse, IsNotReleasedByALoginTheClientDidNotTake)
     e2e::RelayedLoopback relayed({"plain", false, false}, options);
     Loopback& loop = *relayed.loop;
     ASSERT_TRUE(loop.connected());
-    const uint64_t size = 24 * 1024 * 1024;
+    const uint64_t size = 32 * 1024 * 1024;
     e2e::writeRandomFile(loop.localPath("big"), size, 8614);
     auto link_bytes = [&] {
         return relayed.relay->forwarded(LinkRelay::kToServer) + relayed.relay->forwarded(LinkRelay::kToClient);
@@ -402,6 +401,11 @@ TEST(ReplacedSessionInUse, IsNotReleasedByALoginTheClientDidNotTake)
     const std::vector<uint64_t> ids = loop.upload({"big"});
     ASSERT_TRUE(loop.waitTask(ids[0], [&](const ResumeInfo& info) { return info.progress >= size / 4; }, 60000))
         << "the upload did not get a quarter of the way";
+    loop.pause(ids[0]);
+    ASSERT_TRUE(loop.waitTask(ids[0], [](const ResumeInfo& info) { return info.local_state == ResumeInfo::RI_PAUSED; },
+                              30000))
+        << "the upload was not paused";
+
     relayed.relay->setOutage(true);
     const uint64_t in_use = loop.serverPeerId();
     ASSERT_TRUE(
@@ -413,15 +417,20 @@ TEST(ReplacedSessionInUse, IsNotReleasedByALoginTheClientDidNotTake)
     loop.server().EndSession(untaken);
     relayed.relay->setOutage(false);
     ASSERT_TRUE(loop.waitReady(30000)) << "the session in use carries no connections again";
-    // Its window passes while it carries connections: it is looked at again.
+    ASSERT_TRUE(Loopback::waitUntil([&] { return loop.server().Service().countDataConnections(in_use) > 0; }, 30000))
+        << "the server carries no connections of the session in use again";
+    // Its window passes while it carries connections: looked at, and kept.
+    const uint64_t looks = loop.server().ReleaseLooks();
     loop.letClaimWindowPass();
+    ASSERT_TRUE(Loopback::waitUntil([&] { return loop.server().ReleaseLooks() > looks; }, 30000))
+        << "the server did not look at the session at its window's end";
+    loop.resume(ids[0]);
     std::vector<ResumeInfo> done;
     ASSERT_TRUE(loop.waitDone(ids, done, 90000)) << "the upload did not end";
     ASSERT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
     EXPECT_EQ(e2e::sha256File(loop.localPath("big")), e2e::sha256File(loop.sharePath("big")));
     const double ratio = static_cast<double>(link_bytes() - before) / static_cast<double>(size);
     EXPECT_LE(ratio, 1.10) << "the upload was sent again from an earlier byte than the server held";
-    uint64_t peer = 0;
-    EXPECT_TRUE(loop.server().FindSession(loop.seed(), peer)) << "the session in use was released";
 }
+
 }  // namespace

@@ -12,6 +12,8 @@
 #include <set>
 #include <string_view>
 
+#include "kavelin/resume-info.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-helper.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
@@ -111,13 +113,13 @@ void DataServer::Stop()
     }
     if (m_started) {
         // No later run claims what a replaced session received.
-        std::vector<uint64_t> replaced;
+        std::map<uint64_t, Replaced> replaced;
         {
             std::lock_guard<std::mutex> guard(m_sessions_lock);
-            for (const auto& session : m_replaced)
-                replaced.push_back(session.second.seed);
+            replaced.swap(m_replaced);
         }
-        EndSessions(replaced);
+        for (const auto& session : replaced)
+            ReleaseReceipts(session.first);
         m_service->stopService();
         m_started = false;
     }
@@ -173,13 +175,14 @@ void DataServer::ReleaseLoop()
                 continue;
             }
             QM_LOG(Logger::L_INFO, "test_server",
-                   L"[INFO] data-server(%d): session of peer %llu, replaced by peer %llu, not claimed within %lld "
-                   L"s: released\n",
+                   L"[INFO] data-server(%d): what the session of peer %llu received was not claimed by peer %llu "
+                   L"within %lld s: released\n",
                    static_cast<unsigned long long>(session.first), static_cast<unsigned long long>(session.second.by),
                    seconds);
-            EndSession(session.second.seed);
+            ReleaseReceipts(session.first);
         }
         lock.lock();
+        m_release_looks += due.size();
     }
 }
 
@@ -188,10 +191,31 @@ bool DataServer::InUse(uint64_t peer_id)
     return m_service->countDataConnections(peer_id) != 0;
 }
 
-void DataServer::EndSessions(const std::vector<uint64_t>& seeds)
+void DataServer::ReleaseReceipts(uint64_t peer_id)
 {
-    for (uint64_t seed : seeds)
-        EndSession(seed);
+    std::vector<ResumeInfo> tasks;
+    m_store->getPeerInfos(peer_id, tasks);
+    for (const ResumeInfo& task : tasks) {
+        // One under way is on a connection of its own session: someone's.
+        if (task.local_state == ResumeInfo::RI_RUNNING)
+            continue;
+        // Its temporary file goes with it.
+        m_store->removeInfo(task.resume_id);
+        TaskLifecycle(m_store.get()).forgetCounts(task.resume_id);
+    }
+}
+
+bool DataServer::KeptForClaim(uint64_t seed)
+{
+    std::lock_guard<std::mutex> guard(m_sessions_lock);
+    auto known = m_sessions.find(seed);
+    return known != m_sessions.end() && m_replaced.count(known->second) != 0;
+}
+
+uint64_t DataServer::ReleaseLooks()
+{
+    std::lock_guard<std::mutex> guard(m_sessions_lock);
+    return m_release_looks;
 }
 
 uint64_t DataServer::AddSession(uint64_t seed, const std::string& account)
@@ -214,14 +238,14 @@ uint64_t DataServer::AddSession(uint64_t seed, const std::string& account)
         // The claim window runs from the first replacement: the client left
         // the session then.
         for (uint64_t former : replaced) {
-            Replaced& mark = m_replaced[former];
-            if (mark.seed == 0) {
+            auto mark = m_replaced.emplace(former, Replaced());
+            if (mark.second) {
                 for (const auto& session : m_sessions)
                     if (session.second == former)
-                        mark.seed = session.first;
-                mark.at = SteadyClock::now();
+                        mark.first->second.seed = session.first;
+                mark.first->second.at = SteadyClock::now();
             }
-            mark.by = peer_id;
+            mark.first->second.by = peer_id;
         }
     }
     m_store->setPeerSeed(peer_id, seed);
@@ -288,7 +312,7 @@ bool DataServer::KeepSession(uint64_t seed, const std::vector<uint64_t>& spare, 
 void DataServer::EndSession(uint64_t seed)
 {
     uint64_t peer_id = 0;
-    std::vector<std::pair<uint64_t, uint64_t>> replaced;  // peer id, seed
+    std::vector<uint64_t> replaced;  // peer ids
     {
         std::lock_guard<std::mutex> guard(m_sessions_lock);
         auto known = m_sessions.find(seed);
@@ -300,7 +324,7 @@ void DataServer::EndSession(uint64_t seed)
         m_replaced.erase(peer_id);
         for (const auto& session : m_replaced)
             if (session.second.by == peer_id)
-                replaced.emplace_back(session.first, session.second.seed);
+                replaced.push_back(session.first);
     }
     // Only a session its client used can have claimed what the ones it
     // replaced received: one that never carried a connection (a login whose
@@ -309,16 +333,18 @@ void DataServer::EndSession(uint64_t seed)
     m_service->removePeer(peer_id, true);
     if (!used)
         return;
-    for (const auto& former : replaced) {
-        if (!InUse(former.first)) {
-            EndSession(former.second);
-            continue;
-        }
-        // Still someone's: its own client ends it.
-        std::lock_guard<std::mutex> guard(m_sessions_lock);
-        auto mark = m_replaced.find(former.first);
-        if (mark != m_replaced.end() && mark->second.by == peer_id)
+    for (uint64_t former : replaced) {
+        const bool in_use = InUse(former);
+        {
+            std::lock_guard<std::mutex> guard(m_sessions_lock);
+            auto mark = m_replaced.find(former);
+            if (mark == m_replaced.end() || mark->second.by != peer_id)
+                continue;  // replaced again meanwhile, or ended
             m_replaced.erase(mark);
+        }
+        // One still in use is someone's: its own client ends it.
+        if (!in_use)
+            ReleaseReceipts(former);
     }
 }
 

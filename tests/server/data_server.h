@@ -52,13 +52,18 @@ public:
     // A session of a named account replaces that account's sessions held
     // before: what their tasks received goes on in the new one when the
     // client asks for it there within the claim window. The rest is released
-    // (the receipts ended, their temporary files removed) when the window
-    // passes or the replacing session ends, unless the replaced session
-    // still carries data connections (someone still uses it), and when the
-    // server stops.
+    // (the receipts ended, their temporary files removed; the session stays)
+    // when the window passes or the replacing session ends, unless the
+    // replaced session still carries data connections (someone still uses
+    // it), and when the server stops.
     uint64_t AddSession(uint64_t seed, const std::string& account = std::string());
     // Tests: a shorter claim window, for sessions replaced before too.
     void SetClaimWindow(std::chrono::milliseconds window);
+    // Tests: whether what the session of seed received is kept for the one
+    // that replaced it, and how many replaced sessions the window's end has
+    // been looked at for so far.
+    bool KeptForClaim(uint64_t seed);
+    uint64_t ReleaseLooks();
     // Where this run stands in a session's sequence of transfer seeds: its
     // spare ones, oldest first (empty for a session it does not know).
     std::vector<uint64_t> SpareTransferSeeds(uint64_t seed);
@@ -72,10 +77,10 @@ public:
     // The peer id of a session seed made known before; false when none was.
     bool FindSession(uint64_t seed, uint64_t& peer_id);
     // The session ends, as a server ends one its client no longer uses: its
-    // data connections close and its tasks go with what they received. The
-    // sessions it replaced end with it when it was in use (carried data
-    // connections) and they carry none; a replaced one still in use is no
-    // longer counted replaced.
+    // data connections close and its tasks go with what they received. What
+    // the sessions it replaced received is released with it when it was in
+    // use (carried data connections) and they carry none; a replaced one
+    // still in use is no longer counted replaced.
     void EndSession(uint64_t seed);
 
     VardoCoreManager& Store() { return *m_store; }
@@ -103,8 +108,10 @@ private:
     static constexpr std::chrono::milliseconds kLookAgainAtLeast = std::chrono::seconds(1);
     // Ends the sessions replaced longer ago than the claim window.
     void ReleaseLoop();
-    // Ends each session of seeds (no lock held: each asks the engine).
-    void EndSessions(const std::vector<uint64_t>& seeds);
+    // Ends what the session received that nobody claimed: its tasks not
+    // under way, with their temporary files. The session itself stays (its
+    // control side ends it); a task the later session claimed is that one's.
+    void ReleaseReceipts(uint64_t peer_id);
     // A session still carries data connections, or the engine did not say:
     // its client may still use it.
     bool InUse(uint64_t peer_id);
@@ -121,6 +128,7 @@ private:
     std::map<uint64_t, Replaced> m_replaced;     // under m_sessions_lock
     std::chrono::milliseconds m_claim_window = kReplacedSessionClaimWindow;  // under m_sessions_lock
     bool m_release_stops = false;                // under m_sessions_lock
+    uint64_t m_release_looks = 0;                // under m_sessions_lock
     std::condition_variable m_release_wake;      // a replacement, a new window or the stop
     std::thread m_releaser;                      // runs while the engine does
 };
