@@ -299,6 +299,32 @@ TEST_P(ReplacedSession, ReleasesWhatNoClientClaimed)
     // Within the window the part stays for the new session to claim.
     EXPECT_FALSE(temporaryFiles(loop.sharePath("")).empty()) << "the part went before any window passed";
 
+    const std::vector<std::string> held = temporaryFiles(loop.sharePath(""));
+    // The window's road: the replacing session holds a receipt of its own,
+    // cut off by an outage (not under way), which is not the former's to
+    // release.
+    const uint64_t second_size = 16 * 1024 * 1024;
+    std::vector<uint64_t> second;
+    ResumeInfo second_task;
+    if (row.road == Release::WindowPasses) {
+        e2e::writeRandomFile(loop.localPath("second"), second_size, 33);
+        second = loop.upload({"second"});
+        ASSERT_TRUE(loop.waitTask(second[0], [&](const ResumeInfo& info) { return info.progress >= second_size / 4; },
+                                  60000))
+            << "the new session's upload did not get a quarter of the way";
+        ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(second[0], second_task));
+        relayed.relay->setOutage(true);
+        ASSERT_TRUE(Loopback::waitUntil(
+            [&] {
+                int state = ResumeInfo::RI_RUNNING;
+                loop.server().Store().lookAtTaskOfToken(second_task.token,
+                                                        [&](const ResumeInfo& info) { state = info.local_state; });
+                return state != ResumeInfo::RI_RUNNING;
+            },
+            30000))
+            << "the new session's receipt still runs in the outage";
+    }
+
     switch (row.road) {
     case Release::WindowPasses:
         loop.letClaimWindowPass();
@@ -310,15 +336,28 @@ TEST_P(ReplacedSession, ReleasesWhatNoClientClaimed)
         loop.server().Stop();
         break;
     }
-    Loopback::waitUntil([&] { return temporaryFiles(loop.sharePath("")).empty(); }, 30000);
-    for (const std::string& path : temporaryFiles(loop.sharePath("")))
-        ADD_FAILURE() << "temporary file left at the server: " << path;
+    auto left = [&] {
+        std::vector<std::string> found;
+        for (const std::string& path : held)
+            if (e2e::fileExists(path))
+                found.push_back(path);
+        return found;
+    };
+    Loopback::waitUntil([&] { return left().empty(); }, 30000);
+    for (const std::string& path : left())
+        ADD_FAILURE() << "temporary file of the former session left at the server: " << path;
     EXPECT_EQ(whole_digest, e2e::sha256File(loop.sharePath("whole"))) << "a completed file was touched";
     if (row.road == Release::WindowPasses) {
-        // The session that replaced it goes on.
-        e2e::writeRandomFile(loop.localPath("after"), 64 * 1024, 32);
-        ASSERT_TRUE(loop.waitDone(loop.upload({"after"}), done, 60000)) << "the new session carries nothing";
+        // The session that replaced it goes on from what it holds.
+        EXPECT_TRUE(loop.server().Store().lookAtTaskOfToken(second_task.token, [](const ResumeInfo&) {}))
+            << "the replacing session's receipt was released too";
+        relayed.relay->setOutage(false);
+        ASSERT_TRUE(loop.waitDone(second, done, 90000)) << "the new session's upload did not end";
         EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+        EXPECT_EQ(e2e::sha256File(loop.localPath("second")), e2e::sha256File(loop.sharePath("second")));
+    } else {
+        for (const std::string& path : temporaryFiles(loop.sharePath("")))
+            ADD_FAILURE() << "temporary file left at the server: " << path;
     }
 }
 

@@ -195,11 +195,10 @@ void DataServer::ReleaseReceipts(uint64_t peer_id)
 {
     std::vector<ResumeInfo> tasks;
     m_store->getPeerInfos(peer_id, tasks);
+    // Called for a session that carries no data connection (or whose engine
+    // stops): none of its tasks is under way, whatever state a connection
+    // that broke left it in. Each task's temporary file goes with it.
     for (const ResumeInfo& task : tasks) {
-        // One under way is on a connection of its own session: someone's.
-        if (task.local_state == ResumeInfo::RI_RUNNING)
-            continue;
-        // Its temporary file goes with it.
         m_store->removeInfo(task.resume_id);
         TaskLifecycle(m_store.get()).forgetCounts(task.resume_id);
     }

@@ -108,9 +108,9 @@ private:
     static constexpr std::chrono::milliseconds kLookAgainAtLeast = std::chrono::seconds(1);
     // Ends the sessions replaced longer ago than the claim window.
     void ReleaseLoop();
-    // Ends what the session received that nobody claimed: its tasks not
-    // under way, with their temporary files. The session itself stays (its
-    // control side ends it); a task the later session claimed is that one's.
+    // Ends what the session received that nobody claimed: its tasks, with
+    // their temporary files. The session itself stays (its control side
+    // ends it); a task the later session claimed is that one's.
     void ReleaseReceipts(uint64_t peer_id);
     // A session still carries data connections, or the engine did not say:
     // its client may still use it.
