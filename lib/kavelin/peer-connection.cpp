@@ -307,6 +307,14 @@ bool PeerConnection::taskIsBeingReceived(token_t token)
     return false;
 }
 
+bool PeerConnection::hasReportConnection()
+{
+    for (TcpTransfer* transfer : m_tcp_transfers)
+        if (!transfer->isAborted() && transfer->getHelper() && transfer->getTransferUse() == TRANSFER_USE_REPORT)
+            return true;
+    return false;
+}
+
 bool PeerConnection::taskIsBeingSent(token_t token)
 {
     for (TcpTransfer* transfer : m_tcp_transfers)

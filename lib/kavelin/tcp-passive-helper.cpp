@@ -256,11 +256,65 @@ void TcpPassiveHelper::reportHeld(token_t token, const std::vector<FileFragment>
 
 int TcpPassiveHelper::verifyToken()
 {
+    m_answered_whole = false;
     if (TcpHelper::verifyToken() == 0)
         return 0;
-    if (m_read_header["command"].asUInt64() == C_PUSH)
-        m_drop_next_file = true;
+    if (m_read_header["command"].asUInt64() != C_PUSH)
+        return -1;
+    m_drop_next_file = true;
+    if (m_error_code == ProjectVardo::ERR_INVALID_TOKEN && answerWhole(m_read_header["token"].asUInt64()))
+        return 0;
     return -1;
+}
+
+bool TcpPassiveHelper::answerWhole(token_t token)
+{
+    if (isClientSide())
+        return false;
+    // Only the version put in place: a push of another is refused as before
+    // and begins again under a new token.
+    const uint64_t offset = m_read_header["offset"].asUInt64();
+    const uint64_t length = m_read_header["length"].asUInt64();
+    if (length > UINT64_MAX - offset ||
+        !m_transfer->getManager()->tokenEndedDoneFor(token, m_transfer->getPeerId(), m_read_header["mtime"].asUInt64(),
+                                                     offset + length))
+        return false;
+    // Its done word went to a session the client has since left (or was
+    // lost with a report connection), and the client asks in this one.
+    QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-passive-helper(%d): token %s is whole and in place here, "
+           L"its push answered done\n", log_secrets::tag(token));
+    PObject report;
+    report["token"] = static_cast<uint64_t>(token);
+    report["status"] = "done";
+    m_transfer->getController()->pushReport(m_transfer->getPeerId(), report);
+    m_error_code = ProjectVardo::ERR_OK;
+    m_refused_an_ended_task = false;
+    m_cached_info = ResumeInfo();
+    m_answered_whole = true;
+    return true;
+}
+
+bool TcpPassiveHelper::endFormerReceipt(token_t token)
+{
+    if (isClientSide())
+        return false;
+    const uint64_t peer_id = m_transfer->getPeerId();
+    uint64_t former = 0;
+    VardoCoreManager* manager = m_transfer->getManager();
+    manager->lookAtTaskOfToken(token, [&former](const ResumeInfo& task) { former = task.peer_id; });
+    if (former == 0 || former == peer_id || !manager->sessionLeadsTo(former, peer_id))
+        return false;
+    TransferController* controller = m_transfer->getController();
+    const FileFinisher* finisher = controller->getFileFinisher();
+    if (finisher && finisher->isFinishing(former, token))
+        return true;
+    // The client left that connection when it logged in again: whatever it
+    // still brings is of no use beside this push, and two receipts of one
+    // file would race for its temporary file.
+    if (controller->endReceipt(former, token))
+        QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-passive-helper(%d): token %s: its receipt under a former "
+               L"session ended, the task goes on in this one\n", log_secrets::tag(token));
+    return false;
 }
 
 int TcpPassiveHelper::refuse(ProjectVardo::ErrorCode code, const wchar_t* why)
@@ -502,7 +556,12 @@ bool TcpPassiveHelper::isBeingFinished(token_t token) const
 int TcpPassiveHelper::processPushHeader()
 {
     const token_t token = m_read_header["token"].asUInt64();
-    if (isBeingFinished(token)) {
+    if (m_answered_whole) {
+        // Answered by verifyToken: its file object is dropped.
+        m_answered_whole = false;
+        return 0;
+    }
+    if (isBeingFinished(token) || endFormerReceipt(token)) {
         // Its file came whole with an earlier push (the sender went again
         // on a word older than that push) and is being put in place under
         // the name this one would write into. That finish is the sender's

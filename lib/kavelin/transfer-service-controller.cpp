@@ -116,6 +116,11 @@ bool TransferController::taskIsBeingReceived(uint64_t, token_t)
     return false;
 }
 
+bool TransferController::endReceipt(uint64_t, token_t)
+{
+    return false;
+}
+
 FileFinisher* TransferController::getFileFinisher()
 {
     return nullptr;
@@ -140,6 +145,11 @@ bool TransferServiceController::askSessionRenewal(uint64_t peer_id)
 bool TransferServiceController::taskIsBeingReceived(uint64_t peer_id, token_t token)
 {
     return m_service_impl->taskIsBeingReceived(peer_id, token);
+}
+
+bool TransferServiceController::endReceipt(uint64_t peer_id, token_t token)
+{
+    return m_service_impl->endReceipt(peer_id, token);
 }
 
 bool TransferServiceController::taskIsBeingSent(uint64_t peer_id, token_t token)

@@ -496,7 +496,18 @@ PeerConnection* TransferServiceImpl::knownPeer(uint64_t peer_id, const char* cal
 void TransferServiceImpl::pushReport(uint64_t peer_id, PObject& report,
                                      std::optional<EngineClock::time_point> first_written)
 {
-    if (PeerConnection* peer = knownPeer(peer_id, "pushReport to"))
+    PeerConnection* peer = knownPeer(peer_id, "pushReport to");
+    // A done word on a task of a session that a later one of the same user
+    // replaced, and that has no report connection left, goes to the latest:
+    // the client closed the former session's connections when it logged in
+    // again, and waits for the word there.
+    if (m_side == TRANSFER_SIDE_SERVER && report.isMap() && report.hasMember("status") &&
+        !(peer && peer->hasReportConnection())) {
+        const uint64_t latest = m_manager->latestSessionOf(peer_id);
+        if (latest != peer_id)
+            peer = knownPeer(latest, "pushReport to");
+    }
+    if (peer)
         peer->pushReport(report, first_written);
 }
 
@@ -557,6 +568,16 @@ bool TransferServiceImpl::taskIsBeingReceived(uint64_t peer_id, token_t token)
         return true;
     PeerConnection* peer = getPeerConnection(peer_id);
     return peer ? peer->taskIsBeingReceived(token) : false;
+}
+
+bool TransferServiceImpl::endReceipt(uint64_t peer_id, token_t token)
+{
+    PeerConnection* peer = getPeerConnection(peer_id);
+    if (!peer || !peer->taskIsBeingReceived(token))
+        return false;
+    // A receiving role records what it holds as it ends.
+    peer->abortTask(token);
+    return true;
 }
 
 bool TransferServiceImpl::taskIsBeingSent(uint64_t peer_id, token_t token)

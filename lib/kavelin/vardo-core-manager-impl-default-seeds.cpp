@@ -772,6 +772,25 @@ bool VardoCoreManagerImplDefault::sessionLeadsTo(uint64_t former, uint64_t later
     return former == later;
 }
 
+uint64_t VardoCoreManagerImplDefault::latestSessionOf(uint64_t peer) const
+{
+    // As above: a chain never holds more steps than the map has entries.
+    for (size_t steps = 0; steps < m_replaced_peers.size(); ++steps) {
+        auto next = m_replaced_peers.find(peer);
+        if (next == m_replaced_peers.end())
+            break;
+        peer = next->second;
+    }
+    return peer;
+}
+
+bool VardoCoreManagerImplDefault::tokenEndedDoneFor(token_t token, uint64_t peer, uint64_t mtime,
+                                                    uint64_t total) const
+{
+    const EndedTokens::Done* done = m_ended_tokens.done(token);
+    return done && done->mtime == mtime && done->total == total && sessionLeadsTo(done->peer_id, peer);
+}
+
 bool VardoCoreManagerImplDefault::carryOverTask(token_t token, uint64_t peer_id)
 {
     auto found = m_resume_token_index.find(token);
@@ -782,11 +801,6 @@ bool VardoCoreManagerImplDefault::carryOverTask(token_t token, uint64_t peer_id)
         return false;
     if (position->peerId() == peer_id)
         return true;
-    // A receipt still under way on a connection of the former session is
-    // that connection's until it ends: two receipts of one file would race
-    // for its temporary file.
-    if (position->localState() == ResumeInfo::RI_RUNNING)
-        return false;
     // The token goes with its task: the former session's end no longer
     // drops it.
     auto entry = m_token_table.find(token);

@@ -279,6 +279,10 @@ void VardoCoreManagerImplDefault::processDoneTask(ResumeInfoIterator position, u
     unlistTask(position);
     // The record moves to the done list: the list entry goes right after.
     ResumeInfo& done = m_done_tasks.add(position->take());
+    // Its receiver holds that version of the file whole: a later push of it
+    // under the token learns so.
+    if (done.peer_id != 0)
+        m_ended_tokens.noteDone({done.token, done.peer_id, done.mtime, done.total});
     // Done is the receiver's word that it holds the whole file: a failure
     // met on the way there is over, and all of it is held.
     done.error = ProjectVardo::ERR_OK;

@@ -227,6 +227,24 @@ bool VardoCoreManager::carryOverTask(const token_t& token, uint64_t peer_id)
     return m_impl->withStore([&](Store& store) { return store.carryOverTask(token, peer_id); });
 }
 
+bool VardoCoreManager::sessionLeadsTo(uint64_t former, uint64_t later)
+{
+    note("session_leads_to", later);
+    return m_impl->withStore([&](Store& store) { return store.sessionLeadsTo(former, later); });
+}
+
+uint64_t VardoCoreManager::latestSessionOf(uint64_t peer_id)
+{
+    note("latest_session_of", peer_id);
+    return m_impl->withStore([&](Store& store) { return store.latestSessionOf(peer_id); });
+}
+
+bool VardoCoreManager::tokenEndedDoneFor(const token_t& token, uint64_t peer_id, uint64_t mtime, uint64_t total)
+{
+    note("token_ended_done_for", peer_id);
+    return m_impl->withStore([&](Store& store) { return store.tokenEndedDoneFor(token, peer_id, mtime, total); });
+}
+
 bool VardoCoreManager::isTransferSeedOfSession(uint64_t transfer_seed, uint64_t peer_id)
 {
     note("is_transfer_seed_of_session", peer_id);

@@ -3,6 +3,10 @@
 // added and set again, its tasks resumed) with no removal of the peer first:
 // the connections of the former session go, new ones present the new
 // session's seeds, and every queued task runs and arrives whole.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "data_server.h"
+#include "kavelin/transfer-types.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
 #include "transfer_e2e_support.h"
@@ -40,7 +45,8 @@ void PrintTo(const Row& row, std::ostream* os)
 const Row kRows[] = {
     {"plain_download", {"plain", false, false}, false}, {"plain_upload", {"plain", false, false}, true},
     {"tls_download", {"tls", true, false}, false},       {"tls_upload", {"tls", true, false}, true},
-    {"lz4_download", {"lz4", false, true}, false},       {"tls_lz4_upload", {"tls_lz4", true, true}, true},
+    {"lz4_download", {"lz4", false, true}, false},       {"lz4_upload", {"lz4", false, true}, true},
+    {"tls_lz4_upload", {"tls_lz4", true, true}, true},
     {"plain_download_no_reset", {"plain", false, false}, false, false},
     {"tls_upload_no_reset", {"tls", true, false}, true, false},
 };
@@ -86,7 +92,9 @@ TEST_P(SecondLogin, OnALivePeerEveryQueuedTaskStillRuns)
     ASSERT_NE(first_peer, loop.serverPeerId()) << "the second login kept the first session";
     const auto logged_in = std::chrono::steady_clock::now();
     std::vector<ResumeInfo> done;
-    const bool all_done = loop.waitDone(ids, done, 90000);
+    // Well before the engine's watchdog (60 s) asks again for a task whose
+    // done word went to the former session and was lost there.
+    const bool all_done = loop.waitDone(ids, done, 40000);
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - logged_in);
     std::string pending;
@@ -118,15 +126,22 @@ TEST_P(SecondLogin, OnALivePeerEveryQueuedTaskStillRuns)
     Loopback::waitUntil([&] { return leftovers().empty(); }, 30000);
     for (const std::string& path : leftovers())
         ADD_FAILURE() << "temporary file left: " << path;
+    const double ratio = double(relayed.relay->forwarded(LinkRelay::kToServer) +
+                                relayed.relay->forwarded(LinkRelay::kToClient)) /
+                         double(files_bytes);
     std::cout << row.name << ": " << done_before << " done before the second login, the other "
               << ids.size() - done_before << " " << took.count() << " ms after it; bytes on the link / the files' "
-              << "bytes: "
-              << double(relayed.relay->forwarded(LinkRelay::kToServer) +
-                        relayed.relay->forwarded(LinkRelay::kToClient)) /
-                     double(files_bytes)
+              << "bytes: " << ratio
               << " (to the server " << double(relayed.relay->forwarded(LinkRelay::kToServer)) / double(files_bytes)
               << ", to the client " << double(relayed.relay->forwarded(LinkRelay::kToClient)) / double(files_bytes)
               << ")\n";
+    // The server keeps the former session's receipts: an upload goes on
+    // from them (a receipt still under way there ends so that it can), and
+    // one whose file is whole there is not sent again. Sent again from byte
+    // 0 after the login, the files would cost some 1.8 times their bytes.
+    if (row.upload) {
+        EXPECT_LE(ratio, 1.10) << "uploads were sent again though the server held their bytes";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SecondLogin, testing::ValuesIn(kRows),
@@ -144,7 +159,7 @@ namespace {
 // byte. An upload's received part is the server's, kept under the former
 // session's token: the upload asks for it under that token and goes on from
 // what the server holds rather than from byte 0.
-enum class Road { LoginWithReset, LoginWithSeedAlone, Renewal };
+enum class Road { LoginWithReset, LoginWithSeedAlone, Renewal, LiveLoginWithReset, LiveLoginWithSeedAlone };
 
 struct HalfWayRow {
     const char* name;
@@ -168,6 +183,11 @@ const HalfWayRow kHalfWayRows[] = {
     {"plain_upload_reset", {"plain", false, false}, Road::LoginWithReset, true},
     {"plain_upload_no_reset", {"plain", false, false}, Road::LoginWithSeedAlone, true},
     {"tls_lz4_upload_reset", {"tls_lz4", true, true}, Road::LoginWithReset, true},
+    // The login comes while the upload runs: the server may still be
+    // receiving it on the former session's connection when the new session
+    // asks for it, and ends that receipt so that the task goes on.
+    {"plain_upload_live_reset", {"plain", false, false}, Road::LiveLoginWithReset, true},
+    {"tls_upload_live_no_reset", {"tls", true, false}, Road::LiveLoginWithSeedAlone, true},
 };
 
 class NewSessionHalfWay : public testing::TestWithParam<HalfWayRow> {};
@@ -201,6 +221,8 @@ TEST_P(NewSessionHalfWay, ATransferGoesOnFromTheBytesHeld)
         ASSERT_TRUE(loop.restartServer(200, 60000, Loopback::Restart::SessionsLost))
             << "no working session after the restart";
         ASSERT_EQ(1u, loop.renewalCounts().renewals);
+    } else if (row.road == Road::LiveLoginWithReset || row.road == Road::LiveLoginWithSeedAlone) {
+        loop.logInAgain(row.road == Road::LiveLoginWithReset);
     } else {
         // The link breaks first, and the login comes while the download is
         // cut off (a connection still receiving would write its part back).
@@ -223,6 +245,82 @@ TEST_P(NewSessionHalfWay, ATransferGoesOnFromTheBytesHeld)
 
 INSTANTIATE_TEST_SUITE_P(Modes, NewSessionHalfWay, testing::ValuesIn(kHalfWayRows),
                          [](const testing::TestParamInfo<HalfWayRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The server put an upload's file in place under the former session, but
+// its done word went out on that session's report connection, which a
+// middlebox held and the second login left: the new session learns that the
+// file is whole and the task ends done, without a byte of it sent again.
+struct HeldWordRow {
+    const char* name;
+    e2e::Mode mode;
+    bool reset;
+};
+
+void PrintTo(const HeldWordRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const HeldWordRow kHeldWordRows[] = {
+    {"plain_reset", {"plain", false, false}, true},
+    {"plain_no_reset", {"plain", false, false}, false},
+    {"tls_lz4_reset", {"tls_lz4", true, true}, true},
+};
+
+class DoneWordOfTheFormerSession : public testing::TestWithParam<HeldWordRow> {};
+
+TEST_P(DoneWordOfTheFormerSession, AWholeFileIsNotSentAgain)
+{
+    const HeldWordRow row = GetParam();
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * 1024 * 1024;
+    options.one_way_delay_ms = 2;
+    e2e::RelayedLoopback relayed(row.mode, options);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(loop.connected());
+    std::vector<int> reports;
+    ASSERT_TRUE(Loopback::waitUntil([&] { return !(reports = loop.dataSockets(TRANSFER_USE_REPORT)).empty(); },
+                                    30000))
+        << "no report connection came up";
+    // Every report connection of the session: the done word takes none.
+    for (int fd : reports) {
+        sockaddr_in own{};
+        socklen_t size = sizeof own;
+        ASSERT_EQ(0, ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size));
+        relayed.relay->holdLinkFrom(ntohs(own.sin_port), LinkRelay::kToClient, 120000);
+    }
+    const uint64_t size = 3 * 1024 * 1024;
+    e2e::writeRandomFile(loop.localPath("big"), size, 8612);
+    const std::string digest = e2e::sha256File(loop.localPath("big"));
+    auto link_bytes = [&] {
+        return relayed.relay->forwarded(LinkRelay::kToServer) + relayed.relay->forwarded(LinkRelay::kToClient);
+    };
+    const uint64_t before = link_bytes();
+    const std::vector<uint64_t> ids = loop.upload({"big"});
+    ASSERT_TRUE(Loopback::waitUntil(
+        [&] { return e2e::fileExists(loop.sharePath("big")) && e2e::sha256File(loop.sharePath("big")) == digest; },
+        60000))
+        << "the server did not put the file in place";
+    ResumeInfo waiting;
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(ids[0], waiting)) << "the done word was not held";
+
+    loop.logInAgain(row.reset);
+    std::vector<ResumeInfo> done;
+    // Well before the engine's watchdog (60 s) would ask again.
+    ASSERT_TRUE(loop.waitDone(ids, done, 40000)) << "the task did not end in the new session";
+    ASSERT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+    EXPECT_EQ(digest, e2e::sha256File(loop.sharePath("big")));
+    const double ratio = static_cast<double>(link_bytes() - before) / static_cast<double>(size);
+    std::cout << row.name << ": bytes on the link / file bytes " << ratio << "\n";
+    EXPECT_LE(ratio, 1.10) << "the whole file was sent again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DoneWordOfTheFormerSession, testing::ValuesIn(kHeldWordRows),
+                         [](const testing::TestParamInfo<HeldWordRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

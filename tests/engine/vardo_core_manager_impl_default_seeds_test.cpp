@@ -252,8 +252,9 @@ TEST_F(StoreSeedsTest, AbortMarksOutliveTheWallClockSetBackOrForward)
 }
 
 // A serving end's task carried over to the session that replaced its own is
-// that session's, token and all: the former session's end leaves it. A
-// receipt still under way on the former session's connection is not carried.
+// that session's, token and all: the former session's end leaves it. (A
+// receipt of it still under way on the former session's connection is ended
+// by the receiving role before it asks.)
 TEST_F(StoreSeedsTest, ATaskCarriedOverOutlivesItsFormerSession)
 {
     store.setPeerSeed(1, 5);
@@ -264,8 +265,6 @@ TEST_F(StoreSeedsTest, ATaskCarriedOverOutlivesItsFormerSession)
     ASSERT_EQ(scheduled.resume_id, id);
     EXPECT_FALSE(store.carryOverTask(scheduled.token, 2)) << "no session replaced the task's";
     store.notePeerReplaced(1, 2);
-    EXPECT_FALSE(store.carryOverTask(scheduled.token, 2)) << "its receipt is under way";
-    TaskLifecycle(&manager).failed(id, ProjectVardo::ERR_IO, "its connection broke");
     ASSERT_TRUE(store.carryOverTask(scheduled.token, 2));
     store.removePeer(1);
     ResumeInfo carried;
@@ -276,6 +275,12 @@ TEST_F(StoreSeedsTest, ATaskCarriedOverOutlivesItsFormerSession)
     EXPECT_EQ(token.peer_id, 2u);
     EXPECT_TRUE(store.carryOverTask(scheduled.token, 2)) << "already the session's own";
     EXPECT_FALSE(store.carryOverTask(scheduled.token, 3));
+    // A done word of a replaced session goes to the latest of the chain.
+    store.notePeerReplaced(2, 4);
+    store.notePeerReplaced(4, 6);
+    EXPECT_EQ(store.latestSessionOf(2), 6u);
+    EXPECT_EQ(store.latestSessionOf(6), 6u);
+    EXPECT_EQ(store.latestSessionOf(3), 3u);
 }
 
 TEST_F(StoreSeedsTest, ResetPeerClearsItsTasksButNotWhatTheirReceiversHold)

@@ -159,6 +159,27 @@ TEST_F(StoreTasksTest, TokensOfEndedTasksAreToldFromUnknownOnes)
     EXPECT_TRUE(store.tokenEndedHere(removed.token));
     EXPECT_FALSE(store.tokenEndedHere(0));
     EXPECT_FALSE(store.tokenEndedHere(0x5eed5eed5eedull)) << "never held";
+    // Only a done task's file is whole at its receiver, in its version, and
+    // only its own session or one that replaced it is told so.
+    store.notePeerReplaced(1, 2);
+    const struct {
+        const char* what;
+        token_t token;
+        uint64_t asking;
+        uint64_t mtime;
+        uint64_t total;
+        bool whole;
+    } asks[] = {
+        {"done, its own session", done.token, 1, done.mtime, done.total, true},
+        {"done, the session that replaced it", done.token, 2, done.mtime, done.total, true},
+        {"done, another session", done.token, 3, done.mtime, done.total, false},
+        {"done, another time", done.token, 2, done.mtime + 1, done.total, false},
+        {"done, another size", done.token, 2, done.mtime, done.total + 1, false},
+        {"removed", removed.token, 2, removed.mtime, removed.total, false},
+        {"never held", 0x5eed5eed5eedull, 2, 0, 0, false},
+    };
+    for (const auto& ask : asks)
+        EXPECT_EQ(store.tokenEndedDoneFor(ask.token, ask.asking, ask.mtime, ask.total), ask.whole) << ask.what;
 
     EndedTokens table;
     std::mt19937_64 draw(86);
@@ -175,6 +196,20 @@ TEST_F(StoreTasksTest, TokensOfEndedTasksAreToldFromUnknownOnes)
     EXPECT_GE(found(noted.size() - kSample), 950) << "of the latest tokens";
     EXPECT_LE(found(0), 50) << "of the oldest, after four times the table's slots";
     EXPECT_TRUE(table.has(noted.back()));
+    // Done receipts are kept in their own, smaller table: the latest are
+    // found with their peer and version.
+    for (size_t i = 0; i < noted.size(); ++i)
+        table.noteDone({noted[i], 1 + i % 5, i, 2 * i});
+    const size_t last = noted.size() - 1;
+    ASSERT_NE(table.done(noted[last]), nullptr);
+    EXPECT_EQ(table.done(noted[last])->peer_id, 1 + last % 5);
+    EXPECT_EQ(table.done(noted[last])->mtime, last);
+    EXPECT_EQ(table.done(noted[last])->total, 2 * last);
+    EXPECT_TRUE(table.has(noted[last]));
+    const size_t kept = std::count_if(noted.end() - kSample, noted.end(),
+                                      [&](uint64_t token) { return table.done(token) != nullptr; });
+    EXPECT_GE(kept, 800u) << "of the latest done receipts";
+    EXPECT_EQ(table.done(0), nullptr);
 }
 
 // A task that finishes after retries is done, nothing else: the error of a

@@ -12,17 +12,37 @@
 // kSlots: a token stays until a later one takes its slot, so the memory is
 // the same however many files go by; one pushed out early only makes a late
 // word count as unknown.
+//
+// A receipt that ended done is kept beside, in a smaller table of its own
+// (kDoneSlots), with its peer and the version of the file: its receiver
+// holds that file whole, and a later push of it under the peer's session or
+// one that replaced it is answered so rather than refused (refused, it would
+// be sent again from byte 0). One pushed out early is only refused.
 class EndedTokens {
 public:
     static constexpr int kSlotBits = 14;
     static constexpr size_t kSlots = size_t(1) << kSlotBits;
+    static constexpr int kDoneSlotBits = 12;
+    static constexpr size_t kDoneSlots = size_t(1) << kDoneSlotBits;
+
+    struct Done {
+        uint64_t token = 0;
+        uint64_t peer_id = 0;
+        uint64_t mtime = 0;
+        uint64_t total = 0;
+    };
 
     void note(uint64_t token);
+    // A task done: noted as ended, and its peer and file's version kept.
+    void noteDone(const Done& done);
     bool has(uint64_t token) const;
+    // The done receipt of the token, null when none is kept.
+    const Done* done(uint64_t token) const;
 
 private:
-    static size_t slotOf(uint64_t token);
+    static size_t slotOf(uint64_t token, int bits);
 
     // Made at the first note: a store that ends no task costs nothing.
     std::unique_ptr<uint64_t[]> m_slots;
+    std::unique_ptr<Done[]> m_done;
 };

@@ -132,6 +132,8 @@ public:
     bool taskIsBeingSent(token_t token);
     // A receiving connection is reading the task's file.
     bool taskIsBeingReceived(token_t token);
+    // A report connection of the peer is up.
+    bool hasReportConnection();
     void adjustBandwidth(void* transfer, BandwidthType type, BandwidthAction action);
     uint64_t getUsTimeWait(void* transfer, BandwidthType type, uint64_t bytes);
     // BandwidthCalculator::getUsUntilFree of the direction.

@@ -87,6 +87,17 @@ private:
     void reportPartialFile(int received, bool in_memory, PObject report);
     void handOverFinishedFile(int received, bool in_memory, PObject report);
 
+    // Serving end: a push for a task of a session the pusher's replaced
+    // (the client logged in again) whose receipt is still under way on a
+    // connection of that session ends that receipt, keeping what it got,
+    // so the task goes on here; true when its file is whole and being put
+    // in place there instead (this push is dropped: that finish answers).
+    bool endFormerReceipt(token_t token);
+    // Serving end: the push's file is whole and in place here under the
+    // pusher's session or one it replaced: the pusher hears "done" rather
+    // than a refusal, which would send it again from byte 0.
+    bool answerWhole(token_t token);
+
     // The dropped file of a push set aside is answered with what is held.
     void answerSetAside();
     // Tells the other end, now, which parts of the token's file are held here.
@@ -95,6 +106,8 @@ private:
     PObject m_read_file;
     // A push header was refused: the file object that follows is dropped.
     bool m_drop_next_file;
+    // The push header just read was answered "done" (answerWhole).
+    bool m_answered_whole = false;
     // A push set aside while another receipt of its token ran: its version.
     struct SetAside {
         token_t token = 0;

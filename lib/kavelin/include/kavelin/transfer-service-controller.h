@@ -63,6 +63,10 @@ public:
     // Whether a receiving connection of the peer is reading that task's
     // file, or the file is received whole and not yet announced.
     virtual bool taskIsBeingReceived(uint64_t peer_id, token_t token);
+    // Ends the receipt of that task under way on a data connection of the
+    // peer, which closes; what it received stays held. False when none was
+    // under way (a file received whole and being put in place is not ended).
+    virtual bool endReceipt(uint64_t peer_id, token_t token);
     // Where received files are synced and renamed; null: on this thread,
     // as each read wake-up ends.
     virtual FileFinisher* getFileFinisher();
@@ -101,6 +105,7 @@ public:
     bool taskIsStillRunning(uint64_t peer_id, token_t token) override;
     bool taskIsBeingSent(uint64_t peer_id, token_t token) override;
     bool taskIsBeingReceived(uint64_t peer_id, token_t token) override;
+    bool endReceipt(uint64_t peer_id, token_t token) override;
     FileFinisher* getFileFinisher() override;
     // The peer asks for a new session (TransferServiceImpl::askSessionRenewal).
     bool askSessionRenewal(uint64_t peer_id);

@@ -126,6 +126,7 @@ public:
     bool taskIsStillRunning(uint64_t peer_id, token_t token);
     bool taskIsBeingSent(uint64_t peer_id, token_t token);
     bool taskIsBeingReceived(uint64_t peer_id, token_t token);
+    bool endReceipt(uint64_t peer_id, token_t token);
 
     TransferServiceController* getController() { return m_controller; }
     FileFinisher* getFileFinisher() { return m_file_finisher; }

@@ -197,6 +197,9 @@ public:
     bool isTokenOfLiveTransfer(token_t token) const;
     // A task of this end held the token and ended lately (see EndedTokens).
     bool tokenEndedHere(token_t token) const { return m_ended_tokens.has(token); }
+    // Serving end: the token's task ended done here (that version of its
+    // file whole and in place) under `peer` or a session `peer` replaced.
+    bool tokenEndedDoneFor(token_t token, uint64_t peer, uint64_t mtime, uint64_t total) const;
     // The transfer seed is the peer's, drawn from its current peer seed:
     // false once the peer was reset or logged in with another seed.
     bool isTransferSeedOfSession(uint64_t transfer_seed, uint64_t peer_id) const;
@@ -237,9 +240,17 @@ public:
     // replaced) goes on in `peer` when `peer` asks for it.
     void notePeerReplaced(uint64_t former, uint64_t peer);
     // Serving end: the task of the token moves to `peer` when its own
-    // session is one `peer` replaced and no receipt of it is under way;
-    // true when the task is `peer`'s now.
+    // session is one `peer` replaced; true when the task is `peer`'s now.
+    // The caller first ends a receipt of it still under way on a connection
+    // of the former session: two receipts of one file would race for its
+    // temporary file.
     bool carryOverTask(token_t token, uint64_t peer_id);
+    // Serving end: whether the same user's session `later` replaced
+    // `former` (or one that replaced it); true for `former` itself.
+    bool sessionLeadsTo(uint64_t former, uint64_t later) const;
+    // Serving end: the latest session of those that replaced `peer`'s,
+    // `peer` itself when none did.
+    uint64_t latestSessionOf(uint64_t peer) const;
     // The other end said, over the control channel, whether it still holds
     // the session of `seed`; false, and nothing noted, when that is no
     // longer the peer's session or the peer was dropped.
@@ -402,8 +413,6 @@ private:
     uint64_t m_sessions_begun = 0;
     std::map<uint64_t, PeerWait> m_peer_waits;  // NONE is not kept
     std::map<uint64_t, uint64_t> m_replaced_peers;  // former session's peer -> the peer that replaced it
-    // `later` is `former` or a session that replaced it, step by step.
-    bool sessionLeadsTo(uint64_t former, uint64_t later) const;
 
     TaskIndex m_task_index;
     // The system's until the front hands the engine's on.

@@ -67,6 +67,8 @@ public:
     // the former's tasks go on in it when asked for there (see the store).
     void notePeerReplaced(uint64_t former, uint64_t peer_id);
     bool carryOverTask(const token_t& token, uint64_t peer_id);
+    bool sessionLeadsTo(uint64_t former, uint64_t later);
+    uint64_t latestSessionOf(uint64_t peer_id);
     // The other end's word over the control channel on the session of
     // `seed`: held, or lost (see the store).
     bool notePeerSessionHeld(uint64_t peer_id, uint64_t seed, bool held);
@@ -93,6 +95,9 @@ public:
     bool isTokenOfLiveTransfer(const token_t& token);
     // A task of this end held the token and ended lately (see the store).
     bool tokenEndedHere(const token_t& token);
+    // Serving end: the token's task ended done here for the peer's session
+    // or one it replaced (see the store).
+    bool tokenEndedDoneFor(const token_t& token, uint64_t peer_id, uint64_t mtime, uint64_t total);
     // The connection's seed is of the peer's current session (see the store).
     bool isTransferSeedOfSession(uint64_t transfer_seed, uint64_t peer_id);
     bool abortUnknownToken(const token_t& token);
