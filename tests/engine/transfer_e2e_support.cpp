@@ -320,7 +320,7 @@ bool Loopback::restartServer(int down_ms, int timeout_ms, Restart restart)
             return false;
         m_server = std::move(run);
         for (const auto& session : kept)
-            m_server->KeepSession(session.first, session.second);
+            m_server->KeepSession(session.first, session.second, kUser);
         if (restart == Restart::SessionsKept)
             m_server->FindSession(m_seed, m_server_peer_id);
         if (restart == Restart::UserLogsIn) {
@@ -371,12 +371,16 @@ void Loopback::logInAgain(bool reset_peer)
     m_client_service->notifyNew(m_peer_id);
 }
 
-void Loopback::endFormerSessions()
+void Loopback::letClaimWindowPass()
 {
     std::lock_guard<std::recursive_mutex> guard(m_session_lock);
-    for (uint64_t seed : m_former_seeds)
-        m_server->EndSession(seed);
-    m_former_seeds.clear();
+    m_server->SetClaimWindow(std::chrono::milliseconds(0));
+}
+
+void Loopback::logOut()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_session_lock);
+    m_server->EndSession(m_seed);
 }
 
 void Loopback::renewSessions(bool renew_always)

@@ -180,12 +180,15 @@ public:
     // while its data connections are up): its tasks cut off, the peer's
     // seeds reset (unless reset_peer is false: the new seed alone), a new session seed both ends hold, the peer added and
     // set again and its tasks resumed, with no removal of the peer first.
-    // The server keeps the former session, as a server keeps a session its
-    // client did not end, until endFormerSessions.
+    // The server keeps the former session for the new one to claim what its
+    // uploads received, until the server's claim window passes.
     void logInAgain(bool reset_peer = true);
-    // The server ends the sessions logInAgain left (as it expires a session
-    // no client uses): what their uploads received goes with them.
-    void endFormerSessions();
+    // The server's claim window passes (it is made 0): the sessions
+    // logInAgain left go with what they received and nobody claimed.
+    void letClaimWindowPass();
+    // The client ends its session, as its "close_peer" does at the server's
+    // control side (the engine keeps the peer).
+    void logOut();
 
     // The bytes the server's task of a token holds (an upload's received
     // so far); false when no task of this server run holds the token.

@@ -23,6 +23,7 @@
 
 #include "kavelin/error-code.h"
 #include "log.h"
+#include "engine/log_capture_test_support.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
 #include "transfer_e2e_support.h"
@@ -346,11 +347,13 @@ TEST(HandshakeEcho, TakenOutOnTheWayNothingGoesInLz4)
 }
 
 // A middlebox turns the request's "compressed" into the text "false", which
-// names no layer: the server refuses the request and says so. The client
-// names the refusal: its task ends as changed on the way (21), not as a peer
-// out of reach (17) after rounds of closes taken for seeds the server lost.
+// names no layer: the server refuses the request and says so. Both ends name
+// the refusal in their logs; the client's task ends as changed on the way
+// (21), not as a peer out of reach (17) after rounds of closes taken for
+// seeds the server lost, and no new session is asked for it.
 TEST(HandshakeRequestRefused, ALayerNamedByATextIsRefusedAndTheTaskSaysSo)
 {
+    qm_test::LogCapture log;
     LinkRelay::Options options;
     options.rewrite_first = [](unsigned direction, std::string& bytes) {
         size_t begin = 0, value = 0, end = 0;
@@ -363,6 +366,8 @@ TEST(HandshakeRequestRefused, ALayerNamedByATextIsRefusedAndTheTaskSaysSo)
     e2e::RelayedLoopback relayed({"plain", false, false}, options, 3);
     Loopback& loop = *relayed.loop;
     ASSERT_TRUE(relayed.relay && relayed.relay->port() != 0);
+    // The application's renewer: a refusal taken for a lost session asks it.
+    loop.renewSessions();
     ::mkdir(loop.localPath("refused").c_str(), 0755);
     e2e::writeRandomFile(loop.localPath("refused/f"), 4096, 9);
     const std::vector<uint64_t> ids = loop.upload({"refused/f"});
@@ -376,6 +381,14 @@ TEST(HandshakeRequestRefused, ALayerNamedByATextIsRefusedAndTheTaskSaysSo)
     EXPECT_TRUE(ended) << "the task still waits: state " << info.local_state << " error " << info.error;
     EXPECT_EQ(ProjectVardo::ERR_HANDSHAKE_CHANGED, info.error) << "the task's reason is " << info.error;
     EXPECT_EQ(0u, loop.seedsTheClientLost()) << "a refused request was taken for a seed the server lost";
+    const Loopback::RenewalCounts renewal = loop.renewalCounts();
+    EXPECT_EQ(0u, renewal.asks) << "a new session was asked for a refused request";
+    EXPECT_EQ(0u, renewal.renewals) << "a new session was made for a refused request";
+    const std::string text = log.text();
+    EXPECT_FALSE(qm_test::linesWith(text, "names its layers with something other than a boolean").empty())
+        << "the server did not name the refusal:\n" << text;
+    EXPECT_FALSE(qm_test::linesWith(text, "the other end refused the handshake request").empty())
+        << "the client did not name the refusal:\n" << text;
 }
 
 // A middlebox forges the echo of a layer: it turns the request's flag the

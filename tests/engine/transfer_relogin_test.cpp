@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "data_server.h"
 #include "kavelin/transfer-types.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
@@ -112,8 +113,8 @@ TEST_P(SecondLogin, OnALivePeerEveryQueuedTaskStillRuns)
             << name;
     EXPECT_EQ(0u, loop.seedsTheClientLost()) << "seeds of the new session the client cannot present";
     // Nothing the former session's connections were carrying stays behind
-    // once the server ends that session.
-    loop.endFormerSessions();
+    // once the server's claim window for that session passes.
+    loop.letClaimWindowPass();
     auto leftovers = [&] {
         std::vector<std::string> left;
         for (const std::string& folder : {loop.localPath(""), loop.sharePath("")})
@@ -320,5 +321,253 @@ TEST_P(DoneWordOfTheFormerSession, AWholeFileIsNotSentAgain)
 
 INSTANTIATE_TEST_SUITE_P(Modes, DoneWordOfTheFormerSession, testing::ValuesIn(kHeldWordRows),
                          [](const testing::TestParamInfo<HeldWordRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// What a replaced session received is the server's to release once no
+// client will claim it: an upload half way whose client never asks again
+// (paused before the second login) leaves no temporary file at the server
+// once the claim window passes, the session that replaced it ends or the
+// server stops. A file completed before is not touched.
+enum class Release { WindowPasses, ReplacingSessionEnds, ServerStops };
+
+struct ReleaseRow {
+    const char* name;
+    Release road;
+};
+
+void PrintTo(const ReleaseRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const ReleaseRow kReleaseRows[] = {
+    {"window_passes", Release::WindowPasses},
+    {"replacing_session_ends", Release::ReplacingSessionEnds},
+    {"server_stops", Release::ServerStops},
+};
+
+std::vector<std::string> temporaryFiles(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const std::string& entry : e2e::listFolder(folder))
+        if (entry.find(".vexofm") != std::string::npos)
+            found.push_back(folder + "/" + entry);
+    return found;
+}
+
+class ReplacedSession : public testing::TestWithParam<ReleaseRow> {};
+
+TEST_P(ReplacedSession, ReleasesWhatNoClientClaimed)
+{
+    const ReleaseRow row = GetParam();
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * 1024 * 1024;
+    options.one_way_delay_ms = 2;
+    e2e::RelayedLoopback relayed({"plain", false, false}, options);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(loop.connected());
+    e2e::writeRandomFile(loop.localPath("whole"), 64 * 1024, 31);
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(loop.upload({"whole"}), done, 60000)) << "the small upload did not end";
+    ASSERT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+    const std::string whole_digest = e2e::sha256File(loop.localPath("whole"));
+
+    // Large beside what the link and the sockets hold: paused a quarter of
+    // the way, most of it has not left the client.
+    const uint64_t size = 32 * 1024 * 1024;
+    e2e::writeRandomFile(loop.localPath("big"), size, 8612);
+    const std::vector<uint64_t> ids = loop.upload({"big"});
+    ASSERT_TRUE(loop.waitTask(ids[0], [&](const ResumeInfo& info) { return info.progress >= size / 4; }, 60000))
+        << "the upload did not get a quarter of the way";
+    loop.pause(ids[0]);
+    ASSERT_TRUE(loop.waitTask(ids[0], [](const ResumeInfo& info) { return info.local_state == ResumeInfo::RI_PAUSED; },
+                              30000))
+        << "the upload was not paused";
+    ASSERT_FALSE(temporaryFiles(loop.sharePath("")).empty()) << "the server holds no part of the upload";
+
+    const uint64_t former = loop.serverPeerId();
+    loop.logInAgain(true);
+    ASSERT_TRUE(loop.waitReady(30000)) << "the new session's data connections did not become ready";
+    // The client closed the former session's connections: it left it.
+    ASSERT_TRUE(Loopback::waitUntil([&] { return loop.server().Service().countDataConnections(former) == 0; }, 30000))
+        << "the server still carries connections of the former session";
+    // Within the window the part stays for the new session to claim.
+    EXPECT_FALSE(temporaryFiles(loop.sharePath("")).empty()) << "the part went before any window passed";
+
+    const std::vector<std::string> held = temporaryFiles(loop.sharePath(""));
+    // The window's road: the replacing session holds a receipt of its own,
+    // cut off by an outage (not under way), which is not the former's to
+    // release.
+    const uint64_t second_size = 16 * 1024 * 1024;
+    std::vector<uint64_t> second;
+    ResumeInfo second_task;
+    if (row.road == Release::WindowPasses) {
+        e2e::writeRandomFile(loop.localPath("second"), second_size, 33);
+        second = loop.upload({"second"});
+        ASSERT_TRUE(loop.waitTask(second[0], [&](const ResumeInfo& info) { return info.progress >= second_size / 4; },
+                                  60000))
+            << "the new session's upload did not get a quarter of the way";
+        ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(second[0], second_task));
+        relayed.relay->setOutage(true);
+        ASSERT_TRUE(Loopback::waitUntil(
+            [&] {
+                int state = ResumeInfo::RI_RUNNING;
+                loop.server().Store().lookAtTaskOfToken(second_task.token,
+                                                        [&](const ResumeInfo& info) { state = info.local_state; });
+                return state != ResumeInfo::RI_RUNNING;
+            },
+            30000))
+            << "the new session's receipt still runs in the outage";
+    }
+
+    switch (row.road) {
+    case Release::WindowPasses:
+        loop.letClaimWindowPass();
+        break;
+    case Release::ReplacingSessionEnds:
+        loop.logOut();
+        break;
+    case Release::ServerStops:
+        loop.server().Stop();
+        break;
+    }
+    auto left = [&] {
+        std::vector<std::string> found;
+        for (const std::string& path : held)
+            if (e2e::fileExists(path))
+                found.push_back(path);
+        return found;
+    };
+    Loopback::waitUntil([&] { return left().empty(); }, 30000);
+    for (const std::string& path : left())
+        ADD_FAILURE() << "temporary file of the former session left at the server: " << path;
+    EXPECT_EQ(whole_digest, e2e::sha256File(loop.sharePath("whole"))) << "a completed file was touched";
+    if (row.road == Release::WindowPasses) {
+        // The session that replaced it goes on from what it holds.
+        EXPECT_TRUE(loop.server().Store().lookAtTaskOfToken(second_task.token, [](const ResumeInfo&) {}))
+            << "the replacing session's receipt was released too";
+        relayed.relay->setOutage(false);
+        ASSERT_TRUE(loop.waitDone(second, done, 90000)) << "the new session's upload did not end";
+        EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+        EXPECT_EQ(e2e::sha256File(loop.localPath("second")), e2e::sha256File(loop.sharePath("second")));
+    } else {
+        for (const std::string& path : temporaryFiles(loop.sharePath("")))
+            ADD_FAILURE() << "temporary file left at the server: " << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ReplacedSession, testing::ValuesIn(kReleaseRows),
+                         [](const testing::TestParamInfo<ReleaseRow>& info) { return std::string(info.param.name); });
+
+// An upload the new session claimed (it asked under its token after the
+// second login) is the new session's: the release of the session it came
+// from does not touch it, and it completes from the bytes held.
+TEST(ReplacedSessionClaimed, ReleaseOfTheFormerSessionLeavesTheClaimedUpload)
+{
+    LinkRelay::Options options;
+    options.bytes_per_s = 2 * 1024 * 1024;
+    options.one_way_delay_ms = 2;
+    e2e::RelayedLoopback relayed({"plain", false, false}, options);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(loop.connected());
+    const uint64_t size = 16 * 1024 * 1024;
+    e2e::writeRandomFile(loop.localPath("big"), size, 8613);
+    auto link_bytes = [&] {
+        return relayed.relay->forwarded(LinkRelay::kToServer) + relayed.relay->forwarded(LinkRelay::kToClient);
+    };
+    const uint64_t before = link_bytes();
+    const std::vector<uint64_t> ids = loop.upload({"big"});
+    ASSERT_TRUE(loop.waitTask(ids[0], [&](const ResumeInfo& info) { return info.progress >= size / 4; }, 60000))
+        << "the upload did not get a quarter of the way";
+    relayed.relay->setOutage(true);
+    ASSERT_TRUE(loop.waitTask(
+        ids[0], [](const ResumeInfo& info) { return info.local_state != ResumeInfo::RI_RUNNING; }, 30000))
+        << "the upload was not cut off by the outage";
+    const uint64_t former_seed = loop.seed();
+    loop.logInAgain(true);
+    relayed.relay->setOutage(false);
+    ResumeInfo task;
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(ids[0], task));
+    ASSERT_NE(0u, task.token) << "the upload kept no token to ask under";
+    // The new session claims the part as the upload asks under its token.
+    uint64_t owner = 0;
+    ASSERT_TRUE(Loopback::waitUntil(
+        [&] {
+            owner = 0;
+            loop.server().Store().lookAtTaskOfToken(task.token, [&](const ResumeInfo& info) { owner = info.peer_id; });
+            return owner == loop.serverPeerId();
+        },
+        30000))
+        << "the new session did not claim the upload (its server task is peer " << owner << "'s)";
+    loop.letClaimWindowPass();
+    EXPECT_TRUE(Loopback::waitUntil([&] { return !loop.server().KeptForClaim(former_seed); }, 30000))
+        << "what the former session received was not released";
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(ids, done, 90000)) << "the upload did not end";
+    ASSERT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+    EXPECT_EQ(e2e::sha256File(loop.localPath("big")), e2e::sha256File(loop.sharePath("big")));
+    const double ratio = static_cast<double>(link_bytes() - before) / static_cast<double>(size);
+    EXPECT_LE(ratio, 1.10) << "the upload was sent again from an earlier byte than the server held";
+    EXPECT_TRUE(temporaryFiles(loop.sharePath("")).empty());
+}
+
+
+// A login of the same account whose session the client did not take (a
+// renewal that came late and was closed at once) replaced the session in
+// use only on paper: its end, while an outage leaves the session in use
+// without connections, does not release what that session received, nor
+// does the claim window's end while the session carries connections. An
+// upload the user paused half way there goes on from the bytes held.
+TEST(ReplacedSessionInUse, KeepsWhatItReceived)
+{
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * 1024 * 1024;
+    options.one_way_delay_ms = 2;
+    e2e::RelayedLoopback relayed({"plain", false, false}, options);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(loop.connected());
+    const uint64_t size = 32 * 1024 * 1024;
+    e2e::writeRandomFile(loop.localPath("big"), size, 8614);
+    auto link_bytes = [&] {
+        return relayed.relay->forwarded(LinkRelay::kToServer) + relayed.relay->forwarded(LinkRelay::kToClient);
+    };
+    const uint64_t before = link_bytes();
+    const std::vector<uint64_t> ids = loop.upload({"big"});
+    ASSERT_TRUE(loop.waitTask(ids[0], [&](const ResumeInfo& info) { return info.progress >= size / 4; }, 60000))
+        << "the upload did not get a quarter of the way";
+    loop.pause(ids[0]);
+    ASSERT_TRUE(loop.waitTask(ids[0], [](const ResumeInfo& info) { return info.local_state == ResumeInfo::RI_PAUSED; },
+                              30000))
+        << "the upload was not paused";
+
+    relayed.relay->setOutage(true);
+    const uint64_t in_use = loop.serverPeerId();
+    ASSERT_TRUE(
+        Loopback::waitUntil([&] { return loop.server().Service().countDataConnections(in_use) == 0; }, 30000))
+        << "the outage left the server connections of the session";
+    // Another login of the account, closed at once.
+    const uint64_t untaken = loop.seed() ^ 0x5a5a5a5a5a5a5a5aULL;
+    loop.server().AddSession(untaken, "alice");
+    loop.server().EndSession(untaken);
+    relayed.relay->setOutage(false);
+    ASSERT_TRUE(loop.waitReady(30000)) << "the session in use carries no connections again";
+    ASSERT_TRUE(Loopback::waitUntil([&] { return loop.server().Service().countDataConnections(in_use) > 0; }, 30000))
+        << "the server carries no connections of the session in use again";
+    // Its window passes while it carries connections: looked at, and kept.
+    const uint64_t looks = loop.server().ReleaseLooks();
+    loop.letClaimWindowPass();
+    ASSERT_TRUE(Loopback::waitUntil([&] { return loop.server().ReleaseLooks() > looks; }, 30000))
+        << "the server did not look at the session at its window's end";
+    loop.resume(ids[0]);
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(ids, done, 90000)) << "the upload did not end";
+    ASSERT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+    EXPECT_EQ(e2e::sha256File(loop.localPath("big")), e2e::sha256File(loop.sharePath("big")));
+    const double ratio = static_cast<double>(link_bytes() - before) / static_cast<double>(size);
+    EXPECT_LE(ratio, 1.10) << "the upload was sent again from an earlier byte than the server held";
+}
 
 }  // namespace

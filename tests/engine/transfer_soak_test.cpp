@@ -783,8 +783,9 @@ private:
         };
         // The server learns of an upload failed at this end by a report,
         // and drops what it received of it then; what a session the client
-        // left by logging in again received goes when the server ends it.
-        loop().endFormerSessions();
+        // left by logging in again received goes when the server's claim
+        // window for it passes (every task has ended: nothing is claimed).
+        loop().letClaimWindowPass();
         Loopback::waitUntil([&] { return leftovers().empty(); }, 30000);
         for (const std::string& path : leftovers()) {
             ++figures.leftovers;

@@ -6,15 +6,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <random>
 #include <set>
 #include <string_view>
 
+#include "kavelin/resume-info.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-helper.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
+#include "log.h"
 #include "protocol/pobject.h"
 
 namespace test_server {
@@ -89,15 +93,128 @@ int DataServer::Start(unsigned port, const std::string& key_path, const std::str
         return -1;
     }
     m_started = true;
+    {
+        std::lock_guard<std::mutex> guard(m_sessions_lock);
+        m_release_stops = false;
+    }
+    m_releaser = std::thread([this] { ReleaseLoop(); });
     return 0;
 }
 
 void DataServer::Stop()
 {
+    if (m_releaser.joinable()) {
+        {
+            std::lock_guard<std::mutex> guard(m_sessions_lock);
+            m_release_stops = true;
+        }
+        m_release_wake.notify_all();
+        m_releaser.join();
+    }
     if (m_started) {
+        // No later run claims what a replaced session received.
+        std::map<uint64_t, Replaced> replaced;
+        {
+            std::lock_guard<std::mutex> guard(m_sessions_lock);
+            replaced.swap(m_replaced);
+        }
+        for (const auto& session : replaced)
+            ReleaseReceipts(session.first);
         m_service->stopService();
         m_started = false;
     }
+}
+
+void DataServer::SetClaimWindow(std::chrono::milliseconds window)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_sessions_lock);
+        m_claim_window = window;
+    }
+    m_release_wake.notify_all();
+}
+
+void DataServer::ReleaseLoop()
+{
+    std::unique_lock<std::mutex> lock(m_sessions_lock);
+    while (!m_release_stops) {
+        const SteadyClock::time_point now = SteadyClock::now();
+        // With nothing due, the next session's window; with nothing
+        // replaced, a replacement or a new window wakes this sooner.
+        SteadyClock::time_point next = now + kReplacedSessionClaimWindow;
+        std::vector<std::pair<uint64_t, Replaced>> due;
+        for (auto it = m_replaced.begin(); it != m_replaced.end();) {
+            const SteadyClock::time_point ends = std::max(it->second.at + m_claim_window, it->second.look_again);
+            if (ends <= now) {
+                due.emplace_back(*it);
+                it = m_replaced.erase(it);
+            } else {
+                next = std::min(next, ends);
+                ++it;
+            }
+        }
+        if (due.empty()) {
+            m_release_wake.wait_until(lock, next);
+            continue;
+        }
+        const std::chrono::milliseconds window = m_claim_window;
+        lock.unlock();
+        for (auto& session : due) {
+            const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(window).count();
+            if (InUse(session.first)) {
+                QM_LOG(Logger::L_INFO, "test_server",
+                       L"[INFO] data-server(%d): session of peer %llu, replaced by peer %llu, still carries data "
+                       L"connections after %lld s: kept\n",
+                       static_cast<unsigned long long>(session.first),
+                       static_cast<unsigned long long>(session.second.by), seconds);
+                std::lock_guard<std::mutex> guard(m_sessions_lock);
+                if (m_sessions.count(session.second.seed) != 0 && m_replaced.count(session.first) == 0) {
+                    session.second.look_again = SteadyClock::now() + std::max(window, kLookAgainAtLeast);
+                    m_replaced.insert(session);
+                }
+                continue;
+            }
+            QM_LOG(Logger::L_INFO, "test_server",
+                   L"[INFO] data-server(%d): what the session of peer %llu received was not claimed by peer %llu "
+                   L"within %lld s: released\n",
+                   static_cast<unsigned long long>(session.first), static_cast<unsigned long long>(session.second.by),
+                   seconds);
+            ReleaseReceipts(session.first);
+        }
+        lock.lock();
+        m_release_looks += due.size();
+    }
+}
+
+bool DataServer::InUse(uint64_t peer_id)
+{
+    return m_service->countDataConnections(peer_id) != 0;
+}
+
+void DataServer::ReleaseReceipts(uint64_t peer_id)
+{
+    std::vector<ResumeInfo> tasks;
+    m_store->getPeerInfos(peer_id, tasks);
+    // Called for a session that carries no data connection (or whose engine
+    // stops): none of its tasks is under way, whatever state a connection
+    // that broke left it in. Each task's temporary file goes with it.
+    for (const ResumeInfo& task : tasks) {
+        m_store->removeInfo(task.resume_id);
+        TaskLifecycle(m_store.get()).forgetCounts(task.resume_id);
+    }
+}
+
+bool DataServer::KeptForClaim(uint64_t seed)
+{
+    std::lock_guard<std::mutex> guard(m_sessions_lock);
+    auto known = m_sessions.find(seed);
+    return known != m_sessions.end() && m_replaced.count(known->second) != 0;
+}
+
+uint64_t DataServer::ReleaseLooks()
+{
+    std::lock_guard<std::mutex> guard(m_sessions_lock);
+    return m_release_looks;
 }
 
 uint64_t DataServer::AddSession(uint64_t seed, const std::string& account)
@@ -117,11 +234,25 @@ uint64_t DataServer::AddSession(uint64_t seed, const std::string& account)
                     replaced.push_back(session.first);
             m_accounts[peer_id] = account;
         }
+        // The claim window runs from the first replacement: the client left
+        // the session then.
+        for (uint64_t former : replaced) {
+            auto mark = m_replaced.emplace(former, Replaced());
+            if (mark.second) {
+                for (const auto& session : m_sessions)
+                    if (session.second == former)
+                        mark.first->second.seed = session.first;
+                mark.first->second.at = SteadyClock::now();
+            }
+            mark.first->second.by = peer_id;
+        }
     }
     m_store->setPeerSeed(peer_id, seed);
     for (uint64_t former : replaced)
         m_store->notePeerReplaced(former, peer_id);
     m_service->addPeer(peer_id, TRANSFER_SIDE_SERVER, CM_TCP, "", 0);
+    if (!replaced.empty())
+        m_release_wake.notify_all();
     return peer_id;
 }
 
@@ -142,7 +273,7 @@ std::vector<uint64_t> DataServer::SpareTransferSeeds(uint64_t seed)
     return spare;
 }
 
-bool DataServer::KeepSession(uint64_t seed, const std::vector<uint64_t>& spare)
+bool DataServer::KeepSession(uint64_t seed, const std::vector<uint64_t>& spare, const std::string& account)
 {
     uint64_t peer_id = 0;
     {
@@ -151,6 +282,8 @@ bool DataServer::KeepSession(uint64_t seed, const std::vector<uint64_t>& spare)
             return false;
         m_store->getNextPeerId(peer_id);
         m_sessions[seed] = peer_id;
+        if (!account.empty())
+            m_accounts[peer_id] = account;
     }
     m_store->setPeerSeed(peer_id, seed);
     // Both ends draw the session's transfer seeds from one generator seeded
@@ -178,6 +311,7 @@ bool DataServer::KeepSession(uint64_t seed, const std::vector<uint64_t>& spare)
 void DataServer::EndSession(uint64_t seed)
 {
     uint64_t peer_id = 0;
+    std::vector<uint64_t> replaced;  // peer ids
     {
         std::lock_guard<std::mutex> guard(m_sessions_lock);
         auto known = m_sessions.find(seed);
@@ -186,8 +320,31 @@ void DataServer::EndSession(uint64_t seed)
         peer_id = known->second;
         m_sessions.erase(known);
         m_accounts.erase(peer_id);
+        m_replaced.erase(peer_id);
+        for (const auto& session : m_replaced)
+            if (session.second.by == peer_id)
+                replaced.push_back(session.first);
     }
+    // Only a session its client used can have claimed what the ones it
+    // replaced received: one that never carried a connection (a login whose
+    // session the client did not take) leaves their windows running.
+    const bool used = !replaced.empty() && m_service->countDataConnections(peer_id) > 0;
     m_service->removePeer(peer_id, true);
+    if (!used)
+        return;
+    for (uint64_t former : replaced) {
+        const bool in_use = InUse(former);
+        {
+            std::lock_guard<std::mutex> guard(m_sessions_lock);
+            auto mark = m_replaced.find(former);
+            if (mark == m_replaced.end() || mark->second.by != peer_id)
+                continue;  // replaced again meanwhile, or ended
+            m_replaced.erase(mark);
+        }
+        // One still in use is someone's: its own client ends it.
+        if (!in_use)
+            ReleaseReceipts(former);
+    }
 }
 
 bool DataServer::FindSession(uint64_t seed, uint64_t& peer_id)
