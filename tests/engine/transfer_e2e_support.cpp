@@ -320,7 +320,7 @@ bool Loopback::restartServer(int down_ms, int timeout_ms, Restart restart)
             return false;
         m_server = std::move(run);
         for (const auto& session : kept)
-            m_server->KeepSession(session.first, session.second);
+            m_server->KeepSession(session.first, session.second, kUser);
         if (restart == Restart::SessionsKept)
             m_server->FindSession(m_seed, m_server_peer_id);
         if (restart == Restart::UserLogsIn) {

@@ -142,17 +142,29 @@ std::vector<uint64_t> DataServer::SpareTransferSeeds(uint64_t seed)
     return spare;
 }
 
-bool DataServer::KeepSession(uint64_t seed, const std::vector<uint64_t>& spare)
+bool DataServer::KeepSession(uint64_t seed, const std::vector<uint64_t>& spare, const std::string& account)
 {
     uint64_t peer_id = 0;
+    std::vector<uint64_t> replaced;
     {
         std::lock_guard<std::mutex> guard(m_sessions_lock);
         if (m_sessions.count(seed) != 0)
             return false;
         m_store->getNextPeerId(peer_id);
         m_sessions[seed] = peer_id;
+        // Without its account, a later login of the same user would not
+        // replace the kept session, and the tasks it holds would be
+        // another user's to that login.
+        if (!account.empty()) {
+            for (const auto& session : m_accounts)
+                if (session.second == account)
+                    replaced.push_back(session.first);
+            m_accounts[peer_id] = account;
+        }
     }
     m_store->setPeerSeed(peer_id, seed);
+    for (uint64_t former : replaced)
+        m_store->notePeerReplaced(former, peer_id);
     // Both ends draw the session's transfer seeds from one generator seeded
     // with the session seed; the former run had spent every one it drew
     // before its spare ones. Each spent here draws the next, as it did there.

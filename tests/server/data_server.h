@@ -48,8 +48,10 @@ public:
     // the session's sequence of transfer seeds from where that run stood
     // (spare: its SpareTransferSeeds), as a server that keeps its sessions
     // across a restart does. False when the sequence could not be followed
-    // there; the session is added either way.
-    bool KeepSession(uint64_t seed, const std::vector<uint64_t>& spare);
+    // there; the session is added either way. A named account's session
+    // keeps its account, and replaces the account's sessions kept before it
+    // (give them oldest first), as the former run had them.
+    bool KeepSession(uint64_t seed, const std::vector<uint64_t>& spare, const std::string& account = std::string());
     // The peer id of a session seed made known before; false when none was.
     bool FindSession(uint64_t seed, uint64_t& peer_id);
     // The session ends, as a server ends one its client no longer uses: its
