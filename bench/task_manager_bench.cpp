@@ -1,8 +1,9 @@
 // The Task Manager's poll over a large queue: 1,000 and then 100,000 waiting
 // tasks over 4 peers in the process-wide task store. For each size it prints
 // the bare getInfos of the pages the views ask for beside each view's whole
-// poll (query, cells, layout and paint), and Clear and move to top of 100
-// selected tasks with their reload. The median of a few runs each.
+// poll (the read on the front's thread, then cells, layout and paint), and
+// Clear and move to top of 100 selected tasks with their reload. The median
+// of a few runs each.
 // Run it offscreen: QT_QPA_PLATFORM=offscreen bench/task_manager_bench
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 #include "global-connecter.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
+#include "queue_bench.h"
 #include "simple-queue.h"
 #include "site-info-manager.h"
 #include "style_manager.h"
@@ -105,26 +107,26 @@ void measure(int size, FullQueue& full, SimpleQueue& simple)
     const double page1 = bareQuery(0, 100, false);
     printRow("full view, page 1", page1, medianMs({}, [&] {
         full.pagingModel()->setNowPage(1);
-        full.reloadTasks();
+        queue_bench::reload(full);
         full.repaint();
     }));
     const double last = bareQuery((last_page - 1) * 100, 100, false);
     printRow("full view, last page", last, medianMs({}, [&] {
         full.pagingModel()->setNowPage(last_page);
-        full.reloadTasks();
+        queue_bench::reload(full);
         full.repaint();
     }));
     full.slotTopToolBarItemChanged(QStringLiteral("user1@nas"));
     const double filtered = bareQuery(0, 100, true);
     printRow("full view, one peer, page 1", filtered, medianMs({}, [&] {
         full.pagingModel()->setNowPage(1);
-        full.reloadTasks();
+        queue_bench::reload(full);
         full.repaint();
     }));
     full.slotTopToolBarItemChanged(QString());
     const double first8 = bareQuery(0, 8, false);
     printRow("simple view, first 8", first8, medianMs({}, [&] {
-        simple.reloadTasks();
+        queue_bench::reload(simple);
         simple.repaint();
     }));
 
@@ -134,23 +136,23 @@ void measure(int size, FullQueue& full, SimpleQueue& simple)
     printRow("move to top of 100 + reload", 0, medianMs(
         [&] {
             full.pagingModel()->setNowPage(2);
-            full.reloadTasks();
+            queue_bench::reload(full);
             selectRows(table, kSelected);
         },
         [&] {
-            emit hub->sigTransferActionButtonClicked(ActionBar::BA_MOVETOTOP);
+            queue_bench::untilPainted(full, [hub] { emit hub->sigTransferActionButtonClicked(ActionBar::BA_MOVETOTOP); });
             full.repaint();
         }));
     std::vector<uint64_t> cleared;
     printRow("clear of 100 + reload", 0, medianMs(
         [&] {
             full.pagingModel()->setNowPage(1);
-            full.reloadTasks();
+            queue_bench::reload(full);
             selectRows(table, kSelected);
             full.getSelectedResumeIds(cleared);
         },
         [&] {
-            emit hub->sigTransferActionButtonClicked(ActionBar::BA_CLEAR);
+            queue_bench::untilPainted(full, [hub] { emit hub->sigTransferActionButtonClicked(ActionBar::BA_CLEAR); });
             full.repaint();
         }));
     // The engine drops aborted tasks; here the bench does.

@@ -38,6 +38,7 @@
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
+#include "queue_bench.h"
 #include "site-info-manager.h"
 #include "support/temp_dir.h"
 #include "task_store_bench.h"
@@ -108,7 +109,7 @@ void runMode(const std::string& mode, const Options& options, FullQueue& full)
     GlobalConnecter* hub = GlobalConnecter::getInstance();
     std::vector<double> times_ms;
     for (int i = 0; i < options.clicks; ++i) {
-        full.reloadTasks();
+        queue_bench::reload(full);
         selectRow(table, (i / 2) % kTasks);
         QApplication::processEvents();
         const auto clicked = std::chrono::steady_clock::now();

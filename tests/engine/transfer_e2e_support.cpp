@@ -415,12 +415,12 @@ void Loopback::answerRenewals()
         const uint64_t peer_id = *m_asks.begin();
         m_asks.erase(m_asks.begin());
         lock.unlock();
-        checkSession(peer_id);
+        confirmOrRenewSession(peer_id);
         lock.lock();
     }
 }
 
-void Loopback::checkSession(uint64_t peer_id)
+void Loopback::confirmOrRenewSession(uint64_t peer_id)
 {
     std::lock_guard<std::recursive_mutex> guard(m_session_lock);
     bool renew_always = false;

@@ -226,7 +226,7 @@ private:
     mutable std::recursive_mutex m_session_lock;
     // The session renewer: peers asked about, and its thread.
     void answerRenewals();
-    void checkSession(uint64_t peer_id);
+    void confirmOrRenewSession(uint64_t peer_id);
     mutable std::mutex m_asks_lock;
     std::condition_variable m_asked;
     std::set<uint64_t> m_asks;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -230,6 +231,88 @@ TEST(TaskFrontAsk, ReturnsBeforeTheEngineIsToldWhichHearsOfEachTaskOnce)
     }
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(told, (std::vector<uint64_t>{a, b, c})) << "the engine was not told of each asked task once, in order";
+}
+
+}  // namespace
+
+namespace {
+
+// A window's page is read on the front's own thread; while the store keeps
+// the read waiting, an asker's newer ask takes its older one's place, so
+// each asker is answered once, with its latest page, and the others keep
+// their turn.
+TEST(TaskFrontAskPage, ReadOffTheCallersThreadOnlyTheLatestAskOfEachAsker)
+{
+    VardoCoreManager store(new VardoCoreManagerImplLock(), EngineClock());
+    TransferService service(&store);
+    TaskFront front(&store, &service);
+    front.add({NewTask::download(7, "/share/a.txt", "/tmp/a.txt", 1), NewTask::download(8, "/share/b.txt", "/tmp/b.txt", 1)});
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;                // guarded by mutex
+    int reads = 0;                        // guarded by mutex
+    std::thread::id read_on;              // guarded by mutex
+    std::vector<TaskPageAnswer> answers;  // guarded by mutex
+    front.beforeEachJobForTest([&](const char*) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++reads;
+        read_on = std::this_thread::get_id();
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+    });
+    QObject::connect(&front, &TaskFront::sigPageRead, [&](const TaskPageAnswer& answer) {
+        std::lock_guard<std::mutex> lock(mutex);
+        answers.push_back(answer);
+        changed.notify_all();
+    });
+    struct ReleaseOnExit {
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& released;
+        ~ReleaseOnExit()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+            changed.notify_all();
+        }
+    } release_on_exit{mutex, changed, released};
+
+    TaskPage of_7;
+    of_7.peer_ids = {7};
+    TaskPage of_8;
+    of_8.peer_ids = {8};
+    const uint64_t first = front.askPage(1, of_7);  // read at once, held there
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return reads == 1; }))
+            << "the first read never started";
+        EXPECT_NE(read_on, std::this_thread::get_id());
+    }
+    front.askPage(1, of_8);
+    const uint64_t other = front.askPage(2, of_7);
+    const uint64_t latest = front.askPage(1, of_7);
+    EXPECT_LT(first, other);
+    EXPECT_LT(other, latest);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return answers.size() >= 3; }))
+        << "the asks were not all answered";
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[0].ticket, first);
+    EXPECT_EQ(answers[1].asker, 1u);
+    EXPECT_EQ(answers[1].ticket, latest) << "an ask that gave way was read";
+    EXPECT_EQ(answers[2].asker, 2u);
+    EXPECT_EQ(answers[2].ticket, other);
+    for (const TaskPageAnswer& answer : answers) {
+        ASSERT_EQ(answer.tasks.size(), 1u);
+        EXPECT_EQ(answer.tasks[0].peerId(), 7u);
+        EXPECT_EQ(answer.totals.total, 1);
+    }
 }
 
 }  // namespace

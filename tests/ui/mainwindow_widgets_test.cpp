@@ -15,6 +15,7 @@
 #include <QSequentialAnimationGroup>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "central-widget.h"
@@ -23,9 +24,11 @@
 #include "event-error-text.h"
 #include "event.h"
 #include "global-connecter.h"
+#include "held_front_jobs.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
 #include "new-task.h"
+#include "task-front.h"
 #include "login_settings_support.h"
 #include "main-window-keys.h"
 #include "main-client-windows.h"
@@ -42,6 +45,29 @@
 #include "windows-top-frame.h"
 
 Q_DECLARE_METATYPE(EventType)
+
+namespace {
+
+// Counts the front's finished dumps, as this thread hears of them.
+class DumpCount : public QObject {
+public:
+    DumpCount()
+    {
+        connect(ClientCoreManager::getTaskFront(), &TaskFront::sigDumped, this, [this] { ++count; },
+                Qt::QueuedConnection);
+    }
+    int count = 0;
+};
+
+// F12's dumps, waited for (up to 10 s): false at the deadline.
+bool dumpAndWait()
+{
+    DumpCount dumped;
+    EggWindow::genDebug();
+    return QTest::qWaitFor([&dumped] { return dumped.count > 0; }, 10000);
+}
+
+}  // namespace
 
 class MainWindowWidgetsTest : public QObject {
     Q_OBJECT
@@ -69,6 +95,7 @@ private slots:
     void keyPairWritesTheDumps();
     void dumpFiles();
     void dumpUnwritableFolder();
+    void dumpWrittenOffTheWindowThread();
     void flyIn();
     void flyInRestartAndEmptyStack();
     void resizeImageLabelKeepsAspect();
@@ -517,7 +544,9 @@ void MainWindowWidgetsTest::keyPairWritesTheDumps()
     QVERIFY(!QFile::exists(vcm));
     QVERIFY(!QFile::exists(tt));
     now += 499;
+    DumpCount dumped;
     QTest::keyClick(window, Qt::Key_F12);
+    QTRY_COMPARE_WITH_TIMEOUT(dumped.count, 1, 10000);
     QVERIFY(QFile::exists(vcm));
     QVERIFY(QFile::exists(tt));
     MainWindow::setClockForTest({});
@@ -537,8 +566,8 @@ void MainWindowWidgetsTest::dumpFiles()
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write(QByteArray(100000, 'z'));
     }
-    EggWindow::genDebug();
-    EggWindow::genDebug();  // a second request replaces, never appends
+    QVERIFY(dumpAndWait());
+    QVERIFY(dumpAndWait());  // a second request replaces, never appends
     QFile store(vcm);
     QVERIFY(store.open(QIODevice::ReadOnly));
     const QByteArray store_text = store.readAll();
@@ -566,9 +595,35 @@ void MainWindowWidgetsTest::dumpUnwritableFolder()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     UIPathManager::getInstance()->setPath(QStringLiteral("log_path"), blocker.fileName() + QStringLiteral("/logs"));
-    EggWindow::genDebug();
+    QVERIFY(dumpAndWait());
     QVERIFY(!QFile::exists(blocker.fileName() + QStringLiteral("/logs/vcm.log")));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{QStringLiteral("file")});
+}
+
+// The dumps are taken and written on the engine front's thread: F12 returns
+// while the front is held (the engine slow to answer), the window goes on
+// handling events, and the files follow.
+void MainWindowWidgetsTest::dumpWrittenOffTheWindowThread()
+{
+    QTemporaryDir logs;
+    UIPathManager::getInstance()->setPath(QStringLiteral("log_path"), logs.path());
+    const QString vcm = logs.filePath(QStringLiteral("vcm.log"));
+    const QString tt = logs.filePath(QStringLiteral("tt.log"));
+    DumpCount dumped;
+    {
+        HeldFrontJobs held("dump");
+        EggWindow::genDebug();
+        QTRY_VERIFY2_WITH_TIMEOUT(held.held() == 1, "the dump never started", 10000);
+        bool turned = false;
+        QTimer::singleShot(0, this, [&turned] { turned = true; });
+        QTRY_VERIFY2_WITH_TIMEOUT(turned, "the window thread handled no event while the dump was held", 10000);
+        QVERIFY2(held.offWindowThread(), "the dump ran on the window thread");
+        QVERIFY(!QFile::exists(vcm));
+        QVERIFY(!QFile::exists(tt));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(dumped.count, 1, 10000);
+    QVERIFY(QFile::exists(vcm));
+    QVERIFY(QFile::exists(tt));
 }
 
 void MainWindowWidgetsTest::flyIn()

@@ -298,7 +298,7 @@ TEST_F(TransferEndToEndTest, DownloadProgressPauseStartAndClear)
     ASSERT_TRUE(WaitUntil([&] { return Task(d1).resume_id == 0; }));
     ASSERT_TRUE(WaitUntil([&] { return !fs::exists(temp1); }));
     EXPECT_FALSE(fs::exists(Local("/d1.bin")));
-    EXPECT_EQ(SimpleRowOf(page, d1), -1);
+    EXPECT_TRUE(WaitUntil([&] { return SimpleRowOf(page, d1) == -1; }));  // the click's reload
 
     // Start: it goes on from where it stopped and ends with the server's bytes.
     page->simpleQueue()->listWidget()->clearSelection();
@@ -515,10 +515,12 @@ TEST_F(TransferEndToEndTest, FailuresAsTheEngineReportsThem)
         if (full->tasks()[row].resumeId() == paused)
             table->selectRow(int(row));
     Click(page, ActionBar::BA_PAUSE);
-    EXPECT_EQ(statusText(paused), "Paused");
+    // Painted by the click's reload.
+    EXPECT_TRUE(WaitUntil([&] { return statusText(paused) == "Paused"; })) << statusText(paused).toStdString();
     EXPECT_EQ(statusText(IdOf("waits.bin")), "Waiting");
     vexotest::saveScreenshot(page, "transfer_e2e_full");
     QTest::mouseClick(page->topToolBar()->windowButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitReloads(1));  // the simple view's reload on its show
     vexotest::saveScreenshot(page, "transfer_e2e_simple");
     QTest::mouseClick(page->topToolBar()->windowButton(), Qt::LeftButton);
 

@@ -1,9 +1,13 @@
 #include "transfer_test_support.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <algorithm>
 #include <set>
 
 #include "client-core-manager.h"
+#include "base-queue.h"
 #include "global-connecter.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/vardo-core-manager.h"
@@ -38,6 +42,24 @@ std::vector<uint64_t> storedIds()
     for (const ResumeInfo& info : storedTasks())
         ids.push_back(info.resume_id);
     return ids;
+}
+
+bool reload(BaseQueue& view)
+{
+    uint64_t painted = 0;
+    uint64_t ticket = 0;
+    QEventLoop loop;
+    QObject::connect(&view, &BaseQueue::sigTasksPainted, &loop, [&](quint64 shown) {
+        painted = std::max<uint64_t>(painted, shown);
+        if (ticket != 0 && painted >= ticket)
+            loop.quit();
+    });
+    ticket = view.reloadTasks();
+    // The deadline: a read that never comes ends the wait, and the test.
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (painted < ticket)
+        loop.exec();
+    return painted >= ticket;
 }
 
 void clearStore()

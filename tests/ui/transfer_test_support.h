@@ -11,6 +11,7 @@
 #include "kavelin/resume-info.h"
 #include "queue-page.h"
 
+class BaseQueue;
 class TransferButton;
 
 namespace transfertest {
@@ -27,6 +28,11 @@ std::vector<uint64_t> storedIds();
 // Moves one task to state through the engine's step that leads there (a
 // waiting, running, paused or failed task), then sets the user's action.
 void setTaskState(uint64_t resume_id, ResumeInfo::State state, ResumeInfo::UserAction action, int error = 0);
+
+// Has the view ask for its tasks and waits, up to 10 s, until it painted
+// that answer or a later one (so whatever was asked before shows too);
+// false at the deadline.
+bool reload(BaseQueue& view);
 
 // The tab area's side of the Task Manager: one button, the window it opens
 // and closes, and the task count driving the animation.

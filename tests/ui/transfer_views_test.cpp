@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 
@@ -16,6 +17,7 @@
 #include "client-core-manager.h"
 #include "full-queue.h"
 #include "global-connecter.h"
+#include "held_front_jobs.h"
 #include "image_manager.h"
 #include "kavelin/error-code.h"
 #include "kavelin/vardo-core-manager.h"
@@ -131,6 +133,8 @@ private slots:
     void waitingRowsSayWhatTheirPeersLinkHoldsThemFor();
     void rowsOfALostSiteWaitForItsAutomaticLogin();
     void simpleShowsFirstEightAndCountsAll();
+    void refreshNeverWaitsOnABusyStore();
+    void anAnswerOlderThanOnePaintedIsDropped();
     void simpleEntryTexts();
     void simpleShrinkDropsRowsAndTheirSelection();
     void simpleSelectionByRows();
@@ -402,7 +406,7 @@ void TransferViewsTest::waitingRowsSayWhatTheirPeersLinkHoldsThemFor()
     VardoCoreManager* store = ClientCoreManager::getCoreManager();
     store->setPeerWait(4, PeerWait::UNREACHABLE);
     SimpleQueue view;
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(view.listWidget()->count(), 3);
     const QString unreachable = StrTable::LoadStr(StrTable::status_waiting_unreachable);
     QCOMPARE(view.entryAt(0)->progressStatus()->statusLabel()->toolTip(), unreachable);
@@ -410,10 +414,10 @@ void TransferViewsTest::waitingRowsSayWhatTheirPeersLinkHoldsThemFor()
     QCOMPARE(view.entryAt(2)->progressStatus()->statusLabel()->toolTip(), StrTable::LoadStr(StrTable::status_waiting));
     // The link works again: the next poll says only that they wait.
     store->setPeerWait(4, PeerWait::NONE);
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(view.entryAt(0)->progressStatus()->statusLabel()->toolTip(), StrTable::LoadStr(StrTable::status_waiting));
     store->setPeerWait(4, PeerWait::NEW_SESSION);
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(view.entryAt(1)->progressStatus()->statusLabel()->toolTip(),
              StrTable::LoadStr(StrTable::status_waiting_new_session));
     store->setPeerWait(4, PeerWait::NONE);
@@ -447,7 +451,7 @@ void TransferViewsTest::rowsOfALostSiteWaitForItsAutomaticLogin()
     auto statusOf = [&view](int row) { return view.entryAt(row)->progressStatus()->statusLabel()->toolTip(); };
 
     PendingLogins::set(6, true);
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(view.listWidget()->count(), 4);
     QCOMPARE(statusOf(0), login);
     QCOMPARE(statusOf(1), login);
@@ -456,16 +460,71 @@ void TransferViewsTest::rowsOfALostSiteWaitForItsAutomaticLogin()
 
     // The automatic login gave up (or the user took over): the user acts.
     PendingLogins::set(6, false);
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(statusOf(0), act);
     QCOMPARE(statusOf(1), StrTable::LoadStr(StrTable::status_waiting));
     QCOMPARE(statusOf(2), given_up);
 }
 
+// The window thread never waits on the store: a refresh asks and returns
+// while the read is held on the front's thread, the window goes on handling
+// events, and the rows arrive once the read goes on.
+void TransferViewsTest::refreshNeverWaitsOnABusyStore()
+{
+    addTasks(3, 1, C_PULL, "busy");
+    SimpleQueue view;
+    HeldFrontJobs held("page");
+    view.reloadTasks();
+    QTRY_VERIFY2_WITH_TIMEOUT(held.held() == 1, "the read never started", 10000);
+    bool turned = false;
+    QTimer::singleShot(0, &view, [&turned] { turned = true; });
+    QTRY_VERIFY2_WITH_TIMEOUT(turned, "the window thread handled no event while the read was held", 10000);
+    QVERIFY2(held.offWindowThread(), "the read ran on the window thread");
+    QCOMPARE(view.listWidget()->count(), 0);
+    held.release();
+    QTRY_COMPARE_WITH_TIMEOUT(view.listWidget()->count(), 3, 10000);
+    QCOMPARE(entryNames(view), QStringList({"busy0.bin", "busy1.bin", "busy2.bin"}));
+}
+
+// Answers come back in the order asked, but a view paints none older than
+// the one it shows: a late answer would put back rows already gone.
+void TransferViewsTest::anAnswerOlderThanOnePaintedIsDropped()
+{
+    addTasks(3, 1, C_PULL, "real");
+    SimpleQueue view;
+    TaskFront* front = ClientCoreManager::getTaskFront();
+    QObject watcher;
+    int delivered = 0;
+    // Connected after the view: each answer reaches the view first.
+    connect(
+        front, &TaskFront::sigPageRead, &watcher,
+        [&view, &delivered](const TaskPageAnswer& answer) {
+            if (answer.asker == reinterpret_cast<quintptr>(&view))
+                ++delivered;
+        },
+        Qt::QueuedConnection);
+    HeldFrontJobs held("page");
+    const uint64_t asked = view.reloadTasks();
+    QTRY_VERIFY2_WITH_TIMEOUT(held.held() == 1, "the read never started", 10000);
+    // A later answer of the view is painted while the read is held.
+    TaskPageAnswer later;
+    later.asker = reinterpret_cast<quintptr>(&view);
+    later.ticket = asked + 1;
+    later.totals.total = 1;
+    later.tasks = {TaskView::of(makeInfo(999, ResumeInfo::UA_NONE, ResumeInfo::RI_WAITING))};
+    emit front->sigPageRead(later);
+    QTRY_COMPARE_WITH_TIMEOUT(delivered, 1, 10000);
+    QCOMPARE(view.listWidget()->count(), 1);
+    held.release();
+    QTRY_COMPARE_WITH_TIMEOUT(delivered, 2, 10000);
+    QCOMPARE(view.listWidget()->count(), 1);
+    QCOMPARE(view.footer()->text(), QString("1 item(s)"));
+}
+
 void TransferViewsTest::simpleShowsFirstEightAndCountsAll()
 {
     SimpleQueue view;
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(view.listWidget()->count(), 0);
     QCOMPARE(view.footer()->text(), QString("0 item(s)"));
     // An empty list says so rather than stay a blank area.
@@ -476,14 +535,14 @@ void TransferViewsTest::simpleShowsFirstEightAndCountsAll()
     // Two tasks being aborted count for nothing.
     setTaskState(ids[0], ResumeInfo::RI_WAITING, ResumeInfo::UA_ABORT);
     setTaskState(ids[5], ResumeInfo::RI_WAITING, ResumeInfo::UA_ABORT);
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(entryNames(view), QStringList({"t1.bin", "t2.bin", "t3.bin", "t4.bin", "t6.bin", "t7.bin", "t8.bin",
                                             "t9.bin"}));
     QCOMPARE(view.footer()->text(), QString("20 item(s)"));
     QVERIFY(view.emptyNote()->isHidden());
     // The refresh creates no widgets once the list has its rows.
     TaskEntry* first = view.entryAt(0);
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(view.entryAt(0), first);
 }
 
@@ -500,7 +559,7 @@ void TransferViewsTest::simpleEntryTexts()
         info.update_time = 0;
     });
     SimpleQueue view;
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(view.listWidget()->count(), 4);
     TaskEntry* half = view.entryAt(0);
     QCOMPARE(half->descriptionLabel()->text(), QString("1 MB"));
@@ -519,13 +578,14 @@ void TransferViewsTest::simpleShrinkDropsRowsAndTheirSelection()
     SimpleQueue view;
     view.resize(280, 430);
     view.show();
+    QVERIFY(transfertest::reload(view));
     QSignalSpy buttons(GlobalConnecter::getInstance(), &GlobalConnecter::sigUpdateActionBarButton);
     view.listWidget()->item(1)->setSelected(true);
     view.listWidget()->item(6)->setSelected(true);
     for (size_t i = 3; i < ids.size(); ++i)
         ClientCoreManager::getCoreManager()->removeInfo(ids[i]);
     buttons.clear();
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(view.listWidget()->count(), 3);
     std::vector<uint64_t> selected;
     view.getSelectedResumeIds(selected);
@@ -540,7 +600,7 @@ void TransferViewsTest::simpleSelectionByRows()
 {
     const std::vector<uint64_t> ids = addTasks(7, 1, C_PULL, "r");
     SimpleQueue view;
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     for (int row : {5, 1, 3})
         view.listWidget()->item(row)->setSelected(true);
     std::vector<uint64_t> selected{999};
@@ -558,7 +618,7 @@ void TransferViewsTest::simpleSelectionByRows()
 void TransferViewsTest::fullPagesAndShrinkingQueue()
 {
     FullQueue view;
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(visibleNames(view), QStringList());
     QCOMPARE(view.pagingBar()->footerLabels().size(), 1);
     QCOMPARE(view.pagingBar()->footerLabels()[0]->text(), QString("0 item(s)"));
@@ -568,7 +628,7 @@ void TransferViewsTest::fullPagesAndShrinkingQueue()
 
     const std::vector<uint64_t> ids = addTasks(250, 1, C_PULL, "p");
     view.pagingModel()->setNowPage(3);
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QStringList page3 = visibleNames(view);
     QCOMPARE(page3.size(), 50);
     QCOMPARE(page3.first(), QString("p200.bin"));
@@ -581,7 +641,7 @@ void TransferViewsTest::fullPagesAndShrinkingQueue()
 
     for (size_t i = 150; i < ids.size(); ++i)
         ClientCoreManager::getCoreManager()->removeInfo(ids[i]);
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(view.pagingModel()->nowPage(), 2);
     QStringList page2 = visibleNames(view);
     QCOMPARE(page2.size(), 50);
@@ -633,7 +693,7 @@ void TransferViewsTest::fullColumnsByDirection()
     });
     addTasks(1, 1, C_PUSH, "up");
     FullQueue view;
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QTableWidget* table = view.table()->getTable();
     QCOMPARE(table->columnCount(), int(FullQueue::COL_COUNT));
     QCOMPARE(table->item(0, FullQueue::COL_NAME)->text(), QString("down0.bin"));
@@ -676,7 +736,7 @@ void TransferViewsTest::fullSpeedAndRemainingCells()
                                                                                   10000000));
     setTaskState(paused.front(), ResumeInfo::RI_PAUSED, ResumeInfo::UA_NONE);
     FullQueue view;
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QTableWidget* table = view.table()->getTable();
     QCOMPARE(table->item(0, FullQueue::COL_SPEED)->text(), QString("1.91 MB/s"));
     QCOMPARE(table->item(0, FullQueue::COL_REMAINING)->text(), QString("00:00:03"));
@@ -699,9 +759,9 @@ void TransferViewsTest::hostileNamesShowLiterally()
         addTasks(1, 1, C_PULL, "h", [&path](int, ResumeInfo& info) { info.path_from = ustring(path); });
     }
     FullQueue full;
-    full.reloadTasks();
+    QVERIFY(transfertest::reload(full));
     SimpleQueue simple;
-    simple.reloadTasks();
+    QVERIFY(transfertest::reload(simple));
     QTableWidget* table = full.table()->getTable();
     for (int row = 0; row < names.size(); ++row) {
         // A line break shows as its picture: the cell stays one line.
@@ -761,7 +821,7 @@ void TransferViewsTest::simpleRowsAddedWhileShownKeepTheIconWhole()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     addTasks(2, 1, C_PUSH, "up");
     addTasks(2, 1, C_PULL, "down", [](int, ResumeInfo& info) { info.local_state = ResumeInfo::RI_RUNNING; });
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     auto expectWholeIcons = [&view](const char* when) {
         QCOMPARE(view.listWidget()->count(), 4);
         for (int row = 0; row < 4; ++row) {
@@ -802,27 +862,32 @@ void TransferViewsTest::siteFilterAndToolBar()
     FullQueue view;  // asks the tool bar to fill its filter
     VexoComboBox* filter = bar.siteFilter();
     QCOMPARE(comboTexts(filter), QStringList({"All Transfers", "alice@nas", "bob@other", "a@b@nas"}));
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(visibleNames(view).size(), 7);
 
     filter->setCurrentIndex(1);
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(view.currentDomainUser(), QString("alice@nas"));
     QCOMPARE(visibleNames(view), QStringList({"a11-0.bin", "a11-1.bin", "a12-0.bin"}));
     QCOMPARE(view.pagingBar()->footerLabels()[0]->text(), QString("3 item(s)"));
     filter->setCurrentIndex(3);  // the user name holds "@" itself
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(visibleNames(view), QStringList({"x14-0.bin"}));
 
     // bob logs out while his entry is chosen: the entry goes, all transfers show.
     filter->setCurrentIndex(2);
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(visibleNames(view).size(), 3);
     sites->removeSiteInfo(13);
     emit GlobalConnecter::getInstance()->sigRemoveSiteDone();
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(comboTexts(filter), QStringList({"All Transfers", "alice@nas", "a@b@nas"}));
     QCOMPARE(filter->currentIndex(), 0);
     QCOMPARE(visibleNames(view).size(), 7);
 
     // An entry whose site is gone lists every task.
     view.slotTopToolBarItemChanged("bob@other");
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(visibleNames(view).size(), 7);
 
     // A new site's entry is added at the end, its text as the server gave it.
@@ -834,6 +899,7 @@ void TransferViewsTest::siteFilterAndToolBar()
     QCOMPARE(filter->width(), 208);  // fixed: a long name is cut, never widens the bar
     addTasks(1, 15, C_PUSH, "odd");
     filter->setCurrentIndex(3);
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(visibleNames(view), QStringList({"odd0.bin"}));
 }
 
@@ -844,10 +910,11 @@ void TransferViewsTest::selectionFollowsTasksAcrossReloads()
     const std::vector<uint64_t> ids = addTasks(3, 1, C_PULL, "abc");
     FullQueue view;
     view.show();
+    QVERIFY(transfertest::reload(view));
     QTableWidget* table = view.table()->getTable();
     selectRows(table, {1});
     ClientCoreManager::getCoreManager()->removeInfo(ids[0]);
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(selectedRows(table), QList<int>({0}));
     std::vector<uint64_t> selected;
     view.getSelectedResumeIds(selected);
@@ -860,16 +927,17 @@ void TransferViewsTest::selectionFollowsTasksAcrossReloads()
     QCOMPARE(b.user_action, ResumeInfo::UA_ABORT);
     QCOMPARE(c.user_action, ResumeInfo::UA_NONE);
     // The aborted task left the listing and the selection.
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(visibleNames(view), QStringList({"abc2.bin"}));
     QCOMPARE(selectedRows(table), QList<int>());
 
     // The simple view keeps its selection the same way.
     const std::vector<uint64_t> more = addTasks(3, 1, C_PUSH, "def");
     SimpleQueue simple;
-    simple.reloadTasks();
+    QVERIFY(transfertest::reload(simple));
     simple.listWidget()->item(1)->setSelected(true);  // def0, under abc2
     ClientCoreManager::getCoreManager()->removeInfo(ids[2]);
-    simple.reloadTasks();
+    QVERIFY(transfertest::reload(simple));
     simple.getSelectedResumeIds(selected);
     QCOMPARE(selected, std::vector<uint64_t>({more[0]}));
 }
@@ -878,7 +946,7 @@ void TransferViewsTest::setSelectedMatchesInRowOrder()
 {
     const std::vector<uint64_t> ids = addTasks(5, 1, C_PULL, "o");
     FullQueue view;
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QTableWidget* table = view.table()->getTable();
     view.setSelectedResumeIds({ids[0], ids[1]});
     QCOMPARE(selectedRows(table), QList<int>({0, 1}));
@@ -901,7 +969,7 @@ void TransferViewsTest::buttonsFollowSelection()
     FullQueue view;
     view.show();
     QSignalSpy buttons(GlobalConnecter::getInstance(), &GlobalConnecter::sigUpdateActionBarButton);
-    view.reloadTasks();
+    QVERIFY(transfertest::reload(view));
     QTableWidget* table = view.table()->getTable();
     QCOMPARE(view.tasks().size(), size_t(3));
 
@@ -935,27 +1003,33 @@ void TransferViewsTest::movesReorderStoreAndKeepSelection()
     const std::vector<uint64_t> ids = addTasks(5, 1, C_PULL, "m");
     FullQueue view;
     view.show();
+    QVERIFY(transfertest::reload(view));
     QTableWidget* table = view.table()->getTable();
     selectRows(table, {2, 4});
     emit GlobalConnecter::getInstance()->sigTransferActionButtonClicked(ActionBar::BA_MOVETOTOP);
     QCOMPARE(storedIds(), std::vector<uint64_t>({ids[2], ids[4], ids[0], ids[1], ids[3]}));
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(selectedRows(table), QList<int>({0, 1}));
     emit GlobalConnecter::getInstance()->sigTransferActionButtonClicked(ActionBar::BA_MOVEDOWN);
     QCOMPARE(storedIds(), std::vector<uint64_t>({ids[0], ids[2], ids[4], ids[1], ids[3]}));
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(selectedRows(table), QList<int>({1, 2}));
     emit GlobalConnecter::getInstance()->sigTransferActionButtonClicked(ActionBar::BA_MOVETOBOTTOM);
     QCOMPARE(storedIds(), std::vector<uint64_t>({ids[0], ids[1], ids[3], ids[2], ids[4]}));
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(selectedRows(table), QList<int>({3, 4}));
     // A block already at the edge stays.
     emit GlobalConnecter::getInstance()->sigTransferActionButtonClicked(ActionBar::BA_MOVEDOWN);
     QCOMPARE(storedIds(), std::vector<uint64_t>({ids[0], ids[1], ids[3], ids[2], ids[4]}));
     emit GlobalConnecter::getInstance()->sigTransferActionButtonClicked(ActionBar::BA_MOVEUP);
     QCOMPARE(storedIds(), std::vector<uint64_t>({ids[0], ids[1], ids[2], ids[4], ids[3]}));
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(selectedRows(table), QList<int>({2, 3}));
     // Nothing selected: the store's order stays.
     table->clearSelection();
     emit GlobalConnecter::getInstance()->sigTransferActionButtonClicked(ActionBar::BA_MOVETOTOP);
     QCOMPARE(storedIds(), std::vector<uint64_t>({ids[0], ids[1], ids[2], ids[4], ids[3]}));
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(selectedRows(table), QList<int>());
 }
 
@@ -964,6 +1038,7 @@ void TransferViewsTest::startPauseClearReachTheStore()
     const std::vector<uint64_t> ids = addTasks(3, 1, C_PUSH, "act");
     SimpleQueue view;
     view.show();
+    QVERIFY(transfertest::reload(view));
     auto action = [](uint64_t id) {
         ResumeInfo info;
         return ClientCoreManager::getCoreManager()->getResumeInfoFromResumeId(id, info) ? int(info.user_action) : -1;
@@ -974,9 +1049,11 @@ void TransferViewsTest::startPauseClearReachTheStore()
     QCOMPARE(action(ids[0]), int(ResumeInfo::UA_PAUSE));
     QCOMPARE(action(ids[1]), int(ResumeInfo::UA_NONE));
     QCOMPARE(action(ids[2]), int(ResumeInfo::UA_PAUSE));
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(view.entryAt(0)->progressStatus()->statusLabel()->text(), QString("Paused"));
     emit GlobalConnecter::getInstance()->sigTransferActionButtonClicked(ActionBar::BA_START);
     QCOMPARE(action(ids[0]), int(ResumeInfo::UA_START));
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(view.entryAt(2)->progressStatus()->statusLabel()->text(), QString("Waiting"));
 
     // A task that finished since the last reload is gone from the store:
@@ -988,6 +1065,7 @@ void TransferViewsTest::startPauseClearReachTheStore()
 
     emit GlobalConnecter::getInstance()->sigTransferActionButtonClicked(ActionBar::BA_CLEAR);
     QCOMPARE(action(ids[2]), int(ResumeInfo::UA_ABORT));
+    QVERIFY(transfertest::reload(view));
     QCOMPARE(entryNames(view), QStringList({"act1.bin"}));
     QCOMPARE(view.footer()->text(), QString("1 item(s)"));
 }
@@ -998,7 +1076,7 @@ void TransferViewsTest::hiddenViewIgnoresButtons()
     SimpleQueue shown;
     FullQueue hidden;  // built, never shown
     shown.show();
-    hidden.reloadTasks();
+    QVERIFY(transfertest::reload(hidden));
     hidden.setSelectedResumeIds({ids[0]});
     emit GlobalConnecter::getInstance()->sigTransferActionButtonClicked(ActionBar::BA_PAUSE);
     ResumeInfo info;
@@ -1100,7 +1178,7 @@ void TransferViewsTest::pausedAndStartedAgainRowsInTheWindow()
                                     .arg(cell->width())));
         }
     };
-    page.simpleQueue()->reloadTasks();
+    QVERIFY(transfertest::reload(*page.simpleQueue()));
     QTRY_COMPARE(page.simpleQueue()->listWidget()->count(), 3);
     check(page.simpleQueue()->entryAt(0)->progressStatus(), page.simpleQueue()->entryAt(1)->progressStatus(),
           "simple");
@@ -1108,7 +1186,7 @@ void TransferViewsTest::pausedAndStartedAgainRowsInTheWindow()
 
     QTest::mouseClick(page.topToolBar()->windowButton(), Qt::LeftButton);
     QTRY_VERIFY(page.topToolBar()->isFullMode());
-    page.fullQueue()->reloadTasks();
+    QVERIFY(transfertest::reload(*page.fullQueue()));
     QTableWidget* table = page.fullQueue()->table()->getTable();
     check(qobject_cast<ProgressStatusWidget*>(table->cellWidget(0, FullQueue::COL_STATUS)),
           qobject_cast<ProgressStatusWidget*>(table->cellWidget(1, FullQueue::COL_STATUS)), "full");
@@ -1212,7 +1290,7 @@ void TransferViewsTest::waitingAndFailedRowsShowTheirReasonInTheWindow()
         }
     };
 
-    page.simpleQueue()->reloadTasks();
+    QVERIFY(transfertest::reload(*page.simpleQueue()));
     QTRY_COMPARE(page.simpleQueue()->listWidget()->count(), expected.size());
     for (int row = 0; row < expected.size(); ++row)
         check(page.simpleQueue()->entryAt(row)->progressStatus(), expected.at(row),
@@ -1221,7 +1299,7 @@ void TransferViewsTest::waitingAndFailedRowsShowTheirReasonInTheWindow()
 
     QTest::mouseClick(page.topToolBar()->windowButton(), Qt::LeftButton);
     QTRY_VERIFY(page.topToolBar()->isFullMode());
-    page.fullQueue()->reloadTasks();
+    QVERIFY(transfertest::reload(*page.fullQueue()));
     QTableWidget* table = page.fullQueue()->table()->getTable();
     // Every column lies in the view whole: nothing to scroll to.
     const int last = FullQueue::COL_COUNT - 1;

@@ -253,7 +253,7 @@ void TransferWindowTest::timerReloadsOnlyTheViewOnShow()
     QCOMPARE(page.fullQueue()->pagingBar()->itemCount(), 0);
 
     QTest::mouseClick(page.topToolBar()->windowButton(), Qt::LeftButton);
-    QCOMPARE(page.fullQueue()->pagingBar()->itemCount(), 2);  // reloaded on its show
+    QTRY_COMPARE_WITH_TIMEOUT(page.fullQueue()->pagingBar()->itemCount(), 2, 5000);  // reloaded on its show
     addTasks(1, 1, C_PUSH, "late");
     QTRY_COMPARE_WITH_TIMEOUT(page.fullQueue()->pagingBar()->itemCount(), 3, 5000);
     QCOMPARE(page.simpleQueue()->listWidget()->count(), 2);
@@ -413,7 +413,7 @@ void TransferWindowTest::emptyManagerSaysSo()
     QVERIFY(vexotest::saveScreenshot(&page,
                                      QStringLiteral("task_manager_empty_full_%1_%2").arg(language).arg(scale * 100)));
     addTasks(1, 1, C_PULL);
-    page.fullQueue()->reloadTasks();
+    QVERIFY(transfertest::reload(*page.fullQueue()));
     QVERIFY(!page.fullQueue()->emptyNote()->isVisible());
     QCoreApplication::removeTranslator(&translator);
 }
@@ -443,7 +443,7 @@ void TransferWindowTest::footerFitsEveryLanguage()
     page.show();
     QTest::mouseClick(page.topToolBar()->windowButton(), Qt::LeftButton);
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    page.fullQueue()->reloadTasks();
+    QVERIFY(transfertest::reload(*page.fullQueue()));
     const QList<QLabel*> cells = page.fullQueue()->pagingBar()->footerLabels();
     QCOMPARE(cells.size(), 3);
     // The rates at their widest: three significant digits of the widest unit.
@@ -485,7 +485,7 @@ void TransferWindowTest::footerNeverOverlapsOnANarrowWindow()
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QTest::mouseClick(page.topToolBar()->windowButton(), Qt::LeftButton);
-    page.fullQueue()->reloadTasks();
+    QVERIFY(transfertest::reload(*page.fullQueue()));
     VexoPagingBar* bar = page.fullQueue()->pagingBar();
     QTRY_COMPARE(bar->shownPages().size(), 5);
     QCOMPARE(bar->footerLabels().size(), 3);
@@ -598,6 +598,7 @@ void TransferWindowTest::givenUpRowInEveryLanguage()
     QueuePage page;
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(transfertest::reload(*page.simpleQueue()));
 
     const QString cut_off = ProgressStatusWidget::getErrorString(ProjectVardo::ERR_CONNECTION_LOST);
     const QString added = StrTable::LoadStr(StrTable::status_given_up).remove(QStringLiteral("%1")).trimmed();
@@ -627,6 +628,7 @@ void TransferWindowTest::givenUpRowInEveryLanguage()
 
     QTest::mouseClick(page.topToolBar()->windowButton(), Qt::LeftButton);
     QVERIFY(page.topToolBar()->isFullMode());
+    QVERIFY(transfertest::reload(*page.fullQueue()));
     checkStatusCell(fullStatus(page, 0), given_up, added.left(6));
     checkStatusCell(fullStatus(page, 1), cut_off);
     if (shown) {
@@ -657,6 +659,7 @@ void TransferWindowTest::givenUpRowSaysSoUntilStarted()
     QueuePage page;
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(transfertest::reload(*page.simpleQueue()));
     const QString lost = QStringLiteral("Failed: Disconnected from the server. Please login again.");
     const QString given_up = lost + QStringLiteral(" Retries stopped. Start the transfer to try again.");
     checkStatusCell(simpleStatus(page, 0), given_up, QStringLiteral("Retries stopped."));
@@ -664,7 +667,7 @@ void TransferWindowTest::givenUpRowSaysSoUntilStarted()
 
     VardoCoreManager* store = ClientCoreManager::getCoreManager();
     store->resumeAllInfoByPeerId(peer);
-    page.simpleQueue()->reloadTasks();
+    QVERIFY(transfertest::reload(*page.simpleQueue()));
     QCOMPARE(simpleStatus(page, 1)->message(), StrTable::LoadStr(StrTable::status_waiting));
     checkStatusCell(simpleStatus(page, 0), given_up, QStringLiteral("Retries stopped."));
 
@@ -679,7 +682,7 @@ void TransferWindowTest::givenUpRowSaysSoUntilStarted()
     QTRY_COMPARE_WITH_TIMEOUT(simpleStatus(page, 0)->message(), lost, 5000);  // the window's next refresh
     checkStatusCell(simpleStatus(page, 0), lost);
     store->resumeAllInfoByPeerId(peer);
-    page.simpleQueue()->reloadTasks();
+    QVERIFY(transfertest::reload(*page.simpleQueue()));
     QCOMPARE(stored(tasks.given_up).local_state, ResumeInfo::RI_WAITING);
     QCOMPARE(simpleStatus(page, 0)->message(), StrTable::LoadStr(StrTable::status_waiting));
 }

@@ -164,8 +164,8 @@ void ControlChannel::handlerStateChanged(QObject* from, int handler_state)
             m_last_connected_ms = CoreTiming::nowMs();
         // A worker free again takes the next waiting event now; the timed
         // retry is for a pool with none free.
-        if (handler_state == HANDLER_STATE_IDLE && m_check_wanted)
-            QTimer::singleShot(0, this, &ControlChannel::checkIfWanted);
+        if (handler_state == HANDLER_STATE_IDLE && m_session_check_queued)
+            QTimer::singleShot(0, this, &ControlChannel::startQueuedSessionCheck);
         if (handler_state == HANDLER_STATE_IDLE && !m_queued_events.empty())
             QTimer::singleShot(0, this, &ControlChannel::slotCheckQueuedEvent);
         // A request or heartbeat lost its connection: whether the server is
@@ -347,15 +347,15 @@ void ControlChannel::checkServerNow()
     }
 }
 
-void ControlChannel::checkSession()
+void ControlChannel::queueSessionCheck()
 {
-    m_check_wanted = true;
-    checkIfWanted();
+    m_session_check_queued = true;
+    startQueuedSessionCheck();
 }
 
-void ControlChannel::checkIfWanted()
+void ControlChannel::startQueuedSessionCheck()
 {
-    if (!m_check_wanted || m_state != CONTROL_CHANNEL_AUTH_SUCCESS)
+    if (!m_session_check_queued || m_state != CONTROL_CHANNEL_AUTH_SUCCESS)
         return;
     for (ControlChannelThread& entry : m_handlers) {
         if (entry.state != HANDLER_STATE_IDLE)
@@ -363,12 +363,12 @@ void ControlChannel::checkIfWanted()
         QM_LOG(Logger::L_INFO, kDebugComponent,
                L"[INFO] control-channel(%d): peer %llu: the server is asked whether it still holds the session\n",
                static_cast<unsigned long long>(m_peer_id));
-        m_check_wanted = false;
+        m_session_check_queued = false;
         // Busy on our side too, as for a heartbeat; its reported state brings it back.
         entry.state = HANDLER_STATE_BUSY;
         QMetaObject::Connection link =
-            connect(this, SIGNAL(sigCheckSession()), entry.handler, SLOT(slotCheckSession()));
-        emit sigCheckSession();
+            connect(this, SIGNAL(sigAskServerForSession()), entry.handler, SLOT(slotAskServerForSession()));
+        emit sigAskServerForSession();
         disconnect(link);
         return;
     }

@@ -105,10 +105,10 @@ void EventHandler::slotHeartBeat()
     emitStateChangeWithTranslatedState(result);
 }
 
-void EventHandler::slotCheckSession()
+void EventHandler::slotAskServerForSession()
 {
     reportState(HANDLER_STATE_BUSY);
-    const int result = m_remote_helper->checkSession();
+    const int result = m_remote_helper->confirmOrRenewSession();
     emitStateChangeWithTranslatedState(result);
 }
 

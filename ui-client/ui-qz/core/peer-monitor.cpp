@@ -409,7 +409,7 @@ void PeerMonitor::checkSession(uint64_t peer_id)
                static_cast<unsigned long long>(peer_id));
         return;
     }
-    live->checkSession();
+    live->queueSessionCheck();
 }
 
 void PeerMonitor::slotResumeDisconnectedJobs(uint64_t peer_id)

@@ -32,12 +32,10 @@ QString logFolder()
 
 void EggWindow::genDebug()
 {
-    PObject store_dump;
-    ClientCoreManager::getTaskFront()->debugStore(store_dump);
-    writePObjectIntoFile(store_dump, logFolder() + QStringLiteral("/vcm.log"));
-
-    // Asked only once the store's dump is on disk; the answer is awaited here.
-    PObject service_dump;
-    ClientCoreManager::getTaskFront()->debugService(service_dump);
-    writePObjectIntoFile(service_dump, logFolder() + QStringLiteral("/tt.log"));
+    // The folder is read here; the dumps are taken and written on the
+    // front's thread, which waits for the engine's answer in its stead.
+    const QString folder = logFolder();
+    ClientCoreManager::getTaskFront()->dumpLater(
+        [folder](const PObject& dump) { writePObjectIntoFile(dump, folder + QStringLiteral("/vcm.log")); },
+        [folder](const PObject& dump) { writePObjectIntoFile(dump, folder + QStringLiteral("/tt.log")); });
 }

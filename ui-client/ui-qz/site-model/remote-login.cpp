@@ -188,7 +188,7 @@ int RemoteSiteHelper::firstLogin(const SiteInfo& info)
     return 0;
 }
 
-int RemoteSiteHelper::checkSession()
+int RemoteSiteHelper::confirmOrRenewSession()
 {
     SiteInfo info;
     if (!SiteInfoManager::getInstance()->getSiteInfoByPeerId(m_peer_id, info)) {

@@ -7,11 +7,15 @@
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
+#include "front-worker.h"
 #include "pending-logins.h"
+#include "protocol/pobject.h"
 #include "str_table.h"
-#include "task-notices.h"
 
 namespace {
+
+// The kinds of the front's jobs (FrontWorker keys).
+enum JobKind { JOB_NOTICE, JOB_PAGE, JOB_DUMP };
 
 TaskView::State viewState(ResumeInfo::State state)
 {
@@ -209,11 +213,21 @@ TaskFront::TaskFront(VardoCoreManager* store, TransferService* service)
 }
 
 TaskFront::TaskFront(VardoCoreManager* store, TransferService* service, std::function<int(uint64_t resume_id)> tell)
-    : m_store(store), m_service(service), m_notices(new TaskNotices(std::move(tell)))
+    : m_store(store),
+      m_service(service),
+      m_tell(std::move(tell)),
+      m_engine_thread(new FrontWorker),
+      m_store_thread(new FrontWorker)
 {
+    qRegisterMetaType<TaskPageAnswer>("TaskPageAnswer");
 }
 
-TaskFront::~TaskFront() = default;
+TaskFront::~TaskFront()
+{
+    // The threads end before the members their jobs use.
+    m_store_thread.reset();
+    m_engine_thread.reset();
+}
 
 void TaskFront::add(const std::vector<NewTask>& tasks)
 {
@@ -245,7 +259,9 @@ bool TaskFront::ask(uint64_t resume_id, TaskView::Asked action)
     // store: the engine has nothing to act on.
     if (!m_store->setUserAction(resume_id, engineAction(action)))
         return false;
-    m_notices->post(resume_id);
+    // A task already waiting to be told is not queued twice: the engine
+    // reads the task's latest ask from the store.
+    m_engine_thread->post({JOB_NOTICE, resume_id}, [this, resume_id] { m_tell(resume_id); });
     return true;
 }
 
@@ -265,12 +281,50 @@ void TaskFront::takeDone(std::vector<TaskView>& tasks)
         tasks.push_back(TaskView::of(info));
 }
 
-void TaskFront::debugStore(PObject& out)
+uint64_t TaskFront::askPage(uint64_t asker, const TaskPage& page)
 {
-    m_store->debugVCM(out);
+    const uint64_t ticket = ++m_last_ticket;
+    m_store_thread->post({JOB_PAGE, asker}, [this, asker, ticket, page] {
+        jobStarts("page");
+        TaskPageAnswer answer;
+        answer.asker = asker;
+        answer.ticket = ticket;
+        answer.page = page;
+        answer.totals = this->page(page, answer.tasks);
+        emit sigPageRead(answer);
+    });
+    return ticket;
 }
 
-void TaskFront::debugService(PObject& out)
+void TaskFront::dumpLater(std::function<void(const PObject& dump)> store,
+                          std::function<void(const PObject& dump)> service)
 {
-    m_service->debugTransferService(out);
+    m_engine_thread->post({JOB_DUMP, 0}, [this, store, service] {
+        jobStarts("dump");
+        PObject store_dump;
+        m_store->debugVCM(store_dump);
+        store(store_dump);
+        // Asked only once the store's dump is handed over.
+        PObject service_dump;
+        m_service->debugTransferService(service_dump);
+        service(service_dump);
+        emit sigDumped();
+    });
+}
+
+void TaskFront::beforeEachJobForTest(std::function<void(const char* job)> hook)
+{
+    std::lock_guard<std::mutex> lock(m_hook_mutex);
+    m_hook = std::move(hook);
+}
+
+void TaskFront::jobStarts(const char* job)
+{
+    std::function<void(const char*)> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_hook_mutex);
+        hook = m_hook;
+    }
+    if (hook)
+        hook(job);
 }

@@ -11,6 +11,28 @@ BaseQueue::BaseQueue(QWidget* parent) : QWidget(parent)
     GlobalConnecter* hub = GlobalConnecter::getInstance();
     connect(this, &BaseQueue::sigUpdateActionBarButton, hub, &GlobalConnecter::sigUpdateActionBarButton);
     connect(hub, &GlobalConnecter::sigTransferActionButtonClicked, this, &BaseQueue::slotTransferActionButtonClicked);
+    // Emitted on the front's thread: queued to this one.
+    connect(ClientCoreManager::getTaskFront(), &TaskFront::sigPageRead, this, &BaseQueue::slotPageRead,
+            Qt::QueuedConnection);
+}
+
+uint64_t BaseQueue::reloadTasks()
+{
+    const uint64_t ticket =
+        ClientCoreManager::getTaskFront()->askPage(reinterpret_cast<quintptr>(this), pageToShow());
+    if (m_first_ticket == 0)
+        m_first_ticket = ticket;
+    return ticket;
+}
+
+void BaseQueue::slotPageRead(const TaskPageAnswer& answer)
+{
+    if (answer.asker != reinterpret_cast<quintptr>(this) || m_first_ticket == 0 ||
+        answer.ticket < m_first_ticket || answer.ticket <= m_painted_ticket)
+        return;
+    m_painted_ticket = answer.ticket;
+    if (paintTasks(answer))
+        emit sigTasksPainted(answer.ticket);
 }
 
 void BaseQueue::clearTasks()
@@ -37,8 +59,8 @@ void BaseQueue::slotTransferActionButtonClicked(int btn)
         const bool is_increase = btn == ActionBar::BA_MOVEUP || btn == ActionBar::BA_MOVETOTOP;
         const bool most = btn == ActionBar::BA_MOVETOTOP || btn == ActionBar::BA_MOVETOBOTTOM;
         engine->movePriority(ids, is_increase, most);
+        // The moved tasks stay selected: the reload keeps the selection by id.
         reloadTasks();
-        setSelectedResumeIds(ids);
         return;
     }
 

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <set>
 
-#include "client-core-manager.h"
 #include "dpi_info.h"
 #include "task-front.h"
 #include "global-connecter.h"
@@ -142,9 +141,8 @@ void FullQueue::fitColumns()
     }
 }
 
-bool FullQueue::loadPage(int& total, uint64_t& download_speed, uint64_t& upload_speed)
+TaskPage FullQueue::pageToShow()
 {
-    clearTasks();
     const int page = std::max(1, m_paging_model->nowPage());
     TaskPage filter;
     filter.offset = (page - 1) * queue_rules::kFullPageSize;
@@ -157,37 +155,34 @@ bool FullQueue::loadPage(int& total, uint64_t& download_speed, uint64_t& upload_
     SiteInfoManager::getInstance()->getSiteInfosByDomainUsername(domain, user, sites);
     for (const SiteInfo& site : sites)
         filter.peer_ids.push_back(site.peer_id);
-
-    const TaskTotals totals = ClientCoreManager::getTaskFront()->page(filter, m_tasks);
-    total = totals.total;
-    download_speed = totals.download_speed;
-    upload_speed = totals.upload_speed;
-    if (m_tasks.size() > static_cast<size_t>(queue_rules::kFullPageSize))
-        m_tasks.resize(queue_rules::kFullPageSize);
-    m_paging_bar->setItemCount(total);
-
-    const int pages = queue_rules::pageCount(total, queue_rules::kFullPageSize);
-    const int wanted = queue_rules::clampPage(page, pages);
-    if (wanted != page || m_paging_model->nowPage() != page) {
-        m_paging_model->setNowPage(wanted);
-        return wanted == page;  // the bar only clamped its own copy: the page loaded stands
-    }
-    return true;
+    return filter;
 }
 
-void FullQueue::reloadTasks()
+bool FullQueue::paintTasks(const TaskPageAnswer& answer)
 {
+    const int page = 1 + std::max(0, answer.page.offset) / queue_rules::kFullPageSize;
+    const int total = answer.totals.total;
+    m_paging_bar->setItemCount(total);
+    const int pages = queue_rules::pageCount(total, queue_rules::kFullPageSize);
+    const int wanted = queue_rules::clampPage(page, pages);
+    if (wanted != page) {
+        // A page left empty by finished or cleared tasks gives way to the
+        // last page that has tasks; that ask lies within the pages.
+        m_paging_model->setNowPage(wanted);
+        reloadTasks();
+        return false;
+    }
+    // The bar only clamped its own copy: the page read stands.
+    if (m_paging_model->nowPage() != page)
+        m_paging_model->setNowPage(page);
+
     std::vector<uint64_t> selected;
     getSelectedResumeIds(selected);
     m_reloading = true;
-
-    int total = 0;
-    uint64_t download_speed = 0;
-    uint64_t upload_speed = 0;
-    // A page left empty by finished or cleared tasks gives way to the last
-    // page that has tasks; the second pass always lies within the pages.
-    if (!loadPage(total, download_speed, upload_speed))
-        loadPage(total, download_speed, upload_speed);
+    clearTasks();
+    m_tasks = answer.tasks;
+    if (m_tasks.size() > static_cast<size_t>(queue_rules::kFullPageSize))
+        m_tasks.resize(queue_rules::kFullPageSize);
 
     QTableWidget* table = m_table->getTable();
     const int count = static_cast<int>(m_tasks.size());
@@ -198,7 +193,7 @@ void FullQueue::reloadTasks()
         fillRow(i, m_tasks[static_cast<size_t>(i)]);
     }
     indexTasks();
-    updateFooter(total, download_speed, upload_speed);
+    updateFooter(total, answer.totals.download_speed, answer.totals.upload_speed);
     m_empty_note->showText(total == 0 ? StrTable::LoadStr(StrTable::empty_task_list) : QString());
 
     ensureRow(count);
@@ -211,6 +206,7 @@ void FullQueue::reloadTasks()
     m_reloading = false;
     if (!isHidden())
         summarizeActionButtonStatus();
+    return true;
 }
 
 void FullQueue::ensureRow(int row)

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <set>
 
-#include "client-core-manager.h"
 #include "dpi_info.h"
 #include "task-front.h"
 #include "queue-rules.h"
@@ -64,7 +63,15 @@ TaskEntry* SimpleQueue::entryAt(int row) const
     return item ? qobject_cast<TaskEntry*>(m_list_widget->itemWidget(item)) : nullptr;
 }
 
-void SimpleQueue::reloadTasks()
+TaskPage SimpleQueue::pageToShow()
+{
+    TaskPage filter;
+    filter.offset = 0;
+    filter.limit = queue_rules::kSimpleRows;
+    return filter;
+}
+
+bool SimpleQueue::paintTasks(const TaskPageAnswer& answer)
 {
     // Rows are reused by position: the selection follows the tasks, not the
     // rows, so an action never hits a task that moved into a selected row.
@@ -73,10 +80,8 @@ void SimpleQueue::reloadTasks()
     m_reloading = true;
 
     clearTasks();
-    TaskPage filter;
-    filter.offset = 0;
-    filter.limit = queue_rules::kSimpleRows;
-    const int total = ClientCoreManager::getTaskFront()->page(filter, m_tasks).total;
+    const int total = answer.totals.total;
+    m_tasks = answer.tasks;
     // The engine's page is trusted no further than the rows this view has.
     if (m_tasks.size() > static_cast<size_t>(queue_rules::kSimpleRows))
         m_tasks.resize(queue_rules::kSimpleRows);
@@ -106,6 +111,7 @@ void SimpleQueue::reloadTasks()
     m_reloading = false;
     if (!isHidden())
         summarizeActionButtonStatus();
+    return true;
 }
 
 void SimpleQueue::restoreSelection(const std::vector<uint64_t>& ids)

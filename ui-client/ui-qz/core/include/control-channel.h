@@ -55,8 +55,8 @@ public:
     // The engine found every data connection closed before an answer: an
     // idle worker asks the server whether it still holds the site's session
     // and has a new one made only if it does not (RemoteSiteHelper::
-    // checkSession), now or as soon as a worker is idle.
-    void checkSession();
+    // confirmOrRenewSession), now or as soon as a worker is idle.
+    void queueSessionCheck();
     // Asks the server to close the peer; ends in sigClosePeerDone.
     void closePeer();
 
@@ -72,7 +72,7 @@ signals:
     void sigSiteDisconnected(uint64_t peer_id, bool should_reconnect);
     void sigHandleEvent(uint id);
     void sigHeartBeat();
-    void sigCheckSession();
+    void sigAskServerForSession();
     void sigSendClosePeer();
     void sigClosePeerDone(uint64_t peer_id);
 
@@ -95,8 +95,8 @@ private:
     void armQueueRetry();
     // The heartbeat through one idle worker, marked busy meanwhile.
     void heartBeatThrough(ControlChannelThread& entry);
-    // Hands a wanted check to an idle worker, marked busy meanwhile.
-    void checkIfWanted();
+    // Hands a queued session check to an idle worker, marked busy meanwhile.
+    void startQueuedSessionCheck();
     // The Log window's rows: the site's login refused, the site lost.
     void logLoginRefused() const;
     void logLost(const SiteLossCause& cause) const;
@@ -108,5 +108,5 @@ private:
     std::array<std::vector<ControlChannelThread>, HANDLER_STATE_MAX> m_cct;
     int64_t m_last_connected_ms;  // monotonic; 0 = never had a live worker
     int m_abort_flag;             // see abort-flag.h
-    bool m_check_wanted = false;  // the next idle worker is to check the session
+    bool m_session_check_queued = false;  // the next idle worker is to check the session
 };

@@ -80,8 +80,8 @@ public slots:
     void slotHandleEvent(unsigned int id);
     void slotHeartBeat();
     // Whether the server still holds the session, and a new one if it lost
-    // it (see RemoteSiteHelper::checkSession).
-    void slotCheckSession();
+    // it (see RemoteSiteHelper::confirmOrRenewSession).
+    void slotAskServerForSession();
     void slotSendClosePeer();
     // Watches the idle connection for the server's end (worker thread).
     void slotWatchConnection();

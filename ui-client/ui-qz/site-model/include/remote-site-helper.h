@@ -34,7 +34,7 @@ public:
     // makes a login with the password for a new session, whose seed the
     // engine and the site record take. 0, or the client's error
     // (ERROR_CHANNEL_IO whenever this worker's connection is gone).
-    int checkSession();
+    int confirmOrRenewSession();
     // The logged-in connection's socket; -1 when there is none to watch.
     int connectionHandle() const;
     int closePeer();

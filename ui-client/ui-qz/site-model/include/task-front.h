@@ -1,16 +1,21 @@
 #pragma once
 
+#include <QMetaType>
+#include <QObject>
+
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "new-task.h"
 #include "task-view.h"
 
+class FrontWorker;
 class PObject;
-class TaskNotices;
 class TransferService;
 class VardoCoreManager;
 
@@ -29,13 +34,28 @@ struct TaskTotals {
     uint64_t upload_speed = 0;
 };
 
+// A page read for a window off its thread (TaskFront::askPage).
+struct TaskPageAnswer {
+    uint64_t asker = 0;   // the asker's key, as it asked
+    uint64_t ticket = 0;  // the ask's number; a later ask has a higher one
+    TaskPage page;        // what was asked
+    TaskTotals totals;
+    std::vector<TaskView> tasks;
+};
+Q_DECLARE_METATYPE(TaskPageAnswer)
+
 // What the windows may ask of the transfer engine: tasks go in as NewTasks
 // and come out as TaskViews, and the user's actions go in by resume id. The
 // engine's peers, sessions, seeds and its start and stop are the core's
 // (EngineControl, not on a window's include path), and any write of a
 // stored task stays behind the engine. Handed out by ClientCoreManager; may
-// be called from any thread but the engine's own.
-class TaskFront {
+// be called from any thread but the engine's own. A window thread uses the
+// verbs that return at once (add, ask, movePriority, askPage, dumpLater):
+// reads and dumps run on the front's own threads, one that reads the store
+// and one that talks to the engine, and their results come back as signals,
+// queued to the asker's thread.
+class TaskFront : public QObject {
+    Q_OBJECT
 public:
     TaskFront(VardoCoreManager* store, TransferService* service);
     // With tell in place of the service's notice of an ask (tests).
@@ -47,8 +67,15 @@ public:
     // Queues the tasks at the back of the list (the engine learns of them
     // from the core's notifyNew).
     void add(const std::vector<NewTask>& tasks);
-    // Replaces tasks with the page; the totals count every match.
+    // Replaces tasks with the page; the totals count every match. Waits on
+    // the store's lock: the core's threads' and the tests' (a window asks
+    // by askPage).
     TaskTotals page(const TaskPage& page, std::vector<TaskView>& tasks);
+    // Reads the page on the front's store thread and returns its ticket at
+    // once; sigPageRead brings the answer. asker is the caller's key (the
+    // view's address): an ask of it not yet read is replaced by this one,
+    // so only its latest ask is answered.
+    uint64_t askPage(uint64_t asker, const TaskPage& page);
     // The tasks of these peers (every peer when empty), without a copy of one.
     int count(const std::vector<uint64_t>& peer_ids = {});
     // The user asks for a start, a pause or a clear of the task; false when
@@ -61,13 +88,30 @@ public:
     // Hands over the tasks that ended since the last call (tasks is replaced).
     void takeDone(std::vector<TaskView>& tasks);
 
-    // The diagnostic window's dumps of the task store and of the service
-    // (out is replaced; the service's is awaited).
-    void debugStore(PObject& out);
-    void debugService(PObject& out);
+    // The diagnostic dumps, taken on the front's engine thread: store is
+    // handed the task store's dump, then service the service's (awaited
+    // there), each on that thread; sigDumped follows. A dump asked while
+    // another waits to start replaces it.
+    void dumpLater(std::function<void(const PObject& dump)> store, std::function<void(const PObject& dump)> service);
+
+    // A test's seam: runs on the front's thread at the start of each read
+    // ("page") and dump ("dump"), as a busy store or engine would hold it.
+    void beforeEachJobForTest(std::function<void(const char* job)> hook);
+
+signals:
+    void sigPageRead(const TaskPageAnswer& answer);
+    void sigDumped();
 
 private:
+    void jobStarts(const char* job);
+
     VardoCoreManager* m_store;
     TransferService* m_service;
-    std::unique_ptr<TaskNotices> m_notices;
+    const std::function<int(uint64_t resume_id)> m_tell;  // the engine's notice of an ask
+    std::atomic<uint64_t> m_last_ticket{0};
+    std::mutex m_hook_mutex;
+    std::function<void(const char*)> m_hook;  // guarded by m_hook_mutex
+    // Declared last: destroyed first, so no job runs on a half-gone front.
+    std::unique_ptr<FrontWorker> m_engine_thread;  // the engine's notices and the dumps
+    std::unique_ptr<FrontWorker> m_store_thread;   // the windows' page reads
 };

@@ -32,7 +32,6 @@ public:
 
     explicit FullQueue(QWidget* parent = nullptr);
 
-    void reloadTasks() override;
     // Appends the ids of the selected rows that hold tasks, top row first.
     void getSelectedResumeIds(std::vector<uint64_t>& ids) override;
     // Selects the rows of ids, matched in row order.
@@ -56,13 +55,14 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    TaskPage pageToShow() override;
+    // A page that lay beyond the last is moved there and asked again.
+    bool paintTasks(const TaskPageAnswer& answer) override;
 
 private:
     void initialize();
     // Column widths for the language's titles and status reasons.
     void fitColumns();
-    // Loads one page; false when the page lay beyond the last and was moved.
-    bool loadPage(int& total, uint64_t& download_speed, uint64_t& upload_speed);
     void fillRow(int row, const TaskView& task);
     void ensureRow(int row);
     void updateFooter(int total, uint64_t download_speed, uint64_t upload_speed);

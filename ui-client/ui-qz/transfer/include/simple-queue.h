@@ -15,7 +15,6 @@ class SimpleQueue : public BaseQueue {
 public:
     explicit SimpleQueue(QWidget* parent = nullptr);
 
-    void reloadTasks() override;
     // Replaces ids with the resume ids of the selected rows, top row first.
     void getSelectedResumeIds(std::vector<uint64_t>& ids) override;
     // Selects exactly the rows matching ids in row order, deselects the rest.
@@ -31,6 +30,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    TaskPage pageToShow() override;
+    bool paintTasks(const TaskPageAnswer& answer) override;
 
 private:
     void initialize();
