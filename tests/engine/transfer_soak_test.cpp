@@ -20,7 +20,9 @@
 // its figures per mode and the seed of its draws (QM_SOAK_SEED=N repeats them):
 // besides the counts above, the returns (from the end of each outage, stall
 // or restart to bytes moving again: their most and how many took over 10 s)
-// and the bytes the link carried over the bytes of the files done.
+// and the bytes the link carried over the bytes of the files done. A task
+// sent back to byte 0 is listed with the last faults before it was seen,
+// each with its second of the soak.
 // QM_DEBUG_LEVELS names a log levels file for the engine's log on stderr.
 #include <arpa/inet.h>
 #include <netinet/in.h>
