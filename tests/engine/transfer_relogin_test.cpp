@@ -166,6 +166,9 @@ struct HalfWayRow {
     e2e::Mode mode;
     Road road;
     bool upload = false;
+    // The server restarted keeping its sessions before the transfer began:
+    // the login must still replace the kept session of the same user.
+    bool kept_restart_first = false;
 };
 
 void PrintTo(const HalfWayRow& row, std::ostream* os)
@@ -188,6 +191,8 @@ const HalfWayRow kHalfWayRows[] = {
     // asks for it, and ends that receipt so that the task goes on.
     {"plain_upload_live_reset", {"plain", false, false}, Road::LiveLoginWithReset, true},
     {"tls_upload_live_no_reset", {"tls", true, false}, Road::LiveLoginWithSeedAlone, true},
+    {"plain_upload_no_reset_after_kept_restart", {"plain", false, false}, Road::LoginWithSeedAlone, true, true},
+    {"plain_upload_reset_after_kept_restart", {"plain", false, false}, Road::LoginWithReset, true, true},
 };
 
 class NewSessionHalfWay : public testing::TestWithParam<HalfWayRow> {};
@@ -201,6 +206,10 @@ TEST_P(NewSessionHalfWay, ATransferGoesOnFromTheBytesHeld)
     e2e::RelayedLoopback relayed(row.mode, options);
     Loopback& loop = *relayed.loop;
     ASSERT_TRUE(loop.connected());
+    if (row.kept_restart_first) {
+        ASSERT_TRUE(loop.restartServer(200, 60000, Loopback::Restart::SessionsKept))
+            << "no working session after the restart that kept the sessions";
+    }
     const uint64_t size = 12 * 1024 * 1024;
     // Random bytes: compressed links carry about the file's size too.
     const std::string source = row.upload ? loop.localPath("big") : loop.sharePath("big");

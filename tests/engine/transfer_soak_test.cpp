@@ -20,7 +20,9 @@
 // its figures per mode and the seed of its draws (QM_SOAK_SEED=N repeats them):
 // besides the counts above, the returns (from the end of each outage, stall
 // or restart to bytes moving again: their most and how many took over 10 s)
-// and the bytes the link carried over the bytes of the files done.
+// and the bytes the link carried over the bytes of the files done. A task
+// sent back to byte 0 is listed with the last faults before it was seen,
+// each with its second of the soak.
 // QM_DEBUG_LEVELS names a log levels file for the engine's log on stderr.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -40,6 +42,7 @@
 #include <iostream>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -257,10 +260,31 @@ private:
         bool changed = false;     // its source changed: it may begin again
     };
 
+    static constexpr size_t kFaultsNamed = 4;
+
+    void noteFault(const std::string& kind)
+    {
+        char at[32];
+        std::snprintf(at, sizeof at, " at %.1f s",
+                      std::chrono::duration<double>(Clock::now() - m_began).count());
+        m_recent_faults.push_back(kind + at);
+        if (m_recent_faults.size() > kFaultsNamed)
+            m_recent_faults.pop_front();
+    }
+
+    std::string recentFaults() const
+    {
+        std::string named;
+        for (const std::string& fault : m_recent_faults)
+            named += (named.empty() ? "" : ", ") + fault;
+        return named.empty() ? "none" : named;
+    }
+
     // A fault begins: a return still awaited is cut short by it.
-    void faultBegins()
+    void faultBegins(const std::string& kind)
     {
         std::lock_guard<std::mutex> guard(m_watch_lock);
+        noteFault(kind);
         if (m_return_awaited) {
             ++m_figures->returns_cut_short;
             m_return_awaited = false;
@@ -307,6 +331,13 @@ private:
         look << "; connections +" << relay().connections() - m_return_connections << ", renewal asks +"
              << loop().renewalCounts().asks - m_return_asks;
         return look.str();
+    }
+
+    std::string secondsNow() const
+    {
+        char at[32];
+        std::snprintf(at, sizeof at, "%.1f", std::chrono::duration<double>(Clock::now() - m_began).count());
+        return at;
     }
 
     uint64_t linkBytes() { return relay().forwarded(LinkRelay::kToServer) + relay().forwarded(LinkRelay::kToClient); }
@@ -391,7 +422,8 @@ private:
                                      std::to_string(task.progress) +
                                      " (the server held " + std::to_string(task.held) + ")" +
                                      " (state " + std::to_string(entry.second.local_state) + ", error " +
-                                     std::to_string(entry.second.error) + ")\n";
+                                     std::to_string(entry.second.error) + ") seen at " + secondsNow() +
+                                     " s, after " + recentFaults() + "\n";
                 }
                 task.progress = progress;
                 task.token = entry.second.token;
@@ -524,7 +556,8 @@ private:
         m_figures->clean_outages += clean ? 1 : 0;
         relay().setOutageClosesCleanly(clean);
         m_figures->longest_outage_s = std::max(m_figures->longest_outage_s, ms / 1000);
-        faultBegins();
+        faultBegins(std::string(clean ? "outage with clean closes " : "outage with resets ") + std::to_string(ms) +
+                    " ms");
         relay().setOutage(true);
         sleepQueueing(ms);
         relay().setOutage(false);
@@ -537,7 +570,7 @@ private:
     void stall(int ms)
     {
         ++m_figures->stalls;
-        faultBegins();
+        faultBegins("stall " + std::to_string(ms) + " ms");
         relay().setSilent(true);
         sleepQueueing(ms);
         relay().setOutage(true);
@@ -555,7 +588,9 @@ private:
         ++m_figures->restarts;
         m_figures->restarts_lost += kind == Restart::SessionsLost ? 1 : 0;
         m_figures->restarts_kept += kind == Restart::SessionsKept ? 1 : 0;
-        faultBegins();
+        faultBegins(kind == Restart::UserLogsIn     ? "restart with the user's re-login"
+                    : kind == Restart::SessionsLost ? "restart that lost the sessions"
+                                                    : "restart keeping the sessions");
         ++m_server_runs;
         const int down_ms = static_cast<int>(pick(100, 2000));
         awaitReturn(Clock::now() + std::chrono::milliseconds(down_ms),
@@ -591,6 +626,10 @@ private:
         const uint16_t port = own.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(own).sin6_port
                                                         : reinterpret_cast<const sockaddr_in&>(own).sin_port;
         ++m_figures->report_holds_asked;
+        {
+            std::lock_guard<std::mutex> guard(m_watch_lock);
+            noteFault("report connection held");
+        }
         relay().holdLinkFrom(ntohs(port), LinkRelay::kToClient, static_cast<unsigned>(pick(30000, 50000)));
     }
 
@@ -600,7 +639,7 @@ private:
     {
         ++m_figures->relogins;
         m_figures->relogins_kept_seeds += reset_peer ? 0 : 1;
-        faultBegins();
+        faultBegins(reset_peer ? "second login with the peer's reset" : "second login keeping the peer's seeds");
         m_peer_resets += reset_peer ? 1 : 0;
         loop().logInAgain(reset_peer);
     }
@@ -832,6 +871,10 @@ private:
     const Clock::time_point m_began = Clock::now();
     std::string m_watch_wrong;
     std::string m_watch_notes;  // the short form's tasks sent back, listed only
+    // The last few faults, each with its second of the soak: a task sent
+    // back names them, since its own log lines rarely say what came first.
+    std::deque<std::string> m_recent_faults;
+    Clock::time_point m_began = Clock::now();
     std::thread m_watcher;
 };
 

@@ -217,6 +217,30 @@ uint64_t DataServer::ReleaseLooks()
     return m_release_looks;
 }
 
+std::vector<uint64_t> DataServer::takeAccountLocked(uint64_t peer_id, const std::string& account)
+{
+    std::vector<uint64_t> replaced;
+    if (account.empty())
+        return replaced;
+    for (const auto& session : m_accounts)
+        if (session.second == account)
+            replaced.push_back(session.first);
+    m_accounts[peer_id] = account;
+    // The claim window runs from the first replacement: the client left
+    // the session then.
+    for (uint64_t former : replaced) {
+        auto mark = m_replaced.emplace(former, Replaced());
+        if (mark.second) {
+            for (const auto& session : m_sessions)
+                if (session.second == former)
+                    mark.first->second.seed = session.first;
+            mark.first->second.at = SteadyClock::now();
+        }
+        mark.first->second.by = peer_id;
+    }
+    return replaced;
+}
+
 uint64_t DataServer::AddSession(uint64_t seed, const std::string& account)
 {
     uint64_t peer_id = 0;
@@ -228,24 +252,7 @@ uint64_t DataServer::AddSession(uint64_t seed, const std::string& account)
             return known->second;
         m_store->getNextPeerId(peer_id);
         m_sessions[seed] = peer_id;
-        if (!account.empty()) {
-            for (const auto& session : m_accounts)
-                if (session.second == account)
-                    replaced.push_back(session.first);
-            m_accounts[peer_id] = account;
-        }
-        // The claim window runs from the first replacement: the client left
-        // the session then.
-        for (uint64_t former : replaced) {
-            auto mark = m_replaced.emplace(former, Replaced());
-            if (mark.second) {
-                for (const auto& session : m_sessions)
-                    if (session.second == former)
-                        mark.first->second.seed = session.first;
-                mark.first->second.at = SteadyClock::now();
-            }
-            mark.first->second.by = peer_id;
-        }
+        replaced = takeAccountLocked(peer_id, account);
     }
     m_store->setPeerSeed(peer_id, seed);
     for (uint64_t former : replaced)
@@ -276,16 +283,23 @@ std::vector<uint64_t> DataServer::SpareTransferSeeds(uint64_t seed)
 bool DataServer::KeepSession(uint64_t seed, const std::vector<uint64_t>& spare, const std::string& account)
 {
     uint64_t peer_id = 0;
+    std::vector<uint64_t> replaced;
     {
         std::lock_guard<std::mutex> guard(m_sessions_lock);
         if (m_sessions.count(seed) != 0)
             return false;
         m_store->getNextPeerId(peer_id);
         m_sessions[seed] = peer_id;
-        if (!account.empty())
-            m_accounts[peer_id] = account;
+        // Without its account, a later login of the same user would not
+        // replace the kept session, and the tasks it holds would be
+        // another user's to that login.
+        replaced = takeAccountLocked(peer_id, account);
     }
     m_store->setPeerSeed(peer_id, seed);
+    for (uint64_t former : replaced)
+        m_store->notePeerReplaced(former, peer_id);
+    if (!replaced.empty())
+        m_release_wake.notify_all();
     // Both ends draw the session's transfer seeds from one generator seeded
     // with the session seed; the former run had spent every one it drew
     // before its spare ones. Each spent here draws the next, as it did there.

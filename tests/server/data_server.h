@@ -71,8 +71,9 @@ public:
     // the session's sequence of transfer seeds from where that run stood
     // (spare: its SpareTransferSeeds), as a server that keeps its sessions
     // across a restart does. False when the sequence could not be followed
-    // there; the session is added either way.
-    // account: the session's, as AddSession's (a later login replaces it).
+    // there; the session is added either way. A named account's session
+    // keeps its account, and replaces the account's sessions kept before it
+    // (give them oldest first), as the former run had them.
     bool KeepSession(uint64_t seed, const std::vector<uint64_t>& spare, const std::string& account = std::string());
     // The peer id of a session seed made known before; false when none was.
     bool FindSession(uint64_t seed, uint64_t& peer_id);
@@ -106,6 +107,10 @@ private:
     // A replaced session found still in use is looked at again after its
     // window, and after this at least (a window of 0 would spin).
     static constexpr std::chrono::milliseconds kLookAgainAtLeast = std::chrono::seconds(1);
+    // Names the account of a new session (none: nothing) and marks the
+    // account's sessions before it replaced, starting their claim windows;
+    // returns their peer ids. Under m_sessions_lock.
+    std::vector<uint64_t> takeAccountLocked(uint64_t peer_id, const std::string& account);
     // Ends the sessions replaced longer ago than the claim window.
     void ReleaseLoop();
     // Ends what the session received that nobody claimed: its tasks, with
