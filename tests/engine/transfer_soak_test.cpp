@@ -264,10 +264,7 @@ private:
 
     void noteFault(const std::string& kind)
     {
-        char at[32];
-        std::snprintf(at, sizeof at, " at %.1f s",
-                      std::chrono::duration<double>(Clock::now() - m_began).count());
-        m_recent_faults.push_back(kind + at);
+        m_recent_faults.push_back(kind + " at " + secondsNow() + " s");
         if (m_recent_faults.size() > kFaultsNamed)
             m_recent_faults.pop_front();
     }
@@ -874,7 +871,6 @@ private:
     // The last few faults, each with its second of the soak: a task sent
     // back names them, since its own log lines rarely say what came first.
     std::deque<std::string> m_recent_faults;
-    Clock::time_point m_began = Clock::now();
     std::thread m_watcher;
 };
 
