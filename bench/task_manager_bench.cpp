@@ -40,24 +40,12 @@ const int kSelected = 100;
 
 int g_added = 0;
 
-ResumeInfo makeTask(int index)
-{
-    ResumeInfo task;
-    task.peer_id = 1 + static_cast<uint64_t>(index % kPeers);
-    task.command = index % 2 ? C_PULL : C_PUSH;
-    const std::string name = "some file name " + std::to_string(index) + ".bin";
-    task.path_from = ustring("/volume1/share/folder/" + name);
-    task.path_to = ustring("/home/user/Downloads/folder/" + name);
-    task.total = 1 << 20;
-    return task;
-}
-
 // Adds waiting tasks until the store lists count of them.
 void fillTo(int count)
 {
     ResumeFilter every_task;
     every_task.limit = 0;
-    task_store_bench::fillTo(count, every_task, [](int) { return makeTask(g_added++); });
+    task_store_bench::fillTo(count, every_task, [](int) { return task_store_bench::waitingTask(g_added++, kPeers); });
 }
 
 double medianMs(const std::function<void()>& prepare, const std::function<void()>& run)

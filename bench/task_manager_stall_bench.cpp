@@ -75,18 +75,6 @@ private:
     std::thread m_thread;
 };
 
-ResumeInfo makeTask(int index)
-{
-    ResumeInfo task;
-    task.peer_id = 1 + static_cast<uint64_t>(index % kPeers);
-    task.command = index % 2 ? C_PULL : C_PUSH;
-    const std::string name = "some file name " + std::to_string(index) + ".bin";
-    task.path_from = ustring("/volume1/share/folder/" + name);
-    task.path_to = ustring("/home/user/Downloads/folder/" + name);
-    task.total = 1 << 20;
-    return task;
-}
-
 double percentile(std::vector<double> values, double share)
 {
     std::sort(values.begin(), values.end());
@@ -169,7 +157,7 @@ int main(int argc, char** argv)
     ResumeFilter every_task;
     every_task.limit = 0;
     int added = 0;
-    task_store_bench::fillTo(options.tasks, every_task, [&added](int) { return makeTask(added++); });
+    task_store_bench::fillTo(options.tasks, every_task, [&added](int) { return task_store_bench::waitingTask(added++, kPeers); });
     std::unique_ptr<BusyStore> busy;
     if (options.busy)
         busy.reset(new BusyStore);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "client-core-manager.h"
@@ -30,6 +31,20 @@ inline TransferService* startClientEngine()
         std::exit(1);
     }
     return engine;
+}
+
+// The index-th of a queue of 1 MiB tasks spread over peers 1..peers,
+// downloads and uploads in turn, with paths as long as a user's.
+inline ResumeInfo waitingTask(int index, int peers)
+{
+    ResumeInfo task;
+    task.peer_id = 1 + static_cast<uint64_t>(index % peers);
+    task.command = index % 2 ? C_PULL : C_PUSH;
+    const std::string name = "some file name " + std::to_string(index) + ".bin";
+    task.path_from = ustring("/volume1/share/folder/" + name);
+    task.path_to = ustring("/home/user/Downloads/folder/" + name);
+    task.total = 1 << 20;
+    return task;
 }
 
 // Lists a logged-in site of the peer, as the views find a task's site.
