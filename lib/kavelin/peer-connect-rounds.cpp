@@ -53,9 +53,11 @@ PeerConnection::ConnectRound PeerConnection::sweepEndedTransfers(
         // this end, not the link.
         const bool current = transfer->isEncrypted() == m_encrypted && transfer->isCompressed() == m_compressed &&
                              retired.count(transfer) == 0;
-        if (transfer->hasProvenLink())
+        if (transfer->hasProvenLink()) {
             round.proven = true;
-        else if (m_side == TRANSFER_SIDE_CLIENT && current) {
+            if (current && transfer->getExpectedUse() != TRANSFER_USE_REPORT)
+                ++round.working_ended;
+        } else if (m_side == TRANSFER_SIDE_CLIENT && current) {
             ++round.failed_attempts;
             if (transfer->endedUnheardAfterSetUp())
                 ++round.dropped_after_set_up;

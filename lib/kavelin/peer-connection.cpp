@@ -209,6 +209,10 @@ void PeerConnection::adjustTransfers()
     m_method = CM_TCP;
     if (m_side == TRANSFER_SIDE_CLIENT) {
         noteBusy(status);
+        // Whatever ended working connections may have ended the far end of
+        // the report connection too, where a middlebox holds its close.
+        if (round.working_ended > 0 && !status.report.empty())
+            tryReportConnection();
         keepClientPool(status);
         publishWait(status);
     }

@@ -279,6 +279,26 @@ void PeerConnection::askQuietPullsAgain(const PeerStatus& status, const std::fun
     // waits as long again.
     m_pulls_out_since = now;
     TaskLifecycle::askRunningPullsAgain(m_controller, m_peer_id, 0);
+    // The answers to them come on the report connection alone.
+    if (!status.report.empty())
+        tryReportConnection();
+}
+
+void PeerConnection::tryReportConnection()
+{
+    // The server answers a transfer it cannot serve (a token its run does
+    // not know, after a restart) on the report connection alone. Where a
+    // middlebox held that connection's answers and its end across the
+    // restart, it still looks open here and nothing arrives on it: a write
+    // meets the far end's reset then, the connection ends, and the pool
+    // opens another at once, on which the server's answers wait. A live
+    // far end acts on the word not at all: it has no kind.
+    QM_LOG(Logger::L_DEBUG, kComponent,
+           L"[DEBUG] peer-connection(%d): peer %llu: the report connection is tried with a word that says nothing\n",
+           static_cast<unsigned long long>(m_peer_id));
+    PObject word;
+    word["token"] = static_cast<PObject::integer_type>(0);
+    pushReport(word);
 }
 
 bool PeerConnection::hasSatIdle(const TcpTransfer* transfer) const

@@ -158,8 +158,21 @@ int TcpReportHelper::preAbort()
     return 0;
 }
 
+bool TcpReportHelper::saysAnything(const PObject& report)
+{
+    if (!report.isMap())
+        return false;
+    for (const char* kind : {"status", "fragments", "pause", "abort", "error_code"})
+        if (report.hasMember(kind))
+            return true;
+    return false;
+}
+
 bool TcpReportHelper::stillSaysSomething(const PObject& report)
 {
+    // A word that tried a connection that was lost has done its part.
+    if (report.isMap() && !saysAnything(report))
+        return false;
     // The first kind key decides, as at the other end. A "done", an abort
     // or an error ends the task there and goes again in case it was lost.
     if (!report.isMap() || report.hasMember("status") ||
@@ -189,6 +202,10 @@ int TcpReportHelper::processHeader()
     // Read where it was decoded: the next report is decoded into it.
     const PObject& header = m_read_header;
     const PObject& report = header["report"];
+    // A word of no kind says nothing (the other end tries its connection
+    // with it): not even its token is looked up.
+    if (!saysAnything(report))
+        return 0;
     VardoCoreManager* manager = m_transfer->getManager();
     const uint64_t peer_id = m_transfer->getPeerId();
     ResumeInfo info;

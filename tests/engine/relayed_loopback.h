@@ -5,10 +5,27 @@
 #include <memory>
 #include <string>
 
+#include "kavelin/transfer-types.h"
+
 #include "support/link_relay.h"
 #include "transfer_e2e_support.h"
 
 namespace e2e {
+
+// Whether a data connection's handshake request asks for a report
+// connection ("transfer_use" 5): a relay's Options::hold_if.
+inline bool asksForReports(const std::string& request)
+{
+    const std::string key = "transfer_use";
+    size_t at = request.find(key);
+    if (at == std::string::npos)
+        return false;
+    at += key.size();
+    if (at < request.size() && request[at] == '\0')
+        ++at;  // the key's closing zero byte, when the codec writes one
+    return at + 2 < request.size() && request[at] == '\x01' && request[at + 1] == '\x01' &&
+           static_cast<unsigned char>(request[at + 2]) == TRANSFER_USE_REPORT;
+}
 
 struct RelayedLoopback {
     RelayedLoopback(Mode mode, const qm_test::LinkRelay::Options& options, int concurrent = 3,

@@ -229,6 +229,7 @@ Loopback::Loopback(Mode mode, int concurrent, uint64_t max_upload, uint64_t max_
     std::string error;
     if (m_server->Start(0, m_tls->key_path, m_tls->chain_path, error) != 0)
         return;
+    ++m_server_runs;
 
     m_client_store.reset(new VardoCoreManager(new VardoCoreManagerImplLock, EngineClock()));
     m_client_service.reset(new TransferService(m_client_store.get()));
@@ -323,6 +324,7 @@ bool Loopback::restartServer(int down_ms, int timeout_ms, Restart restart)
             m_server->KeepSession(session.first, session.second, kUser);
         if (restart == Restart::SessionsKept)
             m_server->FindSession(m_seed, m_server_peer_id);
+        ++m_server_runs;
         if (restart == Restart::UserLogsIn) {
             // The site was lost: the engine drops the peer's connections and
             // cuts its tasks off; the login that follows finds the old seed

@@ -151,6 +151,9 @@ public:
     // the peer's data connections were not ready again on a session the
     // server holds within timeout_ms.
     bool restartServer(int down_ms, int timeout_ms, Restart restart = Restart::UserLogsIn);
+    // Server runs started so far (the first included): a restart's new run
+    // listens once this has grown.
+    uint64_t serverRuns() const { return m_server_runs.load(); }
 
     // The application's session renewal against this server, installed as
     // the engine's session renewer: an ask is answered on a thread of its
@@ -247,6 +250,7 @@ private:
     unsigned m_port = 0;
     unsigned m_server_port = 0;
     bool m_connected = false;
+    std::atomic<uint64_t> m_server_runs{0};
     bool m_listed_download_sizes = true;
     std::vector<ResumeInfo> m_done;
 };

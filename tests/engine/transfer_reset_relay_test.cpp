@@ -561,21 +561,6 @@ TEST(ResetRelayLateServer, DownloadAskedAgainDuringTheBrokenPushArrivesWhole)
     EXPECT_EQ(e2e::sha256File(loop.sharePath("late.bin")), e2e::sha256File(loop.localPath("late.bin")));
 }
 
-// Whether a data connection's handshake request asks for a report
-// connection ("transfer_use" 5).
-bool asksForReports(const std::string& request)
-{
-    const std::string key = "transfer_use";
-    size_t at = request.find(key);
-    if (at == std::string::npos)
-        return false;
-    at += key.size();
-    if (at < request.size() && request[at] == '\0')
-        ++at;  // the key's closing zero byte, when the codec writes one
-    return at + 2 < request.size() && request[at] == '\x01' && request[at + 1] == '\x01' &&
-           static_cast<unsigned char>(request[at + 2]) == TRANSFER_USE_REPORT;
-}
-
 // The server's "done" reports for a burst of small uploads go into a report
 // connection that a middlebox takes in and holds, then resets: the reports
 // it held are sent again at once on the next report connection, so every
@@ -586,7 +571,7 @@ TEST(ReportRelay, DoneReportsLostWithTheirConnectionAreSentAgainAtOnce)
     for (const Mode& mode : {kPlain, kLz4}) {
         SCOPED_TRACE(mode.name);
         LinkRelay::Options options;
-        options.hold_if = asksForReports;
+        options.hold_if = e2e::asksForReports;
         options.hold_direction = LinkRelay::kToClient;
         // Past the handshake's answer: the reports.
         options.hold_after = 100;

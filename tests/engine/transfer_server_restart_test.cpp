@@ -3,8 +3,13 @@
 // that keeps the sessions goes on with the seeds the client presents, and
 // one that lost them gives a working session soon after it is up, also
 // when a proxy's long outage just before made the asks wait.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "kavelin/session-renewal.h"
+#include "kavelin/transfer-types.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
 #include "transfer_e2e_support.h"
@@ -232,6 +238,189 @@ TEST(ServerRestartRightAfterAnOutage, LosingTheSessionsASessionComesBackWithinTe
     EXPECT_NE(seed, loop.seed());
     expectAllDoneWhole(loop, tasks, 60000, "after the restart");
 }
+
+// Large transfers half way when the server restarts keeping its sessions:
+// the new run knows the session but none of the tasks the former run
+// served. A download's bytes are on the client's disk, so it goes on from
+// them under a task the new run makes afresh; its bytes move again within
+// 10 s of the new run and the link carries each byte about once. An
+// upload's receipt went with the former run's records, so it begins again
+// (only its return and its digest are asked of it). The server's refusal
+// of a former run's token travels on a report connection: where a
+// middlebox held the client's report connection, its end included, across
+// the restart (40 s, then reset), the transfers must not wait for it.
+struct KeptRow {
+    const char* name;
+    e2e::Mode mode;
+    bool upload;
+    bool report_held = false;
+};
+
+void PrintTo(const KeptRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ServerRestartKeepingSessionsHalfWay : public testing::TestWithParam<KeptRow> {};
+
+TEST_P(ServerRestartKeepingSessionsHalfWay, BytesMoveAgainWithinTenSecondsFromWhatIsHeld)
+{
+    const KeptRow row = GetParam();
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * 1024 * 1024;
+    options.one_way_delay_ms = 2;
+    // A slot beside the large transfers for the small uploads below.
+    e2e::RelayedLoopback relayed(row.mode, options, 4);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(loop.connected());
+    loop.renewSessions();
+    const uint64_t size = 16 * 1024 * 1024;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        names.push_back("big" + std::to_string(i));
+        // Random bytes: a compressed link carries about the file's size too.
+        e2e::writeRandomFile(row.upload ? loop.localPath(names.back()) : loop.sharePath(names.back()), size,
+                             8700 + i);
+    }
+    auto link_bytes = [&] {
+        return relayed.relay->forwarded(LinkRelay::kToServer) + relayed.relay->forwarded(LinkRelay::kToClient);
+    };
+    const uint64_t before = link_bytes();
+    const std::vector<uint64_t> ids = row.upload ? loop.upload(names) : loop.download(names);
+    auto progress_of = [&](uint64_t id) {
+        ResumeInfo info;
+        return loop.client().getResumeInfoFromResumeId(id, info) ? info.progress : size;
+    };
+    // Every transfer under way, none near its end.
+    ASSERT_TRUE(Loopback::waitUntil(
+        [&] {
+            uint64_t least = size;
+            for (uint64_t id : ids)
+                least = std::min(least, progress_of(id));
+            return least >= 512 * 1024;
+        },
+        60000))
+        << "the transfers were not all under way";
+    const uint64_t seed = loop.seed();
+    std::vector<uint64_t> small_ids;
+    size_t held_links = 0;
+    if (row.report_held) {
+        // A middlebox takes in what the server says on the report
+        // connection from now on, its end included: the connection stays
+        // open at the client through the restart.
+        std::vector<int> reports;
+        ASSERT_TRUE(Loopback::waitUntil([&] { return !(reports = loop.dataSockets(TRANSFER_USE_REPORT)).empty(); },
+                                        10000))
+            << "no report connection";
+        for (int fd : reports) {
+            sockaddr_in own{};
+            socklen_t length = sizeof own;
+            ASSERT_EQ(0, ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length));
+            relayed.relay->holdLinkFrom(ntohs(own.sin_port), LinkRelay::kToClient, 40000);
+            ++held_links;
+        }
+        // Small uploads the server puts in place: their done words are
+        // the held bytes the end of the link waits behind.
+        std::vector<std::string> small;
+        for (int i = 0; i < 3; ++i) {
+            small.push_back("small" + std::to_string(i));
+            e2e::writeRandomFile(loop.localPath(small.back()), 64 * 1024, 8800 + i);
+            names.push_back(small.back());
+        }
+        small_ids = loop.upload(small);
+        ASSERT_TRUE(Loopback::waitUntil(
+            [&] {
+                for (const std::string& name : small)
+                    if (!e2e::fileExists(loop.sharePath(name)))
+                        return false;
+                return true;
+            },
+            30000))
+            << "the server did not put the small uploads in place";
+    }
+
+    // The return is counted from the moment the new run listens with the
+    // sessions kept.
+    const int down_ms = 500;
+    bool ready = false;
+    const uint64_t runs = loop.serverRuns();
+    const Clock::time_point restart_began = Clock::now();
+    std::thread restart(
+        [&] { ready = loop.restartServer(down_ms, 30000, Loopback::Restart::SessionsKept); });
+    const bool new_run_up = Loopback::waitUntil([&] { return loop.serverRuns() > runs; }, 30000);
+    const Clock::time_point new_run = Clock::now();
+    // Each transfer's own bytes move again: its progress grows from the
+    // least it showed since the former run's connections closed (their
+    // last bytes may still drain into the client; an upload begun again
+    // shows 0 first).
+    uint64_t last_old_link = 0;
+    for (const LinkRelay::LinkStats& link : relayed.relay->links())
+        last_old_link = std::max(last_old_link, link.id);
+    const bool old_links_closed = Loopback::waitUntil(
+        [&] {
+            size_t open = 0;
+            for (const LinkRelay::LinkStats& link : relayed.relay->links())
+                open += link.id <= last_old_link && link.closed_us == 0 ? 1 : 0;
+            // A held link stays open until its hold ends.
+            return open <= held_links;
+        },
+        10000);
+    const uint64_t kMoving = 256 * 1024;
+    std::vector<uint64_t> least(ids.size(), size);
+    std::string stuck;
+    const bool moving = Loopback::waitUntil(
+        [&] {
+            stuck.clear();
+            for (size_t i = 0; i < ids.size(); ++i) {
+                const uint64_t progress = progress_of(ids[i]);
+                least[i] = std::min(least[i], progress);
+                if (progress < size && progress < least[i] + kMoving)
+                    stuck += " " + names[i] + " at " + std::to_string(progress);
+            }
+            return stuck.empty();
+        },
+        static_cast<int>(std::max<long long>(
+            0, 10000 - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - new_run).count())));
+    const long long returned_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - new_run).count();
+    restart.join();
+    ASSERT_TRUE(new_run_up) << "the server's new run did not start within 30 s";
+    ASSERT_TRUE(old_links_closed) << "the former run's connections did not close within 10 s";
+    ASSERT_TRUE(ready) << "no working session within 30 s of the restart";
+    std::cout << row.name << ": " << kMoving / 1024 << " KiB of each transfer moved " << returned_ms
+              << " ms after the new run listened (" << std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                           new_run - restart_began).count()
+              << " ms after the restart began)\n";
+    EXPECT_TRUE(moving) << "not moving again within 10 s of the server's new run:" << stuck;
+
+    std::vector<uint64_t> every_id = ids;
+    every_id.insert(every_id.end(), small_ids.begin(), small_ids.end());
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(every_id, done, 90000)) << "the transfers did not end after the restart";
+    for (const ResumeInfo& info : done)
+        EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_from.c_str_utf8() << " error " << info.error;
+    for (const std::string& name : names) {
+        const bool up = row.upload || name.compare(0, 5, "small") == 0;
+        EXPECT_EQ(e2e::sha256File(up ? loop.localPath(name) : loop.sharePath(name)),
+                  e2e::sha256File(up ? loop.sharePath(name) : loop.localPath(name)))
+            << name;
+    }
+    EXPECT_EQ(seed, loop.seed()) << "a new session for a session the server kept";
+    const double ratio = static_cast<double>(link_bytes() - before) / static_cast<double>(size * ids.size());
+    std::cout << row.name << ": bytes on the link / file bytes " << ratio << "\n";
+    // Asked from byte 0 again, the downloads would cost 1.3 or more.
+    if (!row.upload) {
+        EXPECT_LE(ratio, 1.10) << "a download began again from an earlier byte than the client held";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ServerRestartKeepingSessionsHalfWay,
+                         testing::Values(KeptRow{"plain_downloads", {"plain", false, false}, false},
+                                         KeptRow{"tls_lz4_downloads", {"tls_lz4", true, true}, false},
+                                         KeptRow{"plain_uploads", {"plain", false, false}, true},
+                                         KeptRow{"plain_downloads_report_held", {"plain", false, false}, false, true},
+                                         KeptRow{"plain_uploads_report_held", {"plain", false, false}, true, true}),
+                         [](const testing::TestParamInfo<KeptRow>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Modes, ServerRestart,
                          testing::Values(Row{{"plain", false, false}}, Row{{"tls_lz4", true, true}}),

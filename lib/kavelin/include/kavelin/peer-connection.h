@@ -205,6 +205,9 @@ private:
         bool changed_on_the_way = false;  // a handshake was changed on the way
         bool proven = false;              // a connection, live or ended, proved the link
         bool answered = false;            // a live connection was set up, not yet proven
+        // Sending or receiving connections of the current settings that had
+        // worked and ended (the link or the far end ended them).
+        size_t working_ended = 0;
     };
     // Aborts the connections without a role or of old settings and deletes
     // the aborted ones, counting the round they make.
@@ -250,6 +253,10 @@ private:
     // Client side: downloads seen out for kQuietPullSeconds while the
     // receiving connections sat idle all that while are asked for again.
     void askQuietPullsAgain(const PeerStatus& status, const std::function<const TaskDemand&()>& demand);
+    // Client side: writes a word that says nothing (a token of 0 alone) on
+    // the report connection, so that one whose far end is gone shows it by
+    // a reset.
+    void tryReportConnection();
     // Remembers when each connection was last busy (or joined) and since
     // when it works on its current task.
     void noteBusy(const PeerStatus& status);

@@ -52,6 +52,9 @@ private:
     void keepWrittenBatch();
     // Drops the reports kept since kDeliveredAfter, from the front.
     void forgetDelivered();
+    // Whether a report has a kind the receiver acts on; one without only
+    // tries the connection it is written on.
+    static bool saysAnything(const PObject& report);
     // Whether a report put back for another connection still tells the
     // other end something: not one on the course of a task that has gone
     // on here since (see the definition).
