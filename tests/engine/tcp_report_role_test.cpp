@@ -830,6 +830,12 @@ TEST(TcpReportRole, AReportSentAgainForATaskEndedHereIsDroppedWithoutAnError)
     // The same words again, as a new connection brings them.
     say(first);
     EXPECT_TRUE(qm_test::linesWith(log.text().substr(before.size()), "[ERROR]").empty()) << log.text().substr(before.size());
+    // A word of no kind only tries the connection: its token is not looked up.
+    PObject nothing;
+    nothing["command"] = static_cast<uint32_t>(C_REPORT);
+    nothing["report"]["token"] = static_cast<uint64_t>(0);
+    say({nothing});
+    EXPECT_TRUE(qm_test::linesWith(log.text().substr(before.size()), "[ERROR]").empty()) << log.text().substr(before.size());
 
     say({report(9999, "status", 0)});
     const std::vector<std::string> errors = qm_test::linesWith(log.text().substr(before.size()), "[ERROR]");
@@ -844,6 +850,7 @@ TEST(TcpReportRole, AReportSentAgainForATaskEndedHereIsDroppedWithoutAnError)
 // task is still where they left it here. A pause sent again after the task
 // was resumed under the same token would stop it at the other end; holdings
 // of a task ended or started again under another token speak of nothing.
+// A word of no kind, which only tried the connection, is not put back.
 // What is put back reaches the other end over the next connection.
 TEST(TcpReportRole, ReportsOnTheCourseOfATaskThatWentOnAreNotSentAgain)
 {
@@ -885,6 +892,9 @@ TEST(TcpReportRole, ReportsOnTheCourseOfATaskThatWentOnAreNotSentAgain)
     queue(14, "status");     // a download done here: the other end must hear
     queue(15, "abort");      // removed here: likewise
     queue(16, "error_code"); // failed here: likewise
+    PObject nothing;         // tried the lost connection: done with it
+    nothing["token"] = uint64_t(0);
+    controller.reports.push_back(nothing);
     {
         ReportLink lost(controller, TRANSFER_SIDE_CLIENT);
         writeAllReports(controller, lost.transfer->getHelper());
