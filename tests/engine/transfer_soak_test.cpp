@@ -120,7 +120,7 @@ struct Figures {
     int restarts_lost = 0, restarts_kept = 0, restarts_unready = 0;
     int report_holds_asked = 0, report_holds = 0;  // report connections a middlebox held
     // Tasks whose progress went from some bytes to 0 with no restart of the
-    // server nor a change of their source in between.
+    // server nor a change or deletion of their source in between.
     int sent_back = 0;
     // And those a second login's reset of the peer sent back, though the
     // server kept the former session's receipts.
@@ -257,7 +257,7 @@ private:
         uint64_t held = 0;
         uint64_t server_run = 0;  // m_server_runs when seen
         uint64_t peer_resets = 0; // m_peer_resets when seen
-        bool changed = false;     // its source changed: it may begin again
+        bool changed = false;     // its source changed or went: it may begin again
     };
 
     static constexpr size_t kFaultsNamed = 4;
@@ -673,6 +673,12 @@ private:
         if (Tracked* task = pickListed()) {
             ++m_figures->deletions;
             task->deleted = true;
+            {
+                // Its task ends "no such file" and drops the bytes it had:
+                // that is no task sent back.
+                std::lock_guard<std::mutex> guard(m_watch_lock);
+                m_watched[task->id].changed = true;
+            }
             ::unlink(sourceOf(*task).c_str());
         }
     }
