@@ -6,10 +6,13 @@
 
 #include <mutex>
 
+#include "client-core-manager.h"
 #include "control-channel.h"
 #include "core-timing.h"
 #include "event-generator.h"
 #include "event-manager.h"
+#include "kavelin/session-renewal.h"
+#include "kavelin/vardo-core-manager.h"
 #include "peer-monitor.h"
 #include "protocol/proto-ui.h"
 #include "site-info-manager.h"
@@ -172,6 +175,43 @@ TEST_F(CorePoolTest, HeartbeatOnlyThroughTheSingleIdleWorker)
     EXPECT_EQ(busy_at_once, 1);
     EXPECT_TRUE(WaitUntil([&] { return Server().LastRequest("heart_beat").isMap(); }));
     EXPECT_TRUE(WaitUntil([&] { return Workers(p, HANDLER_STATE_IDLE) == 1; }));
+}
+
+// The engine's ask whether the server still holds the session: a check
+// whose login the server cut before its word says nothing either way. It is
+// made again as soon as a worker gets through to the server again, not left
+// to the engine's next ask (its doubled wait); while no worker gets through,
+// it is not made at all.
+TEST_F(CorePoolTest, SessionCheckWithNoWordIsMadeAgainOnceTheServerAnswers)
+{
+    uint64_t p = ConnectOk();
+    VardoCoreManager* store = ClientCoreManager::getCoreManager();
+    const auto held_said = [&] {
+        PeerSession session;
+        return store->getPeerSession(p, session) ? session.held_said : 0;
+    };
+    // A worker busy meanwhile keeps the site's channel alive.
+    Hold("list");
+    const uint32_t held = Push(ServerList(p));
+    ASSERT_TRUE(WaitUntil([&] { return Workers(p, HANDLER_STATE_BUSY) == 1 && Workers(p, HANDLER_STATE_IDLE) == 1; }));
+    test_server::Fault cut;
+    cut.kind = test_server::Fault::CLOSE;
+    Server().SetFault("auth", cut);
+    const int logins = Server().RequestCount("auth");
+    OnMonitor([&](PeerMonitor& monitor) { monitor.checkSession(p); });
+    ASSERT_TRUE(WaitUntil([&] { return Server().RequestCount("auth") > logins; }, 10000)) << "the check never ran";
+    // Logins cut for a few ticks: no word, and nothing to go on.
+    WaitUntil([] { return false; }, 3000);
+    EXPECT_EQ(held_said(), 0u);
+    EXPECT_EQ(m_disconnected_spy->count(), 0);
+
+    // The server answers again; the engine does not ask again.
+    Server().ClearFaults();
+    EXPECT_TRUE(WaitUntil([&] { return held_said() > 0; }, 1000 * SessionRenewal::kFirstWaitSeconds / 2))
+        << "the session check was not made again once the server answered";
+    Server().ReleaseHeldAnswers();
+    EXPECT_TRUE(WaitDone(held));
+    EXPECT_EQ(m_disconnected_spy->count(), 0);
 }
 
 TEST_F(CorePoolTest, WorkerCutByTheServerIsRetiredAndReplaced)

@@ -294,7 +294,7 @@ std::vector<test_server::ShareConfig> Loopback::shares() const
     return {share, read_only};
 }
 
-bool Loopback::restartServer(int down_ms, int timeout_ms, Restart restart)
+bool Loopback::restartServer(int down_ms, int timeout_ms, Restart restart, const std::function<bool()>& down_until)
 {
     // Each kept session with where the old run stood in its transfer seeds.
     std::vector<std::pair<uint64_t, std::vector<uint64_t>>> kept;
@@ -312,6 +312,8 @@ bool Loopback::restartServer(int down_ms, int timeout_ms, Restart restart)
         m_server.reset();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(down_ms));
+    if (down_until && !waitFor(down_until, 60000))
+        return false;
     {
         std::lock_guard<std::recursive_mutex> guard(m_session_lock);
         std::unique_ptr<test_server::DataServer> run(new test_server::DataServer(shares()));
@@ -408,23 +410,53 @@ Loopback::RenewalCounts Loopback::renewalCounts() const
     return m_renewal_counts;
 }
 
+void Loopback::holdRenewals(bool held)
+{
+    std::lock_guard<std::mutex> guard(m_asks_lock);
+    m_renewals_held = held;
+    m_asked.notify_one();
+}
+
 void Loopback::answerRenewals()
 {
+    // The control channel's tick: a login tried while a check waits for the server.
+    const auto tick = std::chrono::milliseconds(1000);
     std::unique_lock<std::mutex> lock(m_asks_lock);
     while (!m_renewer_stops) {
-        if (m_asks.empty()) {
-            m_asked.wait(lock);
+        if (m_asks.empty() || m_renewals_held) {
+            if (m_unanswered.empty() || m_renewals_held) {
+                m_asked.wait(lock);
+                continue;
+            }
+            m_asked.wait_for(lock, tick);
+            if (m_renewer_stops || m_renewals_held || m_unanswered.empty())
+                continue;
+            lock.unlock();
+            bool up = false;
+            {
+                std::lock_guard<std::recursive_mutex> guard(m_session_lock);
+                up = m_server != nullptr;
+            }
+            lock.lock();
+            if (up) {
+                m_asks.insert(m_unanswered.begin(), m_unanswered.end());
+                m_unanswered.clear();
+            }
             continue;
         }
         const uint64_t peer_id = *m_asks.begin();
         m_asks.erase(m_asks.begin());
         lock.unlock();
-        confirmOrRenewSession(peer_id);
+        const bool answered = confirmOrRenewSession(peer_id);
         lock.lock();
+        if (answered)
+            m_unanswered.erase(peer_id);
+        else
+            m_unanswered.insert(peer_id);
     }
 }
 
-void Loopback::confirmOrRenewSession(uint64_t peer_id)
+bool Loopback::confirmOrRenewSession(uint64_t peer_id)
 {
     std::lock_guard<std::recursive_mutex> guard(m_session_lock);
     bool renew_always = false;
@@ -439,17 +471,16 @@ void Loopback::confirmOrRenewSession(uint64_t peer_id)
     // The seed the site's record holds: the one its last login or renewal made.
     const uint64_t former = m_seed;
     if (!m_server) {
-        // The control channel finds no server: no word either way; the
-        // engine asks again after a while.
+        // The control channel finds no server: no word either way.
         count(&RenewalCounts::unknown);
-        return;
+        return false;
     }
     uint64_t server_peer = 0;
     const bool held = m_server->FindSession(former, server_peer);
     if (held && !renew_always) {
         m_client_store->notePeerSessionHeld(peer_id, former, true);
         count(&RenewalCounts::held);
-        return;
+        return true;
     }
     m_client_store->notePeerSessionHeld(peer_id, former, false);
     // A login without the seed: the server begins a new session.
@@ -459,7 +490,7 @@ void Loopback::confirmOrRenewSession(uint64_t peer_id)
         // A login or a drop came first: the session made here is nobody's.
         m_server->EndSession(seed);
         count(&RenewalCounts::late);
-        return;
+        return true;
     }
     m_client_service->notifyNew(peer_id);
     m_seed = seed;
@@ -467,6 +498,7 @@ void Loopback::confirmOrRenewSession(uint64_t peer_id)
     count(&RenewalCounts::renewals);
     if (held)
         count(&RenewalCounts::renewed_held);
+    return true;
 }
 
 bool Loopback::serverTaskProgress(token_t token, uint64_t& progress)

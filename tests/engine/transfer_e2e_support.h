@@ -149,8 +149,11 @@ public:
     // The server's run ends (its tasks go with it) and, after down_ms, a new
     // run listens on the same port. False when the new run did not start or
     // the peer's data connections were not ready again on a session the
-    // server holds within timeout_ms.
-    bool restartServer(int down_ms, int timeout_ms, Restart restart = Restart::UserLogsIn);
+    // server holds within timeout_ms. down_until, when given, keeps the
+    // server down past down_ms until it holds (a minute at most), so that a
+    // test can bring it back right after something the client did.
+    bool restartServer(int down_ms, int timeout_ms, Restart restart = Restart::UserLogsIn,
+                       const std::function<bool()>& down_until = {});
 
     // The application's session renewal against this server, installed as
     // the engine's session renewer: an ask is answered on a thread of its
@@ -161,7 +164,9 @@ public:
     // place of the former (renewPeerSession) unless a login or a drop came
     // first, and the engine is woken; a session the store did not take is
     // ended at the server. With the server down, there is no word either
-    // way and nothing changes. renew_always: a renewer that makes a new
+    // way and nothing changes: the ask is made again as soon as the server
+    // is back, as the control channel does once a worker gets through
+    // (it tries a login each tick). renew_always: a renewer that makes a new
     // session on every ask, whatever the server holds (a fault, for a test
     // that must see it).
     void renewSessions(bool renew_always = false);
@@ -175,6 +180,9 @@ public:
         uint64_t renewed_held = 0;
     };
     RenewalCounts renewalCounts() const;
+    // While held, asks wait unanswered (a control channel slow to get a
+    // worker to the server); released, they are answered in turn.
+    void holdRenewals(bool held);
 
     // The application's login on a live peer (a site that logs in again
     // while its data connections are up): its tasks cut off, the peer's
@@ -229,12 +237,15 @@ private:
     mutable std::recursive_mutex m_session_lock;
     // The session renewer: peers asked about, and its thread.
     void answerRenewals();
-    void confirmOrRenewSession(uint64_t peer_id);
+    // False when there was no word (no server).
+    bool confirmOrRenewSession(uint64_t peer_id);
     mutable std::mutex m_asks_lock;
     std::condition_variable m_asked;
     std::set<uint64_t> m_asks;
+    std::set<uint64_t> m_unanswered;  // asks that got no word, made again once the server is back
     bool m_renewer_stops = false;
     bool m_renew_always = false;
+    bool m_renewals_held = false;
     RenewalCounts m_renewal_counts;  // under m_asks_lock
     std::thread m_renewer;
     unsigned m_handshake_timeout_ms = 0;  // 0: the engine's default

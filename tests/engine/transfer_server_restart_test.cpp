@@ -233,6 +233,60 @@ TEST(ServerRestartRightAfterAnOutage, LosingTheSessionsASessionComesBackWithinTe
     expectAllDoneWhole(loop, tasks, 60000, "after the restart");
 }
 
+// The server forgets the session and goes down before the engine's ask
+// reaches it: the ask gets no word (the control channel finds no server).
+// The server comes back without the session. The question nobody answered
+// is asked again as soon as the server is there, not after the wait the
+// unanswered ask set (10 s); while the server stays away no more asks come.
+TEST(ServerRestartWhileAsked, LosingTheSessionsASessionComesBackSoonAfterTheServer)
+{
+    e2e::RelayedLoopback relayed(e2e::Mode{"lz4", false, true}, slowLink());
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(loop.connected());
+    loop.renewSessions();
+    const Tasks tasks = queueTasks(loop, 120);
+    ASSERT_TRUE(Loopback::waitUntil([&] { return countLeft(loop, tasks.ids) <= tasks.ids.size() - 20; }, 60000))
+        << "too little moved before the restart";
+    const uint64_t seed = loop.seed();
+
+    // The seeds closed on: the engine asks; the ask waits for the control
+    // channel while the server goes.
+    loop.holdRenewals(true);
+    loop.logOut();
+    ASSERT_TRUE(Loopback::waitUntil([&] { return loop.renewalCounts().asks >= 1; }, 30000))
+        << "the engine never asked about the forgotten session";
+    // Down until the ask got no word and a while after (no more asks then).
+    const Clock::time_point down = Clock::now();
+    Clock::time_point unanswered_at{}, up_at{};
+    const auto unanswered_a_while = [&] {
+        loop.holdRenewals(false);
+        if (loop.renewalCounts().unknown == 0)
+            return false;
+        if (unanswered_at == Clock::time_point{})
+            unanswered_at = Clock::now();
+        if (msSince(unanswered_at) < 2000)
+            return false;
+        up_at = Clock::now();
+        return true;
+    };
+    // Well under the 10 s the unanswered ask set: a tick of the control
+    // channel's logins and a round of data connections.
+    const int back_within_ms = 5000;
+    const bool back = loop.restartServer(0, back_within_ms, Loopback::Restart::SessionsLost, unanswered_a_while);
+    const Loopback::RenewalCounts counts = loop.renewalCounts();
+    ASSERT_TRUE(back) << "no working session within " << back_within_ms << " ms of the server's new run ("
+                      << counts.asks << " asks, " << counts.unknown << " unanswered, " << counts.renewals
+                      << " renewals)";
+    std::cout << "down " << std::chrono::duration_cast<std::chrono::milliseconds>(up_at - down).count() << " ms, "
+              << counts.asks << " asks, " << counts.unknown << " unanswered; working session " << msSince(up_at)
+              << " ms after the new run began\n";
+    EXPECT_EQ(1u, counts.unknown) << "asked again while the server was down";
+    EXPECT_NE(seed, loop.seed());
+    EXPECT_EQ(1u, counts.renewals);
+    EXPECT_EQ(0u, counts.renewed_held);
+    expectAllDoneWhole(loop, tasks, 60000, "after the restart");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ServerRestart,
                          testing::Values(Row{{"plain", false, false}}, Row{{"tls_lz4", true, true}}),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.mode.name); });

@@ -67,6 +67,11 @@ ControlChannel::~ControlChannel()
 {
     // Workers stop their long walks and requests before we wait for them.
     raiseAbortFlag(&m_abort_flag);
+    if (m_session_check_queued)
+        QM_LOG(Logger::L_INFO, kDebugComponent,
+               L"[INFO] control-channel(%d): peer %llu: the session check waiting for a worker goes with the "
+               L"channel: the site's next login brings its own word on the session\n",
+               static_cast<unsigned long long>(m_peer_id));
     for (const ControlChannelThread& entry : m_handlers)
         stopWorker(entry);
     m_handlers.clear();
@@ -98,6 +103,9 @@ void ControlChannel::connectOne()
     entry.thread = new QThread();
     entry.handler = new EventHandler(m_peer_id, &m_abort_flag, nullptr);
     connect(entry.handler, &EventHandler::sigConnectionNeedsCheck, this, &ControlChannel::slotConnectionNeedsCheck);
+    // Queued before the worker's state, which follows it on the same road.
+    connect(entry.handler, &EventHandler::sigSessionCheckUnanswered, this,
+            &ControlChannel::slotSessionCheckUnanswered);
     // The watch's notifier belongs to the worker's thread: ended there.
     connect(entry.thread, &QThread::finished, entry.handler, &EventHandler::slotStopWatching, Qt::DirectConnection);
     auto finished = std::make_shared<std::promise<void>>();
@@ -351,6 +359,25 @@ void ControlChannel::queueSessionCheck()
 {
     m_session_check_queued = true;
     startQueuedSessionCheck();
+}
+
+void ControlChannel::slotSessionCheckUnanswered()
+{
+    // A login cut before the server's word (the server restarting, the link
+    // down a moment) says nothing of the session. The engine would ask again
+    // only after its doubled wait; the check is made again as soon as a
+    // worker is idle on a connection the server answered, which is evidence
+    // that it is back. No burst: a check without word costs its worker (its
+    // connection is gone), the pool logs a new one in at most once a tick,
+    // and a site no worker gets through for is lost, its check with it.
+    m_session_check_queued = true;
+    QM_LOG(Logger::L_INFO, kDebugComponent,
+           L"[INFO] control-channel(%d): peer %llu: the session check got no word: made again once the server "
+           L"answers a worker\n",
+           static_cast<unsigned long long>(m_peer_id));
+    // An idle worker's heartbeat finds out now; answered, its worker takes
+    // the check. Without one, the pool's next login does.
+    checkServerNow();
 }
 
 void ControlChannel::startQueuedSessionCheck()

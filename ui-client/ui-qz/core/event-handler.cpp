@@ -108,7 +108,10 @@ void EventHandler::slotHeartBeat()
 void EventHandler::slotAskServerForSession()
 {
     reportState(HANDLER_STATE_BUSY);
-    const int result = m_remote_helper->confirmOrRenewSession();
+    bool unanswered = false;
+    const int result = m_remote_helper->confirmOrRenewSession(unanswered);
+    if (unanswered)
+        emit sigSessionCheckUnanswered();
     emitStateChangeWithTranslatedState(result);
 }
 

@@ -188,8 +188,9 @@ int RemoteSiteHelper::firstLogin(const SiteInfo& info)
     return 0;
 }
 
-int RemoteSiteHelper::confirmOrRenewSession()
+int RemoteSiteHelper::confirmOrRenewSession(bool& unanswered)
 {
+    unanswered = false;
     SiteInfo info;
     if (!SiteInfoManager::getInstance()->getSiteInfoByPeerId(m_peer_id, info)) {
         QM_LOG(Logger::L_ERR, kComponent,
@@ -217,8 +218,10 @@ int RemoteSiteHelper::confirmOrRenewSession()
         return ProtoUI::ERROR_OK;
     }
     if (former != 0 && m_connection->GetLastError() != ProtoUI::ERROR_USER_INVALID_SEED) {
-        // No word either way (the control channel broke too): the engine
-        // asks again after a while.
+        // No word either way (the control channel broke too): asked again
+        // once the server answers a worker, or by the engine after a while.
+        const int error = m_connection->GetLastError();
+        unanswered = error == ProtoUI::ERROR_CHANNEL_IO || error == ProtoUI::ERROR_CHANNEL_NO_ANSWER;
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] remote-login(%d): whether the server holds the session of peer %llu is not known: %s\n",
                static_cast<unsigned long long>(m_peer_id), m_connection->GetLastErrorMessage());

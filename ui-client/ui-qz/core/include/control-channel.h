@@ -55,7 +55,9 @@ public:
     // The engine found every data connection closed before an answer: an
     // idle worker asks the server whether it still holds the site's session
     // and has a new one made only if it does not (RemoteSiteHelper::
-    // confirmOrRenewSession), now or as soon as a worker is idle.
+    // confirmOrRenewSession), now or as soon as a worker is idle. A check
+    // that got no word from the server is made again as soon as a worker is
+    // idle after the server answered it (a login, a heartbeat, a request).
     void queueSessionCheck();
     // Asks the server to close the peer; ends in sigClosePeerDone.
     void closePeer();
@@ -83,6 +85,8 @@ public slots:
     void slotSendClosePeerDone();
     // A worker's idle connection turned readable (the server ended it).
     void slotConnectionNeedsCheck();
+    // A worker's session check got no word from the server.
+    void slotSessionCheckUnanswered();
 
 private:
     void connectOne();

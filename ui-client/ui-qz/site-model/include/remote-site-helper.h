@@ -34,7 +34,9 @@ public:
     // makes a login with the password for a new session, whose seed the
     // engine and the site record take. 0, or the client's error
     // (ERROR_CHANNEL_IO whenever this worker's connection is gone).
-    int confirmOrRenewSession();
+    // unanswered: the login with the seed failed or was cut before the
+    // server's word, which says nothing of the session either way.
+    int confirmOrRenewSession(bool& unanswered);
     // The logged-in connection's socket; -1 when there is none to watch.
     int connectionHandle() const;
     int closePeer();
