@@ -262,10 +262,13 @@ void ThreadRunner::run(std::function<void()> call)
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
     {
+        // Posted under the lock: a call may delete the runner, and a
+        // runPending already running may take it as soon as it is queued,
+        // so this thread must be done with the runner before then.
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pending.emplace_back(std::move(call), done);
+        QMetaObject::invokeMethod(this, "runPending", Qt::QueuedConnection);
     }
-    QMetaObject::invokeMethod(this, "runPending", Qt::QueuedConnection);
     finished.wait();
 }
 

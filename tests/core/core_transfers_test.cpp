@@ -81,14 +81,16 @@ protected:
                                            [this](uint64_t peer) { m_sequence.push_back({1, static_cast<int>(peer)}); });
         m_task_monitor = new TaskMonitor(nullptr);
         m_task_monitor->moveToThread(&m_task_thread);
+        // Made before the thread starts, which then sees it whole.
+        m_task_context = new ThreadRunner();
+        m_task_context->moveToThread(&m_task_thread);
         m_task_thread.start();
         m_task_monitor->startService();
     }
     ~CoreTransfersTest() override
     {
         TaskMonitor* monitor = m_task_monitor;
-        ThreadRunner* runner = new ThreadRunner();
-        runner->moveToThread(&m_task_thread);
+        ThreadRunner* runner = m_task_context;
         runner->run([monitor, runner] {
             delete monitor;
             runner->deleteLater();
@@ -158,6 +160,7 @@ protected:
     }
 
     TaskMonitor* m_task_monitor = nullptr;
+    ThreadRunner* m_task_context = nullptr;  // on the task monitor's thread, for calls there
     QThread m_task_thread;
     std::vector<std::pair<int, int>> m_sequence;  // (-1, count) or (1, peer)
     QMetaObject::Connection connect_count, connect_refresh;

@@ -1,21 +1,15 @@
-// Sanitizer suppressions for tests and programs that run Qt, which the
-// sanitizer builds do not rebuild. Qt hands queued calls, events and shared
-// data between threads through its own futex-based locks, atomic reference
-// counts and glib's event loop, which ThreadSanitizer cannot see, so it takes
-// every hand-over for a race; the X11 platform's connection is torn down at
-// exit the same way. The offscreen platform never frees the screen it makes,
-// and the session bus library keeps one buffer for the whole process. A race
-// or leak whose stacks stay in our code is still reported.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:libQt5Core.so.5\nrace:libQt5Test.so.5\nrace:libQt5Gui.so.5\nrace:libQt5Widgets.so.5\n"
-           "race:libglib-2.0.so.0\nrace:libQt5XcbQpa.so.5\nrace:libxcb.so.1\n"
-           "called_from_lib:libQt5Core.so.5\ncalled_from_lib:libQt5Test.so.5\ncalled_from_lib:libglib-2.0.so.0\n";
-}
-
+// LeakSanitizer's suppressions and AddressSanitizer's options for tests and
+// programs that run Qt, which the sanitizer builds do not rebuild: the
+// offscreen platform never frees the screen it makes, and the session bus
+// library keeps one buffer for the whole process; a line edit's clear button
+// fades in by an animation Qt frees when it stops, which a test that ends
+// within the fade never lets it do. ThreadSanitizer's are in
+// tsan-qt.supp beside this file, by function and library: compiled in here
+// by library, they matched any stack that passed through Qt (every slot, every
+// QThread's start) and so hid our own races too.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\nleak:libqoffscreen.so\n";
+    return "leak:libdbus-1.so\nleak:libqoffscreen.so\nleak:QLineEdit::textChanged\n";
 }
 
 // Full stacks, so that the suppressions above can tell the plugins' blocks.

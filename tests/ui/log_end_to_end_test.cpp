@@ -73,19 +73,29 @@ protected:
         // The task monitor writes a transfer's rows when its task ends.
         m_task_monitor = new TaskMonitor(nullptr);
         m_task_monitor->moveToThread(&m_task_thread);
+        // Made before the thread starts, which then sees it whole.
+        m_task_context = new ThreadRunner();
+        m_task_context->moveToThread(&m_task_thread);
         m_task_thread.start();
         m_task_monitor->startService();
     }
     ~LogEndToEndTest() override
     {
+        // Stopped on its thread, waited for through a promise the thread
+        // checker can see (a blocking queued call is not).
         TaskMonitor* monitor = m_task_monitor;
-        QMetaObject::invokeMethod(m_task_monitor, [monitor] { monitor->stopService(); }, Qt::BlockingQueuedConnection);
+        ThreadRunner* context = m_task_context;
+        context->run([monitor, context] {
+            monitor->stopService();
+            context->deleteLater();
+        });
         m_task_thread.quit();
         m_task_thread.wait();
         delete m_task_monitor;
     }
 
     TaskMonitor* m_task_monitor = nullptr;
+    ThreadRunner* m_task_context = nullptr;  // on the task monitor's thread, for calls there
     QThread m_task_thread;
 };
 
