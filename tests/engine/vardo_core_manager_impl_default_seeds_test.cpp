@@ -735,7 +735,7 @@ TEST_F(StoreSeedsTest, DISABLED_AfterLostAnswersAndAProxysOutageTheSecondRoundAt
         {"two answers lost, one reset", {SeedLink::kAfterServer, SeedLink::kAfterServer, SeedLink::kBeforeServer}, 4},
         {"two answers lost, one closed",
          {SeedLink::kAfterServer, SeedLink::kAfterServer, SeedLink::kClosedOnTheWay},
-         3},
+         4},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
