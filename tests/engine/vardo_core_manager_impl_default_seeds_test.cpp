@@ -710,6 +710,48 @@ TEST_F(StoreSeedsTest, SeedsDroppedAsSpentAreOnlyThoseTheServerRead)
     }
 }
 
+// Answers lost after the server read their seeds (a reset as it answered),
+// then a proxy's outage that closes every connection in order: once the
+// link is good, the first or the second round places a connection.
+// Disabled: it fails, and shows why a return after such an outage took
+// 58 s in a soak. The seeds whose answers were lost are unsure and spent at
+// the server; the outage's closes mark every unsure seed refused since the
+// last answer, those the server still holds among them. With no answer to
+// clear that mark, chooseUnsureSeed takes the lowest of them again and
+// again (a spent one) in turn with fresh seeds past the server's window,
+// and never the held seeds between: no connection is placed until
+// something else gives an answer (in this model, never). Trying the
+// refused ones in turn instead breaks the proxy outages above (the lowest
+// ones are the server's window there), so the mend needs the two told
+// apart.
+TEST_F(StoreSeedsTest, DISABLED_AfterLostAnswersAndAProxysOutageTheSecondRoundAtLatestPlacesAConnection)
+{
+    const struct {
+        const char* name;
+        std::vector<SeedLink::Cut> cuts;  // the round before the outage
+        int closed;                       // rounds of three closed on the way
+    } rows[] = {
+        {"one answered, two answers lost", {SeedLink::kNone, SeedLink::kAfterServer, SeedLink::kAfterServer}, 4},
+        {"two answers lost, one reset", {SeedLink::kAfterServer, SeedLink::kAfterServer, SeedLink::kBeforeServer}, 4},
+        {"two answers lost, one closed",
+         {SeedLink::kAfterServer, SeedLink::kAfterServer, SeedLink::kClosedOnTheWay},
+         4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SeedLink link(0xE000);
+        ASSERT_EQ(link.round(std::vector<SeedLink::Cut>(3, SeedLink::kNone)), 3);
+        link.round(row.cuts);
+        for (int i = 0; i < row.closed; ++i)
+            ASSERT_EQ(link.round(std::vector<SeedLink::Cut>(3, SeedLink::kClosedOnTheWay)), 0);
+        int failed = 0;
+        while (failed < 20 && link.round(std::vector<SeedLink::Cut>(3, SeedLink::kNone)) == 0)
+            ++failed;
+        EXPECT_LE(failed, 1) << "rounds that placed no connection once the link was good";
+        EXPECT_EQ(link.dropped_unread, 0);
+    }
+}
+
 // Outages that reset connections before the server sees them, between
 // others that hold every answer for seconds and then lose it (the server
 // read those seeds and spent them). Once the link is good, the seeds the
