@@ -91,8 +91,12 @@ TEST_F(CoreReconnectTest, ServerKilledMidDownloadThenResumed)
     ASSERT_EQ(Connect(Site(p)), p);
     ASSERT_EQ(Site(p).site_error, SITE_ERROR_OK) << Site(p).protocol_error;
     EXPECT_NE(seedOf(Site(p)), seedOf(again));
-    // The record the window sent holds no password: the core's own was used.
-    EXPECT_EQ(Server().LastRequest("auth")["password"].asString(), "pw");
+    // The record the window sent holds no password: the core's own began
+    // the new session. (The last "auth" may be a spare worker's, joining the
+    // session with its seed alone once the only worker is busy.)
+    const test_server::ControlServer::SessionStart start = Server().LastSessionStart();
+    EXPECT_EQ(start.seed, seedOf(Site(p)));
+    EXPECT_EQ(start.request["password"].asString(), "pw");
     // What arrived before the restart lies on this end's own disk: the
     // download goes on from it under the new session's token (the push
     // that answers names the version it carries), not from byte 0.

@@ -359,7 +359,13 @@ int ControlServer::RequestCount(const std::string& action) const
     return it == m_request_counts.end() ? 0 : it->second;
 }
 
-uint64_t ControlServer::IssueSeed(const std::string& user)
+ControlServer::SessionStart ControlServer::LastSessionStart() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_last_session_start;
+}
+
+uint64_t ControlServer::IssueSeed(const std::string& user, const PObject& request)
 {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
     uint64_t seed;
@@ -369,6 +375,8 @@ uint64_t ControlServer::IssueSeed(const std::string& user)
             seed = generator();
         } while (seed == 0 || m_seeds.count(seed));
         m_seeds[seed] = user;
+        if (m_config.record_requests)
+            m_last_session_start = {seed, request};
     }
     if (m_config.on_user_session_seed)
         m_config.on_user_session_seed(seed, user);

@@ -56,6 +56,14 @@ public:
     PObject LastRequest(const std::string& action) const;
     // Requests of that action decoded so far (answered or not).
     int RequestCount(const std::string& action) const;
+    // The last "auth" that began a session, as decoded, and the seed it was
+    // handed (0 and null if none). The seed logins of the session's later
+    // connections, which LastRequest("auth") sees, leave it as it is.
+    struct SessionStart {
+        uint64_t seed = 0;
+        PObject request;
+    };
+    SessionStart LastSessionStart() const;
     // Lets every answer held by a HOLD fault go out.
     void ReleaseHeldAnswers();
     // Connections accepted so far.
@@ -111,7 +119,8 @@ private:
     // A session ended on a message it could not read (rc: the codec's
     // result). Any local process can do that at will: a line a second.
     void NoteUnreadable(int rc);
-    uint64_t IssueSeed(const std::string& user);
+    // A new session of user for the login `request`.
+    uint64_t IssueSeed(const std::string& user, const PObject& request);
     bool SeedBelongsTo(uint64_t seed, const std::string& user) const;
     // The account's password: the configured one unless SetPassword changed it.
     std::string PasswordOf(const Account& account) const;
@@ -147,6 +156,7 @@ private:
     std::map<std::string, std::string> m_fault_paths;  // action -> the one path it targets
     std::map<std::string, PObject> m_last_requests;
     std::map<std::string, int> m_request_counts;
+    SessionStart m_last_session_start;
     std::map<std::string, uint32_t> m_hold_turns;
     std::map<uint64_t, std::string> m_seeds;
     std::map<std::string, std::string> m_changed_passwords;  // user -> password

@@ -237,7 +237,7 @@ PObject ControlSession::Auth(const PObject& request)
             if (!m_server.SeedBelongsTo(seed, user))
                 return ErrorAnswer(CODE_USER_INVALID_SEED, "invalid session seed");
         } else {
-            seed = m_server.IssueSeed(user);
+            seed = m_server.IssueSeed(user, request);
         }
     } else if (!has_seed || !m_server.SeedBelongsTo(seed, user)) {
         return ErrorAnswer(CODE_USER_INVALID_SEED, "invalid session seed");
