@@ -27,6 +27,7 @@
 #include "site-info.h"
 #include "site-passwords.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 class PeerMonitor;
 
@@ -83,7 +84,7 @@ protected:
     uint32_t Push(Event event);
     bool WaitDone(uint32_t id, int timeout_ms = 30000);
     // Runs the main loop until the condition holds; false on time-out.
-    static bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 30000);
+    static bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = qm_test::scaledMs(30000));
     // Runs a function on the peer-monitor thread and waits for it.
     void OnMonitor(const std::function<void(PeerMonitor&)>& call);
 

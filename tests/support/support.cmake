@@ -20,3 +20,5 @@ add_library(qm_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/thread_cpu.cpp)
 target_include_directories(qm_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(qm_test_support PUBLIC OpenSSL::SSL OpenSSL::Crypto SQLite::SQLite3 PkgConfig::LZ4)
+# The sanitizer's slowdown, for qm_test::scaledMs (wait_until.h).
+target_compile_definitions(qm_test_support PUBLIC QM_SANITIZER_SLOWDOWN=${QM_SANITIZER_SLOWDOWN})

@@ -10,6 +10,14 @@ namespace qm_test {
 // work, so that only a fault reaches it.
 constexpr int kWaitMs = 60000;
 
+// A wait of ms milliseconds as this build needs it: as long in a plain
+// build, QM_SANITIZER_SLOWDOWN times longer under a sanitizer (CMake sets
+// the factor, which also grows the tests' time limits).
+constexpr int scaledMs(int ms)
+{
+    return ms * QM_SANITIZER_SLOWDOWN;
+}
+
 // Polls `condition` every few milliseconds until it holds (true) or
 // `timeout_ms` have passed (false). For threads without an event loop; a
 // thread with one waits with QTest::qWaitFor instead, which keeps it running.

@@ -73,6 +73,7 @@
 #include "startup-main.h"
 #include "str_table.h"
 #include "support/site_rows.h"
+#include "support/wait_until.h"
 #include "system-db.h"
 #include "task-entry.h"
 #include "support/temp_dir.h"
@@ -98,7 +99,7 @@ std::string g_self;
 
 // The margin of each step's wait is for loaded machines; a sanitizer build
 // is that much slower again.
-const int kWaitMs = 30000 * QM_SANITIZER_SLOWDOWN;
+const int kWaitMs = qm_test::scaledMs(30000);
 
 // ---- the child: one language at one scale ---------------------------------
 

@@ -7,8 +7,6 @@ login_settings_add_test(mainwindow_widgets_test SOURCES ${CMAKE_CURRENT_LIST_DIR
 # Whole sessions against the test file server.
 login_settings_add_test(mainwindow_session_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_session_test.cpp
   LIBS qz-main-window login_settings_server shellext_harness)
-# The drop of 2,000 files checks how soon it is counted and arrives.
-target_compile_definitions(mainwindow_session_test PRIVATE QM_SANITIZER_SLOWDOWN=${QM_SANITIZER_SLOWDOWN})
 math(EXPR QM_SESSION_RUN_LIMIT "300 * ${QM_SANITIZER_SLOWDOWN}")
 # A drag out ends in the bridge's harness, which loads the staged copy hook.
 qm_shellext_paths(mainwindow_session_test)

@@ -37,6 +37,7 @@
 #include "central-widget.h"
 #include "certificate-chain-dialog.h"
 #include "support/certificates.h"
+#include "support/wait_until.h"
 #include "core-timing.h"
 #include "dnd_manager.h"
 #include "file_manager.h"
@@ -103,7 +104,9 @@ TEST_F(MainWindowSession, LoginsMakeSelectedTabsAndClosingThemSelectsNeighbours)
     // A typed address has no display name: the tab shows user@host:port.
     EXPECT_EQ(tab.btn->name(), QString("alice@localhost:%1").arg(m_control_port));
     EXPECT_TRUE(Window()->isVisible());
-    EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == tab.page || tab.page->hasFocus(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == tab.page || tab.page->hasFocus(); },
+                          qm_test::scaledMs(5000)))
+        << "the tab's page never took the focus";
     ASSERT_TRUE(WaitUntil([&] { return Server().RequestCount("set_udp") == 1; }));
     vexotest::saveScreenshot(Window(), "mainwindow_one_tab");
 
@@ -292,7 +295,7 @@ TEST_F(MainWindowSession, FailedOperationsQueueWarningSheetsInArrivalOrder)
         QElapsedTimer open_for;
         open_for.start();
         QObject::connect(poll, &QTimer::timeout, [this, poll, sheet, open_for, &pending_while_open] {
-            if (Window()->pendingErrors().size() < 2 && open_for.elapsed() < 10000)
+            if (Window()->pendingErrors().size() < 2 && open_for.elapsed() < qm_test::scaledMs(10000))
                 return;
             pending_while_open = Window()->pendingErrors().size();
             vexotest::saveScreenshot(Window(), "mainwindow_error_sheet");
@@ -619,7 +622,7 @@ TEST_F(MainWindowSession, DropOfThousandsOfFilesIsQueuedAtOnceAndArrivesWhole)
     // the bound leaves room for two busy cores and a sanitizer, and still
     // catches the minutes of a drop queued one event per file. (What each
     // file costs the walk is measured by core_bench's drop/ runs.)
-    const int count_bound_ms = 60000 * QM_SANITIZER_SLOWDOWN;
+    const int count_bound_ms = qm_test::scaledMs(60000);
     int most = 0;
     const bool counted = WaitUntil([&] {
         most = std::max(most, TaskManagerCount(queue));
@@ -664,7 +667,7 @@ TEST_F(MainWindowSession, DropOfThousandsOfFilesIsQueuedAtOnceAndArrivesWhole)
         return bad;
     };
     // Minutes before; seconds now, even on two busy cores.
-    ASSERT_TRUE(WaitUntil([&] { return mismatches() == 0; }, 120000 * QM_SANITIZER_SLOWDOWN))
+    ASSERT_TRUE(WaitUntil([&] { return mismatches() == 0; }, qm_test::scaledMs(120000)))
         << mismatches() << " of " << kFiles << " files missing or different after " << wall.elapsed() << " ms";
     const qint64 done_ms = wall.elapsed();
     ASSERT_TRUE(WaitUntil([&] { return TaskManagerCount(queue) == 0; })) << queue->simpleQueue()->footer()->text().toStdString();
@@ -745,7 +748,7 @@ TEST_F(MainWindowSession, PartialFilesOfAnUploadAreNotListed)
     ASSERT_TRUE(WaitUntil([&] {
         ShareNames(Docs(), real, partial);
         return !partial.isEmpty();
-    }, 20000)) << "no partial file appeared in the share";
+    }, qm_test::scaledMs(20000))) << "no partial file appeared in the share";
 
     // The folder listed anew (the paging bar's refresh, clicked) while the
     // partial file is there before and after the listing.
@@ -792,7 +795,7 @@ TEST_F(MainWindowSession, PartialFilesOfAnUploadAreNotListed)
         ShareNames(Docs(), real, partial);
         return partial.isEmpty();
     };
-    ASSERT_TRUE(WaitUntil(arrived, 60000)) << "files missing or partial files left: " << partial.join(", ").toStdString();
+    ASSERT_TRUE(WaitUntil(arrived, qm_test::scaledMs(60000))) << "files missing or partial files left: " << partial.join(", ").toStdString();
     QTest::mouseClick(pane->detail()->pagingBar()->refreshButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return qm_test::rowNamed(table, "big.bin") >= 0; })) << "the whole file is not listed";
 }

@@ -22,8 +22,7 @@ function(session_add_test name)
     QM_TEST_ARTIFACTS_DIR="${PROJECT_BINARY_DIR}/test-artifacts"
     QM_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs"
     QM_DEMO_SHARE_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/make-demo-share"
-    QM_DEMO_ACCOUNT_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/demo-account"
-    QM_SANITIZER_SLOWDOWN=${QM_SANITIZER_SLOWDOWN})
+    QM_DEMO_ACCOUNT_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/demo-account")
   if(QM_XVFB_RUN)
     add_test(NAME ui.${name} COMMAND ${QM_XVFB_RUN} -a -s "-screen 0 1400x1000x24" $<TARGET_FILE:${name}> ${T_ARGS})
     set(platform xcb)
@@ -54,8 +53,7 @@ add_executable(language_screens_test ${CMAKE_CURRENT_LIST_DIR}/language_screens_
 set_target_properties(language_screens_test PROPERTIES AUTOMOC ON)
 qm_stage_program(language_screens_test)
 target_link_libraries(language_screens_test PRIVATE session_support qz-startup-gui qz-main-window Qt5::Test GTest::gtest Threads::Threads)
-target_compile_definitions(language_screens_test PRIVATE QM_TEST_ARTIFACTS_DIR="${PROJECT_BINARY_DIR}/test-artifacts"
-  QM_SANITIZER_SLOWDOWN=${QM_SANITIZER_SLOWDOWN})
+target_compile_definitions(language_screens_test PRIVATE QM_TEST_ARTIFACTS_DIR="${PROJECT_BINARY_DIR}/test-artifacts")
 if(QM_XVFB_RUN)
   target_compile_definitions(language_screens_test PRIVATE QM_XVFB_RUN="${QM_XVFB_RUN}")
 endif()

@@ -45,6 +45,7 @@
 #include "str_table.h"
 #include "support/digest.h"
 #include "support/site_rows.h"
+#include "support/wait_until.h"
 #include "system-db.h"
 #include "vexo_button.h"
 #include "vexo_filter_bar.h"
@@ -66,7 +67,7 @@ char** g_argv = nullptr;
 std::string g_self;
 
 // Each step needs well under a second; the margin is for loaded machines.
-const int kWaitMs = 15000 * QM_SANITIZER_SLOWDOWN;
+const int kWaitMs = qm_test::scaledMs(15000);
 // A folder over the details view's 1000 rows a page.
 const int kBigFolderFiles = 2500;
 

@@ -57,6 +57,7 @@
 #include "support/digest.h"
 #include "support/site_rows.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "vexo_button.h"
 #include "vexo_filter_bar.h"
 #include "vexo_combo_box.h"
@@ -78,7 +79,7 @@ char** g_argv = nullptr;
 std::string g_self;
 
 // Each step needs well under a second; the margin is for loaded machines.
-const int kWaitMs = 10000 * QM_SANITIZER_SLOWDOWN;
+const int kWaitMs = qm_test::scaledMs(10000);
 
 void screenshot(QWidget* widget, const QString& name)
 {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "session_support.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ private:
 
 // How long a start or an end of the whole program may take: far beyond
 // what it needs, and longer again under a sanitizer.
-const int kProgramMs = 30000 * QM_SANITIZER_SLOWDOWN;
+const int kProgramMs = qm_test::scaledMs(30000);
 
 class ProgramProcessTest : public ::testing::Test {
 protected:
@@ -116,7 +117,7 @@ protected:
     {
         process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         process.start(QStringLiteral(QM_PROGRAM), QStringList());
-        ASSERT_TRUE(process.waitForStarted(10000));
+        ASSERT_TRUE(process.waitForStarted(qm_test::scaledMs(10000))) << "the program never started";
     }
 
     Window waitForWindow()

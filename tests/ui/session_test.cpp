@@ -54,6 +54,7 @@
 #include "tab-button.h"
 #include "support/digest.h"
 #include "support/site_rows.h"
+#include "support/wait_until.h"
 #include "transfer-button.h"
 #include "vexo-line-editor.h"
 #include "vexo_icon_button.h"
@@ -96,7 +97,7 @@ int g_argc = 0;
 char** g_argv = nullptr;
 std::string g_self;
 
-const int kWaitMs = 30000;
+const int kWaitMs = qm_test::scaledMs(30000);
 
 // Errors the log holds by design when a connection ends or is refused, or
 // the server is lost (the server's engine logs into the same file).
@@ -573,7 +574,7 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
         ASSERT_TRUE(QTest::qWaitFor([&] { return queue->isVisible(); }, kWaitMs));
         // The upload is slowed (the large file takes seconds) so that the
         // window's polls see it; then it runs at full speed.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return queuedTasks(queue) > 0; }, 10000 * QM_SANITIZER_SLOWDOWN));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return queuedTasks(queue) > 0; }, qm_test::scaledMs(10000)));
         screenshot(queue, "task_manager");
         limitSite(pane->peerId(), 0);
         const std::string uploaded = share + "/Upload ü";
@@ -641,7 +642,7 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
         QTest::mouseClick(tasks->topToolBar()->actionBar()->button(ActionBar::BA_START), Qt::LeftButton);
         // 3 MiB at 1 MiB/s, part of it already here.
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return storedTask(paused_id).resume_id == 0; }, 15000 * QM_SANITIZER_SLOWDOWN))
+            QTest::qWaitFor([&] { return storedTask(paused_id).resume_id == 0; }, qm_test::scaledMs(15000)))
             << statusText("paused.bin").toStdString();
         EXPECT_EQ(qm_test::sha256OfFile(downloads + "/paused.bin"), qm_test::sha256Hex(paused_bytes));
         tasks->close();
@@ -655,7 +656,7 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
         // The keyword finds the new folder and its rename, and nothing else.
         QTableWidget* rows = log->miscLogWidget()->table()->getTable();
         // The login, the new folder and its rename at least.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() >= 3; }, 5000 * QM_SANITIZER_SLOWDOWN))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() >= 3; }, qm_test::scaledMs(5000)))
             << rows->rowCount();
         screenshot(log, "log_window");
         const int all_rows = rows->rowCount();
@@ -684,17 +685,17 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
         auto sheetShown = [](VexoMessageSheet* sheet) { return sheet && sheet->isVisible(); };
         // A heartbeat period and a login refused: a few seconds at most.
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return sheetShown(pane->disconnectedSheet()); }, 8000 * QM_SANITIZER_SLOWDOWN))
+            QTest::qWaitFor([&] { return sheetShown(pane->disconnectedSheet()); }, qm_test::scaledMs(8000)))
             << "no disconnected sheet";
         screenshot(main, "server_lost");
         EXPECT_EQ(pane->reconnectingState(), SiteWidget::RS_AUTO_RETRY);
         EXPECT_TRUE(central->tabPages().at(0).btn->isDisconnected());
         screenshot(tasks, "task_manager_server_lost");
         // The countdown (2 s here) ends in a login, which finds no server.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheetShown(pane->connectingSheet()); }, 8000 * QM_SANITIZER_SLOWDOWN))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheetShown(pane->connectingSheet()); }, qm_test::scaledMs(8000)))
             << "state " << pane->reconnectingState();
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return sheetShown(pane->disconnectedSheet()); }, 8000 * QM_SANITIZER_SLOWDOWN))
+            QTest::qWaitFor([&] { return sheetShown(pane->disconnectedSheet()); }, qm_test::scaledMs(8000)))
             << "the refused login did not come back to the countdown";
         std::string why;
         ASSERT_TRUE(server.restart(&why)) << why;
@@ -705,17 +706,17 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
                 return pane->reconnectingState() == SiteWidget::RS_NONE && !sheetShown(pane->connectingSheet()) &&
                        !sheetShown(pane->disconnectedSheet());
             },
-            10000 * QM_SANITIZER_SLOWDOWN))
+            qm_test::scaledMs(10000)))
             << "state " << pane->reconnectingState() << ", connecting " << sheetShown(pane->connectingSheet())
             << ", disconnected " << sheetShown(pane->disconnectedSheet());
         EXPECT_FALSE(central->tabPages().at(0).btn->isDisconnected());
         screenshot(main, "server_back");
         // The cut download goes on after the new login and ends whole.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return storedTask(lost_id).resume_id == 0; }, 15000 * QM_SANITIZER_SLOWDOWN))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return storedTask(lost_id).resume_id == 0; }, qm_test::scaledMs(15000)))
             << storedTask(lost_id).local_state << " " << statusText("lost.bin").toStdString();
         EXPECT_EQ(qm_test::sha256OfFile(downloads + "/lost.bin"), qm_test::sha256Hex(lost_bytes));
         // The picture once the window's next poll has taken the finished task away.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return queuedTasks(tasks) == 0; }, 5000 * QM_SANITIZER_SLOWDOWN));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return queuedTasks(tasks) == 0; }, qm_test::scaledMs(5000)));
         screenshot(tasks, "task_manager_after_lost_server");
         tasks->close();
 
@@ -778,7 +779,7 @@ qint64 killAndWaitForLostSheet(session::Server& server, SiteWidget* pane)
     // The product's heartbeat (a minute) and its minute without a live
     // worker are both far beyond this bound: only the connections' own end
     // can show the loss within it.
-    if (!QTest::qWaitFor([&] { return sheetShown(pane->disconnectedSheet()); }, 10000 * QM_SANITIZER_SLOWDOWN))
+    if (!QTest::qWaitFor([&] { return sheetShown(pane->disconnectedSheet()); }, qm_test::scaledMs(10000)))
         return -1;
     return since_kill.elapsed();
 }

@@ -16,6 +16,7 @@
 #include "login_settings_support.h"
 #include "str_table.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "system-db.h"
 #include "ui_path_manager.h"
 #include "vexo_button.h"
@@ -147,7 +148,7 @@ TEST_F(LanguagePageTest, NextStartOnTheFolderSpeaksGerman)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     child.setProcessEnvironment(env);
     child.start(QStringLiteral(QM_STARTUP_CHILD), {QStringLiteral("startup")});
-    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_TRUE(child.waitForFinished(qm_test::scaledMs(60000))) << "the start-up child never ended";
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     EXPECT_TRUE(out.contains("MONTH_JAN=Januar")) << out.toStdString() << child.readAllStandardError().toStdString();
     // Reopened for the fixture's own clean-up.
