@@ -2,6 +2,7 @@
 #include "kavelin/vardo-core-manager-impl-default.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "kavelin/error-code.h"
 #include "kavelin/seed-tag.h"
@@ -220,6 +221,7 @@ bool VardoCoreManagerImplDefault::takeTransferSeed(uint64_t peer_id, uint64_t& t
     SeedAttempt attempt;
     attempt.answered_at_take = info.answered;
     attempt.fresh_probe = positionOf(fresh) > info.surely_held;
+    attempt.taken_at = ++info.takes;
     info.unanswered[transfer_seed] = attempt;
     generateNewTransferSeedForPeer(peer_id);
     return true;
@@ -234,6 +236,7 @@ bool VardoCoreManagerImplDefault::takeReturnedSeed(PeerSeedInfo& info, uint64_t&
     info.returned.pop_front();
     SeedAttempt attempt;
     attempt.answered_at_take = info.answered;
+    attempt.taken_at = ++info.takes;
     info.unanswered[transfer_seed] = attempt;
     return true;
 }
@@ -260,6 +263,7 @@ bool VardoCoreManagerImplDefault::takeSetAsideSeed(PeerSeedInfo& info, uint64_t&
     attempt.set_aside = true;
     attempt.refused = false;
     attempt.answered_at_take = info.answered;
+    attempt.taken_at = ++info.takes;
     info.unanswered[transfer_seed] = attempt;
     return true;
 }
@@ -273,9 +277,10 @@ bool VardoCoreManagerImplDefault::takeSetAsideSeed(PeerSeedInfo& info, uint64_t&
 // window to move, so an outage's tries stay on them, and the first
 // connections once the link is back present them. The second make fresh
 // seeds past what it surely drew good: taken on while they are answered, and
-// once every candidate failed since the last answer, in turn with the lowest
-// unsure one (only while few are kept, or every one was refused, so that a
-// long outage does not run the sequence away).
+// once every candidate failed since the last answer, in turn with an unsure
+// one: the lowest not refused, else the next of the lowest in a sweep (only
+// while few are kept, or every one was refused, so that a long outage does
+// not run the sequence away).
 bool VardoCoreManagerImplDefault::takeUnsureSeedAgain(uint64_t peer_id, PeerSeedInfo& info, uint64_t& transfer_seed)
 {
     const auto chosen = chooseUnsureSeed(info);
@@ -287,6 +292,7 @@ bool VardoCoreManagerImplDefault::takeUnsureSeedAgain(uint64_t peer_id, PeerSeed
     // Still sent once: not safe to hand out first if this try fails before
     // its request goes out.
     ++attempt.resends;
+    attempt.taken_at = ++info.takes;
     attempt.fresh_probe = false;
     attempt.refused = false;
     attempt.answered_at_take = info.answered;
@@ -317,11 +323,9 @@ PeerSeedInfo::SeedList::iterator VardoCoreManagerImplDefault::chooseUnsureSeed(P
     if (untried != info.unsure.end() && unresolvedBelow(info, positionOf(untried->first), true) >= kTransferSeedWindow)
         untried = info.unsure.end();
     // The lowest it has not refused since its last answer, if any.
-    if (lowest == info.unsure.end()) {
-        for (auto it = info.unsure.begin(); it != info.unsure.end(); ++it)
-            if (lowest == info.unsure.end() || positionOf(it->first) < positionOf(lowest->first))
-                lowest = it;
-    }
+    // Otherwise the next of the lowest in a sweep.
+    if (lowest == info.unsure.end())
+        lowest = nextOfLowestUnsureInSweep(info);
     const bool fresh_allowed = info.unsure.size() < kUnsureSeedsKept || every_one_refused;
     if (info.fresh_answered && fresh_allowed)
         return info.unsure.end();
@@ -330,6 +334,40 @@ PeerSeedInfo::SeedList::iterator VardoCoreManagerImplDefault::chooseUnsureSeed(P
     const bool resend = !info.fresh_turn || !fresh_allowed;
     info.fresh_turn = !info.fresh_turn;
     return resend ? lowest : info.unsure.end();
+}
+
+// Closes before any answer refused every unsure seed: a proxy's outage, or
+// the other end refusing seeds it spent. The lowest alone would be tried
+// again and again, and if the other end spent it (its answer was lost),
+// fresh seeds past its window are refused too and nothing is ever placed.
+// The other end holds the lowest window's worth of the seeds it never read,
+// and below them lie only seeds it read, which only a lost answer leaves
+// among the unsure: so the candidates are the lowest window's worth and one
+// more for each seed whose try was lost after it went out, swept upwards in
+// turn. After a proxy's outage alone every candidate is still held.
+PeerSeedInfo::SeedList::iterator VardoCoreManagerImplDefault::nextOfLowestUnsureInSweep(PeerSeedInfo& info) const
+{
+    std::vector<std::pair<uint64_t, PeerSeedInfo::SeedList::iterator>> by_position;
+    by_position.reserve(info.unsure.size());
+    size_t answers_lost = 0;
+    for (auto it = info.unsure.begin(); it != info.unsure.end(); ++it) {
+        by_position.emplace_back(positionOf(it->first), it);
+        answers_lost += it->second.lost_after_send ? 1 : 0;
+    }
+    if (by_position.empty())
+        return info.unsure.end();
+    const size_t candidates = std::min(by_position.size(), kTransferSeedWindow + answers_lost);
+    std::partial_sort(by_position.begin(), by_position.begin() + candidates, by_position.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A sweep upwards: the lowest not taken since the sweep began; when
+    // every candidate was, a new sweep begins at the lowest.
+    for (int sweeps = 0; sweeps < 2; ++sweeps) {
+        for (size_t i = 0; i < candidates; ++i)
+            if (by_position[i].second->second.taken_at <= info.sweep_began)
+                return by_position[i].second;
+        info.sweep_began = info.takes;
+    }
+    return by_position.front().second;
 }
 
 void VardoCoreManagerImplDefault::dropOldestSetAside(PeerSeedInfo& info)
@@ -479,6 +517,7 @@ bool VardoCoreManagerImplDefault::releaseTransferSeed(uint64_t transfer_seed)
             SeedAttempt failed = tried;
             failed.answered_at_failure = info.answered;
             failed.failed_since_answer = true;
+            failed.lost_after_send = tried.lost_after_send || !tried.refused;
             // Refused again though the other end surely drew it when it was
             // taken, with others answered meanwhile (the link works): it
             // most likely read it before. Yet an orderly close before the

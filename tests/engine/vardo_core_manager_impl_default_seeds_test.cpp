@@ -712,19 +712,11 @@ TEST_F(StoreSeedsTest, SeedsDroppedAsSpentAreOnlyThoseTheServerRead)
 
 // Answers lost after the server read their seeds (a reset as it answered),
 // then a proxy's outage that closes every connection in order: once the
-// link is good, the first or the second round places a connection.
-// Disabled: it fails, and shows why a return after such an outage took
-// 58 s in a soak. The seeds whose answers were lost are unsure and spent at
-// the server; the outage's closes mark every unsure seed refused since the
-// last answer, those the server still holds among them. With no answer to
-// clear that mark, chooseUnsureSeed takes the lowest of them again and
-// again (a spent one) in turn with fresh seeds past the server's window,
-// and never the held seeds between: no connection is placed until
-// something else gives an answer (in this model, never). Trying the
-// refused ones in turn instead breaks the proxy outages above (the lowest
-// ones are the server's window there), so the mend needs the two told
-// apart.
-TEST_F(StoreSeedsTest, DISABLED_AfterLostAnswersAndAProxysOutageTheSecondRoundAtLatestPlacesAConnection)
+// link is good, the first or the second round places a connection. The
+// outage's closes mark every unsure seed refused, the spent ones and those
+// the server holds alike; trying only the lowest of them (a spent one), in
+// turn with fresh seeds past the server's window, placed nothing for good.
+TEST_F(StoreSeedsTest, AfterLostAnswersAndAProxysOutageTheSecondRoundAtLatestPlacesAConnection)
 {
     const struct {
         const char* name;
@@ -749,6 +741,52 @@ TEST_F(StoreSeedsTest, DISABLED_AfterLostAnswersAndAProxysOutageTheSecondRoundAt
             ++failed;
         EXPECT_LE(failed, 1) << "rounds that placed no connection once the link was good";
         EXPECT_EQ(link.dropped_unread, 0);
+    }
+}
+
+// Outages of every kind in random order, each some rounds long: resets
+// before or after the server read the seed, closes on the way, answers held
+// then lost, moments of link between; some end with a proxy's closes. Once
+// the link is good, the client finds a seed the server holds: none of them
+// leaves it trying only seeds the server refuses.
+TEST_F(StoreSeedsTest, NoMixOfOutagesLeavesTheClientWithoutASeedTheServerHolds)
+{
+    using Cut = SeedLink::Cut;
+    const char kinds[] = "RCAHMN";
+    for (uint32_t plan_number = 0; plan_number < 300; ++plan_number) {
+        std::mt19937 draw(plan_number);
+        SeedLink link(0xE000 + plan_number);
+        ASSERT_EQ(link.round(std::vector<Cut>(3, SeedLink::kNone)), 3);
+        std::string plan;
+        for (uint32_t steps = 1 + draw() % 8; steps > 0; --steps) {
+            const char kind = kinds[draw() % 6];
+            const uint32_t rounds = 1 + draw() % 6;
+            plan += kind + std::to_string(rounds) + " ";
+            for (uint32_t r = 0; r < rounds; ++r) {
+                std::vector<Cut> cuts;
+                for (int c = 0; c < 3; ++c) {
+                    switch (kind) {
+                    case 'R': cuts.push_back(SeedLink::kBeforeServer); break;
+                    case 'C': cuts.push_back(SeedLink::kClosedOnTheWay); break;
+                    case 'A': cuts.push_back(draw() % 2 ? SeedLink::kAfterServer : SeedLink::kBeforeServer); break;
+                    case 'H': cuts.push_back(SeedLink::kHeldAfterServer); break;
+                    // A moment of link: one connection gets through.
+                    case 'M': cuts.push_back(c == 0 ? SeedLink::kNone : SeedLink::kClosedOnTheWay); break;
+                    default: cuts.push_back(c == 0 ? SeedLink::kNone : SeedLink::kBeforeServer); break;
+                    }
+                }
+                link.round(cuts);
+            }
+        }
+        const int closed = draw() % 2 ? 4 : 0;
+        plan += "then " + std::to_string(closed) + " rounds closed";
+        for (int i = 0; i < closed; ++i)
+            link.round(std::vector<Cut>(3, SeedLink::kClosedOnTheWay));
+        int failed = 0;
+        while (failed < 30 && link.round(std::vector<Cut>(3, SeedLink::kNone)) == 0)
+            ++failed;
+        EXPECT_LT(failed, 30) << "plan " << plan_number << " (" << plan << "): no connection placed in 30 rounds";
+        EXPECT_EQ(link.dropped_unread, 0) << "plan " << plan_number << " (" << plan << ")";
     }
 }
 

@@ -48,6 +48,11 @@ struct SeedAttempt {
     uint64_t answered_at_take = 0;   // the peer's answered count then
     uint64_t answered_at_failure = 0;  // and when its last try ended unanswered
     bool set_aside = false;  // taken from the seeds set aside as likely spent
+    // A try of it went out whole and ended neither answered nor refused (a
+    // reset, or an answer held past the wait): the other end may have read
+    // and spent it with no refusal ever seen here.
+    bool lost_after_send = false;
+    uint64_t taken_at = 0;  // the peer's count of takes when this try was taken
 };
 
 // A peer's seed and its window of spare transfer seeds.
@@ -72,6 +77,8 @@ struct PeerSeedInfo {
     SeedList unsure;    // sent whole, never answered
     bool fresh_turn = false;      // every unsure seed failed since the last answer: whose turn
     bool fresh_answered = false;  // the last fresh seed past surely_held was answered
+    uint64_t takes = 0;           // seeds taken, to tell which were taken since a moment
+    uint64_t sweep_began = 0;     // takes when the sweep of refused unsure seeds began
 
     uint64_t answered = 0;  // seeds the other end answered
     // Seeds the other end likely read with their answers lost, found by
@@ -353,6 +360,9 @@ private:
     // The unsure seed to try again rather than a fresh one, or end(); keeps
     // the turn between the two when every candidate failed.
     PeerSeedInfo::SeedList::iterator chooseUnsureSeed(PeerSeedInfo& info) const;
+    // With every unsure seed refused since the last answer: the next of
+    // those that may hold the other end's window, in a sweep upwards.
+    PeerSeedInfo::SeedList::iterator nextOfLowestUnsureInSweep(PeerSeedInfo& info) const;
     // The try of a seed this end took and the other end has not answered
     // yet; null when there is none.
     SeedAttempt* findUnansweredAttempt(uint64_t transfer_seed);
