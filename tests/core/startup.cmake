@@ -13,7 +13,9 @@ add_executable(startup_child ${CMAKE_CURRENT_LIST_DIR}/startup_child_main.cpp
 target_link_libraries(startup_child PRIVATE qz-core kavelin system-db Qt5::Network)
 qm_stage_program(startup_child)
 
-qm_add_test(startup_test LABEL core
+# A child program a case, some cases ten: far slower under a sanitizer.
+math(EXPR limit "300 * ${QM_SANITIZER_SLOWDOWN}")
+qm_add_test(startup_test LABEL core TIMEOUT ${limit}
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp ${STARTUP_TEST_MAIN}
   LIBS qm_test_support SQLite::SQLite3 Qt5::Core)
 target_compile_definitions(startup_test PRIVATE QM_STARTUP_CHILD="$<TARGET_FILE:startup_child>")

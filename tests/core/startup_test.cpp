@@ -24,9 +24,14 @@
 #include "support/damaged_sqlite.h"
 #include "support/sanitizer_build.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 
 namespace {
+
+// A child's whole run: a second or two, but over a minute under ASan, where
+// every allocation records its whole stack (for the Qt leak suppressions).
+const int kChildMs = qm_test::scaledMs(120000);
 
 struct ChildRun {
     int exit_code = -1;
@@ -78,10 +83,10 @@ protected:
         child.setProcessEnvironment(env);
         child.start(QStringLiteral(QM_STARTUP_CHILD), {mode});
         ChildRun result;
-        if (!child.waitForFinished(120000)) {
+        if (!child.waitForFinished(kChildMs)) {
             child.kill();
             child.waitForFinished();
-            ADD_FAILURE() << "the child did not finish";
+            ADD_FAILURE() << "the child did not finish within " << kChildMs << " ms";
             return result;
         }
         result.exit_code = child.exitCode();
@@ -559,7 +564,7 @@ public:
         while (!m_output.contains(marker)) {
             if (m_process.state() == QProcess::NotRunning && !m_process.bytesAvailable())
                 return false;
-            if (!m_process.waitForReadyRead(60000) && m_process.state() != QProcess::NotRunning)
+            if (!m_process.waitForReadyRead(kChildMs) && m_process.state() != QProcess::NotRunning)
                 return false;
             m_output += QString::fromUtf8(m_process.readAllStandardOutput());
         }
@@ -569,14 +574,14 @@ public:
     {
         m_process.write("quit\n");
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(60000))
+        if (!m_process.waitForFinished(kChildMs))
             return -1;
         m_output += QString::fromUtf8(m_process.readAllStandardOutput());
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
     int wait()
     {
-        if (!m_process.waitForFinished(60000))
+        if (!m_process.waitForFinished(kChildMs))
             return -1;
         m_output += QString::fromUtf8(m_process.readAllStandardOutput());
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
