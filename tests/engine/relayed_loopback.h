@@ -2,8 +2,13 @@
 // A Loopback whose data connections go through a link relay, for tests of
 // transfers over a link with a delay, a rate, resets or silence.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kavelin/transfer-types.h"
 
@@ -39,6 +44,28 @@ struct RelayedLoopback {
         loop.reset(new Loopback(mode, concurrent, 0, 0, std::string(), SeedSource::Direct, route,
                                 handshake_timeout_ms));
     }
+    // Holds what the server says on each of the session's report
+    // connections for hold_ms, as a middlebox that takes it in would (the
+    // connections stay open at the client). How many it holds: 0 when none
+    // came up within wait_ms.
+    size_t holdReportConnections(int wait_ms, unsigned hold_ms)
+    {
+        std::vector<int> reports;
+        if (!Loopback::waitUntil([&] { return !(reports = loop->dataSockets(TRANSFER_USE_REPORT)).empty(); },
+                                 wait_ms))
+            return 0;
+        size_t held = 0;
+        for (int fd : reports) {
+            sockaddr_in own{};
+            socklen_t length = sizeof own;
+            if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length) != 0)
+                return 0;
+            relay->holdLinkFrom(ntohs(own.sin_port), qm_test::LinkRelay::kToClient, hold_ms);
+            ++held;
+        }
+        return held;
+    }
+
     std::unique_ptr<qm_test::LinkRelay> relay;
     std::unique_ptr<Loopback> loop;
 };

@@ -3,10 +3,6 @@
 // added and set again, its tasks resumed) with no removal of the peer first:
 // the connections of the former session go, new ones present the new
 // session's seeds, and every queued task runs and arrives whole.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -291,17 +287,8 @@ TEST_P(DoneWordOfTheFormerSession, AWholeFileIsNotSentAgain)
     e2e::RelayedLoopback relayed(row.mode, options);
     Loopback& loop = *relayed.loop;
     ASSERT_TRUE(loop.connected());
-    std::vector<int> reports;
-    ASSERT_TRUE(Loopback::waitUntil([&] { return !(reports = loop.dataSockets(TRANSFER_USE_REPORT)).empty(); },
-                                    30000))
-        << "no report connection came up";
     // Every report connection of the session: the done word takes none.
-    for (int fd : reports) {
-        sockaddr_in own{};
-        socklen_t size = sizeof own;
-        ASSERT_EQ(0, ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size));
-        relayed.relay->holdLinkFrom(ntohs(own.sin_port), LinkRelay::kToClient, 120000);
-    }
+    ASSERT_GT(relayed.holdReportConnections(30000, 120000), 0u) << "no report connection came up";
     const uint64_t size = 3 * 1024 * 1024;
     e2e::writeRandomFile(loop.localPath("big"), size, 8612);
     const std::string digest = e2e::sha256File(loop.localPath("big"));

@@ -3,10 +3,6 @@
 // that keeps the sessions goes on with the seeds the client presents, and
 // one that lost them gives a working session soon after it is up, also
 // when a proxy's long outage just before made the asks wait.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +67,13 @@ size_t countLeft(Loopback& loop, const std::vector<uint64_t>& ids)
         left += loop.client().getResumeInfoFromResumeId(id, info) ? 1 : 0;
     }
     return left;
+}
+
+// Whether 20 of the tasks were done within a minute: the transfers are
+// under way before a fault comes.
+bool someAreDone(Loopback& loop, const Tasks& tasks)
+{
+    return Loopback::waitUntil([&] { return countLeft(loop, tasks.ids) <= tasks.ids.size() - 20; }, 60000);
 }
 
 void expectAllDoneWhole(Loopback& loop, const Tasks& tasks, int timeout_ms, const char* after)
@@ -140,7 +143,7 @@ TEST(ServerRestartKeepingSessions, EveryTaskGoesOnWithTheSameSession)
     loop.renewSessions();
     spendSeeds(relayed, 8);
     const Tasks tasks = queueTasks(loop, 120);
-    ASSERT_TRUE(Loopback::waitUntil([&] { return countLeft(loop, tasks.ids) <= tasks.ids.size() - 20; }, 60000))
+    ASSERT_TRUE(someAreDone(loop, tasks))
         << "too little moved before the restart";
     const uint64_t seed = loop.seed();
 
@@ -162,8 +165,8 @@ TEST_P(ServerRestart, LosingTheSessionsAWorkingSessionComesBackWithinTenSeconds)
     Loopback& loop = *relayed.loop;
     ASSERT_TRUE(loop.connected());
     loop.renewSessions();
-        const Tasks tasks = queueTasks(loop, 120);
-    ASSERT_TRUE(Loopback::waitUntil([&] { return countLeft(loop, tasks.ids) <= tasks.ids.size() - 20; }, 60000))
+    const Tasks tasks = queueTasks(loop, 120);
+    ASSERT_TRUE(someAreDone(loop, tasks))
         << "too little moved before the restart";
     const uint64_t seed = loop.seed();
 
@@ -198,7 +201,7 @@ TEST(ServerRestartAfterAnOutage, LosingTheSessionsASessionComesBackWithinTenSeco
     static_assert(SessionRenewal::kQuietSeconds < 12, "the link works longer than the quiet stretch");
     std::this_thread::sleep_for(std::chrono::seconds(12));
     const Tasks tasks = queueTasks(loop, 120);
-    ASSERT_TRUE(Loopback::waitUntil([&] { return countLeft(loop, tasks.ids) <= tasks.ids.size() - 20; }, 60000))
+    ASSERT_TRUE(someAreDone(loop, tasks))
         << "too little moved before the restart";
     const uint64_t seed = loop.seed();
 
@@ -220,7 +223,7 @@ TEST(ServerRestartRightAfterAnOutage, LosingTheSessionsASessionComesBackWithinTe
     ASSERT_TRUE(loop.connected());
     loop.renewSessions();
     const Tasks tasks = queueTasks(loop, 120);
-    ASSERT_TRUE(Loopback::waitUntil([&] { return countLeft(loop, tasks.ids) <= tasks.ids.size() - 20; }, 60000))
+    ASSERT_TRUE(someAreDone(loop, tasks))
         << "too little moved before the outage";
     relayed.relay->setOutageClosesCleanly(true);
     relayed.relay->setOutage(true);
@@ -308,17 +311,8 @@ TEST_P(ServerRestartKeepingSessionsHalfWay, BytesMoveAgainWithinTenSecondsFromWh
         // A middlebox takes in what the server says on the report
         // connection from now on, its end included: the connection stays
         // open at the client through the restart.
-        std::vector<int> reports;
-        ASSERT_TRUE(Loopback::waitUntil([&] { return !(reports = loop.dataSockets(TRANSFER_USE_REPORT)).empty(); },
-                                        10000))
-            << "no report connection";
-        for (int fd : reports) {
-            sockaddr_in own{};
-            socklen_t length = sizeof own;
-            ASSERT_EQ(0, ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length));
-            relayed.relay->holdLinkFrom(ntohs(own.sin_port), LinkRelay::kToClient, 40000);
-            ++held_links;
-        }
+        held_links = relayed.holdReportConnections(10000, 40000);
+        ASSERT_GT(held_links, 0u) << "no report connection";
         // Small uploads the server puts in place: their done words are
         // the held bytes the end of the link waits behind.
         std::vector<std::string> small;
@@ -435,7 +429,7 @@ TEST(ServerRestartWhileAsked, LosingTheSessionsASessionComesBackSoonAfterTheServ
     ASSERT_TRUE(loop.connected());
     loop.renewSessions();
     const Tasks tasks = queueTasks(loop, 120);
-    ASSERT_TRUE(Loopback::waitUntil([&] { return countLeft(loop, tasks.ids) <= tasks.ids.size() - 20; }, 60000))
+    ASSERT_TRUE(someAreDone(loop, tasks))
         << "too little moved before the restart";
     const uint64_t seed = loop.seed();
 
