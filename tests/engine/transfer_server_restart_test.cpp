@@ -143,8 +143,7 @@ TEST(ServerRestartKeepingSessions, EveryTaskGoesOnWithTheSameSession)
     loop.renewSessions();
     spendSeeds(relayed, 8);
     const Tasks tasks = queueTasks(loop, 120);
-    ASSERT_TRUE(someAreDone(loop, tasks))
-        << "too little moved before the restart";
+    ASSERT_TRUE(someAreDone(loop, tasks)) << "too little moved before the restart";
     const uint64_t seed = loop.seed();
 
     const Clock::time_point restarted = Clock::now();
@@ -166,8 +165,7 @@ TEST_P(ServerRestart, LosingTheSessionsAWorkingSessionComesBackWithinTenSeconds)
     ASSERT_TRUE(loop.connected());
     loop.renewSessions();
     const Tasks tasks = queueTasks(loop, 120);
-    ASSERT_TRUE(someAreDone(loop, tasks))
-        << "too little moved before the restart";
+    ASSERT_TRUE(someAreDone(loop, tasks)) << "too little moved before the restart";
     const uint64_t seed = loop.seed();
 
     const int down_ms = 500;
@@ -201,8 +199,7 @@ TEST(ServerRestartAfterAnOutage, LosingTheSessionsASessionComesBackWithinTenSeco
     static_assert(SessionRenewal::kQuietSeconds < 12, "the link works longer than the quiet stretch");
     std::this_thread::sleep_for(std::chrono::seconds(12));
     const Tasks tasks = queueTasks(loop, 120);
-    ASSERT_TRUE(someAreDone(loop, tasks))
-        << "too little moved before the restart";
+    ASSERT_TRUE(someAreDone(loop, tasks)) << "too little moved before the restart";
     const uint64_t seed = loop.seed();
 
     const Clock::time_point restarted = Clock::now();
@@ -223,8 +220,7 @@ TEST(ServerRestartRightAfterAnOutage, LosingTheSessionsASessionComesBackWithinTe
     ASSERT_TRUE(loop.connected());
     loop.renewSessions();
     const Tasks tasks = queueTasks(loop, 120);
-    ASSERT_TRUE(someAreDone(loop, tasks))
-        << "too little moved before the outage";
+    ASSERT_TRUE(someAreDone(loop, tasks)) << "too little moved before the outage";
     relayed.relay->setOutageClosesCleanly(true);
     relayed.relay->setOutage(true);
     // Asks at about 0, 10 and 30 s into it, each answered "held": the
@@ -429,8 +425,7 @@ TEST(ServerRestartWhileAsked, LosingTheSessionsASessionComesBackSoonAfterTheServ
     ASSERT_TRUE(loop.connected());
     loop.renewSessions();
     const Tasks tasks = queueTasks(loop, 120);
-    ASSERT_TRUE(someAreDone(loop, tasks))
-        << "too little moved before the restart";
+    ASSERT_TRUE(someAreDone(loop, tasks)) << "too little moved before the restart";
     const uint64_t seed = loop.seed();
 
     // The seeds closed on: the engine asks; the ask waits for the control
