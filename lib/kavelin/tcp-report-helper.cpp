@@ -102,7 +102,7 @@ void TcpReportHelper::keepWrittenBatch()
 void TcpReportHelper::forgetDelivered()
 {
     const EngineClock::time_point now = m_transfer->clock().now();
-    // The service's stall limit, kDeliveredAfter unless a test shortens it.
+    // The service's stall limit (kDeliveredAfter unless set otherwise).
     const std::chrono::seconds delivered_after = m_transfer->getController()->stallLimit();
     while (!m_written.empty() && now - m_written.front().firstWritten() >= delivered_after)
         m_written.pop_front();
