@@ -168,8 +168,12 @@ std::string whyNotOwnFolder(const std::string& folder)
             pushComponents(to, rest);
             continue;
         }
-        if (!S_ISDIR(st.st_mode))
+        if (S_ISLNK(st.st_mode))
             return refusal(next, "is not a folder (a link or a file)", st);
+        // A file where a folder should be: nothing can be made there, and
+        // the step that makes the folder says so.
+        if (!S_ISDIR(st.st_mode))
+            return std::string();
         if (isAbove(next, system_home)) {
             at = next;
             continue;

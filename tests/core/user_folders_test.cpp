@@ -143,8 +143,8 @@ TEST(UserFolders, RefuseWhatIsNotTheUsersOwnOrOthersMayWrite)
              mode(b, 0777);
          },
          a + "/link/c", b, "belongs to another user"},
-        {"a file", false, [&] { std::system(("touch '" + b + "/c'").c_str()); }, b + "/c", b + "/c",
-         "is not a folder"},
+        // Nothing can be made there: the step that makes the folder says so.
+        {"a file", false, [&] { std::system(("touch '" + b + "/c'").c_str()); }, b + "/c/d", "", ""},
         {"the system's sticky folder on the way", false, [] {}, "/tmp/qm-no-such-folder/x", "", ""},
     };
     for (const Row& row : rows) {

@@ -35,7 +35,9 @@ std::string settingsFolder();
 // is a folder of the user's own, not a link, that neither its group nor
 // others may write. The folders above the password database's home are the
 // system's concern and are not judged. Only the part of the path that exists
-// is judged: what is missing below it is made by the user alone.
+// is judged: what is missing below it is made by the user alone. A file
+// where a folder should be is left to the step that makes the folder (it
+// fails there, with a message of its own).
 std::string whyNotOwnFolder(const std::string& folder);
 
 // "name (uid N)" of the user uid, or "uid N" without an entry.
