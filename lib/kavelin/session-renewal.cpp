@@ -19,6 +19,14 @@ bool SessionRenewal::due(const PeerSession& session, uint32_t now)
         m_session = session.session;
         m_answered = 0;
         m_held_said = 0;
+        // The asks and their back-off were about the former session. A
+        // restart that lost the new one too is asked about at once, not
+        // after the wait the former's outage built up.
+        m_asks = 0;
+        m_wait = 0;
+        m_next_ask = 0;
+        m_quiet = false;
+        m_gave_up_logged = false;
     }
     if (session.session == 0)
         return false;

@@ -156,3 +156,20 @@ TEST(SessionRenewal, ANewSessionIsToldOnce)
     EXPECT_TRUE(renewal.takeNewSession());
     EXPECT_FALSE(renewal.takeNewSession());
 }
+
+// A session that begins (a renewal, the user's login) is asked about on its
+// own terms: the wait and the count of asks the former session's outage
+// built up are not carried over. A restart that lost the new session as
+// well is asked about at once.
+TEST(SessionRenewal, ANewSessionStartsItsWaitAnew)
+{
+    SessionRenewal renewal;
+    // Three asks about the first session: its next would wait 4 times the first.
+    ASSERT_EQ(asksOver(renewal, refusing(9), kStart, kStart + 31).size(), 3u);
+    PeerSession next = refusing(9);
+    next.session = 2;
+    const uint32_t began = kStart + 31;
+    const uint32_t first = SessionRenewal::kFirstWaitSeconds;
+    EXPECT_EQ(asksOver(renewal, next, began, began + 3 * first + 1),
+              (std::vector<uint32_t>{began, began + first, began + 3 * first}));
+}
