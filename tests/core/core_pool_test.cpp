@@ -179,9 +179,9 @@ TEST_F(CorePoolTest, HeartbeatOnlyThroughTheSingleIdleWorker)
 
 // The engine's ask whether the server still holds the session: a check
 // whose login the server cut before its word says nothing either way. It is
-// made again as soon as a worker gets through to the server again, not left
-// to the engine's next ask (its doubled wait); while no worker gets through,
-// it is not made at all.
+// made again at a short pace while the worker's own connection answers,
+// not left to the engine's next ask (its doubled wait), so the server's
+// word comes soon after it answers logins again.
 TEST_F(CorePoolTest, SessionCheckWithNoWordIsMadeAgainOnceTheServerAnswers)
 {
     uint64_t p = ConnectOk();
@@ -212,6 +212,57 @@ TEST_F(CorePoolTest, SessionCheckWithNoWordIsMadeAgainOnceTheServerAnswers)
     Server().ReleaseHeldAnswers();
     EXPECT_TRUE(WaitDone(held));
     EXPECT_EQ(m_disconnected_spy->count(), 0);
+}
+
+// The session check's own login answered late, with an error, or cut,
+// every time (and every other login with the seed alike), while the
+// site's control connection works: the check costs no worker and the site
+// is never lost. A check without word is made again at a pace (doubling
+// pauses), not in a loop of logins; one answered with an error is left to
+// the engine's next ask.
+TEST_F(CorePoolTest, ASessionCheckAnsweredLateOrWithAnErrorCostsNoSite)
+{
+    struct Case {
+        const char* name;
+        test_server::Fault::Kind kind;
+        uint32_t count;
+        int watch_ms;  // how long the site is watched under the fault
+    } cases[] = {
+        {"held 20 s", test_server::Fault::DELAY, 20000, 24000},
+        {"system error", test_server::Fault::ERROR, 12288, 4000},
+        {"too many tries", test_server::Fault::ERROR, 4102, 4000},
+        {"version too low", test_server::Fault::ERROR, 16385, 4000},
+        {"cut", test_server::Fault::CLOSE, 0, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t p = ConnectOk();
+        ASSERT_NE(p, 0u);
+        const int lost_before = m_disconnected_spy->count();
+        test_server::Fault fault;
+        fault.kind = c.kind;
+        fault.count = c.count;
+        fault.reason = c.name;
+        Server().SetFault("auth", fault);
+        const int logins = Server().RequestCount("auth");
+        // The engine asks twice, as it does a while apart.
+        OnMonitor([&](PeerMonitor& monitor) { monitor.checkSession(p); });
+        ASSERT_TRUE(WaitUntil([&] { return Server().RequestCount("auth") > logins; }, 10000)) << "no check ran";
+        WaitUntil([] { return false; }, c.watch_ms / 2);
+        OnMonitor([&](PeerMonitor& monitor) { monitor.checkSession(p); });
+        WaitUntil([] { return false; }, c.watch_ms / 2);
+        EXPECT_EQ(m_disconnected_spy->count(), lost_before) << "the site was lost while its control connection worked";
+        EXPECT_GE(Workers(p, HANDLER_STATE_IDLE) + Workers(p, HANDLER_STATE_BUSY), 1);
+        // Checks without word paced at 0.5, 1, 2 s..., spares at one a tick:
+        // a handful of logins, not a loop.
+        EXPECT_LE(Server().RequestCount("auth") - logins, 16);
+        Server().ClearFaults();
+        EXPECT_EQ(Run(ServerList(p)), 0) << "the site's workers no longer serve";
+        EXPECT_EQ(m_disconnected_spy->count(), lost_before);
+        QSignalSpy removed(GlobalConnecter::getInstance(), &GlobalConnecter::sigRemoveSiteDone);
+        emit m_views.sigRemoveSite(p);
+        ASSERT_TRUE(WaitUntil([&] { return removed.count() == 1; }));
+    }
 }
 
 TEST_F(CorePoolTest, WorkerCutByTheServerIsRetiredAndReplaced)
