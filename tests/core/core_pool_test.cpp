@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QStringList>
 
+#include <chrono>
 #include <mutex>
 
 #include "client-core-manager.h"
@@ -263,6 +264,37 @@ TEST_F(CorePoolTest, ASessionCheckAnsweredLateOrWithAnErrorCostsNoSite)
         emit m_views.sigRemoveSite(p);
         ASSERT_TRUE(WaitUntil([&] { return removed.count() == 1; }));
     }
+}
+
+// A check without word is made again after pauses that double from the
+// first, kMostCheckRetries times, and then left to the engine's next ask:
+// neither a loop of logins nor a loop without end. (The pool's own logins
+// are held back by a long tick, so every login counted is a check's.)
+TEST_F(CorePoolTest, AChecksRetriesArePacedAndBounded)
+{
+    const uint64_t p = ConnectOk();
+    ASSERT_NE(p, 0u);
+    CoreTiming::getInstance().channel_tick_ms = 600000;
+    CoreTiming::getInstance().session_check_retry_ms = 20;
+    // The tick armed before comes once more; none after it.
+    WaitUntil([] { return false; }, 300);
+    test_server::Fault cut;
+    cut.kind = test_server::Fault::CLOSE;
+    Server().SetFault("auth", cut);
+    const int logins = Server().RequestCount("auth");
+    const auto checks = [&] { return Server().RequestCount("auth") - logins; };
+    OnMonitor([&](PeerMonitor& monitor) { monitor.checkSession(p); });
+    const auto asked = std::chrono::steady_clock::now();
+    // Checks at 0, 0.02, 0.06, 0.14, 0.3, 0.62, 1.26 and 2.54 s (one more
+    // would come at 5.1 s).
+    ASSERT_TRUE(WaitUntil([&] { return checks() >= 1; }, 10000));
+    WaitUntil([&] { return std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(1000); }, 2000);
+    EXPECT_LE(checks(), 6) << "the checks without word were not paced";
+    EXPECT_TRUE(WaitUntil([&] { return checks() == 1 + ControlChannel::kMostCheckRetries; }, 30000)) << checks();
+    WaitUntil([&] { return std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(7000); }, 10000);
+    EXPECT_EQ(checks(), 1 + ControlChannel::kMostCheckRetries) << "the checks without word went on";
+    EXPECT_EQ(m_disconnected_spy->count(), 0);
+    EXPECT_EQ(Workers(p, HANDLER_STATE_IDLE), 1);
 }
 
 TEST_F(CorePoolTest, WorkerCutByTheServerIsRetiredAndReplaced)
