@@ -173,3 +173,28 @@ TEST(SessionRenewal, ANewSessionStartsItsWaitAnew)
     EXPECT_EQ(asksOver(renewal, next, began, began + 3 * first + 1),
               (std::vector<uint32_t>{began, began + first, began + 3 * first}));
 }
+
+// Left open: through a long outage whose every ask the server answers
+// "held", the asks do not back off (10, 20, 40 s) but come every
+// kWaitAfterHeldSeconds + 1 s, since each word cuts the wait. The cut is
+// what lets a restart that loses the session right after an outage be
+// asked about within 10 s (ServerRestartRightAfterAnOutage), and the data
+// side cannot tell the outage's closes from the restart's. Enabling this
+// takes another sign that the outage ended (a data connection answered
+// since the word) to gate the cut, and that engine test's restart told to
+// the owner as the application learns of it (its control connections end).
+TEST(SessionRenewal, DISABLED_AsksAnsweredHeldKeepTheirBackOff)
+{
+    SessionRenewal renewal;
+    std::vector<uint32_t> asks;
+    uint64_t held_said = 0;
+    for (uint32_t now = kStart; now < kStart + 80; ++now) {
+        if (renewal.due(refusing(9, 0, held_said), now)) {
+            renewal.asked(now);
+            asks.push_back(now);
+            ++held_said;  // answered within the second
+        }
+    }
+    const uint32_t first = SessionRenewal::kFirstWaitSeconds;
+    EXPECT_EQ(asks, (std::vector<uint32_t>{kStart, kStart + first, kStart + 3 * first, kStart + 7 * first}));
+}
