@@ -359,3 +359,51 @@ TEST_F(CoreSessionRenewalTest, ASiteLoggedInAgainHearsTheSessionCheck)
     std::cout << "bytes on the link / the files' bytes: " << ratio << "\n";
     EXPECT_LE(ratio, 1.10);
 }
+
+// A site lost while a download runs (its peer removed from the engine) and
+// logged in again: the download goes on from what reached its file, not
+// from the progress it last published (up to a second before), so the link
+// carries the file's bytes about once however often the site is lost.
+TEST_F(CoreSessionRenewalTest, ADownloadCutByASiteLossGoesOnFromWhatReachedItsFile)
+{
+    qm_test::LinkRelay::Options options;
+    options.bytes_per_s = 3 * kMiB;
+    qm_test::LinkRelay relay(m_data_port, options);
+    ASSERT_NE(relay.port(), 0u);
+    const uint64_t size = 24 * kMiB;
+    fs::create_directories(Docs("/dl"));
+    fs::create_directories(Local("/got"));
+    WriteRandom(Docs("/dl/d"), size, 50);
+    const uint64_t p = ConnectOk([&](SiteInfo& site) { site.transfer_port = static_cast<int32_t>(relay.port()); });
+    ASSERT_NE(p, 0u);
+    EXPECT_EQ(Run(Copy(p, QString::fromStdString(std::to_string(p) + ":/docs/dl"),
+                       QString::fromStdString("0:" + Local("/got")))),
+              0);
+    const int losses = 4;
+    for (int i = 1; i <= losses; ++i) {
+        // Between two of the download's once-a-second records of progress.
+        ASSERT_TRUE(WaitUntil([&] { return Held(p) >= i * size / (losses + 2); }, 60000)) << Held(p);
+        WaitUntil([] { return false; }, 700);
+        OnMonitor([](PeerMonitor& monitor) { monitor.slotDisconnectAllPeers(); });
+        ASSERT_TRUE(WaitUntil([&] {
+            bool gone = false;
+            OnMonitor([&](PeerMonitor& monitor) { gone = monitor.channel(p) == nullptr; });
+            return gone;
+        }));
+        SiteInfo again = Site(p);
+        again.is_reconnect = true;
+        ASSERT_EQ(Connect(again), p);
+        ASSERT_EQ(Site(p).site_error, SITE_ERROR_OK) << Site(p).protocol_error;
+        QSignalSpy resumed(GlobalConnecter::getInstance(), &GlobalConnecter::sigResumeDisconnectedJobsDone);
+        emit m_views.sigResumeDisconnectedJobs(p);
+        ASSERT_TRUE(WaitUntil([&] { return resumed.count() == 1; }));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return qm_test::sha256OfFile(Local("/got/dl/d")) == qm_test::sha256OfFile(Docs("/dl/d")); },
+                          120000))
+        << Held(p) << " bytes held";
+    const double ratio =
+        double(relay.forwarded(qm_test::LinkRelay::kToServer) + relay.forwarded(qm_test::LinkRelay::kToClient)) /
+        double(size);
+    std::cout << "bytes on the link / the file's bytes after " << losses << " site losses: " << ratio << "\n";
+    EXPECT_LE(ratio, 1.05);
+}
