@@ -160,18 +160,21 @@ TEST(SessionRenewal, ANewSessionIsToldOnce)
 // A session that begins (a renewal, the user's login) is asked about on its
 // own terms: the wait and the count of asks the former session's outage
 // built up are not carried over. A restart that lost the new session as
-// well is asked about at once.
+// well is asked about the first wait after the last ask, then the wait
+// doubles from there.
 TEST(SessionRenewal, ANewSessionStartsItsWaitAnew)
 {
     SessionRenewal renewal;
-    // Three asks about the first session: its next would wait 4 times the first.
+    // Three asks about the first session, the last at +30: its next would
+    // wait 4 times the first.
     ASSERT_EQ(asksOver(renewal, refusing(9), kStart, kStart + 31).size(), 3u);
     PeerSession next = refusing(9);
     next.session = 2;
     const uint32_t began = kStart + 31;
     const uint32_t first = SessionRenewal::kFirstWaitSeconds;
-    EXPECT_EQ(asksOver(renewal, next, began, began + 3 * first + 1),
-              (std::vector<uint32_t>{began, began + first, began + 3 * first}));
+    const uint32_t last_ask = kStart + 3 * first;
+    EXPECT_EQ(asksOver(renewal, next, began, began + 4 * first),
+              (std::vector<uint32_t>{last_ask + first, last_ask + 2 * first, last_ask + 4 * first}));
 }
 
 // Left open: through a long outage whose every ask the server answers
