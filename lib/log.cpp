@@ -20,7 +20,6 @@
 
 
 #include "config.hpp"
-#include "log-hold.h"
 #include "log_text.h"
 #include "ustring/ustring.h"
 
@@ -78,6 +77,9 @@ LoggerState& state()
 bool owns_stream(FILE* fp) { return fp && fp != stdout && fp != stderr; }
 
 void (*t_before_fresh_open)(const std::string& path) = nullptr;
+
+// Who takes this thread's finished lines instead of the sink, if anyone.
+thread_local Logger::LineTaker t_line_taker = nullptr;
 
 const int kLogOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 
@@ -357,6 +359,11 @@ void Logger::setBeforeFreshOpenForTest(void (*hook)(const std::string& path))
     t_before_fresh_open = hook;
 }
 
+void Logger::setThreadLineTaker(LineTaker taker)
+{
+    t_line_taker = taker;
+}
+
 void Logger::Destroy()
 {
     LoggerState& s = state();
@@ -431,7 +438,7 @@ void Logger::WriteMessage(Level level, const char* component, const xchar* forma
     }
     // Whatever a quoted text holds, it never starts a line of its own.
     logtext::escape_controls(message);
-    if (LogLineHold::take(level, component, message))
+    if (t_line_taker && t_line_taker(level, component, message))
         return;
     count = static_cast<int>(message.size());
     const bool prefixed = type == STDOUT_LOGGER || type == STDERR_LOGGER || type == FILE_LOGGER;
@@ -479,47 +486,6 @@ void Logger::WriteMessage(Level level, const char* component, const xchar* forma
             s.log_size = 0;
         }
     }
-}
-
-// ---- holding a step's lines ----
-
-namespace {
-
-// The hold of the step this thread is in, if any.
-thread_local LogLineHold* t_hold = nullptr;
-
-} // namespace
-
-LogLineHold::LogLineHold() : m_outer(t_hold) { t_hold = this; }
-
-LogLineHold::~LogLineHold()
-{
-    t_hold = m_outer;
-    // Written again as they were: escaping and the level check hold for
-    // escaped text too.
-    for (const Held& held : m_lines)
-        Logger::LogMsg(held.level, held.component, L"%s", held.message.c_str());
-    if (m_not_kept > 0)
-        QM_LOG(Logger::L_ERR, "default_component", L"[ERROR] log(%d): %llu more line(s) of one step not kept\n",
-               static_cast<unsigned long long>(m_not_kept));
-}
-
-void LogLineHold::drop()
-{
-    m_lines.clear();
-    m_not_kept = 0;
-}
-
-bool LogLineHold::take(Logger::Level level, const char* component, const std::wstring& message)
-{
-    LogLineHold* hold = t_hold;
-    if (!hold)
-        return false;
-    if (hold->m_lines.size() < kMaxHeldLines)
-        hold->m_lines.push_back(Held{level, component, message});
-    else
-        ++hold->m_not_kept;
-    return true;
 }
 
 // ---- rotation (called with log_lock held) ----

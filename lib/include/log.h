@@ -81,6 +81,12 @@ public:
     // Called between setting aside what stood at the log's name and making
     // the new file there.
     static void setBeforeFreshOpenForTest(void (*hook)(const std::string& path));
+    // Takes this thread's finished lines (formatted and escaped, without the
+    // time) in place of the sink; true when it took the line. A step that
+    // holds its lines (LogLineHold) sets one for its thread while it lasts;
+    // nullptr: lines go to the sink.
+    using LineTaker = bool (*)(Level level, const char* component, const std::wstring& message);
+    static void setThreadLineTaker(LineTaker taker);
     // True when a message of this level and component would be written.
     static bool IsNeedToLog(Level level, const std::string& component);
     static bool IsNeedToLog(Level level, const char* component);
