@@ -156,7 +156,7 @@ bool LogDB::prepareFile(const std::string& path)
     // file is its owner's alone, made so before SQLite sees it (its journals
     // take its mode). What stands at its name and is not the user's own holds
     // no record of theirs: it is set aside and a new log begun.
-    std::string problem = prepareOwnDatabase(path, true, "default_component");
+    std::string problem = prepareOwnDatabase(path, true, logdb_log::kComponent.c_str());
     if (problem.empty())
         return true;
     std::string message;
@@ -165,7 +165,7 @@ bool LogDB::prepareFile(const std::string& path)
         return false;
     }
     LOGDB_WARNING("LogDB: %s", message);
-    problem = prepareOwnDatabase(path, true, "default_component");
+    problem = prepareOwnDatabase(path, true, logdb_log::kComponent.c_str());
     if (!problem.empty()) {
         LOGDB_ERROR("LogDB: %s", problem);
         return false;
