@@ -116,7 +116,8 @@ int main(int argc, char** argv)
     hooks.askConfirm = [&asked](const QString& title, const QString& text) {
         asked = true;
         report("QUESTION_TITLE", title);
-        report("QUESTION_TEXT", text);
+        // One line: the text's own line breaks as "\n".
+        report("QUESTION_TEXT", QString(text).replace(QLatin1Char('\n'), QLatin1String("\\n")));
         return qgetenv("QM_TEST_ANSWER").toInt();
     };
     int result = 0;

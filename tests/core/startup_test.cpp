@@ -17,11 +17,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "support/certificates.h"
 #include "support/damaged_sqlite.h"
+#include "support/planted_files.h"
 #include "support/sanitizer_build.h"
 #include "support/temp_dir.h"
 #include "support/test_user.h"
@@ -452,6 +454,102 @@ TEST_F(StartupTest, JournalOfABrokenDatabaseIsSetAsideWithIt)
     EXPECT_EQ(query(db, "PRAGMA quick_check"), "ok");
     EXPECT_EQ(query(db, "SELECT value FROM system_table WHERE key='release_version'"), "23");
     EXPECT_EQ(query(db, "SELECT count(*) FROM system_table WHERE key LIKE 'k%'"), "0");
+}
+
+// A data folder that was open to another user before the start, an older
+// database left readable by all, and at the upgrade's working copy a link
+// to a file of the user's elsewhere: the upgrade sets the link aside, says
+// so by name, and neither writes through it nor opens its target to others.
+TEST_F(StartupTest, LinkAtTheUpgradeCopyIsSetAsideAndItsTargetKept)
+{
+    writeOldFixture(21, "deu");
+    ASSERT_EQ(::chmod(data.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((data + "/sys-db.sqlite").c_str(), 0666), 0);
+    const std::string elsewhere = m_root.file("elsewhere.txt");
+    ASSERT_TRUE(qm_test::writeFile(elsewhere, "a file of the user's own, elsewhere"));
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (data + "/sys-db.sqlite.bak").c_str()), 0);
+
+    const ChildRun result = run("startup");
+    ASSERT_EQ(result.values.value("DONE"), "1") << result.error_output.toStdString();
+    EXPECT_EQ(result.values.value("ASKED"), "0");
+    EXPECT_EQ(qm_test::readFile(elsewhere), "a file of the user's own, elsewhere");
+    EXPECT_EQ(qm_test::permissionsOf(elsewhere), 0600u);
+    EXPECT_EQ(qm_test::typeAt(data + "/sys-db.sqlite.bak.not-own"), static_cast<mode_t>(S_IFLNK));
+    EXPECT_NE(qm_test::readFile(log + "/ui.log").find(data + "/sys-db.sqlite.bak is a symbolic link; set aside as " +
+                                                       data + "/sys-db.sqlite.bak.not-own"),
+              std::string::npos);
+    const std::string db = data + "/sys-db.sqlite";
+    EXPECT_EQ(query(db, "SELECT value FROM system_table WHERE key='release_version'"), "23");
+    EXPECT_EQ(query(db, "SELECT count(*) FROM connection_table"), "2");
+    EXPECT_EQ(qm_test::permissionsOf(db), 0600u);
+}
+
+// What is not the user's own at a database's names is never opened. At the
+// system database's own name the question says which file and what it is
+// (restarting or reinstalling would not help) and, on consent, moves it aside;
+// a journal, or the log database, is set aside and the start goes on.
+TEST_F(StartupTest, FilesNotTheUsersOwnAtTheDatabasesNamesAreNamed)
+{
+    struct Case {
+        const char* name;
+        const char* kind;  // of qm_test::plantedKinds()
+        bool asked;
+    };
+    const Case cases[] = {
+        {"sys-db.sqlite", "symbolic link", true},
+        {"sys-db.sqlite", "FIFO", true},
+        {"sys-db.sqlite", "folder", true},
+        {"sys-db.sqlite", "another user's file", true},
+        {"sys-db.sqlite-journal", "symbolic link", false},
+        {"sys-db.sqlite-journal", "FIFO", false},
+        {"log-db.sqlite", "symbolic link", false},
+        {"log-db.sqlite", "folder", false},
+        {"log-db.sqlite-shm", "FIFO", false},
+    };
+    const std::string elsewhere = m_root.file("elsewhere.sqlite");
+    for (const Case& c : cases) {
+        const qm_test::PlantedKind* kind = nullptr;
+        for (const qm_test::PlantedKind& k : qm_test::plantedKinds())
+            if (std::string(k.name) == c.kind)
+                kind = &k;
+        ASSERT_NE(kind, nullptr) << c.kind;
+        SCOPED_TRACE(std::string(c.kind) + " at " + c.name);
+        if (kind->needs_root && ::geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] " << c.kind << ": only root can give a file to another user\n";
+            continue;
+        }
+        std::filesystem::remove_all(data);
+        std::filesystem::remove_all(log);
+        std::filesystem::remove(elsewhere);
+        writeOldFixture(22, "deu");
+        std::filesystem::rename(data + "/sys-db.sqlite", elsewhere);
+        ASSERT_EQ(::chmod(elsewhere.c_str(), 0600), 0);
+        const std::string before = qm_test::readFile(elsewhere);
+        if (std::string(c.name) != "sys-db.sqlite")
+            writeOldFixture(22, "deu");
+        const std::string planted = data + "/" + c.name;
+        ASSERT_TRUE(kind->plant(planted, elsewhere));
+
+        QProcessEnvironment env = environment();
+        env.insert("QM_TEST_ANSWER", "1024");
+        const ChildRun result = run("startup", env);
+        ASSERT_EQ(result.values.value("DONE"), "1") << result.error_output.toStdString();
+        EXPECT_EQ(result.values.value("ASKED"), c.asked ? "1" : "0");
+        EXPECT_EQ(qm_test::readFile(elsewhere), before);
+        EXPECT_EQ(qm_test::permissionsOf(elsewhere), 0600u);
+        if (c.asked) {
+            const std::string question = result.values.value("QUESTION_TEXT").toStdString();
+            EXPECT_NE(question.find(planted + " is " + kind->said), std::string::npos) << question;
+            EXPECT_NE(qm_test::typeAt(data + "/sys-db.sqlite.broken"), 0u) << "moved aside on consent";
+            EXPECT_EQ(query(data + "/sys-db.sqlite", "SELECT count(*) FROM connection_table"), "0");
+        } else {
+            EXPECT_NE(qm_test::readFile(log + "/ui.log").find(planted + " is " + kind->said + "; set aside as " +
+                                                               planted + ".not-own"),
+                      std::string::npos);
+            EXPECT_EQ(query(data + "/sys-db.sqlite", "SELECT count(*) FROM connection_table"), "2");
+        }
+    }
 }
 
 TEST_F(StartupTest, UnknownLanguageKeepsTheEnglishTexts)

@@ -15,6 +15,7 @@
 
 #include "file-op.h"
 #include "log.h"
+#include "own-file.h"
 #include "ui_path_manager.h"
 #include "user-folders.h"
 
@@ -72,8 +73,8 @@ void makeFolderPathPrivate(const QByteArray& path)
 
 // Makes folder (with missing parents) private, and every file of the
 // user's own directly in it. A link is left as it is: what it leads to is
-// not the client's; so is a file someone else owns (the logger sets it
-// aside).
+// not the client's; so is a file someone else owns: the logger and the
+// databases set aside what stands at their names and is not the user's.
 void makePrivateFolder(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
@@ -82,13 +83,8 @@ void makePrivateFolder(const QString& folder)
     DIR* dir = ::opendir(path.constData());
     if (!dir)
         return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray file = path + '/' + entry->d_name;
-        struct stat st;
-        if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-            ::chmod(file.constData(), st.st_mode & S_IRWXU);
-    }
+    while (const dirent* entry = ::readdir(dir))
+        tightenOwnFile((path + '/' + entry->d_name).toStdString());
     ::closedir(dir);
 }
 
@@ -96,9 +92,7 @@ void makePrivateFolder(const QString& folder)
 
 void makePrivateFile(const std::string& path)
 {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-        ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+    tightenOwnFile(path);
 }
 
 QString userDataFolderFromEnvironment()

@@ -180,14 +180,22 @@ bool StartupSequence::openSystemDatabase()
     // A file that cannot be upgraded, or that opens but fails its check (a
     // damaged file, tables without the columns the program reads), is set
     // aside on the user's consent and replaced by a new one.
-    if (ClientManager::updateClient() < 0) {
+    std::string problem;
+    if (ClientManager::updateClient(&problem) < 0) {
         QM_LOG(Logger::L_ERR, "default_component", L"[ERROR] startup-sequence(%d): Update Failed.\n");
     } else if (SystemDB::initialize(path) == 0) {
         return true;
     } else {
         QM_LOG(Logger::L_ERR, "default_component", L"[ERROR] startup-sequence(%d): System database unusable.\n");
     }
-    const int answer = m_hooks.askConfirm ? m_hooks.askConfirm(StrTable::LoadStr(190), StrTable::LoadStr(26)) : 0;
+    // A file that is not the user's own (a link, a folder, a FIFO, another
+    // user's database) is named with what it is: restarting or reinstalling
+    // would not help, moving it aside does.
+    QString question = StrTable::LoadStr(26);
+    if (!problem.empty())
+        question += QStringLiteral("\n\n") +
+                    QCoreApplication::translate("global", "Not used: %1.").arg(QString::fromStdString(problem));
+    const int answer = m_hooks.askConfirm ? m_hooks.askConfirm(StrTable::LoadStr(190), question) : 0;
     if (answer != kAnswerOk)
         return false;
     if (backupBrokenDb() < 0) {
