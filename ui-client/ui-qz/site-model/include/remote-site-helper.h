@@ -33,7 +33,8 @@ public:
     // the session (the engine is told). Only a refusal of the seed there
     // makes a login with the password for a new session, whose seed the
     // engine and the site record take. 0, or the client's error
-    // (ERROR_CHANNEL_IO whenever this worker's connection is gone).
+    // (ERROR_CHANNEL_IO whenever this worker's connection is gone, or
+    // ERROR_CHANNEL_NO_ANSWER for an answer that did not come).
     // unanswered: the login with the seed failed or was cut before the
     // server's word, which says nothing of the session either way.
     int confirmOrRenewSession(bool& unanswered);
