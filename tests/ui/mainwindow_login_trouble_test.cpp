@@ -301,11 +301,13 @@ TEST_F(LoginTrouble, AccountDisabledMidSessionIsTheReasonInTheLogWindow)
     const TabPage tab = Central()->tabPages().at(0);
     const std::string server = Address().toStdString();
     // 4097: the server's code for a disabled account.
-    Server().SetFault("list_node", test_server::Fault{test_server::Fault::ERROR, 4097, "account disabled", PObject()});
+    Server().SetFault("list", test_server::Fault{test_server::Fault::ERROR, 4097, "account disabled", PObject()});
     Event list;
     ASSERT_EQ(EventGenerator().createEventFromList(list, alice, qm_test::folderAt(QString::number(alice) + ":/docs")),
               0);
-    EXPECT_EQ(Run(list), ProtoUI::ERROR_USER_DISABLED);
+    uint32_t id = 0;
+    Run(list, &id);
+    EXPECT_EQ(m_done_errors.value(id), int(ProtoUI::ERROR_USER_DISABLED));
     ASSERT_TRUE(WaitUntil([&] { return HasRow(Rows(LOG_DISCONNECTED), "alice", server); }));
     ASSERT_TRUE(WaitUntil([&] { return tab.btn->isDisconnected(); }));
     Server().ClearFaults();
