@@ -223,7 +223,8 @@ TEST_F(LoginTrouble, ChangedPasswordAsksForTheNewOneAndTheSiteWorksAgain)
 
 // A lost connection, the automatic login again and a refused login each
 // write a row of the Log window with the server, its port and the reason,
-// in the language of the window.
+// in the language of the window. The server restarted: the login again
+// found the session lost, and says so as a renewal of a lost session does.
 TEST_F(LoginTrouble, LogWindowSaysWhenAndWhyASiteWasLostAndLoggedInAgain)
 {
     const uint64_t alice = LoginAs("alice", "secret");
@@ -240,10 +241,11 @@ TEST_F(LoginTrouble, LogWindowSaysWhenAndWhyASiteWasLostAndLoggedInAgain)
     RestartServer();
     // The countdown logs in again by itself.
     ASSERT_TRUE(WaitUntil([&] { return !tab.btn->isDisconnected(); }, 60000));
-    ASSERT_TRUE(WaitUntil([&] { return HasRow(Rows(LOG_RELOGIN), "alice", server); }));
+    ASSERT_TRUE(WaitUntil([&] { return HasRow(Rows(LOG_SESSION_RENEWED), "alice", server); }));
     // One row for the loss and one for the return, not one per try between.
     EXPECT_EQ(Rows(LOG_DISCONNECTED).size(), 1u);
-    EXPECT_EQ(Rows(LOG_RELOGIN).size(), 1u);
+    EXPECT_EQ(Rows(LOG_SESSION_RENEWED).size(), 1u);
+    EXPECT_TRUE(Rows(LOG_RELOGIN).empty());
     EXPECT_TRUE(Rows(LOG_LOGIN_REFUSED).empty()) << Rows(LOG_LOGIN_REFUSED).size() << " refused rows";
 
     // Refused through the login window: a row with its reason.
@@ -262,7 +264,7 @@ TEST_F(LoginTrouble, LogWindowSaysWhenAndWhyASiteWasLostAndLoggedInAgain)
     QPointer<LogPage> page = Central()->logPage();
     ASSERT_TRUE(page);
     const QString lost = T(StrTable::log_event_disconnected).arg("alice", Address(), QString());
-    const QString again = T(StrTable::log_event_relogin).arg("alice", Address());
+    const QString again = T(StrTable::log_event_session_renewed).arg("alice", Address());
     const QString refused =
         T(StrTable::log_event_login_refused).arg("alice", Address(), T(StrTable::error_login_user));
     QStringList rows;
