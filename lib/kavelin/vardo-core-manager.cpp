@@ -94,11 +94,12 @@ bool VardoCoreManager::updateDisconnectedInfo(uint64_t peer_id)
     return m_impl->withStore([&](Store& store) { return store.updateDisconnectedInfo(peer_id); });
 }
 
-bool VardoCoreManager::resetPeer(uint64_t peer_id)
+bool VardoCoreManager::resetPeer(uint64_t peer_id, FormerSession former)
 {
     note("reset_peer", peer_id);
     std::vector<uint64_t> reset;
-    const bool done = m_impl->withStore([&](Store& store) { return store.resetPeer(peer_id, &reset); });
+    const bool done =
+        m_impl->withStore([&](Store& store) { return store.resetPeer(peer_id, &reset, nullptr, former); });
     startCountsOver(reset);
     return done;
 }

@@ -35,6 +35,11 @@ void ControlChannel::logLoginRefused() const
     // A session the server forgot is logged in afresh at once, without a word.
     if (site.protocol_error == ProtoUI::ERROR_USER_INVALID_SEED && site.is_reconnect)
         return;
+    // A login again that finds the server still away: the loss has its row
+    // and the return will have one; the tries between are not news.
+    if (site.is_relogin && (site.protocol_error == ProtoUI::ERROR_CHANNEL_IO ||
+                            site.protocol_error == ProtoUI::ERROR_CHANNEL_NO_ANSWER))
+        return;
     logSiteLoginRefused(site);
 }
 

@@ -193,7 +193,13 @@ int RemoteSiteHelper::firstLogin(const SiteInfo& info)
     });
     if (!stored)
         return -1;
-    logSiteLogin(info, info.is_relogin);
+    // A login again whose session the server had forgotten (the peer monitor
+    // made it a fresh one, no longer a reconnect) is worded as the engine's
+    // renewal of a lost session is: one cause, one row.
+    if (info.is_relogin && !info.is_reconnect)
+        logSessionRenewed(info);
+    else
+        logSiteLogin(info, info.is_relogin);
     return 0;
 }
 

@@ -230,9 +230,11 @@ public:
     // Drops the peer's seeds and tokens and clears its tasks for a fresh
     // start; reset (if given) gets the ids of the tasks cleared, cut those
     // of them that waited or ran (now cut off). An upload the receiver
-    // holds bytes of keeps its token and holdings: the receiver's word on
+    // may hold bytes of keeps its token and holdings: the receiver's word on
     // that token (what it holds, or a refusal) decides where it goes on.
-    bool resetPeer(uint64_t peer_id, std::vector<uint64_t>* reset = nullptr, std::vector<uint64_t>* cut = nullptr);
+    // After the other end refused the session, nothing is held there.
+    bool resetPeer(uint64_t peer_id, std::vector<uint64_t>* reset = nullptr, std::vector<uint64_t>* cut = nullptr,
+                   FormerSession former = FormerSession::MAYBE_HELD);
     bool updateDisconnectedInfo(uint64_t peer_id);
     // The peer's session as far as its seeds tell; false when it has none.
     bool getPeerSession(uint64_t peer_id, PeerSession& session) const;

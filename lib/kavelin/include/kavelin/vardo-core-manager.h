@@ -55,7 +55,7 @@ public:
     bool findPeerIdByPeerSeed(uint64_t peer_seed, uint64_t& peer_id);
     bool removePeer(uint64_t peer_id);
     bool updateDisconnectedInfo(uint64_t peer_id);
-    bool resetPeer(uint64_t peer_id);
+    bool resetPeer(uint64_t peer_id, FormerSession former = FormerSession::MAYBE_HELD);
     // The peer's session as its seeds tell it (see the store); false when
     // it has no seeds.
     bool getPeerSession(uint64_t peer_id, PeerSession& session);
