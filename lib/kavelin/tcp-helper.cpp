@@ -115,9 +115,8 @@ int TcpHelper::failRead(const wchar_t* what, const PSocketStream& stream, int st
                 return layerChangedOnTheWay("LZ4", "an LZ4 frame");
             return layerChangedOnTheWay("LZ4 or TLS", "no object of this protocol");
         }
-        // The decoder refuses what is no LZ4 frame (a failure of the
-        // system's kind); past it, a good frame carried what was read.
-        if (stream_error == PSocketStream::ERR_SYS)
+        // Past the LZ4 decoder, a good frame carried what was read.
+        if (stream.DecompressorRefused())
             return layerChangedOnTheWay("LZ4", "no LZ4 frame");
         const char* carried =
             tls_record ? "a TLS record" : tag == 0x04 ? "an LZ4 frame" : "no object of this protocol";
