@@ -34,6 +34,7 @@
 #include "protocol/pobject.h"
 #include "psocket_stream.h"
 #include "support/loopback.h"
+#include "support/sanitizer_build.h"
 #include "support/temp_dir.h"
 #include "support/thread_cpu.h"
 #include "support/wait_until.h"
@@ -159,6 +160,18 @@ private:
     std::vector<int> m_taken;
 };
 
+// Whether this build can run with every descriptor taken: the undefined
+// behaviour checks that come with AddressSanitizer open a pipe to look at a
+// type they have not met yet, and report a false fault when they cannot.
+bool sanitizerNeedsDescriptors()
+{
+#ifdef QM_TEST_ASAN
+    return true;
+#else
+    return false;
+#endif
+}
+
 // A socket not yet connected: made while descriptors are free, connected
 // when none are (connect needs no new one).
 int unconnectedSocket()
@@ -210,6 +223,8 @@ const std::string kJunk = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
 // are free again.
 TEST(DataPortFlood, ListenersOutOfDescriptorsRestAndServeAgainOnceDescriptorsAreFree)
 {
+    if (sanitizerNeedsDescriptors())
+        GTEST_SKIP() << "the sanitizer's own checks need descriptors this case takes away";
     qm_test::TempDir logs("qm-data-full-log");
     ASSERT_EQ(0, Logger::Initialize(Logger::FILE_LOGGER, logs.file("ui.log"), "", 50));
     {
@@ -277,6 +292,8 @@ TEST(DataPortFlood, ListenersOutOfDescriptorsRestAndServeAgainOnceDescriptorsAre
 // begun its request) and takes the newcomer.
 TEST(DataPortFlood, AnAcceptShortOfDescriptorsClosesTheOldestSilentUnclaimedConnection)
 {
+    if (sanitizerNeedsDescriptors())
+        GTEST_SKIP() << "the sanitizer's own checks need descriptors this case takes away";
     e2e::Loopback loop(kPlain);
     ASSERT_TRUE(loop.connected());
     const int port = static_cast<int>(loop.server().Port());
@@ -412,7 +429,7 @@ TEST(DataPortFlood, StrangersCostALineASecondPerKindAndTheUsersConnectionsKeepTh
                         ++made[s.name];
                         if (!s.bytes.empty())
                             qm_test::sendAll(fd, s.bytes);
-                        if (s.waits_for_end && qm_test::engineEnding(fd, 10000) < 0)
+                        if (s.waits_for_end && qm_test::engineEnding(fd, qm_test::scaledMs(10000)) < 0)
                             ++not_ended;
                         ::close(fd);
                     }
@@ -434,7 +451,7 @@ TEST(DataPortFlood, StrangersCostALineASecondPerKindAndTheUsersConnectionsKeepTh
                     return false;
             return true;
         };
-        const bool counted = qm_test::waitUntil(allCounted, 15000);
+        const bool counted = qm_test::waitUntil(allCounted, qm_test::scaledMs(15000));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const std::string log = wholeLog(logs);
         EXPECT_TRUE(counted) << "not every stranger's connection was counted:\n" << log.substr(0, 4000);
@@ -466,7 +483,7 @@ TEST(DataPortFlood, StrangersCostALineASecondPerKindAndTheUsersConnectionsKeepTh
         ::shutdown(users.front(), SHUT_RDWR);
         EXPECT_TRUE(qm_test::waitUntil(
             [&] { return wholeLog(logs).find("recv 0 in socket") != std::string::npos; },
-            15000))
+            qm_test::scaledMs(15000)))
             << "the user's broken connection wrote no line of its stream";
     }
     Logger::Destroy();
