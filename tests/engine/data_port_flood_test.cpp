@@ -6,28 +6,25 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <sstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "data_server.h"
 #include "engine/command_port_flood.h"
+#include "foundation/descriptor_exhaustion.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/unclaimed-connections.h"
 #include "log.h"
@@ -107,58 +104,6 @@ std::string wholeLog(const qm_test::TempDir& logs)
     }
     return text + qm_test::readFile(logs.file("ui.log"));
 }
-
-// Every descriptor this process may open is taken while it lives: the
-// soft limit comes down to a little above the highest one open and copies of
-// /dev/null take the rest. Another thread's socket() or accept() then fails
-// with EMFILE.
-class DescriptorsUsedUp {
-public:
-    DescriptorsUsedUp()
-    {
-        const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (null_fd < 0 || ::getrlimit(RLIMIT_NOFILE, &m_saved) != 0)
-            return;
-        m_taken.reserve(4096);
-        m_taken.push_back(null_fd);
-        rlimit low = m_saved;
-        low.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, static_cast<rlim_t>(highestOpen() + 64));
-        if (::setrlimit(RLIMIT_NOFILE, &low) != 0)
-            return;
-        m_lowered = true;
-        for (int fd; m_taken.size() < m_taken.capacity() && (fd = ::fcntl(null_fd, F_DUPFD_CLOEXEC, 0)) >= 0;)
-            m_taken.push_back(fd);
-        m_full = errno == EMFILE;
-    }
-    ~DescriptorsUsedUp() { release(); }
-    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
-    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
-
-    bool full() const { return m_full; }
-    void release()
-    {
-        for (int fd : m_taken)
-            ::close(fd);
-        m_taken.clear();
-        if (m_lowered)
-            ::setrlimit(RLIMIT_NOFILE, &m_saved);
-        m_lowered = false;
-    }
-
-private:
-    static int highestOpen()
-    {
-        int highest = 2;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-            highest = std::max(highest, std::atoi(entry.path().filename().c_str()));
-        return highest;
-    }
-
-    rlimit m_saved{};
-    bool m_lowered = false;
-    bool m_full = false;
-    std::vector<int> m_taken;
-};
 
 // Whether this build can run with every descriptor taken: the undefined
 // behaviour checks that come with AddressSanitizer open a pipe to look at a
@@ -249,8 +194,8 @@ TEST(DataPortFlood, ListenersOutOfDescriptorsRestAndServeAgainOnceDescriptorsAre
         const std::map<pid_t, double> cpu_before = qm_test::threadCpuSeconds();
         const auto started = std::chrono::steady_clock::now();
         {
-            DescriptorsUsedUp full;
-            ASSERT_TRUE(full.full()) << "the descriptors could not be used up";
+            DescriptorExhaustion full;
+            ASSERT_TRUE(full.limited()) << "the descriptors could not be used up";
             for (const Port& p : ports) {
                 ASSERT_TRUE(connectTo(p.fd, p.port)) << p.name;
             }
@@ -313,8 +258,8 @@ TEST(DataPortFlood, AnAcceptShortOfDescriptorsClosesTheOldestSilentUnclaimedConn
     const int late = unconnectedSocket();
     ASSERT_GE(late, 0);
     {
-        DescriptorsUsedUp full;
-        ASSERT_TRUE(full.full()) << "the descriptors could not be used up";
+        DescriptorExhaustion full;
+        ASSERT_TRUE(full.limited()) << "the descriptors could not be used up";
         ASSERT_TRUE(connectTo(late, port));
         ASSERT_TRUE(qm_test::sendAll(late, kJunk));
         EXPECT_NE(-1, qm_test::engineEnding(late, qm_test::scaledMs(10000)))
