@@ -890,6 +890,15 @@ bool VardoCoreManagerImplDefault::notePeerSessionHeld(uint64_t peer_id, uint64_t
     return true;
 }
 
+bool VardoCoreManagerImplDefault::takeBackPeer(uint64_t peer_id, uint64_t seed)
+{
+    auto peer = m_peer_seed_infos.find(peer_id);
+    if (seed == 0 || peer == m_peer_seed_infos.end() || peer->second.peer_seed != seed)
+        return false;
+    peer->second.dropped = false;
+    return true;
+}
+
 bool VardoCoreManagerImplDefault::renewPeerSession(uint64_t peer_id, uint64_t former, uint64_t seed,
                                                    std::vector<uint64_t>* reset)
 {

@@ -125,6 +125,12 @@ bool VardoCoreManager::notePeerSessionHeld(uint64_t peer_id, uint64_t seed, bool
     return m_impl->withStore([&](Store& store) { return store.notePeerSessionHeld(peer_id, seed, held); });
 }
 
+bool VardoCoreManager::takeBackPeer(uint64_t peer_id, uint64_t seed)
+{
+    note("take_back_peer", peer_id);
+    return m_impl->withStore([&](Store& store) { return store.takeBackPeer(peer_id, seed); });
+}
+
 void VardoCoreManager::setPeerWait(uint64_t peer_id, PeerWait wait)
 {
     note("set_peer_wait", peer_id);

@@ -1220,6 +1220,30 @@ TEST_F(StoreSeedsTest, ALateWordOnTheSessionChangesNothing)
     EXPECT_TRUE(store.notePeerSessionHeld(2, 8, true));
 }
 
+// A dropped peer logged in again keeping its session (a reconnection with
+// its seed, which hands the store no seed) is taken back: the server's word
+// on that session is heard again, a renewal of it is taken, and its seeds
+// go on where they were. Taken back with another seed, it stays dropped.
+TEST_F(StoreSeedsTest, APeerTakenBackWithItsSessionHearsTheWordOnIt)
+{
+    StoreWithClock fresh;
+    VardoCoreManagerImplDefault& s = fresh.store;
+    s.setPeerSeed(1, 5);
+    const std::vector<uint64_t> window = fresh.transferSeedWindow(1);
+    s.updateDisconnectedInfo(1);
+    EXPECT_FALSE(s.takeBackPeer(1, 6)) << "taken back with a seed that is not its session's";
+    EXPECT_FALSE(s.takeBackPeer(2, 5)) << "a peer without seeds";
+    EXPECT_FALSE(s.notePeerSessionHeld(1, 5, true));
+
+    ASSERT_TRUE(s.takeBackPeer(1, 5));
+    EXPECT_EQ(fresh.transferSeedWindow(1), window) << "the seeds were drawn anew";
+    EXPECT_TRUE(s.notePeerSessionHeld(1, 5, true));
+    PeerSession session;
+    ASSERT_TRUE(s.getPeerSession(1, session));
+    EXPECT_EQ(session.held_said, 1u);
+    EXPECT_TRUE(s.renewPeerSession(1, 5, 6));
+}
+
 // A task sent back to byte 0 by a reset counts its failures afresh: the
 // receiver's holdings before the reset are no mark its new start must pass
 // before a lost connection counts as progress.

@@ -110,8 +110,7 @@ void EventHandler::slotAskServerForSession()
     reportState(HANDLER_STATE_BUSY);
     bool unanswered = false;
     const int result = m_remote_helper->confirmOrRenewSession(unanswered);
-    if (unanswered)
-        emit sigSessionCheckUnanswered();
+    emit sigSessionCheckDone(!unanswered);
     emitStateChangeWithTranslatedState(result);
 }
 

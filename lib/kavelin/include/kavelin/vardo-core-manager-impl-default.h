@@ -102,7 +102,8 @@ struct PeerSeedInfo {
     uint64_t held_said = 0;
     bool lost_said = false;
     // The owner dropped the peer (its site was lost): a word on the session
-    // that comes after is late; the next login's seed clears it.
+    // that comes after is late. The owner's next login clears it: a new
+    // seed, or the same session taken back (takeBackPeer).
     bool dropped = false;
 };
 
@@ -263,6 +264,12 @@ public:
     // the session of `seed`; false, and nothing noted, when that is no
     // longer the peer's session or the peer was dropped.
     bool notePeerSessionHeld(uint64_t peer_id, uint64_t seed, bool held);
+    // The owner logged the dropped peer in again keeping the session of
+    // `seed`: the peer is the owner's again, and a word on that session is
+    // heard. Its seeds stay as they are (the other end drew none anew).
+    // False, and nothing changes, when the peer's session is another one
+    // or it has none (a login with a new seed goes through setPeerSeed).
+    bool takeBackPeer(uint64_t peer_id, uint64_t seed);
     // Why the peer's waiting tasks wait (the peer's own word, see PeerWait);
     // NONE for a peer that said nothing.
     void setPeerWait(uint64_t peer_id, PeerWait wait);

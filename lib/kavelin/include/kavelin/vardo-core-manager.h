@@ -72,6 +72,9 @@ public:
     // The other end's word over the control channel on the session of
     // `seed`: held, or lost (see the store).
     bool notePeerSessionHeld(uint64_t peer_id, uint64_t seed, bool held);
+    // The owner logged the dropped peer in again keeping the session of
+    // `seed`: a word on it is heard again (see the store).
+    bool takeBackPeer(uint64_t peer_id, uint64_t seed);
     // Why the peer's waiting tasks wait: the peer's data connections say
     // it, the task views read it.
     void setPeerWait(uint64_t peer_id, PeerWait wait);
