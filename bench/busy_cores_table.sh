@@ -16,10 +16,14 @@
 # over the threads; transfer_bench prints them thread by thread). Every
 # copy's digest is checked by transfer_bench; a failed transfer fails the
 # run. Only ratios of one run count on a shared machine. With --floor each
-# phase also runs file_pipe_floor_bench once (of --build), and a second
-# table gives what a file-to-file copy with none of the engine moves there.
+# phase also runs file_pipe_floor_bench (of --build: a warm-up, then two
+# repetitions in turned-round orders, with --floor-args added, e.g.
+# "--block 1024 --sockbuf 8192") between two iperf3 streams, and a second
+# table gives what a file-to-file copy with none of the engine moves there
+# over their mean, with the best mode beside each build's plain loopback.
 # Usage: bench/busy_cores_table.sh [--build DIR] [--against DIR [--against-name NAME]] [--cpus LIST]
-#                                  [--busy N] [--reps N] [--size MiB] [--tmp DIR] [--floor] [--keep-logs]
+#                                  [--busy N] [--reps N] [--size MiB] [--tmp DIR] [--floor] [--floor-args ARGS]
+#                                  [--keep-logs]
 #   --build DIR: the build folder (default: build/ beside bench/)
 #   --against DIR: another build's folder (bench/build_against.sh makes one
 #     of any earlier commit), run in turn with this one
@@ -40,6 +44,7 @@ size=1024
 tmp=
 keep=
 floor=
+floor_extra=
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=${2:?folder}; shift 2 ;;
@@ -51,6 +56,7 @@ while [ $# -gt 0 ]; do
     --size) size=${2:?MiB}; shift 2 ;;
     --tmp) tmp=${2:?folder}; shift 2 ;;
     --floor) floor=1; shift ;;
+    --floor-args) floor=1; floor_extra=${2?arguments}; shift 2 ;;
     --keep-logs) keep=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
@@ -165,11 +171,16 @@ for rep in $(seq 1 "$reps"); do
     if [ -n "$floor" ]; then
       # The floor's rows: mode, rep, MiB/s, each end's CPU per MiB; kept
       # with the iperf3 stream that ran last.
-      floor_args=(--size "$size" --reps 1)
+      floor_args=(--size "$size" --reps 2)
       [ -n "$tmp" ] && floor_args+=(--tmp "$tmp")
+      # shellcheck disable=SC2206 # the extra arguments are words
+      floor_args+=($floor_extra)
+      before=$(iperf)
       taskset -c "$cpus" "$build/bench/file_pipe_floor_bench" "${floor_args[@]}" > "$logs/$phase-$rep-floor.txt" 2>&1 ||
         { failed=1; keep=1; echo "FAILED: see $logs/$phase-$rep-floor.txt" >&2; }
-      awk -F'\t' -v phase="$phase" -v rep="$rep" -v ip="$before" 'NR > 1 && NF == 5 {
+      after=$(iperf)
+      ip=$(echo "$before $after" | awk '{ print ($1 + $2) / 2 }')
+      awk -F'\t' -v phase="$phase" -v rep="$rep" -v ip="$ip" 'NR > 1 && NF == 5 {
           printf "%s\t%s\tfloor\tfloor %s\t%s\t%s\t%s\t%s\n", phase, rep, $1, $3, $4, $5, ip
         }' "$logs/$phase-$rep-floor.txt" >> "$results"
     fi
@@ -256,8 +267,27 @@ awk -F'\t' -v builds="${names[*]}" '
         printf "%-7s %-9s %7.0f %9.2f %13s\n", phases[f], m, median(values[id SUBSEP "rate"]), median(values[id SUBSEP "x"]),
           sprintf("%.2f/%.2f", median(values[id SUBSEP "snd"]), median(values[id SUBSEP "rcv"]))
       }
-      print "floor: file_pipe_floor_bench (no engine; see its head), median over the repetitions; x iperf3: over the iperf3"
-      print "stream run last before it in the same phase; CPU snd/rcv: each end, ms per MiB."
+      print "floor: file_pipe_floor_bench (no engine; see its head), median over the repetitions; x iperf3: over the mean"
+      print "of the iperf3 streams just before and after it in the same phase; CPU snd/rcv: each end, ms per MiB."
+      printf "\n%-7s %-10s %12s %9s %9s %13s %13s\n", "phase", "build", "best floor", "x iperf3", "plain/ip3", \
+        "plain/best", "plain/best"
+      printf "%-7s %-10s %12s %9s %9s %13s %13s\n", "", "", "", "", "up/down", "up", "down"
+      for (f = 1; f <= 2; f++) {
+        best = ""; bx = 0
+        for (i = 1; i <= 5; i++) {
+          m = order[i]; if (!(m in fl) || m == "socket" || m == "sendfile") continue
+          x = median(values[phases[f] SUBSEP "floor" SUBSEP m SUBSEP "x"])
+          if (x != "-" && x + 0 > bx) { bx = x + 0; best = m }
+        }
+        for (i = 1; i <= nb; i++) {
+          id = phases[f] SUBSEP bl[i]
+          up = median(values[id SUBSEP "x iperf3 up"]); down = median(values[id SUBSEP "x iperf3 down"])
+          printf "%-7s %-10s %12s %9.2f %9s %13s %13s\n", phases[f], bl[i], best, bx, sprintf("%.2f/%.2f", up, down),
+            (bx > 0 ? sprintf("%.2f", up / bx) : "-"), (bx > 0 ? sprintf("%.2f", down / bx) : "-")
+        }
+      }
+      print "best floor: the file-to-file mode (file, splice or threads) with the highest median x iperf3 in the phase;"
+      print "plain/best: the plain loopback of the build over it (the aim: at least 1)."
     }
   }' "$results"
 exit "$failed"

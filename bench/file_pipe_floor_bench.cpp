@@ -16,9 +16,14 @@
 //             preads blocks ahead of the sending one, a writer thread
 //             pwrites what the receiving one took (16 blocks in flight on
 //             each side); each end's CPU is that of its two threads
-// --block KiB sets the block size, --mode one mode alone. Prints, per
-// mode, MiB/s and each end's CPU per MiB (ms). Run it pinned and under
-// the bench lock, e.g. with two of four cores taken:
+// --block KiB sets the block size, --sockbuf KiB both ends' socket
+// buffers (default: the system's), --mode one mode alone. Each mode first
+// runs once untimed (a warm-up: the source's pages, the destination's
+// first allocation, the threads' first start), and the modes' order turns
+// round every other repetition, so that neither a cold start nor a change
+// in the machine's load falls on one mode more than another. Prints, per
+// mode and repetition, MiB/s and each end's CPU per MiB (ms). Run it
+// pinned and under the bench lock, e.g. with two of four cores taken:
 //   /work/bin/qbench taskset -c 0-3 build/bench/file_pipe_floor_bench --size 1024 --reps 3
 // Files go to /dev/shm (tmpfs, as transfer_bench's) or --tmp DIR.
 #include <arpa/inet.h>
@@ -46,8 +51,25 @@
 
 namespace {
 
+[[noreturn]] void die(const char* what)
+{
+    std::fprintf(stderr, "%s: %s\n", what, std::strerror(errno));
+    std::exit(1);
+}
+
 // The block size (--block KiB); the engine's file window is 64 KiB.
 size_t kBlock = 65536;
+// Both ends' SO_SNDBUF and SO_RCVBUF (--sockbuf KiB); 0: the system's.
+int g_socket_buffer = 0;
+
+void setSocketBuffers(int fd)
+{
+    if (g_socket_buffer <= 0)
+        return;
+    if (setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &g_socket_buffer, sizeof(g_socket_buffer)) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &g_socket_buffer, sizeof(g_socket_buffer)) != 0)
+        die("socket buffers");
+}
 
 double threadCpuMs()
 {
@@ -56,16 +78,14 @@ double threadCpuMs()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-[[noreturn]] void die(const char* what)
-{
-    std::fprintf(stderr, "%s: %s\n", what, std::strerror(errno));
-    std::exit(1);
-}
-
 // A connected loopback pair: [0] sends, [1] receives.
 void tcpPair(int fds[2])
 {
+    // Set before listen and connect: the window scale is agreed in the
+    // handshake. Accepted sockets take the listener's.
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    if (listener >= 0)
+        setSocketBuffers(listener);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -74,6 +94,8 @@ void tcpPair(int fds[2])
         listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         die("listen");
     fds[0] = socket(AF_INET, SOCK_STREAM, 0);
+    if (fds[0] >= 0)
+        setSocketBuffers(fds[0]);
     if (fds[0] < 0 || connect(fds[0], reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
         die("connect");
     fds[1] = accept(listener, nullptr, nullptr);
@@ -323,6 +345,8 @@ int main(int argc, char** argv)
             mib = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--reps" && i + 1 < argc)
             reps = std::atoi(argv[++i]);
+        else if (arg == "--sockbuf" && i + 1 < argc)
+            g_socket_buffer = std::atoi(argv[++i]) * 1024;
         else if (arg == "--block" && i + 1 < argc)
             kBlock = static_cast<size_t>(std::strtoull(argv[++i], nullptr, 10)) * 1024;
         else if (arg == "--mode" && i + 1 < argc)
@@ -330,7 +354,7 @@ int main(int argc, char** argv)
         else if (arg == "--tmp" && i + 1 < argc)
             folder = argv[++i];
         else {
-            std::fprintf(stderr, "Usage: file_pipe_floor_bench [--size MiB] [--reps N] [--block KiB] "
+            std::fprintf(stderr, "Usage: file_pipe_floor_bench [--size MiB] [--reps N] [--block KiB] [--sockbuf KiB] "
                                  "[--mode socket|file|splice|sendfile|threads] [--tmp DIR]\n");
             return 2;
         }
@@ -344,11 +368,19 @@ int main(int argc, char** argv)
     const std::string src = folder + "/qm-floor-src-" + tag;
     const std::string dst = folder + "/qm-floor-dst-" + tag;
     writeRandomFile(src, bytes);
+    // The warm-up, untimed: a smaller copy of each mode.
+    const uint64_t warm_up = std::min<uint64_t>(bytes, std::max<uint64_t>(kBlock, 64ull * 1024 * 1024 / kBlock * kBlock));
+    for (const std::string& mode : modes)
+        run(mode, src, dst, warm_up);
     std::printf("mode\trep\tMiB/s\tsender CPU ms/MiB\treceiver CPU ms/MiB\n");
-    // The modes alternate within each repetition, so a change in the
-    // machine's load falls on all of them alike.
+    // The modes alternate within each repetition, and their order turns
+    // round every other one, so a change in the machine's load falls on
+    // all of them alike.
     for (int rep = 1; rep <= reps; ++rep) {
-        for (const std::string& mode : modes) {
+        std::vector<std::string> order = modes;
+        if (rep % 2 == 0)
+            std::reverse(order.begin(), order.end());
+        for (const std::string& mode : order) {
             const Result r = run(mode, src, dst, bytes);
             std::printf("%s\t%d\t%.0f\t%.3f\t%.3f\n", mode.c_str(), rep, static_cast<double>(mib) / r.seconds,
                         r.sender_ms / static_cast<double>(mib), r.receiver_ms / static_cast<double>(mib));

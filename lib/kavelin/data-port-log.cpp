@@ -24,6 +24,10 @@ constexpr ThrottledLine kLines[] = {
      false},
     {Logger::L_ERR,
      L"[ERROR] transfer-service-impl-data(%d): Cannot accept data connection (%llu time(s)): error %llu\n", false},
+    {Logger::L_WARNING,
+     L"[WARNING] transfer-service-impl-data(%d): %llu unclaimed data connection(s) closed to make room (%llu "
+     L"held)\n",
+     false},
 };
 static_assert(sizeof(kLines) / sizeof(kLines[0]) == static_cast<size_t>(DataPortEvent::kCount),
               "one line for every kind");

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <mutex>
 #include <utility>
@@ -106,13 +107,25 @@ int TcpHelper::failRead(const wchar_t* what, const PSocketStream& stream, int st
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-helper(%d): %s (%d)\n", what, stream_error);
         // An LZ4 frame begins with 0x04, a TLS record with 0x14 to 0x17.
         const int tag = stream.LastUnknownTag();
-        if (tag >= 0x14 && tag <= 0x17)
-            return layerChangedOnTheWay("TLS", "a TLS record");
-        if (tag == 0x04)
-            return layerChangedOnTheWay("LZ4", "an LZ4 frame");
-        if (m_transfer->isCompressed())
+        const bool tls_record = tag >= 0x14 && tag <= 0x17;
+        if (!m_transfer->isCompressed()) {
+            if (tls_record)
+                return layerChangedOnTheWay("TLS", "a TLS record");
+            if (tag == 0x04)
+                return layerChangedOnTheWay("LZ4", "an LZ4 frame");
+            return layerChangedOnTheWay("LZ4 or TLS", "no object of this protocol");
+        }
+        // Past the LZ4 decoder, a good frame carried what was read.
+        if (stream.DecompressorRefused())
             return layerChangedOnTheWay("LZ4", "no LZ4 frame");
-        return layerChangedOnTheWay("LZ4 or TLS", "no object of this protocol");
+        const char* carried =
+            tls_record ? "a TLS record" : tag == 0x04 ? "an LZ4 frame" : "no object of this protocol";
+        char seen[96];
+        if (tag >= 0)
+            std::snprintf(seen, sizeof seen, "an LZ4 frame carrying %s (first byte 0x%02x)", carried, tag);
+        else
+            std::snprintf(seen, sizeof seen, "an LZ4 frame carrying %s", carried);
+        return layerChangedOnTheWay(tls_record ? "TLS" : "LZ4 or TLS", seen);
     }
     return failStream(what, stream, stream_error);
 }

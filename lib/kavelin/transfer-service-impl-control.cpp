@@ -57,10 +57,15 @@ bool TransferServiceImpl::acceptControlConnection()
         const int error = cross::getSocketError();
         if (error == EINTR || error == ECONNABORTED)
             return true;
-        if (!cross::isErrorWouldBlock(error))
-            m_control_log.note(ControlPortEvent::AcceptFailed, static_cast<uint64_t>(error));
+        if (AcceptBackoff::passes(error) || cross::isErrorWouldBlock(error))
+            return false;
+        m_control_log.note(ControlPortEvent::AcceptFailed, static_cast<uint64_t>(error));
+        // Out of descriptors the connection stays queued and the listener
+        // readable: the listener rests instead of trying again at once.
+        m_control_accept_pause.rest(ev_base, control_event);
         return false;
     }
+    m_control_accept_pause.taken();
     if (m_command_connections.size() >= kMaxCommandConnections)
         makeRoomForCommand();
     // Commands are small maps: any local process can connect here, so it

@@ -102,6 +102,7 @@ TransferServiceImpl::TransferServiceImpl(TransferService* /*service*/, VardoCore
 TransferServiceImpl::~TransferServiceImpl()
 {
     closeControlService();
+    m_data_accept_pause.release();
     for (int slot = CM_UDP; slot <= CM_TCP; ++slot) {
         closeSocket(accepter_socket[slot]);
         freeEvent(accepter_event[slot]);
@@ -111,8 +112,6 @@ TransferServiceImpl::~TransferServiceImpl()
     removeAllConnections();
     // Connections never bound to a peer are ours too; their events belong to
     // the base, so they go before it.
-    for (auto& entry : wild_transfers)
-        delete entry.second;
     wild_transfers.clear();
     // Its last announcements reach the task store through the controller,
     // and its event belongs to the base.
@@ -193,6 +192,7 @@ int TransferServiceImpl::initControlService()
 
 void TransferServiceImpl::closeControlService()
 {
+    m_control_accept_pause.release();
     freeEvent(control_event);
     closeSocket(control_socket);
     // Their events belong to the base, so they go before it.
@@ -219,7 +219,9 @@ int TransferServiceImpl::initTransferService(int bind_port, const std::string& l
     m_side = TRANSFER_SIDE_SERVER;
     if (accepter_socket[CM_TCP] != cross::INVALID_SOCKET_VALUE)
         return 0;
-    cross::socket_t fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    // Non-blocking: a connection gone before the loop takes it must not
+    // leave the loop waiting in accept.
+    cross::socket_t fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] transfer-service-impl(%d): Error at socket(): %d\n",
                cross::getSystemError());
@@ -328,14 +330,7 @@ int TransferServiceImpl::adjustPeerConnectionTransfers()
 {
     m_control_log.writeDue();
     m_data_log.writeDue();
-    for (auto it = wild_transfers.begin(); it != wild_transfers.end();) {
-        if (it->second->isAborted()) {
-            delete it->second;
-            it = wild_transfers.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    wild_transfers.sweepAborted();
     std::vector<uint64_t> disconnected;
     const uint32_t stall_seconds = m_stall_seconds.load();
     const uint32_t handshake_timeout_ms = m_handshake_timeout_ms.load();
@@ -354,6 +349,30 @@ int TransferServiceImpl::adjustPeerConnectionTransfers()
 
 void TransferServiceImpl::acceptDataConnection()
 {
+    // Strangers may hold as many connections as they like: the oldest
+    // silent one makes room for the newcomer, as it does when the
+    // descriptors ran out.
+    if (wild_transfers.makeRoom())
+        m_data_log.note(DataPortEvent::CrowdedOut, wild_transfers.size());
+    int error = takeDataConnection();
+    if ((error == EMFILE || error == ENFILE) && wild_transfers.closeOne()) {
+        m_data_log.note(DataPortEvent::CrowdedOut, wild_transfers.size());
+        error = takeDataConnection();
+    }
+    if (error == 0) {
+        m_data_accept_pause.taken();
+        return;
+    }
+    if (AcceptBackoff::passes(error))
+        return;
+    m_data_log.note(DataPortEvent::AcceptFailed, static_cast<uint64_t>(error));
+    // The connection stays in the queue and the listener readable: without
+    // a rest the loop would try again at once, and again.
+    m_data_accept_pause.rest(ev_base, accepter_event[CM_TCP]);
+}
+
+int TransferServiceImpl::takeDataConnection()
+{
     TcpTransfer* transfer = new TcpTransfer(m_controller);
     // The engine's clock from the start, not only once a peer owns it.
     transfer->setClock(m_clock);
@@ -371,26 +390,16 @@ void TransferServiceImpl::acceptDataConnection()
             hold->drop();
             hold.reset();
             delete transfer;
-            m_data_log.note(DataPortEvent::AcceptFailed, static_cast<uint64_t>(error));
-            return;
+            return error != 0 ? error : EAGAIN;
         }
     }
-    cross::socket_t fd = transfer->getSocket();
-    auto it = wild_transfers.find(fd);
-    if (it != wild_transfers.end()) {
-        // The descriptor was reused after an aborted connection closed it;
-        // the old object would otherwise be lost.
-        delete it->second;
-        it->second = transfer;
-    } else {
-        wild_transfers.emplace(fd, transfer);
-    }
+    wild_transfers.add(transfer);
+    return 0;
 }
 
 bool TransferServiceImpl::setSocketPeerId(cross::socket_t socket, uint64_t peer_id)
 {
-    auto wild = wild_transfers.find(socket);
-    if (wild == wild_transfers.end()) {
+    if (!wild_transfers.holds(socket)) {
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] transfer-service-impl(%d): Cannot setSocketPeerId %d: no such connection\n", socket);
         return false;
@@ -404,8 +413,7 @@ bool TransferServiceImpl::setSocketPeerId(cross::socket_t socket, uint64_t peer_
                static_cast<unsigned long long>(peer_id));
         return false;
     }
-    peer->addTcpTransfer(wild->second);
-    wild_transfers.erase(wild);
+    peer->addTcpTransfer(wild_transfers.claim(socket));
     return true;
 }
 
@@ -595,12 +603,12 @@ void TransferServiceImpl::debugTransferService(PObject& debug)
     debug["03. control_socket"] = static_cast<uint32_t>(control_socket);
     PObject wild;
     wild.asArray();
-    for (auto& entry : wild_transfers) {
+    wild_transfers.forEach([&wild](cross::socket_t socket, const TcpTransfer&) {
         PObject item;
-        item["socket"] = static_cast<uint32_t>(entry.first);
-        item["pointer"] = entry.second != nullptr;
+        item["socket"] = static_cast<uint32_t>(socket);
+        item["pointer"] = true;
         wild.asArray().push_back(item);
-    }
+    });
     debug["04. wild_transfers"] = wild;
     PObject peers;
     peers.asArray();

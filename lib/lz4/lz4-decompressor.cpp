@@ -307,6 +307,8 @@ int LZ4Decompressor::takeHeader()
     }
     m_block_checksums = info.blockChecksumFlag == LZ4F_blockChecksumEnabled;
     m_content_checksum = info.contentChecksumFlag == LZ4F_contentChecksumEnabled;
+    m_content_size = info.contentSize;
+    m_content_seen = 0;
     if (m_outbuf_size < m_block_max) {
         char* grown = static_cast<char*>(realloc(m_outbuf, m_block_max));
         if (!grown) {
@@ -352,6 +354,11 @@ int LZ4Decompressor::takeBlockSize()
     const uint32_t value = readLE32(m_field);
     m_field_len = 0;
     if (value == 0) {
+        if (m_content_size != 0 && m_content_seen != m_content_size) {
+            LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", static_cast<size_t>(m_content_seen),
+                          "frame ends short of its announced content size");
+            return -1;
+        }
         // The end mark, then the content checksum when announced.
         m_left = m_content_checksum ? 4 : 0;
         m_stage = SKIP_TO_FRAME;
@@ -363,6 +370,9 @@ int LZ4Decompressor::takeBlockSize()
         LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", len, "block larger than the frame's block size");
         return -1;
     }
+    // A stored block's length is the bytes it carries.
+    if (stored && !countContent(len))
+        return -1;
     m_left = len;
     m_block_len = 0;
     m_last_stored = stored;
@@ -376,6 +386,15 @@ int LZ4Decompressor::takeBlockSize()
         m_ring_end = keep;
     }
     return 0;
+}
+
+inline bool LZ4Decompressor::countContent(size_t len)
+{
+    m_content_seen += len;
+    if (m_content_size == 0 || m_content_seen <= m_content_size)
+        return true;
+    LZ4_LOG_ERROR(L"LZ4F_decompress failed [%zu] [%s]", len, "block passes the frame's announced content size");
+    return false;
 }
 
 inline void LZ4Decompressor::blockDone()
@@ -534,6 +553,8 @@ inline int LZ4Decompressor::decodeBlock(const char* src, char* into)
     if (r < 0)
         return Step::Fail;
     const size_t len = static_cast<size_t>(r);
+    if (!countContent(len))
+        return Step::Fail;
     if (in_place)
         consume(m_left);
     m_block_len = 0;

@@ -44,6 +44,7 @@ PSocketStream::ErrorCode PSocketStream::Recv(size_t max_recv)
     int r = current_buffer->lineRecv(max_recv);
     m_socket_drained = current_buffer->socket_drained;
     m_peer_closed = r == 0;
+    m_decompressor_refused = r == ERROR_SYSTEM;
     if (r < 0) {
         if (r == ERROR_SYSTEM) {
             // The decompressor failed; the socket's state says nothing here.

@@ -18,6 +18,7 @@
 
 #include <event2/event.h>
 
+#include "bio/ssl_bio.h"
 #include "engine/engine_clock_test_support.h"
 #include "engine/log_capture_test_support.h"
 #include "engine/tcp_transfer_test_support.h"
@@ -208,7 +209,10 @@ private:
             answer["encrypted"] = true;
             tcp_transfer_test::writeObject(fd, answer);
             SSL* ssl = SSL_new(m_ctx);
-            SSL_set_fd(ssl, fd);
+            // Not the stock socket BIO: its alert to a client that already
+            // hung up (its handshake limit) would raise SIGPIPE here.
+            BIO* bio = qelt::newSocketBio(fd);
+            SSL_set_bio(ssl, bio, bio);
             timeval wait{2, 0};
             setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
             SSL_accept(ssl);  // fails: the client offers nothing this old

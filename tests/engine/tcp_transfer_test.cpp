@@ -36,6 +36,7 @@
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
+#include "lz4-compressor.h"
 #include "lz4-decompressor.h"
 #include "protocol/stream-message.h"
 #include "psocket_stream.h"
@@ -242,6 +243,67 @@ TEST(TcpTransferHandshake, DroppedOnTheActivationsFirstBytesEndsAfterTheSetUp)
     t->abort();
     EXPECT_FALSE(t->hasProvenLink());
     EXPECT_TRUE(t->endedUnheardAfterSetUp()) << "taken for a peer out of reach";
+}
+
+// What a receiving connection of the client read instead of its first
+// object after a handshake that agreed to LZ4 is named in its line: bytes
+// the decoder refuses are no LZ4 frame; a good frame says what it carried.
+TEST(TcpTransferHandshake, WhatCameInsteadOfTheFirstObjectIsNamed)
+{
+    std::string junk_frame;
+    {
+        LZ4Compressor compressor;
+        ASSERT_EQ(0, compressor.Initialize(65536));
+        const std::string junk(8, '\x55');
+        void* out = nullptr;
+        size_t len = 0;
+        ASSERT_EQ(0, compressor.Process(&out, &len));  // the frame's header
+        junk_frame.assign(static_cast<char*>(out), len);
+        compressor.Update(junk.data(), junk.size());
+        ASSERT_EQ(0, compressor.Process(&out, &len));
+        junk_frame.append(static_cast<char*>(out), len);
+    }
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* seen;
+    };
+    const Row rows[] = {
+        {"a good frame of junk", junk_frame,
+         "first bytes after the handshake are an LZ4 frame carrying no object of this protocol (first byte 0x55)"},
+        {"junk", std::string(8, '\x55'), "first bytes after the handshake are no LZ4 frame"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        qm_test::LogCapture log;
+        TestController controller;
+        controller.getManager()->setPeerSeed(5, 0x1234567);
+        Listener listener;
+        std::unique_ptr<TcpTransfer> t(clientTransfer(controller, 5, false));
+        t->setCompressed(true);
+        t->setExpectedUse(TRANSFER_USE_PASSIVE);
+        ASSERT_EQ(0, t->connect("127.0.0.1", listener.port));
+        const int peer = listener.acceptOne();
+        ASSERT_GE(peer, 0);
+        const auto readable = [peer] {
+            pollfd p = {peer, POLLIN, 0};
+            return ::poll(&p, 1, 0) == 1;
+        };
+        ASSERT_TRUE(controller.pumpUntil(readable)) << "waited for the use request";
+        PObject request;
+        ASSERT_TRUE(readObject(peer, request));
+        PObject answer;
+        answer["encrypted"] = false;
+        answer["compressed"] = true;
+        ASSERT_TRUE(writeObject(peer, answer));
+        ASSERT_TRUE(controller.pumpUntil([&] { return t->getTransferUse() == TRANSFER_USE_PASSIVE; }))
+            << "waited for the receiving role";
+        ASSERT_EQ(static_cast<ssize_t>(row.bytes.size()), ::send(peer, row.bytes.data(), row.bytes.size(), 0));
+        ASSERT_TRUE(controller.pumpUntil([&] { return t->isAborted(); })) << "waited for the connection's end";
+        EXPECT_EQ(ProjectVardo::ERR_HANDSHAKE_CHANGED, t->getLastError());
+        EXPECT_NE(std::string::npos, log.text().find(row.seen)) << log.text();
+        ::close(peer);
+    }
 }
 
 // The accepting end of the handshake against a scripted connecting end.

@@ -1688,3 +1688,117 @@ TEST(LZ4Processor, AStartThatLooksFastOnASlowLineCompressesSoon)
     ASSERT_EQ(0, into.Initialize(kBlock));
     EXPECT_TRUE(decompressInto(into, wire, {65540, 4096}, {kBlock, 3000}, true) == text);
 }
+
+namespace {
+
+// A frame whose header announces `announced` as its content size over the
+// blocks of `input`, ended with its end mark: what a sender that lies about
+// its size (or a link that damaged the header's size and checksum alike)
+// writes.
+std::string frameAnnouncing(const std::string& input, uint64_t announced, LZ4F_blockMode_t mode,
+                            LZ4F_blockSizeID_t size)
+{
+    LZ4F_preferences_t prefs;
+    std::memset(&prefs, 0, sizeof(prefs));
+    prefs.frameInfo.blockMode = mode;
+    prefs.frameInfo.blockSizeID = size;
+    prefs.frameInfo.contentSize = announced;
+    prefs.autoFlush = 1;
+    LZ4F_cctx* cctx = nullptr;
+    if (LZ4F_isError(LZ4F_createCompressionContext(&cctx, LZ4F_VERSION)))
+        return std::string();
+    std::string frame(LZ4F_compressBound(input.size(), &prefs) + LZ4F_HEADER_SIZE_MAX, '\0');
+    size_t len = LZ4F_compressBegin(cctx, &frame[0], frame.size(), &prefs);
+    if (!LZ4F_isError(len)) {
+        const size_t r = LZ4F_compressUpdate(cctx, &frame[len], frame.size() - len, input.data(), input.size(), nullptr);
+        len = LZ4F_isError(r) ? r : len + r;
+    }
+    LZ4F_freeCompressionContext(cctx);
+    if (LZ4F_isError(len))
+        return std::string();
+    frame.resize(len);
+    return frame + std::string(4, '\0');
+}
+
+// Whether the decoder reads the whole wire without refusing it, handed in
+// `chunk` bytes at a time, through Process or through ProcessInto.
+bool decodesWithoutRefusal(const std::string& wire, size_t chunk, bool into)
+{
+    LZ4Decompressor d;
+    if (d.Initialize(kBlock) != 0)
+        return false;
+    std::string room(kBlock, '\0');
+    for (size_t pos = 0; pos < wire.size() || !d.IsBufferEmpty();) {
+        if (d.IsBufferEmpty()) {
+            const size_t n = std::min(chunk, wire.size() - pos);
+            d.Update(wire.data() + pos, n);
+            pos += n;
+        }
+        if (into) {
+            size_t produced = 0;
+            if (d.ProcessInto(&room[0], room.size(), &produced) != 0)
+                return false;
+        } else {
+            void* out = nullptr;
+            size_t len = 0;
+            if (d.Process(kBlock, &out, &len) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// A frame whose blocks decode to more or fewer bytes than its header
+// announced is damaged, as the library's own decoder (and so `lz4 -d`) holds:
+// refused whether the decoder reads the frame itself or hands it to the
+// library, and whichever block runs off the announced size. The same frames
+// with their true size are read.
+TEST(LZ4Processor, AFrameOffItsAnnouncedContentSizeIsRefused)
+{
+    const std::string text = makeData(kBlock + 1000, 77);         // two blocks, both compressed
+    const std::string random = randomBytes(kBlock + 1000, 78);    // two stored blocks
+    struct Row {
+        const char* name;
+        const std::string& input;
+        int64_t off_by;  // announced minus true size
+        LZ4F_blockMode_t mode;
+        LZ4F_blockSizeID_t size;
+    };
+    const Row rows[] = {
+        {"one byte more", text, 1, LZ4F_blockIndependent, LZ4F_max64KB},
+        {"one byte less", text, -1, LZ4F_blockIndependent, LZ4F_max64KB},
+        {"a block more", text, static_cast<int64_t>(kBlock), LZ4F_blockIndependent, LZ4F_max64KB},
+        {"less: ends inside the first block", text, -static_cast<int64_t>(kBlock), LZ4F_blockIndependent,
+         LZ4F_max64KB},
+        {"less: ends at the first block's end", text, -1000, LZ4F_blockIndependent, LZ4F_max64KB},
+        {"stored blocks, one byte less", random, -1, LZ4F_blockIndependent, LZ4F_max64KB},
+        {"stored blocks, less: ends inside the first", random, -static_cast<int64_t>(kBlock), LZ4F_blockIndependent,
+         LZ4F_max64KB},
+        {"stored blocks, one byte more", random, 1, LZ4F_blockIndependent, LZ4F_max64KB},
+        {"linked, one byte more", text, 1, LZ4F_blockLinked, LZ4F_max64KB},
+        {"linked, less: ends inside the first block", text, -static_cast<int64_t>(kBlock), LZ4F_blockLinked,
+         LZ4F_max64KB},
+        {"read by the library, one byte more", text, 1, LZ4F_blockLinked, LZ4F_max256KB},
+        {"read by the library, one byte less", text, -1, LZ4F_blockLinked, LZ4F_max256KB},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string right = frameAnnouncing(row.input, row.input.size(), row.mode, row.size);
+        const std::string wrong =
+            frameAnnouncing(row.input, static_cast<uint64_t>(static_cast<int64_t>(row.input.size()) + row.off_by),
+                            row.mode, row.size);
+        ASSERT_FALSE(right.empty());
+        ASSERT_FALSE(wrong.empty());
+        EXPECT_EQ("", qm_test::decodeWithLibrary(right, row.input.size()).error);
+        EXPECT_NE("", qm_test::decodeWithLibrary(wrong, row.input.size()).error) << "the library reads it";
+        for (size_t chunk : {wrong.size(), size_t{1000}, size_t{7}}) {
+            for (bool into : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "reads of " << chunk << (into ? " into rooms" : ""));
+                EXPECT_TRUE(decodesWithoutRefusal(right, chunk, into));
+                EXPECT_FALSE(decodesWithoutRefusal(wrong, chunk, into));
+            }
+        }
+    }
+}

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "control_session.h"
+#include "kavelin/accept-backoff.h"
 #include "log.h"
 
 namespace test_server {
@@ -114,9 +115,7 @@ void ControlServer::AcceptLoop()
 {
     // Out of descriptors or memory, accept fails at once again and again:
     // the loop waits, longer each time, instead of spinning.
-    const int kFirstWaitMs = 10;
-    const int kLongestWaitMs = 1000;
-    int wait_ms = kFirstWaitMs;
+    AcceptBackoff backoff;
     for (;;) {
         pollfd fds[2] = {{m_listen_fd, POLLIN, 0}, {m_wake_pipe[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
@@ -129,19 +128,18 @@ void ControlServer::AcceptLoop()
         int fd = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
-            if (error == EINTR || error == EAGAIN || error == ECONNABORTED)
+            if (AcceptBackoff::passes(error))
                 continue;
             ReapFinishedSessions();
             if (const uint64_t count = m_accept_log.count(EngineClock().now()))
                 QM_LOG(Logger::L_WARNING, "test_server",
                        L"[WARNING] control-server(%d): cannot accept a control connection (%llu time(s)): %s\n",
                        static_cast<unsigned long long>(count), std::strerror(error));
-            if (!WaitBeforeAccepting(wait_ms))
+            if (!WaitBeforeAccepting(backoff.failed()))
                 return;
-            wait_ms = std::min(wait_ms * 2, kLongestWaitMs);
             continue;
         }
-        wait_ms = kFirstWaitMs;
+        backoff.taken();
         ReapFinishedSessions();
         MakeRoomForOneMore();
         if (!RegisterSocket(fd)) {

@@ -108,6 +108,9 @@ private:
     // the library. 0 or -1.
     int takeLibraryHeader(size_t used);
     int takeBlockSize();
+    // Counts a block's decoded bytes against the content size the frame's
+    // header announced; false (logged) once they pass it.
+    bool countContent(size_t len);
     void blockDone();
     void consume(size_t n);
     // Copies decoded bytes out into the caller's room, past the cache when
@@ -124,6 +127,11 @@ private:
     size_t m_block_max = 0;
     bool m_block_checksums = false;
     bool m_content_checksum = false;
+    // The content size the frame's header announced (0: none), and the
+    // bytes its blocks decoded to so far: a frame that ends, or runs, off
+    // its announced size is damaged.
+    uint64_t m_content_size = 0;
+    uint64_t m_content_seen = 0;
     // Bytes of the block or the skipped field under way still to come.
     size_t m_left = 0;
     // A compressed block split across reads, gathered here.

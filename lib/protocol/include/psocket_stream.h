@@ -163,6 +163,8 @@ public:
     // The last Recv found the connection closed in order by the other end
     // (not reset, not failed).
     bool PeerClosed() const { return m_peer_closed; }
+    // The last Recv failed because the LZ4 decompressor refused the bytes.
+    bool DecompressorRefused() const { return m_decompressor_refused; }
     // The tag the decoder last refused as unknown; -1 while it refused none.
     // The first bytes of another layer (an LZ4 frame, a TLS record) read as
     // such a tag.
@@ -275,6 +277,7 @@ private:
     SocketBuffer* current_buffer;
     bool m_socket_drained = false;
     bool m_peer_closed = false;
+    bool m_decompressor_refused = false;
     int m_unknown_tag = -1;
     bool m_over_limit = false;
     std::vector<PObject*> object_stack;

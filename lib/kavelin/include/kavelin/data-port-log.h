@@ -14,6 +14,7 @@ enum class DataPortEvent {
     UnknownSeed,   // a handshake request with a seed the engine does not know
     Silent,        // not through its handshake in time (detail: the limit in ms)
     AcceptFailed,  // the listener could not take a connection (detail: the error number)
+    CrowdedOut,    // closed unclaimed to make room for a newer one (detail: how many are held)
     kCount
 };
 

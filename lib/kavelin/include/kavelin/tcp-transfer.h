@@ -72,6 +72,8 @@ public:
     ProjectVardo::ErrorCode getLastError() const;
     bool hasMoreToRead();
     void setMaxReadWrite(uint64_t max_read, uint64_t max_write);
+    // Bytes the other end sent so far, through every layer.
+    uint64_t receivedBytes() const { return m_read_context.stream.GetTotalReceivedBytes(); }
     // Applies to the next connect or accept.
     void setHandshakeTimeout(unsigned int ms) { m_handshake_timeout_ms = ms; }
     TcpHelper* getHelper() { return m_helper; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file-op-ex.h"
+#include "kavelin/accept-backoff.h"
 #include "kavelin/bandwidth-calculator.h"
 #include "kavelin/command-key.h"
 #include "kavelin/control-port-log.h"
@@ -19,6 +20,7 @@
 #include "kavelin/resume-info.h"
 #include "kavelin/task-watchdog.h"
 #include "kavelin/transfer-types.h"
+#include "kavelin/unclaimed-connections.h"
 
 struct event;
 struct event_base;
@@ -173,6 +175,9 @@ private:
     // before anything is done (no answer: its connection is closed).
     void serveCommand(const PObject& cmd, PObject& response);
     void acceptDataConnection();
+    // Takes one connection from the data listener's queue into
+    // wild_transfers (0), else the accept's errno.
+    int takeDataConnection();
     void handleUpdateTaskStatus(uint64_t resume_id);
     void destroyPeerConnection(PeerConnection* peer);
     // The peer's connection, or null after an error line naming the call
@@ -186,7 +191,11 @@ private:
     event* control_event;
     event* timer_event;
     event_base* ev_base;
-    std::map<cross::socket_t, TcpTransfer*> wild_transfers;
+    // Accepted data connections no seed has claimed yet; bounded.
+    UnclaimedConnections wild_transfers;
+    // Each listener's rest after a failed accept.
+    AcceptPause m_data_accept_pause;
+    AcceptPause m_control_accept_pause;
     std::map<uint64_t, PeerConnection*> peer_connection_table;
     VardoCoreManager* m_manager;
     // The engine's one clock, from its owner through the task store's front:
