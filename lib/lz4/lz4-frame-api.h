@@ -17,4 +17,4 @@ inline constexpr unsigned kLz4FrameVersion = 100;
 // Every failure line of the LZ4 stream wrappers: level, component and
 // source prefix.
 #define LZ4_LOG_ERROR(fmt, ...) \
-    QM_LOG(Logger::L_ERR, lz4_frame::kComponent, L"[ERROR] lz4-processor(%d): " fmt L"\n", ##__VA_ARGS__)
+    QM_LOG(Logger::L_ERR, lz4_frame::kComponent, L"[ERROR] lz4-stream(%d): " fmt L"\n", ##__VA_ARGS__)

@@ -260,7 +260,7 @@ std::string endFrame(LZ4Compressor& c)
 
 }  // namespace
 
-TEST(LZ4Processor, HeaderComesFirstThenTheBlock)
+TEST(LZ4Stream, HeaderComesFirstThenTheBlock)
 {
     LZ4Compressor c;
     ASSERT_EQ(0, c.Initialize(kBlock));
@@ -298,7 +298,7 @@ TEST(LZ4Processor, HeaderComesFirstThenTheBlock)
     EXPECT_EQ(block, decompressAll(d, wire, {wire.size()}, kBlock));
 }
 
-TEST(LZ4Processor, DecompressorHandsOutNothingOrAnEmptyPortion)
+TEST(LZ4Stream, DecompressorHandsOutNothingOrAnEmptyPortion)
 {
     LZ4Decompressor d;
     ASSERT_EQ(0, d.Initialize(kBlock));
@@ -319,7 +319,7 @@ TEST(LZ4Processor, DecompressorHandsOutNothingOrAnEmptyPortion)
     EXPECT_TRUE(d.IsBufferEmpty());
 }
 
-TEST(LZ4Processor, PendingOutputIsHandedOutInPortionsBeforeMoreInput)
+TEST(LZ4Stream, PendingOutputIsHandedOutInPortionsBeforeMoreInput)
 {
     const std::string input = makeData(3 * kBlock, 7);
     LZ4Compressor c;
@@ -347,7 +347,7 @@ TEST(LZ4Processor, PendingOutputIsHandedOutInPortionsBeforeMoreInput)
 // Many blocks of odd sizes, received in odd chunks and drained in odd
 // portions; every block must decode once its bytes have arrived even though
 // the frame is never ended.
-TEST(LZ4Processor, RoundTripAcrossManyBlockBoundaries)
+TEST(LZ4Stream, RoundTripAcrossManyBlockBoundaries)
 {
     struct Case {
         const char* name;
@@ -374,7 +374,7 @@ TEST(LZ4Processor, RoundTripAcrossManyBlockBoundaries)
     }
 }
 
-TEST(LZ4Processor, InteroperatesWithTheLibraryFrameFormat)
+TEST(LZ4Stream, InteroperatesWithTheLibraryFrameFormat)
 {
     const std::string input = makeData(5 * kBlock + 99, 3);
 
@@ -408,7 +408,7 @@ TEST(LZ4Processor, InteroperatesWithTheLibraryFrameFormat)
 // checksum verified) reads the whole frame, stored and compressed blocks and
 // the end mark alike: a peer needs nothing of the frame's flags beyond what
 // any LZ4 frame decoder reads.
-TEST(LZ4Processor, IncompressibleBlocksGoAsTheyAreAndCompressionResumesAfter)
+TEST(LZ4Stream, IncompressibleBlocksGoAsTheyAreAndCompressionResumesAfter)
 {
     std::mt19937_64 rng(5);
     std::string random(40 * kBlock, '\0');
@@ -447,7 +447,7 @@ TEST(LZ4Processor, IncompressibleBlocksGoAsTheyAreAndCompressionResumesAfter)
 }
 
 // Each failure returns -1 and leaves its line under "default_component".
-TEST(LZ4Processor, FailuresReturnMinusOne)
+TEST(LZ4Stream, FailuresReturnMinusOne)
 {
     const qm_test::TempDir tmp("lz4_test");
     const std::string& dir = tmp.path();
@@ -494,7 +494,7 @@ TEST(LZ4Processor, FailuresReturnMinusOne)
     ASSERT_EQ(3u, lines.size());
     const char* expected[] = {"LZ4F_decompress failed [", "LZ4F_decompress failed [", "LZ4F_compressUpdate failed -"};
     for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_NE(std::string::npos, lines[i].find("[ERROR] lz4-processor(")) << lines[i];
+        EXPECT_NE(std::string::npos, lines[i].find("[ERROR] lz4-stream(")) << lines[i];
         EXPECT_NE(std::string::npos, lines[i].find(expected[i])) << lines[i];
     }
     EXPECT_NE(std::string::npos, lines[1].find("] [ERROR_frameType_unknown]")) << lines[1];
@@ -503,7 +503,7 @@ TEST(LZ4Processor, FailuresReturnMinusOne)
 // Blocks coded on the block threads and handed out in order make one frame
 // that the library's decoder reads back byte for byte, with the header the
 // single-threaded path writes.
-TEST(LZ4Processor, ThreadedFrameDecodesWithTheLibrary)
+TEST(LZ4Stream, ThreadedFrameDecodesWithTheLibrary)
 {
     struct Case {
         const char* name;
@@ -600,7 +600,7 @@ LZ4HardBlockPolicy slowLinePolicy(uint64_t& now, size_t bytes_per_ms = 125000)
 // blocks in order, also a slow line's linked frame, whose blocks go through
 // one stream in frame order; and a compressor dropped with blocks in flight
 // waits for them rather than leaving a thread writing into freed slots.
-TEST(LZ4Processor, OrderIsKeptWhenManyStreamsShareTheThreads)
+TEST(LZ4Stream, OrderIsKeptWhenManyStreamsShareTheThreads)
 {
     const size_t kStreams = 8;
     std::vector<std::string> inputs(kStreams), wires(kStreams);
@@ -661,7 +661,7 @@ TEST(LZ4Processor, OrderIsKeptWhenManyStreamsShareTheThreads)
 // ring reuses its memory, so a block released early would decode wrong);
 // a block taken in part, or whose lender declines, is copied; a compressor
 // dropped with lent blocks in flight releases them once they are coded.
-TEST(LZ4Processor, LentBlocksStayUntilHandedOutAndAreReleasedOnce)
+TEST(LZ4Stream, LentBlocksStayUntilHandedOutAndAreReleasedOnce)
 {
     struct Case {
         const char* name;
@@ -742,7 +742,7 @@ TEST(LZ4Processor, LentBlocksStayUntilHandedOutAndAreReleasedOnce)
 
 // A frame whose block claims more than the header's 64 KB is refused, and
 // so is a block handed to a compressor that has ended its frame.
-TEST(LZ4Processor, OversizeBlocksAndLateInputAreRefused)
+TEST(LZ4Stream, OversizeBlocksAndLateInputAreRefused)
 {
     LZ4Compressor c;
     ASSERT_EQ(0, c.Initialize(kBlock));
@@ -777,7 +777,7 @@ TEST(LZ4Processor, OversizeBlocksAndLateInputAreRefused)
 // into 64 KiB): the library keeps what did not fit, and the decompressor
 // must not report itself empty until all of it is out, whether it hands out
 // its own buffer or decodes into the caller's room.
-TEST(LZ4Processor, BlocksLargerThanTheRoomComeOutWhole)
+TEST(LZ4Stream, BlocksLargerThanTheRoomComeOutWhole)
 {
     const std::string input = makeData(5 * 1024 * 1024 + 5, 31);
     LZ4F_preferences_t prefs;
@@ -809,7 +809,7 @@ TEST(LZ4Processor, BlocksLargerThanTheRoomComeOutWhole)
 // (ended, with checksums), random and compressible bytes mixed so blocks are
 // stored and compressed, arriving in awkward pieces and handed out into
 // rooms smaller and larger than a block, come out whole.
-TEST(LZ4Processor, ForeignFramesComeOutWholeBlockByBlock)
+TEST(LZ4Stream, ForeignFramesComeOutWholeBlockByBlock)
 {
     const std::string input = makeData(70000, 41) + randomBytes(3 * kBlock + 17, 42) + makeData(2 * kBlock, 43);
     struct Case {
@@ -859,7 +859,7 @@ TEST(LZ4Processor, ForeignFramesComeOutWholeBlockByBlock)
 // and larger than blocks, with the wire split inside size fields and blocks,
 // give back every byte in order and never a byte beyond the room, whether
 // the copy goes through the cache or past it (rooms another thread reads).
-TEST(LZ4Processor, OwnFramesFillRoomsOfAnySizeInOrder)
+TEST(LZ4Stream, OwnFramesFillRoomsOfAnySizeInOrder)
 {
     // Text that compresses, with runs of random bytes that go stored.
     std::mt19937 rng(7);
@@ -937,7 +937,7 @@ std::string libraryDecodeFrames(const std::string& wire)
 // exactly, however the reads cut it (its magic, its length, its payload),
 // and gives back what the library gives for the same wire. A payload that
 // looks like a frame's magic or a size field must not be taken for one.
-TEST(LZ4Processor, SkippableFramesAreSkippedExactlyAtEveryReadSize)
+TEST(LZ4Stream, SkippableFramesAreSkippedExactlyAtEveryReadSize)
 {
     LZ4Compressor own;
     ASSERT_EQ(0, own.Initialize(kBlock));
@@ -986,7 +986,7 @@ TEST(LZ4Processor, SkippableFramesAreSkippedExactlyAtEveryReadSize)
 // first announced, and refused the second's end). Each pair decodes as the
 // library's own decoder decodes it, to the byte, through both ways of
 // taking output and reads that cut headers and blocks.
-TEST(LZ4Processor, EveryKindOfLibraryFrameFollowsEveryOtherExactly)
+TEST(LZ4Stream, EveryKindOfLibraryFrameFollowsEveryOtherExactly)
 {
     struct Kind {
         const char* name;
@@ -1067,7 +1067,7 @@ std::string runs(const std::string& kinds)
 // back to compressing when that turns faster (and the socket backs up): every frame still decodes to
 // the input, whichever blocks were stored, with the library and our own
 // decoder, and its last blocks are of the kind that was faster.
-TEST(LZ4Processor, BlocksStoredForSpeedKeepTheFrameExact)
+TEST(LZ4Stream, BlocksStoredForSpeedKeepTheFrameExact)
 {
     std::string text;
     for (size_t i = 0; i < 768; ++i)
@@ -1133,7 +1133,7 @@ TEST(LZ4Processor, BlocksStoredForSpeedKeepTheFrameExact)
 // Where the link is the limit, blocks coded behind others already waiting
 // go to the high-compression coder: the frame keeps its format and every
 // byte, and carries fewer bytes than the fast coder's.
-TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
+TEST(LZ4Stream, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
 {
     const std::string text = serverLog(96 * kBlock + 1234);
     uint64_t now = 0;
@@ -1199,7 +1199,7 @@ TEST(LZ4Processor, BlocksCodedHardWhileTheLinkIsBackloggedKeepTheFrameExact)
 // connection's frame carries on. Over a 1 Gbit/s line the frame turns linked
 // after its first blocks: the receiver reads the end of the first frame and
 // the linked one behind it, through both ways of decoding.
-TEST(LZ4Processor, EveryCoderKeepsTheFrameExactAcrossResetsMidBlock)
+TEST(LZ4Stream, EveryCoderKeepsTheFrameExactAcrossResetsMidBlock)
 {
     std::string data = serverLog(48 * kBlock + 777);
     std::mt19937 rng(5);
@@ -1328,7 +1328,7 @@ TEST(LZ4Processor, EveryCoderKeepsTheFrameExactAcrossResetsMidBlock)
 // stream's last one is still lent (the stream keeps its history itself),
 // one that starts the stream again behind the bytes kept before it is
 // copied, and they refer back all the same.
-TEST(LZ4Processor, LinkedBlocksLentWithRoomBeforeAreCodedInPlace)
+TEST(LZ4Stream, LinkedBlocksLentWithRoomBeforeAreCodedInPlace)
 {
     const size_t kBlocks = 40, kRoom = 16384, kGuard = 64;
     const std::string text = serverLog(kBlocks * kBlock);
@@ -1397,7 +1397,7 @@ TEST(LZ4Processor, LinkedBlocksLentWithRoomBeforeAreCodedInPlace)
 // run nothing else; otherwise (the coders are the limit, or the cores are
 // shared on a busy machine) it is coded on its own, faster. Each frame
 // decodes exactly, however the two alternate.
-TEST(LZ4Processor, LinkedFrameBlocksReferBackOnlyBehindABacklog)
+TEST(LZ4Stream, LinkedFrameBlocksReferBackOnlyBehindABacklog)
 {
     const size_t kBlocks = 48;
     const std::string text = serverLog(kBlocks * kBlock);
@@ -1472,7 +1472,7 @@ TEST(LZ4Processor, LinkedFrameBlocksReferBackOnlyBehindABacklog)
 // line waits for one (its thread shares a core with other work), the blocks
 // behind are coded on their own, side by side, for a while; the frame stays
 // exact either way.
-TEST(LZ4Processor, ALineWaitingForTheLinkedStreamHasTheBlocksBehindCodedOnTheirOwn)
+TEST(LZ4Stream, ALineWaitingForTheLinkedStreamHasTheBlocksBehindCodedOnTheirOwn)
 {
     const size_t kBlocks = 48, kWaitAt = 8;
     const std::string text = serverLog(kBlocks * kBlock);
@@ -1530,7 +1530,7 @@ TEST(LZ4Processor, ALineWaitingForTheLinkedStreamHasTheBlocksBehindCodedOnTheirO
 // was measured with the smaller window), and a block is coded hard as soon
 // as the backlog lasts the line long enough. Every frame still decodes
 // exactly.
-TEST(LZ4Processor, ABackloggedLinkKeepsMoreBlocksInFlightAndCodesHardBehindOne)
+TEST(LZ4Stream, ABackloggedLinkKeepsMoreBlocksInFlightAndCodesHardBehindOne)
 {
     const std::string text = serverLog(24 * kBlock);
     for (const bool backlogged : {false, true}) {
@@ -1622,7 +1622,7 @@ TEST(LZ4Processor, ABackloggedLinkKeepsMoreBlocksInFlightAndCodesHardBehindOne)
 // and drains at 1 Gbit/s. A look at the backlog comes within milliseconds,
 // not only before a try of compressing is due: the blocks are compressed from
 // then on, in a linked frame, and every frame decodes exactly.
-TEST(LZ4Processor, AStartThatLooksFastOnASlowLineCompressesSoon)
+TEST(LZ4Stream, AStartThatLooksFastOnASlowLineCompressesSoon)
 {
     const size_t kBlocks = 300, kSlowFrom = 120;
     std::string text;
@@ -1755,7 +1755,7 @@ bool decodesWithoutRefusal(const std::string& wire, size_t chunk, bool into)
 // refused whether the decoder reads the frame itself or hands it to the
 // library, and whichever block runs off the announced size. The same frames
 // with their true size are read.
-TEST(LZ4Processor, AFrameOffItsAnnouncedContentSizeIsRefused)
+TEST(LZ4Stream, AFrameOffItsAnnouncedContentSizeIsRefused)
 {
     const std::string text = makeData(kBlock + 1000, 77);         // two blocks, both compressed
     const std::string random = randomBytes(kBlock + 1000, 78);    // two stored blocks
