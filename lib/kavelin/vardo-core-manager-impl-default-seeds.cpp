@@ -500,78 +500,85 @@ bool VardoCoreManagerImplDefault::releaseTransferSeed(uint64_t transfer_seed)
         if (attempt != info.unanswered.end()) {
             const SeedAttempt tried = attempt->second;
             info.unanswered.erase(attempt);
-            const std::string tag = kavelin::seedTag(transfer_seed);
-            if (!tried.sent) {
-                info.returned.emplace_back(transfer_seed, tried);
-                QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
-                       L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s never sent whole, kept "
-                       L"to send again\n",
-                       tag);
-                return true;
-            }
-            if (tried.fresh_probe)
-                info.fresh_answered = false;
-            ++info.failures_since_answer;
-            if (tried.refused)
-                ++info.refused_since_answer;
-            SeedAttempt failed = tried;
-            failed.answered_at_failure = info.answered;
-            failed.failed_since_answer = true;
-            failed.lost_after_send = tried.lost_after_send || !tried.refused;
-            // Refused again though the other end surely drew it when it was
-            // taken, with others answered meanwhile (the link works): it
-            // most likely read it before. Yet an orderly close before the
-            // answer may be a proxy's on the way that could not reach the
-            // other end, which this end cannot tell from a refusal, and a
-            // seed dropped while the other end still holds it is a place of
-            // its window lost until the next login. So it is set aside, not
-            // dropped: tried only while nothing else is answered, and once
-            // one set aside is answered, every one is tried again.
-            const bool spent = !tried.set_aside && tried.refused && tried.resends > 0 && tried.within_window &&
-                               (info.answered != tried.answered_at_take || info.answered != tried.answered_at_failure);
-            // Held unanswered, then lost with its link: read there most
-            // likely. Tried again first, it would be refused, and every
-            // seed tried before the ones the link lost unread (which move
-            // the other end's window) costs a round once the link is back.
-            const uint64_t now_ms = m_clock.nowMs();
-            const bool held = !tried.refused && now_ms >= tried.sent_at_ms &&
-                              now_ms - tried.sent_at_ms >= kHeldUnansweredMs;
-            if (!spent && !held && !tried.set_aside) {
-                info.unsure.emplace_back(transfer_seed, failed);
-                QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
-                       L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s sent, never answered: "
-                       L"the other end may have spent it\n",
-                       tag);
-                return true;
-            }
-            info.set_aside.emplace_back(transfer_seed, failed);
-            if (tried.set_aside)
-                return true;
-            if (spent)
-                QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
-                       L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s refused again while "
-                       L"others were answered: likely spent, set aside\n",
-                       tag);
-            else
-                QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
-                       L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s sent and held unanswered "
-                       L"for %llu ms: likely read there, set aside\n",
-                       tag, static_cast<unsigned long long>(now_ms - tried.sent_at_ms));
-            dropOldestSetAside(info);
+            keepUnansweredSeed(info, transfer_seed, tried);
             return true;
-        } else {
-            for (const auto& held : info.unsure)
-                if (held.first == transfer_seed)
-                    return true;
-            for (const auto& held : info.returned)
-                if (held.first == transfer_seed)
-                    return true;
-            for (const auto& held : info.set_aside)
-                if (held.first == transfer_seed)
-                    return true;
         }
+        if (isSeedKept(info, transfer_seed))
+            return true;
     }
     return removeTransfer(transfer_seed);
+}
+
+bool VardoCoreManagerImplDefault::isSeedKept(const PeerSeedInfo& info, uint64_t transfer_seed)
+{
+    for (const auto* kept : {&info.unsure, &info.returned, &info.set_aside})
+        for (const auto& held : *kept)
+            if (held.first == transfer_seed)
+                return true;
+    return false;
+}
+
+void VardoCoreManagerImplDefault::keepUnansweredSeed(PeerSeedInfo& info, uint64_t transfer_seed,
+                                                     const SeedAttempt& tried)
+{
+    const std::string tag = kavelin::seedTag(transfer_seed);
+    if (!tried.sent) {
+        info.returned.emplace_back(transfer_seed, tried);
+        QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
+               L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s never sent whole, kept "
+               L"to send again\n",
+               tag);
+        return;
+    }
+    if (tried.fresh_probe)
+        info.fresh_answered = false;
+    ++info.failures_since_answer;
+    if (tried.refused)
+        ++info.refused_since_answer;
+    SeedAttempt failed = tried;
+    failed.answered_at_failure = info.answered;
+    failed.failed_since_answer = true;
+    failed.lost_after_send = tried.lost_after_send || !tried.refused;
+    // Refused again though the other end surely drew it when it was
+    // taken, with others answered meanwhile (the link works): it
+    // most likely read it before. Yet an orderly close before the
+    // answer may be a proxy's on the way that could not reach the
+    // other end, which this end cannot tell from a refusal, and a
+    // seed dropped while the other end still holds it is a place of
+    // its window lost until the next login. So it is set aside, not
+    // dropped: tried only while nothing else is answered, and once
+    // one set aside is answered, every one is tried again.
+    const bool spent = !tried.set_aside && tried.refused && tried.resends > 0 && tried.within_window &&
+                       (info.answered != tried.answered_at_take || info.answered != tried.answered_at_failure);
+    // Held unanswered, then lost with its link: read there most
+    // likely. Tried again first, it would be refused, and every
+    // seed tried before the ones the link lost unread (which move
+    // the other end's window) costs a round once the link is back.
+    const uint64_t now_ms = m_clock.nowMs();
+    const bool held = !tried.refused && now_ms >= tried.sent_at_ms &&
+                      now_ms - tried.sent_at_ms >= kHeldUnansweredMs;
+    if (!spent && !held && !tried.set_aside) {
+        info.unsure.emplace_back(transfer_seed, failed);
+        QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
+               L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s sent, never answered: "
+               L"the other end may have spent it\n",
+               tag);
+        return;
+    }
+    info.set_aside.emplace_back(transfer_seed, failed);
+    if (tried.set_aside)
+        return;
+    if (spent)
+        QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
+               L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s refused again while "
+               L"others were answered: likely spent, set aside\n",
+               tag);
+    else
+        QM_LOG(Logger::L_INFO, "vcm_impl_default_debug",
+               L"[INFO] vardo-core-manager-impl-default-seeds(%d): transfer seed %s sent and held unanswered "
+               L"for %llu ms: likely read there, set aside\n",
+               tag, static_cast<unsigned long long>(now_ms - tried.sent_at_ms));
+    dropOldestSetAside(info);
 }
 
 bool VardoCoreManagerImplDefault::findPeerIdByTransferSeed(uint64_t transfer_seed, uint64_t& peer_id)

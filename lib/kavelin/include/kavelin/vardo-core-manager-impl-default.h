@@ -361,6 +361,11 @@ private:
     // A transfer seed's place in its peer's draws; UINT64_MAX when unknown.
     uint64_t positionOf(uint64_t transfer_seed) const;
     void dropOldestSetAside(PeerSeedInfo& info);
+    // releaseTransferSeed's steps: a seed whose try got no answer is kept
+    // to send again, as unsure or set aside by what its try says; a seed
+    // already kept so stays.
+    void keepUnansweredSeed(PeerSeedInfo& info, uint64_t transfer_seed, const SeedAttempt& tried);
+    static bool isSeedKept(const PeerSeedInfo& info, uint64_t transfer_seed);
     // The steps of takeTransferSeed, in the order it tries them: a seed
     // never sent whole, one set aside as likely spent, an unsure one tried
     // again; each false when it has none to hand out.
