@@ -267,10 +267,17 @@ bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCo
         return false;
     // Only the receiver's holdings count as progress between two breaks.
     const uint64_t held = FragmentManager(stored.total, stored.fragments).getProgress();
-    if (retrySpent(stored.resume_id, held, stored.total)) {
+    const BreakVerdict verdict = judgeBreak(stored.resume_id, stored.peer_id, held, stored.total, !ask_again);
+    if (verdict == BreakVerdict::LINKS)
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] task-lifecycle(%d): task %llu: %s at %llu of %llu bytes held while no connection of its "
+               L"peer carried a file: the link's break, not counted\n",
+               static_cast<unsigned long long>(stored.resume_id), why ? why : "its connection broke",
+               static_cast<unsigned long long>(held), static_cast<unsigned long long>(stored.total));
+    if (verdict == BreakVerdict::SPENT) {
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] task-lifecycle(%d): task %llu gave up: %s %d times in a row, each time before the file "
-               L"got a step further (%llu of %llu bytes held)\n",
+               L"got a step further while its link carried others (%llu of %llu bytes held)\n",
                static_cast<unsigned long long>(stored.resume_id), why ? why : "its connection broke",
                kMaxStalledFailures, static_cast<unsigned long long>(held),
                static_cast<unsigned long long>(stored.total));

@@ -1,6 +1,7 @@
 // Transfers through a relay that resets the connections every few megabytes:
 // every file must arrive whole, each resumed from what the receiver holds,
-// and a link that cannot carry anything must end the task with an error.
+// and a file that breaks its connection at the same place every time, while
+// the link carries the others, must end with an error.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -265,32 +266,57 @@ TEST_P(ResetRelayTable, EveryFileArrivesWholeAndResumesFromTheReceiver)
 INSTANTIATE_TEST_SUITE_P(Links, ResetRelayTable, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
-// A link that breaks before a file's contents get through: the task is
-// retried a bounded number of times, then ends failed with a connection
-// error instead of running for ever.
-class ResetRelayGiveUp : public testing::TestWithParam<bool> {};
-
-TEST_P(ResetRelayGiveUp, TaskFailsWithAConnectionError)
+// A file that breaks its connection at the same place every time while the
+// link carries another: a middlebox that kills any connection with certain
+// bytes in it. The upload is retried a bounded number of times, then ends
+// failed with a connection error instead of running for ever, while a
+// download beside it keeps arriving. (A link that breaks every connection
+// is no task's fault: transfer_short_links_test.)
+TEST(FileThatBreaksItsLink, FailsWithAConnectionErrorWhileTheLinkCarriesAnother)
 {
-    const bool upload = GetParam();
+    if (std::getenv("QM_DEBUG_LEVELS"))
+        Logger::Initialize(Logger::STDERR_LOGGER, "", std::getenv("QM_DEBUG_LEVELS"), 1);
+    const std::string marker = "\x7f" "cut-here" "\x7f";
     LinkRelay::Options options;
-    options.reset_min = options.reset_max = 8 * 1024;
-    options.reset_counted = upload ? LinkRelay::kToServer : LinkRelay::kToClient;
+    options.cut_at_bytes = marker;
+    // Paced, so that the download is still on the link while the upload
+    // breaks again and again.
+    options.bytes_per_s = 2 * kMiB;
     e2e::RelayedLoopback relayed(kPlain, options);
     Loopback& loop = *relayed.loop;
     const std::unique_ptr<LinkRelay>& relay = relayed.relay;
     ASSERT_TRUE(loop.connected());
-    const std::string source = upload ? loop.localPath("stuck.bin") : loop.sharePath("stuck.bin");
-    e2e::writeRandomFile(source, 4 * kMiB, 9);
-    const uint64_t id = (upload ? loop.upload({"stuck.bin"}) : loop.download({"stuck.bin"})).front();
+    // Random bytes with the marker over and over from 1 MiB on, so that any
+    // chunk of the link that carries that part holds it whole; long enough
+    // that a push is still writing when its link is cut.
+    const std::string stuck = loop.localPath("stuck.bin");
+    e2e::writeRandomFile(stuck, 32 * kMiB, 9);
+    {
+        std::string region;
+        while (region.size() < 64 * 1024)
+            region += marker;
+        std::fstream file(stuck, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(kMiB));
+        file.write(region.data(), static_cast<std::streamsize>(region.size()));
+        ASSERT_TRUE(file.good());
+    }
+    e2e::writeRandomFile(loop.sharePath("long.bin"), 128 * kMiB, 10);
+    const uint64_t beside = loop.download({"long.bin"}).front();
+    ASSERT_TRUE(loop.waitTask(beside, [](const ResumeInfo& i) { return i.progress > 0; }, 30000));
+    const uint64_t id = loop.upload({"stuck.bin"}).front();
 
     ASSERT_TRUE(loop.waitTask(
-        id, [](const ResumeInfo& info) { return info.local_state == ResumeInfo::RI_ERROR; }, 90000))
-        << "resets so far: " << relay->resets();
+        id, [](const ResumeInfo& info) { return info.local_state == ResumeInfo::RI_ERROR; }, 60000))
+        << "resets so far: " << relay->resets() << "\n" << pendingTasks(loop, {id, beside});
     ResumeInfo info;
     ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(id, info));
     EXPECT_EQ(ProjectVardo::ERR_IO, info.error);
-    EXPECT_GE(relay->resets(), 2u);
+    EXPECT_TRUE(info.given_up);
+    EXPECT_EQ(kMiB, info.progress) << "what the server holds";
+    EXPECT_GE(relay->resets(), static_cast<uint64_t>(TaskLifecycle::kMaxStalledFailures));
+    ResumeInfo download;
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(beside, download));
+    EXPECT_NE(ResumeInfo::RI_ERROR, download.local_state) << "error " << download.error;
     // It stays failed: nothing schedules it again.
     const uint64_t resets = relay->resets();
     EXPECT_FALSE(loop.waitTask(
@@ -303,11 +329,6 @@ TEST_P(ResetRelayGiveUp, TaskFailsWithAConnectionError)
     ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(id, info));
     EXPECT_EQ(ResumeInfo::RI_ERROR, info.local_state) << "error " << info.error;
 }
-
-INSTANTIATE_TEST_SUITE_P(Directions, ResetRelayGiveUp, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "upload" : "download");
-                         });
 
 // An outage well past the half minute after which the queue shows it: the
 // running transfers lose their connections, every task shows the lost
