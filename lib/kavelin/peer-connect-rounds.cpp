@@ -197,9 +197,14 @@ void PeerConnection::publishWait(const PeerStatus& status)
     if (!manager)
         return;
     // Every task, upload or download, starts on a sending connection: while
-    // one works, a waiting task waits for its turn, not for the link.
+    // one works, a waiting task waits for its turn, not for the link. Tasks
+    // cut off by failed rounds go back to wait only once a round proves the
+    // link: till then a sending connection that is up proves nothing, and
+    // they wait for the connecting (else their rows read as a lost login).
     PeerWait wait = PeerWait::NONE;
-    if (status.idle_active.empty() && status.using_active.empty()) {
+    if (m_tasks_cut_off && !(status.idle_active.empty() && status.using_active.empty())) {
+        wait = PeerWait::CONNECTING;
+    } else if (status.idle_active.empty() && status.using_active.empty()) {
         // Only the server's word makes the wait a new session's; once the
         // asks stopped, the user's login is what brings the link back.
         if (m_session_lost && m_renewal.asksUnanswered() < SessionRenewal::kMostAsksUnanswered)

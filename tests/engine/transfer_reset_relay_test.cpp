@@ -379,6 +379,68 @@ TEST(OutageRelay, TasksCutOffByALongOutageRunAgainByThemselves)
     EXPECT_EQ(e2e::sha256File(loop.sharePath("late.bin")), e2e::sha256File(loop.localPath("late.bin")));
 }
 
+// Tasks cut off by an outage wait for a round of connections that proves
+// the link once it is good: until then their rows must say what they wait
+// for. A cut-off task whose peer names no wait reads "Disconnected from the
+// server. Please login again.", which asks the user for what the engine does
+// by itself. Sampled every few milliseconds through the return: no such
+// moment, and the tasks then arrive.
+TEST(OutageRelay, ACutOffTaskNamesItsWaitThroughTheReturn)
+{
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * kMiB;
+    e2e::RelayedLoopback relayed(kPlain, options);
+    Loopback& loop = *relayed.loop;
+    LinkRelay& relay = *relayed.relay;
+    ASSERT_TRUE(loop.connected());
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) {
+        names.push_back("cut" + std::to_string(i) + ".bin");
+        e2e::writeRandomFile(loop.sharePath(names.back()), 256 * 1024, 90 + i);
+    }
+    relay.setOutage(true);
+    const std::vector<uint64_t> ids = loop.download(names);
+    const auto readsAsLost = [&] {
+        size_t lost = 0;
+        const bool named = loop.client().getPeerWait(loop.peerId()) != PeerWait::NONE;
+        for (uint64_t id : ids) {
+            ResumeInfo info;
+            if (loop.client().getResumeInfoFromResumeId(id, info) && info.local_state == ResumeInfo::RI_ERROR &&
+                info.error == ProjectVardo::ERR_CONNECTION_LOST && !info.given_up && !named)
+                ++lost;
+        }
+        return lost;
+    };
+    for (uint64_t id : ids)
+        ASSERT_TRUE(loop.waitTask(
+            id, [](const ResumeInfo& i) { return i.local_state == ResumeInfo::RI_ERROR; }, 45000))
+            << "the outage cut no task off:\n" << pendingTasks(loop, ids);
+    relay.setOutage(false);
+    const auto good = std::chrono::steady_clock::now();
+    int spells = 0;
+    double longest_ms = 0;
+    std::chrono::steady_clock::time_point spell_began;
+    bool in_spell = false;
+    std::vector<ResumeInfo> done;
+    while (std::chrono::steady_clock::now() - good < std::chrono::seconds(20) && !loop.waitDone(ids, done, 0)) {
+        const bool lost = readsAsLost() > 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (lost && !in_spell) {
+            ++spells;
+            spell_began = now;
+        }
+        if (in_spell)
+            longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(now - spell_began).count());
+        in_spell = lost;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(0, spells) << "cut-off tasks named no wait " << spells << " time(s) through the return, the longest "
+                         << longest_ms << " ms";
+    ASSERT_TRUE(loop.waitDone(ids, done, 60000)) << pendingTasks(loop, ids);
+    for (const ResumeInfo& info : done)
+        EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_from.c_str_utf8() << " error " << info.error;
+}
+
 // An upload cut by a reset outage that lasts past the rounds after which its
 // peer's waiting tasks are cut off: once the link is good it goes on from
 // what the server holds, not from byte 0, so the link carries the file
