@@ -290,11 +290,11 @@ bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCo
     }
     if (!ask_again)
         return false;
+    // An upload keeps showing what the receiver's end took (its progress
+    // never runs past the bytes the transport saw acknowledged): what the
+    // receiver holds is unknown until it says, and the next push asks it
+    // first, from its word, not from what the row shows.
     TaskUpdate extra;
-    if (stored.command == C_PUSH)
-        // What reached the receiver is unknown until it says: the next push
-        // asks it first, and the task shows only what it confirmed.
-        extra.setProgress(std::min(held, stored.total));
     write(stored.resume_id, LOST_CONNECTION, static_cast<int32_t>(reason), extra, why);
     return false;
 }

@@ -181,7 +181,9 @@ TEST_F(TaskLifecycleSteps, WholeRecordStepIsCheckedAgainstTheStoredState)
 }
 
 // A lost connection asks the task again with the reason as its error and,
-// for an upload, shows only what the receiver confirmed; a run of them
+// for an upload, keeps showing what the receiver's end took, which the
+// receiver's word replaces once it comes; a given-up upload shows what the
+// receiver said it holds. A run of them
 // without the holdings growing, while the link carries other files, fails
 // it with the give-up reason. The first break has no "meanwhile" and is
 // not counted.
@@ -196,7 +198,7 @@ TEST_F(TaskLifecycleSteps, LostConnectionsSpendTheRetryBudgetThenFail)
         ASSERT_LT(++asked, 100) << "never given up";
         EXPECT_EQ(ResumeInfo::RI_WAITING, task(id).local_state);
         EXPECT_EQ(ProjectVardo::ERR_IO, task(id).error);
-        EXPECT_EQ(0u, task(id).progress) << "more than the receiver confirmed";
+        EXPECT_EQ(2999999u, task(id).progress) << "the row went back to the receiver's last word";
         // The next push takes it again.
         ResumeInfo again = task(id);
         ASSERT_TRUE(lifecycle.replacedRecord(again, TaskLifecycle::STARTED, "taken again"));

@@ -459,6 +459,8 @@ TEST(OutageRelay, AnUploadCutOffByALongOutageGoesOnFromTheServersBytes)
     ASSERT_TRUE(Loopback::waitUntil([&] { return relay.forwarded(LinkRelay::kToServer) >= size / 2; }, 60000))
         << pendingTasks(loop, {up});
 
+    ResumeInfo shown_before;
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(up, shown_before));
     const auto outage_began = std::chrono::steady_clock::now();
     relay.setOutage(true);
     ASSERT_TRUE(loop.waitTask(
@@ -468,7 +470,22 @@ TEST(OutageRelay, AnUploadCutOffByALongOutageGoesOnFromTheServersBytes)
         },
         45000))
         << "the upload was not cut off:\n" << pendingTasks(loop, {up});
-    std::this_thread::sleep_until(outage_began + std::chrono::seconds(30));
+    // Through the outage its row shows what the server's end took of it (as
+    // the row showed it last, once a second), not 0 until the server's word
+    // comes back.
+    uint64_t lowest_shown = shown_before.progress;
+    while (std::chrono::steady_clock::now() < outage_began + std::chrono::seconds(30)) {
+        ResumeInfo now;
+        if (loop.client().getResumeInfoFromResumeId(up, now))
+            lowest_shown = std::min(lowest_shown, now.progress);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ResumeInfo cut;
+    uint64_t server_holds = 0;
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(up, cut));
+    ASSERT_TRUE(loop.serverTaskProgress(cut.token, server_holds));
+    EXPECT_GE(lowest_shown, shown_before.progress) << "the row went back through the outage";
+    EXPECT_LE(cut.progress, server_holds) << "the row shows more than the server holds";
     const uint64_t before = relay.forwarded(LinkRelay::kToServer);
     relay.setOutage(false);
     const auto good = std::chrono::steady_clock::now();
