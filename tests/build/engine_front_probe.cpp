@@ -30,10 +30,18 @@
 void queueWhatTheWalkFound(uint64_t peer_id)
 {
     TaskFront* tasks = ClientCoreManager::getTaskFront();
-    tasks->add({NewTask::download(peer_id, "/share/a.txt", "/tmp/a.txt", 10),
-                NewTask::failedUpload(peer_id, "/tmp/gone", "/share/gone", NewTask::NT_SOURCE_GONE)});
+#if PLANT == 0
+    // The core queues the tasks and wakes the engine for them in one step.
+    EngineControl::getInstance()->add(peer_id, {NewTask::download(peer_id, "/share/a.txt", "/tmp/a.txt", 10),
+                                                NewTask::failedUpload(peer_id, "/tmp/gone", "/share/gone",
+                                                                      NewTask::NT_SOURCE_GONE)});
+    // ... and takes the finished ones for the transfer log.
+    std::vector<TaskView> done;
+    EngineControl::getInstance()->takeDone(done);
+#endif
+    // A window reads a page off its thread.
+    tasks->askPage(0, TaskPage());
     std::vector<TaskView> page;
-    tasks->page(TaskPage(), page);
     // A window copies a site's record (to log in again with it), seed and all.
     SiteInfo site;
     SiteInfoManager::getInstance()->getSiteInfoByPeerId(peer_id, site);
@@ -43,10 +51,7 @@ void queueWhatTheWalkFound(uint64_t peer_id)
 #if PLANT != 13
     SitePasswords::handWith(again, QStringLiteral("typed"));
 #endif
-#if PLANT == 0
-    // The core wakes the engine for the peer's new tasks.
-    EngineControl::getInstance()->notifyNew(peer_id);
-#elif PLANT == 2
+#if PLANT == 2
     // A finished task the engine never sent, added whole.
     ResumeInfo done;
     done.local_state = ResumeInfo::RI_DONE;
@@ -84,6 +89,15 @@ void queueWhatTheWalkFound(uint64_t peer_id)
     // ... or asks the core's keeper for it.
     const std::string password = SitePasswords::ofSite(peer_id);
     (void)password;
+#elif PLANT == 14
+    // A window queues a task the engine is never told of.
+    tasks->add({NewTask::download(peer_id, "/share/a.txt", "/tmp/a.txt", 10)});
+#elif PLANT == 15
+    // A window empties the list the transfer log is made from.
+    tasks->takeDone(page);
+#elif PLANT == 16
+    // A window waits on the store's lock for a page.
+    tasks->page(TaskPage(), page);
 #elif PLANT == 13
     // The site model has the engine's store on its path, yet a task goes in
     // only as a NewTask: a finished one added whole has no way in.
