@@ -141,7 +141,7 @@ void TaskLifecycle::handedOver(const std::vector<uint64_t>& resume_ids)
 }
 
 bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCode reason,
-                                   ProjectVardo::ErrorCode giveup, const char* why, bool ask_again)
+                                   ProjectVardo::ErrorCode giveup, const char* why, bool ask_again, bool silent)
 {
     ResumeInfo stored;
     if (!m_store || info.resume_id == 0 || !m_store->getResumeInfoFromResumeId(info.resume_id, stored) ||
@@ -149,7 +149,7 @@ bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCo
         return false;
     // Only the receiver's holdings count as progress between two breaks.
     const uint64_t held = FragmentManager(stored.total, stored.fragments).getProgress();
-    const BreakVerdict verdict = judgeBreak(stored.resume_id, stored.peer_id, held, stored.total, !ask_again);
+    const BreakVerdict verdict = judgeBreak(stored.resume_id, stored.peer_id, held, stored.total, !ask_again || silent);
     if (verdict == BreakVerdict::LINKS)
         QM_LOG(Logger::L_INFO, kComponent,
                L"[INFO] task-lifecycle(%d): task %llu: %s at %llu of %llu bytes held while no connection of its "

@@ -95,9 +95,11 @@ public:
     // and is not counted either. Without ask_again a task that keeps budget
     // is left as it is (it waits for a connection that never worked), and
     // the break always counts (the link's own doing is judged by the
-    // caller). True when it was given up.
+    // caller), as does a connection that went silent (silent: no byte for
+    // the watchdog's limit, which a far end that stopped answering causes).
+    // True when it was given up.
     bool lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCode reason, ProjectVardo::ErrorCode giveup,
-                        const char* why, bool ask_again = true);
+                        const char* why, bool ask_again = true, bool silent = false);
     // The peer's data connections carried `steps` times kMinRetryProgress of
     // file bytes that reached their receiver: the peer's link works.
     void linkCarriedSteps(uint64_t peer_id, uint64_t steps = 1);
