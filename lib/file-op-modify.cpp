@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "file-op-internal.h"
+#include "own-file.h"
 
 namespace {
 
@@ -263,19 +264,61 @@ int ensureFolder(const std::string& prefix, bool force, bool last)
 
 using namespace file_op_detail;
 
+namespace {
+
+// Opens the source of a copy: a regular file only (a FIFO or a device would
+// block or never end). -1 when it cannot be copied (logged).
+int openCopySource(const ustring& from, struct stat& st)
+{
+    const int fd = open(from.c_str_utf8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        FILE_OP_ERROR(L"FSCopy: Invalid source (%s). Error code %d", from.c_str_utf8(), errno);
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        FILE_OP_ERROR(L"FSCopy: Invalid source (%s). Error code %d", from.c_str_utf8(), EINVAL);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Copies the open source into the open destination and closes both. A
+// failure removes the destination when it is a regular file (never a device
+// or the like that the caller named). 0, -2 for a full disk, -1 otherwise.
+int copyOpened(ScopedFd& src, ScopedFd& dst, const struct stat& dst_st, const ustring& to)
+{
+    posix_fadvise(src.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    CopyFailure failure;
+    bool copied = copyData(src.get(), dst.get(), failure);
+    // A file system that writes back late reports a full disk at close.
+    if (dst.reset() != 0 && copied) {
+        failure.error = errno;
+        failure.writing = true;
+        copied = false;
+    }
+    src.reset();
+    if (copied)
+        return 0;
+    if (failure.writing)
+        FILE_OP_ERROR(L"FSCopy: WriteFile failed with error code %d", failure.error);
+    else
+        FILE_OP_ERROR(L"FSCopy: ReadFile failed with error code %d", failure.error);
+    if (S_ISREG(dst_st.st_mode) && unlink(to.c_str_utf8()) != 0)
+        FILE_OP_ERROR(L"FSCopy: DeleteFile failed with error code %d", errno);
+    return failure.writing && isDiskFull(failure.error) ? -2 : -1;
+}
+
+}  // namespace
+
 int FSCopy(const ustring& from, const ustring& to, bool isDelOrigin)
 {
-    ScopedFd src(open(from.c_str_utf8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat src_st;
-    if (!src.valid() || fstat(src.get(), &src_st) != 0) {
-        FILE_OP_ERROR(L"FSCopy: Invalid source (%s). Error code %d", from.c_str_utf8(), errno);
+    ScopedFd src(openCopySource(from, src_st));
+    if (!src.valid())
         return -1;
-    }
-    // Only regular files: a FIFO or a device would block or never end.
-    if (!S_ISREG(src_st.st_mode)) {
-        FILE_OP_ERROR(L"FSCopy: Invalid source (%s). Error code %d", from.c_str_utf8(), EINVAL);
-        return -1;
-    }
     // Truncating the destination would destroy a source that is the same file.
     struct stat dst_st;
     if (stat(to.c_str_utf8(), &dst_st) == 0 && dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino) {
@@ -288,35 +331,29 @@ int FSCopy(const ustring& from, const ustring& to, bool isDelOrigin)
         FILE_OP_ERROR(L"FSCopy: Invalid destination. Error code %d", errno);
         return -1;
     }
-    posix_fadvise(src.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-
-    CopyFailure failure;
-    bool copied = copyData(src.get(), dst.get(), failure);
-    // A file system that writes back late reports a full disk at close.
-    if (dst.reset() != 0 && copied) {
-        failure.error = errno;
-        failure.writing = true;
-        copied = false;
-    }
-    src.reset();
-
-    if (!copied) {
-        if (failure.writing)
-            FILE_OP_ERROR(L"FSCopy: WriteFile failed with error code %d", failure.error);
-        else
-            FILE_OP_ERROR(L"FSCopy: ReadFile failed with error code %d", failure.error);
-        // Leave no partial file behind, but never remove a device or the like
-        // that the caller named as destination.
-        if (S_ISREG(dst_st.st_mode) && unlink(to.c_str_utf8()) != 0)
-            FILE_OP_ERROR(L"FSCopy: DeleteFile failed with error code %d", errno);
-        return failure.writing && isDiskFull(failure.error) ? -2 : -1;
-    }
-
+    const int rc = copyOpened(src, dst, dst_st, to);
+    if (rc != 0)
+        return rc;
     if (isDelOrigin && unlink(from.c_str_utf8()) != 0) {
         FILE_OP_ERROR(L"FSCopy: DeleteFile failed with error code %d", errno);
         return -1;
     }
     return 0;
+}
+
+int FSCopyToNewFile(const ustring& from, const ustring& to)
+{
+    struct stat src_st;
+    ScopedFd src(openCopySource(from, src_st));
+    if (!src.valid())
+        return -1;
+    ScopedFd dst(createOwnFile(to.c_str_utf8(), O_WRONLY));
+    struct stat dst_st;
+    if (!dst.valid() || fstat(dst.get(), &dst_st) != 0) {
+        FILE_OP_ERROR(L"FSCopy: Invalid destination (%s). Error code %d", to.c_str_utf8(), errno);
+        return -1;
+    }
+    return copyOpened(src, dst, dst_st, to);
 }
 
 int FSRename(const ustring& from, const ustring& to, bool do_case_check)

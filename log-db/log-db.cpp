@@ -1,7 +1,5 @@
 #include "log-db.h"
 
-#include <sys/stat.h>
-
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -10,6 +8,7 @@
 
 #include "file-op-ex.h"
 #include "log-db-log.h"
+#include "own-file.h"
 #include "sqlite-column.h"
 
 namespace {
@@ -121,16 +120,16 @@ int LogDB::initialize(const std::string& path)
         return 0;
     }
     const std::string script = buildCreateScript();
+    if (!prepareFile(path))
+        return -1;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open(path.c_str(), &db);
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     if (rc != SQLITE_OK) {
         LOGDB_ERROR("sqlite3_open: %d", rc);
         sqlite3_close(db);
         return -1;
     }
-    // The log names the user's servers, user names, files and transfers: the
-    // file is its owner's alone, and SQLite gives its journals the same mode.
-    chmod(path.c_str(), S_IRUSR | S_IWUSR);
     sqlite3_busy_timeout(db, 300000);
     rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -149,6 +148,29 @@ int LogDB::initialize(const std::string& path)
     ++m_opening;
     LOGDB_INFO("LogDB has been initialized with location '%s'", path.c_str());
     return 0;
+}
+
+bool LogDB::prepareFile(const std::string& path)
+{
+    // The log names the user's servers, user names, files and transfers: the
+    // file is its owner's alone, made so before SQLite sees it (its journals
+    // take its mode). What stands at its name and is not the user's own holds
+    // no record of theirs: it is set aside and a new log begun.
+    std::string problem = prepareOwnDatabase(path, true, logdb_log::kComponent.c_str());
+    if (problem.empty())
+        return true;
+    std::string message;
+    if (!setAsideIfNotOwn(path, message)) {
+        LOGDB_ERROR("LogDB: %s", message);
+        return false;
+    }
+    LOGDB_WARNING("LogDB: %s", message);
+    problem = prepareOwnDatabase(path, true, logdb_log::kComponent.c_str());
+    if (!problem.empty()) {
+        LOGDB_ERROR("LogDB: %s", problem);
+        return false;
+    }
+    return true;
 }
 
 void LogDB::destroy()

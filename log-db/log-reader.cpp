@@ -34,7 +34,7 @@ bool LogReader::follow()
         return true;
     close();
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         LOGDB_ERROR("reader: sqlite3_open_v2 '%s': (%d) %s", path.c_str(), rc, db ? sqlite3_errmsg(db) : "");
         sqlite3_close(db);

@@ -398,6 +398,12 @@ int Channel::FlushWrite(int flag)
     return m_bio->flush();
 }
 
+void Channel::WipeSpentOutput()
+{
+    if (m_bio)
+        m_bio->wipeSpentOutput();
+}
+
 int Channel::ClearRead() { return ERR_OK; }
 
 int Channel::ClearWrite() { return ERR_OK; }

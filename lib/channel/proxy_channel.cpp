@@ -1,21 +1,14 @@
 #include "channel/proxy_channel.h"
 
-#include <openssl/crypto.h>
-
 #include "channel_internal.h"
 #include "io/socket.h"
+#include "process-secrets.h"
 #include "vexoproxyclient.h"
 
 namespace {
 
 // The proxy channels' buffer capacity argument.
 const size_t kRelayChannelCapacity = 0x14000;
-
-void Wipe(std::string& secret)
-{
-    if (!secret.empty())
-        OPENSSL_cleanse(&secret[0], secret.size());
-}
 
 }  // namespace
 
@@ -29,10 +22,10 @@ ProxyChannel::ProxyChannel(ProxyInfo proxy_info)
       user_domain(proxy_info.domain),
       user_host(proxy_info.host)
 {
-    Wipe(proxy_info.password);
+    wipeSecret(proxy_info.password);
 }
 
-ProxyChannel::~ProxyChannel() { Wipe(user_password); }
+ProxyChannel::~ProxyChannel() { wipeSecret(user_password); }
 
 int ProxyChannel::ConvertAuthType(int type)
 {

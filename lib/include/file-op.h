@@ -75,6 +75,10 @@ int FSStat(const ustring& path, FILE_INFO& info, bool do_case_check);
 // written and keeps the source. With isDelOrigin the source goes after a
 // successful copy.
 int FSCopy(const ustring& from, const ustring& to, bool isDelOrigin);
+// Copies one regular file to a new file made at to for its owner alone
+// (0600), never over what stands there and never through a link. The same
+// results as FSCopy; a failed copy leaves nothing at to.
+int FSCopyToNewFile(const ustring& from, const ustring& to);
 // Renames or moves within one file system, replacing a destination file.
 // 0, -100 when a name is too long or malformed, -1 otherwise (a missing source too).
 int FSRename(const ustring& from, const ustring& to, bool do_case_check);

@@ -24,11 +24,11 @@ public:
     // Forgets the lines held so far.
     void drop();
 
-    // The logger's side: keeps a finished message of this thread if a hold
-    // is on. True when it was taken (kept or counted).
+private:
+    // The thread's line taker while a hold is on: keeps a finished message
+    // in the innermost hold. True when it was taken (kept or counted).
     static bool take(Logger::Level level, const char* component, const std::wstring& message);
 
-private:
     struct Held {
         Logger::Level level;
         std::string component;

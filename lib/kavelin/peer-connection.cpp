@@ -59,8 +59,10 @@ PeerConnection::~PeerConnection()
     // while it is destroyed, and that must not walk freed connections.
     std::list<TcpTransfer*> transfers;
     transfers.swap(m_tcp_transfers);
-    for (TcpTransfer* transfer : transfers)
+    for (TcpTransfer* transfer : transfers) {
+        transfer->keepWhatArrived();
         delete transfer;
+    }
     // Its tasks no longer wait on this peer's link.
     VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
     if (manager && m_published_wait != PeerWait::NONE)

@@ -19,6 +19,16 @@ bool SessionRenewal::due(const PeerSession& session, uint32_t now)
         m_session = session.session;
         m_answered = 0;
         m_held_said = 0;
+        // The asks and their back-off were about the former session: the
+        // new one's wait starts at the first length from the last ask, so a
+        // restart that lost it too is not asked about only after the wait
+        // the former's outage built up (nor at once after that ask).
+        m_asks = 0;
+        m_wait = 0;
+        if (m_last_ask != 0)
+            m_next_ask = std::min(m_next_ask, m_last_ask + kFirstWaitSeconds);
+        m_quiet = false;
+        m_gave_up_logged = false;
     }
     if (session.session == 0)
         return false;

@@ -708,7 +708,7 @@ int TcpPassiveHelper::readFile()
         if (r == PSocketStream::ERR_WOULD_BLOCK)
             return stepResult(stream);
         if (r != PSocketStream::ERR_OK)
-            return failRead(L"stream recv failed", stream, r);
+            return failPayload(L"stream recv failed", r);
     }
     m_read_file.clear();
     PSocketStream::ErrorCode r = stream.GetNextAvailibleReceivedObject(m_read_file);
@@ -717,7 +717,7 @@ int TcpPassiveHelper::readFile()
     if (r == PSocketStream::ERR_WOULD_BLOCK)
         return stepResult(stream);
     if (r != PSocketStream::ERR_OK)
-        return failRead(L"stream get next object failed", stream, r);
+        return failPayload(L"stream get next object failed", r);
     objectRead(false);
     if (processFile() < 0) {
         QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] tcp-passive-helper(%d): failed to processFile, m_read_file: %s\n",
@@ -727,6 +727,17 @@ int TcpPassiveHelper::readFile()
     m_read_context.state = TRANSFER_HEADER;
     m_transfer->adjustBandwidth(BT_READ, BA_UNREG);
     return stepResult(stream);
+}
+
+int TcpPassiveHelper::failPayload(const wchar_t* what, int stream_error)
+{
+    const int result = failRead(what, m_read_context.stream, stream_error);
+    // The user emptied the destination's folder: the receipt stops at the
+    // block that found its file gone, as one that finds it gone at its
+    // start does, rather than run on into a file nobody can reach.
+    if (m_read_context.stream.GetLastFileError() == ENOENT)
+        m_error_code = ProjectVardo::ERR_TEMP_LOST;
+    return result;
 }
 
 int TcpPassiveHelper::updatePeeked(bool done)

@@ -651,6 +651,12 @@ void TcpTransfer::abort()
     Transfer::abort();
 }
 
+void TcpTransfer::keepWhatArrived()
+{
+    if (m_helper && m_helper->getTransferUse() == TRANSFER_USE_PASSIVE)
+        static_cast<TcpPassiveHelper*>(m_helper)->endShort(false);
+}
+
 int TcpTransfer::abortTransfer()
 {
     if (!m_helper || m_helper->preAbort() == 0)

@@ -751,7 +751,8 @@ bool VardoCoreManagerImplDefault::removePeer(uint64_t peer_id)
     return true;
 }
 
-bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id, std::vector<uint64_t>* reset, std::vector<uint64_t>* cut)
+bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id, std::vector<uint64_t>* reset, std::vector<uint64_t>* cut,
+                                            FormerSession former)
 {
     removePeerTokens(peer_id);
     for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
@@ -764,9 +765,12 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id, std::vector<uint64
         // said nothing), which the other end may still know (a session it
         // kept, or carried over to the new one): the upload keeps the token
         // and asks under it first, and only the other end's refusal of the
-        // token begins it again from byte 0.
+        // token begins it again from byte 0. An end that refused the whole
+        // session holds none of its tokens: the upload begins again now, so
+        // that a paused one says so before it is started.
         const bool keeps_own_part = position->command() == C_PULL;
-        const bool keeps_token = !keeps_own_part && position->token() != 0;
+        const bool keeps_token =
+            !keeps_own_part && position->token() != 0 && former == FormerSession::MAYBE_HELD;
         // The peer's tokens are gone from the table already; only the index
         // remains, and stays for a token the task keeps.
         if (position->token() != 0 && !keeps_token)
@@ -787,7 +791,7 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id, std::vector<uint64
             task.update_time = 0;
             task.last_progress = task.progress;
             task.last_update_time = 0;
-            task.elapsed_time = 0;
+            // The time it ran stays the task's: its next run adds to it.
         });
         if (reset)
             reset->push_back(node->resumeId());
@@ -887,6 +891,15 @@ bool VardoCoreManagerImplDefault::notePeerSessionHeld(uint64_t peer_id, uint64_t
     if (held)
         ++peer->second.held_said;
     peer->second.lost_said = !held;
+    return true;
+}
+
+bool VardoCoreManagerImplDefault::takeBackPeer(uint64_t peer_id, uint64_t seed)
+{
+    auto peer = m_peer_seed_infos.find(peer_id);
+    if (seed == 0 || peer == m_peer_seed_infos.end() || peer->second.peer_seed != seed)
+        return false;
+    peer->second.dropped = false;
     return true;
 }
 

@@ -94,11 +94,12 @@ bool VardoCoreManager::updateDisconnectedInfo(uint64_t peer_id)
     return m_impl->withStore([&](Store& store) { return store.updateDisconnectedInfo(peer_id); });
 }
 
-bool VardoCoreManager::resetPeer(uint64_t peer_id)
+bool VardoCoreManager::resetPeer(uint64_t peer_id, FormerSession former)
 {
     note("reset_peer", peer_id);
     std::vector<uint64_t> reset;
-    const bool done = m_impl->withStore([&](Store& store) { return store.resetPeer(peer_id, &reset); });
+    const bool done =
+        m_impl->withStore([&](Store& store) { return store.resetPeer(peer_id, &reset, nullptr, former); });
     startCountsOver(reset);
     return done;
 }
@@ -123,6 +124,12 @@ bool VardoCoreManager::notePeerSessionHeld(uint64_t peer_id, uint64_t seed, bool
 {
     note("note_peer_session_held", peer_id);
     return m_impl->withStore([&](Store& store) { return store.notePeerSessionHeld(peer_id, seed, held); });
+}
+
+bool VardoCoreManager::takeBackPeer(uint64_t peer_id, uint64_t seed)
+{
+    note("take_back_peer", peer_id);
+    return m_impl->withStore([&](Store& store) { return store.takeBackPeer(peer_id, seed); });
 }
 
 void VardoCoreManager::setPeerWait(uint64_t peer_id, PeerWait wait)

@@ -379,10 +379,27 @@ int FileMappingBuffer::rw_load()
     return 0;
 }
 
+bool FileMappingBuffer::fileWasRemoved() const
+{
+    // One fstat of the open file per block: no name is looked up, and a
+    // file renamed meanwhile still counts as there.
+    struct stat st;
+    return file_handle != cross::INVALID_FILE_VALUE && fstat(file_handle, &st) == 0 && st.st_nlink == 0;
+}
+
 int FileMappingBuffer::rw_unload()
 {
     if (!data)
         return 0;
+    if (type == MAP_FOR_WRITE && size > 0 && fileWasRemoved()) {
+        // Bytes written to a file nobody can reach are lost: the receipt
+        // stops at this block rather than at its end.
+        FMB_ERROR(L"Cannot write from file offset(%llu): the file '%s' was removed",
+                  static_cast<unsigned long long>(blockStart()), path.c_str_utf8());
+        errno = ENOENT;
+        data = head = nullptr;
+        return -1;
+    }
     int result = 0;
     // Only the bytes the window really holds are written: a window unloaded
     // before it is full must not put its stale tail into the file.

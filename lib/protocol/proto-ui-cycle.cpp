@@ -224,7 +224,14 @@ int ProtoUI::ReceiveAnswer(PStream& stream, PObject& response)
         response.clear();
         const int rc = CycleExpired() ? PStream::ERR_TIMEOUT : stream.Recv(*m_channel, response);
         if (rc < 0) {
-            SetCycleStreamError(stream, rc, "stream error while receiving response");
+            // A read that waited out its time-out is an answer that did not
+            // come, as the cycle's end is: not a connection that failed.
+            const bool timed_out = rc != PStream::ERR_TIMEOUT && stream.GetRefusal() == PStream::REFUSED_NONE &&
+                                   m_channel->ReadTimedOut();
+            SetCycleStreamError(stream, timed_out ? PStream::ERR_TIMEOUT : rc,
+                                timed_out ? "stream error while receiving response: no answer within the time-out of " +
+                                                std::to_string(m_connection_timeout) + " s"
+                                          : "stream error while receiving response");
             m_connection_broken = true;
             DestroyChannel();
             response.clear();

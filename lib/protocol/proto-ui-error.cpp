@@ -75,6 +75,8 @@ ProtoUI::Error FromStreamResult(int code)
         return ProtoUI::ERROR_INVALID_ARGUMENT;
     case PStream::ERR_STREAM:
         return ProtoUI::ERROR_PROTOCOL_MISMATCH;
+    case PStream::ERR_TIMEOUT:
+        return ProtoUI::ERROR_CHANNEL_NO_ANSWER;
     default:
         return ProtoUI::ERROR_CHANNEL_IO;
     }

@@ -8,6 +8,7 @@
 #include "proto-ui-log.h"
 #include "protocol/proto-ui.h"
 #include "protocol/protocol-builder.h"
+#include "process-secrets.h"
 
 namespace {
 
@@ -68,7 +69,14 @@ int ProtoUI::Auth(uint64_t& seed, bool is_reconnect)
     }
 
     PObject response;
-    if (RunProtocol(request, response) != 0)
+    const int run = RunProtocol(request, response);
+    // The request is spent: the password leaves no copy in it, nor in the
+    // channel's buffer that encoded it.
+    wipeSecret(request["password"].holdString());
+    wipeSecret(request["otp"].holdString());
+    if (m_channel)
+        m_channel->WipeSpentOutput();
+    if (run != 0)
         return -1;
     if (TakeAnswerError(response))
         return -1;

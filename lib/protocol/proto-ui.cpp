@@ -10,6 +10,7 @@
 #include "control-port.h"
 #include "file-op-ex.h"
 #include "log.h"
+#include "process-secrets.h"
 #include "proto-ui-log.h"
 
 namespace {
@@ -60,8 +61,8 @@ void ProtoUI::Clear()
     m_abort_flag = nullptr;
     m_seed = 0;
     m_user.clear();
-    m_password.clear();
-    m_otp.clear();
+    wipeSecret(m_password);
+    wipeSecret(m_otp);
     m_ssl_server_hostname.clear();
     m_ssl_orig_signature.clear();
     m_ssl_current_signature.clear();
@@ -82,6 +83,9 @@ void ProtoUI::SetSeed(uint64_t seed)
 void ProtoUI::SetUser(const std::string& user, const std::string& password, const std::string& otp)
 {
     m_user = user;
+    // The old value may lie beyond the new one's end, in the same room.
+    wipeSecret(m_password);
+    wipeSecret(m_otp);
     m_password = password;
     m_otp = otp;
 }

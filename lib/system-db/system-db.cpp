@@ -1,17 +1,19 @@
 #include "system-db.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <ctime>
 #include <memory>
 
 #include "log.h"
+#include "own-file.h"
 #include "system-db-check.h"
 
 namespace {
 
 const char* const kComponent = "system_db_debug";
+// A link at the database's name is refused, never followed.
+const int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
 
 #define SYSDB_ERROR(fmt, ...) QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] system-db(%d): " fmt L"\n", ##__VA_ARGS__)
 #define SYSDB_INFO(fmt, ...) QM_LOG(Logger::L_INFO, kComponent, L"[INFO] system-db(%d): " fmt L"\n", ##__VA_ARGS__)
@@ -134,17 +136,22 @@ int SystemDB::initialize(const ustring& path)
         return 0;
     }
     const std::string utf8_path = path.c_str_utf8();
+    // Remembered passwords are kept in plain text: the file (and the journals
+    // SQLite gives its mode) is for its owner only, made so before SQLite
+    // sees it. Another user's file, or a link, is never opened: its saved
+    // connections would become the user's.
+    const std::string problem = prepareOwnDatabase(utf8_path, true, kComponent);
+    if (!problem.empty()) {
+        SYSDB_ERROR("SystemDB: Failed to open database at '%s'. %s", utf8_path.c_str(), problem);
+        return -1;
+    }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open(utf8_path.c_str(), &db);
+    int rc = sqlite3_open_v2(utf8_path.c_str(), &db, kOpenFlags, nullptr);
     if (rc != SQLITE_OK) {
         SYSDB_ERROR("SystemDB: Failed to open database at '%s'. [%d] %s", utf8_path.c_str(), rc, sqlite3_errmsg(db));
         sqlite3_close(db);
         return -1;
     }
-    // Remembered passwords are kept in plain text: the file (and the journals
-    // SQLite gives its mode) is for its owner only. Done before anything is
-    // written; a file we do not own keeps its mode.
-    chmod(utf8_path.c_str(), S_IRUSR | S_IWUSR);
     sqlite3_busy_timeout(db, 300000);
     // A damaged file is refused before anything is written to it; after the
     // script, a file whose tables lack a column the program reads (an old
@@ -181,8 +188,21 @@ int SystemDB::peekConfig(const ustring& path, const ustring& key, ustring& value
     const std::string utf8_path = path.c_str_utf8();
     sqlite3* db = nullptr;
     // Read-only and without creating: the file stays exactly as it is until
-    // the upgrade chain has seen it.
-    int rc = sqlite3_open_v2(utf8_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // the upgrade chain has seen it (and sets aside what is not the user's).
+    // Until then nothing there that is not the user's own is read.
+    for (const char* suffix : kDatabaseCompanionSuffixes) {
+        const std::string why = whyNotOwnFileAt(utf8_path + suffix);
+        if (!why.empty()) {
+            SYSDB_ERROR("peekConfig: %s%s is %s: not read", utf8_path.c_str(), suffix, why);
+            return -1;
+        }
+    }
+    const std::string why = whyNotOwnFileAt(utf8_path);
+    if (!why.empty()) {
+        SYSDB_ERROR("peekConfig: %s is %s: not read", utf8_path.c_str(), why);
+        return -1;
+    }
+    int rc = sqlite3_open_v2(utf8_path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
     sqlite3_stmt* stmt = nullptr;
     if (rc == SQLITE_OK)
         rc = sqlite3_prepare_v2(db, "SELECT value FROM system_table WHERE key = ?;", -1, &stmt, nullptr);

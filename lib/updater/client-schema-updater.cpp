@@ -1,17 +1,19 @@
 #include "client-schema-updater.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <vector>
 
 #include "client-updater-util.h"
 #include "file-op.h"
 #include "log.h"
+#include "own-file.h"
 #include "system-db.h"
 
 namespace {
 const char* const kComponent = "client_updater_core";
+// The copy was just made as a regular file: a link in its place is refused.
+const int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
 }
 
 // Each step logs under its own source name ("client-updater-v20", ...), so the
@@ -19,6 +21,7 @@ const char* const kComponent = "client_updater_core";
 #define STEP_LOG(level, tag, fmt, ...) \
     QM_LOG(level, kComponent, (std::wstring(tag) + m_log_source + L"(%d): " fmt L"\n").c_str(), ##__VA_ARGS__)
 #define STEP_ERROR(fmt, ...) STEP_LOG(Logger::L_ERR, L"[ERROR] ", fmt, ##__VA_ARGS__)
+#define STEP_WARNING(fmt, ...) STEP_LOG(Logger::L_WARNING, L"[WARNING] ", fmt, ##__VA_ARGS__)
 #define STEP_INFO(fmt, ...) STEP_LOG(Logger::L_INFO, L"[INFO] ", fmt, ##__VA_ARGS__)
 
 ClientSchemaUpdater::ClientSchemaUpdater(const std::string& data_path, int source_version, std::string schema_script)
@@ -45,10 +48,11 @@ ClientSingleUpdater::Status ClientSchemaUpdater::getClientStatus() const
 bool ClientSchemaUpdater::update()
 {
     STEP_INFO("===== start Updater V%d =====", m_source_version);
-    if (!removeStaleCopyJournals())
+    if (!clearCopyNames())
         return false;
-    giveCopyTheLiveFileMode();
-    if (FSCopy(ustring(m_sys_db_path), ustring(m_bak_sys_db_path), false) != 0) {
+    // Made new for the owner alone: the copy becomes the live file, which
+    // holds remembered passwords.
+    if (FSCopyToNewFile(ustring(m_sys_db_path), ustring(m_bak_sys_db_path)) != 0) {
         STEP_ERROR("backup from %s to %s failed.", m_sys_db_path.c_str(), m_bak_sys_db_path.c_str());
         return false;
     }
@@ -64,40 +68,36 @@ bool ClientSchemaUpdater::update()
     return true;
 }
 
-bool ClientSchemaUpdater::removeStaleCopyJournals() const
+bool ClientSchemaUpdater::clearCopyNames() const
 {
-    // A run that died while changing the copy leaves its rollback journal
-    // behind. SQLite would take it for a hot journal of the fresh copy and
-    // "roll back" pages of the old copy into it, corrupting the database that
-    // is then renamed over the live file.
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const std::string path = m_bak_sys_db_path + suffix;
-        if (FSRemove(ustring(path)) != 0) {
-            STEP_ERROR("cannot remove stale journal %s", path.c_str());
+    // What an earlier run left at the copy's names goes: a rollback journal
+    // of a run that died while changing the copy would be taken by SQLite
+    // for a hot journal of the fresh copy, and pages of the old copy "rolled
+    // back" into it. What is not the user's own is set aside instead, never
+    // opened, truncated or followed.
+    std::vector<std::string> names{m_bak_sys_db_path};
+    for (const char* suffix : kDatabaseCompanionSuffixes)
+        names.push_back(m_bak_sys_db_path + suffix);
+    for (const std::string& name : names) {
+        std::string message;
+        if (!setAsideIfNotOwn(name, message)) {
+            STEP_ERROR("%s", message);
+            return false;
+        }
+        if (!message.empty()) {
+            STEP_WARNING("%s", message);
+        } else if (FSRemove(ustring(name)) != 0) {
+            STEP_ERROR("cannot remove %s left by an earlier run", name);
             return false;
         }
     }
     return true;
 }
 
-void ClientSchemaUpdater::giveCopyTheLiveFileMode() const
-{
-    // The copy becomes the live file, which holds remembered passwords: it
-    // must not be readable more widely than the live file is. FSCopy keeps the
-    // mode of a file it truncates, so the copy is made with that mode first.
-    struct stat live;
-    const mode_t mode = stat(m_sys_db_path.c_str(), &live) == 0 ? (live.st_mode & 0777) : (S_IRUSR | S_IWUSR);
-    const int fd = open(m_bak_sys_db_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0)
-        return;  // FSCopy then reports the copy's failure
-    fchmod(fd, mode);
-    close(fd);
-}
-
 bool ClientSchemaUpdater::execOnCopy(const char* sql) const
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open(m_bak_sys_db_path.c_str(), &db) != SQLITE_OK) {
+    if (sqlite3_open_v2(m_bak_sys_db_path.c_str(), &db, kOpenFlags, nullptr) != SQLITE_OK) {
         STEP_ERROR("sqlite open Failed (%s)", sqlite3_errmsg(db));
         sqlite3_close(db);
         return false;

@@ -23,8 +23,7 @@ protected:
     std::string m_bak_sys_db_path;
 
 private:
-    bool removeStaleCopyJournals() const;
-    void giveCopyTheLiveFileMode() const;
+    bool clearCopyNames() const;
     bool updateDBSchema();
     bool updateDBVersion();
     bool execOnCopy(const char* sql) const;

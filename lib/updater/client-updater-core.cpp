@@ -4,6 +4,7 @@
 #include "client-updater-sequence.h"
 #include "file-op.h"
 #include "log.h"
+#include "own-file.h"
 
 namespace {
 const char* const kComponent = "client_updater_core";
@@ -19,8 +20,17 @@ ClientUpdaterCore::ClientUpdaterCore(const std::string& user_data_path) : m_user
 int ClientUpdaterCore::Update()
 {
     CORE_INFO("ClientUpdaterCore::Update start");
+    // Nothing is opened before the live file and its journals are known to
+    // be the user's own: another user's database would become the user's,
+    // their journal would be rolled back into it.
+    const std::string db = m_user_data_path + "/sys-db.sqlite";
+    m_problem = prepareOwnDatabase(db, false, kComponent);
+    if (!m_problem.empty()) {
+        CORE_ERROR("%s: not upgraded", m_problem);
+        return -1;
+    }
     // A missing file is created at the current version by SystemDB::initialize.
-    if (!IsFileExist(ustring(m_user_data_path + "/sys-db.sqlite"), false))
+    if (!IsFileExist(ustring(db), false))
         return 0;
     ClientUpdaterSequence sequence;
     sequence.appendUpdater(new ClientUpdaterV20(m_user_data_path));

@@ -17,7 +17,8 @@ const char* const kComponent = "client_updater_util";
 int GetSystemDBVersion(const std::string& path)
 {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open(path.c_str(), &db);
+    // A link at the name is refused, not followed.
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         UTIL_ERROR("GetSystemDBVersion: Open database: %s (%d)", sqlite3_errmsg(db), rc);
         sqlite3_close(db);

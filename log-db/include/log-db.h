@@ -29,6 +29,9 @@ struct ReportLog {
 // run at start-up and shut-down while no other thread uses the database.
 class LogDB {
 public:
+    // Opens (or makes) the file for its owner alone; a link, a folder, a
+    // FIFO or another user's file at its name or its journals' is set aside
+    // (logged by name) and a new log begun.
     static int initialize(const std::string& path);
     static void destroy();
 
@@ -58,6 +61,9 @@ public:
     static int setLogDelSpan(bool enabled, int seconds);
 
 private:
+    // Readies the file for opening (see initialize); false (logged) when
+    // something not the user's own stays at its names.
+    static bool prepareFile(const std::string& path);
     static bool isOpenInternal();
     static int beginWriteInternal();
     static int commitInternal();

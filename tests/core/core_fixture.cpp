@@ -52,6 +52,7 @@ CoreTest::CoreTest() : m_dir("qm-core")
     timing.data_wait_ms = 20000;
     timing.close_guard_ms = 3000;
     timing.task_pass_ms = 100;
+    timing.session_check_retry_ms = 500;
 
     qm_test::Credentials ca = qm_test::makeCa("Quillmar Core Test CA");
     m_ca_file = m_dir.file("ca.pem");

@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QStringList>
 
+#include <chrono>
 #include <mutex>
 
 #include "client-core-manager.h"
@@ -179,9 +180,9 @@ TEST_F(CorePoolTest, HeartbeatOnlyThroughTheSingleIdleWorker)
 
 // The engine's ask whether the server still holds the session: a check
 // whose login the server cut before its word says nothing either way. It is
-// made again as soon as a worker gets through to the server again, not left
-// to the engine's next ask (its doubled wait); while no worker gets through,
-// it is not made at all.
+// made again at a short pace while the worker's own connection answers,
+// not left to the engine's next ask (its doubled wait), so the server's
+// word comes soon after it answers logins again.
 TEST_F(CorePoolTest, SessionCheckWithNoWordIsMadeAgainOnceTheServerAnswers)
 {
     uint64_t p = ConnectOk();
@@ -212,6 +213,88 @@ TEST_F(CorePoolTest, SessionCheckWithNoWordIsMadeAgainOnceTheServerAnswers)
     Server().ReleaseHeldAnswers();
     EXPECT_TRUE(WaitDone(held));
     EXPECT_EQ(m_disconnected_spy->count(), 0);
+}
+
+// The session check's own login answered late, with an error, or cut,
+// every time (and every other login with the seed alike), while the
+// site's control connection works: the check costs no worker and the site
+// is never lost. A check without word is made again at a pace (doubling
+// pauses), not in a loop of logins; one answered with an error is left to
+// the engine's next ask.
+TEST_F(CorePoolTest, ASessionCheckAnsweredLateOrWithAnErrorCostsNoSite)
+{
+    struct Case {
+        const char* name;
+        test_server::Fault::Kind kind;
+        uint32_t count;
+        int watch_ms;  // how long the site is watched under the fault
+    } cases[] = {
+        {"held 20 s", test_server::Fault::DELAY, 20000, 24000},
+        {"system error", test_server::Fault::ERROR, 12288, 4000},
+        {"too many tries", test_server::Fault::ERROR, 4102, 4000},
+        {"version too low", test_server::Fault::ERROR, 16385, 4000},
+        {"cut", test_server::Fault::CLOSE, 0, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t p = ConnectOk();
+        ASSERT_NE(p, 0u);
+        const int lost_before = m_disconnected_spy->count();
+        test_server::Fault fault;
+        fault.kind = c.kind;
+        fault.count = c.count;
+        fault.reason = c.name;
+        Server().SetFault("auth", fault);
+        const int logins = Server().RequestCount("auth");
+        // The engine asks twice, as it does a while apart.
+        OnMonitor([&](PeerMonitor& monitor) { monitor.checkSession(p); });
+        ASSERT_TRUE(WaitUntil([&] { return Server().RequestCount("auth") > logins; }, 10000)) << "no check ran";
+        WaitUntil([] { return false; }, c.watch_ms / 2);
+        OnMonitor([&](PeerMonitor& monitor) { monitor.checkSession(p); });
+        WaitUntil([] { return false; }, c.watch_ms / 2);
+        EXPECT_EQ(m_disconnected_spy->count(), lost_before) << "the site was lost while its control connection worked";
+        EXPECT_GE(Workers(p, HANDLER_STATE_IDLE) + Workers(p, HANDLER_STATE_BUSY), 1);
+        // Checks without word paced at 0.5, 1, 2 s..., spares at one a tick:
+        // a handful of logins, not a loop.
+        EXPECT_LE(Server().RequestCount("auth") - logins, 16);
+        Server().ClearFaults();
+        EXPECT_EQ(Run(ServerList(p)), 0) << "the site's workers no longer serve";
+        EXPECT_EQ(m_disconnected_spy->count(), lost_before);
+        QSignalSpy removed(GlobalConnecter::getInstance(), &GlobalConnecter::sigRemoveSiteDone);
+        emit m_views.sigRemoveSite(p);
+        ASSERT_TRUE(WaitUntil([&] { return removed.count() == 1; }));
+    }
+}
+
+// A check without word is made again after pauses that double from the
+// first, kMostCheckRetries times, and then left to the engine's next ask:
+// neither a loop of logins nor a loop without end. (The pool's own logins
+// are held back by a long tick, so every login counted is a check's.)
+TEST_F(CorePoolTest, AChecksRetriesArePacedAndBounded)
+{
+    const uint64_t p = ConnectOk();
+    ASSERT_NE(p, 0u);
+    CoreTiming::getInstance().channel_tick_ms = 600000;
+    CoreTiming::getInstance().session_check_retry_ms = 20;
+    // The tick armed before comes once more; none after it.
+    WaitUntil([] { return false; }, 300);
+    test_server::Fault cut;
+    cut.kind = test_server::Fault::CLOSE;
+    Server().SetFault("auth", cut);
+    const int logins = Server().RequestCount("auth");
+    const auto checks = [&] { return Server().RequestCount("auth") - logins; };
+    OnMonitor([&](PeerMonitor& monitor) { monitor.checkSession(p); });
+    const auto asked = std::chrono::steady_clock::now();
+    // Checks at 0, 0.02, 0.06, 0.14, 0.3, 0.62, 1.26 and 2.54 s (one more
+    // would come at 5.1 s).
+    ASSERT_TRUE(WaitUntil([&] { return checks() >= 1; }, 10000));
+    WaitUntil([&] { return std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(1000); }, 2000);
+    EXPECT_LE(checks(), 6) << "the checks without word were not paced";
+    EXPECT_TRUE(WaitUntil([&] { return checks() == 1 + ControlChannel::kMostCheckRetries; }, 30000)) << checks();
+    WaitUntil([&] { return std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(7000); }, 10000);
+    EXPECT_EQ(checks(), 1 + ControlChannel::kMostCheckRetries) << "the checks without word went on";
+    EXPECT_EQ(m_disconnected_spy->count(), 0);
+    EXPECT_EQ(Workers(p, HANDLER_STATE_IDLE), 1);
 }
 
 TEST_F(CorePoolTest, WorkerCutByTheServerIsRetiredAndReplaced)

@@ -14,8 +14,10 @@
 #include <thread>
 
 #include "client-core-manager.h"
+#include "db-util.h"
 #include "event-generator.h"
 #include "kavelin/vardo-core-manager.h"
+#include "peer-monitor.h"
 #include "support/digest.h"
 #include "support/link_relay.h"
 #include "support/site_folders.h"
@@ -215,4 +217,193 @@ TEST_F(CoreSessionRenewalTest, AClosedSessionLeavesNoPartialFileAtTheServer)
         << "the server still holds the session the client closed";
     EXPECT_TRUE(WaitUntil([&] { return files_at_server() == 0; }, 10000))
         << files_at_server() << " partial file(s) left at the server";
+}
+
+// A site lost and logged in again keeping its session (as its pane does by
+// itself) is the engine's peer again. Through a proxy's outage afterwards
+// the server's word that it still holds the session is heard; when the
+// server then lets the session go, the new session the check makes is
+// taken, not closed as late; when it restarts and loses the session, a new
+// session is made too. Each time bytes move again within 10 s, and the
+// link carries the files' bytes about once.
+TEST_F(CoreSessionRenewalTest, ASiteLoggedInAgainHearsTheSessionCheck)
+{
+    qm_test::LinkRelay::Options options;
+    options.bytes_per_s = 3 * kMiB;
+    options.outage_closes_cleanly = true;
+    qm_test::LinkRelay relay(m_data_port, options);
+    ASSERT_NE(relay.port(), 0u);
+    // Enough to outlast every step below at the link's rate.
+    const uint64_t size = 32 * kMiB;
+    fs::create_directories(Docs("/dl"));
+    fs::create_directories(Local("/got"));
+    for (int i = 0; i < 2; ++i)
+        WriteRandom(Docs("/dl/d" + std::to_string(i)), size, 40 + i);
+    const uint64_t p = ConnectOk([&](SiteInfo& site) { site.transfer_port = static_cast<int32_t>(relay.port()); });
+    ASSERT_NE(p, 0u);
+    const uint64_t seed = seedOf(Site(p));
+    EXPECT_EQ(Run(Copy(p, QString::fromStdString(std::to_string(p) + ":/docs/dl"),
+                       QString::fromStdString("0:" + Local("/got")))),
+              0);
+    ASSERT_TRUE(WaitUntil([&] { return Held(p) >= size / 4; }, 60000)) << Held(p) << " bytes held";
+    const auto carried = [&] {
+        return relay.forwarded(qm_test::LinkRelay::kToServer) + relay.forwarded(qm_test::LinkRelay::kToClient);
+    };
+    VardoCoreManager* store = ClientCoreManager::getCoreManager();
+    const auto held_said = [&] {
+        PeerSession session;
+        return store->getPeerSession(p, session) ? session.held_said : 0;
+    };
+
+    // The site is lost, and its pane logs it in again with its session.
+    const int lost_before = m_disconnected_spy->count();
+    OnMonitor([](PeerMonitor& monitor) { monitor.slotDisconnectAllPeers(); });
+    ASSERT_TRUE(WaitUntil([&] {
+        bool gone = false;
+        OnMonitor([&](PeerMonitor& monitor) { gone = monitor.channel(p) == nullptr; });
+        return gone;
+    }));
+    SiteInfo again = Site(p);
+    again.is_reconnect = true;
+    ASSERT_EQ(Connect(again), p);
+    ASSERT_EQ(Site(p).site_error, SITE_ERROR_OK) << Site(p).protocol_error;
+    ASSERT_EQ(seedOf(Site(p)), seed) << "the login again did not keep the session";
+    QSignalSpy resumed(GlobalConnecter::getInstance(), &GlobalConnecter::sigResumeDisconnectedJobsDone);
+    emit m_views.sigResumeDisconnectedJobs(p);
+    ASSERT_TRUE(WaitUntil([&] { return resumed.count() == 1; }));
+    const int lost_after_login = m_disconnected_spy->count();
+    EXPECT_EQ(lost_after_login, lost_before + 1);
+
+    // A proxy's outage: the checks it brings are answered "held", and heard.
+    relay.setOutage(true);
+    WaitUntil([] { return false; }, 15000);
+    relay.setOutage(false);
+    EXPECT_GT(held_said(), 0u) << "the server's word that it holds the session was not heard";
+    {
+        const uint64_t before = carried();
+        EXPECT_TRUE(WaitUntil([&] { return carried() > before + 256 * 1024; }, 10000))
+            << "no byte moved within 10 s after the outage";
+    }
+
+    // The server lets the session go while its control side stays (as a
+    // data side restarted alone would): the check's new session is taken,
+    // where it was closed as late before.
+    size_t renewed_before = Rows(LOG_SESSION_RENEWED).size();
+    Server().EndSeed(seed);
+    {
+        // Bytes on their way before the end still arrive: those that count
+        // come under the new session.
+        const auto lost = std::chrono::steady_clock::now();
+        const bool taken =
+            WaitUntil([&] { return Rows(LOG_SESSION_RENEWED).size() > renewed_before; }, 10000);
+        EXPECT_TRUE(taken) << "the check's new session was not taken";
+        const uint64_t before = carried();
+        const int left_ms = 10000 - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         std::chrono::steady_clock::now() - lost)
+                                                         .count());
+        EXPECT_TRUE(taken && WaitUntil([&] { return carried() > before + 256 * 1024; }, std::max(left_ms, 0)))
+            << "no byte moved within 10 s after the server lost the session";
+        std::cout << "bytes again " << std::chrono::duration<double>(std::chrono::steady_clock::now() - lost).count()
+                  << " s after the server lost the session\n";
+    }
+    EXPECT_EQ(m_disconnected_spy->count(), lost_after_login) << "the site was lost again";
+    const uint64_t renewed_seed = seedOf(Site(p));
+    EXPECT_NE(renewed_seed, seed);
+
+    renewed_before = Rows(LOG_SESSION_RENEWED).size();
+    // The server restarts and loses the session. The engine's check may
+    // make the new session, or the restart may cost the site, which its
+    // pane then logs in again (with the seed, then afresh once the server
+    // says it lost the session): either way bytes move within 10 s.
+    KillServer();
+    RestartServer();
+    const auto back = std::chrono::steady_clock::now();
+    const uint64_t at_return = carried();
+    const auto moved = [&] { return carried() > at_return + 256 * 1024; };
+    if (!WaitUntil([&] { return moved() || m_disconnected_spy->count() > lost_after_login; }, 10000)) {
+        ADD_FAILURE() << "no byte moved within 10 s after the server was back";
+    } else if (!moved()) {
+        ASSERT_TRUE(WaitUntil([&] {
+            bool gone = false;
+            OnMonitor([&](PeerMonitor& monitor) { gone = monitor.channel(p) == nullptr; });
+            return gone;
+        }));
+        SiteInfo relogin = Site(p);
+        relogin.is_reconnect = true;
+        ASSERT_EQ(Connect(relogin), p);
+        if (Site(p).protocol_error == ProtoUI::ERROR_USER_INVALID_SEED) {
+            ASSERT_EQ(Connect(Site(p)), p);
+        }
+        ASSERT_EQ(Site(p).site_error, SITE_ERROR_OK) << Site(p).protocol_error;
+        emit m_views.sigResumeDisconnectedJobs(p);
+        const int remaining_ms = 10000 - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                              std::chrono::steady_clock::now() - back)
+                                                              .count());
+        EXPECT_TRUE(WaitUntil(moved, std::max(remaining_ms, 0))) << "no byte moved within 10 s after the server was back";
+    }
+    std::cout << "bytes again " << std::chrono::duration<double>(std::chrono::steady_clock::now() - back).count()
+              << " s after the server was back (" << m_disconnected_spy->count() - lost_after_login
+              << " site loss(es), " << Rows(LOG_SESSION_RENEWED).size() - renewed_before << " renewal(s))\n";
+    EXPECT_NE(seedOf(Site(p)), renewed_seed);
+
+    const auto done = [&] {
+        for (int i = 0; i < 2; ++i) {
+            const std::string n = std::to_string(i);
+            if (qm_test::sha256OfFile(Local("/got/dl/d" + n)) != qm_test::sha256OfFile(Docs("/dl/d" + n)))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(WaitUntil(done, 120000)) << Held(p) << " bytes held";
+    const double ratio = double(carried()) / double(2 * size);
+    std::cout << "bytes on the link / the files' bytes: " << ratio << "\n";
+    EXPECT_LE(ratio, 1.10);
+}
+
+// A site lost while a download runs (its peer removed from the engine) and
+// logged in again: the download goes on from what reached its file, not
+// from the progress it last published (up to a second before), so the link
+// carries the file's bytes about once however often the site is lost.
+TEST_F(CoreSessionRenewalTest, ADownloadCutByASiteLossGoesOnFromWhatReachedItsFile)
+{
+    qm_test::LinkRelay::Options options;
+    options.bytes_per_s = 3 * kMiB;
+    qm_test::LinkRelay relay(m_data_port, options);
+    ASSERT_NE(relay.port(), 0u);
+    const uint64_t size = 24 * kMiB;
+    fs::create_directories(Docs("/dl"));
+    fs::create_directories(Local("/got"));
+    WriteRandom(Docs("/dl/d"), size, 50);
+    const uint64_t p = ConnectOk([&](SiteInfo& site) { site.transfer_port = static_cast<int32_t>(relay.port()); });
+    ASSERT_NE(p, 0u);
+    EXPECT_EQ(Run(Copy(p, QString::fromStdString(std::to_string(p) + ":/docs/dl"),
+                       QString::fromStdString("0:" + Local("/got")))),
+              0);
+    const int losses = 4;
+    for (int i = 1; i <= losses; ++i) {
+        // Between two of the download's once-a-second records of progress.
+        ASSERT_TRUE(WaitUntil([&] { return Held(p) >= i * size / (losses + 2); }, 60000)) << Held(p);
+        WaitUntil([] { return false; }, 700);
+        OnMonitor([](PeerMonitor& monitor) { monitor.slotDisconnectAllPeers(); });
+        ASSERT_TRUE(WaitUntil([&] {
+            bool gone = false;
+            OnMonitor([&](PeerMonitor& monitor) { gone = monitor.channel(p) == nullptr; });
+            return gone;
+        }));
+        SiteInfo again = Site(p);
+        again.is_reconnect = true;
+        ASSERT_EQ(Connect(again), p);
+        ASSERT_EQ(Site(p).site_error, SITE_ERROR_OK) << Site(p).protocol_error;
+        QSignalSpy resumed(GlobalConnecter::getInstance(), &GlobalConnecter::sigResumeDisconnectedJobsDone);
+        emit m_views.sigResumeDisconnectedJobs(p);
+        ASSERT_TRUE(WaitUntil([&] { return resumed.count() == 1; }));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return qm_test::sha256OfFile(Local("/got/dl/d")) == qm_test::sha256OfFile(Docs("/dl/d")); },
+                          120000))
+        << Held(p) << " bytes held";
+    const double ratio =
+        double(relay.forwarded(qm_test::LinkRelay::kToServer) + relay.forwarded(qm_test::LinkRelay::kToClient)) /
+        double(size);
+    std::cout << "bytes on the link / the file's bytes after " << losses << " site losses: " << ratio << "\n";
+    EXPECT_LE(ratio, 1.05);
 }

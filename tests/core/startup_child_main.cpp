@@ -116,7 +116,8 @@ int main(int argc, char** argv)
     hooks.askConfirm = [&asked](const QString& title, const QString& text) {
         asked = true;
         report("QUESTION_TITLE", title);
-        report("QUESTION_TEXT", text);
+        // One line: the text's own line breaks as "\n".
+        report("QUESTION_TEXT", QString(text).replace(QLatin1Char('\n'), QLatin1String("\\n")));
         return qgetenv("QM_TEST_ANSWER").toInt();
     };
     int result = 0;
@@ -124,6 +125,8 @@ int main(int argc, char** argv)
         StartupSequence startup(hooks);
         const bool go_on = startup.run();
         report("ASKED", asked ? "1" : "0");
+        report("FAILURE", startup.failure());
+        report("WARNING", startup.warning());
         report("LANGUAGE", startup.language());
         report("TRANSLATOR", startup.translatorInstalled() ? "1" : "0");
         report("MONTH_JAN", startup.componentStrings().value(QStringLiteral("month_jan")));

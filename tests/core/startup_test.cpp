@@ -17,13 +17,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "support/certificates.h"
 #include "support/damaged_sqlite.h"
+#include "support/planted_files.h"
 #include "support/sanitizer_build.h"
 #include "support/temp_dir.h"
+#include "support/test_user.h"
 #include "support/wait_until.h"
 
 
@@ -453,6 +456,102 @@ TEST_F(StartupTest, JournalOfABrokenDatabaseIsSetAsideWithIt)
     EXPECT_EQ(query(db, "SELECT count(*) FROM system_table WHERE key LIKE 'k%'"), "0");
 }
 
+// A data folder that was open to another user before the start, an older
+// database left readable by all, and at the upgrade's working copy a link
+// to a file of the user's elsewhere: the upgrade sets the link aside, says
+// so by name, and neither writes through it nor opens its target to others.
+TEST_F(StartupTest, LinkAtTheUpgradeCopyIsSetAsideAndItsTargetKept)
+{
+    writeOldFixture(21, "deu");
+    ASSERT_EQ(::chmod(data.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((data + "/sys-db.sqlite").c_str(), 0666), 0);
+    const std::string elsewhere = m_root.file("elsewhere.txt");
+    ASSERT_TRUE(qm_test::writeFile(elsewhere, "a file of the user's own, elsewhere"));
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (data + "/sys-db.sqlite.bak").c_str()), 0);
+
+    const ChildRun result = run("startup");
+    ASSERT_EQ(result.values.value("DONE"), "1") << result.error_output.toStdString();
+    EXPECT_EQ(result.values.value("ASKED"), "0");
+    EXPECT_EQ(qm_test::readFile(elsewhere), "a file of the user's own, elsewhere");
+    EXPECT_EQ(qm_test::permissionsOf(elsewhere), 0600u);
+    EXPECT_EQ(qm_test::typeAt(data + "/sys-db.sqlite.bak.not-own"), static_cast<mode_t>(S_IFLNK));
+    EXPECT_NE(qm_test::readFile(log + "/ui.log").find(data + "/sys-db.sqlite.bak is a symbolic link; set aside as " +
+                                                       data + "/sys-db.sqlite.bak.not-own"),
+              std::string::npos);
+    const std::string db = data + "/sys-db.sqlite";
+    EXPECT_EQ(query(db, "SELECT value FROM system_table WHERE key='release_version'"), "23");
+    EXPECT_EQ(query(db, "SELECT count(*) FROM connection_table"), "2");
+    EXPECT_EQ(qm_test::permissionsOf(db), 0600u);
+}
+
+// What is not the user's own at a database's names is never opened. At the
+// system database's own name the question says which file and what it is
+// (restarting or reinstalling would not help) and, on consent, moves it aside;
+// a journal, or the log database, is set aside and the start goes on.
+TEST_F(StartupTest, FilesNotTheUsersOwnAtTheDatabasesNamesAreNamed)
+{
+    struct Case {
+        const char* name;
+        const char* kind;  // of qm_test::plantedKinds()
+        bool asked;
+    };
+    const Case cases[] = {
+        {"sys-db.sqlite", "symbolic link", true},
+        {"sys-db.sqlite", "FIFO", true},
+        {"sys-db.sqlite", "folder", true},
+        {"sys-db.sqlite", "another user's file", true},
+        {"sys-db.sqlite-journal", "symbolic link", false},
+        {"sys-db.sqlite-journal", "FIFO", false},
+        {"log-db.sqlite", "symbolic link", false},
+        {"log-db.sqlite", "folder", false},
+        {"log-db.sqlite-shm", "FIFO", false},
+    };
+    const std::string elsewhere = m_root.file("elsewhere.sqlite");
+    for (const Case& c : cases) {
+        const qm_test::PlantedKind* kind = nullptr;
+        for (const qm_test::PlantedKind& k : qm_test::plantedKinds())
+            if (std::string(k.name) == c.kind)
+                kind = &k;
+        ASSERT_NE(kind, nullptr) << c.kind;
+        SCOPED_TRACE(std::string(c.kind) + " at " + c.name);
+        if (kind->needs_root && ::geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] " << c.kind << ": only root can give a file to another user\n";
+            continue;
+        }
+        std::filesystem::remove_all(data);
+        std::filesystem::remove_all(log);
+        std::filesystem::remove(elsewhere);
+        writeOldFixture(22, "deu");
+        std::filesystem::rename(data + "/sys-db.sqlite", elsewhere);
+        ASSERT_EQ(::chmod(elsewhere.c_str(), 0600), 0);
+        const std::string before = qm_test::readFile(elsewhere);
+        if (std::string(c.name) != "sys-db.sqlite")
+            writeOldFixture(22, "deu");
+        const std::string planted = data + "/" + c.name;
+        ASSERT_TRUE(kind->plant(planted, elsewhere));
+
+        QProcessEnvironment env = environment();
+        env.insert("QM_TEST_ANSWER", "1024");
+        const ChildRun result = run("startup", env);
+        ASSERT_EQ(result.values.value("DONE"), "1") << result.error_output.toStdString();
+        EXPECT_EQ(result.values.value("ASKED"), c.asked ? "1" : "0");
+        EXPECT_EQ(qm_test::readFile(elsewhere), before);
+        EXPECT_EQ(qm_test::permissionsOf(elsewhere), 0600u);
+        if (c.asked) {
+            const std::string question = result.values.value("QUESTION_TEXT").toStdString();
+            EXPECT_NE(question.find(planted + " is " + kind->said), std::string::npos) << question;
+            EXPECT_NE(qm_test::typeAt(data + "/sys-db.sqlite.broken"), 0u) << "moved aside on consent";
+            EXPECT_EQ(query(data + "/sys-db.sqlite", "SELECT count(*) FROM connection_table"), "0");
+        } else {
+            EXPECT_NE(qm_test::readFile(log + "/ui.log").find(planted + " is " + kind->said + "; set aside as " +
+                                                               planted + ".not-own"),
+                      std::string::npos);
+            EXPECT_EQ(query(data + "/sys-db.sqlite", "SELECT count(*) FROM connection_table"), "2");
+        }
+    }
+}
+
 TEST_F(StartupTest, UnknownLanguageKeepsTheEnglishTexts)
 {
     writeVersion20Fixture("xyz");
@@ -592,6 +691,100 @@ private:
     QProcess m_process;
     QString m_output;
 };
+
+// A job or a service runs without HOME: the program still starts, its
+// folders below the home the password database names (never below "/").
+// Runs as a user made for the test, whose home is a temporary folder.
+TEST_F(StartupTest, WithoutHomeItStartsInThePasswordDatabasesHome)
+{
+    const std::string home = m_root.file("home");
+    qm_test::TestUser user(home);
+    if (!user.made())
+        GTEST_SKIP() << "needs root and useradd to make a user to run as";
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(home.c_str(), user.uid(), user.gid()), 0);
+    ASSERT_EQ(::chmod(m_root.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(ca_file.c_str(), 0644), 0);
+    QProcessEnvironment env = environment();
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "QUILLMAR_DATA_DIR",
+                             "QUILLMAR_LOG_DIR", "QM_REGISTRY_DIR"})
+        env.remove(name);
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(home));
+    env.insert("QM_TEST_RUN_AS_UID", QString::number(user.uid()));
+
+    const ChildRun result = run("startup", env);
+    ASSERT_EQ(result.values.value("DONE"), "1") << result.error_output.toStdString();
+    EXPECT_EQ(result.values.value("FAILURE"), "");
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(home + "/.local/share/quillmar-file-manager/sys-db.sqlite")));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(home + "/.local/state/quillmar-file-manager/log/ui.log")));
+}
+
+// HOME or an XDG variable naming another user's folder that anyone may
+// write: the program does not start, says which folder and whose it is, and
+// reads and writes nothing there (a database planted there would be taken
+// for the user's own).
+TEST_F(StartupTest, AnotherUsersFoldersAreRefusedAndLeftAlone)
+{
+    qm_test::TestUser stranger;
+    if (!stranger.made())
+        GTEST_SKIP() << "needs root and useradd to make another user";
+    const std::string theirs = m_root.file("theirs");
+    const auto listing = [&theirs] {
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(theirs)) {
+            struct stat st;
+            ::lstat(entry.path().c_str(), &st);
+            entries.push_back(entry.path().string() + " " + std::to_string(st.st_size) + " " +
+                              std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_mode));
+        }
+        return entries;
+    };
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+        SCOPED_TRACE(variable);
+        std::filesystem::remove_all(theirs);
+        // What they planted where each folder would be.
+        for (const std::string planted : {"/.local/share/quillmar-file-manager", "/quillmar-file-manager",
+                                          "/.config/quillmar/registry", "/quillmar/registry"}) {
+            std::filesystem::create_directories(theirs + planted);
+            ASSERT_TRUE(qm_test::writeFile(theirs + planted + "/sys-db.sqlite", "theirs"));
+        }
+        std::system(("chown -R " + stranger.name() + " '" + theirs + "' && chmod -R 777 '" + theirs + "'").c_str());
+        const std::vector<std::string> before = listing();
+
+        QProcessEnvironment env = environment();
+        env.remove("QUILLMAR_DATA_DIR");
+        env.remove("QUILLMAR_LOG_DIR");
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_root.path() + "/xdg-config"));
+        if (std::string(variable) == "HOME") {
+            env.remove("XDG_DATA_HOME");
+            env.remove("XDG_STATE_HOME");
+            env.remove("XDG_CONFIG_HOME");
+        }
+        env.insert(variable, QString::fromStdString(theirs));
+        const ChildRun result = run("startup", env);
+        EXPECT_EQ(result.values.value("EARLY_EXIT"), "1") << result.error_output.toStdString();
+        const QString failure = result.values.value("FAILURE");
+        EXPECT_TRUE(failure.contains(QString::fromStdString(theirs + " ")) && failure.contains("belongs to another user") &&
+                    failure.contains(QString::fromStdString(stranger.name())))
+            << failure.toStdString();
+        EXPECT_TRUE(result.error_output.contains(failure)) << result.error_output.toStdString();
+        EXPECT_EQ(listing(), before) << "written in their folder";
+    }
+}
+
+// A log that cannot be opened is not a silent one: the user is told once
+// start-up is through, and the program runs.
+TEST_F(StartupTest, ALogThatCannotBeOpenedIsToldAtStartUp)
+{
+    ASSERT_EQ(::mkdir(log.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(m_root.file("elsewhere").c_str(), (log + "/ui.log").c_str()), 0);
+    ASSERT_EQ(::mkdir((log + "/ui.log.not-own").c_str(), 0700), 0);
+    ASSERT_TRUE(qm_test::writeFile(log + "/ui.log.not-own/keep", "x"));
+    const ChildRun result = run("startup");
+    ASSERT_EQ(result.values.value("DONE"), "1") << result.error_output.toStdString();
+    EXPECT_TRUE(result.values.value("WARNING").contains(QString::fromStdString(log + "/ui.log cannot be opened")))
+        << result.values.value("WARNING").toStdString();
+}
 
 }  // namespace
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <list>
 #include <set>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "client-updater-util.h"
 #include "db/db_test_util.h"
 #include "foundation/descriptor_exhaustion.h"
+#include "support/planted_files.h"
 #include "system-db.h"
 
 namespace {
@@ -342,6 +347,87 @@ TEST_F(ClientUpdaterTest, JournalOfACrashedRunIsNotReplayedIntoTheNextCopy)
     EXPECT_EQ("ok", raw.value("PRAGMA integrity_check"));
     EXPECT_EQ("23", raw.value("SELECT value FROM system_table WHERE key = 'release_version'"));
     EXPECT_EQ(expectedRowsAt23(21), raw.rows("SELECT * FROM connection_table ORDER BY id"));
+}
+
+// A folder that was open to another user may hold, at the working copy's
+// names, anything they left: a link to a file of the user's elsewhere, a
+// second name of it, a FIFO, a folder, a file of theirs. The upgrade sets it
+// aside unopened and makes its copy new and private; the user's file keeps
+// its content and its mode.
+TEST_F(ClientUpdaterTest, WhatIsNotTheUsersOwnAtTheCopysNamesIsSetAsideUnopened)
+{
+    const std::string victim = m_dir.file("elsewhere.txt");
+    const std::string victim_text = "a file of the user's own, elsewhere";
+    for (const char* suffix : {"", "-journal"}) {
+        for (const qm_test::PlantedKind& kind : qm_test::plantedKinds()) {
+            SCOPED_TRACE(std::string(kind.name) + " at sys-db.sqlite.bak" + suffix);
+            if (kind.needs_root && ::geteuid() != 0) {
+                std::cout << "[ SKIPPED  ] " << kind.name << ": only root can give a file to another user\n";
+                continue;
+            }
+            for (const std::string& name : {live(), bak(), bak() + suffix, bak() + suffix + ".not-own"})
+                std::filesystem::remove_all(name);
+            std::filesystem::remove(victim);
+            ASSERT_TRUE(qm_test::writeFile(victim, victim_text));
+            ASSERT_EQ(0, ::chmod(victim.c_str(), 0600));
+            createFixture(live(), 21);
+            ASSERT_EQ(0, ::chmod(live().c_str(), 0666));  // as an older run left it
+            const std::string planted = bak() + suffix;
+            ASSERT_TRUE(kind.plant(planted, victim));
+            const mode_t planted_type = qm_test::typeAt(planted);
+
+            ASSERT_EQ(0, runUpdate());
+            EXPECT_EQ(victim_text, dbtest::readFile(victim));
+            EXPECT_EQ(0600u, qm_test::permissionsOf(victim));
+            EXPECT_EQ(planted_type, qm_test::typeAt(planted + ".not-own")) << "set aside whole";
+            EXPECT_EQ(23, GetSystemDBVersion(live()));
+            EXPECT_EQ(0600u, qm_test::permissionsOf(live())) << "the user's mode, not the old file's";
+            EXPECT_FALSE(std::filesystem::exists(bak()));
+        }
+    }
+}
+
+// The live database and its journals are examined before anything opens
+// them. A journal that is not the user's own is set aside (SQLite would roll
+// it back into the database); a database that is not is refused by name and
+// kind, for start-up to show, and left where it is.
+TEST_F(ClientUpdaterTest, LiveFilesNotTheUsersOwnAreNamedAndNeverOpened)
+{
+    const std::string victim = m_dir.file("elsewhere.sqlite");
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        for (const qm_test::PlantedKind& kind : qm_test::plantedKinds()) {
+            const std::string planted = live() + suffix;
+            SCOPED_TRACE(std::string(kind.name) + " at " + planted);
+            if (kind.needs_root && ::geteuid() != 0) {
+                std::cout << "[ SKIPPED  ] " << kind.name << ": only root can give a file to another user\n";
+                continue;
+            }
+            for (const std::string& name : {live(), planted, planted + ".not-own", victim})
+                std::filesystem::remove_all(name);
+            createFixture(victim, 21);
+            ASSERT_EQ(0, ::chmod(victim.c_str(), 0600));
+            const std::string victim_bytes = dbtest::readFile(victim);
+            if (*suffix)
+                createFixture(live(), 21);
+            ASSERT_TRUE(kind.plant(planted, victim));
+
+            ClientUpdaterCore updater(m_dir.path());
+            if (*suffix) {
+                EXPECT_EQ(0, updater.Update());
+                EXPECT_EQ("", updater.problem());
+                EXPECT_NE(0u, qm_test::typeAt(planted + ".not-own"));
+                EXPECT_EQ(23, GetSystemDBVersion(live()));
+            } else {
+                EXPECT_EQ(-1, updater.Update());
+                EXPECT_NE(std::string::npos, updater.problem().find(planted + " is ")) << updater.problem();
+                EXPECT_NE(std::string::npos, updater.problem().find(kind.said)) << updater.problem();
+                EXPECT_NE(0u, qm_test::typeAt(planted)) << "left for the user to decide";
+            }
+            EXPECT_EQ(victim_bytes, dbtest::readFile(victim));
+            EXPECT_EQ(0600u, qm_test::permissionsOf(victim));
+            EXPECT_EQ(21, GetSystemDBVersion(victim));
+        }
+    }
 }
 
 TEST(ClientUpdaterUtilTest, RemoveTrashedSessionEnvKeepsNamedEntries)

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include <filesystem>
+#include <iostream>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -11,6 +14,7 @@
 #include "log-query.h"
 #include "log-reader.h"
 #include "support/damaged_sqlite.h"
+#include "support/planted_files.h"
 
 namespace {
 
@@ -582,6 +586,39 @@ TEST(LogDBDamagedTest, DamagedFilesAreReportedAndEveryOperationAnswers)
             }
         }
         LogDB::destroy();
+    }
+}
+
+// Whatever another user left at the log's names while its folder was open to
+// them is set aside unopened, and a new log, the user's alone, is begun: the
+// file a link leads to keeps its content and its mode.
+TEST(LogDBStrangersTest, WhatIsNotTheUsersOwnAtTheLogsNamesIsSetAside)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        for (const qm_test::PlantedKind& kind : qm_test::plantedKinds()) {
+            SCOPED_TRACE(std::string(kind.name) + " at log-db.sqlite" + suffix);
+            if (kind.needs_root && ::geteuid() != 0) {
+                std::cout << "[ SKIPPED  ] " << kind.name << ": only root can give a file to another user\n";
+                continue;
+            }
+            TempDir dir;
+            const std::string path = dir.file("log-db.sqlite");
+            const std::string victim = dir.file("elsewhere.txt");
+            ASSERT_TRUE(qm_test::writeFile(victim, "a file of the user's own, elsewhere"));
+            ASSERT_EQ(0, ::chmod(victim.c_str(), 0600));
+            const std::string planted = path + suffix;
+            ASSERT_TRUE(kind.plant(planted, victim));
+            const mode_t planted_type = qm_test::typeAt(planted);
+
+            ASSERT_EQ(0, LogDB::initialize(path));
+            EXPECT_EQ(0, LogDB::insertLog(makeMisc(LOG_LOGIN, "after")));
+            LogDB::destroy();
+            EXPECT_EQ("a file of the user's own, elsewhere", qm_test::readFile(victim));
+            EXPECT_EQ(0600u, qm_test::permissionsOf(victim));
+            EXPECT_EQ(planted_type, qm_test::typeAt(planted + ".not-own"));
+            EXPECT_EQ(static_cast<mode_t>(S_IFREG), qm_test::typeAt(path));
+            EXPECT_EQ(0600u, qm_test::permissionsOf(path));
+        }
     }
 }
 

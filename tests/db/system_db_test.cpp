@@ -3,11 +3,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <list>
 
 #include "db/db_test_util.h"
 #include "support/damaged_sqlite.h"
+#include "support/planted_files.h"
 #include "system-db.h"
 
 namespace {
@@ -369,6 +371,33 @@ TEST(SystemDBPeekTest, ReadsASettingWithoutCreatingOrChangingTheFile)
 
     RawDb(path).exec("DROP TABLE system_table;");
     EXPECT_EQ(-1, SystemDB::peekConfig(ustring(path), ustring("language"), value));
+}
+
+// Another user's database (or a link to one, a second name of it, a FIFO, a
+// folder) at the database's name is neither read nor opened: its saved
+// connections and its language would become the user's.
+TEST(SystemDBStrangersTest, DatabaseNotTheUsersOwnIsNeitherReadNorOpened)
+{
+    for (const qm_test::PlantedKind& kind : qm_test::plantedKinds()) {
+        SCOPED_TRACE(kind.name);
+        if (kind.needs_root && ::geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] " << kind.name << ": only root can give a file to another user\n";
+            continue;
+        }
+        TempDir dir;
+        const std::string path = dir.file("sys-db.sqlite");
+        const std::string theirs = dir.file("theirs.sqlite");
+        RawDb(theirs).exec(kOldSchema);
+        const std::string before = dbtest::readFile(theirs);
+        ASSERT_TRUE(kind.plant(path, theirs));
+
+        ustring value;
+        EXPECT_EQ(-1, SystemDB::peekConfig(ustring(path), ustring("language"), value));
+        EXPECT_EQ(std::string(), value.c_str_utf8());
+        EXPECT_EQ(-1, SystemDB::initialize(ustring(path)));
+        EXPECT_EQ(before, dbtest::readFile(theirs));
+        EXPECT_NE(0u, qm_test::typeAt(path)) << "left where it is for start-up to offer moving aside";
+    }
 }
 
 TEST(ConnectionInfoTest, EqualityIgnoresIdUseTimeAndTrust)

@@ -156,3 +156,48 @@ TEST(SessionRenewal, ANewSessionIsToldOnce)
     EXPECT_TRUE(renewal.takeNewSession());
     EXPECT_FALSE(renewal.takeNewSession());
 }
+
+// A session that begins (a renewal, the user's login) is asked about on its
+// own terms: the wait and the count of asks the former session's outage
+// built up are not carried over. A restart that lost the new session as
+// well is asked about the first wait after the last ask, then the wait
+// doubles from there.
+TEST(SessionRenewal, ANewSessionStartsItsWaitAnew)
+{
+    SessionRenewal renewal;
+    // Three asks about the first session, the last at +30: its next would
+    // wait 4 times the first.
+    ASSERT_EQ(asksOver(renewal, refusing(9), kStart, kStart + 31).size(), 3u);
+    PeerSession next = refusing(9);
+    next.session = 2;
+    const uint32_t began = kStart + 31;
+    const uint32_t first = SessionRenewal::kFirstWaitSeconds;
+    const uint32_t last_ask = kStart + 3 * first;
+    EXPECT_EQ(asksOver(renewal, next, began, began + 4 * first),
+              (std::vector<uint32_t>{last_ask + first, last_ask + 2 * first, last_ask + 4 * first}));
+}
+
+// Left open: through a long outage whose every ask the server answers
+// "held", the asks do not back off (10, 20, 40 s) but come every
+// kWaitAfterHeldSeconds + 1 s, since each word cuts the wait. The cut is
+// what lets a restart that loses the session right after an outage be
+// asked about within 10 s (ServerRestartRightAfterAnOutage), and the data
+// side cannot tell the outage's closes from the restart's. Enabling this
+// takes another sign that the outage ended (a data connection answered
+// since the word) to gate the cut, and that engine test's restart told to
+// the owner as the application learns of it (its control connections end).
+TEST(SessionRenewal, DISABLED_AsksAnsweredHeldKeepTheirBackOff)
+{
+    SessionRenewal renewal;
+    std::vector<uint32_t> asks;
+    uint64_t held_said = 0;
+    for (uint32_t now = kStart; now < kStart + 80; ++now) {
+        if (renewal.due(refusing(9, 0, held_said), now)) {
+            renewal.asked(now);
+            asks.push_back(now);
+            ++held_said;  // answered within the second
+        }
+    }
+    const uint32_t first = SessionRenewal::kFirstWaitSeconds;
+    EXPECT_EQ(asks, (std::vector<uint32_t>{kStart, kStart + first, kStart + 3 * first, kStart + 7 * first}));
+}

@@ -317,7 +317,10 @@ TEST_F(StoreSeedsTest, ResetPeerClearsItsTasksButNotWhatTheirReceiversHold)
     ResumeInfo scheduled, scheduled_download;
     ASSERT_TRUE(store.getNextWaitingInfo(seed, 0, scheduled));
     ASSERT_EQ(scheduled.resume_id, running);
+    update(running, "progress", PObject(200u));
+    now += 700;
     update(running, "progress", PObject(500u));
+    ASSERT_EQ(task(running).elapsed_time, 700u);
     PObject fragments;
     fragments.asArray().resize(1);
     fragments.asArray()[0]["begin"] = 0u;
@@ -343,7 +346,9 @@ TEST_F(StoreSeedsTest, ResetPeerClearsItsTasksButNotWhatTheirReceiversHold)
     EXPECT_EQ(reset.fragments.size(), 1u);
     EXPECT_FALSE(reset.started_again);
     EXPECT_EQ(reset.update_time, 0u);
-    EXPECT_EQ(reset.elapsed_time, 0u);
+    // The time it ran is the task's, whatever session it ran in: its
+    // elapsed time goes on from there, not from 00:00:00.
+    EXPECT_EQ(reset.elapsed_time, 700u);
     EXPECT_EQ(reset.start_time, scheduled.start_time);
     ResumeInfo by_token;
     ASSERT_TRUE(store.getResumeInfoFromToken(scheduled.token, by_token));
@@ -360,6 +365,55 @@ TEST_F(StoreSeedsTest, ResetPeerClearsItsTasksButNotWhatTheirReceiversHold)
     EXPECT_EQ(kept.token, 0u);
     EXPECT_EQ(task(other_peer).error, ProjectVardo::ERR_OK);
     EXPECT_FALSE(store.checkPeer(1));
+}
+
+// A reset after the other end refused the peer's session seed: it holds
+// nothing of that session, so an upload, paused or cut off, begins again
+// from byte 0 at once and is marked so (a paused row says it before its
+// start); a reset that knows nothing of the kind leaves it its token and
+// what it sent. A download's part is on this end's disk either way.
+TEST_F(StoreSeedsTest, AResetAfterTheSessionWasRefusedSendsUploadsBackToTheStart)
+{
+    const struct {
+        const char* name;
+        FormerSession former;
+        bool kept;
+    } rows[] = {{"maybe held", FormerSession::MAYBE_HELD, true}, {"refused", FormerSession::REFUSED, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StoreWithClock fresh;
+        VardoCoreManagerImplDefault& s = fresh.store;
+        s.setPeerSeed(1, 5);
+        const uint64_t seed = fresh.transferSeedWindow(1).front();
+        const uint64_t upload = fresh.add(1);
+        const uint64_t download = fresh.add(1, C_PULL);
+        ResumeInfo scheduled, scheduled_download;
+        ASSERT_TRUE(s.getNextWaitingInfo(seed, 0, scheduled));
+        ASSERT_EQ(scheduled.resume_id, upload);
+        ASSERT_TRUE(s.getNextWaitingInfo(seed, 0, scheduled_download));
+        PObject fragments;
+        fragments.asArray().resize(1);
+        fragments.asArray()[0]["begin"] = 0u;
+        fragments.asArray()[0]["end"] = 130u;
+        for (uint64_t id : {upload, download}) {
+            fresh.update(id, "progress", PObject(130u));
+            fresh.update(id, "fragments", fragments);
+        }
+        ASSERT_TRUE(fresh.move(upload, ResumeInfo::RI_PAUSED));
+
+        ASSERT_TRUE(fresh.manager.resetPeer(1, row.former));
+        const ResumeInfo reset = fresh.task(upload);
+        EXPECT_EQ(reset.local_state, ResumeInfo::RI_PAUSED);
+        EXPECT_EQ(reset.token, row.kept ? scheduled.token : 0u);
+        EXPECT_EQ(reset.progress, row.kept ? 130u : 0u);
+        EXPECT_EQ(reset.fragments.empty(), !row.kept);
+        EXPECT_EQ(reset.started_again, !row.kept);
+        ResumeInfo by_token;
+        EXPECT_EQ(s.getResumeInfoFromToken(scheduled.token, by_token), row.kept);
+        const ResumeInfo reset_download = fresh.task(download);
+        EXPECT_EQ(reset_download.fragments.size(), 1u);
+        EXPECT_FALSE(reset_download.started_again);
+    }
 }
 
 TEST_F(StoreSeedsTest, RemovePeerLeavesNothingOfIt)
@@ -1220,6 +1274,30 @@ TEST_F(StoreSeedsTest, ALateWordOnTheSessionChangesNothing)
     store.updateDisconnectedInfo(2);
     store.setPeerSeed(2, 8);
     EXPECT_TRUE(store.notePeerSessionHeld(2, 8, true));
+}
+
+// A dropped peer logged in again keeping its session (a reconnection with
+// its seed, which hands the store no seed) is taken back: the server's word
+// on that session is heard again, a renewal of it is taken, and its seeds
+// go on where they were. Taken back with another seed, it stays dropped.
+TEST_F(StoreSeedsTest, APeerTakenBackWithItsSessionHearsTheWordOnIt)
+{
+    StoreWithClock fresh;
+    VardoCoreManagerImplDefault& s = fresh.store;
+    s.setPeerSeed(1, 5);
+    const std::vector<uint64_t> window = fresh.transferSeedWindow(1);
+    s.updateDisconnectedInfo(1);
+    EXPECT_FALSE(s.takeBackPeer(1, 6)) << "taken back with a seed that is not its session's";
+    EXPECT_FALSE(s.takeBackPeer(2, 5)) << "a peer without seeds";
+    EXPECT_FALSE(s.notePeerSessionHeld(1, 5, true));
+
+    ASSERT_TRUE(s.takeBackPeer(1, 5));
+    EXPECT_EQ(fresh.transferSeedWindow(1), window) << "the seeds were drawn anew";
+    EXPECT_TRUE(s.notePeerSessionHeld(1, 5, true));
+    PeerSession session;
+    ASSERT_TRUE(s.getPeerSession(1, session));
+    EXPECT_EQ(session.held_said, 1u);
+    EXPECT_TRUE(s.renewPeerSession(1, 5, 6));
 }
 
 // A task sent back to byte 0 by a reset counts its failures afresh: the

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "bio/buffered_io.h"
+#include "bio/line_buffer.h"
 #include "io/file.h"
 #include "io/socket.h"
 #include "qelt_test_support.h"
@@ -104,6 +105,23 @@ TEST(QeltBufferedIO, WritesAreHeldUntilFlushUnlessTooBigForTheBuffer)
     ASSERT_EQ(t.stream.write(big.data(), big.size()), big.size());
     EXPECT_EQ(recvAll(t.pair.server, small.size() + big.size()), small + big);
     EXPECT_EQ(t.stream.flush(), 0);
+}
+
+// Sent bytes stay in the write buffer's room until written over; a request
+// that carried a password has them overwritten once it is spent, and the
+// bytes still to be sent are kept.
+TEST(QeltLineBuffer, SpentBytesAreWipedAndPendingOnesKept)
+{
+    qelt::LineBuffer<char> buffer(32);
+    buffer.append("spent password", 14);
+    buffer.consume(14);
+    buffer.append("next", 4);
+    const std::string room_before(buffer.data(), 32);
+    ASSERT_NE(std::string::npos, room_before.find("password")) << "the room holds what was sent";
+    buffer.wipeSpent();
+    const std::string room(buffer.data(), 32);
+    EXPECT_EQ(std::string("next") + std::string(28, '\0'), room);
+    EXPECT_EQ(4u, buffer.size());
 }
 
 TEST(QeltBufferedIO, PeerCloseReturnsWhatArrivedAndStopsReading)

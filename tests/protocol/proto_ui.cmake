@@ -10,3 +10,8 @@ qm_add_test(proto_ui_test LABEL protocol
           ${CMAKE_CURRENT_LIST_DIR}/proto_ui_skeleton_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pstream_memory_channel.cpp
   LIBS proto_ui_test_fixture)
+# A program of its own: it replaces the global operator delete to search
+# every freed block for the password.
+qm_add_test(proto_ui_wipe_test LABEL protocol
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/proto_ui_wipe_test.cpp
+  LIBS proto_ui_test_fixture)

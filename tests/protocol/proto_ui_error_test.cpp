@@ -114,7 +114,7 @@ TEST(ProtoUIErrorMap, StreamResults)
         {PStream::ERR_STREAM, ProtoUI::ERROR_PROTOCOL_MISMATCH},
         {PStream::ERR_SYS, ProtoUI::ERROR_CHANNEL_IO},
         {PStream::ERR_IO, ProtoUI::ERROR_CHANNEL_IO},
-        {PStream::ERR_TIMEOUT, ProtoUI::ERROR_CHANNEL_IO},
+        {PStream::ERR_TIMEOUT, ProtoUI::ERROR_CHANNEL_NO_ANSWER},
         {PStream::ERR_DISKFULL, ProtoUI::ERROR_CHANNEL_IO},
         {PStream::ERR_FBIG, ProtoUI::ERROR_CHANNEL_IO},
     };

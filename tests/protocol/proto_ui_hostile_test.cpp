@@ -183,7 +183,7 @@ HostileServer::Script AnswerWith(size_t index, std::string bytes)
 
 std::vector<HostileCase> Cases()
 {
-    const ProtoUI::Error PROTOCOL = ProtoUI::ERROR_PROTOCOL, TIMEOUT = ProtoUI::ERROR_CHANNEL_IO;
+    const ProtoUI::Error PROTOCOL = ProtoUI::ERROR_PROTOCOL, TIMEOUT = ProtoUI::ERROR_CHANNEL_NO_ANSWER;
     const PObject keep_alive = Map({{"type", "keep_alive"}, {"is_dir", uint64_t(1)}});
     const std::string good_listing = Listing({Entry("a.txt")});
     PObject::buffer_type long_name;

@@ -380,14 +380,21 @@ TEST_F(ProtoUIServerTest, KeepAliveAnswersAreSkipped)
 // reconnect without a login.
 TEST_F(ProtoUIServerTest, ConnectionIsNotReusedAfterAFailedExchange)
 {
+    // An answer that does not come within the time-out is named so; one cut
+    // off is a failed connection.
     struct Case {
         const char* name;
         Fault fault;
+        ProtoUI::Error error;
+        const char* message;
     };
     const Case cases[] = {
-        {"late answer", MakeFault(Fault::HOLD)},
-        {"no answer", MakeFault(Fault::DROP)},
-        {"closed mid-answer", MakeFault(Fault::CLOSE)},
+        {"late answer", MakeFault(Fault::HOLD), ProtoUI::ERROR_CHANNEL_NO_ANSWER,
+         "stream error while receiving response: no answer within the time-out of 1 s"},
+        {"no answer", MakeFault(Fault::DROP), ProtoUI::ERROR_CHANNEL_NO_ANSWER,
+         "stream error while receiving response: no answer within the time-out of 1 s"},
+        {"closed mid-answer", MakeFault(Fault::CLOSE), ProtoUI::ERROR_CHANNEL_IO,
+         "stream error while receiving response"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,8 +409,8 @@ TEST_F(ProtoUIServerTest, ConnectionIsNotReusedAfterAFailedExchange)
 
         Server().SetFault("heart_beat", c.fault);
         EXPECT_EQ(client.HeartBeat(), -1);
-        EXPECT_EQ(client.GetLastError(), ProtoUI::ERROR_CHANNEL_IO);
-        EXPECT_EQ(client.GetLastErrorMessage(), "stream error while receiving response");
+        EXPECT_EQ(client.GetLastError(), c.error);
+        EXPECT_EQ(client.GetLastErrorMessage(), c.message);
         Server().ClearFaults();
         Server().ReleaseHeldAnswers();  // the late answer goes out now
 

@@ -321,6 +321,46 @@ TEST(FileMappingBuffer, AdoptedFileIsTheOneWritten)
     EXPECT_NE(0, ::access(created.c_str(), F_OK));
 }
 
+// A file being received that the user removes (its folder emptied) fails
+// its next window with ENOENT, written inline or by the writer thread; a
+// file renamed meanwhile is still there and goes on.
+TEST(FileMappingBuffer, ARemovedFileFailsItsNextWindow)
+{
+    const struct {
+        const char* name;
+        uint64_t size;  // from 1 MiB on, a thread writes the windows
+        bool removed;
+    } rows[] = {{"inline, removed", 300000, true},
+                {"writer thread, removed", 4u << 20, true},
+                {"inline, renamed", 300000, false},
+                {"writer thread, renamed", 4u << 20, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string path = dir.file("receiving");
+        ASSERT_TRUE(writeFile(path, ""));
+        FileMappingBuffer w(ustring(path), row.size, MAP_FOR_WRITE);
+        ASSERT_EQ(0, w.initialize(0));
+        const std::string block = makeContent(w.capacity, 7);
+        w.copyFrom(block.data(), block.size());
+        ASSERT_EQ(0, w.shiftBlock());
+        if (row.removed)
+            ASSERT_EQ(0, ::unlink(path.c_str()));
+        else
+            ASSERT_EQ(0, ::rename(path.c_str(), dir.file("moved").c_str()));
+        w.copyFrom(block.data(), block.size());
+        errno = 0;
+        if (row.removed) {
+            EXPECT_EQ(-1, w.shiftBlock());
+            EXPECT_EQ(ENOENT, errno);
+        } else {
+            EXPECT_EQ(0, w.shiftBlock());
+            EXPECT_EQ(0, w.finalize());
+            EXPECT_EQ(block + block, readFile(dir.file("moved")));
+        }
+    }
+}
+
 TEST(FileMappingBuffer, ResumeBeyondTheFileIsRefused)
 {
     TempDir dir;

@@ -59,3 +59,22 @@ endif()
 # Closing ends the event loop for good: a program of its own.
 login_settings_add_test(mainwindow_close_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_close_test.cpp
   LIBS qz-main-window login_settings_server)
+# A paused upload whose server restarted and downloads whose partial files
+# were deleted, in the Task Manager; in English and German at 100 % and
+# 150 % on a 1366x768 X screen.
+login_settings_add_test(mainwindow_transfer_trouble_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_transfer_trouble_test.cpp
+  LIBS qz-main-window qz-transfer login_settings_server)
+if(QM_XVFB_RUN)
+  foreach(run "enu;1;100" "deu;1;100" "deu;1.5;150" "enu;1.5;150")
+    list(GET run 0 language)
+    list(GET run 1 scale)
+    list(GET run 2 percent)
+    set(name ui.mainwindow_transfer_trouble_test.${language}_${percent})
+    add_test(NAME ${name} COMMAND ${QM_XVFB_RUN} -a -s "-screen 0 1366x768x24"
+             $<TARGET_FILE:mainwindow_transfer_trouble_test>)
+    math(EXPR limit "300 * ${QM_SANITIZER_SLOWDOWN}")
+    set_tests_properties(${name} PROPERTIES LABELS ui TIMEOUT ${limit}
+                         ENVIRONMENT "QT_QPA_PLATFORM=xcb;QM_SESSION_LANGUAGE=${language};QT_SCALE_FACTOR=${scale}")
+  endforeach()
+endif()

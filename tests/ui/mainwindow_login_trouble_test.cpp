@@ -17,8 +17,10 @@
 #include "base-log-widget.h"
 #include "core-timing.h"
 #include "db-util.h"
+#include "event-generator.h"
 #include "log-page.h"
 #include "mainwindow_session_fixture.h"
+#include "support/site_folders.h"
 #include "support/site_passwords_probe.h"
 #include "misc-log-widget.h"
 #include "protocol/proto-ui.h"
@@ -221,7 +223,8 @@ TEST_F(LoginTrouble, ChangedPasswordAsksForTheNewOneAndTheSiteWorksAgain)
 
 // A lost connection, the automatic login again and a refused login each
 // write a row of the Log window with the server, its port and the reason,
-// in the language of the window.
+// in the language of the window. The server restarted: the login again
+// found the session lost, and says so as a renewal of a lost session does.
 TEST_F(LoginTrouble, LogWindowSaysWhenAndWhyASiteWasLostAndLoggedInAgain)
 {
     const uint64_t alice = LoginAs("alice", "secret");
@@ -232,10 +235,18 @@ TEST_F(LoginTrouble, LogWindowSaysWhenAndWhyASiteWasLostAndLoggedInAgain)
     KillServer();
     ASSERT_TRUE(WaitUntil([&] { return HasRow(Rows(LOG_DISCONNECTED), "alice", server); }));
     ASSERT_TRUE(WaitUntil([&] { return tab.btn->isDisconnected(); }));
+    // The countdown tries again and again while the server is away.
+    QSignalSpy tries(GlobalConnecter::getInstance(), &GlobalConnecter::sigConnectSite);
+    ASSERT_TRUE(WaitUntil([&] { return tries.count() >= 3; }, 60000));
     RestartServer();
     // The countdown logs in again by itself.
     ASSERT_TRUE(WaitUntil([&] { return !tab.btn->isDisconnected(); }, 60000));
-    ASSERT_TRUE(WaitUntil([&] { return HasRow(Rows(LOG_RELOGIN), "alice", server); }));
+    ASSERT_TRUE(WaitUntil([&] { return HasRow(Rows(LOG_SESSION_RENEWED), "alice", server); }));
+    // One row for the loss and one for the return, not one per try between.
+    EXPECT_EQ(Rows(LOG_DISCONNECTED).size(), 1u);
+    EXPECT_EQ(Rows(LOG_SESSION_RENEWED).size(), 1u);
+    EXPECT_TRUE(Rows(LOG_RELOGIN).empty());
+    EXPECT_TRUE(Rows(LOG_LOGIN_REFUSED).empty()) << Rows(LOG_LOGIN_REFUSED).size() << " refused rows";
 
     // Refused through the login window: a row with its reason.
     QPointer<LoginWidget> login = StartLogin(Address(), "alice", "nope");
@@ -253,7 +264,7 @@ TEST_F(LoginTrouble, LogWindowSaysWhenAndWhyASiteWasLostAndLoggedInAgain)
     QPointer<LogPage> page = Central()->logPage();
     ASSERT_TRUE(page);
     const QString lost = T(StrTable::log_event_disconnected).arg("alice", Address(), QString());
-    const QString again = T(StrTable::log_event_relogin).arg("alice", Address());
+    const QString again = T(StrTable::log_event_session_renewed).arg("alice", Address());
     const QString refused =
         T(StrTable::log_event_login_refused).arg("alice", Address(), T(StrTable::error_login_user));
     QStringList rows;
@@ -282,9 +293,49 @@ TEST_F(LoginTrouble, LogWindowSaysWhenAndWhyASiteWasLostAndLoggedInAgain)
     page->close();
 }
 
+// A request that finds the account disabled while the site is logged in
+// loses the site, and the Log window's row of the loss says why: the
+// server's refusal, not a bare "lost".
+TEST_F(LoginTrouble, AccountDisabledMidSessionIsTheReasonInTheLogWindow)
+{
+    const uint64_t alice = LoginAs("alice", "secret");
+    ASSERT_NE(alice, 0u);
+    const TabPage tab = Central()->tabPages().at(0);
+    const std::string server = Address().toStdString();
+    // 4097: the server's code for a disabled account.
+    Server().SetFault("list", test_server::Fault{test_server::Fault::ERROR, 4097, "account disabled", PObject()});
+    Event list;
+    ASSERT_EQ(EventGenerator().createEventFromList(list, alice, qm_test::folderAt(QString::number(alice) + ":/docs")),
+              0);
+    uint32_t id = 0;
+    Run(list, &id);
+    EXPECT_EQ(m_done_errors.value(id), int(ProtoUI::ERROR_USER_DISABLED));
+    ASSERT_TRUE(WaitUntil([&] { return HasRow(Rows(LOG_DISCONNECTED), "alice", server); }));
+    ASSERT_TRUE(WaitUntil([&] { return tab.btn->isDisconnected(); }));
+    Server().ClearFaults();
+
+    Central()->logButton()->click();
+    QPointer<LogPage> page = Central()->logPage();
+    ASSERT_TRUE(page);
+    const QString lost = T(StrTable::log_event_disconnected).arg("alice", Address(), T(StrTable::error_login_user));
+    QStringList rows;
+    EXPECT_TRUE(WaitUntil([&] {
+        rows = LogRows(page);
+        for (const QString& row : rows)
+            if (row.contains(lost))
+                return true;
+        return false;
+    })) << rows.join('\n').toStdString();
+    // One row for the one loss.
+    EXPECT_EQ(Rows(LOG_DISCONNECTED).size(), 1u);
+    vexotest::saveScreenshot(page, Shot("log_window_account_disabled"));
+    page->close();
+}
+
 // A server that accepts the connection and never answers is not a wrong
-// port: the login says that nothing answered, and where; something that
-// answers in another protocol is the wrong port, with the address.
+// port: the login says that nothing answered, and where, whether it kept
+// silent from the start or after the TLS handshake; something that answers
+// in another protocol is the wrong port, with the address.
 TEST_F(LoginTrouble, LoginWhereNothingOrSomethingElseAnswersSaysSoWithTheAddress)
 {
     QTcpServer held;
@@ -305,16 +356,24 @@ TEST_F(LoginTrouble, LoginWhereNothingOrSomethingElseAnswersSaysSoWithTheAddress
         const char* name;
         quint16 port;
         std::function<QString(const QString&)> text;
+        // The test server takes the connection and the TLS upgrade, then
+        // never answers the login.
+        bool silent_after_tls = false;
     };
+    const auto no_answer = [](const QString& address) { return T(StrTable::error_no_answer).arg(address, "10"); };
     const std::vector<Case> cases = {
-        {"no_answer", held.serverPort(),
-         [](const QString& address) { return T(StrTable::error_no_answer).arg(address, "10"); }},
+        {"no_answer", held.serverPort(), no_answer},
+        {"no_answer_after_tls", quint16(m_control_port), no_answer, true},
         {"wrong_port", other.serverPort(),
          [](const QString& address) { return T(StrTable::wrong_port_at).arg(address); }},
     };
     m_keep_warnings = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Server().ClearFaults();
+        if (c.silent_after_tls)
+            Server().SetFault("auth", test_server::Fault{test_server::Fault::DROP, 0, "", PObject()});
+        const int encrypted_before = Server().RequestCount("encrypt_channel");
         const QString address = QStringLiteral("localhost:%1").arg(c.port);
         m_warning.clear();
         QPointer<LoginWidget> login = StartLogin(address, "alice", "secret");
@@ -324,6 +383,10 @@ TEST_F(LoginTrouble, LoginWhereNothingOrSomethingElseAnswersSaysSoWithTheAddress
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->text(), c.text(address));
         EXPECT_EQ(sheet->messageType(), VexoMessageSheet::Warning);
+        if (c.silent_after_tls) {
+            EXPECT_GT(Server().RequestCount("encrypt_channel"), encrypted_before);
+            EXPECT_GT(Server().RequestCount("auth"), 0);
+        }
         vexotest::saveScreenshot(login, Shot(c.name));
         QTest::mouseClick(sheet->button(QMessageBox::Ok), Qt::LeftButton);
         ASSERT_TRUE(WaitUntil([&] { return login && !login->isRequestPending(); }));
@@ -333,6 +396,7 @@ TEST_F(LoginTrouble, LoginWhereNothingOrSomethingElseAnswersSaysSoWithTheAddress
         EXPECT_TRUE(logged);
         login->close();
     }
+    Server().ClearFaults();
     EXPECT_EQ(Tabs(), 0);
 }
 

@@ -76,6 +76,7 @@ private slots:
     void cleanupTestCase();
     void tabButton_data();
     void tabButton();
+    void tabButtonKeepsThePortWhenCut();
     void tabButtonBoldMayElide();
     void tabButtonDisconnected();
     void tabButtonSizesAtScale();
@@ -168,6 +169,29 @@ void MainWindowWidgetsTest::tabButton()
     tab.setMaxWidth(0);
     QCOMPARE(tab.nameLabel()->text(), name);
     QCOMPARE(tab.minimumWidth(), static_cast<int>(full * scale));
+    lstest::initWidgets(1.0);
+}
+
+// Two tabs of one host, cut at 150 %: each keeps its port whole, so the two
+// still tell apart; the text fits the room it was cut to.
+void MainWindowWidgetsTest::tabButtonKeepsThePortWhenCut()
+{
+    lstest::initWidgets(1.5);
+    const QStringList names = {QStringLiteral("alice@files.example.com:3362"),
+                               QStringLiteral("alice@files.example.com:4362")};
+    QStringList shown;
+    for (const QString& name : names) {
+        TabButton tab(true);
+        tab.setName(name);
+        tab.setMaxWidth(160);
+        const QString text = tab.nameLabel()->text();
+        QVERIFY2(text.contains(QChar(0x2026)), qPrintable(text));
+        QVERIFY2(text.endsWith(name.mid(name.lastIndexOf(QLatin1Char(':')))), qPrintable(text));
+        QVERIFY(text.startsWith(QStringLiteral("alice@")));
+        QVERIFY(QFontMetrics(tab.nameLabel()->font()).horizontalAdvance(text) <= static_cast<int>((160 - 73) * 1.5));
+        shown << text;
+    }
+    QVERIFY(shown.at(0) != shown.at(1));
     lstest::initWidgets(1.0);
 }
 

@@ -15,6 +15,7 @@
 
 #include "action-bar.h"
 #include "client-core-manager.h"
+#include "dpi_info.h"
 #include "full-queue.h"
 #include "global-connecter.h"
 #include "held_front_jobs.h"
@@ -129,6 +130,7 @@ private slots:
     void statusCell_data();
     void statusCell();
     void statusCellSentenceFollowsTheTask();
+    void barKeepsItsRoomBesideANoteInNarrowCells();
     void statusCellSaysWhyATaskWaits();
     void waitingRowsSayWhatTheirPeersLinkHoldsThemFor();
     void rowsOfALostSiteWaitForItsAutomaticLogin();
@@ -311,6 +313,48 @@ void TransferViewsTest::statusCell()
         QCOMPARE(cell.statusLabel()->text(), text);
         QCOMPARE(cell.statusLabel()->toolTip(), text);
         QCOMPARE(cell.statusLabel()->property("status").toString(), status);
+    }
+}
+
+// In a cell one line high (the note cannot go above), as narrow as the
+// views show it and narrower, the bar keeps its least width and the note
+// its spacing before the bar, however long the note.
+void TransferViewsTest::barKeepsItsRoomBesideANoteInNarrowCells()
+{
+    using R = ResumeInfo;
+    const double dpi = DPIinfo::getInstance()->getDPI();
+    const int least_bar = static_cast<int>(32 * dpi);
+    const int spacing = static_cast<int>(6 * dpi);
+    ResumeInfo paused = makeInfo(1, R::UA_NONE, R::RI_PAUSED);
+    ResumeInfo again = makeInfo(2, R::UA_NONE, R::RI_RUNNING, 0, C_PUSH);
+    again.started_again = true;
+    // The narrowest the simple view's cell and the status column get, and below.
+    const int widths[] = {200, 160, 120, 100, 80, 60};
+    for (const ResumeInfo& info : {paused, again}) {
+        for (int width : widths) {
+            for (bool full : {false, true}) {
+                ProgressStatusWidget cell;
+                cell.setFullMode(full);
+                cell.resize(width, 16);
+                // Laid out as shown: a hidden cell's parts keep their old places.
+                cell.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&cell));
+                cell.setTaskInfo(TaskView::of(info));
+                QCoreApplication::processEvents();
+                const QString where =
+                    QStringLiteral("task %1, %2 px, %3 view").arg(info.resume_id).arg(width).arg(full ? "full" : "simple");
+                QVERIFY2(cell.currentWidget() != cell.statusLabel(), qPrintable(where));
+                const QRect note = cell.barNote()->geometry();
+                const QRect bar = cell.progressBar()->geometry();
+                QVERIFY2(bar.width() >= least_bar,
+                         qPrintable(QStringLiteral("%1: a bar of %2 px").arg(where).arg(bar.width())));
+                QVERIFY2(note.left() + note.width() + spacing <= bar.left(),
+                         qPrintable(QStringLiteral("%1: the note ends at %2, the bar begins at %3")
+                                        .arg(where)
+                                        .arg(note.left() + note.width())
+                                        .arg(bar.left())));
+            }
+        }
     }
 }
 

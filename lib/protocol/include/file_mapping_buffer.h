@@ -55,7 +55,10 @@ public:
     int rw_load();
     // Logs a window that could not be read in whole; -1, errno kept.
     int readFailed(uint64_t start);
+    // Receiving: a window is written only while the file still has a name;
+    // one removed meanwhile fails the window with ENOENT.
     int rw_unload();
+    bool fileWasRemoved() const;
     // The mapped path: used only when is_always_rw is cleared and allocate
     // succeeded, and only for reading (a mapped file being received could
     // fault on a full disk instead of failing a write).

@@ -12,6 +12,11 @@ public:
     // when a step failed (the live file is then the last complete version).
     int Update();
 
+    // Why the last Update failed when it was for a file at the database's
+    // names that is not the user's own ("<path> is a symbolic link"); else "".
+    const std::string& problem() const { return m_problem; }
+
 private:
     std::string m_user_data_path;
+    std::string m_problem;
 };

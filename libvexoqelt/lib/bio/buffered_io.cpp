@@ -44,6 +44,12 @@ int BufferedIO::load(IOBase& io)
     return 0;
 }
 
+void BufferedIO::wipeSpentOutput()
+{
+    if (m_wbuf)
+        m_wbuf->wipeSpent();
+}
+
 void BufferedIO::unload()
 {
     m_rbuf.reset();

@@ -233,6 +233,12 @@ size_t SslSocket::write(const void* buf, size_t n)
         [this](const char* in, size_t count) { return writeRecords(in, count); });
 }
 
+void SslSocket::wipeSpentOutput()
+{
+    if (m_wbuf)
+        m_wbuf->wipeSpent();
+}
+
 int SslSocket::flush()
 {
     if (!m_ssl || !m_wbuf)

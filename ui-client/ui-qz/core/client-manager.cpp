@@ -114,11 +114,14 @@ void ClientManager::showLoginWindow()
         m_windows->showLoginWindow();
 }
 
-int ClientManager::updateClient()
+int ClientManager::updateClient(std::string* problem)
 {
     ClientUpdaterCore updater(
         UIPathManager::getInstance()->getPath(QStringLiteral("user_data_path")).toUtf8().toStdString());
-    return updater.Update();
+    const int rc = updater.Update();
+    if (problem)
+        *problem = updater.problem();
+    return rc;
 }
 
 void ClientManager::slotShowMainWindow()

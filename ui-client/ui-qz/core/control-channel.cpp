@@ -35,6 +35,11 @@ void ControlChannel::logLoginRefused() const
     // A session the server forgot is logged in afresh at once, without a word.
     if (site.protocol_error == ProtoUI::ERROR_USER_INVALID_SEED && site.is_reconnect)
         return;
+    // A login again that finds the server still away: the loss has its row
+    // and the return will have one; the tries between are not news.
+    if (site.is_relogin && (site.protocol_error == ProtoUI::ERROR_CHANNEL_IO ||
+                            site.protocol_error == ProtoUI::ERROR_CHANNEL_NO_ANSWER))
+        return;
     logSiteLoginRefused(site);
 }
 
@@ -104,8 +109,7 @@ void ControlChannel::connectOne()
     entry.handler = new EventHandler(m_peer_id, &m_abort_flag, nullptr);
     connect(entry.handler, &EventHandler::sigConnectionNeedsCheck, this, &ControlChannel::slotConnectionNeedsCheck);
     // Queued before the worker's state, which follows it on the same road.
-    connect(entry.handler, &EventHandler::sigSessionCheckUnanswered, this,
-            &ControlChannel::slotSessionCheckUnanswered);
+    connect(entry.handler, &EventHandler::sigSessionCheckDone, this, &ControlChannel::slotSessionCheckDone);
     // The watch's notifier belongs to the worker's thread: ended there.
     connect(entry.thread, &QThread::finished, entry.handler, &EventHandler::slotStopWatching, Qt::DirectConnection);
     auto finished = std::make_shared<std::promise<void>>();
@@ -361,29 +365,48 @@ void ControlChannel::queueSessionCheck()
     startQueuedSessionCheck();
 }
 
-void ControlChannel::slotSessionCheckUnanswered()
+void ControlChannel::slotSessionCheckDone(bool answered)
 {
-    // A login cut before the server's word (the server restarting, the link
-    // down a moment) says nothing of the session. The engine would ask again
-    // only after its doubled wait; the check is made again as soon as a
-    // worker is idle on a connection the server answered, which is evidence
-    // that it is back. No burst: a check without word costs its worker (its
-    // connection is gone), the pool logs a new one in at most once a tick,
-    // and a site no worker gets through for is lost, its check with it.
+    if (answered) {
+        m_checks_unanswered = 0;
+        m_next_check_ms = 0;
+        return;
+    }
+    // A login cut or unanswered before the server's word (the server
+    // restarting or slow, the link down a moment) says nothing of the
+    // session. The engine would ask again only after its doubled wait; the
+    // check is made again sooner, at a pace: its worker kept its own
+    // connection, so nothing else holds the retries back.
+    if (m_checks_unanswered >= kMostCheckRetries) {
+        QM_LOG(Logger::L_INFO, kDebugComponent,
+               L"[INFO] control-channel(%d): peer %llu: the session check got no word %d times in a row: the "
+               L"engine's next ask makes it again\n",
+               static_cast<unsigned long long>(m_peer_id), m_checks_unanswered + 1);
+        m_checks_unanswered = 0;
+        m_next_check_ms = 0;
+        return;
+    }
+    const int pause_ms = CoreTiming::getInstance().session_check_retry_ms.load() << m_checks_unanswered;
+    ++m_checks_unanswered;
     m_session_check_queued = true;
+    m_next_check_ms = CoreTiming::nowMs() + pause_ms;
     QM_LOG(Logger::L_INFO, kDebugComponent,
-           L"[INFO] control-channel(%d): peer %llu: the session check got no word: made again once the server "
-           L"answers a worker\n",
-           static_cast<unsigned long long>(m_peer_id));
-    // An idle worker's heartbeat finds out now; answered, its worker takes
-    // the check. Without one, the pool's next login does.
-    checkServerNow();
+           L"[INFO] control-channel(%d): peer %llu: the session check got no word: made again in %d ms\n",
+           static_cast<unsigned long long>(m_peer_id), pause_ms);
+    QTimer::singleShot(pause_ms, Qt::PreciseTimer, this, &ControlChannel::startQueuedSessionCheck);
 }
 
 void ControlChannel::startQueuedSessionCheck()
 {
     if (!m_session_check_queued || m_state != CONTROL_CHANNEL_AUTH_SUCCESS)
         return;
+    // A check that got no word waits out its pause, whoever asks meanwhile.
+    const int64_t now = CoreTiming::nowMs();
+    if (m_next_check_ms != 0 && now < m_next_check_ms) {
+        QTimer::singleShot(static_cast<int>(m_next_check_ms - now), Qt::PreciseTimer, this,
+                           &ControlChannel::startQueuedSessionCheck);
+        return;
+    }
     for (ControlChannelThread& entry : m_handlers) {
         if (entry.state != HANDLER_STATE_IDLE)
             continue;

@@ -90,7 +90,8 @@ SiteHelper* EventHandler::getHelper(uint64_t peer_id)
 
 void EventHandler::emitStateChangeWithTranslatedState(const int& result)
 {
-    if (result == ProtoUI::ERROR_CHANNEL_IO)
+    // Either way the worker's connection is closed.
+    if (result == ProtoUI::ERROR_CHANNEL_IO || result == ProtoUI::ERROR_CHANNEL_NO_ANSWER)
         reportState(HANDLER_STATE_QUIT);
     else if (result == ProtoUI::ERROR_USER_DISABLED)
         reportState(HANDLER_STATE_ERROR);
@@ -110,8 +111,7 @@ void EventHandler::slotAskServerForSession()
     reportState(HANDLER_STATE_BUSY);
     bool unanswered = false;
     const int result = m_remote_helper->confirmOrRenewSession(unanswered);
-    if (unanswered)
-        emit sigSessionCheckUnanswered();
+    emit sigSessionCheckDone(!unanswered);
     emitStateChangeWithTranslatedState(result);
 }
 

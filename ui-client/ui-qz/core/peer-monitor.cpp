@@ -114,7 +114,7 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
         // old session's tokens, and the login is a fresh one, since the old
         // seed would only be refused again. Decided here alone, whichever
         // window asked for the login.
-        EngineControl::getInstance()->resetPeer(info.peer_id);
+        EngineControl::getInstance()->forgetRefusedSession(info.peer_id);
         site.peer_seed = SessionSeed();
         site.is_reconnect = false;
     }

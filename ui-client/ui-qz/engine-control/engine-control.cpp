@@ -41,9 +41,9 @@ bool EngineControl::nextPeerId(uint64_t& peer_id)
     return m_store->getNextPeerId(peer_id);
 }
 
-void EngineControl::resetPeer(uint64_t peer_id)
+void EngineControl::forgetRefusedSession(uint64_t peer_id)
 {
-    m_store->resetPeer(peer_id);
+    m_store->resetPeer(peer_id, FormerSession::REFUSED);
 }
 
 void EngineControl::addSite(const SiteInfo& site, const std::string& connect_method)

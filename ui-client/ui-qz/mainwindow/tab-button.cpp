@@ -21,6 +21,21 @@ QPixmap certificateImage(bool verified)
     return getGlobalImage(verified ? "icon_ssl" : "icon_ssl_warning", ImageManager::IT_NORMAL);
 }
 
+// The name cut to width. An address keeps its port whole ("alice@files.ex…
+// :3362"): two tabs of one host would look alike with it cut off.
+QString elideKeepingPort(const QFontMetrics& metrics, const QString& name, int width)
+{
+    const int colon = name.lastIndexOf(QLatin1Char(':'));
+    bool is_port = colon > 0 && colon < name.size() - 1;
+    for (int i = colon + 1; is_port && i < name.size(); ++i)
+        is_port = name.at(i).isDigit();
+    const QString port = is_port ? name.mid(colon) : QString();
+    const int head_room = width - metrics.horizontalAdvance(port);
+    if (port.isEmpty() || head_room < metrics.horizontalAdvance(QChar(0x2026)) * 2)
+        return metrics.elidedText(name, Qt::ElideRight, width);
+    return metrics.elidedText(name.left(colon), Qt::ElideRight, head_room) + port;
+}
+
 }  // namespace
 
 TabButton::TabButton(bool verified, QWidget* parent) : QPushButton(parent)
@@ -102,7 +117,7 @@ void TabButton::adjustWidth()
         m_name_label->setText(m_name);
     } else {
         const QFontMetrics metrics(m_name_label->font());
-        m_name_label->setText(metrics.elidedText(m_name, Qt::ElideRight, scaledSize(m_max_width - kFixedWidth)));
+        m_name_label->setText(elideKeepingPort(metrics, m_name, scaledSize(m_max_width - kFixedWidth)));
     }
     setMinimumWidth(scaledSize(m_max_width));
 }

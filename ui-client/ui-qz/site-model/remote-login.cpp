@@ -3,6 +3,7 @@
 // Only the login's outcome goes back into the site record, field by field, so
 // settings stored meanwhile survive and a site closed meanwhile stays closed.
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "client-core-manager.h"
@@ -105,6 +106,14 @@ int RemoteSiteHelper::seedLogin(const SiteInfo& info)
         return failLogin(__LINE__, SITE_ERROR_PROTOCOL, m_connection->GetLastError(),
                          m_connection->GetLastErrorMessage());
 
+    // The site kept its session: if the site was lost meanwhile (its peer
+    // dropped), the peer is the engine's again, and the server's word on
+    // this session is heard again. A login with a new seed tells the
+    // engine through setPeerSeed instead.
+    if (!ClientCoreManager::getCoreManager()->takeBackPeer(m_peer_id, info.peer_seed.value()))
+        QM_LOG(Logger::L_WARNING, kComponent,
+               L"[WARNING] remote-login(%d): peer %llu logged in with a session the engine does not hold\n",
+               static_cast<unsigned long long>(m_peer_id));
     const bool was_reconnect = info.is_reconnect;
     const bool verified = was_reconnect && m_connection->GetSSLVerified();
     m_connection->SetTimeout(kSessionTimeout);
@@ -184,7 +193,13 @@ int RemoteSiteHelper::firstLogin(const SiteInfo& info)
     });
     if (!stored)
         return -1;
-    logSiteLogin(info, info.is_relogin);
+    // A login again whose session the server had forgotten (the peer monitor
+    // made it a fresh one, no longer a reconnect) is worded as the engine's
+    // renewal of a lost session is: one cause, one row.
+    if (info.is_relogin && !info.is_reconnect)
+        logSessionRenewed(info);
+    else
+        logSiteLogin(info, info.is_relogin);
     return 0;
 }
 
@@ -202,14 +217,15 @@ int RemoteSiteHelper::confirmOrRenewSession(bool& unanswered)
     const uint64_t former = info.peer_seed.value();
     // Data connections closed before any answer say nothing of the session:
     // a proxy that cannot reach the server closes them the same way. The
-    // server's own word does: a login with the session's seed.
-    m_connection->Clear();
-    m_connection->SetAbortFlag(m_abort_flag);
-    configure(info);
-    m_connection->SetSeed(former);
+    // server's own word does: a login with the session's seed, on a
+    // connection of its own, so that whatever the server answers there (or
+    // if it says nothing) this worker keeps the connection it works on.
+    ProtoUI asked;
+    asked.SetAbortFlag(m_abort_flag);
+    configure(asked, info);
+    asked.SetSeed(former);
     uint64_t unused = 0;
-    if (former != 0 && m_connection->Auth(unused, false) == 0) {
-        m_connection->SetTimeout(kSessionTimeout);
+    if (former != 0 && asked.Auth(unused, false) == 0) {
         store->notePeerSessionHeld(m_peer_id, former, true);
         QM_LOG(Logger::L_INFO, kComponent,
                L"[INFO] remote-login(%d): peer %llu: the server still holds the session: its data connections "
@@ -217,30 +233,39 @@ int RemoteSiteHelper::confirmOrRenewSession(bool& unanswered)
                static_cast<unsigned long long>(m_peer_id));
         return ProtoUI::ERROR_OK;
     }
-    if (former != 0 && m_connection->GetLastError() != ProtoUI::ERROR_USER_INVALID_SEED) {
-        // No word either way (the control channel broke too): asked again
-        // once the server answers a worker, or by the engine after a while.
-        const int error = m_connection->GetLastError();
+    if (former != 0 && asked.GetLastError() != ProtoUI::ERROR_USER_INVALID_SEED) {
+        const int error = asked.GetLastError();
         unanswered = error == ProtoUI::ERROR_CHANNEL_IO || error == ProtoUI::ERROR_CHANNEL_NO_ANSWER;
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] remote-login(%d): whether the server holds the session of peer %llu is not known: %s\n",
-               static_cast<unsigned long long>(m_peer_id), m_connection->GetLastErrorMessage());
-        return ProtoUI::ERROR_CHANNEL_IO;
+               static_cast<unsigned long long>(m_peer_id), asked.GetLastErrorMessage());
+        // A disabled account ends the site, as any request that meets it.
+        if (error == ProtoUI::ERROR_USER_DISABLED)
+            return error;
+        // Another refusal (the server busy, too many tries, a version it
+        // will not take) is an answer all the same: the session is asked
+        // about again later, and this worker's connection goes on.
+        if (!unanswered)
+            return ProtoUI::ERROR_OK;
+        // No word: the server may be gone, or only slow to log in. This
+        // worker's own connection tells which: answered, the worker stays.
+        return heartBeat();
     }
     store->notePeerSessionHeld(m_peer_id, former, false);
     // Without the seed: the server is to begin a new session, not to go on
     // with the one it no longer holds. On the address the site's login found.
-    m_connection->Clear();
-    m_connection->SetAbortFlag(m_abort_flag);
-    configure(info);
+    std::unique_ptr<ProtoUI> renewed(new ProtoUI());
+    renewed->SetAbortFlag(m_abort_flag);
+    configure(*renewed, info);
     uint64_t seed = 0;
-    if (m_connection->Auth(seed, false) < 0) {
+    if (renewed->Auth(seed, false) < 0) {
         // Named in the log; the engine asks again after a while, and the
         // site is lost as before if its data connections never work again.
+        // This worker's connection belongs to the session the server lost.
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] remote-login(%d): a new session for peer %llu could not be made: %s\n",
-               static_cast<unsigned long long>(m_peer_id), m_connection->GetLastErrorMessage());
-        logSessionRefused(info, m_connection->GetLastError());
+               static_cast<unsigned long long>(m_peer_id), renewed->GetLastErrorMessage());
+        logSessionRefused(info, renewed->GetLastError());
         return ProtoUI::ERROR_CHANNEL_IO;
     }
     if (seed == 0 || seed == former) {
@@ -260,11 +285,14 @@ int RemoteSiteHelper::confirmOrRenewSession(bool& unanswered)
                L"[INFO] remote-login(%d): the new session for peer %llu came late (the site logged in again or "
                L"went) and is closed\n",
                static_cast<unsigned long long>(m_peer_id));
-        m_connection->ClosePeer();
+        renewed->ClosePeer();
         return ProtoUI::ERROR_CHANNEL_IO;
     }
     ClientCoreManager::getTransferService()->notifyNew(m_peer_id);
-    m_connection->SetTimeout(kSessionTimeout);
+    renewed->SetTimeout(kSessionTimeout);
+    // The worker goes on over the new session's connection.
+    delete m_connection;
+    m_connection = renewed.release();
     // Later workers of the site log in with the new seed, unless the site's
     // seed changed meanwhile (the engine would have refused the renewal).
     storeSiteInfo(m_peer_id, [former, seed](SiteInfo& record) {

@@ -111,11 +111,15 @@ RemoteSiteHelper::~RemoteSiteHelper()
 
 void RemoteSiteHelper::configure(const SiteInfo& info)
 {
-    m_connection->SetUser(info.user_name.toStdString(), m_password, m_otp);
-    m_connection->SetServer(info.ip.toStdString(), static_cast<unsigned>(info.control_port));
-    m_connection->SetSSL(true, !info.ssl_allow_untrust, info.domain_name.toStdString(),
-                         info.ssl_signature.toStdString());
-    m_connection->SetTimeout(kLoginAnswerSeconds);
+    configure(*m_connection, info);
+}
+
+void RemoteSiteHelper::configure(ProtoUI& client, const SiteInfo& info) const
+{
+    client.SetUser(info.user_name.toStdString(), m_password, m_otp);
+    client.SetServer(info.ip.toStdString(), static_cast<unsigned>(info.control_port));
+    client.SetSSL(true, !info.ssl_allow_untrust, info.domain_name.toStdString(), info.ssl_signature.toStdString());
+    client.SetTimeout(kLoginAnswerSeconds);
 }
 
 bool RemoteSiteHelper::readSiteInfo(SiteInfo& info)

@@ -94,6 +94,9 @@ public:
     virtual int ClearRead();
     virtual int ClearWrite();
     virtual int FlushWrite(int flag);   // flag must be 0; the stream's flush result
+    // Overwrites the bytes written and sent from the stream's buffer: a
+    // request that carried a password leaves no copy there.
+    void WipeSpentOutput();
     virtual int GetPeerInfo(std::string& ip, int& port);
     virtual int GetPeerSSLSignature(std::string& signature);
     virtual int GetPeerCertificateChain(std::vector<std::string>& chain);

@@ -16,6 +16,16 @@ struct PeerSession {
     bool lost_said = false;
 };
 
+// What a reset of a peer knows of the other end's former session.
+enum class FormerSession {
+    // It may still hold the session's uploads under their tokens: a session
+    // it kept, or carried over to a new one of the same user.
+    MAYBE_HELD,
+    // It refused the session's seed: it holds nothing of that session, and
+    // the uploads begin again from byte 0.
+    REFUSED,
+};
+
 // When a peer asks whether the other end still holds its session. Two ends
 // share a session seed from which both draw the same transfer seeds; when
 // the other end lost the session, no data connection can work again until

@@ -50,6 +50,9 @@ public:
     int fillMtimeSize(ResumeInfo& info, int opened, struct stat& st);
     int updatePeeked(bool done);
     int readFile();
+    // failRead for the payload being received; its temporary file found
+    // removed is the task's ERR_TEMP_LOST.
+    int failPayload(const wchar_t* what, int stream_error);
     int processFile();
     int checkQuotaSpace(const ustring& path, uint64_t size);
     // The connection ends in the middle of a file: writes what the stream

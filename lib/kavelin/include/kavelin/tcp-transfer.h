@@ -53,6 +53,11 @@ public:
 
     int handleError();
     int abortTransfer();
+    // The connection is closed by its owner (its peer removed, the engine
+    // stopping): a file being received records what of it reached its
+    // temporary file, so that it resumes from there, not from the progress
+    // last published.
+    void keepWhatArrived();
     void changeHelper(TransferUse use);
     void adjustBandwidth(BandwidthType type, BandwidthAction action);
     void setExpectedUse(int use) { m_expected_use = static_cast<TransferUse>(use); }

@@ -102,7 +102,8 @@ struct PeerSeedInfo {
     uint64_t held_said = 0;
     bool lost_said = false;
     // The owner dropped the peer (its site was lost): a word on the session
-    // that comes after is late; the next login's seed clears it.
+    // that comes after is late. The owner's next login clears it: a new
+    // seed, or the same session taken back (takeBackPeer).
     bool dropped = false;
 };
 
@@ -229,9 +230,11 @@ public:
     // Drops the peer's seeds and tokens and clears its tasks for a fresh
     // start; reset (if given) gets the ids of the tasks cleared, cut those
     // of them that waited or ran (now cut off). An upload the receiver
-    // holds bytes of keeps its token and holdings: the receiver's word on
+    // may hold bytes of keeps its token and holdings: the receiver's word on
     // that token (what it holds, or a refusal) decides where it goes on.
-    bool resetPeer(uint64_t peer_id, std::vector<uint64_t>* reset = nullptr, std::vector<uint64_t>* cut = nullptr);
+    // After the other end refused the session, nothing is held there.
+    bool resetPeer(uint64_t peer_id, std::vector<uint64_t>* reset = nullptr, std::vector<uint64_t>* cut = nullptr,
+                   FormerSession former = FormerSession::MAYBE_HELD);
     bool updateDisconnectedInfo(uint64_t peer_id);
     // The peer's session as far as its seeds tell; false when it has none.
     bool getPeerSession(uint64_t peer_id, PeerSession& session) const;
@@ -263,6 +266,12 @@ public:
     // the session of `seed`; false, and nothing noted, when that is no
     // longer the peer's session or the peer was dropped.
     bool notePeerSessionHeld(uint64_t peer_id, uint64_t seed, bool held);
+    // The owner logged the dropped peer in again keeping the session of
+    // `seed`: the peer is the owner's again, and a word on that session is
+    // heard. Its seeds stay as they are (the other end drew none anew).
+    // False, and nothing changes, when the peer's session is another one
+    // or it has none (a login with a new seed goes through setPeerSeed).
+    bool takeBackPeer(uint64_t peer_id, uint64_t seed);
     // Why the peer's waiting tasks wait (the peer's own word, see PeerWait);
     // NONE for a peer that said nothing.
     void setPeerWait(uint64_t peer_id, PeerWait wait);

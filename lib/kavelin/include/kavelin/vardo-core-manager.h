@@ -55,7 +55,7 @@ public:
     bool findPeerIdByPeerSeed(uint64_t peer_seed, uint64_t& peer_id);
     bool removePeer(uint64_t peer_id);
     bool updateDisconnectedInfo(uint64_t peer_id);
-    bool resetPeer(uint64_t peer_id);
+    bool resetPeer(uint64_t peer_id, FormerSession former = FormerSession::MAYBE_HELD);
     // The peer's session as its seeds tell it (see the store); false when
     // it has no seeds.
     bool getPeerSession(uint64_t peer_id, PeerSession& session);
@@ -72,6 +72,9 @@ public:
     // The other end's word over the control channel on the session of
     // `seed`: held, or lost (see the store).
     bool notePeerSessionHeld(uint64_t peer_id, uint64_t seed, bool held);
+    // The owner logged the dropped peer in again keeping the session of
+    // `seed`: a word on it is heard again (see the store).
+    bool takeBackPeer(uint64_t peer_id, uint64_t seed);
     // Why the peer's waiting tasks wait: the peer's data connections say
     // it, the task views read it.
     void setPeerWait(uint64_t peer_id, PeerWait wait);

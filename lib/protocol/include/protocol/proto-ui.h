@@ -21,8 +21,9 @@ class PStreamArraySink;
 // The server is not trusted: an answer must be a map of the expected shape
 // within a size budget, carries no file values, and must arrive complete
 // within a few time-outs of its request; anything else fails the request
-// with ERROR_PROTOCOL (malformed or oversized answers) or ERROR_CHANNEL_IO
-// (time-out), and values are never shortened or wrapped to fit a record.
+// with ERROR_PROTOCOL (malformed or oversized answers) or
+// ERROR_CHANNEL_NO_ANSWER (time-out), and values are never shortened or
+// wrapped to fit a record.
 class ProtoUI {
 public:
     // Groups of 4096; the first value of a group is its general error. The
@@ -34,9 +35,10 @@ public:
         ERROR_CHANNEL_SSL_VERIFY = 8193,
         ERROR_CHANNEL_SSL_CHANGE = 8194,
         ERROR_CHANNEL_IP_NOT_ALLOWED = 8195,
-        // The connection was made but nothing answered the first request
-        // within the time-out: a server too busy, or a program that holds
-        // connections and says nothing. Set by the client only.
+        // The connection was made but an answer did not come within the
+        // time-out (or the cycle's limit): a server too busy, or a program
+        // that holds connections and says nothing. The connection is closed,
+        // as with ERROR_CHANNEL_IO. Set by the client only.
         ERROR_CHANNEL_NO_ANSWER = 8196,
         ERROR_PROTOCOL = 12288,
         ERROR_PROTOCOL_MISMATCH = 12289,

@@ -62,6 +62,9 @@ public:
     virtual int flush() = 0;
     // True while bytes taken from the IO wait here to be read.
     virtual bool hasUnreadInput() const { return false; }
+    // Overwrites what was written and sent from the stream's own buffer (a
+    // request that carried a password); pending bytes stay.
+    virtual void wipeSpentOutput() {}
 
     void setController(BufferedIOController* controller) { m_controller = controller; }
     BufferedIOController* controller() const { return m_controller; }

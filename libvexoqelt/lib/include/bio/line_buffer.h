@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include <openssl/crypto.h>
+
 namespace qelt {
 
 // The write buffer of a stream: appended at the end, drained from the front.
@@ -11,6 +13,11 @@ template <typename T>
 class LineBuffer {
 public:
     explicit LineBuffer(size_t capacity) : _data(new T[capacity]), _capacity(capacity) {}
+    // Sent bytes stay in the room until written over: they may have carried
+    // a password.
+    ~LineBuffer() { OPENSSL_cleanse(_data.get(), _capacity * sizeof(T)); }
+    LineBuffer(const LineBuffer&) = delete;
+    LineBuffer& operator=(const LineBuffer&) = delete;
 
     size_t size() const { return _size; }
     size_t capacity() const { return _capacity; }
@@ -32,6 +39,9 @@ public:
             std::memmove(_data.get(), _data.get() + _head, _size * sizeof(T));
         _head = 0;
     }
+
+    // Overwrites the room past the pending bytes, where sent ones stay.
+    void wipeSpent() { OPENSSL_cleanse(_data.get() + _head + _size, freeSpace() * sizeof(T)); }
 
 private:
     std::unique_ptr<T[]> _data;

@@ -44,6 +44,7 @@ public:
     int flush() override;
     // Decrypted bytes not yet read, or record bytes OpenSSL holds unprocessed.
     bool hasUnreadInput() const override;
+    void wipeSpentOutput() override;
     // The generic copy loop, flushed at the end so the region leaves at once.
     int64_t sendfile(File& file, offset_type off, uint64_t len) override;
 

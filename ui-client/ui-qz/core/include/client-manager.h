@@ -55,7 +55,9 @@ public:
 
     // Runs the system database's upgrade chain on the user data folder;
     // negative on failure. Start-up calls it before opening the database.
-    static int updateClient();
+    // problem, when given, gets the file that was not used and why, where
+    // that was the failure ("" otherwise).
+    static int updateClient(std::string* problem = nullptr);
 
 public slots:
     void slotShowMainWindow();

@@ -55,10 +55,13 @@ public:
     // The engine found every data connection closed before an answer: an
     // idle worker asks the server whether it still holds the site's session
     // and has a new one made only if it does not (RemoteSiteHelper::
-    // confirmOrRenewSession), now or as soon as a worker is idle. A check
-    // that got no word from the server is made again as soon as a worker is
-    // idle after the server answered it (a login, a heartbeat, a request).
+    // confirmOrRenewSession), now or as soon as a worker is idle. The check
+    // logs in on a connection of its own: its worker stays whatever the
+    // answer. A check that got no word is made again after a pause that
+    // doubles from CoreTiming's session_check_retry_ms, kMostCheckRetries
+    // times at most; after that the engine's next ask makes it.
     void queueSessionCheck();
+    static constexpr int kMostCheckRetries = 7;
     // Asks the server to close the peer; ends in sigClosePeerDone.
     void closePeer();
 
@@ -85,8 +88,8 @@ public slots:
     void slotSendClosePeerDone();
     // A worker's idle connection turned readable (the server ended it).
     void slotConnectionNeedsCheck();
-    // A worker's session check got no word from the server.
-    void slotSessionCheckUnanswered();
+    // A worker's session check ended, with the server's word or without.
+    void slotSessionCheckDone(bool answered);
 
 private:
     void connectOne();
@@ -113,4 +116,6 @@ private:
     int64_t m_last_connected_ms;  // monotonic; 0 = never had a live worker
     int m_abort_flag;             // see abort-flag.h
     bool m_session_check_queued = false;  // the next idle worker is to check the session
+    int m_checks_unanswered = 0;          // in a row, since the server's last word on a check
+    int64_t m_next_check_ms = 0;          // monotonic; no check before it (0: none waits)
 };

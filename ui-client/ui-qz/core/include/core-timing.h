@@ -15,6 +15,7 @@ struct CoreTiming {
     std::atomic<int> data_wait_ms{10000};         // data connection awaited for longer: failed
     std::atomic<int> close_guard_ms{10000};       // a close the server does not answer
     std::atomic<int> task_pass_ms{1000};          // task monitor pass
+    std::atomic<int> session_check_retry_ms{500}; // a session check without word: first pause, doubled
 
     static CoreTiming& getInstance();
     // Milliseconds of the monotonic clock; never 0 (0 means "never" to callers).

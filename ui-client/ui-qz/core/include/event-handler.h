@@ -75,9 +75,10 @@ signals:
     // The idle control connection turned readable: the server has most
     // likely ended it. The channel decides what to check.
     void sigConnectionNeedsCheck();
-    // The session check got no word from the server (its login failed or
-    // was cut before the answer); emitted before the worker's state.
-    void sigSessionCheckUnanswered();
+    // A session check ended; answered false: it got no word from the
+    // server (its login failed or was cut before the answer). Emitted
+    // before the worker's state.
+    void sigSessionCheckDone(bool answered);
 
 public slots:
     void slotHandleEvent(unsigned int id);

@@ -28,8 +28,9 @@ public:
     EngineControl& operator=(const EngineControl&) = delete;
 
     bool nextPeerId(uint64_t& peer_id);
-    // The peer's session with the server is new: its old seeds are void.
-    void resetPeer(uint64_t peer_id);
+    // The server refused the peer's session seed (it restarted): the old
+    // seeds are void, and nothing the session sent is held there any more.
+    void forgetRefusedSession(uint64_t peer_id);
     // Adds the logged-in site to the engine with its limits, encryption,
     // compression, certificate signature and MTU; connect_method is the
     // setting's text ("tcp", "udp", else automatic).

@@ -32,8 +32,12 @@ public:
     // on a connection of its own, asks the server whether it still holds
     // the session (the engine is told). Only a refusal of the seed there
     // makes a login with the password for a new session, whose seed the
-    // engine and the site record take. 0, or the client's error
-    // (ERROR_CHANNEL_IO whenever this worker's connection is gone).
+    // engine and the site record take, and whose connection becomes this
+    // worker's. The worker's own connection is not touched otherwise: a
+    // check answered with another error, or not at all, costs it nothing.
+    // 0, or the client's error: ERROR_CHANNEL_IO when this worker's
+    // connection is gone or belongs to a session the server lost,
+    // ERROR_USER_DISABLED when the server says the account is disabled.
     // unanswered: the login with the seed failed or was cut before the
     // server's word, which says nothing of the session either way.
     int confirmOrRenewSession(bool& unanswered);
@@ -66,6 +70,7 @@ private:
 
     // Login settings of the client from the record and the site's password.
     void configure(const SiteInfo& info);
+    void configure(ProtoUI& client, const SiteInfo& info) const;
     bool readSiteInfo(SiteInfo& info);
     int firstLogin(const SiteInfo& info);
     int seedLogin(const SiteInfo& info);
