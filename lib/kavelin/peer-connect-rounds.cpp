@@ -178,6 +178,7 @@ void PeerConnection::noteConnectSuccess()
     // off in the rounds before it still wait for this.
     const bool cut_off = m_tasks_cut_off;
     m_tasks_cut_off = false;
+    m_some_task_cut_off = false;
     VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
     if (!cut_off || !manager)
         return;
@@ -197,9 +198,14 @@ void PeerConnection::publishWait(const PeerStatus& status)
     if (!manager)
         return;
     // Every task, upload or download, starts on a sending connection: while
-    // one works, a waiting task waits for its turn, not for the link.
+    // one works, a waiting task waits for its turn, not for the link. Tasks
+    // cut off by failed rounds go back to wait only once a round proves the
+    // link: till then a sending connection that is up proves nothing, and
+    // they wait for the connecting (else their rows read as a lost login).
     PeerWait wait = PeerWait::NONE;
-    if (status.idle_active.empty() && status.using_active.empty()) {
+    if (m_some_task_cut_off && !(status.idle_active.empty() && status.using_active.empty())) {
+        wait = PeerWait::CONNECTING;
+    } else if (status.idle_active.empty() && status.using_active.empty()) {
         // Only the server's word makes the wait a new session's; once the
         // asks stopped, the user's login is what brings the link back.
         if (m_session_lost && m_renewal.asksUnanswered() < SessionRenewal::kMostAsksUnanswered)
@@ -218,9 +224,11 @@ void PeerConnection::publishWait(const PeerStatus& status)
 size_t PeerConnection::cutOffWaitingTasks(ProjectVardo::ErrorCode reason)
 {
     m_tasks_cut_off = true;
-    return forEachWaitingTask([reason](TaskLifecycle& lifecycle, uint64_t resume_id) {
+    const size_t cut_off = forEachWaitingTask([reason](TaskLifecycle& lifecycle, uint64_t resume_id) {
         lifecycle.failed(resume_id, reason, "no data connection worked");
     });
+    m_some_task_cut_off = m_some_task_cut_off || cut_off > 0;
+    return cut_off;
 }
 
 void PeerConnection::spendRetriesOfWaitingTasks(const char* why, ProjectVardo::ErrorCode giveup)

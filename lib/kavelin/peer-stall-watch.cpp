@@ -50,7 +50,7 @@ void PeerConnection::watchTasks()
         // the pool opens a fresh one.
         if (task.token != 0 && (taskIsBeingSent(task.token) || taskIsBeingReceived(task.token)))
             abortTask(task.token);
-        lifecycle.lostConnection(task, ProjectVardo::ERR_IO, ProjectVardo::ERR_CONNECTION_LOST, why);
+        lifecycle.lostConnection(task, ProjectVardo::ERR_IO, ProjectVardo::ERR_CONNECTION_LOST, why, true, true);
     }
     controlWrite(true, TRANSFER_USE_ACTIVE);
 }

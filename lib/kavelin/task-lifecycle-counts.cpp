@@ -13,16 +13,29 @@ struct TaskCounts {
     int stalled = 0;    // lost connections in a row without progress
     int source_changes = 0;
     int token_resets = 0;
+    // The task lost a connection before, and its peer's link steps then.
+    bool broke = false;
+    uint64_t link_steps = 0;
 
-    bool empty() const { return held == 0 && stalled == 0 && source_changes == 0 && token_resets == 0; }
+    bool empty() const { return held == 0 && stalled == 0 && source_changes == 0 && token_resets == 0 && !broke; }
 };
 
 typedef std::map<std::pair<const void*, uint64_t>, TaskCounts> CountMap;
+// Per store and peer: the retry steps of file bytes its data connections
+// carried, the proof that the peer's link works.
+typedef std::map<std::pair<const void*, uint64_t>, uint64_t> LinkStepMap;
 
 // Several engines (a client and a test server) may run in one process; their
-// event-loop threads share the map.
+// event-loop threads share the maps.
 std::mutex g_lock;
 CountMap g_counts;
+LinkStepMap g_link_steps;
+
+uint64_t linkStepsOf(const void* store, uint64_t peer_id)
+{
+    const auto found = g_link_steps.find({store, peer_id});
+    return found == g_link_steps.end() ? 0 : found->second;
+}
 
 void dropIfEmpty(CountMap::iterator found)
 {
@@ -45,21 +58,40 @@ bool countRestart(const void* store, uint64_t resume_id, int TaskCounts::*count,
 
 }  // namespace
 
-bool TaskLifecycle::retrySpent(uint64_t resume_id, uint64_t held, uint64_t total)
+TaskLifecycle::BreakVerdict TaskLifecycle::judgeBreak(uint64_t resume_id, uint64_t peer_id, uint64_t held,
+                                                      uint64_t total, bool always_counts)
 {
     std::lock_guard<std::mutex> guard(g_lock);
     auto found = g_counts.insert({{m_store, resume_id}, TaskCounts()}).first;
     TaskCounts& counts = found->second;
+    const uint64_t link_steps = linkStepsOf(m_store, peer_id);
+    // The link worked meanwhile: a connection of the peer, another or this
+    // one, carried a step of a file since the task's previous break.
+    const bool link_works = counts.broke && link_steps > counts.link_steps;
+    counts.broke = true;
+    counts.link_steps = link_steps;
     const bool moved = held > counts.held && (held - counts.held >= kMinRetryProgress || held >= total);
-    counts.stalled = moved ? 0 : counts.stalled + 1;
     if (held > counts.held)
         counts.held = held;
-    if (counts.stalled < kMaxStalledFailures)
-        return false;
+    if (moved) {
+        counts.stalled = 0;
+        return BreakVerdict::COUNTED;
+    }
+    if (!link_works && !always_counts)
+        return BreakVerdict::LINKS;
+    if (++counts.stalled < kMaxStalledFailures)
+        return BreakVerdict::COUNTED;
     counts.stalled = 0;
     counts.held = 0;
+    counts.broke = false;
     dropIfEmpty(found);
-    return true;
+    return BreakVerdict::SPENT;
+}
+
+void TaskLifecycle::linkCarriedSteps(uint64_t peer_id, uint64_t steps)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_link_steps[{m_store, peer_id}] += steps;
 }
 
 void TaskLifecycle::forgetStore(const VardoCoreManager* store)
@@ -69,6 +101,9 @@ void TaskLifecycle::forgetStore(const VardoCoreManager* store)
     auto it = g_counts.lower_bound({key, 0});
     while (it != g_counts.end() && it->first.first == key)
         it = g_counts.erase(it);
+    auto peer = g_link_steps.lower_bound({key, 0});
+    while (peer != g_link_steps.end() && peer->first.first == key)
+        peer = g_link_steps.erase(peer);
 }
 
 bool TaskLifecycle::sourceChanged(uint64_t resume_id)

@@ -141,7 +141,7 @@ void TaskLifecycle::handedOver(const std::vector<uint64_t>& resume_ids)
 }
 
 bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCode reason,
-                                   ProjectVardo::ErrorCode giveup, const char* why, bool ask_again)
+                                   ProjectVardo::ErrorCode giveup, const char* why, bool ask_again, bool silent)
 {
     ResumeInfo stored;
     if (!m_store || info.resume_id == 0 || !m_store->getResumeInfoFromResumeId(info.resume_id, stored) ||
@@ -149,10 +149,17 @@ bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCo
         return false;
     // Only the receiver's holdings count as progress between two breaks.
     const uint64_t held = FragmentManager(stored.total, stored.fragments).getProgress();
-    if (retrySpent(stored.resume_id, held, stored.total)) {
+    const BreakVerdict verdict = judgeBreak(stored.resume_id, stored.peer_id, held, stored.total, !ask_again || silent);
+    if (verdict == BreakVerdict::LINKS)
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] task-lifecycle(%d): task %llu: %s at %llu of %llu bytes held while no connection of its "
+               L"peer carried a file: the link's break, not counted\n",
+               static_cast<unsigned long long>(stored.resume_id), why ? why : "its connection broke",
+               static_cast<unsigned long long>(held), static_cast<unsigned long long>(stored.total));
+    if (verdict == BreakVerdict::SPENT) {
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] task-lifecycle(%d): task %llu gave up: %s %d times in a row, each time before the file "
-               L"got a step further (%llu of %llu bytes held)\n",
+               L"got a step further while its link carried others (%llu of %llu bytes held)\n",
                static_cast<unsigned long long>(stored.resume_id), why ? why : "its connection broke",
                kMaxStalledFailures, static_cast<unsigned long long>(held),
                static_cast<unsigned long long>(stored.total));
@@ -165,11 +172,11 @@ bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCo
     }
     if (!ask_again)
         return false;
+    // An upload keeps showing what the receiver's end took (its progress
+    // never runs past the bytes the transport saw acknowledged): what the
+    // receiver holds is unknown until it says, and the next push asks it
+    // first, from its word, not from what the row shows.
     TaskUpdate extra;
-    if (stored.command == C_PUSH)
-        // What reached the receiver is unknown until it says: the next push
-        // asks it first, and the task shows only what it confirmed.
-        extra.setProgress(std::min(held, stored.total));
     write(stored.resume_id, LOST_CONNECTION, static_cast<int32_t>(reason), extra, why);
     return false;
 }

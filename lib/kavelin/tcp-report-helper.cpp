@@ -216,6 +216,7 @@ int TcpReportHelper::processHeader()
 
     TaskLifecycle lifecycle(manager);
     if (report.hasMember("status")) {
+        noteStepCarried(info, info.total);
         lifecycle.finished(info.resume_id, "the other end has the whole file");
         // Also when the task had left the table's reach (done already).
         lifecycle.forgetCounts(info.resume_id);
@@ -246,6 +247,9 @@ bool TcpReportHelper::findReportedTask(const PObject& report, ResumeInfo& info)
                                                          [&info](const ResumeInfo& stored) {
                                                              info.resume_id = stored.resume_id;
                                                              info.peer_id = stored.peer_id;
+                                                             info.command = stored.command;
+                                                             info.total = stored.total;
+                                                             info.fragments = stored.fragments;
                                                          })
                             : manager->getResumeInfoFromToken(token, info);
     if (!known) {
@@ -296,6 +300,7 @@ void TcpReportHelper::applyHeldFragments(const PObject& report, const ResumeInfo
     for (const PObject& range : held.asArray())
         ranges.push_back({range["begin"].asUInt64(), range["end"].asUInt64()});
     const uint64_t progress = FragmentManager(info.total, ranges).getProgress();
+    noteStepCarried(info, progress);
     const bool failed = info.local_state == ResumeInfo::RI_ERROR;
     if (heldFigureOlderThanPush(info, progress) && info.local_state != ResumeInfo::RI_PAUSED && !failed) {
         // Bytes went out since the word this end last took, and this word
@@ -327,6 +332,18 @@ void TcpReportHelper::applyHeldFragments(const PObject& report, const ResumeInfo
     else
         lifecycle.progressed(info.resume_id, std::min(progress, info.total), update);
     m_transfer->getController()->controlPeerWrite(peer_id, true, TRANSFER_USE_ACTIVE);
+}
+
+void TcpReportHelper::noteStepCarried(const ResumeInfo& info, uint64_t held)
+{
+    // Each push after a break asks first: between two words of the
+    // receiver, one push ran, on one connection.
+    if (info.command != C_PUSH)
+        return;
+    const uint64_t before = FragmentManager(info.total, info.fragments).getProgress();
+    const uint64_t steps = held > before ? (held - before) / TaskLifecycle::kMinRetryProgress : 0;
+    if (steps > 0)
+        m_transfer->lifecycle().linkCarriedSteps(m_transfer->getPeerId(), steps);
 }
 
 bool TcpReportHelper::heldFigureOlderThanPush(const ResumeInfo& info, uint64_t reported)

@@ -257,8 +257,10 @@ int TcpTransfer::readPasses(uint64_t& wait, bool& took_bytes)
             return -1;
         const bool pass_took_bytes = m_read_context.stream.GetTotalReceivedBytes() > received_before;
         took_bytes = took_bytes || pass_took_bytes;
-        if (in_file && pass_took_bytes)
+        if (in_file && pass_took_bytes) {
             m_moved_payload = true;
+            noteFileBytes(m_read_context.stream.GetTotalReceivedBytes() - received_before);
+        }
         // A role that took over in the pass counts from its own start.
         wait = payReadPass(m_read_context.stream.GetTotalReceivedBytes() - received_before,
                            m_helper->headerBytesRead() - (m_helper == pass_role ? headers_before : 0));
@@ -755,6 +757,17 @@ void TcpTransfer::adjustBandwidth(BandwidthType type, BandwidthAction action)
 TransferUse TcpTransfer::getTransferUse() const
 {
     return m_helper ? m_helper->getTransferUse() : TRANSFER_USE_UNKNOWN;
+}
+
+void TcpTransfer::noteFileBytes(uint64_t bytes)
+{
+    // Only bytes that reached this end: what a sender hands its socket (or
+    // its coder) may be lost with the link, however many it is.
+    const uint64_t steps_before = m_file_bytes_carried / TaskLifecycle::kMinRetryProgress;
+    m_file_bytes_carried += bytes;
+    const uint64_t steps = m_file_bytes_carried / TaskLifecycle::kMinRetryProgress - steps_before;
+    if (steps > 0 && m_manager)
+        TaskLifecycle(m_manager).linkCarriedSteps(m_peer_id, steps);
 }
 
 bool TcpTransfer::hasProvenLink() const

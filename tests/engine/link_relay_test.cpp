@@ -387,6 +387,42 @@ TEST(LinkRelay, ResetsAtItsByteAndTheTargetLearnsLater)
     EXPECT_EQ(1000u, relay.forwarded(LinkRelay::kToClient));
 }
 
+// A threshold past the answer: what the connecting end says first and the
+// target's answer do not count, however long the link then waits; the
+// bytes after the answer, both ways, do, and the link ends in order at the
+// threshold's byte when asked to.
+TEST(LinkRelay, AThresholdPastTheAnswerCountsOnlyWhatFollowsIt)
+{
+    qm_test::Listener target;
+    LinkRelay::Options options;
+    options.reset_min = options.reset_max = 600;
+    options.threshold_past_answer = true;
+    options.threshold_closes_cleanly = true;
+    LinkRelay relay(static_cast<unsigned>(target.port()), options);
+    const int client = qm_test::connectLoopback(static_cast<int>(relay.port()));
+    ASSERT_GE(client, 0);
+    const int server = target.accept();
+    ASSERT_GE(server, 0);
+
+    const std::string request(300, 'q');
+    const std::string answer(60, 'a');
+    ASSERT_TRUE(qm_test::sendAll(client, request));
+    EXPECT_EQ(request, readSome(server, request.size()));
+    ASSERT_TRUE(qm_test::sendAll(server, answer));
+    EXPECT_EQ(answer, readSome(client, answer.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(qm_test::sendAll(client, std::string(400, 'c')));
+    EXPECT_EQ(400u, readSome(server, 400).size());
+    ASSERT_TRUE(qm_test::sendAll(server, std::string(1000, 's')));
+    EXPECT_EQ(std::string(200, 's'), readSome(client, 1000));
+    ASSERT_TRUE(readable(client));
+    EXPECT_EQ(0, readError(client)) << "not ended in order";
+    close(client);
+    close(server);
+    EXPECT_EQ(1u, relay.resets());
+    EXPECT_EQ(answer.size() + 200, relay.forwarded(LinkRelay::kToClient));
+}
+
 // Silence swallows what is sent; an outage resets the open link and every
 // new connection once its first bytes are in, and the target never sees
 // those; after it, the relay forwards again.

@@ -379,9 +379,11 @@ TEST_P(PeerConnectRetry, BacksOffShowsTheWaitingTaskCutOffAndRunsItOnceALinkWork
         << "no connection for the waiting task within its peer's second";
 
     // The rounds that failed before the cut-off spent none of the task's
-    // own budget: it still has all of it for connections that break.
+    // own budget: it still has all of it for connections that break while
+    // the link carries other files (a first break is not counted).
     TaskLifecycle lifecycle(&manager);
-    for (int i = 1; i < TaskLifecycle::kMaxStalledFailures; ++i) {
+    for (int i = 0; i < TaskLifecycle::kMaxStalledFailures; ++i) {
+        lifecycle.linkCarriedSteps(task(id).peer_id);
         EXPECT_FALSE(lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_IO,
                                               "its connection broke", true))
             << "given up at the break " << i << " after the peer came back";

@@ -228,8 +228,12 @@ TEST_F(TaskLifecycleSteps, WholeRecordStepIsCheckedAgainstTheStoredState)
 }
 
 // A lost connection asks the task again with the reason as its error and,
-// for an upload, shows only what the receiver confirmed; a run of them
-// without the holdings growing fails it with the give-up reason.
+// for an upload, keeps showing what the receiver's end took, which the
+// receiver's word replaces once it comes; a given-up upload shows what the
+// receiver said it holds. A run of them
+// without the holdings growing, while the link carries other files, fails
+// it with the give-up reason. The first break has no "meanwhile" and is
+// not counted.
 TEST_F(TaskLifecycleSteps, LostConnectionsSpendTheRetryBudgetThenFail)
 {
     const uint64_t id = add(C_PUSH, ResumeInfo::RI_RUNNING, 3000000);
@@ -237,18 +241,71 @@ TEST_F(TaskLifecycleSteps, LostConnectionsSpendTheRetryBudgetThenFail)
 
     int asked = 0;
     while (!lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_CONNECTION_LOST, "silent")) {
+        lifecycle.linkCarriedSteps(1);
         ASSERT_LT(++asked, 100) << "never given up";
         EXPECT_EQ(ResumeInfo::RI_WAITING, task(id).local_state);
         EXPECT_EQ(ProjectVardo::ERR_IO, task(id).error);
-        EXPECT_EQ(0u, task(id).progress) << "more than the receiver confirmed";
+        EXPECT_EQ(2999999u, task(id).progress) << "the row went back to the receiver's last word";
         // The next push takes it again.
         ResumeInfo again = task(id);
         ASSERT_TRUE(lifecycle.replacedRecord(again, TaskLifecycle::STARTED, "taken again"));
     }
-    EXPECT_EQ(TaskLifecycle::kMaxStalledFailures - 1, asked);
+    EXPECT_EQ(TaskLifecycle::kMaxStalledFailures, asked);
     EXPECT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);
     EXPECT_EQ(ProjectVardo::ERR_CONNECTION_LOST, task(id).error);
     EXPECT_EQ(0u, task(id).progress);
+}
+
+// Whose a break is: the task's only where the peer's link carried a step of
+// some file since the task's previous break. A link that breaks every
+// connection gives no task up, however often; breaks that alternate with the
+// link's steps spend the budget, those without steps between them neither
+// spend it nor start it over; holdings a step further start it over. Steps
+// of another peer or another store prove nothing of this link.
+TEST_F(TaskLifecycleSteps, OnlyBreaksWhileTheLinkCarriesOthersCount)
+{
+    VardoCoreManager other_store(new VardoCoreManagerImplLock, EngineClock());
+    TaskLifecycle other(&other_store);
+    const auto breakOnce = [&](uint64_t id, uint64_t held) {
+        TaskUpdate update;
+        update.setFragments({{0, held}});
+        EXPECT_TRUE(lifecycle.progressed(id, held, update));
+        return lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_IO, "it broke");
+    };
+    const uint64_t id = add(C_PULL, ResumeInfo::RI_RUNNING, 3000000);
+    for (int i = 0; i < 100; ++i) {
+        lifecycle.linkCarriedSteps(2);  // another peer's link
+        other.linkCarriedSteps(1);      // the same peer id in another store
+        ASSERT_FALSE(breakOnce(id, 1000)) << "given up for the link's break " << i;
+        ASSERT_EQ(ResumeInfo::RI_WAITING, task(id).local_state);
+        EXPECT_EQ(ProjectVardo::ERR_IO, task(id).error);
+    }
+    for (int i = 1; i < TaskLifecycle::kMaxStalledFailures; ++i) {
+        lifecycle.linkCarriedSteps(1);
+        ASSERT_FALSE(breakOnce(id, 1000)) << "counted break " << i;
+        ASSERT_FALSE(breakOnce(id, 1000)) << "the link's break after counted break " << i;
+    }
+    lifecycle.linkCarriedSteps(1);
+    EXPECT_TRUE(breakOnce(id, 1000)) << "the link's breaks started the count over";
+    EXPECT_TRUE(task(id).given_up);
+    lifecycle.forgetCounts(id);
+
+    // Holdings a step further start it over.
+    const uint64_t moving = add(C_PULL, ResumeInfo::RI_RUNNING, 3000000);
+    ASSERT_FALSE(breakOnce(moving, 1000));
+    for (int i = 1; i < TaskLifecycle::kMaxStalledFailures; ++i) {
+        lifecycle.linkCarriedSteps(1);
+        ASSERT_FALSE(breakOnce(moving, 1000)) << i;
+    }
+    lifecycle.linkCarriedSteps(1);
+    ASSERT_FALSE(breakOnce(moving, 1000 + TaskLifecycle::kMinRetryProgress)) << "given up though it moved";
+    for (int i = 1; i < TaskLifecycle::kMaxStalledFailures; ++i) {
+        lifecycle.linkCarriedSteps(1);
+        ASSERT_FALSE(breakOnce(moving, 1000 + TaskLifecycle::kMinRetryProgress)) << "given up after " << i;
+    }
+    lifecycle.linkCarriedSteps(1);
+    EXPECT_TRUE(breakOnce(moving, 1000 + TaskLifecycle::kMinRetryProgress)) << "never given up";
+    lifecycle.forgetCounts(moving);
 }
 
 // A task that spent a retry budget stays failed whatever would start it
@@ -267,6 +324,7 @@ TEST_F(TaskLifecycleSteps, AGiveUpStaysUntilTheUserStartsTheTask)
     } kCauses[] = {
         {"its connection kept going silent",
          [this](uint64_t id) {
+             lifecycle.linkCarriedSteps(1);  // while the link carried others
              return lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_CONNECTION_LOST,
                                              "no byte moved");
          },
@@ -382,6 +440,7 @@ TEST_F(TaskLifecycleSteps, RetryBudgetIsSpentOnlyByLostConnectionsAndDroppedWith
 {
     const uint64_t id = add(C_PULL, ResumeInfo::RI_RUNNING, 3000000);
     auto loseOnce = [&] {
+        lifecycle.linkCarriedSteps(1);
         const bool gave_up =
             lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_CONNECTION_LOST, "silent");
         if (!gave_up) {
@@ -391,11 +450,11 @@ TEST_F(TaskLifecycleSteps, RetryBudgetIsSpentOnlyByLostConnectionsAndDroppedWith
         }
         return gave_up;
     };
-    for (int n = 0; n < TaskLifecycle::kMaxStalledFailures - 1; ++n)
+    for (int n = 0; n < TaskLifecycle::kMaxStalledFailures; ++n)
         ASSERT_FALSE(loseOnce()) << "given up after " << n + 1;
     EXPECT_TRUE(lifecycle.sourceChanged(id));
     lifecycle.forgetCounts(id);
-    for (int n = 0; n < TaskLifecycle::kMaxStalledFailures - 1; ++n)
+    for (int n = 0; n < TaskLifecycle::kMaxStalledFailures; ++n)
         ASSERT_FALSE(loseOnce()) << "the forgotten task was given up after " << n + 1;
     EXPECT_TRUE(loseOnce()) << "never given up";
     EXPECT_EQ(ResumeInfo::RI_ERROR, task(id).local_state);

@@ -1,6 +1,7 @@
 // Transfers through a relay that resets the connections every few megabytes:
 // every file must arrive whole, each resumed from what the receiver holds,
-// and a link that cannot carry anything must end the task with an error.
+// and a file that breaks its connection at the same place every time, while
+// the link carries the others, must end with an error.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -265,32 +266,57 @@ TEST_P(ResetRelayTable, EveryFileArrivesWholeAndResumesFromTheReceiver)
 INSTANTIATE_TEST_SUITE_P(Links, ResetRelayTable, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
-// A link that breaks before a file's contents get through: the task is
-// retried a bounded number of times, then ends failed with a connection
-// error instead of running for ever.
-class ResetRelayGiveUp : public testing::TestWithParam<bool> {};
-
-TEST_P(ResetRelayGiveUp, TaskFailsWithAConnectionError)
+// A file that breaks its connection at the same place every time while the
+// link carries another: a middlebox that kills any connection with certain
+// bytes in it. The upload is retried a bounded number of times, then ends
+// failed with a connection error instead of running for ever, while a
+// download beside it keeps arriving. (A link that breaks every connection
+// is no task's fault: transfer_short_links_test.)
+TEST(FileThatBreaksItsLink, FailsWithAConnectionErrorWhileTheLinkCarriesAnother)
 {
-    const bool upload = GetParam();
+    if (std::getenv("QM_DEBUG_LEVELS"))
+        Logger::Initialize(Logger::STDERR_LOGGER, "", std::getenv("QM_DEBUG_LEVELS"), 1);
+    const std::string marker = "\x7f" "cut-here" "\x7f";
     LinkRelay::Options options;
-    options.reset_min = options.reset_max = 8 * 1024;
-    options.reset_counted = upload ? LinkRelay::kToServer : LinkRelay::kToClient;
+    options.cut_at_bytes = marker;
+    // Paced, so that the download is still on the link while the upload
+    // breaks again and again.
+    options.bytes_per_s = 2 * kMiB;
     e2e::RelayedLoopback relayed(kPlain, options);
     Loopback& loop = *relayed.loop;
     const std::unique_ptr<LinkRelay>& relay = relayed.relay;
     ASSERT_TRUE(loop.connected());
-    const std::string source = upload ? loop.localPath("stuck.bin") : loop.sharePath("stuck.bin");
-    e2e::writeRandomFile(source, 4 * kMiB, 9);
-    const uint64_t id = (upload ? loop.upload({"stuck.bin"}) : loop.download({"stuck.bin"})).front();
+    // Random bytes with the marker over and over from 1 MiB on, so that any
+    // chunk of the link that carries that part holds it whole; long enough
+    // that a push is still writing when its link is cut.
+    const std::string stuck = loop.localPath("stuck.bin");
+    e2e::writeRandomFile(stuck, 32 * kMiB, 9);
+    {
+        std::string region;
+        while (region.size() < 64 * 1024)
+            region += marker;
+        std::fstream file(stuck, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(kMiB));
+        file.write(region.data(), static_cast<std::streamsize>(region.size()));
+        ASSERT_TRUE(file.good());
+    }
+    e2e::writeRandomFile(loop.sharePath("long.bin"), 128 * kMiB, 10);
+    const uint64_t beside = loop.download({"long.bin"}).front();
+    ASSERT_TRUE(loop.waitTask(beside, [](const ResumeInfo& i) { return i.progress > 0; }, 30000));
+    const uint64_t id = loop.upload({"stuck.bin"}).front();
 
     ASSERT_TRUE(loop.waitTask(
-        id, [](const ResumeInfo& info) { return info.local_state == ResumeInfo::RI_ERROR; }, 90000))
-        << "resets so far: " << relay->resets();
+        id, [](const ResumeInfo& info) { return info.local_state == ResumeInfo::RI_ERROR; }, 60000))
+        << "resets so far: " << relay->resets() << "\n" << pendingTasks(loop, {id, beside});
     ResumeInfo info;
     ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(id, info));
     EXPECT_EQ(ProjectVardo::ERR_IO, info.error);
-    EXPECT_GE(relay->resets(), 2u);
+    EXPECT_TRUE(info.given_up);
+    EXPECT_EQ(kMiB, info.progress) << "what the server holds";
+    EXPECT_GE(relay->resets(), static_cast<uint64_t>(TaskLifecycle::kMaxStalledFailures));
+    ResumeInfo download;
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(beside, download));
+    EXPECT_NE(ResumeInfo::RI_ERROR, download.local_state) << "error " << download.error;
     // It stays failed: nothing schedules it again.
     const uint64_t resets = relay->resets();
     EXPECT_FALSE(loop.waitTask(
@@ -303,11 +329,6 @@ TEST_P(ResetRelayGiveUp, TaskFailsWithAConnectionError)
     ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(id, info));
     EXPECT_EQ(ResumeInfo::RI_ERROR, info.local_state) << "error " << info.error;
 }
-
-INSTANTIATE_TEST_SUITE_P(Directions, ResetRelayGiveUp, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "upload" : "download");
-                         });
 
 // An outage well past the half minute after which the queue shows it: the
 // running transfers lose their connections, every task shows the lost
@@ -358,6 +379,68 @@ TEST(OutageRelay, TasksCutOffByALongOutageRunAgainByThemselves)
     EXPECT_EQ(e2e::sha256File(loop.sharePath("late.bin")), e2e::sha256File(loop.localPath("late.bin")));
 }
 
+// Tasks cut off by an outage wait for a round of connections that proves
+// the link once it is good: until then their rows must say what they wait
+// for. A cut-off task whose peer names no wait reads "Disconnected from the
+// server. Please login again.", which asks the user for what the engine does
+// by itself. Sampled every few milliseconds through the return: no such
+// moment, and the tasks then arrive.
+TEST(OutageRelay, ACutOffTaskNamesItsWaitThroughTheReturn)
+{
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * kMiB;
+    e2e::RelayedLoopback relayed(kPlain, options);
+    Loopback& loop = *relayed.loop;
+    LinkRelay& relay = *relayed.relay;
+    ASSERT_TRUE(loop.connected());
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) {
+        names.push_back("cut" + std::to_string(i) + ".bin");
+        e2e::writeRandomFile(loop.sharePath(names.back()), 256 * 1024, 90 + i);
+    }
+    relay.setOutage(true);
+    const std::vector<uint64_t> ids = loop.download(names);
+    const auto readsAsLost = [&] {
+        size_t lost = 0;
+        const bool named = loop.client().getPeerWait(loop.peerId()) != PeerWait::NONE;
+        for (uint64_t id : ids) {
+            ResumeInfo info;
+            if (loop.client().getResumeInfoFromResumeId(id, info) && info.local_state == ResumeInfo::RI_ERROR &&
+                info.error == ProjectVardo::ERR_CONNECTION_LOST && !info.given_up && !named)
+                ++lost;
+        }
+        return lost;
+    };
+    for (uint64_t id : ids)
+        ASSERT_TRUE(loop.waitTask(
+            id, [](const ResumeInfo& i) { return i.local_state == ResumeInfo::RI_ERROR; }, 45000))
+            << "the outage cut no task off:\n" << pendingTasks(loop, ids);
+    relay.setOutage(false);
+    const auto good = std::chrono::steady_clock::now();
+    int spells = 0;
+    double longest_ms = 0;
+    std::chrono::steady_clock::time_point spell_began;
+    bool in_spell = false;
+    std::vector<ResumeInfo> done;
+    while (std::chrono::steady_clock::now() - good < std::chrono::seconds(20) && !loop.waitDone(ids, done, 0)) {
+        const bool lost = readsAsLost() > 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (lost && !in_spell) {
+            ++spells;
+            spell_began = now;
+        }
+        if (in_spell)
+            longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(now - spell_began).count());
+        in_spell = lost;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(0, spells) << "cut-off tasks named no wait " << spells << " time(s) through the return, the longest "
+                         << longest_ms << " ms";
+    ASSERT_TRUE(loop.waitDone(ids, done, 60000)) << pendingTasks(loop, ids);
+    for (const ResumeInfo& info : done)
+        EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_from.c_str_utf8() << " error " << info.error;
+}
+
 // An upload cut by a reset outage that lasts past the rounds after which its
 // peer's waiting tasks are cut off: once the link is good it goes on from
 // what the server holds, not from byte 0, so the link carries the file
@@ -376,6 +459,8 @@ TEST(OutageRelay, AnUploadCutOffByALongOutageGoesOnFromTheServersBytes)
     ASSERT_TRUE(Loopback::waitUntil([&] { return relay.forwarded(LinkRelay::kToServer) >= size / 2; }, 60000))
         << pendingTasks(loop, {up});
 
+    ResumeInfo shown_before;
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(up, shown_before));
     const auto outage_began = std::chrono::steady_clock::now();
     relay.setOutage(true);
     ASSERT_TRUE(loop.waitTask(
@@ -385,7 +470,22 @@ TEST(OutageRelay, AnUploadCutOffByALongOutageGoesOnFromTheServersBytes)
         },
         45000))
         << "the upload was not cut off:\n" << pendingTasks(loop, {up});
-    std::this_thread::sleep_until(outage_began + std::chrono::seconds(30));
+    // Through the outage its row shows what the server's end took of it (as
+    // the row showed it last, once a second), not 0 until the server's word
+    // comes back.
+    uint64_t lowest_shown = shown_before.progress;
+    while (std::chrono::steady_clock::now() < outage_began + std::chrono::seconds(30)) {
+        ResumeInfo now;
+        if (loop.client().getResumeInfoFromResumeId(up, now))
+            lowest_shown = std::min(lowest_shown, now.progress);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ResumeInfo cut;
+    uint64_t server_holds = 0;
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(up, cut));
+    ASSERT_TRUE(loop.serverTaskProgress(cut.token, server_holds));
+    EXPECT_GE(lowest_shown, shown_before.progress) << "the row went back through the outage";
+    EXPECT_LE(cut.progress, server_holds) << "the row shows more than the server holds";
     const uint64_t before = relay.forwarded(LinkRelay::kToServer);
     relay.setOutage(false);
     const auto good = std::chrono::steady_clock::now();

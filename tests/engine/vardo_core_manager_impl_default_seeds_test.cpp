@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -100,11 +99,14 @@ TEST_F(StoreSeedsTest, WindowsStayFullAfterEveryTake)
 TEST_F(StoreSeedsTest, GeneratedPeerSeedIsRecordedAndRepeatsWithinASecond)
 {
     // Two stores made in the same calendar second draw the same peer seeds.
+    // The second is read where the stores read it, the engine's wall clock:
+    // another clock may be in the next second already.
+    const auto second_now = [] { return static_cast<int64_t>(EngineClock().wallMs() / 1000); };
     for (;;) {
-        const std::time_t before = std::time(nullptr);
+        const int64_t before = second_now();
         VardoCoreManagerImplDefault first;
         VardoCoreManagerImplDefault second;
-        if (std::time(nullptr) != before)
+        if (second_now() != before)
             continue;
         uint64_t a = 0, b = 0;
         ASSERT_TRUE(first.generatePeerSeed(4, a));
@@ -1300,7 +1302,9 @@ TEST_F(StoreSeedsTest, APeerTakenBackWithItsSessionHearsTheWordOnIt)
 
 // A task sent back to byte 0 by a reset counts its failures afresh: the
 // receiver's holdings before the reset are no mark its new start must pass
-// before a lost connection counts as progress.
+// before a lost connection counts as progress. Each road's task is running
+// again before its new breaks (a reset cuts it off with its peer, whose
+// return brings it back), so that every break is judged.
 TEST_F(StoreSeedsTest, AResetStartsTheRetryCountOver)
 {
     const struct {
@@ -1318,7 +1322,8 @@ TEST_F(StoreSeedsTest, AResetStartsTheRetryCountOver)
         const uint64_t id = fresh.add(1);
         TaskLifecycle lifecycle(&fresh.manager);
         // The receiver held 90 of 100 MiB; then connections broke without
-        // moving it further, one short of giving up.
+        // moving it further while the link carried other files, one short
+        // of giving up (a first break has no "meanwhile" and is not counted).
         const uint64_t mib = 1024 * 1024;
         ASSERT_TRUE(fresh.update(id, "total", PObject(100 * mib)));
         PObject fragments;
@@ -1326,18 +1331,24 @@ TEST_F(StoreSeedsTest, AResetStartsTheRetryCountOver)
         fragments.asArray()[0]["begin"] = 0u;
         fragments.asArray()[0]["end"] = 90 * mib;
         ASSERT_TRUE(fresh.update(id, "fragments", fragments));
+        const auto breakOnce = [&] {
+            lifecycle.linkCarriedSteps(1);
+            return lifecycle.lostConnection(fresh.task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_IO,
+                                            "its connection broke", true);
+        };
         for (int i = 0; i < TaskLifecycle::kMaxStalledFailures; ++i)
-            ASSERT_FALSE(lifecycle.lostConnection(fresh.task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_IO,
-                                                  "its connection broke", true));
+            ASSERT_FALSE(breakOnce()) << "given up at break " << i << " before the reset";
         road.reset(fresh.manager);
         ASSERT_TRUE(fresh.task(id).fragments.empty());
+        fresh.manager.resumeAllInfoByPeerId(1);
+        ASSERT_TRUE(TaskLifecycle::allows(TaskLifecycle::LOST_CONNECTION, fresh.task(id).local_state))
+            << "the task takes no break in state " << fresh.task(id).local_state;
         // From byte 0 again, each break moves it on, yet well below 90 MiB.
         for (int i = 1; i < TaskLifecycle::kMaxStalledFailures; ++i) {
             fragments.asArray()[0]["end"] = static_cast<uint64_t>(i * TaskLifecycle::kMinRetryProgress);
             ASSERT_TRUE(fresh.update(id, "fragments", fragments));
-            EXPECT_FALSE(lifecycle.lostConnection(fresh.task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_IO,
-                                                  "its connection broke", true))
-                << "given up at break " << i << " after the reset, though each moved the file on";
+            EXPECT_FALSE(breakOnce()) << "given up at break " << i << " after the reset, though each moved the file on";
+            EXPECT_FALSE(fresh.task(id).given_up);
         }
     }
 }

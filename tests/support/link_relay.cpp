@@ -132,6 +132,11 @@ struct LinkRelay::Link {
     bool request_seen = false;
     // Whether a direction's first chunk went past rewrite_first.
     bool rewritten[2] = {false, false};
+    // The target's first chunk went by (Options::threshold_past_answer).
+    bool answered = false;
+    // Options::cut_at_bytes came: nothing more is read, and the link is
+    // reset once what came before them is delivered.
+    bool cut = false;
     // Bytes of each direction sent on to the receiving end's socket.
     uint64_t put[2] = {0, 0};
     // The socket a direction reads from and the one it writes to.
@@ -144,7 +149,7 @@ LinkRelay::LinkRelay(unsigned target_port, const Options& options)
       m_options(options),
       m_delay_us(options.one_way_delay_ms * 1000ull + options.one_way_delay_us),
       m_chunk(chunkFor(options)),
-      m_splice(!options.rewrite_first && !options.hold_if &&
+      m_splice(!options.rewrite_first && !options.hold_if && options.cut_at_bytes.empty() &&
                (options.bytes_per_s == 0
                     ? m_delay_us == 0
                     : m_chunk >= kSpliceChunk && options.bytes_per_s * m_delay_us / 1000000 <= kLargestChunk / 2)),
@@ -506,7 +511,8 @@ void LinkRelay::resetLink(Link& link, uint64_t now_us)
 
 void LinkRelay::resetAtThreshold(Link& link, uint64_t now_us)
 {
-    if (link.over || link.target_reset_at_us != 0 || link.threshold == 0 || link.counted < link.threshold)
+    const bool at_threshold = link.threshold != 0 && link.counted >= link.threshold;
+    if (link.over || link.target_reset_at_us != 0 || !(at_threshold || link.cut))
         return;
     // The reset comes once the threshold's byte is delivered, and takes
     // whatever is still on its way the other way. Delivered means in the
@@ -514,7 +520,7 @@ void LinkRelay::resetAtThreshold(Link& link, uint64_t now_us)
     // not sent yet (a slow reader's window is full), so it waits for that too.
     // A reader that never takes them does not hold the reset off for long.
     for (unsigned d = 0; d < 2; ++d) {
-        if (!counts(d))
+        if (!counts(d) && !link.cut)
             continue;
         if (!link.pipe[d].chunks.empty())
             return;
@@ -543,7 +549,7 @@ bool LinkRelay::mayRead(const Link& link, unsigned direction) const
 {
     const Pipe& pipe = link.pipe[direction];
     if (pipe.source_ended || pipe.kernel_full || pipe.queued >= pipeCapacity() ||
-        (pipe.kernel[1] >= 0 && pipe.queued >= pipe.kernel_room))
+        (pipe.kernel[1] >= 0 && pipe.queued >= pipe.kernel_room) || link.cut)
         return false;
     return link.threshold == 0 || !counts(direction) || link.counted < link.threshold;
 }
@@ -603,14 +609,18 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
     Pipe& pipe = link.pipe[direction];
     while (mayRead(link, direction)) {
         size_t want = m_chunk;
+        // Counting starts past the answer, which is read on its own.
+        const bool answer = m_options.threshold_past_answer && direction == kToClient && !link.answered;
+        if (answer)
+            want = std::min(want, kAnswerBytes);
         // Never past the threshold: the reset comes at its byte.
-        if (link.threshold != 0 && counts(direction))
+        else if (link.threshold != 0 && counts(direction) && (link.answered || !m_options.threshold_past_answer))
             want = static_cast<size_t>(std::min<uint64_t>(want, link.threshold - link.counted));
         // The held bytes begin in a chunk of their own.
         if (holds(link, direction) && link.hold_seen < holdAfter(link))
             want = static_cast<size_t>(std::min<uint64_t>(want, holdAfter(link) - link.hold_seen));
         Chunk chunk;
-        const ssize_t n = takeFromSocket(link, direction, want, chunk);
+        ssize_t n = takeFromSocket(link, direction, want, chunk);
         if (n < 0) {
             if (!wouldBlock(errno))
                 endLink(link, static_cast<int>(direction), true, now_us);
@@ -624,6 +634,18 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
             return;
         }
         chunk.size = static_cast<size_t>(n);
+        if (!m_options.cut_at_bytes.empty() && chunk.bytes) {
+            const size_t at = std::string(chunk.bytes.get(), chunk.size).find(m_options.cut_at_bytes);
+            if (at != std::string::npos) {
+                link.cut = true;
+                if (at == 0) {
+                    giveBack(std::move(chunk.bytes));
+                    return;
+                }
+                chunk.size = at;
+                n = static_cast<ssize_t>(at);
+            }
+        }
         if (m_options.hold_if && direction == kToServer && !link.request_seen && chunk.bytes) {
             link.request_seen = true;
             if (!m_hold_chosen && m_options.hold_if(std::string(chunk.bytes.get(), chunk.size)))
@@ -644,7 +666,9 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
             resetLink(link, now_us);
             return;
         }
-        if (counts(direction))
+        if (answer)
+            link.answered = true;
+        else if (counts(direction) && (link.answered || !m_options.threshold_past_answer))
             link.counted += static_cast<uint64_t>(n);
         const bool turn = link.last_direction >= 0 && link.last_direction != static_cast<int>(direction);
         link.last_direction = static_cast<int>(direction);

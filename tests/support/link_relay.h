@@ -45,6 +45,10 @@ public:
         kToClient = 1,  // bytes the target sends
     };
 
+    // The most bytes of the target's first chunk that threshold_past_answer
+    // takes for its answer (a data connection's handshake answer is shorter).
+    static constexpr size_t kAnswerBytes = 128;
+
     struct Options {
         // Bytes per second forwarded in each direction; 0: not limited.
         uint64_t bytes_per_s = 0;
@@ -65,6 +69,11 @@ public:
         // The link ends at its threshold with an orderly close (FIN) from
         // both ends instead of a reset.
         bool threshold_closes_cleanly = false;
+        // The threshold's bytes are counted only once the target has
+        // answered (the first kAnswerBytes at most of its first chunk are
+        // the answer): a link that breaks each connection a little past its
+        // handshake, however long the connection waited before it was used.
+        bool threshold_past_answer = false;
         // The target's end of a reset link is reset this long after the
         // connecting end's, held open meanwhile without a byte moving: a
         // path whose far end learns of the break only later. 0: both at once.
@@ -94,6 +103,10 @@ public:
         // An outage ends links with an orderly close (FIN) instead of a
         // reset: an HTTP proxy or a relay that lost its server.
         bool outage_closes_cleanly = false;
+        // A middlebox that kills any connection carrying these bytes: what
+        // comes before them goes on, then the link is reset. A line with it
+        // never splices.
+        std::string cut_at_bytes;
         // Keeps received() up to date, at least every millisecond.
         bool count_received = false;
         // The largest segment both legs carry (TCP_MAXSEG), as an Ethernet

@@ -347,7 +347,9 @@ private:
     // The server said over the control channel that it lost the session,
     // and no new one came since.
     bool m_session_lost = false;
-    // Failed rounds cut the waiting tasks off, and no connection worked since.
+    // Failed rounds cut the waiting tasks off, and no connection worked
+    // since; and whether any task was there to cut off.
     bool m_tasks_cut_off = false;
+    bool m_some_task_cut_off = false;
     PeerWait m_published_wait = PeerWait::NONE;
 };

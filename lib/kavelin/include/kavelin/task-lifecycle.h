@@ -38,6 +38,7 @@ public:
     // Lost connections in a row without progress after which a task is
     // given up, and the growth of the receiver's holdings that counts as
     // progress (one transfer step) unless they reached the whole file.
+    // Only breaks that are the task's own count (see lostConnection).
     static constexpr int kMaxStalledFailures = 6;
     static constexpr uint64_t kMinRetryProgress = 64 * 1024;
     // Restarts from the beginning after the task's source changed while it
@@ -83,13 +84,25 @@ public:
     // partial update); the states stay. Requests that left together are one
     // write of the store.
     void handedOver(const std::vector<uint64_t>& resume_ids);
-    // A broken or silent connection: the task is counted against its retry
-    // budget (held: bytes the receiver holds) and asked again with reason
-    // kept as its error, or, once the budget is spent, given up with giveup.
-    // Without ask_again a task that keeps budget is left as it is (it waits
-    // for a connection that never worked). True when it was given up.
+    // A broken or silent connection: the task is asked again with reason
+    // kept as its error, or, once its retry budget is spent, given up with
+    // giveup. The break counts against the budget (held: bytes the receiver
+    // holds) only where the link shows it works meanwhile: the peer's data
+    // connections carried a step of file bytes since the task's previous
+    // break. Otherwise the link broke while the task had it, and
+    // nothing is counted: a link that cuts every connection a little past
+    // its handshake gives no task up. A task's first break has no "since"
+    // and is not counted either. Without ask_again a task that keeps budget
+    // is left as it is (it waits for a connection that never worked), and
+    // the break always counts (the link's own doing is judged by the
+    // caller), as does a connection that went silent (silent: no byte for
+    // the watchdog's limit, which a far end that stopped answering causes).
+    // True when it was given up.
     bool lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCode reason, ProjectVardo::ErrorCode giveup,
-                        const char* why, bool ask_again = true);
+                        const char* why, bool ask_again = true, bool silent = false);
+    // The peer's data connections carried `steps` times kMinRetryProgress of
+    // file bytes that reached their receiver: the peer's link works.
+    void linkCarriedSteps(uint64_t peer_id, uint64_t steps = 1);
 
     // Whole-record steps, for a caller that replaced its copy of the record
     // (a receipt that registers or resumes its task, a restart after the
@@ -147,9 +160,11 @@ public:
     static void forgetStore(const VardoCoreManager* store);
 
 private:
-    // A lost connection of the task, with the bytes the receiver holds now:
-    // true (and the count dropped) when the task is to be given up.
-    bool retrySpent(uint64_t resume_id, uint64_t held, uint64_t total);
+    // What a lost connection of the task means, with the bytes the receiver
+    // holds now: the link's break (nothing counted), a break counted against
+    // the task, or its budget spent (and the count dropped).
+    enum class BreakVerdict { LINKS, COUNTED, SPENT };
+    BreakVerdict judgeBreak(uint64_t resume_id, uint64_t peer_id, uint64_t held, uint64_t total, bool always_counts);
     // A step that would take a given-up task out of its failure without
     // the user: asked for again, its receipt begun, or started afresh on a
     // word of the other end.

@@ -66,6 +66,10 @@ private:
     bool findReportedTask(const PObject& report, ResumeInfo& info);
     // The other end's word on what it holds of a task.
     void applyHeldFragments(const PObject& report, const ResumeInfo& info);
+    // The receiver of an upload holds `held` bytes: the retry steps past its
+    // word before are what the push between them carried, and show that
+    // the peer's link works (TaskLifecycle::linkCarriedSteps).
+    void noteStepCarried(const ResumeInfo& info, uint64_t held);
     // Whether a word that the other end holds `reported` bytes of an upload
     // is older than bytes this end pushed since the word it last took.
     static bool heldFigureOlderThanPush(const ResumeInfo& info, uint64_t reported);

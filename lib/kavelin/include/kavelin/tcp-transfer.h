@@ -219,6 +219,12 @@ private:
     bool m_layers_set_up = false;
     // A file's bytes went through in the working role.
     bool m_moved_payload = false;
+    // File bytes the connection received (as its stream counts them): each
+    // retry step of them shows that the peer's link works
+    // (TaskLifecycle::linkCarriedSteps). An upload's steps are known by the
+    // receiver's words (TcpReportHelper).
+    uint64_t m_file_bytes_carried = 0;
+    void noteFileBytes(uint64_t bytes);
     // The role when the wake-up began, and its requestsTaken then.
     const TcpHelper* m_wakeup_role = nullptr;
     uint64_t m_requests_at_wakeup = 0;
