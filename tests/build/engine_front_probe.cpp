@@ -5,6 +5,7 @@
 // windows (a site's session seed, its password), and must not compile with
 // the core's, a window's or the site model's include path
 // (engine_front_surface.cmake).
+#include <utility>
 #include <vector>
 
 #include "client-core-manager.h"
@@ -84,6 +85,19 @@ void queueWhatTheWalkFound(uint64_t peer_id)
     // ... or asks the core's keeper for it.
     const std::string password = SitePasswords::ofSite(peer_id);
     (void)password;
+#elif PLANT == 14
+    // A window puts back the whole record it copied, over what the login
+    // and the session rules stored since.
+    SiteInfoManager::getInstance()->setSiteInfo(again);
+#elif PLANT == 15
+    // ... or the same as an edit of the stored record.
+    SiteInfoManager::getInstance()->updateSiteInfo(peer_id, [&again](SiteInfo& stored) { stored = again; });
+#elif PLANT == 16
+    // A window copies a seed from one record into another.
+    again.peer_seed = site.peer_seed;
+#elif PLANT == 17
+    // The core moves a seed from one record into another: only the table does.
+    again.peer_seed = std::move(site.peer_seed);
 #elif PLANT == 13
     // The site model has the engine's store on its path, yet a task goes in
     // only as a NewTask: a finished one added whole has no way in.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,9 @@ private:
     void configure(const SiteInfo& info);
     bool readSiteInfo(SiteInfo& info);
     int firstLogin(const SiteInfo& info);
-    int seedLogin(const SiteInfo& info);
+    int seedLogin(const SiteInfo& info, uint64_t session_seed);
+    // Changes the site's record; a peer the table no longer holds is logged.
+    bool storeSiteInfo(const std::function<void(SiteInfo&)>& change);
     // Records a failed login in the site record; -1.
     int failLogin(int line, SiteError site_error, ProtoUI::Error protocol_error, const std::string& message);
     // Logs the client's message under format; the client's error.
