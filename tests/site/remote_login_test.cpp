@@ -212,6 +212,19 @@ TEST_F(RemoteSiteTest, FailedReconnectKeepsTheReconnectFlag)
     EXPECT_EQ(site.protocol_error, ProtoUI::ERROR_USER_PASSWORD);
 }
 
+// The user changed the site's password while its workers were logged in:
+// a login of a worker made before sends the password as it is now.
+TEST_F(RemoteSiteTest, LoginOfAHelperMadeBeforeThePasswordChangedSendsTheNewOne)
+{
+    const uint64_t peer = LoggedInSite();
+    std::unique_ptr<RemoteSiteHelper> worker = Helper(peer);
+    Server().SetPassword("alice", "changed");
+    SetPassword(peer, "changed");
+    SiteTableProbe::update(peer, [](SiteInfo& info) { info.is_reconnect = true; });
+    ASSERT_EQ(worker->auth(), 0) << "protocol error " << Site(peer).protocol_error;
+    EXPECT_EQ(Server().LastRequest("auth")["password"].asString(), "changed");
+}
+
 TEST_F(RemoteSiteTest, MissingRecordFailsAndChangesNothing)
 {
     uint64_t unknown = 0;

@@ -69,7 +69,8 @@ uint64_t RemoteSiteTest::LoggedInSite(const std::function<void(SiteInfo&)>& edit
 std::unique_ptr<RemoteSiteHelper> RemoteSiteTest::Helper(uint64_t peer_id)
 {
     return std::unique_ptr<RemoteSiteHelper>(
-        new RemoteSiteHelper(peer_id, PasswordOf(peer_id), m_codes[peer_id], &m_abort, nullptr));
+        new RemoteSiteHelper(peer_id, [this, peer_id] { return PasswordOf(peer_id); }, m_codes[peer_id], &m_abort,
+                             nullptr));
 }
 
 SiteInfo RemoteSiteTest::Site(uint64_t peer_id)
