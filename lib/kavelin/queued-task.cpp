@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "kavelin/error-code.h"
-#include "kavelin/task-lifecycle.h"
+#include "kavelin/task-moves.h"
 #include "new-task.h"
 
 namespace {
@@ -47,7 +47,6 @@ QueuedTask::QueuedTask(uint64_t resume_id, const NewTask& task)
     : m_resume_id(resume_id), m_peer_id(task.peerId()), m_total(task.expectedSize()), m_mtime(task.mtimeUs()),
       m_command(task.isDownload() ? C_PULL : C_PUSH)
 {
-    m_local_state = TaskLifecycle::addedState(task.isFailed());
     if (task.isFailed()) {
         m_error = task.failure() == NewTask::NT_SOURCE_GONE ? ProjectVardo::ERR_NO_SUCH_FILE : ProjectVardo::ERR_SYS;
     }
@@ -57,10 +56,12 @@ QueuedTask::QueuedTask(uint64_t resume_id, const NewTask& task)
     if (from > std::numeric_limits<uint32_t>::max() || to > std::numeric_limits<uint32_t>::max()) {
         // Beyond any file system's paths: failed on the way in, as an item
         // that cannot be looked at is.
-        m_local_state = TaskLifecycle::addedState(true);
+        m_local_state = TaskMoves::born(m_resume_id, true, "its paths are beyond any file system's");
         m_error = ProjectVardo::ERR_SYS;
         return;
     }
+    m_local_state = TaskMoves::born(m_resume_id, task.isFailed(),
+                                    task.isFailed() ? "its source could not be looked at" : "added");
     m_from_size = static_cast<uint32_t>(from);
     m_to_size = static_cast<uint32_t>(to);
     if (from + to == 0)

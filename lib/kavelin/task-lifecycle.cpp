@@ -12,64 +12,6 @@ namespace {
 
 const char* const kComponent = "default_component";
 
-// Which states each step may start from, as a bit per state.
-constexpr uint32_t bit(ResumeInfo::State state) { return 1u << static_cast<uint32_t>(state); }
-constexpr uint32_t W = bit(ResumeInfo::RI_WAITING);
-constexpr uint32_t R = bit(ResumeInfo::RI_RUNNING);
-constexpr uint32_t P = bit(ResumeInfo::RI_PAUSED);
-constexpr uint32_t E = bit(ResumeInfo::RI_ERROR);
-
-struct Row {
-    TaskLifecycle::Step step;
-    const char* name;
-    uint32_t from;
-    bool from_new;
-    ResumeInfo::State to;
-};
-
-// The allowed moves. Done and removed tasks have left the list and take no
-// step; a paused task waits for the user; a failed one is started again
-// only by the user, a fresh start or its receipt resuming, and one that
-// spent its retries only by the user (see isGivenUp).
-const Row kTable[TaskLifecycle::STEP_COUNT] = {
-    {TaskLifecycle::ASKED, "asked", W | R | E, true, ResumeInfo::RI_WAITING},
-    {TaskLifecycle::RESUMED, "resumed", W | P | E, false, ResumeInfo::RI_WAITING},
-    {TaskLifecycle::STARTED, "started", W | R | E, true, ResumeInfo::RI_RUNNING},
-    {TaskLifecycle::FINISHED, "finished", W | R | P | E, true, ResumeInfo::RI_DONE},
-    {TaskLifecycle::FAILED, "failed", W | R | P | E, false, ResumeInfo::RI_ERROR},
-    {TaskLifecycle::LOST_CONNECTION, "lost its connection", W | R, false, ResumeInfo::RI_WAITING},
-    {TaskLifecycle::PAUSED, "paused", W | R | P | E, false, ResumeInfo::RI_PAUSED},
-    {TaskLifecycle::RESET, "reset", W | R | E, true, ResumeInfo::RI_WAITING},
-};
-
-bool validStep(TaskLifecycle::Step step)
-{
-    return step >= 0 && step < TaskLifecycle::STEP_COUNT;
-}
-
-void logMove(uint64_t resume_id, int32_t from, TaskLifecycle::Step step, ResumeInfo::State to, const char* why,
-             bool refused)
-{
-    if (refused) {
-        QM_LOG(Logger::L_WARNING, kComponent, L"[WARNING] task-lifecycle(%d): task %llu: %s refused in state %s (%s)\n",
-               static_cast<unsigned long long>(resume_id), TaskLifecycle::stepName(step),
-               TaskLifecycle::stateName(from), why ? why : "");
-        return;
-    }
-    // Scheduling and finishing are the common case of every small file.
-    const Logger::Level level =
-        step == TaskLifecycle::STARTED || step == TaskLifecycle::FINISHED || step == TaskLifecycle::ASKED
-            ? Logger::L_DEBUG
-            : Logger::L_INFO;
-    // The source line is the format's first argument, so the level's tag is
-    // written into the format itself.
-    const Logger::xchar* format = level == Logger::L_DEBUG
-                              ? L"[DEBUG] task-lifecycle(%d): task %llu: %s => %s (%s: %s)\n"
-                              : L"[INFO] task-lifecycle(%d): task %llu: %s => %s (%s: %s)\n";
-    QM_LOG(level, kComponent, format, static_cast<unsigned long long>(resume_id), TaskLifecycle::stateName(from),
-           TaskLifecycle::stateName(to), TaskLifecycle::stepName(step), why ? why : "");
-}
-
 void logGivenUpStays(uint64_t resume_id, TaskLifecycle::Step step, const char* why)
 {
     QM_LOG(Logger::L_WARNING, kComponent,
@@ -78,66 +20,6 @@ void logGivenUpStays(uint64_t resume_id, TaskLifecycle::Step step, const char* w
 }
 
 } // namespace
-
-bool TaskLifecycle::allows(Step step, ResumeInfo::State from)
-{
-    if (!validStep(step) || from < ResumeInfo::RI_WAITING || from > ResumeInfo::RI_FAILED)
-        return false;
-    return (kTable[step].from & bit(from)) != 0;
-}
-
-bool TaskLifecycle::allowsNew(Step step)
-{
-    return validStep(step) && kTable[step].from_new;
-}
-
-ResumeInfo::State TaskLifecycle::target(Step step)
-{
-    return validStep(step) ? kTable[step].to : ResumeInfo::RI_ERROR;
-}
-
-const char* TaskLifecycle::stepName(Step step)
-{
-    return validStep(step) ? kTable[step].name : "unknown step";
-}
-
-const char* TaskLifecycle::stateName(int32_t state)
-{
-    static const char* const kNames[] = {"waiting", "running", "paused", "error", "done", "udp pending", "failed"};
-    return state >= 0 && state <= ResumeInfo::RI_FAILED ? kNames[state] : "unknown";
-}
-
-bool TaskLifecycle::enter(ResumeInfo& info, Step step, const char* why)
-{
-    if (!checkMove(info.resume_id, info.local_state, step, why))
-        return false;
-    info.local_state = target(step);
-    return true;
-}
-
-bool TaskLifecycle::checkMove(uint64_t resume_id, int32_t from, Step step, const char* why)
-{
-    const bool is_new = resume_id == 0;
-    const ResumeInfo::State state = static_cast<ResumeInfo::State>(from);
-    if (!(is_new ? allowsNew(step) || allows(step, state) : allows(step, state))) {
-        logMove(resume_id, from, step, target(step), why, true);
-        return false;
-    }
-    if (from != target(step))
-        logMove(resume_id, from, step, target(step), why, false);
-    return true;
-}
-
-ResumeInfo::State TaskLifecycle::addedState(bool failed_on_the_way_in)
-{
-    return target(failed_on_the_way_in ? FAILED : ASKED);
-}
-
-void TaskLifecycle::markRemoved(ResumeInfo& copy)
-{
-    copy.local_state = ResumeInfo::RI_FAILED;
-    copy.remote_state = ResumeInfo::RI_FAILED;
-}
 
 TaskLifecycle::TaskLifecycle(VardoCoreManager* store) : m_store(store)
 {

@@ -322,7 +322,7 @@ VardoCoreManagerImplDefault::removeInfo(ResumeInfoIterator position, bool record
     unlistTask(position);
     if (record) {
         ResumeInfo& failed = m_done_tasks.add(position->take());
-        TaskLifecycle::markRemoved(failed);
+        TaskMoves::markRemoved(failed, "removed from the list");
         failed.finish_time = now();
     }
     return m_resume_priority_queue.erase(position);

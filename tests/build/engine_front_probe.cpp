@@ -2,7 +2,8 @@
 // (PLANT 0, what the core may ask of the engine) with the program; each
 // other PLANT reaches past the windows' TaskFront (into the engine's task
 // store, or to the core's EngineControl) or reads what stays below the
-// windows (a site's session seed, its password), and must not compile with
+// windows (a site's session seed, its password), stores a whole site record
+// from a window or moves a seed between records, and must not compile with
 // the core's, a window's or the site model's include path
 // (engine_front_surface.cmake).
 #include <utility>
@@ -31,11 +32,20 @@
 void queueWhatTheWalkFound(uint64_t peer_id)
 {
     TaskFront* tasks = ClientCoreManager::getTaskFront();
-    tasks->add({NewTask::download(peer_id, "/share/a.txt", "/tmp/a.txt", 10),
-                NewTask::failedUpload(peer_id, "/tmp/gone", "/share/gone", NewTask::NT_SOURCE_GONE)});
+#if PLANT == 0
+    // The core queues the tasks and wakes the engine for them in one step.
+    EngineControl::getInstance()->add(peer_id, {NewTask::download(peer_id, "/share/a.txt", "/tmp/a.txt", 10),
+                                                NewTask::failedUpload(peer_id, "/tmp/gone", "/share/gone",
+                                                                      NewTask::NT_SOURCE_GONE)});
+    // ... and takes the finished ones for the transfer log.
+    std::vector<TaskView> done;
+    EngineControl::getInstance()->takeDone(done);
+#endif
+    // A window reads a page off its thread.
+    tasks->askPage(0, TaskPage());
     std::vector<TaskView> page;
-    tasks->page(TaskPage(), page);
-    // A window copies a site's record (to log in again with it), seed and all.
+    // A window copies a site's record (to log in again with it): the copy
+    // has no seed.
     SiteInfo site;
     SiteInfoManager::getInstance()->getSiteInfoByPeerId(peer_id, site);
     SiteInfo again = site;
@@ -44,10 +54,7 @@ void queueWhatTheWalkFound(uint64_t peer_id)
 #if PLANT != 13
     SitePasswords::handWith(again, QStringLiteral("typed"));
 #endif
-#if PLANT == 0
-    // The core wakes the engine for the peer's new tasks.
-    EngineControl::getInstance()->notifyNew(peer_id);
-#elif PLANT == 2
+#if PLANT == 2
     // A finished task the engine never sent, added whole.
     ResumeInfo done;
     done.local_state = ResumeInfo::RI_DONE;
@@ -86,16 +93,25 @@ void queueWhatTheWalkFound(uint64_t peer_id)
     const std::string password = SitePasswords::ofSite(peer_id);
     (void)password;
 #elif PLANT == 14
+    // A window queues a task the engine is never told of.
+    tasks->add({NewTask::download(peer_id, "/share/a.txt", "/tmp/a.txt", 10)});
+#elif PLANT == 15
+    // A window empties the list the transfer log is made from.
+    tasks->takeDone(page);
+#elif PLANT == 16
+    // A window waits on the store's lock for a page.
+    tasks->page(TaskPage(), page);
+#elif PLANT == 17
     // A window puts back the whole record it copied, over what the login
     // and the session rules stored since.
     SiteInfoManager::getInstance()->setSiteInfo(again);
-#elif PLANT == 15
+#elif PLANT == 18
     // ... or the same as an edit of the stored record.
     SiteInfoManager::getInstance()->updateSiteInfo(peer_id, [&again](SiteInfo& stored) { stored = again; });
-#elif PLANT == 16
+#elif PLANT == 19
     // A window copies a seed from one record into another.
     again.peer_seed = site.peer_seed;
-#elif PLANT == 17
+#elif PLANT == 20
     // The core moves a seed from one record into another: only the table does.
     again.peer_seed = std::move(site.peer_seed);
 #elif PLANT == 13

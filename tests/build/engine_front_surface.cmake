@@ -1,6 +1,8 @@
 # The windows reach the transfer engine through TaskFront alone, the
 # application core through TaskFront and EngineControl: tasks go in as
-# NewTasks (born waiting or failed) and come out as TaskViews. The probe
+# NewTasks (born waiting or failed) through the core's add, which wakes the
+# engine for them, and come out as TaskViews; the finished ones are the
+# core's to take, and a window reads a page off its own thread. The probe
 # builds as the core may write it; each planted reach past the fronts is
 # compiled alone, with the include path and definitions of the core (qz-core)
 # or of a window (qz-transfer), and must fail: the store's header is not on
@@ -12,8 +14,8 @@ target_link_libraries(engine_front_probe PRIVATE qz-core qz-engine-control)
 foreach(plant core:store_header:1 core:done_record:2 core:new_task_state:3 window:store_header:4
         window:store_call:5 window:engine_control:6 window:engine_stop:7
         window:seed_read:8 window:seed_forget:9 window:password_field:10 window:password_ticket:11
-        window:password_keeper:12 site:done_record:13 window:site_replace:14 window:site_edit_whole:15
-        window:seed_copy:16 core:seed_move:17)
+        window:password_keeper:12 site:done_record:13 window:task_add:14 window:take_done:15 window:page_read:16
+        window:site_replace:17 window:site_edit_whole:18 window:seed_copy:19 core:seed_move:20)
   string(REPLACE ":" ";" plant "${plant}")
   list(GET plant 0 layer)
   list(GET plant 1 name)
@@ -35,7 +37,7 @@ foreach(plant core:store_header:1 core:done_record:2 core:new_task_state:3 windo
   # incomplete store, the constructor that is private or the step the
   # windows' front lacks; any other failure fails the test.
   set_tests_properties(build.engine_front_planted_${layer}_${name} PROPERTIES LABELS build ENVIRONMENT LC_ALL=C
-    PASS_REGULAR_EXPRESSION "(kavelin/vardo-core-manager|engine-control)\\.h'?:? (No such file|file not found)|'class TaskFront' has no member named 'stop'|no member named 'stop' in 'TaskFront'|SessionSeed::value\\(\\) const' is private|'value' is a private member of 'SessionSeed'|SessionSeed::SessionSeed\\(\\)' is private|calling a private constructor of class 'SessionSeed'|'ResumeInfo done' has incomplete type|incomplete type '(struct |class )?(ResumeInfo|VardoCoreManager)'|NewTask::NewTask\\(\\)[^ ]* is private|calling a private constructor of class [^ ]*NewTask|cannot convert '<brace-enclosed initializer list>' to 'const std::vector<NewTask>&'|no viable conversion from 'ResumeInfo' to 'NewTask'")
+    PASS_REGULAR_EXPRESSION "(kavelin/vardo-core-manager|engine-control)\\.h'?:? (No such file|file not found)|'class TaskFront' has no member named 'stop'|no member named 'stop' in 'TaskFront'|SessionSeed::value\\(\\) const' is private|'value' is a private member of 'SessionSeed'|SessionSeed::SessionSeed\\(\\)' is private|calling a private constructor of class 'SessionSeed'|'ResumeInfo done' has incomplete type|incomplete type '(struct |class )?(ResumeInfo|VardoCoreManager)'|NewTask::NewTask\\(\\)[^ ]* is private|calling a private constructor of class [^ ]*NewTask|cannot convert '<brace-enclosed initializer list>' to 'const std::vector<NewTask>&'|no viable conversion from 'ResumeInfo' to 'NewTask'|'class TaskFront' has no member named '(add|takeDone)'|no member named '(add|takeDone)' in 'TaskFront'|TaskFront::page\\([^)]*\\)' is private|'page' is a private member of 'TaskFront'")
 endforeach()
 # A site's password: the record the hub carries has no such field, the
 # ticket standing for it shows no number, and the core's keeper does not

@@ -9,13 +9,13 @@
 
 namespace qm_test {
 
-// The engine's warnings and errors, in a file the test reads back; the log
-// goes back to stderr when the capture ends.
+// The engine's warnings and errors (or every line up to level), in a file
+// the test reads back; the log goes back to stderr when the capture ends.
 class LogCapture {
 public:
-    LogCapture()
+    explicit LogCapture(Logger::Level level = Logger::L_WARNING)
     {
-        std::ofstream(m_dir.file("levels")) << "default_component=" << Logger::L_WARNING << "\n";
+        std::ofstream(m_dir.file("levels")) << "default_component=" << level << "\n";
         Logger::Initialize(Logger::FILE_LOGGER, m_dir.file("ui.log"), m_dir.file("levels"), 50);
     }
     ~LogCapture() { Logger::Initialize(Logger::STDERR_LOGGER, "", "", 50); }

@@ -14,12 +14,15 @@
 #include "kavelin/task-watchdog.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
+#include "engine/log_capture_test_support.h"
 #include "engine/task_steps_test_support.h"
+#include "new-task.h"
 
 namespace {
 
 // From which states each step may be taken: W waiting, R running, P paused,
-// E error, D done, F failed (a removed task's copy); N a record not stored yet.
+// E error, D done, U udp pending, F failed (a removed task's copy); N a record
+// not stored yet.
 struct TableRow {
     TaskLifecycle::Step step;
     const char* from;
@@ -35,6 +38,9 @@ const TableRow kTable[] = {
     {TaskLifecycle::LOST_CONNECTION, "WR", ResumeInfo::RI_WAITING},
     {TaskLifecycle::PAUSED, "WRPE", ResumeInfo::RI_PAUSED},
     {TaskLifecycle::RESET, "WREN", ResumeInfo::RI_WAITING},
+    {TaskLifecycle::BORN, "N", ResumeInfo::RI_WAITING},
+    {TaskLifecycle::BORN_FAILED, "N", ResumeInfo::RI_ERROR},
+    {TaskLifecycle::REMOVED, "WRPEU", ResumeInfo::RI_FAILED},
 };
 
 const struct {
@@ -42,7 +48,8 @@ const struct {
     ResumeInfo::State state;
 } kStates[] = {
     {'W', ResumeInfo::RI_WAITING}, {'R', ResumeInfo::RI_RUNNING}, {'P', ResumeInfo::RI_PAUSED},
-    {'E', ResumeInfo::RI_ERROR},   {'D', ResumeInfo::RI_DONE},    {'F', ResumeInfo::RI_FAILED},
+    {'E', ResumeInfo::RI_ERROR},   {'D', ResumeInfo::RI_DONE},    {'U', ResumeInfo::RI_UDP_PENDING},
+    {'F', ResumeInfo::RI_FAILED},
 };
 
 TEST(TaskLifecycleTable, EveryStepMovesOnlyFromItsStates)
@@ -67,6 +74,46 @@ TEST(TaskLifecycleTable, EveryStepMovesOnlyFromItsStates)
             EXPECT_EQ(expected ? row.to : state.state, info.local_state);
         }
     }
+}
+
+// A task's birth and its removal from the list are moves of the table like
+// any other: checked, and logged with the task's first and last state.
+TEST(TaskLifecycleTable, BirthAndRemovalAreTheTablesMovesAndLogged)
+{
+    qm_test::LogCapture log(Logger::L_DEBUG);
+    VardoCoreManager store(new VardoCoreManagerImplLock, EngineClock());
+    ASSERT_TRUE(store.addInfos({NewTask::download(1, "/share/a", "/tmp/a", 10),
+                                NewTask::failedUpload(1, "/tmp/gone", "/share/gone", NewTask::NT_SOURCE_GONE)}));
+    std::vector<ResumeInfo> tasks;
+    int total = 0;
+    uint64_t down = 0, up = 0;
+    store.getInfos(ResumeFilter(), tasks, total, down, up);
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].local_state, ResumeInfo::RI_WAITING);
+    EXPECT_EQ(tasks[1].local_state, ResumeInfo::RI_ERROR);
+    ASSERT_TRUE(store.removeInfo(tasks[0].resume_id));
+    std::vector<ResumeInfo> done;
+    store.consumeDoneTasks(done);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].local_state, ResumeInfo::RI_FAILED);
+    EXPECT_EQ(done[0].remote_state, ResumeInfo::RI_FAILED);
+
+    const std::string text = log.text();
+    const std::string first = "task " + std::to_string(tasks[0].resume_id) + ": ";
+    const std::string second = "task " + std::to_string(tasks[1].resume_id) + ": ";
+    EXPECT_EQ(qm_test::linesWith(text, first + "new => waiting (born: added)").size(), 1u) << text;
+    EXPECT_EQ(qm_test::linesWith(text, second + "new => error (born failed: its source could not be looked at)").size(),
+              1u)
+        << text;
+    EXPECT_EQ(qm_test::linesWith(text, first + "waiting => failed (removed: removed from the list)").size(), 1u)
+        << text;
+
+    // A record that is no longer listed is not removed again.
+    ResumeInfo finished;
+    finished.resume_id = 9;
+    finished.local_state = ResumeInfo::RI_DONE;
+    EXPECT_FALSE(TaskLifecycle::markRemoved(finished, "test"));
+    EXPECT_EQ(finished.local_state, ResumeInfo::RI_DONE);
 }
 
 class TaskLifecycleSteps : public testing::Test {

@@ -29,4 +29,4 @@ qm_add_test(site_texts_icons_test LABEL site
   LIBS site-model qz-site-views qz-texts qm_test_support)
 qm_add_test(task_front_test LABEL site
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/task_front_test.cpp ${QM_QT_SANITIZER_SUPPRESSIONS}
-  LIBS site-model kavelin)
+  LIBS site-model qz-engine-control kavelin)

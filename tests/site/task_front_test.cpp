@@ -1,8 +1,10 @@
-// The windows' front of the engine over a real task store: new tasks enter
-// waiting or failed with their reason and nothing else, tasks come back as
-// views in the windows' words, and an ask never waits on the engine.
+// The windows' front of the engine over a real task store, with the core's
+// steps beside it: new tasks enter waiting or failed with their reason and
+// nothing else, tasks come back as views in the windows' words, read off the
+// caller's thread, and an ask never waits on the engine.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -16,14 +18,45 @@
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
+#include "engine-control.h"
 #include "task-front.h"
 
 namespace {
 
+// A page as a window reads it: asked of the front, answered from its thread.
+TaskTotals readPage(TaskFront& front, const TaskPage& page, std::vector<TaskView>& tasks)
+{
+    static std::atomic<uint64_t> last_asker{0};
+    const uint64_t asker = ++last_asker;
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool got = false;  // guarded by mutex
+    TaskPageAnswer answer;
+    const QMetaObject::Connection connection =
+        QObject::connect(&front, &TaskFront::sigPageRead, [&](const TaskPageAnswer& read) {
+            if (read.asker != asker)
+                return;
+            std::lock_guard<std::mutex> lock(mutex);
+            answer = read;
+            got = true;
+            answered.notify_all();
+        });
+    front.askPage(asker, page);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        answered.wait_for(lock, std::chrono::seconds(10), [&] { return got; });
+    }
+    QObject::disconnect(connection);
+    EXPECT_TRUE(got) << "the page was not read within 10 s";
+    tasks = answer.tasks;
+    return answer.totals;
+}
+
 class TaskFrontTest : public ::testing::Test {
 protected:
     TaskFrontTest()
-        : m_store(new VardoCoreManagerImplLock(), EngineClock()), m_service(&m_store), m_front(&m_store, &m_service)
+        : m_store(new VardoCoreManagerImplLock(), EngineClock()), m_service(&m_store), m_front(&m_store, &m_service),
+          m_control(&m_store, &m_service)
     {
     }
 
@@ -37,16 +70,17 @@ protected:
     VardoCoreManager m_store;
     TransferService m_service;  // never started: the steps below send it nothing
     TaskFront m_front;
+    EngineControl m_control;  // the core's steps: tasks in, the finished ones out
 };
 
 TEST_F(TaskFrontTest, NewTasksEnterWaitingOrFailedWithTheirReasonAndNothingElse)
 {
-    m_front.add({NewTask::download(7, "/share/a.txt", "/tmp/a.txt", 1000),
+    m_control.add(7, {NewTask::download(7, "/share/a.txt", "/tmp/a.txt", 1000),
                  NewTask::upload(7, "/tmp/b.txt", "/share/b.txt", 20, 1700000000000000ull),
                  NewTask::failedUpload(7, "/tmp/gone", "/share/gone", NewTask::NT_SOURCE_GONE),
                  NewTask::failedUpload(7, "/tmp/locked", "/share/locked", NewTask::NT_SOURCE_UNREADABLE)});
     std::vector<TaskView> tasks;
-    const TaskTotals totals = m_front.page(TaskPage(), tasks);
+    const TaskTotals totals = readPage(m_front, TaskPage(), tasks);
     ASSERT_EQ(totals.total, 4);
     ASSERT_EQ(tasks.size(), 4u);
 
@@ -139,10 +173,10 @@ TEST_F(TaskFrontTest, ViewsSpeakTheWindowsWords)
 
 TEST_F(TaskFrontTest, PriorityAndTheDoneListGoThroughTheFront)
 {
-    m_front.add({NewTask::download(2, "/s/1", "/t/1", 1), NewTask::download(2, "/s/2", "/t/2", 1),
-                 NewTask::download(3, "/s/3", "/t/3", 1)});
+    m_control.add(2, {NewTask::download(2, "/s/1", "/t/1", 1), NewTask::download(2, "/s/2", "/t/2", 1)});
+    m_control.add(3, {NewTask::download(3, "/s/3", "/t/3", 1)});
     std::vector<TaskView> tasks;
-    m_front.page(TaskPage(), tasks);
+    readPage(m_front, TaskPage(), tasks);
     ASSERT_EQ(tasks.size(), 3u);
     const uint64_t last = tasks[2].resumeId();
     ASSERT_TRUE(m_front.movePriority({last}, true, true));
@@ -150,20 +184,20 @@ TEST_F(TaskFrontTest, PriorityAndTheDoneListGoThroughTheFront)
     first_of_peer_3.limit = 1;
     first_of_peer_3.peer_ids = {3};
     std::vector<TaskView> top;
-    EXPECT_EQ(m_front.page(first_of_peer_3, top).total, 1);
-    m_front.page(TaskPage(), tasks);
+    EXPECT_EQ(readPage(m_front, first_of_peer_3, top).total, 1);
+    readPage(m_front, TaskPage(), tasks);
     EXPECT_EQ(tasks.front().resumeId(), last);
 
     // A task that finished since the window read it: nothing to act on.
     ASSERT_TRUE(TaskLifecycle(&m_store).finished(last, "test"));
     EXPECT_FALSE(m_front.ask(last, TaskView::TV_ASKED_PAUSE));
     std::vector<TaskView> done;
-    m_front.takeDone(done);
+    m_control.takeDone(done);
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done.front().resumeId(), last);
     EXPECT_EQ(done.front().state(), TaskView::TV_DONE);
     EXPECT_EQ(done.front().peerId(), 3u);
-    m_front.takeDone(done);
+    m_control.takeDone(done);
     EXPECT_TRUE(done.empty());
     EXPECT_EQ(m_front.count(), 2);
 }
@@ -198,10 +232,10 @@ TEST(TaskFrontAsk, ReturnsBeforeTheEngineIsToldWhichHearsOfEachTaskOnce)
         }
         ~FreeOnExit() { free(); }
     } free_on_exit{port_free};
-    front.add({NewTask::download(7, "/share/a.txt", "/tmp/a.txt", 1), NewTask::download(7, "/share/b.txt", "/tmp/b.txt", 1),
-               NewTask::download(7, "/share/c.txt", "/tmp/c.txt", 1)});
+    store.addInfos({NewTask::download(7, "/share/a.txt", "/tmp/a.txt", 1), NewTask::download(7, "/share/b.txt", "/tmp/b.txt", 1),
+                    NewTask::download(7, "/share/c.txt", "/tmp/c.txt", 1)});
     std::vector<TaskView> tasks;
-    front.page(TaskPage(), tasks);
+    readPage(front, TaskPage(), tasks);
     ASSERT_EQ(tasks.size(), 3u);
     const uint64_t a = tasks[0].resumeId(), b = tasks[1].resumeId(), c = tasks[2].resumeId();
 
@@ -213,7 +247,7 @@ TEST(TaskFrontAsk, ReturnsBeforeTheEngineIsToldWhichHearsOfEachTaskOnce)
         std::lock_guard<std::mutex> lock(mutex);
         EXPECT_TRUE(told.empty()) << "an ask waited for the engine's command port";
     }
-    front.page(TaskPage(), tasks);
+    readPage(front, TaskPage(), tasks);
     ASSERT_EQ(tasks.size(), 3u);
     EXPECT_EQ(tasks[0].asked(), TaskView::TV_ASKED_PAUSE);
     EXPECT_EQ(tasks[1].asked(), TaskView::TV_ASKED_START);
@@ -246,7 +280,7 @@ TEST(TaskFrontAskPage, ReadOffTheCallersThreadOnlyTheLatestAskOfEachAsker)
     VardoCoreManager store(new VardoCoreManagerImplLock(), EngineClock());
     TransferService service(&store);
     TaskFront front(&store, &service);
-    front.add({NewTask::download(7, "/share/a.txt", "/tmp/a.txt", 1), NewTask::download(8, "/share/b.txt", "/tmp/b.txt", 1)});
+    store.addInfos({NewTask::download(7, "/share/a.txt", "/tmp/a.txt", 1), NewTask::download(8, "/share/b.txt", "/tmp/b.txt", 1)});
 
     std::mutex mutex;
     std::condition_variable changed;

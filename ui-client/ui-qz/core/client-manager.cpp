@@ -82,9 +82,10 @@ ClientManager::~ClientManager()
     m_control_channel_monitor_thread->wait();
     delete m_control_channel_monitor_thread;
 
-    EngineControl::getInstance()->stop();
+    // The engine stops on its handler's thread, which then ends.
     TransferServiceHandler* handler = m_transfer_service_handler;
     runOnThread<bool>(m_transfer_service_handler_thread, [handler] {
+        handler->stopService();
         delete handler;
         return true;
     });

@@ -6,7 +6,6 @@
 #include "core-timing.h"
 #include "file-op.h"
 #include "engine-control.h"
-#include "task-front.h"
 #include "local-site-helper.h"
 #include "log.h"
 #include "protocol/proto-ui.h"
@@ -339,8 +338,7 @@ void EventHandler::notifyNew(bool force)
     uint32_t now = static_cast<uint32_t>(CoreTiming::nowMs() / 1000);
     if (!force && now <= m_last_notify_time)
         return;
-    ClientCoreManager::getTaskFront()->add(m_new_tasks);
+    EngineControl::getInstance()->add(m_peer_id, m_new_tasks);
     m_new_tasks.clear();
-    EngineControl::getInstance()->notifyNew(m_peer_id);
     m_last_notify_time = now;
 }

@@ -8,8 +8,10 @@
 // asks whether the server still holds a peer's session (every data
 // connection closed before an answer). The engine asks on its own thread,
 // which must not wait for a login; the peer monitor, which owns the control
-// channels and decides what follows, takes the ask on its own thread. Core
-// only: no window hears it, unlike the application-wide hub.
+// channels, takes the ask on its own thread and hands it to a worker of the
+// site, whose RemoteSiteHelper::confirmOrRenewSession decides what follows
+// from the server's answer. Core only: no window hears it, unlike the
+// application-wide hub.
 class SessionChecks : public QObject {
     Q_OBJECT
 

@@ -8,6 +8,7 @@
 #include "client-core-manager.h"
 #include "core-timing.h"
 #include "db-util.h"
+#include "engine-control.h"
 #include "task-front.h"
 #include "global-connecter.h"
 #include "log-db.h"
@@ -55,10 +56,9 @@ TransferLog TaskMonitor::buildTransferLog(const TaskView& task, const SiteInfo& 
 
 void TaskMonitor::checkTasks()
 {
-    TaskFront* engine = ClientCoreManager::getTaskFront();
     std::vector<TaskView> done;
-    engine->takeDone(done);
-    emit sigTaskCountChanged(engine->count());
+    EngineControl::getInstance()->takeDone(done);
+    emit sigTaskCountChanged(ClientCoreManager::getTaskFront()->count());
 
     std::set<uint64_t> touched;
     std::vector<TransferLog> rows;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "client-core-manager.h"
+#include "kavelin/resume-info.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
 #include "site-info.h"
@@ -77,9 +78,21 @@ int EngineControl::removePeer(uint64_t peer_id, bool remove_tasks)
     return m_service->removePeer(peer_id, remove_tasks);
 }
 
-int EngineControl::notifyNew(uint64_t peer_id)
+int EngineControl::add(uint64_t peer_id, const std::vector<NewTask>& tasks)
 {
+    if (!tasks.empty())
+        m_store->addInfos(tasks);
     return m_service->notifyNew(peer_id);
+}
+
+void EngineControl::takeDone(std::vector<TaskView>& tasks)
+{
+    std::vector<ResumeInfo> done;
+    m_store->consumeDoneTasks(done);
+    tasks.clear();
+    tasks.reserve(done.size());
+    for (const ResumeInfo& info : done)
+        tasks.push_back(TaskView::of(info));
 }
 
 void EngineControl::disconnectedPeers(std::vector<uint64_t>& peer_ids)

@@ -229,12 +229,6 @@ TaskFront::~TaskFront()
     m_engine_thread.reset();
 }
 
-void TaskFront::add(const std::vector<NewTask>& tasks)
-{
-    if (!tasks.empty())
-        m_store->addInfos(tasks);
-}
-
 TaskTotals TaskFront::page(const TaskPage& page, std::vector<TaskView>& tasks)
 {
     std::vector<ResumeInfo> infos;
@@ -268,17 +262,6 @@ bool TaskFront::ask(uint64_t resume_id, TaskView::Asked action)
 bool TaskFront::movePriority(const std::vector<uint64_t>& resume_ids, bool up, bool most)
 {
     return m_store->adjustPriority(resume_ids, up, most);
-}
-
-void TaskFront::takeDone(std::vector<TaskView>& tasks)
-{
-    std::vector<ResumeInfo> done;
-    m_store->consumeDoneTasks(done);
-    // Done tasks wait for nothing.
-    tasks.clear();
-    tasks.reserve(done.size());
-    for (const ResumeInfo& info : done)
-        tasks.push_back(TaskView::of(info));
 }
 
 uint64_t TaskFront::askPage(uint64_t asker, const TaskPage& page)

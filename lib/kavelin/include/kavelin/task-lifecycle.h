@@ -5,6 +5,7 @@
 
 #include "kavelin/error-code.h"
 #include "kavelin/resume-info.h"
+#include "kavelin/task-moves.h"
 #include "kavelin/task-update.h"
 #include "kavelin/transfer-types.h"
 
@@ -31,47 +32,9 @@ struct ConnectionFailure {
 //
 // The instance steps read the task by resume id and write one partial
 // update; the store itself moves the records it holds under its lock with
-// enter(). Both run the same table.
-class TaskLifecycle {
+// enter(). Both run the same table (TaskMoves).
+class TaskLifecycle : public TaskMoves {
 public:
-    enum Step {
-        ASKED,            // to be sent or asked for (again): waiting
-        RESUMED,          // the user started a paused or failed task: waiting
-        STARTED,          // a connection took it (scheduled, or a receipt began): running
-        FINISHED,         // the receiver holds the whole file: done
-        FAILED,           // ended with a reason: error
-        LOST_CONNECTION,  // its connection broke or went silent: waiting, or error once the retries are spent
-        PAUSED,           // the user paused it: paused
-        RESET,            // starts afresh (new token or new version of the file): waiting
-        STEP_COUNT
-    };
-
-    // Whether the step may be taken by a task in that state (RI_WAITING to
-    // RI_FAILED; a task not yet stored is "new", see allowsNew).
-    static bool allows(Step step, ResumeInfo::State from);
-    // Only the start of a receipt or an added task makes a new record.
-    static bool allowsNew(Step step);
-    // The state the step leads to (LOST_CONNECTION: waiting; a task that
-    // spent its retries is FAILED instead).
-    static ResumeInfo::State target(Step step);
-    static const char* stepName(Step step);
-    static const char* stateName(int32_t state);
-
-    // The store's own moves of a record it holds (scheduling, a lost peer, a
-    // removed task's copy): checks, logs and sets local_state; false, and
-    // nothing changes, when the table does not allow it.
-    static bool enter(ResumeInfo& info, Step step, const char* why);
-    // enter()'s check and log of a move from the state from, without a
-    // record to change.
-    static bool checkMove(uint64_t resume_id, int32_t from, Step step, const char* why);
-    // The removed task's copy in the done list: outside the table, as it
-    // has left the list.
-    static void markRemoved(ResumeInfo& copy);
-    // The state a task added to the store enters in: waiting to be sent or
-    // asked for, or failed on the way in (its source could not be looked at,
-    // its paths are beyond any file system's).
-    static ResumeInfo::State addedState(bool failed_on_the_way_in);
-
     // Lost connections in a row without progress after which a task is
     // given up, and the growth of the receiver's holdings that counts as
     // progress (one transfer step) unless they reached the whole file.

@@ -26,12 +26,15 @@ public:
     virtual void generateDebugDump() = 0;
 };
 
-// Starts and stops the transfer engine; its thread carries no work.
+// Starts and stops the transfer engine. The start is called from the GUI
+// thread, so the engine is ready when ClientManager's constructor returns;
+// the stop runs on the handler's own thread as the client ends.
 class TransferServiceHandler : public QObject {
     Q_OBJECT
 public:
     // Initialises the engine (loopback command port) and starts its thread.
     int startService();
+    // Stops the engine's thread and its connections.
     int stopService();
 };
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "new-task.h"
+#include "task-view.h"
+
 class PObject;
 class TransferService;
 class VardoCoreManager;
@@ -40,8 +43,13 @@ public:
     int countDataConnections(uint64_t peer_id);
     // Ends the peer's connections; with remove_tasks its tasks go too.
     int removePeer(uint64_t peer_id, bool remove_tasks);
-    // The engine looks for new waiting tasks of the peer.
-    int notifyNew(uint64_t peer_id);
+    // Queues the tasks at the back of the list, then has the engine look
+    // for the peer's waiting tasks (with no tasks, it only looks): a task
+    // the engine is not told of cannot be queued.
+    int add(uint64_t peer_id, const std::vector<NewTask>& tasks);
+    // Hands over the tasks that ended since the last call (tasks is
+    // replaced); each is handed over once, for the transfer log.
+    void takeDone(std::vector<TaskView>& tasks);
     // The peers whose connections the engine lost (peer_ids is replaced).
     void disconnectedPeers(std::vector<uint64_t>& peer_ids);
     // The peer is back: its interrupted tasks wait again, and the engine is told.

@@ -44,16 +44,16 @@ struct TaskPageAnswer {
 };
 Q_DECLARE_METATYPE(TaskPageAnswer)
 
-// What the windows may ask of the transfer engine: tasks go in as NewTasks
-// and come out as TaskViews, and the user's actions go in by resume id. The
-// engine's peers, sessions, seeds and its start and stop are the core's
-// (EngineControl, not on a window's include path), and any write of a
-// stored task stays behind the engine. Handed out by ClientCoreManager; may
-// be called from any thread but the engine's own. A window thread uses the
-// verbs that return at once (add, ask, movePriority, askPage, dumpLater):
-// reads and dumps run on the front's own threads, one that reads the store
-// and one that talks to the engine, and their results come back as signals,
-// queued to the asker's thread.
+// What the windows may ask of the transfer engine: tasks come out as
+// TaskViews, and the user's actions go in by resume id. New tasks, the
+// finished ones taken for the transfer log, the engine's peers, sessions,
+// seeds and its start and stop are the core's (EngineControl, not on a
+// window's include path), and any write of a stored task stays behind the
+// engine. Handed out by ClientCoreManager; may be called from any thread but
+// the engine's own. A window thread uses the verbs that return at once (ask,
+// movePriority, askPage, dumpLater): reads and dumps run on the front's own
+// threads, one that reads the store and one that talks to the engine, and
+// their results come back as signals, queued to the asker's thread.
 class TaskFront : public QObject {
     Q_OBJECT
 public:
@@ -64,19 +64,13 @@ public:
     TaskFront(const TaskFront&) = delete;
     TaskFront& operator=(const TaskFront&) = delete;
 
-    // Queues the tasks at the back of the list (the engine learns of them
-    // from the core's notifyNew).
-    void add(const std::vector<NewTask>& tasks);
-    // Replaces tasks with the page; the totals count every match. Waits on
-    // the store's lock: the core's threads' and the tests' (a window asks
-    // by askPage).
-    TaskTotals page(const TaskPage& page, std::vector<TaskView>& tasks);
     // Reads the page on the front's store thread and returns its ticket at
     // once; sigPageRead brings the answer. asker is the caller's key (the
     // view's address): an ask of it not yet read is replaced by this one,
     // so only its latest ask is answered.
     uint64_t askPage(uint64_t asker, const TaskPage& page);
     // The tasks of these peers (every peer when empty), without a copy of one.
+    // Waits on the store's lock for a count only.
     int count(const std::vector<uint64_t>& peer_ids = {});
     // The user asks for a start, a pause or a clear of the task; false when
     // the task is no longer listed. The store holds the ask when this
@@ -85,8 +79,6 @@ public:
     bool ask(uint64_t resume_id, TaskView::Asked action);
     // Moves the tasks one step, or to the end, up or down the list.
     bool movePriority(const std::vector<uint64_t>& resume_ids, bool up, bool most);
-    // Hands over the tasks that ended since the last call (tasks is replaced).
-    void takeDone(std::vector<TaskView>& tasks);
 
     // The diagnostic dumps, taken on the front's engine thread: store is
     // handed the task store's dump, then service the service's (awaited
@@ -103,6 +95,9 @@ signals:
     void sigDumped();
 
 private:
+    // Replaces tasks with the page; the totals count every match. Waits on
+    // the store's lock, so it runs on the front's store thread (askPage).
+    TaskTotals page(const TaskPage& page, std::vector<TaskView>& tasks);
     void jobStarts(const char* job);
 
     VardoCoreManager* m_store;
