@@ -187,7 +187,7 @@ void TransferViewsTest::init()
     QVector<SiteInfo> sites;
     SiteInfoManager::getInstance()->getSiteInfos(sites);
     for (const SiteInfo& info : sites)
-        SiteInfoManager::getInstance()->removeSiteInfo(info.peer_id);
+        SiteTableProbe::remove(info.peer_id);
 }
 
 void TransferViewsTest::statusCell_data()
