@@ -58,6 +58,14 @@ struct LoggerState {
     uint64_t log_rotated_count_private = 0;
     // A failed rotation is reported on standard error once, not per message.
     bool rotate_failure_reported = false;
+    // A rotation failed: the file is past its limit and takes nothing more
+    // until a later rotation (tried after each limit's worth of messages)
+    // succeeds. The lines not written meanwhile are counted.
+    bool log_full = false;
+    unsigned long long lines_not_written = 0;
+    // What keeps the file from being written as it should, for the user;
+    // "" when nothing does.
+    std::string trouble;
 };
 
 // Never destroyed, so messages logged from destructors at exit still work.
@@ -68,6 +76,8 @@ LoggerState& state()
 }
 
 bool owns_stream(FILE* fp) { return fp && fp != stdout && fp != stderr; }
+
+void (*t_before_fresh_open)(const std::string& path) = nullptr;
 
 const int kLogOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 
@@ -98,6 +108,9 @@ FILE* open_log_file(const std::string& path)
         const std::string aside = path + ".not-own";
         if (std::rename(path.c_str(), aside.c_str()) != 0)
             return nullptr;
+        if (t_before_fresh_open)
+            t_before_fresh_open(path);
+        // Made new: whatever someone put in the name since the move is theirs.
         fd = ::open(path.c_str(), kLogOpenFlags | O_EXCL, S_IRUSR | S_IWUSR);
     }
     if (fd < 0)
@@ -126,13 +139,32 @@ void append_time_prefix(std::string& out)
     out.append(buf, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-void report_rotation_failure(LoggerState& s, const char* step, int error)
+// The first rotated name (path_0 to path_(n-1)) that is there and is not a
+// regular file of this user's: a rotation would fail on it (in a sticky
+// folder another user's name can be neither replaced nor moved) after it
+// had shifted the older files, each try losing one. "" when none.
+std::string foreign_rotated_name(const std::string& path, int n)
 {
+    for (int i = 0; i < n; ++i) {
+        const std::string name = rotated_name(path, i);
+        struct stat st;
+        if (::lstat(name.c_str(), &st) == 0 && !(S_ISREG(st.st_mode) && st.st_uid == ::geteuid()))
+            return name;
+    }
+    return std::string();
+}
+
+// A rotation failed: the file takes no more past its limit, and the user is
+// told once, on standard error and through Logger::FileTrouble().
+void report_rotation_failure(LoggerState& s, const std::string& why)
+{
+    s.log_full = true;
     if (s.rotate_failure_reported)
         return;
     s.rotate_failure_reported = true;
-    std::fprintf(stderr, "Logger: rotation of %s failed (%s: %s); logging goes on in the current file\n",
-                 s.log_path.c_str(), step, std::strerror(error));
+    s.trouble = "The log file " + s.log_path + " cannot be rotated (" + why +
+                "): it is not written past its limit of 1 MB until a rotation succeeds.";
+    std::fprintf(stderr, "Logger: %s\n", s.trouble.c_str());
     std::fflush(stderr);
 }
 
@@ -259,6 +291,9 @@ int Logger::Initialize(Type type, const std::string& path, const std::string& le
     s.log_rotated_count_shared = 0;
     s.log_rotated_count_private = 0;
     s.rotate_failure_reported = false;
+    s.log_full = false;
+    s.lines_not_written = 0;
+    s.trouble.clear();
 
     switch (type) {
     case SYSLOG_LOGGER:
@@ -274,9 +309,17 @@ int Logger::Initialize(Type type, const std::string& path, const std::string& le
         break;
     }
 
+    errno = 0;
     FILE* fp = path.empty() ? nullptr : open_log_file(path);
     if (!fp) {
-        // Nothing is lost: messages go on to standard error with the prefix.
+        // Nothing is lost: messages go on to standard error with the prefix,
+        // and the user is told why the file has none.
+        const int error = errno;
+        s.trouble = "The log file " + path + " cannot be opened (" +
+                    (path.empty() ? std::string("no path") : std::string(std::strerror(error))) +
+                    "): messages go to standard error.";
+        std::fprintf(stderr, "Logger: %s\n", s.trouble.c_str());
+        std::fflush(stderr);
         s.log_type = STDERR_LOGGER;
         s.log_fp = stderr;
         s.log_path.clear();
@@ -290,7 +333,28 @@ int Logger::Initialize(Type type, const std::string& path, const std::string& le
     s.log_path = path;
     s.rotate_cnt = rotate_count < 1 ? 1 : rotate_count;
     s.log_initialized = true;
+    // Said now, at start-up, rather than when the first rotation fails.
+    const std::string foreign = foreign_rotated_name(path, s.rotate_cnt);
+    if (!foreign.empty()) {
+        s.rotate_failure_reported = true;
+        s.trouble = "The log file " + path + " cannot be rotated: " + foreign +
+                    " is not the log's own (a link, a folder or another user's file); the log stops at 1 MB.";
+        std::fprintf(stderr, "Logger: %s\n", s.trouble.c_str());
+        std::fflush(stderr);
+    }
     return 0;
+}
+
+std::string Logger::FileTrouble()
+{
+    LoggerState& s = state();
+    std::lock_guard<std::mutex> guard(s.log_lock);
+    return s.trouble;
+}
+
+void Logger::setBeforeFreshOpenForTest(void (*hook)(const std::string& path))
+{
+    t_before_fresh_open = hook;
 }
 
 void Logger::Destroy()
@@ -382,6 +446,20 @@ void Logger::WriteMessage(Level level, const char* component, const xchar* forma
         ReloadLogFile();
         s.log_rotated_count_private = s.log_rotated_count_shared;
     }
+    if (type == FILE_LOGGER && s.log_full) {
+        // The file is at its limit: a rotation is tried again once the lines
+        // it did not take would have filled a file; this one goes to the new
+        // file if that succeeds.
+        s.log_size += prefix_chars + count;
+        if (s.log_size > kRotateAfterChars) {
+            s.log_size = 0;
+            Rotate();
+        }
+        if (s.log_full) {
+            ++s.lines_not_written;
+            return;
+        }
+    }
     long long written = 0;
     if (prefixed) {
         FILE* fp = s.log_fp.load();
@@ -448,18 +526,24 @@ bool LogLineHold::take(Logger::Level level, const char* component, const std::ws
 
 // ui.log -> ui.log_0 -> ... -> ui.log_(N-2); the file that would become
 // ui.log_(N-1) is removed. POSIX lets an open file be renamed, so the current
-// stream is kept until the new file is open: when any step fails, messages go
-// on into the stream they went to before, and the failure is reported once.
+// stream is kept until the new file is open. When a step fails the file
+// takes no more (it is at its limit) and the failure is reported once; a
+// name that is not the log's own is found before anything is moved.
 int Logger::Rotate()
 {
     LoggerState& s = state();
     const int n = s.rotate_cnt;
+    const std::string foreign = foreign_rotated_name(s.log_path, n);
+    if (!foreign.empty()) {
+        report_rotation_failure(s, foreign + " is not the log's own: a link, a folder or another user's file");
+        return -1;
+    }
     for (int i = n - 2; i >= 0; --i)
         std::rename(rotated_name(s.log_path, i).c_str(), rotated_name(s.log_path, i + 1).c_str());
     std::remove(rotated_name(s.log_path, n - 1).c_str());
 
     if (std::rename(s.log_path.c_str(), rotated_name(s.log_path, 0).c_str()) != 0) {
-        report_rotation_failure(s, "rename", errno);
+        report_rotation_failure(s, std::string("rename: ") + std::strerror(errno));
         return -1;
     }
     FILE* fresh = open_log_file(s.log_path);
@@ -467,9 +551,9 @@ int Logger::Rotate()
         const int error = errno;
         // The stream we keep now writes to ui.log_0; give the file its name
         // back, or later rotations would shift it along with the old files
-        // and finally delete it while messages still go into it.
+        // and finally delete it.
         std::rename(rotated_name(s.log_path, 0).c_str(), s.log_path.c_str());
-        report_rotation_failure(s, "reopen", error);
+        report_rotation_failure(s, std::string("reopen: ") + std::strerror(error));
         return -1;
     }
     FILE* old = s.log_fp.exchange(fresh);
@@ -477,7 +561,18 @@ int Logger::Rotate()
         std::fclose(old);
     ++s.log_rotated_count_shared;
     ++s.log_rotated_count_private;
+    if (s.lines_not_written > 0) {
+        std::string note;
+        append_time_prefix(note);
+        note += "[ERROR] log: " + std::to_string(s.lines_not_written) +
+                " line(s) not written while the log could not be rotated\n";
+        std::fwrite(note.data(), 1, note.size(), fresh);
+        std::fflush(fresh);
+    }
     s.rotate_failure_reported = false;
+    s.log_full = false;
+    s.lines_not_written = 0;
+    s.trouble.clear();
     return 0;
 }
 

@@ -74,6 +74,13 @@ public:
                           int rotate_count);
     // Closes the file; every later message is dropped until the next Initialize.
     static void Destroy();
+    // What keeps the log file from being written as it should (it cannot be
+    // opened, or rotated), for the user; "" when nothing does. Each such
+    // trouble is also written once to standard error.
+    static std::string FileTrouble();
+    // Called between setting aside what stood at the log's name and making
+    // the new file there.
+    static void setBeforeFreshOpenForTest(void (*hook)(const std::string& path));
     // True when a message of this level and component would be written.
     static bool IsNeedToLog(Level level, const std::string& component);
     static bool IsNeedToLog(Level level, const char* component);

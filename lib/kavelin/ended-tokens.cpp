@@ -22,20 +22,28 @@ void EndedTokens::noteDone(const Done& done)
     if (done.token == 0)
         return;
     note(done.token);
-    if (!m_done)
-        m_done.reset(new Done[kDoneSlots]());
-    m_done[slotOf(done.token, kDoneSlotBits)] = done;
+    auto kept = m_done.emplace(done.token, done);
+    if (!kept.second) {
+        // Tokens are not drawn twice; a repeat keeps its first place.
+        kept.first->second = done;
+        return;
+    }
+    m_done_order.push_back(done.token);
+    if (m_done_order.size() > kDoneKept) {
+        m_done.erase(m_done_order.front());
+        m_done_order.pop_front();
+    }
 }
 
 bool EndedTokens::has(uint64_t token) const
 {
-    return token != 0 && m_slots && m_slots[slotOf(token, kSlotBits)] == token;
+    return token != 0 && ((m_slots && m_slots[slotOf(token, kSlotBits)] == token) || m_done.count(token) != 0);
 }
 
 const EndedTokens::Done* EndedTokens::done(uint64_t token) const
 {
-    if (token == 0 || !m_done)
+    if (token == 0)
         return nullptr;
-    const Done& kept = m_done[slotOf(token, kDoneSlotBits)];
-    return kept.token == token ? &kept : nullptr;
+    const auto kept = m_done.find(token);
+    return kept == m_done.end() ? nullptr : &kept->second;
 }

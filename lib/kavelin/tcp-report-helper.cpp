@@ -102,7 +102,9 @@ void TcpReportHelper::keepWrittenBatch()
 void TcpReportHelper::forgetDelivered()
 {
     const EngineClock::time_point now = m_transfer->clock().now();
-    while (!m_written.empty() && now - m_written.front().firstWritten() >= kDeliveredAfter)
+    // The service's stall limit (kDeliveredAfter unless set otherwise).
+    const std::chrono::seconds delivered_after = m_transfer->getController()->stallLimit();
+    while (!m_written.empty() && now - m_written.front().firstWritten() >= delivered_after)
         m_written.pop_front();
 }
 

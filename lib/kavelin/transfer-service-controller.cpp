@@ -126,6 +126,11 @@ FileFinisher* TransferController::getFileFinisher()
     return nullptr;
 }
 
+std::chrono::seconds TransferController::stallLimit()
+{
+    return std::chrono::seconds(TaskWatchdog::kDefaultLimitSeconds);
+}
+
 void TransferController::settleFinishedFiles()
 {
     if (FileFinisher* finisher = getFileFinisher())
@@ -135,6 +140,11 @@ void TransferController::settleFinishedFiles()
 FileFinisher* TransferServiceController::getFileFinisher()
 {
     return m_service_impl->getFileFinisher();
+}
+
+std::chrono::seconds TransferServiceController::stallLimit()
+{
+    return std::chrono::seconds(m_service_impl->stallSeconds());
 }
 
 bool TransferServiceController::askSessionRenewal(uint64_t peer_id)

@@ -727,13 +727,21 @@ bool VardoCoreManagerImplDefault::removePeer(uint64_t peer_id)
 {
     removePeerTokens(peer_id);
     m_peer_waits.erase(peer_id);
-    // Its tasks go; a task it carried over from a session it replaced is
-    // no longer reached through it.
+    // Its tasks go; a session it replaced leads on to the one that replaced
+    // it, if any, and no longer through it.
+    const auto next = m_replaced_peers.find(peer_id);
+    const uint64_t successor = next == m_replaced_peers.end() ? 0 : next->second;
+    if (next != m_replaced_peers.end())
+        m_replaced_peers.erase(next);
     for (auto it = m_replaced_peers.begin(); it != m_replaced_peers.end();) {
-        if (it->first == peer_id || it->second == peer_id)
-            it = m_replaced_peers.erase(it);
-        else
+        if (it->second != peer_id) {
             ++it;
+        } else if (successor != 0) {
+            it->second = successor;
+            ++it;
+        } else {
+            it = m_replaced_peers.erase(it);
+        }
     }
     for (TaskNode* node : m_task_index.peerTasks(peer_id))
         removeInfo(m_resume_id_index.at(node->resumeId()), true);
@@ -794,8 +802,14 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id, std::vector<uint64
 
 void VardoCoreManagerImplDefault::notePeerReplaced(uint64_t former, uint64_t peer_id)
 {
-    if (former != peer_id && former != 0 && peer_id != 0)
-        m_replaced_peers[former] = peer_id;
+    if (former == 0 || peer_id == 0)
+        return;
+    // A session replaced before leads on through its replacement: the new
+    // session joins the chain at its end, so that every session of it
+    // still leads to each later one.
+    const uint64_t latest = latestSessionOf(former);
+    if (latest != peer_id && !sessionLeadsTo(peer_id, latest))
+        m_replaced_peers[latest] = peer_id;
 }
 
 bool VardoCoreManagerImplDefault::sessionLeadsTo(uint64_t former, uint64_t later) const

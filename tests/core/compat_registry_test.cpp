@@ -224,10 +224,20 @@ TEST_F(CompatRegistry, SettingsAreKeptOnlyInAFolderOfTheUsersOwn)
         bool needs_root;
         std::function<void(const std::string& dir)> plant;
         const char* told;  // empty: the write succeeds
+        const char* below = ""; // the settings folder, below the one planted
     };
     const std::vector<Row> rows = {
         {"open to all", false, [](const std::string& dir) { ::chmod(dir.c_str(), 0777); },
          "may be written by other users"},
+        {"open to its group", false, [](const std::string& dir) { ::chmod(dir.c_str(), 0770); },
+         "may be written by other users"},
+        // Whoever may write the folder above may swap the settings folder.
+        {"in a folder others may write", false,
+         [](const std::string& dir) {
+             ASSERT_EQ(0, ::chmod(dir.c_str(), 0777));
+             ASSERT_EQ(0, ::mkdir((dir + "/inner").c_str(), 0700));
+         },
+         "may be written by other users", "/inner"},
         {"another user's", true, [](const std::string& dir) { ASSERT_EQ(0, ::chown(dir.c_str(), 65534, 65534)); },
          "belongs to another user"},
         {"a link to a folder", false,
@@ -255,7 +265,7 @@ TEST_F(CompatRegistry, SettingsAreKeptOnlyInAFolderOfTheUsersOwn)
         const std::string dir = env.file("settings-" + std::to_string(++case_number));
         ASSERT_EQ(0, ::mkdir(dir.c_str(), 0700));
         row.plant(dir);
-        RegistryAt at(dir);
+        RegistryAt at(dir + row.below);
         TraceCapture told;
         const bool written = env.setString(HKEY_CURRENT_USER, u"Software\\Test", u"Name", u"value");
         EXPECT_EQ("the user's file\n", fileText(victim)) << "written through";
@@ -344,4 +354,48 @@ TEST_F(CompatRegistry, WithoutHomeTheSettingsGoToThePasswordDatabasesHome)
     EXPECT_EQ("the user's file\n", fileText(victim)) << "written through a planted link";
     EXPECT_NE(std::string::npos, fileText(home + "/.config/quillmar/registry/HKCU.reg").find("Test"))
         << "the settings are not in the home the password database names";
+}
+
+// With neither HOME nor an entry in the password database there is no home:
+// the settings are not kept (and the user is told), never put in a folder
+// every user shares. Runs as a user id the password database does not know.
+TEST_F(CompatRegistry, WithoutAnyHomeTheSettingsAreNotKept)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run as a user without an entry";
+    }
+    uid_t uid = 54000 + static_cast<uid_t>(getpid() % 1000);
+    while (::getpwuid(uid))
+        ++uid;
+    const bool shared_there = ::access("/tmp/.config", F_OK) == 0;
+    const std::string told_path = env.file("told");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        unsetenv("HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("QM_REGISTRY_DIR");
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+            ::_exit(4);
+        TraceCapture told;
+        HKEY key = nullptr;
+        const LONG rc =
+            RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Test", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+        if (rc == ERROR_SUCCESS) {
+            const char16_t value[] = u"value";
+            const LONG set = RegSetValueExW(key, u"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
+            RegCloseKey(key);
+            if (set == ERROR_SUCCESS)
+                ::_exit(5);
+        }
+        ::_exit(g_told.find("no home folder for user " + std::to_string(uid)) == std::string::npos ? 6 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "4 switch user, 5 the settings were kept, 6 not told: " << status;
+    if (!shared_there) {
+        EXPECT_NE(0, ::access("/tmp/.config", F_OK)) << "a folder every user shares was made";
+        std::system("rm -rf /tmp/.config");
+    }
 }

@@ -124,6 +124,8 @@ int main(int argc, char** argv)
         StartupSequence startup(hooks);
         const bool go_on = startup.run();
         report("ASKED", asked ? "1" : "0");
+        report("FAILURE", startup.failure());
+        report("WARNING", startup.warning());
         report("LANGUAGE", startup.language());
         report("TRANSLATOR", startup.translatorInstalled() ? "1" : "0");
         report("MONTH_JAN", startup.componentStrings().value(QStringLiteral("month_jan")));

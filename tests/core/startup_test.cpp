@@ -24,6 +24,7 @@
 #include "support/damaged_sqlite.h"
 #include "support/sanitizer_build.h"
 #include "support/temp_dir.h"
+#include "support/test_user.h"
 #include "support/wait_until.h"
 
 
@@ -592,6 +593,100 @@ private:
     QProcess m_process;
     QString m_output;
 };
+
+// A job or a service runs without HOME: the program still starts, its
+// folders below the home the password database names (never below "/").
+// Runs as a user made for the test, whose home is a temporary folder.
+TEST_F(StartupTest, WithoutHomeItStartsInThePasswordDatabasesHome)
+{
+    const std::string home = m_root.file("home");
+    qm_test::TestUser user(home);
+    if (!user.made())
+        GTEST_SKIP() << "needs root and useradd to make a user to run as";
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(home.c_str(), user.uid(), user.gid()), 0);
+    ASSERT_EQ(::chmod(m_root.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(ca_file.c_str(), 0644), 0);
+    QProcessEnvironment env = environment();
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "QUILLMAR_DATA_DIR",
+                             "QUILLMAR_LOG_DIR", "QM_REGISTRY_DIR"})
+        env.remove(name);
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(home));
+    env.insert("QM_TEST_RUN_AS_UID", QString::number(user.uid()));
+
+    const ChildRun result = run("startup", env);
+    ASSERT_EQ(result.values.value("DONE"), "1") << result.error_output.toStdString();
+    EXPECT_EQ(result.values.value("FAILURE"), "");
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(home + "/.local/share/quillmar-file-manager/sys-db.sqlite")));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(home + "/.local/state/quillmar-file-manager/log/ui.log")));
+}
+
+// HOME or an XDG variable naming another user's folder that anyone may
+// write: the program does not start, says which folder and whose it is, and
+// reads and writes nothing there (a database planted there would be taken
+// for the user's own).
+TEST_F(StartupTest, AnotherUsersFoldersAreRefusedAndLeftAlone)
+{
+    qm_test::TestUser stranger;
+    if (!stranger.made())
+        GTEST_SKIP() << "needs root and useradd to make another user";
+    const std::string theirs = m_root.file("theirs");
+    const auto listing = [&theirs] {
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(theirs)) {
+            struct stat st;
+            ::lstat(entry.path().c_str(), &st);
+            entries.push_back(entry.path().string() + " " + std::to_string(st.st_size) + " " +
+                              std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_mode));
+        }
+        return entries;
+    };
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+        SCOPED_TRACE(variable);
+        std::filesystem::remove_all(theirs);
+        // What they planted where each folder would be.
+        for (const std::string planted : {"/.local/share/quillmar-file-manager", "/quillmar-file-manager",
+                                          "/.config/quillmar/registry", "/quillmar/registry"}) {
+            std::filesystem::create_directories(theirs + planted);
+            ASSERT_TRUE(qm_test::writeFile(theirs + planted + "/sys-db.sqlite", "theirs"));
+        }
+        std::system(("chown -R " + stranger.name() + " '" + theirs + "' && chmod -R 777 '" + theirs + "'").c_str());
+        const std::vector<std::string> before = listing();
+
+        QProcessEnvironment env = environment();
+        env.remove("QUILLMAR_DATA_DIR");
+        env.remove("QUILLMAR_LOG_DIR");
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_root.path() + "/xdg-config"));
+        if (std::string(variable) == "HOME") {
+            env.remove("XDG_DATA_HOME");
+            env.remove("XDG_STATE_HOME");
+            env.remove("XDG_CONFIG_HOME");
+        }
+        env.insert(variable, QString::fromStdString(theirs));
+        const ChildRun result = run("startup", env);
+        EXPECT_EQ(result.values.value("EARLY_EXIT"), "1") << result.error_output.toStdString();
+        const QString failure = result.values.value("FAILURE");
+        EXPECT_TRUE(failure.contains(QString::fromStdString(theirs + " ")) && failure.contains("belongs to another user") &&
+                    failure.contains(QString::fromStdString(stranger.name())))
+            << failure.toStdString();
+        EXPECT_TRUE(result.error_output.contains(failure)) << result.error_output.toStdString();
+        EXPECT_EQ(listing(), before) << "written in their folder";
+    }
+}
+
+// A log that cannot be opened is not a silent one: the user is told once
+// start-up is through, and the program runs.
+TEST_F(StartupTest, ALogThatCannotBeOpenedIsToldAtStartUp)
+{
+    ASSERT_EQ(::mkdir(log.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(m_root.file("elsewhere").c_str(), (log + "/ui.log").c_str()), 0);
+    ASSERT_EQ(::mkdir((log + "/ui.log.not-own").c_str(), 0700), 0);
+    ASSERT_TRUE(qm_test::writeFile(log + "/ui.log.not-own/keep", "x"));
+    const ChildRun result = run("startup");
+    ASSERT_EQ(result.values.value("DONE"), "1") << result.error_output.toStdString();
+    EXPECT_TRUE(result.values.value("WARNING").contains(QString::fromStdString(log + "/ui.log cannot be opened")))
+        << result.values.value("WARNING").toStdString();
+}
 
 }  // namespace
 

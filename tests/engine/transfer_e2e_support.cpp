@@ -541,7 +541,10 @@ bool Loopback::logIn(uint64_t& seed, std::string& signature)
     config.accounts = {{kUser, "pw", ""}};
     config.shares = shares();
     test_server::DataServer* data = m_server.get();
-    config.on_user_session_seed = [data](uint64_t issued, const std::string& user) { data->AddSession(issued, user); };
+    // Every session of a loopback is its one client's, made here or not.
+    config.on_user_session_seed = [data](uint64_t issued, const std::string& user, const std::string&) {
+        data->AddSession(issued, user);
+    };
     config.on_session_end = [data](uint64_t ended) { data->EndSession(ended); };
     m_control.reset(new test_server::ControlServer(config));
     std::string error;

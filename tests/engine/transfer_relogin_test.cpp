@@ -567,3 +567,76 @@ TEST(ReplacedSessionInUse, KeepsWhatItReceived)
 }
 
 }  // namespace
+
+namespace {
+
+// Client A pauses an upload half way and logs in again; client B, another
+// computer, logs in to the same account; A resumes. B's login is not A's:
+// A's sessions stay as A left them, and the upload goes on in A's second
+// session from the bytes the server holds, token and all.
+class TwoClientsOfOneAccount : public testing::TestWithParam<bool> {};
+
+TEST_P(TwoClientsOfOneAccount, APausedUploadGoesOnFromTheServersBytes)
+{
+    const bool reset = GetParam();
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * 1024 * 1024;
+    options.one_way_delay_ms = 2;
+    e2e::RelayedLoopback relayed({"plain", false, false}, options);
+    Loopback& loop = *relayed.loop;
+    ASSERT_TRUE(loop.connected());
+    const uint64_t size = 24 * 1024 * 1024;
+    e2e::writeRandomFile(loop.localPath("big"), size, 8613);
+    const std::vector<uint64_t> ids = loop.upload({"big"});
+    ASSERT_TRUE(loop.waitTask(ids[0], [&](const ResumeInfo& info) { return info.progress >= size / 3; }, 60000))
+        << "the upload did not get a third of the way";
+    loop.pause(ids[0]);
+    ResumeInfo paused;
+    ASSERT_TRUE(loop.waitTask(ids[0], [](const ResumeInfo& info) { return info.local_state == ResumeInfo::RI_PAUSED; },
+                              30000))
+        << "the upload was not paused";
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(ids[0], paused));
+    uint64_t held = 0;
+    ASSERT_TRUE(Loopback::waitUntil([&] { return loop.serverTaskProgress(paused.token, held) && held > 0; }, 30000))
+        << "the server holds nothing of the upload";
+
+    const uint64_t first_seed = loop.seed();
+    loop.logInAgain(reset);
+    ASSERT_TRUE(loop.waitReady(30000)) << "A's second session's data connections did not become ready";
+    const uint64_t b_seed = loop.seed() ^ 0x0f0f0f0f0f0f0f0fULL;
+    loop.server().AddSession(b_seed, "alice", "computer-b");
+    EXPECT_TRUE(loop.server().KeptForClaim(first_seed)) << "A's second login did not replace its first session";
+    EXPECT_FALSE(loop.server().KeptForClaim(loop.seed())) << "B's login replaced A's session";
+    EXPECT_FALSE(loop.server().KeptForClaim(b_seed));
+
+    const uint64_t sent_before = relayed.relay->forwarded(LinkRelay::kToServer);
+    loop.resume(ids[0]);
+    bool token_kept = true;
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(Loopback::waitUntil(
+        [&] {
+            ResumeInfo now;
+            if (!loop.client().getResumeInfoFromResumeId(ids[0], now))
+                return true;
+            if (now.token != 0 && now.token != paused.token)
+                token_kept = false;
+            return false;
+        },
+        120000))
+        << "the upload did not end";
+    ASSERT_TRUE(loop.waitDone(ids, done, 10000));
+    ASSERT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+    EXPECT_EQ(e2e::sha256File(loop.localPath("big")), e2e::sha256File(loop.sharePath("big")));
+    EXPECT_TRUE(token_kept) << "the upload was started again under a new token";
+    const uint64_t sent_after = relayed.relay->forwarded(LinkRelay::kToServer) - sent_before;
+    std::cout << (reset ? "reset" : "no_reset") << ": held " << held << ", sent after the resume " << sent_after
+              << " of " << size << "\n";
+    EXPECT_LE(sent_after, size - held + 1024 * 1024) << "bytes the server held were sent again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, TwoClientsOfOneAccount, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "reset" : "no_reset");
+                         });
+
+}  // namespace

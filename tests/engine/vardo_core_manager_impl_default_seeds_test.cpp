@@ -283,6 +283,28 @@ TEST_F(StoreSeedsTest, ATaskCarriedOverOutlivesItsFormerSession)
     EXPECT_EQ(store.latestSessionOf(3), 3u);
 }
 
+// A client logs in again (session 2 replaces 1); a later login of the same
+// account marks both sessions replaced once more. The first replacement
+// stays in the chain: session 1 still leads to 2, where its client asks for
+// its tasks. A session in the middle that ends leaves the chain whole.
+TEST_F(StoreSeedsTest, AReplacedSessionReplacedAgainKeepsItsChain)
+{
+    store.notePeerReplaced(1, 2);
+    store.notePeerReplaced(1, 3);
+    store.notePeerReplaced(2, 3);
+    EXPECT_TRUE(store.sessionLeadsTo(1, 2));
+    EXPECT_TRUE(store.sessionLeadsTo(1, 3));
+    EXPECT_TRUE(store.sessionLeadsTo(2, 3));
+    EXPECT_FALSE(store.sessionLeadsTo(3, 1));
+    EXPECT_FALSE(store.sessionLeadsTo(2, 1));
+    store.removePeer(2);
+    EXPECT_TRUE(store.sessionLeadsTo(1, 3)) << "the session that ended broke the chain";
+    EXPECT_EQ(store.latestSessionOf(1), 3u);
+    store.removePeer(3);
+    EXPECT_FALSE(store.sessionLeadsTo(1, 3));
+    EXPECT_EQ(store.latestSessionOf(1), 1u);
+}
+
 TEST_F(StoreSeedsTest, ResetPeerClearsItsTasksButNotWhatTheirReceiversHold)
 {
     store.setPeerSeed(1, 5);

@@ -196,19 +196,25 @@ TEST_F(StoreTasksTest, TokensOfEndedTasksAreToldFromUnknownOnes)
     EXPECT_GE(found(noted.size() - kSample), 950) << "of the latest tokens";
     EXPECT_LE(found(0), 50) << "of the oldest, after four times the table's slots";
     EXPECT_TRUE(table.has(noted.back()));
-    // Done receipts are kept in their own, smaller table: the latest are
-    // found with their peer and version.
-    for (size_t i = 0; i < noted.size(); ++i)
-        table.noteDone({noted[i], 1 + i % 5, i, 2 * i});
-    const size_t last = noted.size() - 1;
-    ASSERT_NE(table.done(noted[last]), nullptr);
-    EXPECT_EQ(table.done(noted[last])->peer_id, 1 + last % 5);
-    EXPECT_EQ(table.done(noted[last])->mtime, last);
-    EXPECT_EQ(table.done(noted[last])->total, 2 * last);
-    EXPECT_TRUE(table.has(noted[last]));
-    const size_t kept = std::count_if(noted.end() - kSample, noted.end(),
-                                      [&](uint64_t token) { return table.done(token) != nullptr; });
-    EXPECT_GE(kept, 800u) << "of the latest done receipts";
+    // Done receipts are kept apart, exactly: every one of the latest
+    // kDoneKept is found with its peer and version, an older one is not.
+    std::vector<uint64_t> done_tokens(EndedTokens::kDoneKept + kSample);
+    for (size_t i = 0; i < done_tokens.size(); ++i) {
+        done_tokens[i] = draw() | 1;
+        table.noteDone({done_tokens[i], 1 + i % 5, i, 2 * i});
+    }
+    const size_t last = done_tokens.size() - 1;
+    ASSERT_NE(table.done(done_tokens[last]), nullptr);
+    EXPECT_EQ(table.done(done_tokens[last])->peer_id, 1 + last % 5);
+    EXPECT_EQ(table.done(done_tokens[last])->mtime, last);
+    EXPECT_EQ(table.done(done_tokens[last])->total, 2 * last);
+    const size_t kept = std::count_if(done_tokens.begin() + kSample, done_tokens.end(), [&](uint64_t token) {
+        return table.done(token) != nullptr && table.has(token);
+    });
+    EXPECT_EQ(kept, EndedTokens::kDoneKept) << "of the latest done receipts";
+    const size_t older = std::count_if(done_tokens.begin(), done_tokens.begin() + kSample,
+                                       [&](uint64_t token) { return table.done(token) != nullptr; });
+    EXPECT_EQ(older, 0u) << "done receipts kept beyond the bound";
     EXPECT_EQ(table.done(0), nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -12,7 +13,9 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -384,31 +387,41 @@ TEST_F(LoggerFile, KeepsFortyNineOlderFiles)
     EXPECT_EQ(readFile(rotated(48)).compare(kPrefixChars, 7, "msg 11 "), 0);
 }
 
-TEST_F(LoggerFile, FailedRotationKeepsWritingAndReportsOnce)
+// A rotation that cannot be made leaves the file at its limit: what comes
+// after is not written (only counted) until a later try succeeds, once the
+// lines not taken would have filled a file. The user is told once.
+TEST_F(LoggerFile, FailedRotationStopsTheFileAtItsLimitAndReportsOnce)
 {
     // A non-empty folder where ui.log_0 should go: neither removed nor replaced.
     ASSERT_EQ(mkdir(rotated(0).c_str(), 0700), 0);
     std::ofstream(rotated(0) + "/keep") << "x";
-    ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 1), 0);
-
     testing::internal::CaptureStderr();
+    ASSERT_EQ(Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 1), 0);
+    const std::string told_at_start = Logger::FileTrouble();
     log_sized(1048577, "first ");
     log_sized(1048577, "second ");
     log_text("after the failures\n");
     const std::string err = testing::internal::GetCapturedStderr();
 
+    EXPECT_NE(told_at_start.find(rotated(0)), std::string::npos) << "told before the first rotation: " << told_at_start;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("rotation of " + log_path + " failed"), std::string::npos) << err;
+    EXPECT_NE(err.find(log_path + " cannot be rotated"), std::string::npos) << err;
+    EXPECT_EQ(Logger::FileTrouble(), told_at_start);
     const std::string text = readFile(log_path);
     EXPECT_NE(text.find("first "), std::string::npos);
-    EXPECT_NE(text.find("second "), std::string::npos);
-    EXPECT_EQ(text.substr(text.size() - 19), "after the failures\n");
+    EXPECT_EQ(text.find("second "), std::string::npos) << "written past the limit";
+    EXPECT_EQ(text.find("after the failures"), std::string::npos) << "written past the limit";
+    EXPECT_LE(text.size(), 1048577u + 16);
 
-    // Once the way is clear, rotation works again.
+    // Once the way is clear, the next try rotates, and the new file says
+    // how many lines the old one did not take.
     std::system(("rm -rf '" + rotated(0) + "'").c_str());
-    log_sized(1048577, "third ");
-    EXPECT_EQ(readFile(rotated(0)).substr(text.size(), kPrefixChars + 6).substr(kPrefixChars), "third ");
-    EXPECT_EQ(readFile(log_path), "");
+    log_sized(1048560, "third ");
+    EXPECT_TRUE(readFile(rotated(0)) == text) << "the old file is not the first rotated one";
+    const std::string fresh = readFile(log_path);
+    EXPECT_NE(fresh.find("2 line(s) not written while the log could not be rotated\n"), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find("third "), std::string::npos);
+    EXPECT_EQ(Logger::FileTrouble(), "");
 }
 
 TEST_F(LoggerFile, FailedReopenKeepsTheFileUnderItsName)
@@ -427,17 +440,121 @@ TEST_F(LoggerFile, FailedReopenKeepsTheFileUnderItsName)
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("reopen"), std::string::npos) << err;
+    EXPECT_NE(Logger::FileTrouble().find("reopen"), std::string::npos);
 
-    // Both messages are in ui.log; no rotated file took them away.
+    // The first message is in ui.log; no rotated file took it away.
     const std::string text = readFile(log_path);
     EXPECT_NE(text.find("first "), std::string::npos);
-    EXPECT_NE(text.find("second "), std::string::npos);
+    EXPECT_EQ(text.find("second "), std::string::npos) << "written past the limit";
     EXPECT_FALSE(exists(rotated(0)));
     EXPECT_FALSE(exists(rotated(1)));
 
-    log_sized(1048577, "third ");
-    EXPECT_NE(readFile(rotated(0)).find("third "), std::string::npos);
-    EXPECT_EQ(readFile(log_path), "");
+    // The next try comes once the lines not taken would have filled a file.
+    log_sized(1048000, "not taken ");
+    log_sized(1000, "third ");
+    EXPECT_TRUE(readFile(rotated(0)) == text) << "the old file is not the first rotated one";
+    const std::string fresh = readFile(log_path);
+    EXPECT_NE(fresh.find("2 line(s) not written"), std::string::npos) << fresh.substr(0, 200);
+    EXPECT_NE(fresh.find("third "), std::string::npos);
+}
+
+// In a folder everyone may write (sticky, as /tmp), a name another user put
+// at ui.log_0 can be neither replaced nor moved: every rotation fails. The
+// log stays at its limit however much comes, the user is told at start-up,
+// and the older files are not shifted away by the tries. Runs as a user
+// without rights of its own (root may move anything).
+TEST_F(LoggerFile, AnotherUsersLinkAtTheFirstRotatedNameKeepsTheLogBounded)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the logger as a second user";
+    const uid_t writer = 54000 + static_cast<uid_t>(::getpid() % 1000);
+    const std::string shared = dir + "/shared";
+    ASSERT_EQ(0, ::mkdir(shared.c_str(), 0700));
+    ASSERT_EQ(0, ::chmod(dir.c_str(), 0755));
+    ASSERT_EQ(0, ::chmod(shared.c_str(), 01777));
+    const std::string log = shared + "/ui.log";
+    const std::string victim = dir + "/victim";
+    std::ofstream(victim) << "theirs\n";
+    ASSERT_EQ(0, ::symlink(victim.c_str(), (log + "_0").c_str())); // root's link: another user's
+    const std::string older = log + "_1";
+    std::ofstream(older) << "an older log\n";
+    ASSERT_EQ(0, ::chown(older.c_str(), writer, writer));
+    const std::string err_path = dir + "/stderr";
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ::dup2(fd, 2);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(writer) != 0 || ::setuid(writer) != 0)
+            ::_exit(3);
+        if (Logger::Initialize(Logger::FILE_LOGGER, log, "", 50) != 0)
+            ::_exit(4);
+        if (Logger::FileTrouble().find(log + "_0") == std::string::npos)
+            ::_exit(5);
+        const std::string line(1000, 'x');
+        for (int i = 0; i < 20000; ++i)
+            Logger::tLogMsg(Logger::L_ERR, kComponent, L"line %d %s\n", i, line);
+        ::_exit(Logger::FileTrouble().empty() ? 6 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "3 switch user, 4 open, 5 not told at start, 6 not told at the end";
+    struct stat st{};
+    ASSERT_EQ(0, ::lstat(log.c_str(), &st));
+    EXPECT_LE(st.st_size, 1048576 + 1100) << "the log grew past its limit";
+    EXPECT_EQ("theirs\n", readFile(victim));
+    EXPECT_EQ("an older log\n", readFile(older)) << "an older file was shifted by a failing rotation";
+    const std::string err = readFile(err_path);
+    EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
+    EXPECT_NE(std::string::npos, err.find("cannot be rotated")) << err;
+}
+
+// What stands at the log's name and cannot be set aside, or a name planted
+// in the moment between setting aside and making the file: nothing is
+// written through it, the messages go to standard error, and the user is
+// told once why.
+TEST_F(LoggerFile, ALogThatCannotBeMadeIsToldAndWritesThroughNothing)
+{
+    static std::string planted_at;
+    struct Row {
+        const char* name;
+        std::function<void()> plant;
+        void (*between)(const std::string& path);
+    };
+    const std::string target = dir + "/someone-elses";
+    const std::vector<Row> rows = {
+        {"a folder at the aside name", [&] {
+             std::ofstream(target) << "theirs\n";
+             ASSERT_EQ(0, ::symlink(target.c_str(), log_path.c_str()));
+             ASSERT_EQ(0, ::mkdir((log_path + ".not-own").c_str(), 0700));
+             std::ofstream(log_path + ".not-own/keep") << "x";
+         }, nullptr},
+        {"a file planted after the move", [&] {
+             ASSERT_EQ(0, ::symlink(target.c_str(), log_path.c_str()));
+             planted_at = target;
+         }, [](const std::string& path) {
+             std::ofstream(planted_at) << "theirs\n";
+             ::link(planted_at.c_str(), path.c_str());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::system(("rm -rf '" + log_path + "' '" + log_path + ".not-own' '" + target + "'").c_str());
+        row.plant();
+        Logger::setBeforeFreshOpenForTest(row.between);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(-1, Logger::Initialize(Logger::FILE_LOGGER, log_path, "", 50));
+        log_text("secret for the user alone\n");
+        const std::string err = testing::internal::GetCapturedStderr();
+        Logger::setBeforeFreshOpenForTest(nullptr);
+        EXPECT_EQ("theirs\n", readFile(target)) << "written through";
+        EXPECT_NE(std::string::npos, Logger::FileTrouble().find(log_path + " cannot be opened")) << Logger::FileTrouble();
+        EXPECT_NE(std::string::npos, err.find(log_path + " cannot be opened")) << err;
+        EXPECT_NE(std::string::npos, err.find("secret for the user alone")) << err;
+        Logger::Destroy();
+    }
 }
 
 TEST_F(LoggerFile, ConcurrentWritersNeverInterleave)
@@ -477,7 +594,10 @@ TEST_F(LoggerFile, OtherSinksAndFailedSetUp)
     log_text("to stderr\n");
     EXPECT_EQ(Logger::Initialize(Logger::SYSLOG_LOGGER, "", "", 50), 0);
     log_text("no prefix\n");
-    const std::string err = testing::internal::GetCapturedStderr();
+    std::string err = testing::internal::GetCapturedStderr();
+    const std::string told = "Logger: The log file " + dir + "/missing/ui.log cannot be opened";
+    ASSERT_EQ(err.compare(0, told.size(), told), 0) << err;
+    err.erase(0, err.find('\n') + 1);
     EXPECT_TRUE(has_time_prefix(err)) << err;
     EXPECT_EQ(err.substr(kPrefixChars), "to stderr\nno prefix\n");
 

@@ -379,7 +379,7 @@ uint64_t ControlServer::IssueSeed(const std::string& user, const PObject& reques
             m_last_session_start = {seed, request};
     }
     if (m_config.on_user_session_seed)
-        m_config.on_user_session_seed(seed, user);
+        m_config.on_user_session_seed(seed, user, request["agent"]["hostname"].asString());
     else if (m_config.on_session_seed)
         m_config.on_session_seed(seed);
     return seed;

@@ -217,15 +217,17 @@ uint64_t DataServer::ReleaseLooks()
     return m_release_looks;
 }
 
-std::vector<uint64_t> DataServer::takeAccountLocked(uint64_t peer_id, const std::string& account)
+std::vector<uint64_t> DataServer::takeAccountLocked(uint64_t peer_id, const Login& login)
 {
     std::vector<uint64_t> replaced;
-    if (account.empty())
+    if (login.account.empty())
         return replaced;
+    // Only the same client left its sessions by logging in again: another
+    // client of the account goes on in its own.
     for (const auto& session : m_accounts)
-        if (session.second == account)
+        if (session.second == login)
             replaced.push_back(session.first);
-    m_accounts[peer_id] = account;
+    m_accounts[peer_id] = login;
     // The claim window runs from the first replacement: the client left
     // the session then.
     for (uint64_t former : replaced) {
@@ -241,7 +243,7 @@ std::vector<uint64_t> DataServer::takeAccountLocked(uint64_t peer_id, const std:
     return replaced;
 }
 
-uint64_t DataServer::AddSession(uint64_t seed, const std::string& account)
+uint64_t DataServer::AddSession(uint64_t seed, const std::string& account, const std::string& client)
 {
     uint64_t peer_id = 0;
     std::vector<uint64_t> replaced;
@@ -252,7 +254,7 @@ uint64_t DataServer::AddSession(uint64_t seed, const std::string& account)
             return known->second;
         m_store->getNextPeerId(peer_id);
         m_sessions[seed] = peer_id;
-        replaced = takeAccountLocked(peer_id, account);
+        replaced = takeAccountLocked(peer_id, Login{account, client});
     }
     m_store->setPeerSeed(peer_id, seed);
     for (uint64_t former : replaced)
@@ -280,7 +282,8 @@ std::vector<uint64_t> DataServer::SpareTransferSeeds(uint64_t seed)
     return spare;
 }
 
-bool DataServer::KeepSession(uint64_t seed, const std::vector<uint64_t>& spare, const std::string& account)
+bool DataServer::KeepSession(uint64_t seed, const std::vector<uint64_t>& spare, const std::string& account,
+                             const std::string& client)
 {
     uint64_t peer_id = 0;
     std::vector<uint64_t> replaced;
@@ -293,7 +296,7 @@ bool DataServer::KeepSession(uint64_t seed, const std::vector<uint64_t>& spare, 
         // Without its account, a later login of the same user would not
         // replace the kept session, and the tasks it holds would be
         // another user's to that login.
-        replaced = takeAccountLocked(peer_id, account);
+        replaced = takeAccountLocked(peer_id, Login{account, client});
     }
     m_store->setPeerSeed(peer_id, seed);
     for (uint64_t former : replaced)

@@ -49,14 +49,17 @@ public:
 
     // Makes the peer of a session seed known to the engine and returns its
     // peer id; again for the same seed gives the same id. Safe from any thread.
-    // A session of a named account replaces that account's sessions held
-    // before: what their tasks received goes on in the new one when the
-    // client asks for it there within the claim window. The rest is released
-    // (the receipts ended, their temporary files removed; the session stays)
-    // when the window passes or the replacing session ends, unless the
-    // replaced session still carries data connections (someone still uses
-    // it), and when the server stops.
-    uint64_t AddSession(uint64_t seed, const std::string& account = std::string());
+    // A session of a named account replaces the sessions of that account
+    // its client (the same name, or none alike) held before; another
+    // client's sessions of the account are that client's and stay as they
+    // are. What the replaced sessions' tasks received goes on in the new one
+    // when the client asks for it there within the claim window. The rest
+    // is released (the receipts ended, their temporary files removed; the
+    // session stays) when the window passes or the replacing session ends,
+    // unless the replaced session still carries data connections (someone
+    // still uses it), and when the server stops.
+    uint64_t AddSession(uint64_t seed, const std::string& account = std::string(),
+                        const std::string& client = std::string());
     // Tests: a shorter claim window, for sessions replaced before too.
     void SetClaimWindow(std::chrono::milliseconds window);
     // Tests: whether what the session of seed received is kept for the one
@@ -72,9 +75,11 @@ public:
     // (spare: its SpareTransferSeeds), as a server that keeps its sessions
     // across a restart does. False when the sequence could not be followed
     // there; the session is added either way. A named account's session
-    // keeps its account, and replaces the account's sessions kept before it
-    // (give them oldest first), as the former run had them.
-    bool KeepSession(uint64_t seed, const std::vector<uint64_t>& spare, const std::string& account = std::string());
+    // keeps its account and client, and replaces the sessions of the same
+    // login kept before it (give them oldest first), as the former run had
+    // them.
+    bool KeepSession(uint64_t seed, const std::vector<uint64_t>& spare, const std::string& account = std::string(),
+                     const std::string& client = std::string());
     // The peer id of a session seed made known before; false when none was.
     bool FindSession(uint64_t seed, uint64_t& peer_id);
     // The session ends, as a server ends one its client no longer uses: its
@@ -107,10 +112,16 @@ private:
     // A replaced session found still in use is looked at again after its
     // window, and after this at least (a window of 0 would spin).
     static constexpr std::chrono::milliseconds kLookAgainAtLeast = std::chrono::seconds(1);
-    // Names the account of a new session (none: nothing) and marks the
-    // account's sessions before it replaced, starting their claim windows;
-    // returns their peer ids. Under m_sessions_lock.
-    std::vector<uint64_t> takeAccountLocked(uint64_t peer_id, const std::string& account);
+    // The account a session is of, and the client that logged in.
+    struct Login {
+        std::string account;
+        std::string client;
+        bool operator==(const Login& other) const { return account == other.account && client == other.client; }
+    };
+    // Names the login of a new session (no account: nothing) and marks the
+    // sessions of the same login before it replaced, starting their claim
+    // windows; returns their peer ids. Under m_sessions_lock.
+    std::vector<uint64_t> takeAccountLocked(uint64_t peer_id, const Login& login);
     // Ends the sessions replaced longer ago than the claim window.
     void ReleaseLoop();
     // Ends what the session received that nobody claimed: its tasks, with
@@ -129,7 +140,7 @@ private:
     bool m_started = false;
     std::mutex m_sessions_lock;
     std::map<uint64_t, uint64_t> m_sessions;  // seed -> peer id
-    std::map<uint64_t, std::string> m_accounts;  // peer id -> account of its login (named ones only)
+    std::map<uint64_t, Login> m_accounts;         // peer id -> its login (named accounts only)
     std::map<uint64_t, Replaced> m_replaced;     // under m_sessions_lock
     std::chrono::milliseconds m_claim_window = kReplacedSessionClaimWindow;  // under m_sessions_lock
     bool m_release_stops = false;                // under m_sessions_lock

@@ -51,7 +51,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    config.on_user_session_seed = [&data](uint64_t seed, const std::string& user) { data.AddSession(seed, user); };
+    config.on_user_session_seed = [&data](uint64_t seed, const std::string& user, const std::string& client) {
+        data.AddSession(seed, user, client);
+    };
     config.on_session_end = [&data](uint64_t seed) { data.EndSession(seed); };
 
     test_server::ControlServer server(config);

@@ -76,10 +76,12 @@ struct ServerConfig {
     // Told every session seed a login hands out or adopts (the data side
     // makes a peer of it). Called on a session thread.
     std::function<void(uint64_t seed)> on_session_seed;
-    // As on_session_seed, with the user the login was of, for a data side
-    // that lets a user's new session go on with what the user's former
-    // sessions received. Used in place of on_session_seed when set.
-    std::function<void(uint64_t seed, const std::string& user)> on_user_session_seed;
+    // As on_session_seed, with the user the login was of and the client
+    // that made it (the computer's name its requests give), for a data side
+    // that lets a new session go on with what the same client's former
+    // sessions of that user received. Used in place of on_session_seed when
+    // set.
+    std::function<void(uint64_t seed, const std::string& user, const std::string& client)> on_user_session_seed;
     // Told every session seed the server lets go: its client closed the
     // session (the data side ends it: its receipts and their temporary
     // files go). Called on a session thread.

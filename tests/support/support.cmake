@@ -1,7 +1,7 @@
 # qm_test_support: fixtures more than one test area needs (temporary folders,
 # files, loopback sockets, certificates made with the OpenSSL API, digests,
 # a relay that paces, delays, resets or silences a link, the CPU time of threads,
-# LZ4 frames read by the library's own decoder).
+# LZ4 frames read by the library's own decoder, a Unix user made for a test).
 # Tests include them as "support/<name>.h". Test and benchmark fragments
 # include this file each, hence the guard. Link names resolve
 # when the build is generated, so fragments included before this one may
@@ -16,6 +16,7 @@ add_library(qm_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/lz4_frames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/relay_sockets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/temp_dir.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_user.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wait_until.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread_cpu.cpp)
 target_include_directories(qm_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)

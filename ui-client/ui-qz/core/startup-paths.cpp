@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <vector>
@@ -15,22 +16,32 @@
 #include "file-op.h"
 #include "log.h"
 #include "ui_path_manager.h"
+#include "user-folders.h"
 
 namespace {
 
-QString environmentFolder(const char* name)
+QString fromLocal(const std::string& path)
 {
-    const QByteArray value = qgetenv(name);
-    return value.isEmpty() ? QString() : QFile::decodeName(value);
+    return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-// $variable when set, else the XDG default below the home folder.
-QString xdgFolder(const char* variable, const char* home_relative)
+// "" when the user's files may be kept in folder (only what exists of it is
+// judged: what is missing is made by the user alone); else why not.
+QString whyNotUsable(const QString& kind, const QString& folder)
 {
-    QString folder = environmentFolder(variable);
     if (folder.isEmpty())
-        folder = QDir::homePath() + QLatin1Char('/') + QLatin1String(home_relative);
-    return folder;
+        return QStringLiteral(
+                   "There is no %1 folder: HOME is unset and the password database names no home "
+                   "folder for user %2. Set HOME.")
+            .arg(kind)
+            .arg(::geteuid());
+    const std::string why = userfolders::whyNotOwnFolder(QFile::encodeName(folder).toStdString());
+    if (why.empty())
+        return QString();
+    return QStringLiteral(
+               "The %1 folder %2 is not used: %3. The program keeps the user's files only in "
+               "folders of the user's own that no one else may write.")
+        .arg(kind, QDir::toNativeSeparators(folder), fromLocal(why));
 }
 
 // The data and log folders hold the user's servers, user names, file names
@@ -92,21 +103,47 @@ void makePrivateFile(const std::string& path)
 
 QString userDataFolderFromEnvironment()
 {
-    QString folder = environmentFolder("QUILLMAR_DATA_DIR");
-    if (folder.isEmpty())
-        folder = xdgFolder("XDG_DATA_HOME", ".local/share") + QStringLiteral("/quillmar-file-manager");
-    return QDir::cleanPath(folder);
+    const std::string folder = userfolders::dataFolder();
+    return folder.empty() ? QString() : QDir::cleanPath(fromLocal(folder));
 }
 
 QString logFolderFromEnvironment()
 {
-    QString folder = environmentFolder("QUILLMAR_LOG_DIR");
-    if (folder.isEmpty())
-        folder = xdgFolder("XDG_STATE_HOME", ".local/state") + QStringLiteral("/quillmar-file-manager/log");
-    return QDir::cleanPath(folder);
+    const std::string folder = userfolders::logFolder();
+    return folder.empty() ? QString() : QDir::cleanPath(fromLocal(folder));
 }
 
-void initializePaths()
+QString settingsFolderFromEnvironment()
+{
+    const std::string folder = userfolders::settingsFolder();
+    return folder.empty() ? QString() : QDir::cleanPath(fromLocal(folder));
+}
+
+QString defaultDownloadFolder()
+{
+    // Qt finds the user's own name for it below $HOME; without HOME it would
+    // take "/" for the home.
+    QString folder;
+    if (qEnvironmentVariableIsEmpty("HOME")) {
+        const std::string home = userfolders::home();
+        if (!home.empty())
+            folder = QDir::cleanPath(fromLocal(home) + QStringLiteral("/Downloads"));
+    } else {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    }
+    // Downloads are not put where someone else could read or swap them: the
+    // user then chooses a folder per connection.
+    const std::string why =
+        folder.isEmpty() ? std::string() : userfolders::whyNotOwnFolder(QFile::encodeName(folder).toStdString());
+    if (!why.empty()) {
+        QM_LOG(Logger::L_WARNING, "default_component",
+               L"[WARNING] startup-paths(%d): No default download folder: %s.\n", why);
+        return QString();
+    }
+    return folder;
+}
+
+QString initializePaths()
 {
     UIPathManager* paths = UIPathManager::getInstance();
     const QString application = QDir::cleanPath(QCoreApplication::applicationDirPath());
@@ -117,10 +154,29 @@ void initializePaths()
     paths->setPath(QStringLiteral("user_data_path"), user_data);
     const QString log = logFolderFromEnvironment();
     paths->setPath(QStringLiteral("log_path"), log);
+    // Another user's folder, or one they may write, is refused before
+    // anything is read or made there: they could have planted a database of
+    // theirs, or links for the program's files to be written through.
+    const struct {
+        const char* kind;
+        QString folder;
+    } folders[] = {{"data", user_data}, {"log", log}, {"settings", settingsFolderFromEnvironment()}};
+    for (const auto& folder : folders) {
+        const QString why = whyNotUsable(QLatin1String(folder.kind), folder.folder);
+        if (!why.isEmpty())
+            return why;
+    }
     // Made private before anything is written there; files left by an older
     // run are tightened too.
     makePrivateFolder(user_data);
     makePrivateFolder(log);
+    // What was made is judged again: the folders themselves now exist.
+    for (int i = 0; i < 2; ++i) {
+        const QString why = whyNotUsable(QLatin1String(folders[i].kind), folders[i].folder);
+        if (!why.isEmpty())
+            return why;
+    }
+    return QString();
 }
 
 QString checkUserDataFolder()

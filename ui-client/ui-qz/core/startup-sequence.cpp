@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
 #include <QTranslator>
 
 #include <openssl/ssl.h>
@@ -63,7 +62,13 @@ StartupSequence::~StartupSequence()
 
 bool StartupSequence::run()
 {
-    initializePaths();
+    // Nothing is read or written before the folders are known to be the
+    // user's own.
+    m_failure = initializePaths();
+    if (!m_failure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", m_failure.toLocal8Bit().constData());
+        return false;
+    }
     // Nothing to start for sockets; a peer closing under a write must not
     // end the process.
     ::signal(SIGPIPE, SIG_IGN);
@@ -104,9 +109,10 @@ bool StartupSequence::run()
 
     if (!openSystemDatabase())
         return false;
-    SystemDB::initializeDefaultDownloadLocation(
-        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toUtf8().toStdString());
+    SystemDB::initializeDefaultDownloadLocation(defaultDownloadFolder().toUtf8().toStdString());
     m_databases_open = true;
+    if (!m_warning.isEmpty() && m_hooks.warn)
+        m_hooks.warn(m_warning);
     return true;
 }
 
@@ -132,6 +138,9 @@ void StartupSequence::setUpLogging()
     Logger::Initialize(Logger::FILE_LOGGER, (log_folder + QStringLiteral("/ui.log")).toUtf8().toStdString(),
                        (namedPath("resource_path") + QStringLiteral("/quillmarfilemanager.debug")).toUtf8().toStdString(),
                        50);
+    // A log that cannot be opened or rotated is one the user would look
+    // into in vain: they are told once the program is up.
+    m_warning = QString::fromStdString(Logger::FileTrouble());
 }
 
 void StartupSequence::setUpLanguage()

@@ -35,6 +35,9 @@ int qMain(int argc, char** argv, const std::function<ClientWindows*()>& windowsF
                                                  resources + QStringLiteral("/component.business.stylesheet")});
     };
     hooks.setWindowIcon = [] { QApplication::setWindowIcon(QIcon(getGlobalImage("app_img", 0))); };
+    hooks.warn = [](const QString& text) {
+        showWarningMsg(StrTable::LoadStr(StrTable::app_name), text.toHtmlEscaped(), nullptr);
+    };
 
     StartupSequence startup(hooks);
     if (!startup.run()) {

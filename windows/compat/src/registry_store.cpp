@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 
 #include "compat/text.h"
 #include "compat/trace.h"
+#include "user-folders.h"
 
 namespace compat {
 namespace reg {
@@ -206,37 +206,17 @@ LONG errnoToError(int err)
     return (err == EACCES || err == EPERM || err == EROFS) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
 }
 
-std::string homeFromPasswordDatabase()
-{
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry;
-    passwd* found = nullptr;
-    while (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
-    if (!found || !found->pw_dir || found->pw_dir[0] != '/')
-        return std::string();
-    return found->pw_dir;
-}
-
 // The user's settings are kept only in a folder of theirs (not a link) that
-// no one else may write: whoever else could write there could plant links
-// the settings would be written through, or settings of their own.
+// no one else may write, on a way no one else may change: whoever else could
+// write there could plant links the settings would be written through, or
+// settings of their own.
 bool isOwnFolder(const std::string& dir)
 {
-    struct stat st;
-    if (lstat(dir.c_str(), &st) != 0) {
-        trace(TRACE_ERROR, "the settings folder %s cannot be checked: %s", dir.c_str(), strerror(errno));
-        return false;
-    }
-    const char* wrong = !S_ISDIR(st.st_mode)           ? "is not a folder (a link or a file)"
-                        : st.st_uid != geteuid()       ? "belongs to another user"
-                        : (st.st_mode & 022) != 0      ? "may be written by other users"
-                                                       : nullptr;
-    if (wrong)
-        trace(TRACE_ERROR, "the settings are not kept in %s: it %s; remove it or set QM_REGISTRY_DIR", dir.c_str(),
-              wrong);
-    return !wrong;
+    const std::string why = userfolders::whyNotOwnFolder(dir);
+    if (!why.empty())
+        trace(TRACE_ERROR, "the settings are not kept in %s: %s; remove it or set QM_REGISTRY_DIR", dir.c_str(),
+              why.c_str());
+    return why.empty();
 }
 
 bool makeDirs(const std::string& dir, mode_t mode)
@@ -375,30 +355,22 @@ std::string rootName(RootId root)
 
 std::string rootDir(RootId root)
 {
-    const char* moved = getenv("QM_REGISTRY_DIR");
-    if (moved && *moved)
-        return moved;
-    if (root == ROOT_HKLM)
-        return "/var/lib/quillmar/registry";
-    const char* config = getenv("XDG_CONFIG_HOME");
-    if (config && *config == '/')
-        return std::string(config) + "/quillmar/registry";
-    const char* home = getenv("HOME");
-    if (home && *home == '/')
-        return std::string(home) + "/.config/quillmar/registry";
-    // A job or a service runs without HOME: the user's home is still the
-    // one the password database names, never a folder everyone shares,
-    // where another user could make the settings folder first.
-    const std::string own = homeFromPasswordDatabase();
+    if (root == ROOT_HKLM) {
+        const char* moved = getenv("QM_REGISTRY_DIR");
+        return moved && *moved ? std::string(moved) : std::string("/var/lib/quillmar/registry");
+    }
+    // Without HOME (a job, a service) the user's home is still the one the
+    // password database names, never a folder everyone shares, where another
+    // user could make the settings folder first.
+    const std::string own = userfolders::settingsFolder();
     if (own.empty()) {
         static std::atomic<bool> told{false};
         if (!told.exchange(true))
             trace(TRACE_ERROR, "no home folder for user %u (HOME is unset and the password database names none): "
                                "the settings are not kept; set HOME or QM_REGISTRY_DIR",
                   static_cast<unsigned>(geteuid()));
-        return std::string();
     }
-    return own + "/.config/quillmar/registry";
+    return own;
 }
 
 std::string rootFile(RootId root)
@@ -440,8 +412,7 @@ LONG loadHive(RootId root, Hive& hive)
     if (dir.empty())
         return ERROR_SUCCESS;
     // Settings someone else could have written are not read either.
-    struct stat st;
-    if (root == ROOT_HKCU && lstat(dir.c_str(), &st) == 0 && !isOwnFolder(dir))
+    if (root == ROOT_HKCU && !isOwnFolder(dir))
         return ERROR_ACCESS_DENIED;
     const std::string path = rootFile(root);
     std::string text;
@@ -463,6 +434,9 @@ LONG modifyHive(RootId root, const std::function<LONG(Hive&)>& change)
     if (dir.empty())
         return ERROR_ACCESS_DENIED;
     if (isReadOnly(root))
+        return ERROR_ACCESS_DENIED;
+    // Judged before anything is made on the way, and again once it is there.
+    if (root == ROOT_HKCU && !isOwnFolder(dir))
         return ERROR_ACCESS_DENIED;
     if (!makeDirs(dir, root == ROOT_HKCU ? 0700 : 0755))
         return errnoToError(errno);

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <unordered_map>
 
 // Tokens whose task ended at this end lately (done, removed, started again
 // under another token, or its peer reset), so that a word that comes for one
@@ -13,17 +15,18 @@
 // the same however many files go by; one pushed out early only makes a late
 // word count as unknown.
 //
-// A receipt that ended done is kept beside, in a smaller table of its own
-// (kDoneSlots), with its peer and the version of the file: its receiver
-// holds that file whole, and a later push of it under the peer's session or
-// one that replaced it is answered so rather than refused (refused, it would
-// be sent again from byte 0). One pushed out early is only refused.
+// A receipt that ended done is kept beside, exactly, with its peer and the
+// version of the file: its receiver holds that file whole, and a later push
+// of it under the peer's session or one that replaced it is answered so
+// rather than refused (refused, it would be sent again from byte 0). Its
+// sender asks so when the done word was lost, a stall limit after the file
+// went out, however many files ended meanwhile: the latest kDoneKept done
+// receipts are all kept, whatever their tokens, and only older ones go.
 class EndedTokens {
 public:
     static constexpr int kSlotBits = 14;
     static constexpr size_t kSlots = size_t(1) << kSlotBits;
-    static constexpr int kDoneSlotBits = 12;
-    static constexpr size_t kDoneSlots = size_t(1) << kDoneSlotBits;
+    static constexpr size_t kDoneKept = size_t(1) << 16;
 
     struct Done {
         uint64_t token = 0;
@@ -33,7 +36,8 @@ public:
     };
 
     void note(uint64_t token);
-    // A task done: noted as ended, and its peer and file's version kept.
+    // A task done: noted as ended, and its peer and file's version kept
+    // (the oldest kept goes once kDoneKept are).
     void noteDone(const Done& done);
     bool has(uint64_t token) const;
     // The done receipt of the token, null when none is kept.
@@ -44,5 +48,6 @@ private:
 
     // Made at the first note: a store that ends no task costs nothing.
     std::unique_ptr<uint64_t[]> m_slots;
-    std::unique_ptr<Done[]> m_done;
+    std::unordered_map<uint64_t, Done> m_done;
+    std::deque<uint64_t> m_done_order;  // the tokens of m_done, oldest first
 };

@@ -27,7 +27,8 @@ public:
     // stayed up this long after it: the other end says nothing when a report
     // arrives, and a connection lost sooner (a middlebox that took the bytes
     // and never passed them on) may have lost it. By then the end waiting
-    // for it has asked again on its own (the stalled-task watchdog).
+    // for it has asked again on its own (the stalled-task watchdog). The
+    // service's stall limit, when set, takes its place.
     static constexpr std::chrono::seconds kDeliveredAfter{TaskWatchdog::kDefaultLimitSeconds};
 
     // The ranges of a peer's "fragments" that lie inside a file of total

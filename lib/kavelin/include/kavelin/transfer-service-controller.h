@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -70,6 +71,9 @@ public:
     // Where received files are synced and renamed; null: on this thread,
     // as each read wake-up ends.
     virtual FileFinisher* getFileFinisher();
+    // The stalled-task watchdog's limit: the other end, whose limit is
+    // taken to be the same, asks again for a word it waited for this long.
+    virtual std::chrono::seconds stallLimit();
     // Every received file handed over so far is finished and announced
     // when this returns.
     void settleFinishedFiles();
@@ -107,6 +111,7 @@ public:
     bool taskIsBeingReceived(uint64_t peer_id, token_t token) override;
     bool endReceipt(uint64_t peer_id, token_t token) override;
     FileFinisher* getFileFinisher() override;
+    std::chrono::seconds stallLimit() override;
     // The peer asks for a new session (TransferServiceImpl::askSessionRenewal).
     bool askSessionRenewal(uint64_t peer_id);
 

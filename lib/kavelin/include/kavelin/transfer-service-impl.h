@@ -137,6 +137,7 @@ public:
     QuillmarFileManager::RateController* getRateController() { return m_system_rate_controller; }
     // From any thread; every peer takes it at the next tick.
     void setStallSeconds(uint32_t seconds) { m_stall_seconds = seconds; }
+    uint32_t stallSeconds() const { return m_stall_seconds.load(); }
     // From any thread; 0: each connection's default.
     void setHandshakeTimeoutMs(uint32_t ms) { m_handshake_timeout_ms = ms; }
     // Who logs in anew for a peer whose seeds the other end no longer holds

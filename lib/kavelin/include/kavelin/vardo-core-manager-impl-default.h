@@ -244,7 +244,8 @@ public:
     bool renewPeerSession(uint64_t peer_id, uint64_t former, uint64_t seed, std::vector<uint64_t>* reset = nullptr);
     // Serving end: the same user's later session `peer` replaced the
     // session of `former`; a task of `former` (or of a session `former`
-    // replaced) goes on in `peer` when `peer` asks for it.
+    // replaced) goes on in `peer` when `peer` asks for it. A `former` that
+    // was replaced before keeps its chain: `peer` joins it at its end.
     void notePeerReplaced(uint64_t former, uint64_t peer);
     // Serving end: the task of the token moves to `peer` when its own
     // session is one `peer` replaced; true when the task is `peer`'s now.

@@ -24,10 +24,13 @@ struct StartupHooks {
     std::function<void(const QString& resource_folder)> loadImagesAndStyles;
     // The application's window icon (optional).
     std::function<void()> setWindowIcon;
+    // A problem the program runs with (its log cannot be written as it
+    // should), shown once start-up is through (optional).
+    std::function<void(const QString& text)> warn;
 };
 
 // The process-wide set-up before the client manager exists, in order:
-// paths, SIGPIPE, crash handler, "certs.pem" and the channels' verification
+// paths (refused unless the user's own), SIGPIPE, crash handler, "certs.pem" and the channels' verification
 // file, OpenSSL, look, log folder and logger, instance check, log database,
 // images and styles, language and translator, string table and component
 // strings, icon, upgrade, system database and download folder. Its
@@ -46,6 +49,9 @@ public:
     // when it did or when it ended early on purpose (another instance, a
     // declined upgrade).
     QString failure() const { return m_failure; }
+    // A problem the program runs with, for the user, or "" (see
+    // StartupHooks::warn).
+    QString warning() const { return m_warning; }
 
     // Shut-down after the client manager was deleted: the system database,
     // then the log database.
@@ -75,5 +81,6 @@ private:
     QMap<QString, QString> m_component_strings;
     QString m_language;
     QString m_failure;
+    QString m_warning;
     bool m_databases_open = false;
 };
