@@ -16,6 +16,7 @@
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
+#include "support/site_table_probe.h"
 #include "site-info-manager.h"
 
 namespace task_store_bench {
@@ -54,7 +55,7 @@ inline void listSite(uint64_t peer, const QString& user, const QString& server)
     site.peer_id = peer;
     site.user_name = user;
     site.domain_name = server;
-    SiteInfoManager::getInstance()->setSiteInfo(site);
+    SiteTableProbe::put(site);
 }
 
 // The tasks of one peer: counted only (limit 0), or every row (-1).

@@ -2,9 +2,11 @@
 // (PLANT 0, what the core may ask of the engine) with the program; each
 // other PLANT reaches past the windows' TaskFront (into the engine's task
 // store, or to the core's EngineControl) or reads what stays below the
-// windows (a site's session seed, its password), and must not compile with
+// windows (a site's session seed, its password), stores a whole site record
+// from a window or moves a seed between records, and must not compile with
 // the core's, a window's or the site model's include path
 // (engine_front_surface.cmake).
+#include <utility>
 #include <vector>
 
 #include "client-core-manager.h"
@@ -42,7 +44,8 @@ void queueWhatTheWalkFound(uint64_t peer_id)
     // A window reads a page off its thread.
     tasks->askPage(0, TaskPage());
     std::vector<TaskView> page;
-    // A window copies a site's record (to log in again with it), seed and all.
+    // A window copies a site's record (to log in again with it): the copy
+    // has no seed.
     SiteInfo site;
     SiteInfoManager::getInstance()->getSiteInfoByPeerId(peer_id, site);
     SiteInfo again = site;
@@ -98,6 +101,19 @@ void queueWhatTheWalkFound(uint64_t peer_id)
 #elif PLANT == 16
     // A window waits on the store's lock for a page.
     tasks->page(TaskPage(), page);
+#elif PLANT == 17
+    // A window puts back the whole record it copied, over what the login
+    // and the session rules stored since.
+    SiteInfoManager::getInstance()->setSiteInfo(again);
+#elif PLANT == 18
+    // ... or the same as an edit of the stored record.
+    SiteInfoManager::getInstance()->updateSiteInfo(peer_id, [&again](SiteInfo& stored) { stored = again; });
+#elif PLANT == 19
+    // A window copies a seed from one record into another.
+    again.peer_seed = site.peer_seed;
+#elif PLANT == 20
+    // The core moves a seed from one record into another: only the table does.
+    again.peer_seed = std::move(site.peer_seed);
 #elif PLANT == 13
     // The site model has the engine's store on its path, yet a task goes in
     // only as a NewTask: a finished one added whole has no way in.

@@ -14,7 +14,8 @@ target_link_libraries(engine_front_probe PRIVATE qz-core qz-engine-control)
 foreach(plant core:store_header:1 core:done_record:2 core:new_task_state:3 window:store_header:4
         window:store_call:5 window:engine_control:6 window:engine_stop:7
         window:seed_read:8 window:seed_forget:9 window:password_field:10 window:password_ticket:11
-        window:password_keeper:12 site:done_record:13 window:task_add:14 window:take_done:15 window:page_read:16)
+        window:password_keeper:12 site:done_record:13 window:task_add:14 window:take_done:15 window:page_read:16
+        window:site_replace:17 window:site_edit_whole:18 window:seed_copy:19 core:seed_move:20)
   string(REPLACE ":" ";" plant "${plant}")
   list(GET plant 0 layer)
   list(GET plant 1 name)
@@ -40,14 +41,24 @@ foreach(plant core:store_header:1 core:done_record:2 core:new_task_state:3 windo
 endforeach()
 # A site's password: the record the hub carries has no such field, the
 # ticket standing for it shows no number, and the core's keeper does not
-# read it out to a window; each plant passes for its own reason only.
+# read it out to a window. A site's record: a window neither stores one
+# whole nor edits the stored one freely (it sets its own fields through the
+# table), and a seed is copied from no record into another. Each plant
+# passes for its own reason only.
 foreach(reason
     "password_field|'struct SiteInfo' has no member named 'password'|no member named 'password' in 'SiteInfo'"
     "password_ticket|PasswordTicket::number\\(\\) const' is private|'number' is a private member of 'PasswordTicket'"
-    "password_keeper|SitePasswords::ofSite\\([^)]*\\)' is private|'ofSite' is a private member of 'SitePasswords'")
+    "password_keeper|SitePasswords::ofSite\\([^)]*\\)' is private|'ofSite' is a private member of 'SitePasswords'"
+    "site_replace|SiteInfoManager::setSiteInfo\\([^)]*\\)' is private|'setSiteInfo' is a private member of 'SiteInfoManager'"
+    "site_edit_whole|SiteInfoManager::updateSiteInfo\\(.*\\)' is private|'updateSiteInfo' is a private member of 'SiteInfoManager'"
+    "seed_copy|use of deleted function 'SessionSeed& SessionSeed::operator=\\(const SessionSeed&\\)'|overload resolution selected deleted operator '='")
   string(FIND "${reason}" "|" bar)
   string(SUBSTRING "${reason}" 0 ${bar} name)
   math(EXPR rest "${bar} + 1")
   string(SUBSTRING "${reason}" ${rest} -1 expression)
   set_tests_properties(build.engine_front_planted_window_${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expression}")
 endforeach()
+# The core may not move a seed between records either: only the site table
+# holds and changes one.
+set_tests_properties(build.engine_front_planted_core_seed_move PROPERTIES PASS_REGULAR_EXPRESSION
+  "SessionSeed& SessionSeed::operator=\\(SessionSeed&&\\)[^']*' is private|'operator=' is a private member of 'SessionSeed'")

@@ -49,7 +49,7 @@ TEST_F(CoreLoginTest, SucceedsWithACompleteRecordAndOneLoginRow)
     SiteInfo site = Site(peer);
     EXPECT_EQ(site.protocol_error, ProtoUI::ERROR_OK);
     EXPECT_EQ(site.ip, "127.0.0.1");
-    EXPECT_NE(seedOf(site), 0u);
+    EXPECT_NE(seedOf(peer), 0u);
     EXPECT_FALSE(site.ssl_signature.isEmpty());
     EXPECT_FALSE(site.certificate_chain.empty());
     EXPECT_TRUE(site.ssl_verified);

@@ -71,7 +71,7 @@ TEST_F(CorePoolTest, SecondEventWaitsThenASpareLogsInWithTheSeed)
 {
     uint64_t p = ConnectOk();
     ASSERT_EQ(Workers(p, -1), 1);
-    uint64_t seed = seedOf(Site(p));
+    uint64_t seed = seedOf(p);
     Hold("list");
     uint32_t held = Push(ServerList(p));
     ASSERT_TRUE(WaitUntil([&] { return Server().LastRequest("list").isMap(); }));

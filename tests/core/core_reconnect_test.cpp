@@ -85,17 +85,18 @@ TEST_F(CoreReconnectTest, ServerKilledMidDownloadThenResumed)
     // forgetting the old seeds first.
     SiteInfo again = Site(p);
     again.is_reconnect = true;
+    const uint64_t lost_seed = seedOf(p);
     ASSERT_EQ(Connect(again), p);
     ASSERT_EQ(Site(p).site_error, SITE_ERROR_PROTOCOL);
     ASSERT_EQ(Site(p).protocol_error, ProtoUI::ERROR_USER_INVALID_SEED);
     ASSERT_EQ(Connect(Site(p)), p);
     ASSERT_EQ(Site(p).site_error, SITE_ERROR_OK) << Site(p).protocol_error;
-    EXPECT_NE(seedOf(Site(p)), seedOf(again));
+    EXPECT_NE(seedOf(p), lost_seed);
     // The record the window sent holds no password: the core's own began
     // the new session. (The last "auth" may be a spare worker's, joining the
     // session with its seed alone once the only worker is busy.)
     const test_server::ControlServer::SessionStart start = Server().LastSessionStart();
-    EXPECT_EQ(start.seed, seedOf(Site(p)));
+    EXPECT_EQ(start.seed, seedOf(p));
     EXPECT_EQ(start.request["password"].asString(), "pw");
     // What arrived before the restart lies on this end's own disk: the
     // download goes on from it under the new session's token (the push

@@ -148,7 +148,7 @@ TEST_F(CoreSecretsTest, NoLogLevelShowsAPasswordKeySeedOrToken)
     StartServer([&](test_server::ServerConfig& config) { config.accounts = {{"alice", password, ""}}; });
     m_peer = ConnectOk([&](SiteInfo& site) { SitePasswords::handWith(site, QString::fromStdString(password)); });
     ASSERT_NE(m_peer, 0u);
-    const uint64_t session_seed = seedOf(Site(m_peer));
+    const uint64_t session_seed = seedOf(m_peer);
     ASSERT_NE(session_seed, 0u);
 
     // The key every command of the core carries; one more command besides

@@ -112,7 +112,7 @@ TEST_P(CleanCloses, KeepTheSessionAndTheBytesHeld)
     }
     const uint64_t p = ConnectOk([&](SiteInfo& site) { site.transfer_port = static_cast<int32_t>(relay.port()); });
     ASSERT_NE(p, 0u);
-    const uint64_t seed = seedOf(Site(p));
+    const uint64_t seed = seedOf(p);
     const std::string site = std::to_string(p);
     EXPECT_EQ(Run(Copy(p, QString::fromStdString(site + ":/docs/dl"),
                        QString::fromStdString("0:" + Local("/got")))),
@@ -169,7 +169,7 @@ TEST_P(CleanCloses, KeepTheSessionAndTheBytesHeld)
     const int finishing_ms =
         static_cast<int>(std::max<uint64_t>(120000, 4 * size * 3 / options.bytes_per_s * 1000));
     ASSERT_TRUE(WaitUntil(done, finishing_ms)) << TasksOf(p).size() << " tasks listed";
-    EXPECT_EQ(seedOf(Site(p)), seed) << "a new session was made while the server held the one it had";
+    EXPECT_EQ(seedOf(p), seed) << "a new session was made while the server held the one it had";
     const double ratio = double(carried()) / double(4 * size);
     std::cout << plan.name << ": bytes on the link / the files' bytes: " << ratio << " (" << relay.outageResets()
               << " connections closed in the outage)\n";
@@ -196,7 +196,7 @@ TEST_F(CoreSessionRenewalTest, AClosedSessionLeavesNoPartialFileAtTheServer)
     WriteRandom(Local("/ul/big"), 16 * kMiB, 30);
     const uint64_t p = ConnectOk([&](SiteInfo& site) { site.transfer_port = static_cast<int32_t>(relay.port()); });
     ASSERT_NE(p, 0u);
-    const uint64_t seed = seedOf(Site(p));
+    const uint64_t seed = seedOf(p);
     EXPECT_EQ(Run(Copy(p, QString::fromStdString("0:" + Local("/ul")),
                        QString::fromStdString(std::to_string(p) + ":/docs"))),
               0);

@@ -242,7 +242,7 @@ TEST_F(CoreTransfersTest, ASessionTheServerLostIsRenewedAndTheTransfersArrive)
     EXPECT_EQ(Run(TreeCopy(p, true)), 0);
     ASSERT_TRUE(WaitAllFinished(kFiles.size()));
 
-    const uint64_t lost_seed = seedOf(Site(p));
+    const uint64_t lost_seed = seedOf(p);
     m_control->EndSeed(lost_seed);
     const auto lost_at = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(TreeCopy(p, false)), 0);
@@ -253,8 +253,8 @@ TEST_F(CoreTransfersTest, ASessionTheServerLostIsRenewedAndTheTransfersArrive)
               << " ms after the server lost the session\n";
     ExpectSameTree(Local("/tree"), Local("/down/tree"));
     // The site went on in the new session: later workers log in with it.
-    EXPECT_NE(seedOf(Site(p)), lost_seed);
-    EXPECT_NE(seedOf(Site(p)), 0u);
+    EXPECT_NE(seedOf(p), lost_seed);
+    EXPECT_NE(seedOf(p), 0u);
     EXPECT_TRUE(HasSite(p));
 }
 

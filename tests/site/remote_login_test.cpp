@@ -31,7 +31,7 @@ TEST_F(RemoteSiteTest, FirstLoginRecordsTheOutcome)
     ASSERT_EQ(helper->auth(), 0);
 
     SiteInfo site = Site(peer);
-    EXPECT_NE(seedOf(site), 0u);
+    EXPECT_NE(seedOf(peer), 0u);
     EXPECT_EQ(site.ip, "127.0.0.1");
     EXPECT_FALSE(site.ssl_signature.isEmpty());
     EXPECT_FALSE(site.certificate_chain.empty());
@@ -45,7 +45,7 @@ TEST_F(RemoteSiteTest, FirstLoginRecordsTheOutcome)
 
     // The engine knows the seed as this peer's.
     uint64_t owner = 0;
-    EXPECT_TRUE(ClientCoreManager::getCoreManager()->findPeerIdByPeerSeed(seedOf(site), owner));
+    EXPECT_TRUE(ClientCoreManager::getCoreManager()->findPeerIdByPeerSeed(seedOf(peer), owner));
     EXPECT_EQ(owner, peer);
 
     const PObject request = Server().LastRequest("auth");
@@ -101,14 +101,14 @@ TEST_P(RemoteLoginRefusalTest, RecordsTheProtocolError)
     SiteInfo site = Site(peer);
     if (c.error == ProtoUI::ERROR_OK) {
         EXPECT_EQ(result, 0);
-        EXPECT_NE(seedOf(site), 0u);
+        EXPECT_NE(seedOf(peer), 0u);
         EXPECT_EQ(Rows(LOG_LOGIN).size(), 1u);
         return;
     }
     EXPECT_EQ(result, -1);
     EXPECT_EQ(site.site_error, SITE_ERROR_PROTOCOL);
     EXPECT_EQ(site.protocol_error, c.error);
-    EXPECT_EQ(seedOf(site), 0u);
+    EXPECT_EQ(seedOf(peer), 0u);
     EXPECT_TRUE(Rows().empty());
 }
 
@@ -135,11 +135,11 @@ TEST_F(RemoteSiteTest, SelfSignedCertificateIsRefusedUnlessUntrustedIsAllowed)
     ASSERT_EQ(Site(peer).certificate_chain.size(), 1u);
     EXPECT_EQ(Site(peer).certificate_chain.front(), qm_test::readFile(m_self_cert_file));
 
-    SiteInfoManager::getInstance()->updateSiteInfo(peer, [](SiteInfo& info) { info.ssl_allow_untrust = true; });
+    SiteTableProbe::update(peer, [](SiteInfo& info) { info.ssl_allow_untrust = true; });
     ASSERT_EQ(Helper(peer)->auth(), 0);
     SiteInfo site = Site(peer);
     EXPECT_FALSE(site.ssl_verified);
-    EXPECT_NE(seedOf(site), 0u);
+    EXPECT_NE(seedOf(peer), 0u);
     EXPECT_FALSE(site.ssl_signature.isEmpty());
 }
 
@@ -165,14 +165,15 @@ TEST_F(RemoteSiteTest, SeedLoginWritesNoRowAndChangesNothingElse)
 {
     const uint64_t peer = LoggedInSite();
     const SiteInfo before = Site(peer);
+    const uint64_t seed_before = seedOf(peer);
     std::unique_ptr<RemoteSiteHelper> second = Helper(peer);
     ASSERT_EQ(second->auth(), 0);
     const PObject request = Server().LastRequest("auth");
-    EXPECT_EQ(request["seed"].asUInt64(), seedOf(before));
+    EXPECT_EQ(request["seed"].asUInt64(), seed_before);
     EXPECT_FALSE(request.hasMember("password"));
 
     SiteInfo after = Site(peer);
-    EXPECT_EQ(seedOf(after), seedOf(before));
+    EXPECT_EQ(seedOf(peer), seed_before);
     EXPECT_EQ(after.ip, before.ip);
     EXPECT_EQ(after.ssl_signature, before.ssl_signature);
     EXPECT_EQ(after.control_mtu, before.control_mtu);
@@ -184,12 +185,12 @@ TEST_F(RemoteSiteTest, ReconnectRefreshesSslVerifiedAndClearsTheFlag)
 {
     const uint64_t peer = LoggedInSite();
     // A plain seed login leaves the verified flag alone...
-    SiteInfoManager::getInstance()->updateSiteInfo(peer, [](SiteInfo& info) { info.ssl_verified = false; });
+    SiteTableProbe::update(peer, [](SiteInfo& info) { info.ssl_verified = false; });
     ASSERT_EQ(Helper(peer)->auth(), 0);
     EXPECT_FALSE(Site(peer).ssl_verified);
 
     // ...a reconnect reads it from its new connection.
-    SiteInfoManager::getInstance()->updateSiteInfo(peer, [](SiteInfo& info) { info.is_reconnect = true; });
+    SiteTableProbe::update(peer, [](SiteInfo& info) { info.is_reconnect = true; });
     ASSERT_EQ(Helper(peer)->auth(), 0);
     EXPECT_TRUE(Site(peer).ssl_verified);
     EXPECT_FALSE(Site(peer).is_reconnect);
@@ -202,13 +203,26 @@ TEST_F(RemoteSiteTest, ReconnectRefreshesSslVerifiedAndClearsTheFlag)
 TEST_F(RemoteSiteTest, FailedReconnectKeepsTheReconnectFlag)
 {
     const uint64_t peer = LoggedInSite();
-    SiteInfoManager::getInstance()->updateSiteInfo(peer, [](SiteInfo& info) { info.is_reconnect = true; });
+    SiteTableProbe::update(peer, [](SiteInfo& info) { info.is_reconnect = true; });
     SetPassword(peer, "changed");
     EXPECT_EQ(Helper(peer)->auth(), -1);
     SiteInfo site = Site(peer);
     EXPECT_TRUE(site.is_reconnect);
     EXPECT_EQ(site.site_error, SITE_ERROR_PROTOCOL);
     EXPECT_EQ(site.protocol_error, ProtoUI::ERROR_USER_PASSWORD);
+}
+
+// The user changed the site's password while its workers were logged in:
+// a login of a worker made before sends the password as it is now.
+TEST_F(RemoteSiteTest, LoginOfAHelperMadeBeforeThePasswordChangedSendsTheNewOne)
+{
+    const uint64_t peer = LoggedInSite();
+    std::unique_ptr<RemoteSiteHelper> worker = Helper(peer);
+    Server().SetPassword("alice", "changed");
+    SetPassword(peer, "changed");
+    SiteTableProbe::update(peer, [](SiteInfo& info) { info.is_reconnect = true; });
+    ASSERT_EQ(worker->auth(), 0) << "protocol error " << Site(peer).protocol_error;
+    EXPECT_EQ(Server().LastRequest("auth")["password"].asString(), "changed");
 }
 
 TEST_F(RemoteSiteTest, MissingRecordFailsAndChangesNothing)
@@ -273,7 +287,7 @@ TEST_F(RemoteSiteTest, SeedZeroFromTheServerFailsTheLogin)
     const uint64_t peer = AddSite();
     EXPECT_EQ(Helper(peer)->auth(), -1);
     SiteInfo site = Site(peer);
-    EXPECT_EQ(seedOf(site), 0u);
+    EXPECT_EQ(seedOf(peer), 0u);
     EXPECT_EQ(site.site_error, SITE_ERROR_PROTOCOL);
     // The control client refuses the answer as malformed; the login would
     // refuse the seed as a mismatch. Either way: a protocol error, no seed.
@@ -292,7 +306,7 @@ TEST_F(RemoteSiteTest, LoginKeepsSettingsStoredMeanwhileAndDoesNotReviveAClosedS
     std::thread login([&] { result = Helper(peer)->auth(); });
     ASSERT_TRUE(WaitForRequest(Server(), "auth"));
     // The settings page and the peer monitor store changes while the server thinks.
-    SiteInfoManager::getInstance()->updateSiteInfo(peer, [](SiteInfo& info) {
+    SiteTableProbe::update(peer, [](SiteInfo& info) {
         info.max_upload = 1234;
         info.connection_id = 77;
     });
@@ -302,14 +316,14 @@ TEST_F(RemoteSiteTest, LoginKeepsSettingsStoredMeanwhileAndDoesNotReviveAClosedS
     SiteInfo site = Site(peer);
     EXPECT_EQ(site.max_upload, 1234u);
     EXPECT_EQ(site.connection_id, 77u);
-    EXPECT_NE(seedOf(site), 0u);
+    EXPECT_NE(seedOf(peer), 0u);
 
     // A site closed during its login stays closed, and no login row is written.
     const uint64_t closing = AddSite([](SiteInfo& info) { info.user_name = "bob"; });
     SetCode(closing, "123456");
     std::thread second([&] { result = Helper(closing)->auth(); });
     ASSERT_TRUE(WaitForRequest(Server(), "auth", "bob"));
-    SiteInfoManager::getInstance()->removeSiteInfo(closing);
+    SiteTableProbe::remove(closing);
     Server().ReleaseHeldAnswers();
     second.join();
     EXPECT_EQ(result.load(), -1);

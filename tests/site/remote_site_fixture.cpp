@@ -7,6 +7,7 @@
 #include "kavelin/vardo-core-manager.h"
 #include "log-db.h"
 #include "site-info-manager.h"
+#include "support/site_table_probe.h"
 
 RemoteSiteTest::RemoteSiteTest()
 {
@@ -30,7 +31,7 @@ RemoteSiteTest::~RemoteSiteTest()
     QVector<SiteInfo> all;
     SiteInfoManager::getInstance()->getSiteInfos(all);
     for (const SiteInfo& info : all)
-        SiteInfoManager::getInstance()->removeSiteInfo(info.peer_id);
+        SiteTableProbe::remove(info.peer_id);
 }
 
 void RemoteSiteTest::SetAddresses(const std::string& name, const std::vector<std::string>& addresses)
@@ -52,8 +53,8 @@ uint64_t RemoteSiteTest::AddSite(const std::function<void(SiteInfo&)>& edit, con
     info.concurrent = 3;
     if (edit)
         edit(info);
-    SiteInfoManager::getInstance()->setSiteInfo(info);
-    m_passwords[info.peer_id] = password;
+    SiteTableProbe::put(info);
+    SetPassword(info.peer_id, password);
     return info.peer_id;
 }
 
@@ -68,7 +69,8 @@ uint64_t RemoteSiteTest::LoggedInSite(const std::function<void(SiteInfo&)>& edit
 std::unique_ptr<RemoteSiteHelper> RemoteSiteTest::Helper(uint64_t peer_id)
 {
     return std::unique_ptr<RemoteSiteHelper>(
-        new RemoteSiteHelper(peer_id, m_passwords[peer_id], m_codes[peer_id], &m_abort, nullptr));
+        new RemoteSiteHelper(peer_id, [this, peer_id] { return PasswordOf(peer_id); }, m_codes[peer_id], &m_abort,
+                             nullptr));
 }
 
 SiteInfo RemoteSiteTest::Site(uint64_t peer_id)

@@ -31,8 +31,19 @@ protected:
     // AddSite and a first login that must succeed.
     uint64_t LoggedInSite(const std::function<void(SiteInfo&)>& edit = {});
     std::unique_ptr<RemoteSiteHelper> Helper(uint64_t peer_id);
-    // The password the site's next helpers log in with.
-    void SetPassword(uint64_t peer_id, const std::string& password) { m_passwords[peer_id] = password; }
+    // The password the site's helpers log in with from now, those made
+    // earlier too (as the core's keeper gives it).
+    void SetPassword(uint64_t peer_id, const std::string& password)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_passwords[peer_id] = password;
+    }
+    std::string PasswordOf(uint64_t peer_id)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_passwords.find(peer_id);
+        return it == m_passwords.end() ? std::string() : it->second;
+    }
     // The one-time code the site's next helpers log in with (none unless set).
     void SetCode(uint64_t peer_id, const std::string& code) { m_codes[peer_id] = code; }
     SiteInfo Site(uint64_t peer_id);
@@ -46,6 +57,6 @@ protected:
 private:
     std::map<uint64_t, std::string> m_passwords;  // by peer id
     std::map<uint64_t, std::string> m_codes;      // by peer id
-    std::mutex m_mutex;                           // guards m_addresses
+    std::mutex m_mutex;                           // guards m_passwords and m_addresses
     std::map<std::string, std::vector<std::string>> m_addresses;
 };

@@ -11,6 +11,7 @@
 #include "site-entry-name.h"
 #include "site-info-manager.h"
 #include "support/wait_for.h"
+#include "support/site_table_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -282,7 +283,7 @@ TEST_F(RemoteSiteHelperTest, RefusedChangesWriteNoRow)
 
 TEST_F(RemoteSiteHelperTest, ClosedSiteGetsNoChangeMade)
 {
-    SiteInfoManager::getInstance()->removeSiteInfo(m_peer);
+    SiteTableProbe::remove(m_peer);
     EXPECT_EQ(m_helper->mkdir("/docs/late"), -1);
     EXPECT_EQ(m_helper->rename("/docs/a.txt", "/docs/late.txt"), -1);
     EXPECT_EQ(m_helper->copy("/docs/a.txt", "/docs/late.txt"), -1);
@@ -297,7 +298,7 @@ TEST_F(RemoteSiteHelperTest, ClosedSiteGetsNoChangeMade)
 TEST_F(RemoteSiteHelperTest, SetUdpSendsTheRecordsFlags)
 {
     for (bool encrypted : {true, false}) {
-        SiteInfoManager::getInstance()->updateSiteInfo(m_peer, [&](SiteInfo& info) {
+        SiteTableProbe::update(m_peer, [&](SiteInfo& info) {
             info.encrypted = encrypted;
             info.compressed = !encrypted;
         });

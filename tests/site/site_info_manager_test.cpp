@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "site-file-info.h"
@@ -32,7 +33,7 @@ protected:
         QVector<SiteInfo> all;
         table()->getSiteInfos(all);
         for (const SiteInfo& info : all)
-            table()->removeSiteInfo(info.peer_id);
+            SiteTableProbe::remove(info.peer_id);
     }
     static SiteInfoManager* table() { return SiteInfoManager::getInstance(); }
     static std::vector<uint64_t> peers(const QVector<SiteInfo>& infos)
@@ -49,7 +50,7 @@ TEST(SiteInfoTest, DefaultRecordIsAllZeroFalseOrEmpty)
     SiteInfo info;
     EXPECT_EQ(info.site_error, SITE_ERROR_OK);
     EXPECT_EQ(info.protocol_error, ProtoUI::ERROR_OK);
-    EXPECT_EQ(info.peer_id + seedOf(info) + info.connection_id, 0u);
+    EXPECT_EQ(info.peer_id + SessionSeedProbe::value(info.peer_seed) + info.connection_id, 0u);
     EXPECT_EQ(info.control_port, 0);
     EXPECT_EQ(info.transfer_port, 0);
     EXPECT_EQ(info.control_mtu, 0);
@@ -90,14 +91,14 @@ TEST_F(SiteInfoManagerTest, TableEdgeCases)
     // Records come back ascending by peer id, whatever the order of insertion.
     for (uint64_t id : {30u, 10u, 20u}) {
         SiteInfo info = makeSite(id, "nas", "alice", id == 20 ? 2 : 1);
-        table()->setSiteInfo(info);
+        SiteTableProbe::put(info);
     }
     table()->getSiteInfos(all);
     EXPECT_EQ(peers(all), (std::vector<uint64_t>{10, 20, 30}));
 
     // A second set under one peer id leaves one record, equal to the second.
     SiteInfo second = makeSite(10, "other", "bob");
-    table()->setSiteInfo(second);
+    SiteTableProbe::put(second);
     table()->getSiteInfos(all);
     EXPECT_EQ(all.size(), 3);
     SiteInfo read;
@@ -106,7 +107,7 @@ TEST_F(SiteInfoManagerTest, TableEdgeCases)
     EXPECT_EQ(read.user_name, "bob");
 
     // Removing an unknown peer changes nothing.
-    table()->removeSiteInfo(12345);
+    SiteTableProbe::remove(12345);
     table()->getSiteInfos(all);
     EXPECT_EQ(all.size(), 3);
 
@@ -127,23 +128,121 @@ TEST_F(SiteInfoManagerTest, UpdateChangesOnlyWhatItTouchesAndNeverRevives)
 {
     SiteInfo info = makeSite(4);
     info.max_upload = 500;
-    table()->setSiteInfo(info);
-    EXPECT_TRUE(table()->updateSiteInfo(4, [](SiteInfo& stored) {
-        stored.peer_seed = SessionSeedProbe::of(77);
+    SiteTableProbe::put(info);
+    EXPECT_TRUE(SiteTableProbe::update(4, [](SiteInfo& stored) {
+        stored.min_upload = 50;
         stored.peer_id = 9;  // the key cannot be moved by a change
     }));
     SiteInfo read;
     ASSERT_TRUE(table()->getSiteInfoByPeerId(4, read));
-    EXPECT_EQ(seedOf(read), 77u);
+    EXPECT_EQ(read.min_upload, 50u);
     EXPECT_EQ(read.max_upload, 500u);
     EXPECT_EQ(read.peer_id, 4u);
     EXPECT_FALSE(table()->getSiteInfoByPeerId(9, read));
 
-    table()->removeSiteInfo(4);
+    SiteTableProbe::remove(4);
     bool called = false;
-    EXPECT_FALSE(table()->updateSiteInfo(4, [&](SiteInfo&) { called = true; }));
+    EXPECT_FALSE(SiteTableProbe::update(4, [&](SiteInfo&) { called = true; }));
     EXPECT_FALSE(called);
     EXPECT_FALSE(table()->getSiteInfoByPeerId(4, read));
+}
+
+// The seed is the table's: no copy of a record carries one, so no record
+// stored or edited whole (a login request for the same peer, a stale copy
+// put back) changes it; only the session verbs do, a renewal only from the
+// seed it replaces.
+TEST_F(SiteInfoManagerTest, TheSeedStaysInTheTableWhateverRecordIsStored)
+{
+    SiteTableProbe::put(makeSite(4));
+    ASSERT_TRUE(SiteTableProbe::startSession(4, 77));
+    SiteInfo copy;
+    ASSERT_TRUE(table()->getSiteInfoByPeerId(4, copy));
+    EXPECT_EQ(SessionSeedProbe::value(copy.peer_seed), 0u);
+    EXPECT_EQ(seedOf(4), 77u);
+
+    copy.domain_name = "moved";
+    copy.is_reconnect = true;
+    SiteTableProbe::put(copy);
+    SiteTableProbe::update(4, [&](SiteInfo& stored) { stored = copy; });
+    SiteInfo read;
+    ASSERT_TRUE(table()->getSiteInfoByPeerId(4, read));
+    EXPECT_EQ(read.domain_name, "moved");
+    EXPECT_TRUE(read.is_reconnect);
+    EXPECT_EQ(seedOf(4), 77u);
+
+    EXPECT_FALSE(SiteTableProbe::renewSession(4, 76, 78)) << "renewed from a seed the site no longer holds";
+    EXPECT_EQ(seedOf(4), 77u);
+    EXPECT_TRUE(SiteTableProbe::renewSession(4, 77, 78));
+    EXPECT_EQ(seedOf(4), 78u);
+    SiteTableProbe::forgetSession(4);
+    EXPECT_EQ(seedOf(4), 0u);
+
+    // A closed site takes its seed along; a new record has none.
+    ASSERT_TRUE(SiteTableProbe::startSession(4, 79));
+    SiteTableProbe::remove(4);
+    EXPECT_FALSE(SiteTableProbe::startSession(4, 80));
+    EXPECT_FALSE(SiteTableProbe::renewSession(4, 79, 80));
+    SiteTableProbe::put(makeSite(4));
+    EXPECT_EQ(seedOf(4), 0u);
+}
+
+// What the windows may write: each its own fields of the stored record.
+TEST_F(SiteInfoManagerTest, WindowsEditOnlyTheirOwnFields)
+{
+    SiteInfo site = makeSite(5, "nas", "alice", 3);
+    site.ip = "10.0.0.5";
+    site.ssl_signature = "sig";
+    site.protocol_error = ProtoUI::ERROR_USER_PASSWORD;
+    site.is_reconnect = true;
+    SiteTableProbe::put(site);
+    SiteTableProbe::put(makeSite(6, "nas", "bob", 3));
+    SiteTableProbe::put(makeSite(7, "nas", "carol", 4));
+    ASSERT_TRUE(SiteTableProbe::startSession(5, 55));
+
+    SiteConnectionSettings settings;
+    settings.server_name = "Office";
+    settings.domain_name = "files.example";
+    settings.user_name = "alicia";
+    settings.control_port = 6000;
+    settings.transfer_port = 6001;
+    settings.concurrent = 4;
+    settings.max_upload = 100;
+    settings.min_upload = 10;
+    settings.max_download = 200;
+    settings.min_download = 20;
+    settings.encrypted = true;
+    settings.compressed = true;
+    EXPECT_TRUE(table()->setConnectionSettings(5, settings));
+    EXPECT_FALSE(table()->setConnectionSettings(8, settings));
+    SiteInfo read;
+    ASSERT_TRUE(table()->getSiteInfoByPeerId(5, read));
+    EXPECT_EQ(read.server_name, "Office");
+    EXPECT_EQ(read.domain_name, "files.example");
+    EXPECT_EQ(read.user_name, "alicia");
+    EXPECT_EQ(std::make_tuple(read.control_port, read.transfer_port, read.concurrent), std::make_tuple(6000, 6001, 4));
+    EXPECT_EQ(std::make_tuple(read.max_upload, read.min_upload, read.max_download, read.min_download),
+              std::make_tuple(uint64_t(100), uint64_t(10), uint64_t(200), uint64_t(20)));
+    EXPECT_TRUE(read.encrypted && read.compressed);
+    // The login's outcome is not the settings'.
+    EXPECT_EQ(read.ip, "10.0.0.5");
+    EXPECT_EQ(read.ssl_signature, "sig");
+    EXPECT_EQ(read.protocol_error, ProtoUI::ERROR_USER_PASSWORD);
+    EXPECT_TRUE(read.is_reconnect);
+    EXPECT_EQ(read.connection_id, 3u);
+    EXPECT_EQ(seedOf(5), 55u);
+
+    // A deleted connection leaves its sites without its id, and no other.
+    table()->forgetConnectionId(3);
+    QVector<SiteInfo> of_connection;
+    table()->getSiteInfosByConnectionId(3, of_connection);
+    EXPECT_TRUE(of_connection.isEmpty());
+    table()->getSiteInfosByConnectionId(4, of_connection);
+    EXPECT_EQ(peers(of_connection), (std::vector<uint64_t>{7}));
+    EXPECT_TRUE(table()->setConnectionId(6, 9));
+    EXPECT_FALSE(table()->setConnectionId(8, 9));
+    table()->getSiteInfosByConnectionId(9, of_connection);
+    EXPECT_EQ(peers(of_connection), (std::vector<uint64_t>{6}));
+    EXPECT_EQ(seedOf(5), 55u);
 }
 
 TEST_F(SiteInfoManagerTest, ConcurrentSetGetUpdateAndRemove)
@@ -159,8 +258,8 @@ TEST_F(SiteInfoManagerTest, ConcurrentSetGetUpdateAndRemove)
                 SiteInfo info = makeSite(peer, QString("d%1").arg(t));
                 info.max_upload = static_cast<uint64_t>(t);
                 info.min_upload = static_cast<uint64_t>(t);
-                table()->setSiteInfo(info);
-                table()->updateSiteInfo(peer, [](SiteInfo& stored) { stored.min_upload = stored.max_upload; });
+                SiteTableProbe::put(info);
+                SiteTableProbe::update(peer, [](SiteInfo& stored) { stored.min_upload = stored.max_upload; });
                 SiteInfo read;
                 if (table()->getSiteInfoByPeerId(peer, read) &&
                     (read.max_upload != read.min_upload || read.domain_name != QString("d%1").arg(read.max_upload)))
@@ -168,7 +267,7 @@ TEST_F(SiteInfoManagerTest, ConcurrentSetGetUpdateAndRemove)
                 QVector<SiteInfo> all;
                 table()->getSiteInfos(all);
                 if (i % 5 == 0)
-                    table()->removeSiteInfo(peer);
+                    SiteTableProbe::remove(peer);
             }
         });
     }

@@ -5,14 +5,14 @@
 #include <cstdint>
 
 #include "site-info.h"
+#include "support/site_table_probe.h"
 
 struct SessionSeedProbe {
     static uint64_t value(const SessionSeed& seed) { return seed.value(); }
-    static SessionSeed of(uint64_t value) { return SessionSeed(value); }
 };
 
-// The record's session seed; 0 when none.
-inline uint64_t seedOf(const SiteInfo& site)
+// The seed the site table holds for the site; 0 when none.
+inline uint64_t seedOf(uint64_t peer_id)
 {
-    return SessionSeedProbe::value(site.peer_seed);
+    return SiteTableProbe::seed(peer_id);
 }

@@ -87,6 +87,7 @@
 #include "vexo_message_sheet.h"
 #include "vexo_table_widget.h"
 #include "wizard-title-widget.h"
+#include "support/site_table_probe.h"
 
 namespace {
 
@@ -340,7 +341,7 @@ using qm_test::rowNamed;
 // Slows the site's downloads so that the Task Manager shows one running.
 bool limitSite(uint64_t peer_id, uint64_t kbps)
 {
-    SiteInfoManager::getInstance()->updateSiteInfo(peer_id, [kbps](SiteInfo& info) {
+    SiteTableProbe::update(peer_id, [kbps](SiteInfo& info) {
         info.max_download = kbps;
         info.max_upload = kbps;
     });

@@ -34,6 +34,7 @@
 #include "vexo_check_box.h"
 #include "vexo_message_sheet.h"
 #include "vexoqelt_test_support.h"
+#include "support/site_table_probe.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ TEST_F(LoginWidgetTest, AnotherWindowsLoginLeavesThisWindowAlone)
     other.user_name = "zoe";
     other.control_port = 3362;
     other.connection_id = 9;
-    SiteInfoManager::getInstance()->setSiteInfo(other);
+    SiteTableProbe::put(other);
     QSignalSpy main_window(GlobalConnecter::getInstance(), &GlobalConnecter::sigShowMainWindow);
     emit GlobalConnecter::getInstance()->sigAddSiteDone(777);
     QCoreApplication::processEvents();

@@ -12,14 +12,18 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <filesystem>
 #include <vector>
 
 #include "base-log-widget.h"
+#include "connection-setting-widget.h"
 #include "core-timing.h"
 #include "db-util.h"
 #include "event-generator.h"
+#include "global-setting-page.h"
 #include "log-page.h"
 #include "mainwindow_session_fixture.h"
+#include "support/session_seed_probe.h"
 #include "support/site_folders.h"
 #include "support/site_passwords_probe.h"
 #include "misc-log-widget.h"
@@ -29,6 +33,7 @@
 #include "tab-button.h"
 #include "vexo_icon_button.h"
 #include "vexo_input_sheet.h"
+#include "vexo_line_edit.h"
 #include "vexo_message_sheet.h"
 #include "vexo_table_widget.h"
 
@@ -219,6 +224,151 @@ TEST_F(LoginTrouble, ChangedPasswordAsksForTheNewOneAndTheSiteWorksAgain)
     const std::string server = Address().toStdString();
     EXPECT_TRUE(HasRow(Rows(LOG_LOGIN_REFUSED), "alice", server));
     EXPECT_TRUE(HasRow(Rows(LOG_RELOGIN), "alice", server));
+}
+
+// The user changed the password in the settings while the site was logged
+// in; the server took the new one and lost the session. The site's workers,
+// made before the change, make the new session with the new password: no
+// refusal, no prompt, and the download asked meanwhile arrives.
+TEST_F(LoginTrouble, PasswordChangedInTheSettingsLogsInTheSiteWorkersMadeBefore)
+{
+    const uint64_t alice = LoginAs("alice", "secret");
+    ASSERT_NE(alice, 0u);
+    const TabPage tab = Central()->tabPages().at(0);
+
+    Central()->settingButton()->click();
+    QPointer<GlobalSettingPage> settings = Central()->settingPage();
+    ASSERT_TRUE(settings);
+    ConnectionSettingWidget* form = settings->form();
+    ASSERT_EQ(form->getConnectionId(), Site(alice).connection_id);
+    QLineEdit* password = form->passwordEdit()->getLineEdit();
+    password->selectAll();
+    QTest::keyClick(password, Qt::Key_Backspace);
+    QTest::keyClicks(password, "changed");
+    vexotest::saveScreenshot(settings, Shot("password_changed_in_settings"));
+    ASSERT_TRUE(form->applyButton()->isEnabled());
+    form->applyButton()->click();
+    ASSERT_FALSE(form->applyButton()->isEnabled()) << "Apply was refused";
+    settings->close();
+
+    Server().SetPassword("alice", "changed");
+    // Both sides of the server let the session go.
+    const uint64_t seed = seedOf(alice);
+    Server().EndSeed(seed);
+    m_data->EndSession(seed);
+    std::filesystem::create_directories(Local());
+    ASSERT_TRUE(qm_test::writeFile(Docs("/after-change.txt"), "asked after the password changed"));
+    Event download;
+    ASSERT_EQ(EventGenerator().createCopyEvent(download, alice,
+                                               qm_test::locationAt(QStringLiteral("%1:/docs/after-change.txt").arg(alice)),
+                                               qm_test::locationAt(QString::fromStdString("0:" + Local()))),
+              0);
+    EXPECT_EQ(Run(download), 0);
+    ASSERT_TRUE(WaitUntil([&] { return qm_test::readFile(Local("/after-change.txt")) == "asked after the password changed"; },
+                          qm_test::scaledMs(60000)))
+        << "the download did not arrive";
+    EXPECT_FALSE(Rows(LOG_SESSION_RENEWED).empty()) << "the session was not renewed";
+    EXPECT_EQ(Server().LastSessionStart().request["password"].asString(), "changed");
+    EXPECT_TRUE(Rows(LOG_SESSION_REFUSED).empty()) << "the former password went to the server";
+    EXPECT_TRUE(Rows(LOG_LOGIN_REFUSED).empty());
+    EXPECT_EQ(tab.page->passwordSheet(), nullptr) << "the user was asked for the password";
+    EXPECT_FALSE(tab.btn->isDisconnected());
+}
+
+// The user typed the new password at the prompt while the server was away:
+// "Failed to connect", and the site logs in with it once the server is back.
+// The password that logged the site in is the saved one.
+TEST_F(LoginTrouble, PasswordTypedWhileTheServerIsAwayIsSavedOnceItLogsIn)
+{
+    const uint64_t alice = LoginAs("alice", "secret");
+    ASSERT_NE(alice, 0u);
+    const TabPage tab = Central()->tabPages().at(0);
+    Server().SetPassword("alice", "changed");
+    emit GlobalConnecter::getInstance()->sigSiteDisconnected(alice, true);
+    ASSERT_TRUE(WaitUntil([&] { return tab.page->passwordSheet() && tab.page->passwordSheet()->isVisible(); }));
+    QPointer<VexoInputSheet> prompt = tab.page->passwordSheet();
+
+    KillServer();
+    m_keep_warnings = true;
+    QTest::keyClicks(prompt->getLineEdit(), "changed");
+    QTest::mouseClick(prompt->button(QMessageBox::Ok), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !m_warning.isNull() && m_warning->isVisible(); }, qm_test::scaledMs(60000)));
+    auto* failed = qobject_cast<VexoMessageSheet*>(m_warning.data());
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(failed->text().contains(T(StrTable::error_login_address).arg(Address())))
+        << failed->text().toStdString();
+    vexotest::saveScreenshot(Window(), Shot("typed_password_server_away"));
+    QTest::mouseClick(failed->button(QMessageBox::Ok), Qt::LeftButton);
+    m_keep_warnings = false;
+    ASSERT_TRUE(WaitUntil([&] { return tab.page->disconnectedSheet() && tab.page->disconnectedSheet()->isVisible(); }));
+    for (const ConnectionInfo& row : SavedRows())
+        if (row.username == "alice") {
+            EXPECT_EQ(row.password, "secret") << "saved before the server took it";
+        }
+
+    RestartServer();
+    QTest::mouseClick(tab.page->disconnectedSheet()->button(QMessageBox::Ok), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] {
+        return !tab.btn->isDisconnected() && tab.page->reconnectingState() == SiteWidget::RS_NONE &&
+               !(tab.page->connectingSheet() && tab.page->connectingSheet()->isVisible());
+    }, qm_test::scaledMs(60000)));
+    EXPECT_TRUE(prompt.isNull() || !prompt->isVisible());
+    EXPECT_EQ(tab.page->passwordSheet(), prompt.data()) << "asked for the password again";
+    bool saved = false;
+    for (const ConnectionInfo& row : SavedRows()) {
+        if (row.username == "alice") {
+            EXPECT_EQ(row.password, "changed");
+            saved = true;
+        }
+    }
+    EXPECT_TRUE(saved);
+    vexotest::saveScreenshot(Window(), Shot("typed_password_saved"));
+}
+
+// Two tabs on one account both refused after the server's password changed:
+// the password typed in one logs the other in too, without asking again.
+TEST_F(LoginTrouble, PasswordAcceptedInOneTabLogsInTheOtherTabOfTheAccount)
+{
+    const uint64_t first = LoginAs("alice", "secret");
+    const uint64_t second = LoginAs("alice", "secret");
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    ASSERT_EQ(Tabs(), 2);
+    const TabPage one = Central()->tabPages().at(0);
+    const TabPage two = Central()->tabPages().at(1);
+    ASSERT_EQ(one.peer_id, first);
+    ASSERT_EQ(two.peer_id, second);
+
+    Server().SetPassword("alice", "changed");
+    QSignalSpy logins(GlobalConnecter::getInstance(), &GlobalConnecter::sigConnectSite);
+    emit GlobalConnecter::getInstance()->sigSiteDisconnected(first, true);
+    emit GlobalConnecter::getInstance()->sigSiteDisconnected(second, true);
+    const auto refused = [](const TabPage& tab) {
+        return tab.page->passwordSheet() != nullptr && tab.page->reconnectingState() == SiteWidget::RS_WAIT_USER_ACTION;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return refused(one) && refused(two); }));
+
+    QTest::mouseClick(one.btn, Qt::LeftButton);
+    VexoInputSheet* prompt = one.page->passwordSheet();
+    ASSERT_TRUE(WaitUntil([&] { return prompt->isVisible(); }));
+    QTest::keyClicks(prompt->getLineEdit(), "changed");
+    QTest::mouseClick(prompt->button(QMessageBox::Ok), Qt::LeftButton);
+    const auto loggedIn = [](const TabPage& tab) {
+        return !tab.btn->isDisconnected() && tab.page->reconnectingState() == SiteWidget::RS_NONE &&
+               !(tab.page->connectingSheet() && tab.page->connectingSheet()->isVisible());
+    };
+    ASSERT_TRUE(WaitUntil([&] { return loggedIn(one) && loggedIn(two); }, qm_test::scaledMs(60000)))
+        << "second tab: state " << two.page->reconnectingState();
+    EXPECT_FALSE(two.btn->needsAttention());
+    QTest::mouseClick(two.btn, Qt::LeftButton);
+    EXPECT_FALSE(two.page->passwordSheet()->isVisible()) << "the second tab still asks";
+    // The second tab's last login went with the password the first had accepted.
+    QString last_of_second;
+    for (const QList<QVariant>& login : logins)
+        if (login.at(0).value<SiteInfo>().peer_id == second)
+            last_of_second = passwordOf(login.at(0).value<SiteInfo>());
+    EXPECT_EQ(last_of_second, "changed");
+    vexotest::saveScreenshot(Window(), Shot("account_password_shared"));
 }
 
 // A lost connection, the automatic login again and a refused login each

@@ -86,6 +86,7 @@
 #include "system-db.h"
 #include "task-entry.h"
 #include "top-tool-bar.h"
+#include "support/site_table_probe.h"
 
 namespace {
 
@@ -307,7 +308,7 @@ int digestMismatches(const std::string& root, const std::map<std::string, std::s
 // saved settings hold it too, for the login after a lost server.
 void limitSite(uint64_t peer_id, uint64_t kbps)
 {
-    SiteInfoManager::getInstance()->updateSiteInfo(peer_id, [kbps](SiteInfo& info) {
+    SiteTableProbe::update(peer_id, [kbps](SiteInfo& info) {
         info.max_download = kbps;
         info.max_upload = kbps;
     });

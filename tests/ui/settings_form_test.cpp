@@ -14,7 +14,12 @@
 #include <QTranslator>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <sqlite3.h>
 
 #include "connection-setting-widget.h"
@@ -24,7 +29,9 @@
 #include "site-info-manager.h"
 #include "str_table.h"
 #include "support/site_passwords_probe.h"
+#include "support/site_table_probe.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "system-db.h"
 #include "vexo_button.h"
 #include "vexo_check_box.h"
@@ -107,13 +114,13 @@ TEST_F(SettingsFormTest, ApplyPushesToEverySiteOfTheConnection)
         site.connection_id = row.id;
         site.server_name = peer == 41 ? "Office" : "Old name";
         site.session = "kept";
-        SiteInfoManager::getInstance()->setSiteInfo(site);
+        SiteTableProbe::put(site);
         SitePasswordsProbe::keep(peer, "before");
     }
     SiteInfo other;
     other.peer_id = 43;
     other.connection_id = row.id + 1;
-    SiteInfoManager::getInstance()->setSiteInfo(other);
+    SiteTableProbe::put(other);
 
     GlobalConnecter* hub = GlobalConnecter::getInstance();
     QSignalSpy renames(hub, &GlobalConnecter::sigChangeServerName);
@@ -155,6 +162,60 @@ TEST_F(SettingsFormTest, ApplyPushesToEverySiteOfTheConnection)
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows().front().concurrent, 5);
     EXPECT_EQ(Rows().front().password, "secret");
+}
+
+// Apply sets the settings' fields of the connection's sites while their
+// workers renew the session beside it: no renewal is undone by a record the
+// form read before it, and the site ends with the last seed the login got.
+TEST_F(SettingsFormTest, ApplyBesideSessionRenewalsKeepsEveryRenewedSeed)
+{
+    const ConnectionInfo row = SavedRow();
+    SiteInfo site;
+    site.peer_id = 61;
+    site.connection_id = row.id;
+    SiteTableProbe::put(site);
+    ASSERT_TRUE(SiteTableProbe::startSession(61, 1));
+    ConnectionSettingWidget form;
+    form.show();
+    form.setConnectionInfo(row);
+
+    const uint64_t kRenewals = 200000;
+    const int kApplies = 40;
+    std::atomic<bool> applying{true};
+    std::atomic<uint64_t> renewed{0};
+    std::atomic<uint64_t> undone{0};
+    std::thread renewals([&] {
+        // As the login renews a lost session: from the seed it read, to the next.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(qm_test::scaledMs(60000));
+        uint64_t seed = 1;
+        while ((applying || renewed < kRenewals) && std::chrono::steady_clock::now() < deadline) {
+            if (SiteTableProbe::renewSession(61, seed, seed + 1)) {
+                ++seed;
+                ++renewed;
+            } else {
+                ++undone;
+                seed = SiteTableProbe::seed(61);
+            }
+        }
+    });
+    for (int i = 0; i < kApplies; ++i) {
+        Type(form.concurrentEdit(), QString::number(2 + i % 2));
+        form.applyButton()->click();
+        if (form.applyButton()->isEnabled()) {
+            ADD_FAILURE() << "Apply " << i << " was refused";
+            break;
+        }
+    }
+    applying = false;
+    renewals.join();
+    EXPECT_GE(renewed.load(), kRenewals) << "the renewals ran out of time";
+    EXPECT_EQ(undone.load(), 0u) << "renewals undone by Apply";
+    EXPECT_EQ(SiteTableProbe::seed(61), renewed.load() + 1);
+    SiteInfo read;
+    ASSERT_TRUE(SiteInfoManager::getInstance()->getSiteInfoByPeerId(61, read));
+    EXPECT_EQ(read.concurrent, 2 + (kApplies - 1) % 2);
+    EXPECT_EQ(std::count_if(m_set_peer.begin(), m_set_peer.end(), [](const SetPeerCall& call) { return call.peer == 61; }),
+              kApplies);
 }
 
 TEST_F(SettingsFormTest, RateAndConcurrencyFieldRules)
@@ -362,7 +423,7 @@ TEST_F(SettingsFormTest, RefusedWriteKeepsApplyAndPushesNothing)
     SiteInfo site;
     site.peer_id = 51;
     site.connection_id = row.id;
-    SiteInfoManager::getInstance()->setSiteInfo(site);
+    SiteTableProbe::put(site);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(m_dir.file("sys-db.sqlite").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,

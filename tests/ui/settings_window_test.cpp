@@ -31,6 +31,7 @@
 #include "vexo_icon_button.h"
 #include "vexo_line_edit.h"
 #include "vexoqelt_test_support.h"
+#include "support/site_table_probe.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST_F(SettingsWindowTest, RemoveRowsClearsTheirSitesAndLeavesANewSiteRow)
     SiteInfo site;
     site.peer_id = 91;
     site.connection_id = one.id;
-    SiteInfoManager::getInstance()->setSiteInfo(site);
+    SiteTableProbe::put(site);
     GlobalSettingPage page;
     page.show();
     page.addButton()->click();
@@ -273,7 +274,7 @@ TEST_F(SettingsWindowTest, ApplyOverTwoSitesLoggedInFromOneRow)
     QVector<SiteInfo> stale;
     SiteInfoManager::getInstance()->getSiteInfosByConnectionId(row.id, stale);
     for (const SiteInfo& site : stale)
-        SiteInfoManager::getInstance()->removeSiteInfo(site.peer_id);
+        SiteTableProbe::remove(site.peer_id);
     std::vector<uint64_t> peers;
     for (int i = 0; i < 2; ++i) {
         const uint64_t peer = Connect(Request([&](SiteInfo& site) {

@@ -255,10 +255,11 @@ TEST_F(SitePaneReconnectTest, ForgottenSessionLogsInAfreshAtOnce)
     ASSERT_NE(pane, nullptr);
     SiteInfo before;
     ASSERT_TRUE(SiteInfoManager::getInstance()->getSiteInfoByPeerId(pane->peerId(), before));
-    ASSERT_NE(seedOf(before), 0u);
+    const uint64_t seed_before = seedOf(pane->peerId());
+    ASSERT_NE(seed_before, 0u);
     RestartServer();
     ASSERT_TRUE(AwaitLoss(pane)) << "the restarted server was not noticed";
-    SiteInfoManager::getInstance()->updateSiteInfo(pane->peerId(), [](SiteInfo& info) {
+    SiteTableProbe::update(pane->peerId(), [](SiteInfo& info) {
         info.site_error = SITE_ERROR_PROTOCOL;
         info.protocol_error = ProtoUI::ERROR_USER_INVALID_SEED;
     });
@@ -274,8 +275,8 @@ TEST_F(SitePaneReconnectTest, ForgottenSessionLogsInAfreshAtOnce)
     EXPECT_EQ(logins.count(), 1) << "one login, no refused seed before it";
     SiteInfo after;
     ASSERT_TRUE(SiteInfoManager::getInstance()->getSiteInfoByPeerId(pane->peerId(), after));
-    EXPECT_NE(seedOf(after), 0u);
-    EXPECT_NE(seedOf(after), seedOf(before));
+    EXPECT_NE(seedOf(pane->peerId()), 0u);
+    EXPECT_NE(seedOf(pane->peerId()), seed_before);
     EXPECT_EQ(after.site_error, SITE_ERROR_OK);
 }
 

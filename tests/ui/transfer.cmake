@@ -23,7 +23,7 @@ function(transfer_add_test name)
 endfunction()
 
 transfer_add_test(transfer_rules_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_rules_test.cpp)
-transfer_add_test(transfer_views_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_views_test.cpp)
+transfer_add_test(transfer_views_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_views_test.cpp LIBS qm_test_support)
 # The window with a paused row and a row begun again, in German at 100 % and
 # 150 % and in English at 150 % (the whole program runs above in English).
 foreach(run "deu;1;100" "deu;1.5;150" "enu;1.5;150")

@@ -41,6 +41,7 @@
 #include "vexo_paging_bar.h"
 #include "vexo_table_widget.h"
 #include "vexoqelt_test_support.h"
+#include "support/site_table_probe.h"
 
 using namespace transfertest;
 
@@ -188,7 +189,7 @@ void TransferViewsTest::init()
     QVector<SiteInfo> sites;
     SiteInfoManager::getInstance()->getSiteInfos(sites);
     for (const SiteInfo& info : sites)
-        SiteInfoManager::getInstance()->removeSiteInfo(info.peer_id);
+        SiteTableProbe::remove(info.peer_id);
 }
 
 void TransferViewsTest::statusCell_data()
@@ -893,10 +894,9 @@ void TransferViewsTest::simpleRowsAddedWhileShownKeepTheIconWhole()
 
 void TransferViewsTest::siteFilterAndToolBar()
 {
-    SiteInfoManager* sites = SiteInfoManager::getInstance();
     for (SiteInfo info : {site(11, "alice", "nas"), site(12, "alice", "nas"), site(13, "bob", "other"),
                           site(14, "a@b", "nas")})
-        sites->setSiteInfo(info);
+        SiteTableProbe::put(info);
     addTasks(2, 11, C_PULL, "a11-");
     addTasks(1, 12, C_PUSH, "a12-");
     addTasks(3, 13, C_PULL, "b13-");
@@ -922,7 +922,7 @@ void TransferViewsTest::siteFilterAndToolBar()
     filter->setCurrentIndex(2);
     QVERIFY(transfertest::reload(view));
     QCOMPARE(visibleNames(view).size(), 3);
-    sites->removeSiteInfo(13);
+    SiteTableProbe::remove(13);
     emit GlobalConnecter::getInstance()->sigRemoveSiteDone();
     QVERIFY(transfertest::reload(view));
     QCOMPARE(comboTexts(filter), QStringList({"All Transfers", "alice@nas", "a@b@nas"}));
@@ -937,7 +937,7 @@ void TransferViewsTest::siteFilterAndToolBar()
     // A new site's entry is added at the end, its text as the server gave it.
     const QString hostile = "<b>%1</b> & \n" + QString(5000, QChar('d'));
     SiteInfo odd = site(15, "carol", hostile);
-    sites->setSiteInfo(odd);
+    SiteTableProbe::put(odd);
     emit GlobalConnecter::getInstance()->sigAddSiteDone(15);
     QCOMPARE(comboTexts(filter), QStringList({"All Transfers", "alice@nas", "a@b@nas", "carol@" + hostile}));
     QCOMPARE(filter->width(), 208);  // fixed: a long name is cut, never widens the bar

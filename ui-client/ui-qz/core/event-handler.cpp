@@ -34,10 +34,13 @@ EventHandler::EventHandler(uint64_t peer_id, int* abort_flag, QObject* parent)
     GlobalConnecter* hub = GlobalConnecter::getInstance();
     connect(this, &EventHandler::sigUpdatePath, hub, &GlobalConnecter::sigUpdatePath);
     connect(this, &EventHandler::sigHandleEventDone, hub, &GlobalConnecter::sigHandleEventDone);
-    // The first worker of a login takes its one-time code: the others log
-    // in with the session's seed.
-    m_remote_helper = new RemoteSiteHelper(peer_id, SitePasswords::ofSite(peer_id), SitePasswords::takeCode(peer_id),
-                                           abort_flag, this);
+    // Every login of the worker reads the site's password from the keeper
+    // (one the settings changed meanwhile is the one sent). The first worker
+    // of a login takes its one-time code: the others log in with the
+    // session's seed.
+    m_remote_helper = new RemoteSiteHelper(
+        peer_id, [peer_id] { return SitePasswords::ofSite(peer_id); }, SitePasswords::takeCode(peer_id), abort_flag,
+        this);
     m_local_helper = new LocalSiteHelper(this);
     m_watch = new ConnectionWatch(this);
     connect(m_watch, &ConnectionWatch::sigConnectionEnded, this, &EventHandler::sigConnectionNeedsCheck);

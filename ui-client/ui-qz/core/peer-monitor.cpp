@@ -115,7 +115,7 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
         // seed would only be refused again. Decided here alone, whichever
         // window asked for the login.
         EngineControl::getInstance()->forgetRefusedSession(info.peer_id);
-        site.peer_seed = SessionSeed();
+        SiteInfoManager::getInstance()->forgetSession(info.peer_id);
         site.is_reconnect = false;
     }
     site.site_error = SITE_ERROR_OK;

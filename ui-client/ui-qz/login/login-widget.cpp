@@ -239,7 +239,7 @@ void LoginWidget::slotAddSiteDone(uint64_t peer_id)
     saveConnection(site);
 }
 
-void LoginWidget::saveConnection(SiteInfo& site)
+void LoginWidget::saveConnection(const SiteInfo& site)
 {
     ConnectionInfo conn = m_pending_conn;
     // What the user agreed to at the trust prompts belongs to the row.
@@ -255,8 +255,7 @@ void LoginWidget::saveConnection(SiteInfo& site)
     ConnectionInfo row = conn;
     if (SystemDB::insertNewConnection(row) != 0)
         return;  // not saved: the site keeps no connection id
-    site.connection_id = row.id;
-    SiteInfoManager::getInstance()->setSiteInfo(site);
+    SiteInfoManager::getInstance()->setConnectionId(site.peer_id, row.id);
 }
 
 void LoginWidget::slotMaskDone(bool should_reconnect)

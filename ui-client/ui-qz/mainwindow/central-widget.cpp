@@ -163,6 +163,12 @@ void CentralWidget::insertSite(const QString& name, SiteWidget* page, uint64_t i
     connect(tab, &TabButton::sigCloseButtonClicked, this, &CentralWidget::slotCloseButtonClicked);
     m_tab_h_layout->insertWidget(m_tab_pages.size() + 1, tab, 0);
     m_pages_container->addWidget(page);
+    // A password typed in one tab is the account's: its other tabs stop asking.
+    connect(page, &SiteWidget::sigPasswordAccepted, this, [this](uint64_t peer_id) {
+        const QVector<TabPage> pages = m_tab_pages;
+        for (const TabPage& other : pages)
+            other.page->handleAccountPasswordAccepted(peer_id);
+    });
 
     TabPage tp;
     tp.peer_id = id;

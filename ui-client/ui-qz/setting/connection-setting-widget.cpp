@@ -435,31 +435,36 @@ int ConnectionSettingWidget::applyConnectionInfoFromView()
     const ConnectionInfo& info = m_connection_info;
     QVector<SiteInfo> sites;
     SiteInfoManager::getInstance()->getSiteInfosByConnectionId(info.id, sites);
+    SiteConnectionSettings settings;
+    settings.domain_name = QString::fromStdString(info.domain_name);
+    settings.server_name = QString::fromStdString(info.hostname);
+    settings.user_name = QString::fromStdString(info.username);
+    settings.control_port = info.port;
+    settings.transfer_port = info.port + 1;
+    settings.concurrent = info.concurrent;
+    settings.max_upload = info.enable_upload_control ? info.max_upload : 0;
+    settings.min_upload = info.enable_upload_control ? info.min_upload : 0;
+    settings.max_download = info.enable_download_control ? info.max_download : 0;
+    settings.min_download = info.enable_download_control ? info.min_download : 0;
+    settings.encrypted = info.encrypted;
+    settings.compressed = info.compressed;
     for (const SiteInfo& site : sites) {
-        SiteInfo copy = site;
-        copy.domain_name = QString::fromStdString(info.domain_name);
-        copy.server_name = QString::fromStdString(info.hostname);
-        copy.user_name = QString::fromStdString(info.username);
-        copy.control_port = info.port;
-        copy.transfer_port = info.port + 1;
-        copy.concurrent = info.concurrent;
-        copy.max_upload = info.enable_upload_control ? info.max_upload : 0;
-        copy.min_upload = info.enable_upload_control ? info.min_upload : 0;
-        copy.max_download = info.enable_download_control ? info.max_download : 0;
-        copy.min_download = info.enable_download_control ? info.min_download : 0;
-        copy.encrypted = info.encrypted;
-        copy.compressed = info.compressed;
-        SiteInfoManager::getInstance()->setSiteInfo(copy);
-        SitePasswords::replaceOfSite(copy.peer_id, QString::fromStdString(info.password));
-        setPeer(copy.peer_id, info.concurrent, copy.max_upload, copy.max_download, copy.min_upload,
-                copy.min_download, info.encrypted, info.compressed, info.ssl_signature);
-        if (site.server_name != copy.server_name) {
-            const QString name =
-                copy.server_name.isEmpty() ? getAuthorityString(copy, AS_ADDRESS_AND_USER) : copy.server_name;
-            emit sigChangeServerName(copy.peer_id, name);
+        // Only the settings' own fields: what the login and the session
+        // rules stored in the record meanwhile stays.
+        if (!SiteInfoManager::getInstance()->setConnectionSettings(site.peer_id, settings))
+            continue;  // closed meanwhile
+        SitePasswords::replaceOfSite(site.peer_id, QString::fromStdString(info.password));
+        setPeer(site.peer_id, info.concurrent, settings.max_upload, settings.max_download, settings.min_upload,
+                settings.min_download, info.encrypted, info.compressed, info.ssl_signature);
+        if (site.server_name != settings.server_name) {
+            const QString name = settings.server_name.isEmpty()
+                                     ? getAuthorityString(settings.domain_name, settings.user_name,
+                                                          settings.control_port, AS_ADDRESS_AND_USER)
+                                     : settings.server_name;
+            emit sigChangeServerName(site.peer_id, name);
         }
         Event event;
-        EventGenerator().createEventFromSetUdp(event, copy.peer_id);
+        EventGenerator().createEventFromSetUdp(event, site.peer_id);
         const uint id = EventManager::getInstance()->pushEvent(event);
         emit sigEventAdded(id);
     }

@@ -232,12 +232,7 @@ void GlobalSettingPage::slotDeleteClicked()
         // id, so that a later row taking the id is not pushed into them.
         if (SystemDB::deleteConnection(id) != 0)
             return;
-        QVector<SiteInfo> sites;
-        SiteInfoManager::getInstance()->getSiteInfosByConnectionId(id, sites);
-        for (SiteInfo& site : sites) {
-            site.connection_id = 0;
-            SiteInfoManager::getInstance()->setSiteInfo(site);
-        }
+        SiteInfoManager::getInstance()->forgetConnectionId(id);
     }
     m_connection_setting_widget->resetInfo();
     QListWidgetItem* item = m_xr_list_widget->takeItem(m_xr_list_widget->currentRow());

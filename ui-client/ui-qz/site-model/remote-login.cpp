@@ -24,16 +24,6 @@ const unsigned kSessionTimeout = 60;
 // Servers after this build take minimum-rate settings.
 const int kLastBuildWithoutMinimumBandwidth = 156;
 
-// Changes the site's record; a peer the table no longer holds is logged.
-bool storeSiteInfo(uint64_t peer_id, const std::function<void(SiteInfo&)>& change)
-{
-    if (SiteInfoManager::getInstance()->updateSiteInfo(peer_id, change))
-        return true;
-    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] remote-login(%d): Cannot find peer_id %llu in SiteInfoManager\n",
-           static_cast<unsigned long long>(peer_id));
-    return false;
-}
-
 // A refusal the login window turns into a question (a certificate to trust,
 // a one-time code to give), after which the login is made again.
 bool asksTheUser(ProtoUI::Error protocol_error)
@@ -44,6 +34,15 @@ bool asksTheUser(ProtoUI::Error protocol_error)
 
 }  // namespace
 
+bool RemoteSiteHelper::storeSiteInfo(const std::function<void(SiteInfo&)>& change)
+{
+    if (SiteInfoManager::getInstance()->updateSiteInfo(m_peer_id, change))
+        return true;
+    QM_LOG(Logger::L_ERR, kComponent, L"[ERROR] remote-login(%d): Cannot find peer_id %llu in SiteInfoManager\n",
+           static_cast<unsigned long long>(m_peer_id));
+    return false;
+}
+
 int RemoteSiteHelper::auth()
 {
     SiteInfo info;
@@ -53,7 +52,8 @@ int RemoteSiteHelper::auth()
                static_cast<unsigned long long>(m_peer_id));
         return -1;
     }
-    return info.peer_seed.value() != 0 ? seedLogin(info) : firstLogin(info);
+    const uint64_t seed = SiteInfoManager::getInstance()->sessionSeed(m_peer_id);
+    return seed != 0 ? seedLogin(info, seed) : firstLogin(info);
 }
 
 int RemoteSiteHelper::failLogin(int line, SiteError site_error, ProtoUI::Error protocol_error,
@@ -94,13 +94,13 @@ int RemoteSiteHelper::failLogin(int line, SiteError site_error, ProtoUI::Error p
     return -1;
 }
 
-int RemoteSiteHelper::seedLogin(const SiteInfo& info)
+int RemoteSiteHelper::seedLogin(const SiteInfo& info, uint64_t session_seed)
 {
     // A fresh client each time: a connection that broke earlier is never reused.
     m_connection->Clear();
     m_connection->SetAbortFlag(m_abort_flag);
     configure(info);
-    m_connection->SetSeed(info.peer_seed.value());
+    m_connection->SetSeed(session_seed);
     uint64_t seed = 0;
     if (m_connection->Auth(seed, info.is_reconnect) < 0)
         return failLogin(__LINE__, SITE_ERROR_PROTOCOL, m_connection->GetLastError(),
@@ -110,14 +110,14 @@ int RemoteSiteHelper::seedLogin(const SiteInfo& info)
     // dropped), the peer is the engine's again, and the server's word on
     // this session is heard again. A login with a new seed tells the
     // engine through setPeerSeed instead.
-    if (!ClientCoreManager::getCoreManager()->takeBackPeer(m_peer_id, info.peer_seed.value()))
+    if (!ClientCoreManager::getCoreManager()->takeBackPeer(m_peer_id, session_seed))
         QM_LOG(Logger::L_WARNING, kComponent,
                L"[WARNING] remote-login(%d): peer %llu logged in with a session the engine does not hold\n",
                static_cast<unsigned long long>(m_peer_id));
     const bool was_reconnect = info.is_reconnect;
     const bool verified = was_reconnect && m_connection->GetSSLVerified();
     m_connection->SetTimeout(kSessionTimeout);
-    const bool stored = storeSiteInfo(m_peer_id, [&](SiteInfo& record) {
+    const bool stored = storeSiteInfo([&](SiteInfo& record) {
         if (was_reconnect)
             record.ssl_verified = verified;
         record.is_reconnect = false;
@@ -181,8 +181,7 @@ int RemoteSiteHelper::firstLogin(const SiteInfo& info)
     const bool verified = m_connection->GetSSLVerified();
     const bool minimum_bandwidth = m_connection->GetServerBuildVersion() > kLastBuildWithoutMinimumBandwidth;
     const QString ip = QString::fromStdString(answered);
-    const bool stored = storeSiteInfo(m_peer_id, [&](SiteInfo& record) {
-        record.peer_seed = SessionSeed(seed);
+    const bool stored = storeSiteInfo([&](SiteInfo& record) {
         record.ip = ip;
         record.ssl_signature = signature;
         record.control_mtu = mtu;
@@ -191,7 +190,7 @@ int RemoteSiteHelper::firstLogin(const SiteInfo& info)
         record.support_minimum_bandwidth = minimum_bandwidth;
         record.is_reconnect = false;
     });
-    if (!stored)
+    if (!stored || !SiteInfoManager::getInstance()->startSession(m_peer_id, seed))
         return -1;
     // A login again whose session the server had forgotten (the peer monitor
     // made it a fresh one, no longer a reconnect) is worded as the engine's
@@ -214,7 +213,7 @@ int RemoteSiteHelper::confirmOrRenewSession(bool& unanswered)
         return ProtoUI::ERROR_CHANNEL_IO;
     }
     VardoCoreManager* store = ClientCoreManager::getCoreManager();
-    const uint64_t former = info.peer_seed.value();
+    const uint64_t former = SiteInfoManager::getInstance()->sessionSeed(m_peer_id);
     // Data connections closed before any answer say nothing of the session:
     // a proxy that cannot reach the server closes them the same way. The
     // server's own word does: a login with the session's seed, on a
@@ -295,10 +294,7 @@ int RemoteSiteHelper::confirmOrRenewSession(bool& unanswered)
     m_connection = renewed.release();
     // Later workers of the site log in with the new seed, unless the site's
     // seed changed meanwhile (the engine would have refused the renewal).
-    storeSiteInfo(m_peer_id, [former, seed](SiteInfo& record) {
-        if (record.peer_seed.value() == former)
-            record.peer_seed = SessionSeed(seed);
-    });
+    SiteInfoManager::getInstance()->renewSession(m_peer_id, former, seed);
     QM_LOG(Logger::L_INFO, kComponent,
            L"[INFO] remote-login(%d): peer %llu has a new session: the server had lost the former one\n",
            static_cast<unsigned long long>(m_peer_id));

@@ -2,6 +2,7 @@
 // The login lives in remote-login.cpp.
 #include "remote-site-helper.h"
 
+#include <utility>
 #include <vector>
 
 #include "db-util.h"
@@ -88,9 +89,9 @@ int appendNodeEntries(const std::vector<ProtoUI::Node>& nodes, const std::string
     return dropped;
 }
 
-RemoteSiteHelper::RemoteSiteHelper(uint64_t peer_id, const std::string& password, const std::string& otp,
+RemoteSiteHelper::RemoteSiteHelper(uint64_t peer_id, std::function<std::string()> password, const std::string& otp,
                                    int* abort_flag, QObject* parent)
-    : SiteHelper(parent), m_peer_id(peer_id), m_abort_flag(abort_flag), m_password(password), m_otp(otp),
+    : SiteHelper(parent), m_peer_id(peer_id), m_abort_flag(abort_flag), m_password(std::move(password)), m_otp(otp),
       m_connection(new ProtoUI())
 {
     m_connection->SetAbortFlag(m_abort_flag);
@@ -116,7 +117,9 @@ void RemoteSiteHelper::configure(const SiteInfo& info)
 
 void RemoteSiteHelper::configure(ProtoUI& client, const SiteInfo& info) const
 {
-    client.SetUser(info.user_name.toStdString(), m_password, m_otp);
+    // Every login reads the site's password afresh: one changed in the
+    // settings reaches the workers made before it.
+    client.SetUser(info.user_name.toStdString(), m_password ? m_password() : std::string(), m_otp);
     client.SetServer(info.ip.toStdString(), static_cast<unsigned>(info.control_port));
     client.SetSSL(true, !info.ssl_allow_untrust, info.domain_name.toStdString(), info.ssl_signature.toStdString());
     client.SetTimeout(kLoginAnswerSeconds);

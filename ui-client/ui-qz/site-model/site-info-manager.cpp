@@ -42,9 +42,41 @@ bool SiteInfoManager::getSiteInfoByPeerId(uint64_t peer_id, SiteInfo& info)
     return true;
 }
 
-void SiteInfoManager::setSiteInfo(SiteInfo& info)
+bool SiteInfoManager::setConnectionSettings(uint64_t peer_id, const SiteConnectionSettings& settings)
+{
+    return updateSiteInfo(peer_id, [&settings](SiteInfo& stored) {
+        stored.server_name = settings.server_name;
+        stored.domain_name = settings.domain_name;
+        stored.user_name = settings.user_name;
+        stored.control_port = settings.control_port;
+        stored.transfer_port = settings.transfer_port;
+        stored.concurrent = settings.concurrent;
+        stored.max_upload = settings.max_upload;
+        stored.min_upload = settings.min_upload;
+        stored.max_download = settings.max_download;
+        stored.min_download = settings.min_download;
+        stored.encrypted = settings.encrypted;
+        stored.compressed = settings.compressed;
+    });
+}
+
+bool SiteInfoManager::setConnectionId(uint64_t peer_id, uint64_t connection_id)
+{
+    return updateSiteInfo(peer_id, [connection_id](SiteInfo& stored) { stored.connection_id = connection_id; });
+}
+
+void SiteInfoManager::forgetConnectionId(uint64_t connection_id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& entry : m_site_infos)
+        if (entry.second.connection_id == connection_id)
+            entry.second.connection_id = 0;
+}
+
+void SiteInfoManager::setSiteInfo(const SiteInfo& info)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The assignment leaves a stored record's seed as it is; a new one has none.
     m_site_infos[info.peer_id] = info;
 }
 
@@ -64,4 +96,39 @@ void SiteInfoManager::removeSiteInfo(uint64_t peer_id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_site_infos.erase(peer_id);
+}
+
+uint64_t SiteInfoManager::sessionSeed(uint64_t peer_id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_site_infos.find(peer_id);
+    return it == m_site_infos.end() ? 0 : it->second.peer_seed.value();
+}
+
+bool SiteInfoManager::startSession(uint64_t peer_id, uint64_t seed)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_site_infos.find(peer_id);
+    if (it == m_site_infos.end())
+        return false;
+    it->second.peer_seed = SessionSeed(seed);
+    return true;
+}
+
+bool SiteInfoManager::renewSession(uint64_t peer_id, uint64_t former, uint64_t seed)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_site_infos.find(peer_id);
+    if (it == m_site_infos.end() || it->second.peer_seed.value() != former)
+        return false;
+    it->second.peer_seed = SessionSeed(seed);
+    return true;
+}
+
+void SiteInfoManager::forgetSession(uint64_t peer_id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_site_infos.find(peer_id);
+    if (it != m_site_infos.end())
+        it->second.peer_seed = SessionSeed();
 }

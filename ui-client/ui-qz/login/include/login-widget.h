@@ -68,7 +68,7 @@ protected:
 private:
     void sendRequest(const SiteInfo& request);
     bool isOurSite(const SiteInfo& site) const;
-    void saveConnection(SiteInfo& site);
+    void saveConnection(const SiteInfo& site);
 
     QVBoxLayout* m_main_v_layout = nullptr;
     WizardTitleWidget* m_title = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,13 @@
 class RemoteSiteHelper : public SiteHelper {
     Q_OBJECT
 public:
-    // password: the site's, which the core keeps (the record holds none);
+    // password: reads the site's password, which the core keeps (the record
+    // holds none); read afresh for every login, so a password changed while
+    // the site is logged in is the one its next login sends.
     // otp: the one-time code of this login, if any (empty: none).
     // abort_flag: the worker's; setting it cuts short a blocking request.
-    RemoteSiteHelper(uint64_t peer_id, const std::string& password, const std::string& otp, int* abort_flag,
-                     QObject* parent);
+    RemoteSiteHelper(uint64_t peer_id, std::function<std::string()> password, const std::string& otp,
+                     int* abort_flag, QObject* parent);
     ~RemoteSiteHelper() override;
 
     // Logs the connection in: with the password on the first login of the
@@ -73,7 +76,9 @@ private:
     void configure(ProtoUI& client, const SiteInfo& info) const;
     bool readSiteInfo(SiteInfo& info);
     int firstLogin(const SiteInfo& info);
-    int seedLogin(const SiteInfo& info);
+    int seedLogin(const SiteInfo& info, uint64_t session_seed);
+    // Changes the site's record; a peer the table no longer holds is logged.
+    bool storeSiteInfo(const std::function<void(SiteInfo&)>& change);
     // Records a failed login in the site record; -1.
     int failLogin(int line, SiteError site_error, ProtoUI::Error protocol_error, const std::string& message);
     // Logs the client's message under format; the client's error.
@@ -85,7 +90,7 @@ private:
 
     uint64_t m_peer_id;
     int* m_abort_flag;
-    const std::string m_password;
+    const std::function<std::string()> m_password;
     const std::string m_otp;
     ProtoUI* m_connection;
     std::string m_failure_reason;

@@ -18,23 +18,24 @@ enum SiteError : int32_t {
 };
 
 // A site's session seed: what its first login got from the server, and what
-// later logins of the site present. It travels with the site's record, but
-// only the login (RemoteSiteHelper) and the core's session rules
-// (PeerMonitor) read or change it: a window copies the record, never its
-// seed.
+// later logins of the site present. Only the site table's own record holds
+// one, and only the table reads or changes it (for the login and the core's
+// session rules): it is never copied, so a copy of a record (a window's, a
+// login request's) carries none and cannot put an older one back.
 class SessionSeed {
 public:
-    SessionSeed(const SessionSeed&) = default;
-    SessionSeed& operator=(const SessionSeed&) = default;
+    SessionSeed(const SessionSeed&) = delete;
+    SessionSeed& operator=(const SessionSeed&) = delete;
 
 private:
     friend struct SiteInfo;
-    friend class RemoteSiteHelper;
-    friend class PeerMonitor;
+    friend class SiteInfoManager;
     friend struct SessionSeedProbe;  // the tests' look at it
 
     SessionSeed() = default;  // none yet
     explicit SessionSeed(uint64_t value) : m_value(value) {}
+    SessionSeed(SessionSeed&&) noexcept = default;
+    SessionSeed& operator=(SessionSeed&&) noexcept = default;
     uint64_t value() const { return m_value; }
 
     uint64_t m_value = 0;
@@ -51,7 +52,7 @@ public:
     PasswordTicket& operator=(const PasswordTicket&) = default;
 
 private:
-    friend struct SiteInfo;
+    friend struct SiteFields;
     friend class SitePasswords;
 
     PasswordTicket() = default;  // none
@@ -61,13 +62,13 @@ private:
     uint64_t m_number = 0;
 };
 
-// One logged-in server (or a login request), copied by value. A default
-// record is all zero, false or empty: every producer sets what it uses.
-struct SiteInfo {
+// What a copy of a site record carries: every field but the session seed.
+// A default record is all zero, false or empty: every producer sets what it
+// uses.
+struct SiteFields {
     SiteError site_error = SITE_ERROR_OK;
     ProtoUI::Error protocol_error = ProtoUI::ERROR_OK;
     uint64_t peer_id = 0;
-    SessionSeed peer_seed;  // none until a first login succeeded
     uint64_t connection_id = 0;
     QString server_name;
     QString domain_name;     // as the user typed it
@@ -95,6 +96,21 @@ struct SiteInfo {
     std::vector<std::string> certificate_chain;
     bool ssl_verified = false;
     bool support_minimum_bandwidth = false;
+};
+
+// One logged-in server (or a login request), copied by value without its
+// seed: a copy has none, and an assignment leaves the target's as it was.
+struct SiteInfo : SiteFields {
+    SiteInfo() = default;
+    SiteInfo(const SiteInfo& other) : SiteFields(other) {}
+    SiteInfo& operator=(const SiteInfo& other)
+    {
+        SiteFields::operator=(other);
+        return *this;
+    }
+
+    // None until a first login succeeded; set in the site table's record alone.
+    SessionSeed peer_seed;
 };
 
 Q_DECLARE_METATYPE(SiteInfo)

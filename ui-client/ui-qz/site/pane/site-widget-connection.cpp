@@ -48,6 +48,12 @@ bool passwordWasRefused(const SiteInfo& site)
 {
     return site.site_error == SITE_ERROR_PROTOCOL && isPasswordRefusal(site.protocol_error);
 }
+
+// One account: the same user on the same server and port.
+bool sameAccount(const SiteInfo& a, const SiteInfo& b)
+{
+    return a.domain_name == b.domain_name && a.user_name == b.user_name && a.control_port == b.control_port;
+}
 }  // namespace
 
 void SiteWidget::setReconnectTickForTest(int ms)
@@ -176,7 +182,7 @@ void SiteWidget::reconnectSite()
     }
     if (m_typed_password) {
         SitePasswords::handWith(site, *m_typed_password);
-    } else if (!connection.remember_password || passwordWasRefused(site)) {
+    } else if (!connection.remember_password || (passwordWasRefused(site) && !m_account_password_renewed)) {
         // A password the server refused is not sent again: that would only
         // be refused once more, sheet after sheet.
         askForPassword(site, passwordWasRefused(site));
@@ -192,14 +198,21 @@ void SiteWidget::reconnectSite()
 
 bool SiteWidget::handleReconnectDone(SiteInfo info)
 {
-    // A typed password waits for its login's answer: a forgotten session
-    // only means the login is made afresh with it.
+    // A typed password waits for the server's word on it: taken, it is
+    // saved; refused, it is asked for again. Any other failure (the server
+    // away or silent, a forgotten session, a certificate question) says
+    // nothing of it, and the next login goes with it again: the password
+    // that logs the site in is the one saved.
     const std::optional<QString> typed = m_typed_password;
-    if (info.site_error == SITE_ERROR_OK || info.protocol_error != ProtoUI::ERROR_USER_INVALID_SEED)
+    if (info.site_error == SITE_ERROR_OK || passwordWasRefused(info)) {
         m_typed_password.reset();
+        m_account_password_renewed = false;
+    }
     if (info.site_error == SITE_ERROR_OK) {
-        if (typed)
+        if (typed) {
             saveAcceptedPassword(info, *typed);
+            shareAcceptedPassword(info, *typed);
+        }
         // The tasks go on waiting for this login until they are resumed
         // (handleResumeDisconnectedJobsDone), not failed in between.
         m_reconnecting_state = RS_NONE;
@@ -273,6 +286,38 @@ void SiteWidget::saveAcceptedPassword(const SiteInfo& site, const QString& passw
         QM_LOG(Logger::L_ERR, kComponent,
                L"[ERROR] ../ui-qz/site/site-widget(%d): the new password of connection %llu could not be saved\n",
                static_cast<unsigned long long>(connection.id));
+}
+
+void SiteWidget::shareAcceptedPassword(const SiteInfo& site, const QString& password)
+{
+    // The other sites of the account log in with it from now (a login of
+    // theirs with the former one would only be refused), and their tabs
+    // stop asking for it.
+    QVector<SiteInfo> others;
+    SiteInfoManager::getInstance()->getSiteInfosByDomainUsername(site.domain_name, site.user_name, others);
+    for (const SiteInfo& other : others)
+        if (other.peer_id != site.peer_id && sameAccount(other, site))
+            SitePasswords::replaceOfSite(other.peer_id, password);
+    emit sigPasswordAccepted(site.peer_id);
+}
+
+void SiteWidget::handleAccountPasswordAccepted(uint64_t peer_id)
+{
+    SiteInfo mine;
+    SiteInfo theirs;
+    if (peer_id == m_data->m_peer_id || !SiteInfoManager::getInstance()->getSiteInfoByPeerId(m_data->m_peer_id, mine) ||
+        !SiteInfoManager::getInstance()->getSiteInfoByPeerId(peer_id, theirs) || !sameAccount(mine, theirs))
+        return;
+    m_account_password_renewed = true;
+    if (m_reconnecting_state != RS_WAIT_USER_ACTION || !passwordWasRefused(mine))
+        return;  // not waiting at the prompt: its next login takes the accepted password
+    // The prompt goes without an answer of its own.
+    if (m_password_sheet) {
+        disconnect(m_password_sheet, &VexoSheet::finished, this, &SiteWidget::slotPasswordAnswered);
+        m_password_sheet->quit();
+    }
+    setReconnectingState(RS_NONE);
+    reconnectSite();
 }
 
 void SiteWidget::slotMaskDone(bool should_reconnect)

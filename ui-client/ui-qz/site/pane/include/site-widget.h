@@ -66,6 +66,11 @@ public:
     // A login of this peer ended; true when the site is connected again.
     bool handleReconnectDone(SiteInfo info);
     void handleResumeDisconnectedJobsDone();
+    // A password the user typed in the tab of `peer_id` logged that site in.
+    // When it is this site's account too, the core has it for this site as
+    // well: a prompt for a password the server refused goes, and the site
+    // logs in with the accepted one.
+    void handleAccountPasswordAccepted(uint64_t peer_id);
     // Logs in again with the stored site record and the saved connection.
     void reconnectSite();
 
@@ -96,6 +101,9 @@ signals:
     void sigTransferTaskAdded(QString name, bool is_dir, bool multi);
     void sigConnectSite(SiteInfo info);
     void sigResumeDisconnectedJobs(uint64_t peer_id);
+    // A password the user typed logged this site in; the other tabs of its
+    // account are told (handleAccountPasswordAccepted).
+    void sigPasswordAccepted(uint64_t peer_id);
     void sigCloseSite(uint64_t peer_id);
     void sigUpdateCutStatus();
     void sigQueryPath(SiteFolder folder, bool use_cache);
@@ -157,6 +165,8 @@ private:
     void askForPassword(const SiteInfo& site, bool refused);
     // Replaces the remembered password once the server accepted the new one.
     void saveAcceptedPassword(const SiteInfo& site, const QString& password);
+    // The accepted password becomes that of the account's other sites.
+    void shareAcceptedPassword(const SiteInfo& site, const QString& password);
 
     // File actions, one per kind.
     void removeSelection(const SiteSelectedInfo& info);
@@ -199,7 +209,12 @@ private:
     VexoMessageSheet* m_connecting_msgbox = nullptr;
     LoginErrorMask* m_error_mask = nullptr;
     VexoInputSheet* m_password_sheet = nullptr;
-    // The password typed into the prompt, for the login it started; kept
-    // until that login's answer.
+    // The password typed into the prompt: every login goes with it until
+    // the server takes it (then it is saved) or refuses it. A failure that
+    // says nothing of it (the server away, a forgotten session) keeps it.
     std::optional<QString> m_typed_password;
+    // Another tab of the account logged in with a password the user typed,
+    // which the core now keeps for this site too: the refusal the record
+    // still shows was of the former password, and is not asked about.
+    bool m_account_password_renewed = false;
 };
