@@ -251,6 +251,12 @@ int RemoteSiteHelper::confirmOrRenewSession(bool& unanswered)
         return heartBeat();
     }
     store->notePeerSessionHeld(m_peer_id, former, false);
+    return renewLostSession(info, former);
+}
+
+int RemoteSiteHelper::renewLostSession(const SiteInfo& info, uint64_t former)
+{
+    VardoCoreManager* store = ClientCoreManager::getCoreManager();
     // Without the seed: the server is to begin a new session, not to go on
     // with the one it no longer holds. On the address the site's login found.
     std::unique_ptr<ProtoUI> renewed(new ProtoUI());

@@ -77,6 +77,11 @@ private:
     bool readSiteInfo(SiteInfo& info);
     int firstLogin(const SiteInfo& info);
     int seedLogin(const SiteInfo& info, uint64_t session_seed);
+    // confirmOrRenewSession's second step, once the server refused the seed
+    // former: a login with the password for a new session, which the engine
+    // and the site record take unless a login or a drop of the site came
+    // first. 0, or ERROR_CHANNEL_IO.
+    int renewLostSession(const SiteInfo& info, uint64_t former);
     // Changes the site's record; a peer the table no longer holds is logged.
     bool storeSiteInfo(const std::function<void(SiteInfo&)>& change);
     // Records a failed login in the site record; -1.
