@@ -241,7 +241,7 @@ TEST_F(CoreSessionRenewalTest, ASiteLoggedInAgainHearsTheSessionCheck)
         WriteRandom(Docs("/dl/d" + std::to_string(i)), size, 40 + i);
     const uint64_t p = ConnectOk([&](SiteInfo& site) { site.transfer_port = static_cast<int32_t>(relay.port()); });
     ASSERT_NE(p, 0u);
-    const uint64_t seed = seedOf(Site(p));
+    const uint64_t seed = seedOf(p);
     EXPECT_EQ(Run(Copy(p, QString::fromStdString(std::to_string(p) + ":/docs/dl"),
                        QString::fromStdString("0:" + Local("/got")))),
               0);
@@ -267,7 +267,7 @@ TEST_F(CoreSessionRenewalTest, ASiteLoggedInAgainHearsTheSessionCheck)
     again.is_reconnect = true;
     ASSERT_EQ(Connect(again), p);
     ASSERT_EQ(Site(p).site_error, SITE_ERROR_OK) << Site(p).protocol_error;
-    ASSERT_EQ(seedOf(Site(p)), seed) << "the login again did not keep the session";
+    ASSERT_EQ(seedOf(p), seed) << "the login again did not keep the session";
     QSignalSpy resumed(GlobalConnecter::getInstance(), &GlobalConnecter::sigResumeDisconnectedJobsDone);
     emit m_views.sigResumeDisconnectedJobs(p);
     ASSERT_TRUE(WaitUntil([&] { return resumed.count() == 1; }));
@@ -307,7 +307,7 @@ TEST_F(CoreSessionRenewalTest, ASiteLoggedInAgainHearsTheSessionCheck)
                   << " s after the server lost the session\n";
     }
     EXPECT_EQ(m_disconnected_spy->count(), lost_after_login) << "the site was lost again";
-    const uint64_t renewed_seed = seedOf(Site(p));
+    const uint64_t renewed_seed = seedOf(p);
     EXPECT_NE(renewed_seed, seed);
 
     renewed_before = Rows(LOG_SESSION_RENEWED).size();
@@ -344,7 +344,7 @@ TEST_F(CoreSessionRenewalTest, ASiteLoggedInAgainHearsTheSessionCheck)
     std::cout << "bytes again " << std::chrono::duration<double>(std::chrono::steady_clock::now() - back).count()
               << " s after the server was back (" << m_disconnected_spy->count() - lost_after_login
               << " site loss(es), " << Rows(LOG_SESSION_RENEWED).size() - renewed_before << " renewal(s))\n";
-    EXPECT_NE(seedOf(Site(p)), renewed_seed);
+    EXPECT_NE(seedOf(p), renewed_seed);
 
     const auto done = [&] {
         for (int i = 0; i < 2; ++i) {
