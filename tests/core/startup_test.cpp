@@ -456,14 +456,14 @@ TEST_F(StartupTest, JournalOfABrokenDatabaseIsSetAsideWithIt)
     EXPECT_EQ(query(db, "SELECT count(*) FROM system_table WHERE key LIKE 'k%'"), "0");
 }
 
-// A data folder that was open to another user before the start, an older
-// database left readable by all, and at the upgrade's working copy a link
-// to a file of the user's elsewhere: the upgrade sets the link aside, says
-// so by name, and neither writes through it nor opens its target to others.
+// An older database left readable by all, and at the upgrade's working
+// copy a link to a file of the user's elsewhere (planted while the folder
+// was open to others: a folder still open is refused before anything in it
+// is read): the upgrade sets the link aside, says so by name, and neither
+// writes through it nor opens its target to others.
 TEST_F(StartupTest, LinkAtTheUpgradeCopyIsSetAsideAndItsTargetKept)
 {
     writeOldFixture(21, "deu");
-    ASSERT_EQ(::chmod(data.c_str(), 0777), 0);
     ASSERT_EQ(::chmod((data + "/sys-db.sqlite").c_str(), 0666), 0);
     const std::string elsewhere = m_root.file("elsewhere.txt");
     ASSERT_TRUE(qm_test::writeFile(elsewhere, "a file of the user's own, elsewhere"));
