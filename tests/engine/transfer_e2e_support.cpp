@@ -387,6 +387,18 @@ void Loopback::logOut()
     m_server->EndSession(m_seed);
 }
 
+void Loopback::anotherClientLogsIn(const std::string& client)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_session_lock);
+    m_server->AddSession(drawSeed(), kUser, client);
+}
+
+void Loopback::stopServer()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_session_lock);
+    m_server->Stop();
+}
+
 void Loopback::renewSessions(bool renew_always)
 {
     {

@@ -200,6 +200,13 @@ public:
     // The client ends its session, as its "close_peer" does at the server's
     // control side (the engine keeps the peer).
     void logOut();
+    // Another client (another machine of the same user, named client) logs
+    // in to the same account: a session of its own at the server, which
+    // replaces only that client's former ones.
+    void anotherClientLogsIn(const std::string& client);
+    // The server's run ends cleanly and no new one begins (what a clean
+    // stop leaves on disk can then be looked at).
+    void stopServer();
 
     // The bytes the server's task of a token holds (an upload's received
     // so far); false when no task of this server run holds the token.
