@@ -698,20 +698,22 @@ private:
         return moving;
     }
 
-    // Another client of the same account (the user's other machine) logs
-    // in while this one has paused uploads the server holds bytes of; at
-    // times this one has logged in again first, keeping its peer's seeds.
-    // The uploads then go on from the server's bytes: the watcher counts
-    // any sent back.
+    // This client pauses uploads the server holds bytes of and logs in
+    // again (keeping its peer's seeds); then another client of the same
+    // account (the user's other machine) logs in. The uploads go on from
+    // the server's bytes under their tokens: the watcher counts any sent
+    // back.
     void anotherClientLogsIn()
     {
-        // One upload large enough to be under way for a while, with a few
-        // MiB at the server (or as far as it got in the time given).
-        const uint64_t large = queueUpload(pick(8 * kMiB, 16 * kMiB));
+        // One upload large enough to be under way for a second or so at
+        // the link's rate, paused once the server holds some of it.
+        const uint64_t large = queueUpload(pick(24 * kMiB, 48 * kMiB));
         Loopback::waitUntil(
             [&] {
                 ResumeInfo info;
-                return !loop().client().getResumeInfoFromResumeId(large, info) || info.progress >= 2 * kMiB;
+                uint64_t held = 0;
+                return !loop().client().getResumeInfoFromResumeId(large, info) || info.progress > 0 ||
+                       (info.token != 0 && loop().serverTaskProgress(info.token, held) && held > 0);
             },
             15000);
         std::vector<uint64_t> paused = uploadsUnderWay(pick(1, 4));
@@ -742,8 +744,7 @@ private:
         for (uint64_t id : paused)
             m_figures->other_client_paused_held += heldAtTheServer(id) ? 1 : 0;
         faultBegins("another client's login");
-        if (pick(0, 1) == 1)
-            logInAgain(false);
+        logInAgain(false);
         loop().anotherClientLogsIn("computer-b");
         std::this_thread::sleep_for(std::chrono::milliseconds(pick(0, 500)));
         for (uint64_t id : paused)
