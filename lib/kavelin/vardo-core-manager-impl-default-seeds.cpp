@@ -887,6 +887,8 @@ bool VardoCoreManagerImplDefault::getPeerSession(uint64_t peer_id, PeerSession& 
     session.refused_since_answer = peer->second.refused_since_answer;
     session.held_said = peer->second.held_said;
     session.lost_said = peer->second.lost_said;
+    const PeerSeedInfo& info = peer->second;
+    session.answered_since_held = info.answered - std::min(info.answered, info.answered_at_held);
     return true;
 }
 
@@ -895,8 +897,10 @@ bool VardoCoreManagerImplDefault::notePeerSessionHeld(uint64_t peer_id, uint64_t
     auto peer = m_peer_seed_infos.find(peer_id);
     if (peer == m_peer_seed_infos.end() || peer->second.dropped || peer->second.peer_seed != seed)
         return false;
-    if (held)
+    if (held) {
         ++peer->second.held_said;
+        peer->second.answered_at_held = peer->second.answered;
+    }
     peer->second.lost_said = !held;
     return true;
 }

@@ -1300,6 +1300,36 @@ TEST_F(StoreSeedsTest, APeerTakenBackWithItsSessionHearsTheWordOnIt)
     EXPECT_TRUE(s.renewPeerSession(1, 5, 6));
 }
 
+// The session's record tells the seeds answered after the other end's
+// latest word that it holds the session apart from those before it.
+TEST_F(StoreSeedsTest, TheSessionCountsTheAnswersAfterTheServersWord)
+{
+    StoreWithClock fresh;
+    VardoCoreManagerImplDefault& s = fresh.store;
+    s.setPeerSeed(1, 5);
+    const auto answer = [&s] {
+        uint64_t seed = 0;
+        ASSERT_TRUE(s.takeTransferSeed(1, seed));
+        ASSERT_TRUE(s.markTransferSeedSent(seed));
+        ASSERT_TRUE(s.confirmTransferSeed(seed));
+    };
+    const auto since = [&s] {
+        PeerSession session;
+        EXPECT_TRUE(s.getPeerSession(1, session));
+        return std::make_pair(session.answered, session.answered_since_held);
+    };
+    answer();
+    answer();
+    EXPECT_EQ(since(), std::make_pair(uint64_t(2), uint64_t(2)));
+    ASSERT_TRUE(s.notePeerSessionHeld(1, 5, true));
+    EXPECT_EQ(since(), std::make_pair(uint64_t(2), uint64_t(0)));
+    answer();
+    EXPECT_EQ(since(), std::make_pair(uint64_t(3), uint64_t(1)));
+    // A word that it lost the session is no word that it holds it.
+    ASSERT_TRUE(s.notePeerSessionHeld(1, 5, false));
+    EXPECT_EQ(since(), std::make_pair(uint64_t(3), uint64_t(1)));
+}
+
 // A task sent back to byte 0 by a reset counts its failures afresh: the
 // receiver's holdings before the reset are no mark its new start must pass
 // before a lost connection counts as progress. Each road's task is running

@@ -101,6 +101,7 @@ struct PeerSeedInfo {
     // said it holds this session, and whether it said it lost it.
     uint64_t held_said = 0;
     bool lost_said = false;
+    uint64_t answered_at_held = 0;  // seeds answered when it last said it holds the session
     // The owner dropped the peer (its site was lost): a word on the session
     // that comes after is late. The owner's next login clears it: a new
     // seed, or the same session taken back (takeBackPeer).
