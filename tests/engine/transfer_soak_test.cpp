@@ -350,7 +350,7 @@ private:
     std::string engineWaitLook(const std::map<int, int>& states)
     {
         static const char* const kWaits[] = {"a sending connection works", "connecting", "back-off",
-                                             "a new session (renewal ask)"};
+                                             "a new session (renewal ask)", "the link breaks connections (back-off)"};
         const auto wait = static_cast<size_t>(loop().client().getPeerWait(loop().peerId()));
         std::ostringstream look;
         look << (wait < sizeof kWaits / sizeof kWaits[0] ? kWaits[wait] : "?") << "; tasks";
