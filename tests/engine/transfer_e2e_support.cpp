@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include <openssl/bio.h>
@@ -404,6 +405,25 @@ void Loopback::stopServer()
 {
     std::lock_guard<std::recursive_mutex> guard(m_session_lock);
     m_server->Stop();
+}
+
+std::string Loopback::serverTaskOfTemporary(const std::string& temp_path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_session_lock);
+    std::vector<ResumeInfo> infos;
+    int total = 0;
+    uint64_t down_speed = 0, up_speed = 0;
+    m_server->Store().getInfos(ResumeFilter(), infos, total, down_speed, up_speed);
+    for (const ResumeInfo& info : infos) {
+        if (info.temp_path.c_str_utf8() != temp_path)
+            continue;
+        std::ostringstream text;
+        text << "server task " << info.resume_id << ": state " << info.local_state << ", error " << info.error
+             << ", progress " << info.progress << " of " << info.total << ", peer " << info.peer_id
+             << (info.peer_id == m_server_peer_id ? " (the current session)" : " (a former session)");
+        return text.str();
+    }
+    return "no task of the server's store holds it";
 }
 
 void Loopback::renewSessions(bool renew_always)

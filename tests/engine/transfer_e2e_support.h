@@ -213,6 +213,10 @@ public:
     // The server's run ends cleanly and no new one begins (what a clean
     // stop leaves on disk can then be looked at).
     void stopServer();
+    // What the server's store (of its last run) says of the task whose
+    // temporary file is temp_path: its state, error, session and bytes;
+    // "no task" when none names it.
+    std::string serverTaskOfTemporary(const std::string& temp_path);
 
     // The bytes the server's task of a token holds (an upload's received
     // so far); false when no task of this server run holds the token.

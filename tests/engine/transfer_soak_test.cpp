@@ -990,7 +990,7 @@ private:
         loop().stopServer();
         for (const std::string& path : leftovers()) {
             ++figures.leftovers;
-            wrong << "left behind: " << path << "\n";
+            wrong << "left behind: " << path << " (" << loop().serverTaskOfTemporary(path) << ")\n";
         }
         m_wrong += wrong.str();
         EXPECT_TRUE(all_ended) << "tasks still unended at the deadline";
