@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "file-op.h"
@@ -14,6 +15,8 @@ namespace {
 // Collisions of random names are rare; a name that keeps being taken means
 // someone is guessing ahead of us, and giving up is the safe answer.
 const int kNameAttempts = 16;
+
+std::atomic<TemporaryFileWitness> g_witness{nullptr};
 
 // The folder of a location: its text before the last separator, "/" when it
 // has none or only a leading one.
@@ -33,6 +36,11 @@ cross::file_type openNewFile(const ustring& path)
     return fd < 0 ? cross::INVALID_FILE_VALUE : fd;
 }
 
+void setTemporaryFileWitness(TemporaryFileWitness witness)
+{
+    g_witness.store(witness);
+}
+
 cross::file_type openNewTemporaryFile(const ustring& location, ustring& path)
 {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -42,7 +50,12 @@ cross::file_type openNewTemporaryFile(const ustring& location, ustring& path)
             return cross::INVALID_FILE_VALUE;
         }
         const cross::file_type fd = openNewFile(path);
-        if (fd != cross::INVALID_FILE_VALUE || errno != EEXIST)
+        if (fd != cross::INVALID_FILE_VALUE) {
+            if (const TemporaryFileWitness witness = g_witness.load())
+                witness(path.c_str_utf8(), fd);
+            return fd;
+        }
+        if (errno != EEXIST)
             return fd;
     }
     return cross::INVALID_FILE_VALUE;

@@ -227,6 +227,7 @@ Loopback::Loopback(Mode mode, int concurrent, uint64_t max_upload, uint64_t max_
     m_tls.reset(new TlsFiles(m_dir.path()));
 
     m_server.reset(new test_server::DataServer(shares()));
+    m_server->SetStateFolder(stateFolder());
     std::string error;
     if (m_server->Start(0, m_tls->key_path, m_tls->chain_path, error) != 0)
         return;
@@ -326,6 +327,7 @@ bool Loopback::restartServer(int down_ms, int timeout_ms, Restart restart, const
     {
         std::lock_guard<std::recursive_mutex> guard(m_session_lock);
         std::unique_ptr<test_server::DataServer> run(new test_server::DataServer(shares()));
+        run->SetStateFolder(stateFolder());
         std::string error;
         if (run->Start(m_server_port, m_tls->key_path, m_tls->chain_path, error) != 0)
             return false;
@@ -381,6 +383,12 @@ void Loopback::logInAgain(bool reset_peer)
                               m_mode.compressed, m_signature.c_str());
     m_client_store->resumeAllInfoByPeerId(m_peer_id);
     m_client_service->notifyNew(m_peer_id);
+}
+
+void Loopback::stopServer()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_session_lock);
+    m_server.reset();
 }
 
 void Loopback::letClaimWindowPass()

@@ -92,6 +92,8 @@ public:
     const std::string& root() const { return m_dir.path(); }
     std::string sharePath(const std::string& name) const { return m_share + "/" + name; }
     std::string localPath(const std::string& name) const { return m_local + "/" + name; }
+    // Where each server run keeps its record of the temporary files it makes.
+    std::string stateFolder() const { return m_dir.path() + "/server-state"; }
     uint64_t peerId() const { return m_peer_id; }
     uint64_t serverPeerId() const { return m_server_peer_id; }
     const std::string& signature() const;
@@ -154,6 +156,9 @@ public:
     // test can bring it back right after something the client did.
     bool restartServer(int down_ms, int timeout_ms, Restart restart = Restart::UserLogsIn,
                        const std::function<bool()>& down_until = {});
+    // The server's run ends cleanly, as its process does at a stop request
+    // (its engine stops, then its task store goes), and no run follows.
+    void stopServer();
     // Server runs started so far (the first included): a restart's new run
     // listens once this has grown.
     uint64_t serverRuns() const { return m_server_runs.load(); }

@@ -1,9 +1,16 @@
 // Temporary files of the receiving end are not left to the user: not by a
 // download that fails, not by an earlier run of the receiver.
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,11 +18,13 @@
 
 #include "kavelin/error-code.h"
 #include "kavelin/receipt-leftovers.h"
+#include "kavelin/receipt-ledger.h"
 #include "kavelin/transfer-types.h"
 #include "kavelin/vardo-core-manager-impl-lock.h"
 #include "kavelin/vardo-core-manager.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
+#include "stream_temp_file.h"
 #include "tmp_name_gen.h"
 #include "transfer_e2e_support.h"
 #include "engine/task_steps_test_support.h"
@@ -51,6 +60,34 @@ std::vector<std::string> temporaryFiles(const std::string& folder)
             found.push_back(name);
     return found;
 }
+
+// A file system of a few MiB in memory mounted over a folder: a disk that
+// fills. Mounting takes root; without it the tests that need one skip.
+class SmallVolume {
+public:
+    SmallVolume(const std::string& path, const char* size) : m_path(path)
+    {
+        ::mkdir(path.c_str(), 0700);
+        const std::string options = std::string("size=") + size + ",mode=0700";
+        m_mounted = ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, options.c_str()) == 0;
+        if (!m_mounted)
+            m_why = std::strerror(errno);
+    }
+    ~SmallVolume()
+    {
+        if (m_mounted)
+            ::umount2(m_path.c_str(), MNT_DETACH);
+    }
+    SmallVolume(const SmallVolume&) = delete;
+    SmallVolume& operator=(const SmallVolume&) = delete;
+    bool mounted() const { return m_mounted; }
+    const std::string& why() const { return m_why; }
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+    std::string m_why;
+};
 
 TEST(ReceiptLeftovers, TemporaryNamesAreRecognisedExactly)
 {
@@ -263,5 +300,124 @@ TEST(ReceiptLeftovers, BrokenUploadWhoseFileWentLeavesNothingAtTheServer)
         << "the server still holds what it received of the failed upload";
     EXPECT_FALSE(e2e::fileExists(loop.sharePath("went.bin")));
 }
+
+// A temporary file of destination made as a receipt makes one: its path.
+std::string makeTemporary(const std::string& destination)
+{
+    ustring path;
+    const int fd = openNewTemporaryFile(ustring(destination), path);
+    EXPECT_GE(fd, 0) << destination;
+    if (fd >= 0)
+        ::close(fd);
+    return path.c_str_utf8();
+}
+
+// Temporary files that no task of the server names (a receipt cut by a stop
+// in the middle of a write, or by the end of a run that died) go with the
+// run that made them when it stops, or with the next run when it starts;
+// a user's file of the same shape stays.
+TEST(ReceiptLeftovers, AServerRunRemovesTheTemporariesARunLeft)
+{
+    Loopback loop(kPlain);
+    ASSERT_TRUE(loop.connected());
+    const std::string lookalike = loop.sharePath("user.bin-abcdefgh.vexofm");
+    e2e::writeFile(lookalike, "the user's");
+    const std::string cut = makeTemporary(loop.sharePath("cut.bin"));
+    ASSERT_TRUE(loop.restartServer(0, 30000));
+    EXPECT_FALSE(e2e::fileExists(cut)) << "the stopped run left its temporary file";
+
+    // A run that ends without its stop (it died) leaves its record.
+    loop.stopServer();
+    char* real = ::realpath(loop.sharePath("").c_str(), nullptr);
+    ASSERT_NE(nullptr, real);
+    const std::string share_root = real;
+    ::free(real);
+    std::string died;
+    {
+        std::string error;
+        std::unique_ptr<ReceiptLedger> run = ReceiptLedger::open(loop.stateFolder(), {share_root}, error);
+        ASSERT_TRUE(run) << error;
+        run->startRecording();
+        died = makeTemporary(share_root + "/died.bin");
+    }
+    ASSERT_TRUE(e2e::fileExists(died));
+    ASSERT_TRUE(loop.restartServer(0, 30000));
+    EXPECT_FALSE(e2e::fileExists(died)) << "the new run kept what a run that died left";
+    EXPECT_TRUE(e2e::fileExists(lookalike)) << "a user's file was taken for a temporary";
+}
+
+// Uploads into a server folder that fills up: some arrive, the others fail
+// for good with the server's disk full. Whatever the server's run does
+// meanwhile (nothing, or a restart right after the first failure, while
+// others are still failing), no temporary file stays once it has stopped.
+struct FullFolderRow {
+    const char* name;
+    bool restart;
+};
+
+class FullServerFolder : public testing::TestWithParam<FullFolderRow> {};
+
+TEST_P(FullServerFolder, LeavesNoTemporaryFileAfterTheServerStops)
+{
+    Loopback loop(kPlain, 5);
+    ASSERT_TRUE(loop.connected());
+    SmallVolume volume(loop.sharePath("full"), "3m");
+    if (!volume.mounted())
+        GTEST_SKIP() << "a small volume cannot be mounted here (" << volume.why() << "): it needs root";
+    ASSERT_EQ(0, ::mkdir(loop.localPath("full").c_str(), 0700));
+    std::vector<std::string> names;
+    uint32_t seed = 40;
+    // Files that go to their temporary file as they arrive, and small ones
+    // the server makes only once they are whole.
+    for (uint64_t size : {1024u * 1024, 1024u * 1024, 700u * 1024, 1024u * 1024, 1024u * 1024, 300u * 1024,
+                          1024u * 1024, 20u * 1024, 20u * 1024, 48u * 1024, 20u * 1024, 60u * 1024}) {
+        names.push_back("full/f" + std::to_string(names.size()) + ".bin");
+        e2e::writeRandomFile(loop.localPath(names.back()), size, ++seed);
+    }
+    const std::vector<uint64_t> ids = loop.upload(names);
+
+    auto fullAtServer = [](const ResumeInfo& i) {
+        return i.local_state == ResumeInfo::RI_ERROR && i.error == ProjectVardo::ERR_REMOTE_DISKFULL;
+    };
+    // Done tasks leave the list; a task failed for good stays in it.
+    auto settled = [&](size_t& failed) {
+        failed = 0;
+        for (uint64_t id : ids) {
+            ResumeInfo info;
+            if (!loop.client().getResumeInfoFromResumeId(id, info))
+                continue;
+            if (!fullAtServer(info))
+                return false;
+            ++failed;
+        }
+        return true;
+    };
+    if (GetParam().restart) {
+        ASSERT_TRUE(Loopback::waitUntil(
+            [&] {
+                for (uint64_t id : ids) {
+                    ResumeInfo info;
+                    if (loop.client().getResumeInfoFromResumeId(id, info) && fullAtServer(info))
+                        return true;
+                }
+                return false;
+            },
+            30000))
+            << "waiting for an upload to fail on the full folder";
+        ASSERT_TRUE(loop.restartServer(0, 30000));
+    }
+    size_t failed = 0;
+    ASSERT_TRUE(Loopback::waitUntil([&] { return settled(failed); }, 60000))
+        << "waiting for every upload to arrive or fail on the full folder";
+    EXPECT_GT(failed, 0u) << "the folder did not fill";
+    EXPECT_LT(failed, ids.size()) << "nothing arrived";
+
+    loop.stopServer();
+    EXPECT_EQ(std::vector<std::string>(), temporaryFiles(loop.sharePath("full")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, FullServerFolder,
+                         testing::Values(FullFolderRow{"alone", false}, FullFolderRow{"restarted", true}),
+                         [](const testing::TestParamInfo<FullFolderRow>& info) { return info.param.name; });
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <set>
 #include <string_view>
 
+#include "kavelin/receipt-ledger.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-helper.h"
@@ -75,6 +76,7 @@ int DataServer::Start(unsigned port, const std::string& key_path, const std::str
         local = mapped;
         return true;
     });
+    OpenLedger();
     for (int attempt = 0; attempt < 5; ++attempt) {
         unsigned chosen = port != 0 ? port : FreePort();
         if (chosen != 0 && m_service->init(TRANSFER_SIDE_SERVER, static_cast<int>(chosen), listen_ip) == 0) {
@@ -122,7 +124,50 @@ void DataServer::Stop()
             ReleaseReceipts(session.first);
         m_service->stopService();
         m_started = false;
+        // Nothing receives any more: a temporary no task holds is nobody's.
+        // Those the tasks hold go with the store.
+        if (m_ledger) {
+            m_ledger->stopRecording();
+            SweepLedger("at the stop");
+        }
     }
+}
+
+void DataServer::OpenLedger()
+{
+    if (m_state_folder.empty())
+        return;
+    if (m_ledger) {
+        SweepLedger("at the start");
+        m_ledger->startRecording();
+        return;
+    }
+    std::vector<std::string> roots;
+    for (const auto& root : m_roots) {
+        std::string path;
+        if (root->AppendPath(path))
+            roots.push_back(path);
+    }
+    std::string error;
+    m_ledger = ReceiptLedger::open(m_state_folder, roots, error);
+    if (!m_ledger) {
+        QM_LOG(Logger::L_ERR, "test_server",
+               L"[ERROR] data-server(%d): %s: temporary files a run leaves are not removed\n", error);
+        return;
+    }
+    // What a former run left (it was stopped or died in a receipt).
+    SweepLedger("at the start");
+    m_ledger->startRecording();
+}
+
+void DataServer::SweepLedger(const char* when)
+{
+    const ReceiptLedger::Swept swept = m_ledger->sweep(m_store.get());
+    if (swept.removed != 0 || swept.held != 0)
+        QM_LOG(Logger::L_INFO, "test_server",
+               L"[INFO] data-server(%d): %s: %llu temporary file(s) no task finished removed, %llu kept for "
+               L"their tasks\n",
+               when, static_cast<unsigned long long>(swept.removed), static_cast<unsigned long long>(swept.held));
 }
 
 void DataServer::SetClaimWindow(std::chrono::milliseconds window)

@@ -13,6 +13,7 @@
 #include "server_config.h"
 #include "share_root.h"
 
+class ReceiptLedger;
 class TransferService;
 class VardoCoreManager;
 
@@ -37,6 +38,12 @@ public:
               std::string& error, const std::string& listen_ip = std::string());
     void Stop();
     unsigned Port() const { return m_port; }
+    // Before Start: the folder of this user's where the server keeps its
+    // record of the temporary files its receipts make (made 0700 when
+    // missing). Each run then removes, at its start and at its clean stop,
+    // the temporaries a run left that no task finished. Empty (the
+    // default): no record, and nothing of the kind is removed.
+    void SetStateFolder(const std::string& folder) { m_state_folder = folder; }
 
     // How long a session replaced by a later login of its account keeps what
     // its uploads received for the later session to claim. A client that
@@ -122,6 +129,10 @@ private:
     // sessions of the same login before it replaced, starting their claim
     // windows; returns their peer ids. Under m_sessions_lock.
     std::vector<uint64_t> takeAccountLocked(uint64_t peer_id, const Login& login);
+    // Opens the record of temporary files (when a state folder is set) and
+    // sweeps what a former run left; then records this run's.
+    void OpenLedger();
+    void SweepLedger(const char* when);
     // Ends the sessions replaced longer ago than the claim window.
     void ReleaseLoop();
     // Ends what the session received that nobody claimed: its tasks, with
@@ -136,6 +147,8 @@ private:
     std::vector<std::unique_ptr<ShareRoot>> m_roots;  // one per share, in the same order
     std::unique_ptr<VardoCoreManager> m_store;
     std::unique_ptr<TransferService> m_service;
+    std::string m_state_folder;
+    std::unique_ptr<ReceiptLedger> m_ledger;  // gone before the store it looks at
     unsigned m_port = 0;
     bool m_started = false;
     std::mutex m_sessions_lock;

@@ -1,8 +1,10 @@
 // quillmar-test-server: a small file server for trying and testing the client.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -10,6 +12,29 @@
 #include "data_server.h"
 #include "log.h"
 #include "server_config.h"
+
+namespace {
+
+// $XDG_STATE_HOME/quillmar-test-server, else ~/.local/state/..., its
+// missing folders made this user's alone; empty when there is no home.
+std::string DefaultStateFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base;
+    if (state && state[0] == '/')
+        base = state;
+    else if (home && home[0] == '/')
+        base = std::string(home) + "/.local/state";
+    else
+        return std::string();
+    for (size_t cut = base.find('/', 1); cut != std::string::npos; cut = base.find('/', cut + 1))
+        ::mkdir(base.substr(0, cut).c_str(), 0700);
+    ::mkdir(base.c_str(), 0700);
+    return base + "/quillmar-test-server";
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -46,6 +71,7 @@ int main(int argc, char** argv)
     // control port, on the control port's address: a server kept to
     // loopback is not reachable from elsewhere through its data side.
     test_server::DataServer data(config.shares);
+    data.SetStateFolder(config.state_dir.empty() ? DefaultStateFolder() : config.state_dir);
     if (data.Start(config.port != 0 ? config.port + 1 : 0, config.key_path, config.cert_path, error,
                    config.listen_ip) != 0) {
         std::fprintf(stderr, "%s\n", error.c_str());

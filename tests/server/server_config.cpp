@@ -170,6 +170,11 @@ std::string UsageText()
            "  --log FILE               write the log to FILE (never through a link), started\n"
            "                           anew after 1 MiB, keeping 4 older files (FILE_0 to\n"
            "                           FILE_3); without it the log goes to standard error\n"
+           "  --state DIR              keep the record of the temporary files uploads are\n"
+           "                           received into in DIR (a folder of this user's, made\n"
+           "                           0700; default $XDG_STATE_HOME/quillmar-test-server or\n"
+           "                           ~/.local/state/quillmar-test-server): each run removes\n"
+           "                           those a former run left\n"
            "\n"
            "When ready it prints \"listening on IP:PORT\" on standard output.\n";
 }
@@ -202,6 +207,8 @@ bool ParseCommandLine(int argc, char** argv, ServerConfig& config, std::string& 
             config.port = number;
         } else if (option == "--log") {
             config.log_path = value;
+        } else if (option == "--state") {
+            config.state_dir = value;
         } else if (option == "--cert") {
             config.cert_path = value;
         } else if (option == "--key") {

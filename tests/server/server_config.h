@@ -73,6 +73,9 @@ struct ServerConfig {
     uint32_t login_deadline_seconds = 120;
     // The log's file, rotated (kLogFilesKept older ones); empty: standard error.
     std::string log_path;
+    // The data side's record of temporary files (DataServer::SetStateFolder);
+    // empty: the program's default folder.
+    std::string state_dir;
     // Told every session seed a login hands out or adopts (the data side
     // makes a peer of it). Called on a session thread.
     std::function<void(uint64_t seed)> on_session_seed;

@@ -9,6 +9,13 @@
 // to a receive location. Such a name is ours only if we create the file: an
 // existing file or a link planted under that name must never be opened.
 
+// Told of every temporary file made here, as soon as it exists and before a
+// byte is in it: its path and descriptor. A receiving side that keeps a
+// record of its temporary files sets it; nullptr: nobody is told. The
+// witness may be called on any thread that makes one.
+typedef void (*TemporaryFileWitness)(const char* path, int fd);
+void setTemporaryFileWitness(TemporaryFileWitness witness);
+
 // Creates path for reading and writing, failing (errno EEXIST) when anything,
 // a dangling link included, already has that name. The descriptor, or
 // INVALID_FILE_VALUE with errno set.
