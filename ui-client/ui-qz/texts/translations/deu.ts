@@ -1060,7 +1060,7 @@
         </message>
         <message>
             <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
-            <translation>Wartend: Verbindung zum Server bricht gleich nach dem Aufbau ab, neuer Versuch folgt</translation>
+            <translation>Wartend: jede Verbindung zum Server bricht gleich nach dem Aufbau ab, neuer Versuch folgt</translation>
         </message>
     </context>
 </TS>
