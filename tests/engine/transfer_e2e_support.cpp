@@ -409,29 +409,25 @@ void Loopback::anotherClientLogsIn(const std::string& client)
     m_server->AddSession(drawSeed(), kUser, client);
 }
 
-void Loopback::stopServer()
+std::map<std::string, std::string> Loopback::serverTemporaries()
 {
     std::lock_guard<std::recursive_mutex> guard(m_session_lock);
-    m_server->Stop();
-}
-
-std::string Loopback::serverTaskOfTemporary(const std::string& temp_path)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_session_lock);
+    std::map<std::string, std::string> held;
     std::vector<ResumeInfo> infos;
     int total = 0;
     uint64_t down_speed = 0, up_speed = 0;
-    m_server->Store().getInfos(ResumeFilter(), infos, total, down_speed, up_speed);
+    if (!m_server || !m_server->Store().getInfos(ResumeFilter(), infos, total, down_speed, up_speed))
+        return held;
     for (const ResumeInfo& info : infos) {
-        if (info.temp_path.c_str_utf8() != temp_path)
+        if (info.temp_path.empty())
             continue;
         std::ostringstream text;
         text << "server task " << info.resume_id << ": state " << info.local_state << ", error " << info.error
              << ", progress " << info.progress << " of " << info.total << ", peer " << info.peer_id
              << (info.peer_id == m_server_peer_id ? " (the current session)" : " (a former session)");
-        return text.str();
+        held[info.temp_path.c_str_utf8()] = text.str();
     }
-    return "no task of the server's store holds it";
+    return held;
 }
 
 void Loopback::renewSessions(bool renew_always)

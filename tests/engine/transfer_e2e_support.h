@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -215,13 +216,9 @@ public:
     // in to the same account: a session of its own at the server, which
     // replaces only that client's former ones.
     void anotherClientLogsIn(const std::string& client);
-    // The server's run ends cleanly and no new one begins (what a clean
-    // stop leaves on disk can then be looked at).
-    void stopServer();
-    // What the server's store (of its last run) says of the task whose
-    // temporary file is temp_path: its state, error, session and bytes;
-    // "no task" when none names it.
-    std::string serverTaskOfTemporary(const std::string& temp_path);
+    // The temporary files the server's tasks hold, each with what its task
+    // is (state, error, session, bytes).
+    std::map<std::string, std::string> serverTemporaries();
 
     // The bytes the server's task of a token holds (an upload's received
     // so far); false when no task of this server run holds the token.

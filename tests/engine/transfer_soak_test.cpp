@@ -987,10 +987,13 @@ private:
         loop().letClaimWindowPass();
         Loopback::waitUntil([&] { return leftovers().empty(); }, 30000);
         // And nothing is left once the server has stopped cleanly.
+        const std::map<std::string, std::string> server_held = loop().serverTemporaries();
         loop().stopServer();
         for (const std::string& path : leftovers()) {
             ++figures.leftovers;
-            wrong << "left behind: " << path << " (" << loop().serverTaskOfTemporary(path) << ")\n";
+            const auto task = server_held.find(path);
+            wrong << "left behind: " << path << " ("
+                  << (task == server_held.end() ? "no task of the server held it" : task->second) << ")\n";
         }
         m_wrong += wrong.str();
         EXPECT_TRUE(all_ended) << "tasks still unended at the deadline";
