@@ -146,6 +146,10 @@ struct Figures {
     // Each return over 10 s: its fault, when, and what the engine waited on.
     std::string slow_return_notes;
     uint64_t link_bytes = 0, file_bytes = 0;
+    // What the tasks that failed for their own reason had moved when they
+    // failed (an upload cut by the full folder, mostly): link bytes that
+    // are no waste of the engine's.
+    uint64_t failed_bytes = 0;
     e2e::Loopback::RenewalCounts renewal;
 };
 
@@ -951,6 +955,7 @@ private:
                                  (info.error == ProjectVardo::ERR_SOURCE_CHANGED && task.changed) ||
                                  (info.error == ProjectVardo::ERR_REMOTE_DISKFULL && met_full_folder);
                 ++(own ? figures.failed_own : figures.failed_other)[info.error];
+                figures.failed_bytes += own ? info.progress : 0;
                 if (!own)
                     wrong << task.name << ": failed with error " << info.error << (task.deleted ? " (deleted)" : "")
                           << (task.changed ? " (changed)" : "") << (info.given_up ? " (gave up)" : "") << "\n";
@@ -1084,7 +1089,9 @@ TEST_P(TransferSoak, EveryTaskEndsDoneWithAWholeVersionOrFailedWithItsOwnReason)
               << figures.longest_return_s << " s, " << figures.slow_returns << " over 10 s, "
               << figures.returns_cut_short << " cut short by the next fault); link bytes / file bytes "
               << (figures.file_bytes ? static_cast<double>(figures.link_bytes) / figures.file_bytes : 0.0) << " ("
-              << figures.link_bytes / kMiB << " / " << figures.file_bytes / kMiB << " MiB); "
+              << figures.link_bytes / kMiB << " / " << figures.file_bytes / kMiB << " MiB; "
+              << static_cast<double>(figures.link_bytes) / std::max<uint64_t>(1, figures.file_bytes + figures.failed_bytes)
+              << " with the " << figures.failed_bytes / kMiB << " MiB the tasks failed for their own reason had moved); "
               << figures.relogins << " second logins ("
               << figures.relogins_kept_seeds << " without the peer's reset), "
               << figures.other_client_logins << " logins of another client (" << figures.other_client_paused
