@@ -763,6 +763,10 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id, std::vector<uint64
 {
     removePeerTokens(peer_id);
     for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
+        // Its file is whole and being put in place: nothing is to be asked
+        // again, and its finish ends it under the token it came with.
+        if (node->being_finished)
+            continue;
         ResumeInfoIterator position = m_resume_id_index.at(node->resumeId());
         // A download's received part is on this end's own disk: under its
         // new token it asks from its first missing byte, and the push that
@@ -964,6 +968,8 @@ bool VardoCoreManagerImplDefault::updateDisconnectedInfo(uint64_t peer_id)
     m_peer_waits.erase(peer_id);
     // Only waiting and running tasks are cut off: the others are not looked at.
     for (TaskNode* node : m_task_index.peerWaitingOrRunning(peer_id)) {
+        if (node->being_finished)
+            continue;
         modifyTask(m_resume_id_index.at(node->resumeId()),
                    [](ResumeInfo& task) { cutOff(task, "its peer is disconnected"); });
     }

@@ -1330,6 +1330,57 @@ TEST_F(StoreSeedsTest, TheSessionCountsTheAnswersAfterTheServersWord)
     EXPECT_EQ(since(), std::make_pair(uint64_t(3), uint64_t(1)));
 }
 
+// A download whose file came whole and is being put in place is as good as
+// done: a loss of its site or a reset of its peer leaves it running with
+// its progress and token, and nothing asks for it again. Once it changed
+// state (its finish failed, and it was started again) it is an ordinary
+// task: the next reset cuts it off.
+TEST_F(StoreSeedsTest, ADownloadBeingPutInPlaceOutlivesALossOrAResetOfItsPeer)
+{
+    // Each road, and the login that brings the peer back (the same session
+    // after a loss, a new one after a reset).
+    const struct {
+        const char* road;
+        std::function<void(VardoCoreManagerImplDefault&)> lose;
+        uint64_t back_with;
+    } roads[] = {
+        {"its site is lost", [](VardoCoreManagerImplDefault& s) { s.updateDisconnectedInfo(1); }, 5},
+        {"its peer is reset", [](VardoCoreManagerImplDefault& s) { s.resetPeer(1); }, 6},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        StoreWithClock fresh;
+        VardoCoreManagerImplDefault& s = fresh.store;
+        s.setPeerSeed(1, 5);
+        const uint64_t seed = fresh.transferSeedWindow(1).front();
+        const uint64_t id = fresh.add(1, C_PULL);
+        ResumeInfo running;
+        ASSERT_TRUE(s.getNextWaitingInfo(seed, 0, running));
+        ASSERT_EQ(running.resume_id, id);
+        TaskLifecycle lifecycle(&fresh.manager);
+        ASSERT_TRUE(lifecycle.progressed(id, 100));
+        lifecycle.beingFinished(id);
+
+        road.lose(s);
+        s.setPeerSeed(1, road.back_with);
+        s.resumeAllInfoByPeerId(1);
+        EXPECT_EQ(fresh.task(id).local_state, ResumeInfo::RI_RUNNING);
+        EXPECT_EQ(fresh.task(id).progress, 100u);
+        EXPECT_EQ(fresh.task(id).token, running.token);
+        const uint64_t back = fresh.transferSeedWindow(1).front();
+        ResumeInfo next;
+        EXPECT_FALSE(s.getNextWaitingInfo(back, 0, next)) << "asked for again as task " << next.resume_id;
+
+        // Its finish failed; started again, it is cut off as any other.
+        ASSERT_TRUE(lifecycle.failed(id, ProjectVardo::ERR_TEMP_LOST, "its file could not be put in place"));
+        ASSERT_TRUE(lifecycle.asked(id, "started again"));
+        ASSERT_TRUE(s.getNextWaitingInfo(back, 0, next));
+        ASSERT_EQ(next.resume_id, id);
+        road.lose(s);
+        EXPECT_NE(fresh.task(id).local_state, ResumeInfo::RI_RUNNING);
+    }
+}
+
 // A task sent back to byte 0 by a reset counts its failures afresh: the
 // receiver's holdings before the reset are no mark its new start must pass
 // before a lost connection counts as progress. Each road's task is running

@@ -456,6 +456,8 @@ void VardoCoreManagerImplDefault::modifyTask(ResumeInfoIterator position, Change
     // hand-over only: any new state or token starts afresh.
     if (task.local_state != state || task.token != token)
         position->handed_over = false;
+    if (task.local_state != state)
+        position->being_finished = false;
     // A done task leaves the list in the same step (processDoneTask), and
     // its index entries with it: filing it anew first would be undone at once.
     if (task.local_state == ResumeInfo::RI_DONE)
