@@ -587,6 +587,8 @@ int TcpPassiveHelper::processPushHeader()
         m_set_aside.total = m_read_header["offset"].asUInt64() + m_read_header["length"].asUInt64();
         return 0;
     }
+    if (answerNothingHeld(token))
+        return 0;
     if (makeReceivingInfo() == 0) {
         m_read_context.state = TRANSFER_FILE;
         return 0;
@@ -599,6 +601,32 @@ int TcpPassiveHelper::processPushHeader()
             ReceiptLeftovers::dropFailedReceipt(m_transfer->getManager(), m_cached_info.resume_id);
     }
     return -1;
+}
+
+bool TcpPassiveHelper::answerNothingHeld(token_t token)
+{
+    // The sender's bytes were all out when its connection broke and no word
+    // on them came: it asks with a push of no bytes at the file's end. A
+    // receipt that holds no file (it failed here, a full disk say, and that
+    // word crossed the question) holds nothing: that is the answer. Taken
+    // as a push, it would make an empty temporary file and start a task
+    // again that its sender then gives up on that word, leaving the file
+    // to nobody.
+    const uint64_t offset = m_read_header["offset"].asUInt64();
+    if (offset == 0 || m_read_header["length"].asUInt64() != 0)
+        return false;
+    ResumeInfo stored;
+    if (!m_transfer->getManager()->getResumeInfoFromToken(token, stored) || stored.peer_id != m_transfer->getPeerId() ||
+        stored.command != C_PULL || stored.local_state == ResumeInfo::RI_PAUSED || TaskLifecycle::isGivenUp(stored) ||
+        !stored.fragments.empty() || (!stored.temp_path.empty() && IsFileExist(stored.temp_path, false)))
+        return false;
+    QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-passive-helper(%d): token %s asks what is held: nothing\n",
+           log_secrets::tag(token));
+    reportHeld(token, std::vector<FileFragment>());
+    m_cached_info = ResumeInfo();
+    m_set_aside = SetAside();
+    m_drop_next_file = true;
+    return true;
 }
 
 int TcpPassiveHelper::fillMtimeSize(ResumeInfo& info, int opened, struct stat& st)

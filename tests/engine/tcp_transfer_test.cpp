@@ -670,6 +670,63 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
     }
 }
 
+// A sender whose bytes were all out when its connection broke asks what is
+// held with a push of no bytes at the file's end. A receipt that holds no
+// file (it failed here, its word crossing the question) answers "nothing":
+// no temporary file is made for the question, and a failed task is not
+// started again by it, to be left with that file when its sender gives up.
+TEST(TcpPassiveRole, AQuestionIntoAReceiptThatHoldsNoFileMakesNone)
+{
+    const uint64_t kPeer = 5;
+    struct Row {
+        const char* name;
+        ResumeInfo::State state;
+        int32_t error;
+    };
+    const Row rows[] = {
+        {"failed here for a full disk", ResumeInfo::RI_ERROR, ProjectVardo::ERR_LOCAL_DISKFULL},
+        {"running, nothing received yet", ResumeInfo::RI_RUNNING, ProjectVardo::ERR_OK},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        qm_test::TempDir dir("passive-question");
+        ASSERT_TRUE(qm_test::writeFile(dir.file("source"), std::string(1000, 'q')));
+        TestController controller;
+        VardoCoreManager& store = *controller.getManager();
+        ResumeInfo task = downloadTask(kPeer, 1000, dir.file("d"));
+        const ResumeInfo running = nextRunning(store, storeTask(store, task, 0x1234567));
+        if (row.state != ResumeInfo::RI_RUNNING) {
+            ASSERT_TRUE(moveTask(store, running.resume_id, row.state, row.error));
+        }
+
+        Listener listener;
+        const int peer = connectTo(listener.port);
+        std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, kPeer, listener.fd);
+        ASSERT_TRUE(t);
+        ASSERT_NO_FATAL_FAILURE(writePush(peer, running.token, C_PUSH, 1000, 1000, dir.file("source")));
+        ASSERT_TRUE(controller.pumpUntil([&] { return !controller.reports.empty(); }));
+        const PObject report = controller.reports.front();
+        EXPECT_EQ(running.token, report["token"].asUInt64());
+        EXPECT_FALSE(report.hasMember("error_code"));
+        EXPECT_FALSE(report.hasMember("status"));
+        ASSERT_TRUE(report.hasMember("fragments"));
+        EXPECT_TRUE(report["fragments"].asArray().empty());
+        // The question's empty file object taken in; the connection stays.
+        ASSERT_TRUE(controller.pumpUntil([&] { return !t->hasMoreToRead(); }));
+        EXPECT_FALSE(t->isAborted());
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            files.push_back(entry.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{"source"}, files);
+        ResumeInfo info;
+        ASSERT_TRUE(store.getResumeInfoFromResumeId(running.resume_id, info));
+        EXPECT_EQ(row.state, info.local_state);
+        EXPECT_EQ(row.error, info.error);
+        EXPECT_TRUE(info.temp_path.empty());
+        ::close(peer);
+    }
+}
+
 // A sender that missed the receiver's "done" (lost with a connection) asks
 // again under the task's token. It is refused as any unknown token is, but
 // as the normal event on a link with faults it is, with no error line; a

@@ -412,6 +412,11 @@ TEST_P(FullServerFolder, LeavesNoTemporaryFileAfterTheServerStops)
     EXPECT_GT(failed, 0u) << "the folder did not fill";
     EXPECT_LT(failed, ids.size()) << "nothing arrived";
 
+    // Each failed receipt dropped its file, and no question of a sender
+    // that crossed the failure made one; the rest are in place.
+    EXPECT_TRUE(Loopback::waitUntil([&] { return temporaryFiles(loop.sharePath("full")).empty(); }, 10000))
+        << "a failed receipt left its temporary file while the server runs";
+    EXPECT_EQ(std::vector<std::string>(), temporaryFiles(loop.sharePath("full")));
     loop.stopServer();
     EXPECT_EQ(std::vector<std::string>(), temporaryFiles(loop.sharePath("full")));
 }

@@ -100,6 +100,10 @@ private:
     // pusher's session or one it replaced: the pusher hears "done" rather
     // than a refusal, which would send it again from byte 0.
     bool answerWhole(token_t token);
+    // A push of no bytes past the file's start asks what this end holds;
+    // true when it was answered "nothing" because the task's receipt holds
+    // no file (its file object is dropped).
+    bool answerNothingHeld(token_t token);
 
     // The dropped file of a push set aside is answered with what is held.
     void answerSetAside();
