@@ -1,6 +1,7 @@
 // The peer's connect rounds: what the data connections that ended since the
 // last tick say of the link (it works, it refused them, it dropped them
-// unheard, it changed their handshakes on the way), the back-off between
+// unheard, it changed their handshakes on the way, it broke them past their
+// handshake before a step of file bytes), the back-offs between
 // failed rounds, the peer's waiting tasks cut off after too many and waiting
 // again once a connection works, and what those tasks are told they wait
 // for. Apart from the pool's steering, which decides what to open: the
@@ -143,7 +144,35 @@ void PeerConnection::noteConnectRound(const ConnectRound& round)
 uint32_t PeerConnection::connectBackoffLeft() const
 {
     const uint32_t now = seconds();
-    return m_next_connect_time > now ? m_next_connect_time - now : 0;
+    const uint32_t failed_left = m_next_connect_time > now ? m_next_connect_time - now : 0;
+    return std::max(failed_left, m_link_breaks.waitLeft(now));
+}
+
+void PeerConnection::noteLinkBreaks(const ConnectRound& round)
+{
+    VardoCoreManager* manager = m_controller ? m_controller->getManager() : nullptr;
+    if (!manager)
+        return;
+    // A connection that breaks while the peer has nothing to move (a
+    // middlebox ending an idle connection) says nothing of carrying files.
+    size_t broke = round.working_ended;
+    std::vector<uint64_t> moving;
+    if (broke > 0 && (!manager->getPeerWaitingOrRunning(m_peer_id, moving) || moving.empty()))
+        broke = 0;
+    const uint32_t rounds_before = m_link_breaks.rounds();
+    const uint32_t now = seconds();
+    m_link_breaks.noteTick(TaskLifecycle(manager).linkSteps(m_peer_id), broke, now);
+    if (m_link_breaks.rounds() > rounds_before)
+        QM_LOG(Logger::L_WARNING, kComponent,
+               L"[WARNING] peer-connection(%d): peer %llu: %d data connection(s) to %s:%d broke after their "
+               L"handshake before a step of file bytes, %u round(s) in a row: the link's breaks; next round in %u s\n",
+               static_cast<unsigned long long>(m_peer_id), static_cast<int>(broke), m_ip, m_port,
+               m_link_breaks.rounds(), m_link_breaks.waitLeft(now));
+    else if (rounds_before > 0 && m_link_breaks.rounds() == 0)
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] peer-connection(%d): peer %llu: a step of file bytes went through after %u round(s) the "
+               L"link broke: rounds go at once again\n",
+               static_cast<unsigned long long>(m_peer_id), rounds_before);
 }
 
 void PeerConnection::noteConnectFailure(size_t failed, bool changed_on_the_way)
@@ -202,19 +231,23 @@ void PeerConnection::publishWait(const PeerStatus& status)
     // cut off by failed rounds go back to wait only once a round proves the
     // link: till then a sending connection that is up proves nothing, and
     // they wait for the connecting (else their rows read as a lost login).
+    // While the link breaks each round's connections, a sending connection
+    // that is up will break too: the tasks wait for the link all the while.
+    const bool no_sender = status.idle_active.empty() && status.using_active.empty();
+    // Only the server's word makes the wait a new session's; once the asks
+    // stopped, the user's login is what brings the link back.
+    const bool new_session = m_session_lost && m_renewal.asksUnanswered() < SessionRenewal::kMostAsksUnanswered;
     PeerWait wait = PeerWait::NONE;
-    if (m_some_task_cut_off && !(status.idle_active.empty() && status.using_active.empty())) {
+    if (no_sender && new_session)
+        wait = PeerWait::NEW_SESSION;
+    else if (m_link_breaks.rounds() > 0)
+        wait = PeerWait::LINK_BREAKS;
+    else if (m_some_task_cut_off && !no_sender)
         wait = PeerWait::CONNECTING;
-    } else if (status.idle_active.empty() && status.using_active.empty()) {
-        // Only the server's word makes the wait a new session's; once the
-        // asks stopped, the user's login is what brings the link back.
-        if (m_session_lost && m_renewal.asksUnanswered() < SessionRenewal::kMostAsksUnanswered)
-            wait = PeerWait::NEW_SESSION;
-        else if (m_failed_rounds > 0 || connectBackoffLeft() > 0)
-            wait = PeerWait::UNREACHABLE;
-        else
-            wait = PeerWait::CONNECTING;
-    }
+    else if (no_sender && (m_failed_rounds > 0 || connectBackoffLeft() > 0))
+        wait = PeerWait::UNREACHABLE;
+    else if (no_sender)
+        wait = PeerWait::CONNECTING;
     if (wait == m_published_wait)
         return;
     m_published_wait = wait;

@@ -204,6 +204,8 @@ void PeerConnection::adjustTransfers()
     if (m_ssl_changed)
         return;
     noteConnectRound(round);
+    if (m_side == TRANSFER_SIDE_CLIENT)
+        noteLinkBreaks(round);
     considerSessionRenewal();
 
     PeerStatus status;

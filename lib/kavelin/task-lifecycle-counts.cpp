@@ -94,6 +94,12 @@ void TaskLifecycle::linkCarriedSteps(uint64_t peer_id, uint64_t steps)
     g_link_steps[{m_store, peer_id}] += steps;
 }
 
+uint64_t TaskLifecycle::linkSteps(uint64_t peer_id) const
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return linkStepsOf(m_store, peer_id);
+}
+
 void TaskLifecycle::forgetStore(const VardoCoreManager* store)
 {
     std::lock_guard<std::mutex> guard(g_lock);

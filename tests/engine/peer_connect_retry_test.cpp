@@ -23,6 +23,7 @@
 #include "engine/log_capture_test_support.h"
 #include "engine/tcp_transfer_test_support.h"
 #include "kavelin/error-code.h"
+#include "kavelin/link-breaks.h"
 #include "kavelin/peer-connection.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-transfer.h"
@@ -392,11 +393,12 @@ TEST_P(PeerConnectRetry, BacksOffShowsTheWaitingTaskCutOffAndRunsItOnceALinkWork
 }
 
 // Connections that complete their set-up, start to speak and then break at
-// once are broken connections, not failed attempts to connect: nothing backs
-// off, and the waiting download does not spend its retries as if no
-// connection worked. (One read of a receiving connection may take a header,
-// data and the break together; the break still comes after a link that
-// worked.)
+// once are broken connections, not failed attempts to connect: the waiting
+// download does not spend its retries as if no connection worked, and is
+// never cut off. Rounds of such breaks are the link's: they wait, no longer
+// than the link's cap, and the task is told it is the link. (One read of a
+// receiving connection may take a header, data and the break together; the
+// break still comes after a link that worked.)
 TEST_F(PeerConnectRetry, ABreakJustAfterTheSetUpIsABrokenConnection)
 {
     FaultyServer server(Fault::CloseInAHeader, dir.file("chain.pem"), dir.file("key.pem"));
@@ -404,16 +406,19 @@ TEST_F(PeerConnectRetry, ABreakJustAfterTheSetUpIsABrokenConnection)
     // the third of a round may wait for its answer well past 300 ms.
     PeerConnection& peer = addPeer(server.port(), false, false, 10000);
     const uint64_t id = addTask(C_PULL);
-    // More ticks than the rounds and waits that spend a task's budget on
+    // More rounds than the rounds and waits that spend a task's budget on
     // failed attempts.
     for (int i = 0; i < 40; ++i) {
         tick(peer);
         peer.adjustTransfers();  // takes in the round's ends
-        ASSERT_EQ(0u, peer.connectBackoffLeft()) << "tick " << i << ", " << server.accepted() << " connections";
-        const ResumeInfo now = task(id);
-        ASSERT_FALSE(now.local_state == ResumeInfo::RI_ERROR && now.error == ProjectVardo::ERR_CONNECTION_LOST)
+        ASSERT_LE(peer.connectBackoffLeft(), LinkBreaks::kMostWaitSeconds)
+            << "tick " << i << ", " << server.accepted() << " connections";
+        const ResumeInfo state = task(id);
+        ASSERT_FALSE(state.local_state == ResumeInfo::RI_ERROR && state.error == ProjectVardo::ERR_CONNECTION_LOST)
             << "given up as if no connection worked at tick " << i;
+        now += peer.connectBackoffLeft();
     }
+    EXPECT_EQ(PeerWait::LINK_BREAKS, manager.getPeerWait(kPeer));
     EXPECT_GE(server.accepted(), 40);
 }
 

@@ -657,6 +657,52 @@ TEST_F(PeerConnectionTest, DisconnectedOnlyAfterAMinuteWithoutIdleConnectionOrTr
     }
 }
 
+// A link that lets each round's connections through their handshake and
+// breaks them before a step of file bytes, while tasks wait: every round
+// waits longer than the one before, up to the cap, and the tasks are told
+// it is the link. A break while nothing waits to move is no such round; a
+// step of file bytes on any connection of the peer starts the waits over.
+TEST_F(PeerConnectionTest, RoundsTheLinkBreaksBackOffUntilAStepGoesThrough)
+{
+    PeerConnection& peer = addPeer();
+    // One working sending connection, ended by the link once it has worked
+    // and the round before it has waited; the wait that leaves.
+    auto breakOne = [&] {
+        TcpTransfer* sending = fake(TRANSFER_USE_ACTIVE, TRANSFER_USE_ACTIVE);
+        peer.addTcpTransfer(sending);
+        now += std::max<uint32_t>(peer.connectBackoffLeft(), (TcpTransfer::kProvenAfterMs + 999) / 1000);
+        EXPECT_TRUE(sending->hasProvenLink());
+        sending->abort();
+        peer.adjustTransfers();
+        return peer.connectBackoffLeft();
+    };
+    EXPECT_EQ(0u, breakOne()) << "nothing waited to move";
+    EXPECT_NE(PeerWait::LINK_BREAKS, manager.getPeerWait(kPeer));
+
+    addTasks(C_PULL, ResumeInfo::RI_WAITING, 2);
+    std::vector<uint32_t> waits;
+    for (int round = 0; round < 6; ++round)
+        waits.push_back(breakOne());
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 4, 8, 8, 8}), waits);
+    EXPECT_EQ(PeerWait::LINK_BREAKS, manager.getPeerWait(kPeer));
+
+    // A connection of the round that breaks while its wait runs is of that
+    // round.
+    TcpTransfer* receiving = fake(TRANSFER_USE_PASSIVE, TRANSFER_USE_PASSIVE);
+    peer.addTcpTransfer(receiving);
+    now += (TcpTransfer::kProvenAfterMs + 999) / 1000;
+    const uint32_t left = peer.connectBackoffLeft();
+    receiving->abort();
+    peer.adjustTransfers();
+    EXPECT_EQ(left, peer.connectBackoffLeft());
+
+    TaskLifecycle(&manager).linkCarriedSteps(kPeer);
+    peer.adjustTransfers();
+    EXPECT_EQ(0u, peer.connectBackoffLeft()) << "a step went through";
+    EXPECT_NE(PeerWait::LINK_BREAKS, manager.getPeerWait(kPeer));
+    EXPECT_EQ(1u, breakOne()) << "the waits start over";
+}
+
 TEST_F(PeerConnectionTest, SwitchingEncryptionRebuildsThePool)
 {
     PeerConnection& peer = addPeer();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include <openssl/bio.h>
@@ -400,6 +401,33 @@ void Loopback::logOut()
 {
     std::lock_guard<std::recursive_mutex> guard(m_session_lock);
     m_server->EndSession(m_seed);
+}
+
+void Loopback::anotherClientLogsIn(const std::string& client)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_session_lock);
+    m_server->AddSession(drawSeed(), kUser, client);
+}
+
+std::map<std::string, std::string> Loopback::serverTemporaries()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_session_lock);
+    std::map<std::string, std::string> held;
+    std::vector<ResumeInfo> infos;
+    int total = 0;
+    uint64_t down_speed = 0, up_speed = 0;
+    if (!m_server || !m_server->Store().getInfos(ResumeFilter(), infos, total, down_speed, up_speed))
+        return held;
+    for (const ResumeInfo& info : infos) {
+        if (info.temp_path.empty())
+            continue;
+        std::ostringstream text;
+        text << "server task " << info.resume_id << ": state " << info.local_state << ", error " << info.error
+             << ", progress " << info.progress << " of " << info.total << ", peer " << info.peer_id
+             << (info.peer_id == m_server_peer_id ? " (the current session)" : " (a former session)");
+        held[info.temp_path.c_str_utf8()] = text.str();
+    }
+    return held;
 }
 
 void Loopback::renewSessions(bool renew_always)

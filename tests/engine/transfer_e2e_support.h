@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -211,6 +212,13 @@ public:
     // The client ends its session, as its "close_peer" does at the server's
     // control side (the engine keeps the peer).
     void logOut();
+    // Another client (another machine of the same user, named client) logs
+    // in to the same account: a session of its own at the server, which
+    // replaces only that client's former ones.
+    void anotherClientLogsIn(const std::string& client);
+    // The temporary files the server's tasks hold, each with what its task
+    // is (state, error, session, bytes).
+    std::map<std::string, std::string> serverTemporaries();
 
     // The bytes the server's task of a token holds (an upload's received
     // so far); false when no task of this server run holds the token.

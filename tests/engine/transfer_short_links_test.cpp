@@ -1,7 +1,8 @@
 // A link that breaks each data connection a little past its handshake, for
 // a while, then works: the breaks are the link's, not the tasks', however
-// many each task meets. No task gives up; once the link is good every one
-// runs by itself and arrives whole.
+// many each task meets. No task gives up; the rounds of connections back off
+// while they break, and the waiting rows say it is the link; once the link is
+// good every one runs by itself within a back-off and arrives whole.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -17,10 +18,13 @@
 #include <vector>
 
 #include "kavelin/error-code.h"
+#include "kavelin/link-breaks.h"
+#include "kavelin/peer-wait.h"
 #include "kavelin/resume-info.h"
 #include "log.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
+#include "support/wait_until.h"
 #include "transfer_e2e_support.h"
 
 using e2e::Loopback;
@@ -102,12 +106,24 @@ TEST_P(ShortLinks, NoTaskGivesUpAndEveryOneArrivesOnceTheLinkIsGood)
                            " at " + std::to_string(info.progress) + " bytes";
         }
     };
-    const auto breaks_end = std::chrono::steady_clock::now() + std::chrono::seconds(break_s);
+    // The second half of the breaks: the back-off has grown to its cap.
+    const auto breaks_begin = std::chrono::steady_clock::now();
+    const auto second_half = breaks_begin + std::chrono::milliseconds(break_s * 500);
+    const auto breaks_end = breaks_begin + std::chrono::seconds(break_s);
+    uint64_t connections_at_half = 0;
+    int samples = 0, said_link = 0;
     while (std::chrono::steady_clock::now() < breaks_end) {
         noteGivenUp();
+        if (std::chrono::steady_clock::now() >= second_half) {
+            if (connections_at_half == 0)
+                connections_at_half = relay.connections();
+            ++samples;
+            said_link += loop.client().getPeerWait(loop.peerId()) == PeerWait::LINK_BREAKS ? 1 : 0;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     const uint64_t breaks = relay.resets();
+    const uint64_t late_connections = relay.connections() - connections_at_half;
     relay.setThresholds(false);
     const auto good = std::chrono::steady_clock::now();
 
@@ -131,11 +147,20 @@ TEST_P(ShortLinks, NoTaskGivesUpAndEveryOneArrivesOnceTheLinkIsGood)
     std::ostringstream hurt;
     for (const auto& entry : given_up)
         hurt << entry.second << "\n";
-    std::cout << row.name << ": " << breaks << " connections broken in " << break_s << " s; " << given_up.size()
-              << " task(s) given up; " << whole << "/" << ids.size() << " done " << settled_s
-              << " s after the link was good\n";
+    std::cout << row.name << ": " << breaks << " connections broken in " << break_s << " s, "
+              << late_connections << " opened in its second half; the peer said the link " << said_link << " of "
+              << samples << " times; " << given_up.size() << " task(s) given up; " << whole << "/" << ids.size()
+              << " done " << settled_s << " s after the link was good\n";
 
-    EXPECT_GT(breaks, 20u) << "the link broke too few connections to test anything";
+    EXPECT_GT(breaks, 8u) << "the link broke too few connections to test anything";
+    // Once the waits reach their cap, a round every kMostWaitSeconds: a
+    // connection of each use and a few more for the waiting files.
+    const double half_s = break_s / 2.0;
+    const uint64_t most_rounds = static_cast<uint64_t>(half_s / LinkBreaks::kMostWaitSeconds) + 2;
+    EXPECT_LE(late_connections, most_rounds * 6) << "the rounds did not back off while every one broke";
+    EXPECT_GE(said_link * 4, samples * 3) << "the waiting rows did not say it is the link";
+    // The next round after the link became good carries.
+    EXPECT_LT(settled_s, LinkBreaks::kMostWaitSeconds + qm_test::scaledMs(10000) / 1000.0);
     EXPECT_TRUE(given_up.empty()) << given_up.size() << " task(s) given up for the link's breaks:\n" << hurt.str();
     ASSERT_EQ(static_cast<int>(ids.size()), whole);
     for (const std::string& name : names)

@@ -7,12 +7,18 @@
 // keeping its sessions), second logins with and without the peer's reset
 // while the data connections of the first session are up, report
 // connections whose answers a middlebox holds 30-50 s and then resets, pause
-// storms, and sources changed or deleted while their tasks wait or run.
+// storms, sources changed or deleted while their tasks wait or run, another
+// client of the same account logging in while uploads are paused, and the
+// server's upload folder full for a while (a small volume of its own, filled;
+// now and then the server restarts right after).
 // Every task must end done with one whole version of its source, or failed
 // with its own true reason (its source deleted: no such file; changed again
-// while sent: source changed); nothing may be left running, waiting or in a
-// temporary file; no task may go back to byte 0 while the server holds its
-// bytes, and no new session may replace one the server still holds.
+// while sent: source changed; an upload that met the full folder: disk full
+// at the server); nothing may be left running, waiting or in a temporary file
+// once the server has stopped cleanly; no task may go back to byte 0 while
+// the server holds its bytes, and no new session may replace one the server
+// still holds. The full folder needs root (a tmpfs is mounted): without it
+// the soak says so and goes on without that fault.
 //
 // The tests run a short form (seconds per link mode). By hand, for the long
 // form: QM_SOAK_SECONDS=150 build/tests/transfer_soak_test (each of the four
@@ -60,6 +66,7 @@
 #include "protocol/log-secrets.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
+#include "support/small_volume.h"
 #include "transfer_e2e_support.h"
 
 using e2e::Loopback;
@@ -103,6 +110,7 @@ struct Tracked {
     bool changed = false;
     bool deleted = false;
     bool checked = false;  // done, its copy checked and both files removed
+    Clock::time_point queued;
 };
 
 struct Figures {
@@ -119,6 +127,14 @@ struct Figures {
     // or kept), and those after which the engine did not work again.
     int restarts_lost = 0, restarts_kept = 0, restarts_unready = 0;
     int report_holds_asked = 0, report_holds = 0;  // report connections a middlebox held
+    // Another client of the account logged in while this one had uploads
+    // paused; of those uploads, the ones the server held bytes of.
+    int other_client_logins = 0, other_client_paused = 0, other_client_paused_held = 0;
+    // Spells of the server's upload folder full, the longest, and those the
+    // server's restart followed at once; why there were none, where so.
+    int full_folders = 0, full_folder_restarts = 0;
+    double longest_full_s = 0;
+    std::string full_folder_skipped;
     // Tasks whose progress went from some bytes to 0 with no restart of the
     // server nor a change or deletion of their source in between.
     int sent_back = 0;
@@ -130,6 +146,10 @@ struct Figures {
     // Each return over 10 s: its fault, when, and what the engine waited on.
     std::string slow_return_notes;
     uint64_t link_bytes = 0, file_bytes = 0;
+    // What the tasks that failed for their own reason had moved when they
+    // failed (an upload cut by the full folder, mostly): link bytes that
+    // are no waste of the engine's.
+    uint64_t failed_bytes = 0;
     e2e::Loopback::RenewalCounts renewal;
 };
 
@@ -173,9 +193,18 @@ public:
         // The application's part: a session the engine finds refused is
         // checked with the server and made anew only where it was lost.
         loop().renewSessions();
+        // Uploads go to a volume of their own that the soak fills now and then.
+        ::mkdir(loop().sharePath("up").c_str(), 0755);
+        m_upload_volume.reset(new qm_test::SmallVolume(loop().sharePath("up"), kUploadVolumeBytes));
     }
 
-    ~Soak() { stopWatching(); }
+    ~Soak()
+    {
+        stopWatching();
+        // Nothing may hold a file on the volume when it goes.
+        loop().stopServer();
+        m_upload_volume->unmount();
+    }
 
     Loopback& loop() { return *m_link->loop; }
     LinkRelay& relay() { return *m_link->relay; }
@@ -194,7 +223,7 @@ public:
             long_outage_at = Clock::now() + std::chrono::seconds(pick(5, std::max(6, m_seconds / 3)));
         // Each kind of fault comes once early on, however short the run
         // (outages and second logins both ways).
-        const int kFirst[] = {11, 25, 3, 13, 0, 10, 12, 37, 35, 38, 15, 7};
+        const int kFirst[] = {11, 40, 25, 42, 3, 13, 0, 10, 12, 37, 35, 38, 15, 7};
         Clock::time_point next_check = Clock::now() + kCheckEvery;
         for (size_t turn = 0; Clock::now() < end; ++turn) {
             if (Clock::now() >= next_check) {
@@ -227,6 +256,10 @@ public:
                 restart(e2e::Loopback::Restart::SessionsKept);
             } else if (roll < 40) {
                 holdReports();
+            } else if (roll < 42) {
+                anotherClientLogsIn();
+            } else if (roll < 44) {
+                fullUploadFolder();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(pick(100, 400)));
         }
@@ -246,6 +279,10 @@ private:
     // are not enough).
     static constexpr uint64_t kReturnBytes = 256 * kKiB;
     static constexpr uint64_t kNoRun = UINT64_MAX;
+    // Room for the uploads in flight and those done in the last check's
+    // while (a few hundred MiB at the link's rate), well apart from a fill.
+    static constexpr uint64_t kUploadVolumeBytes = 1024 * kMiB;
+    static constexpr std::chrono::milliseconds kFillEvery{100};
 
     // What the watcher last saw of a listed task.
     struct Watched {
@@ -317,7 +354,7 @@ private:
     std::string engineWaitLook(const std::map<int, int>& states)
     {
         static const char* const kWaits[] = {"a sending connection works", "connecting", "back-off",
-                                             "a new session (renewal ask)"};
+                                             "a new session (renewal ask)", "the link breaks connections (back-off)"};
         const auto wait = static_cast<size_t>(loop().client().getPeerWait(loop().peerId()));
         std::ostringstream look;
         look << (wait < sizeof kWaits / sizeof kWaits[0] ? kWaits[wait] : "?") << "; tasks";
@@ -495,11 +532,10 @@ private:
 
     // A new version replaces the old one whole (written beside it and
     // renamed over it), as an editor saves a file.
-    void writeVersion(Tracked& task)
+    void writeVersion(Tracked& task, uint64_t size)
     {
         const std::string source = sourceOf(task);
         const std::string beside = source + ".new";
-        const uint64_t size = drawSize();
         e2e::writeRandomFile(beside, size, static_cast<uint32_t>(pick(1, UINT32_MAX)));
         task.versions.push_back(e2e::sha256File(beside));
         task.sizes.push_back(size);
@@ -512,9 +548,10 @@ private:
         std::vector<Tracked> downloads;
         for (int i = 0; i < count; ++i) {
             Tracked task;
+            task.queued = Clock::now();
             task.upload = pick(0, 1) == 1;
             task.name = std::string(task.upload ? "up/" : "down/") + "f" + std::to_string(m_next_name++);
-            writeVersion(task);
+            writeVersion(task, drawSize());
             (task.upload ? uploads : downloads).push_back(task);
         }
         for (std::vector<Tracked>* batch : {&uploads, &downloads}) {
@@ -531,6 +568,21 @@ private:
                 m_watched[ids[i]].name = (*batch)[i].name;
             }
         }
+    }
+
+    // One upload of that size; its resume id.
+    uint64_t queueUpload(uint64_t size)
+    {
+        Tracked task;
+        task.queued = Clock::now();
+        task.upload = true;
+        task.name = "up/f" + std::to_string(m_next_name++);
+        writeVersion(task, size);
+        task.id = loop().upload({task.name}).at(0);
+        std::lock_guard<std::mutex> guard(m_watch_lock);
+        m_tasks.push_back(task);
+        m_watched[task.id].name = task.name;
+        return task.id;
     }
 
     // A task still in the list (waiting, running, paused or cut off).
@@ -630,6 +682,111 @@ private:
         relay().holdLinkFrom(ntohs(port), LinkRelay::kToClient, static_cast<unsigned>(pick(30000, 50000)));
     }
 
+    // Listed uploads, the most recent first, that are running or waiting;
+    // running ones with bytes out come first.
+    std::vector<uint64_t> uploadsUnderWay(size_t most)
+    {
+        std::vector<uint64_t> moving, waiting;
+        for (auto task = m_tasks.rbegin(); task != m_tasks.rend() && moving.size() < most; ++task) {
+            ResumeInfo info;
+            if (!task->upload || task->checked || task->deleted ||
+                !loop().client().getResumeInfoFromResumeId(task->id, info))
+                continue;
+            if (info.local_state == ResumeInfo::RI_RUNNING && info.progress > 0)
+                moving.push_back(task->id);
+            else if (info.local_state == ResumeInfo::RI_RUNNING || info.local_state == ResumeInfo::RI_WAITING)
+                waiting.push_back(task->id);
+        }
+        for (size_t i = 0; moving.size() < most && i < waiting.size(); ++i)
+            moving.push_back(waiting[i]);
+        return moving;
+    }
+
+    // This client pauses uploads the server holds bytes of and logs in
+    // again (keeping its peer's seeds); then another client of the same
+    // account (the user's other machine) logs in. The uploads go on from
+    // the server's bytes under their tokens: the watcher counts any sent
+    // back.
+    void anotherClientLogsIn()
+    {
+        // One upload large enough to be under way for a second or so at
+        // the link's rate, paused once the server holds some of it.
+        const uint64_t large = queueUpload(pick(24 * kMiB, 48 * kMiB));
+        Loopback::waitUntil(
+            [&] {
+                ResumeInfo info;
+                uint64_t held = 0;
+                return !loop().client().getResumeInfoFromResumeId(large, info) || info.progress > 0 ||
+                       (info.token != 0 && loop().serverTaskProgress(info.token, held) && held > 0);
+            },
+            15000);
+        std::vector<uint64_t> paused = uploadsUnderWay(pick(1, 4));
+        if (std::find(paused.begin(), paused.end(), large) == paused.end())
+            paused.push_back(large);
+        for (uint64_t id : paused)
+            loop().pause(id);
+        // Paused, and the server's figure for each caught up with its bytes.
+        auto heldAtTheServer = [&](uint64_t id) {
+            ResumeInfo info;
+            uint64_t held = 0;
+            return loop().client().getResumeInfoFromResumeId(id, info) && info.token != 0 &&
+                   loop().serverTaskProgress(info.token, held) && held > 0;
+        };
+        Loopback::waitUntil(
+            [&] {
+                for (uint64_t id : paused) {
+                    ResumeInfo info;
+                    if (loop().client().getResumeInfoFromResumeId(id, info) &&
+                        (info.local_state != ResumeInfo::RI_PAUSED || (info.progress > 0 && !heldAtTheServer(id))))
+                        return false;
+                }
+                return true;
+            },
+            5000);
+        ++m_figures->other_client_logins;
+        m_figures->other_client_paused += static_cast<int>(paused.size());
+        for (uint64_t id : paused)
+            m_figures->other_client_paused_held += heldAtTheServer(id) ? 1 : 0;
+        faultBegins("another client's login");
+        logInAgain(false);
+        loop().anotherClientLogsIn("computer-b");
+        std::this_thread::sleep_for(std::chrono::milliseconds(pick(0, 500)));
+        for (uint64_t id : paused)
+            loop().resume(id);
+    }
+
+    // The server's upload folder is full for a while: the uploads that
+    // write there meanwhile fail with a full disk at the server, the rest
+    // go on. At times the server restarts right after, before it has
+    // tidied what the failed ones left.
+    void fullUploadFolder()
+    {
+        if (!m_upload_volume->mounted()) {
+            m_figures->full_folder_skipped = m_upload_volume->whyNot();
+            return;
+        }
+        ++m_figures->full_folders;
+        const int ms = static_cast<int>(pick(500, m_long ? 10000 : 2000));
+        m_figures->longest_full_s = std::max(m_figures->longest_full_s, ms / 1000.0);
+        faultBegins("full upload folder " + std::to_string(ms) + " ms");
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
+        // What a failed upload frees is taken again at once.
+        while (m_upload_volume->fill() && Clock::now() < until) {
+            if (pick(0, 9) == 0)
+                queueSome(static_cast<int>(pick(1, 4)));
+            std::this_thread::sleep_until(std::min(until, Clock::now() + kFillEvery));
+        }
+        m_upload_volume->release();
+        m_full_until = Clock::now();
+        if (pick(0, 2) == 0) {
+            ++m_figures->full_folder_restarts;
+            static const e2e::Loopback::Restart kKinds[] = {e2e::Loopback::Restart::UserLogsIn,
+                                                            e2e::Loopback::Restart::SessionsLost,
+                                                            e2e::Loopback::Restart::SessionsKept};
+            restart(kKinds[pick(0, 2)]);
+        }
+    }
+
     // The site logs in again while its data connections are up, with the
     // peer's seeds reset or keeping them (the new seed alone).
     void logInAgain(bool reset_peer)
@@ -664,7 +821,7 @@ private:
                 std::lock_guard<std::mutex> guard(m_watch_lock);
                 m_watched[task->id].changed = true;
             }
-            writeVersion(*task);
+            writeVersion(*task, drawSize());
         }
     }
 
@@ -791,9 +948,14 @@ private:
                           << ")\n";
                     continue;
                 }
+                // An upload listed while the server's folder was full may
+                // have met it.
+                const bool met_full_folder = task.upload && task.queued <= m_full_until;
                 const bool own = (info.error == ProjectVardo::ERR_NO_SUCH_FILE && task.deleted) ||
-                                 (info.error == ProjectVardo::ERR_SOURCE_CHANGED && task.changed);
+                                 (info.error == ProjectVardo::ERR_SOURCE_CHANGED && task.changed) ||
+                                 (info.error == ProjectVardo::ERR_REMOTE_DISKFULL && met_full_folder);
                 ++(own ? figures.failed_own : figures.failed_other)[info.error];
+                figures.failed_bytes += own ? info.progress : 0;
                 if (!own)
                     wrong << task.name << ": failed with error " << info.error << (task.deleted ? " (deleted)" : "")
                           << (task.changed ? " (changed)" : "") << (info.given_up ? " (gave up)" : "") << "\n";
@@ -829,9 +991,14 @@ private:
         // window for it passes (every task has ended: nothing is claimed).
         loop().letClaimWindowPass();
         Loopback::waitUntil([&] { return leftovers().empty(); }, 30000);
+        // And nothing is left once the server has stopped cleanly.
+        const std::map<std::string, std::string> server_held = loop().serverTemporaries();
+        loop().stopServer();
         for (const std::string& path : leftovers()) {
             ++figures.leftovers;
-            wrong << "left behind: " << path << "\n";
+            const auto task = server_held.find(path);
+            wrong << "left behind: " << path << " ("
+                  << (task == server_held.end() ? "no task of the server held it" : task->second) << ")\n";
         }
         m_wrong += wrong.str();
         EXPECT_TRUE(all_ended) << "tasks still unended at the deadline";
@@ -847,6 +1014,11 @@ private:
     std::mt19937_64 m_random;
     const bool m_long;
     std::unique_ptr<e2e::RelayedLoopback> m_link;
+    // The server's upload folder, on a volume of its own.
+    std::unique_ptr<qm_test::SmallVolume> m_upload_volume;
+    // When the upload folder was last full: uploads queued before then may
+    // fail for it.
+    Clock::time_point m_full_until = Clock::time_point::min();
     std::vector<Tracked> m_tasks;
     Figures* m_figures = nullptr;
     uint64_t m_next_name = 0;
@@ -917,9 +1089,19 @@ TEST_P(TransferSoak, EveryTaskEndsDoneWithAWholeVersionOrFailedWithItsOwnReason)
               << figures.longest_return_s << " s, " << figures.slow_returns << " over 10 s, "
               << figures.returns_cut_short << " cut short by the next fault); link bytes / file bytes "
               << (figures.file_bytes ? static_cast<double>(figures.link_bytes) / figures.file_bytes : 0.0) << " ("
-              << figures.link_bytes / kMiB << " / " << figures.file_bytes / kMiB << " MiB); "
+              << figures.link_bytes / kMiB << " / " << figures.file_bytes / kMiB << " MiB; "
+              << static_cast<double>(figures.link_bytes) / std::max<uint64_t>(1, figures.file_bytes + figures.failed_bytes)
+              << " with the " << figures.failed_bytes / kMiB << " MiB the tasks failed for their own reason had moved); "
               << figures.relogins << " second logins ("
               << figures.relogins_kept_seeds << " without the peer's reset), "
+              << figures.other_client_logins << " logins of another client (" << figures.other_client_paused
+              << " uploads paused, " << figures.other_client_paused_held << " of them held at the server), ";
+    if (figures.full_folder_skipped.empty())
+        std::cout << figures.full_folders << " spells of a full upload folder (longest " << figures.longest_full_s
+                  << " s, " << figures.full_folder_restarts << " followed by a restart), ";
+    else
+        std::cout << "no full upload folder (" << figures.full_folder_skipped << "), ";
+    std::cout
               << figures.pause_pairs << " pause/resume pairs, "
               << figures.changes << " changes, " << figures.deletions << " deletions; max RSS " << rssKiB() / 1024
               << " MB\n";

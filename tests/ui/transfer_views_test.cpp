@@ -13,6 +13,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <algorithm>
+
 #include "action-bar.h"
 #include "client-core-manager.h"
 #include "dpi_info.h"
@@ -465,6 +467,10 @@ void TransferViewsTest::waitingRowsSayWhatTheirPeersLinkHoldsThemFor()
     QVERIFY(transfertest::reload(view));
     QCOMPARE(view.entryAt(1)->progressStatus()->statusLabel()->toolTip(),
              StrTable::LoadStr(StrTable::status_waiting_new_session));
+    store->setPeerWait(4, PeerWait::LINK_BREAKS);
+    QVERIFY(transfertest::reload(view));
+    QCOMPARE(view.entryAt(0)->progressStatus()->statusLabel()->toolTip(),
+             StrTable::LoadStr(StrTable::status_waiting_link_breaks));
     store->setPeerWait(4, PeerWait::NONE);
 }
 
@@ -1261,6 +1267,7 @@ void TransferViewsTest::waitingAndFailedRowsShowTheirReasonInTheWindow()
     store->setPeerWait(4, PeerWait::UNREACHABLE);
     store->setPeerWait(5, PeerWait::CONNECTING);
     store->setPeerWait(6, PeerWait::NEW_SESSION);
+    store->setPeerWait(8, PeerWait::LINK_BREAKS);
     const uint64_t again = addTasks(1, 1, C_PUSH, "begun-again", [](int, ResumeInfo& info) {
                                info.total = 20'000'000;
                                info.progress = 4'000'000;
@@ -1280,6 +1287,9 @@ void TransferViewsTest::waitingAndFailedRowsShowTheirReasonInTheWindow()
                                     info.started_again = true;
                                 }).front();
     setTaskState(from_start, ResumeInfo::RI_PAUSED, ResumeInfo::UA_NONE);
+    // Past the simple view's rows: shown by the full view only.
+    addTasks(1, 8, C_PUSH, "link-breaks");
+    store->setPeerWait(8, PeerWait::LINK_BREAKS);
     const QStringList expected = {
         StrTable::LoadStr(StrTable::status_waiting_unreachable),
         StrTable::LoadStr(StrTable::status_waiting_connecting),
@@ -1289,7 +1299,9 @@ void TransferViewsTest::waitingAndFailedRowsShowTheirReasonInTheWindow()
         ProgressStatusWidget::getErrorString(ProjectVardo::ERR_CONNECTION_LOST),
         StrTable::LoadStr(StrTable::status_waiting_login),
         StrTable::LoadStr(StrTable::status_paused_from_start),
+        StrTable::LoadStr(StrTable::status_waiting_link_breaks),
     };
+    const int simple_rows = std::min<int>(expected.size(), queue_rules::kSimpleRows);
 
     const QString language = qEnvironmentVariable("QM_TEST_LANGUAGE", QStringLiteral("enu"));
     const double scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
@@ -1335,8 +1347,8 @@ void TransferViewsTest::waitingAndFailedRowsShowTheirReasonInTheWindow()
     };
 
     QVERIFY(transfertest::reload(*page.simpleQueue()));
-    QTRY_COMPARE(page.simpleQueue()->listWidget()->count(), expected.size());
-    for (int row = 0; row < expected.size(); ++row)
+    QTRY_COMPARE(page.simpleQueue()->listWidget()->count(), simple_rows);
+    for (int row = 0; row < simple_rows; ++row)
         check(page.simpleQueue()->entryAt(row)->progressStatus(), expected.at(row),
               QStringLiteral("simple row %1").arg(row));
     QVERIFY(vexotest::saveScreenshot(&page, "task_manager_reasons_" + run));
@@ -1358,7 +1370,7 @@ void TransferViewsTest::waitingAndFailedRowsShowTheirReasonInTheWindow()
         QCOMPARE(table->item(row, FullQueue::COL_REMAINING)->text(), QString(QChar(0x2014)));
     }
     QVERIFY(vexotest::saveScreenshot(&page, "task_manager_full_reasons_" + run));
-    for (uint64_t peer : {4, 5, 6})
+    for (uint64_t peer : {4, 5, 6, 8})
         store->setPeerWait(peer, PeerWait::NONE);
 }
 

@@ -83,6 +83,8 @@ TaskView::Wait viewWait(PeerWait wait)
         return TaskView::TV_WAIT_UNREACHABLE;
     case PeerWait::NEW_SESSION:
         return TaskView::TV_WAIT_NEW_SESSION;
+    case PeerWait::LINK_BREAKS:
+        return TaskView::TV_WAIT_LINK_BREAKS;
     case PeerWait::NONE:
     default:
         return TaskView::TV_WAIT_TURN;
@@ -167,6 +169,8 @@ int taskWaitTextId(TaskView::Wait wait)
         return StrTable::status_waiting_new_session;
     case TaskView::TV_WAIT_LOGIN:
         return StrTable::status_waiting_login;
+    case TaskView::TV_WAIT_LINK_BREAKS:
+        return StrTable::status_waiting_link_breaks;
     case TaskView::TV_WAIT_TURN:
     default:
         return -1;

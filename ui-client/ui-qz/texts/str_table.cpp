@@ -415,6 +415,11 @@ void fill()
     // The site was lost and logs in again by itself: nothing for the user to do.
     set(status_waiting_login, "status_waiting_login",
         QT_TRANSLATE_NOOP("global", "Waiting: logging in to the server again"));
+    // Each connection to the server breaks right after it opens, before the
+    // file gets anywhere: the link's fault, and the engine keeps trying,
+    // less often the longer it lasts.
+    set(status_waiting_link_breaks, "status_waiting_link_breaks",
+        QT_TRANSLATE_NOOP("global", "Waiting: the connection to the server breaks right after it opens; trying again"));
 }
 
 }  // namespace

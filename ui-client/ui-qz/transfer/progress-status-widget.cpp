@@ -241,7 +241,8 @@ int ProgressStatusWidget::readableWidth()
     QStringList texts;
     for (int id : {StrTable::status_waiting, StrTable::status_paused, StrTable::status_paused_from_start,
                    StrTable::status_started_again, StrTable::status_waiting_connecting,
-                   StrTable::status_waiting_unreachable, StrTable::status_waiting_new_session})
+                   StrTable::status_waiting_unreachable, StrTable::status_waiting_new_session,
+                   StrTable::status_waiting_link_breaks})
         texts << StrTable::LoadStr(id);
     for (int code = 0; code <= kLastErrorCode; ++code)
         texts << getErrorString(code);

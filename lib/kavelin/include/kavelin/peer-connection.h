@@ -13,6 +13,7 @@
 #include "kavelin/bandwidth-calculator.h"
 #include "kavelin/engine-clock.h"
 #include "kavelin/error-code.h"
+#include "kavelin/link-breaks.h"
 #include "kavelin/rate-controller.h"
 #include "kavelin/read-wait.h"
 #include "kavelin/peer-wait.h"
@@ -167,8 +168,9 @@ public:
     // rate calculators: a retry decision, a timeout, a pace and the
     // watchdog never disagree about what "now" is.
     void setClock(EngineClock clock);
-    // Seconds new data connections still wait after failed attempts; 0 when
-    // they may be opened now.
+    // Seconds new data connections still wait after failed attempts or
+    // after a round the link broke (see LinkBreaks); 0 when they may be
+    // opened now.
     uint32_t connectBackoffLeft() const;
     // Applies to the data connections opened from now on.
     void setHandshakeTimeout(unsigned int ms) { m_handshake_timeout_ms = ms; }
@@ -209,6 +211,9 @@ private:
         // worked and ended (the link or the far end ended them).
         size_t working_ended = 0;
     };
+    // Client side: whether the round's working connections that ended are
+    // a round the link broke while the peer had tasks for it (LinkBreaks).
+    void noteLinkBreaks(const ConnectRound& round);
     // Aborts the connections without a role or of old settings and deletes
     // the aborted ones, counting the round they make.
     ConnectRound sweepEndedTransfers(const std::unordered_set<const TcpTransfer*>& retired);
@@ -344,6 +349,9 @@ private:
     // none worked since: the pool opens connections only to carry work.
     bool m_link_changed = false;
     SessionRenewal m_renewal;
+    // Rounds whose connections the link broke past their handshake before a
+    // step of file bytes, and the wait they put on the next round.
+    LinkBreaks m_link_breaks;
     // The server said over the control channel that it lost the session,
     // and no new one came since.
     bool m_session_lost = false;

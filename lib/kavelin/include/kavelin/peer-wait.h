@@ -10,4 +10,5 @@ enum class PeerWait : uint8_t {
     CONNECTING = 1,   // data connections are being made; a handshake is unanswered
     UNREACHABLE = 2,  // data connections failed before working; the next attempt backs off
     NEW_SESSION = 3,  // the server no longer holds the session; a new one is asked for
+    LINK_BREAKS = 4,  // the link breaks each connection past its handshake; the next round backs off
 };

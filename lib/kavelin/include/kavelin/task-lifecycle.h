@@ -106,6 +106,8 @@ public:
     // The peer's data connections carried `steps` times kMinRetryProgress of
     // file bytes that reached their receiver: the peer's link works.
     void linkCarriedSteps(uint64_t peer_id, uint64_t steps = 1);
+    // The steps the peer's link has carried so far (see linkCarriedSteps).
+    uint64_t linkSteps(uint64_t peer_id) const;
 
     // Whole-record steps, for a caller that replaced its copy of the record
     // (a receipt that registers or resumes its task, a restart after the

@@ -33,6 +33,7 @@ public:
         TV_WAIT_UNREACHABLE = 2,  // data connections failed; the engine tries again after a while
         TV_WAIT_NEW_SESSION = 3,  // the server lost the session; a new one is being made
         TV_WAIT_LOGIN = 4,        // the site was lost; the application logs in again by itself
+        TV_WAIT_LINK_BREAKS = 5,  // the link breaks each data connection right after it opens
     };
 
     // The view's content, as the engine access or a test fills it.

@@ -263,11 +263,12 @@ enum StringID {
   reason_no_connection = 253,
   status_paused_from_start = 254,
   status_waiting_login = 255,
+  status_waiting_link_breaks = 256,
 };
 
 // The first and the last id of the table.
 constexpr int kFirstStrID = 0;
-constexpr int kLastStrID = 255;
+constexpr int kLastStrID = 256;
 
 // Fills the table; start-up calls it once, after installing the translation.
 // Later calls do nothing, and LoadStr and LookupStrID fill it themselves when

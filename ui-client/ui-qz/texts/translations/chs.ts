@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>等待中：正在重新登录服务器</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>等待中：与服务器的连接每次刚建立就断开，正在重试</translation>
+        </message>
     </context>
 </TS>

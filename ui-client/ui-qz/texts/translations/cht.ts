@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>等待中：正在重新登入伺服器</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>等待中：與伺服器的連線每次剛建立就中斷，正在重試</translation>
+        </message>
     </context>
 </TS>

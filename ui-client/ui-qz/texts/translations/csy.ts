@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>Čeká: znovu se přihlašuje k serveru</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>Čeká: spojení se serverem se hned po otevření přeruší, zkouší se znovu</translation>
+        </message>
     </context>
 </TS>

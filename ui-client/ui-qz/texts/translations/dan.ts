@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>Venter: logger ind på serveren igen</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>Venter: forbindelsen til serveren afbrydes lige efter, den er åbnet, prøver igen</translation>
+        </message>
     </context>
 </TS>

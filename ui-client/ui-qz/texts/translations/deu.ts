@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>Wartend: automatische erneute Anmeldung am Server</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>Wartend: jede Verbindung zum Server bricht gleich nach dem Aufbau ab, neuer Versuch folgt</translation>
+        </message>
     </context>
 </TS>

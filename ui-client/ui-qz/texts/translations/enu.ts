@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation type="unfinished"/>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation type="unfinished"/>
+        </message>
     </context>
 </TS>

@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>En espera: iniciando sesión de nuevo en el servidor</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>En espera: la conexión con el servidor se corta nada más abrirse; se vuelve a intentar</translation>
+        </message>
     </context>
 </TS>

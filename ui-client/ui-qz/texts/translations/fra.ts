@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>En attente : reconnexion au serveur</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>En attente : la connexion au serveur se coupe dès son ouverture, nouvel essai en cours</translation>
+        </message>
     </context>
 </TS>

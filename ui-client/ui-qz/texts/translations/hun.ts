@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>Várakozik: újra bejelentkezés a kiszolgálóra</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>Várakozik: a kapcsolat a kiszolgálóval rögtön a megnyitása után megszakad, újrapróbálkozás</translation>
+        </message>
     </context>
 </TS>

@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>In attesa: nuovo accesso al server</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>In attesa: la connessione al server si interrompe subito dopo l'apertura, nuovo tentativo</translation>
+        </message>
     </context>
 </TS>

@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>待機中：サーバーに再ログインしています</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>待機中：サーバーとの接続が確立直後に切れます。再試行しています</translation>
+        </message>
     </context>
 </TS>

@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>대기 중: 서버에 다시 로그인하는 중</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>대기 중: 서버 연결이 열리자마자 끊어져 다시 시도하는 중</translation>
+        </message>
     </context>
 </TS>

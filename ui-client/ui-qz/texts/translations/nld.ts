@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>Wachten: opnieuw aanmelden bij de server</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>Wachten: de verbinding met de server valt direct na het openen weg, opnieuw proberen</translation>
+        </message>
     </context>
 </TS>

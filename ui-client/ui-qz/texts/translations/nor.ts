@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>Venter: logger på serveren igjen</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>Venter: forbindelsen til serveren brytes rett etter at den åpnes, prøver igjen</translation>
+        </message>
     </context>
 </TS>

@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>Oczekiwanie: ponowne logowanie do serwera</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>Oczekiwanie: połączenie z serwerem zrywa się zaraz po otwarciu, ponowna próba</translation>
+        </message>
     </context>
 </TS>

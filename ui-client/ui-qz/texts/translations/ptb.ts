@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>Aguardando: entrando novamente no servidor</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>Aguardando: a conexão com o servidor cai logo após ser aberta; tentando novamente</translation>
+        </message>
     </context>
 </TS>

@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>Em espera: a iniciar sessão novamente no servidor</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>Em espera: a ligação ao servidor cai logo após ser aberta; a tentar novamente</translation>
+        </message>
     </context>
 </TS>

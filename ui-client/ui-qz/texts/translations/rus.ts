@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>Ожидание: повторный вход на сервер</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>Ожидание: соединение с сервером обрывается сразу после установки, повторная попытка</translation>
+        </message>
     </context>
 </TS>

@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>Väntar: loggar in på servern igen</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>Väntar: anslutningen till servern bryts direkt efter att den öppnats, försöker igen</translation>
+        </message>
     </context>
 </TS>

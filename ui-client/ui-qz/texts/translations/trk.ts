@@ -1058,5 +1058,9 @@
             <source>Waiting: logging in to the server again</source>
             <translation>Bekliyor: sunucuda yeniden oturum açılıyor</translation>
         </message>
+        <message>
+            <source>Waiting: the connection to the server breaks right after it opens; trying again</source>
+            <translation>Bekliyor: sunucu bağlantısı açılır açılmaz kopuyor, yeniden deneniyor</translation>
+        </message>
     </context>
 </TS>
