@@ -2,9 +2,10 @@
 // relay that resets connections at random, with stalls, outages (during
 // which new connections are accepted and then reset, or closed cleanly as a
 // proxy does), restarts of the server (followed by the user's re-login; or
-// without one, the server having lost its sessions, so that the engine must
-// find out and have the application's session renewer make a new one; or
-// keeping its sessions), second logins with and without the peer's reset
+// without one, the server having lost its sessions: the application's
+// control connection ends with the server's run, as it does in the client,
+// so its session renewer checks the session once the server is back and the
+// engine must take the new one; or keeping its sessions), second logins with and without the peer's reset
 // while the data connections of the first session are up, report
 // connections whose answers a middlebox holds 30-50 s and then resets, pause
 // storms, sources changed or deleted while their tasks wait or run, another
@@ -193,6 +194,10 @@ public:
         // The application's part: a session the engine finds refused is
         // checked with the server and made anew only where it was lost.
         loop().renewSessions();
+        // Its control connection ends with a restarted server's run: it does
+        // not wait for the engine's asks, whose back-off an outage's "held"
+        // words may have grown just before the restart.
+        loop().renewerSeesRestarts();
         // Uploads go to a volume of their own that the soak fills now and then.
         ::mkdir(loop().sharePath("up").c_str(), 0755);
         m_upload_volume.reset(new qm_test::SmallVolume(loop().sharePath("up"), kUploadVolumeBytes));
