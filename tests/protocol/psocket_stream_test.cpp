@@ -1194,7 +1194,7 @@ TEST_P(PSocketStreamModes, ALargeFilesWindowsAreWideOnlyOnAPlainLink)
     const Row rows[] = {
         {"asked, the socket full", true, true},
         {"asked, the bytes read as they come", true, false},
-        {"not asked", false, true},
+        {"not asked: the default", false, true},
     };
     const bool plain = !GetParam().tls && !GetParam().lz4;
     for (const Row& row : rows) {
@@ -1211,8 +1211,10 @@ TEST_P(PSocketStreamModes, ALargeFilesWindowsAreWideOnlyOnAPlainLink)
         PSocketStream& tx = link.sender();
         PSocketStream& rx = link.receiver();
         rx.SetRecvLocation(ustring(dir.file("recv")));
-        tx.SetWideFileWindows(row.asked);
-        rx.SetWideFileWindows(row.asked);
+        if (row.asked) {
+            tx.SetWideFileWindows(true);
+            rx.SetWideFileWindows(true);
+        }
         tx.SetSend(out);
         // A step as the engine takes it without a rate limit: a window, 64
         // KiB at least.
