@@ -36,6 +36,7 @@ size_t backgroundDepth(size_t bytes, uint64_t block_size)
 {
     return std::max<size_t>(kBackgroundMinDepth, static_cast<size_t>(bytes / std::max<uint64_t>(block_size, 1)));
 }
+
 // No hand-over waits longer for that thread: a file system that moves a
 // block no faster fails the file instead of hanging the connection.
 const std::chrono::milliseconds kBackgroundIoWaitLimit(60000);

@@ -17,8 +17,9 @@ enum MappingType {
 // payload goes between the socket and the file without passing through the
 // protocol buffer. A window starts where the last one ended (the first at
 // a multiple of block_size); its capacity is block_size (or wider, see
-// widenLargeFileBlocks), or what is left of the file for the last one. Sending: a
-// loaded window holds capacity file bytes and head moves as they are sent.
+// widenLargeFileBlocks), or what is left of the file for the last one.
+// Sending: a loaded window holds capacity file bytes and head moves as they
+// are sent.
 // Receiving: head stays at data and size counts the bytes received.
 //
 // Operations return -1 with errno still set, so the stream can tell a full

@@ -23,7 +23,8 @@ struct CBuffer;
 // socket can move no more; the half-finished value stays in the two stacks
 // and resumes on the next call. File payloads (binary values) go between the
 // socket and the file through a file window (64 KiB; larger for a large
-// file of a plain stream), never through the protocol buffer. One thread drives a stream, in one direction.
+// file of a plain stream), never through the protocol buffer. One thread
+// drives a stream, in one direction.
 //
 // Wire differences from the blocking codec: null is the single byte 00, an
 // integer takes the fewest bytes that hold it, map keys go out whole, and
