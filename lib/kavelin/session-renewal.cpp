@@ -29,16 +29,19 @@ bool SessionRenewal::due(const PeerSession& session, uint32_t now)
             m_next_ask = std::min(m_next_ask, m_last_ask + kFirstWaitSeconds);
         m_quiet = false;
         m_gave_up_logged = false;
+        m_word_awaits_link = false;
+        m_cut_taken = false;
     }
     if (session.session == 0)
         return false;
-    if (session.held_said > m_held_said) {
-        // The server's word that it held the session answers the closes
-        // before it, not those after: a restart that lost the session may
-        // follow the outage at once, and the wait the outage's asks built up
-        // would hold its question back. Closes after the word are asked
-        // about again soon, and the wait grows anew only while unanswered.
-        m_wait = 0;
+    if (session.held_said > m_held_said && !m_cut_taken)
+        m_word_awaits_link = true;
+    if (m_word_awaits_link && session.answered_since_held > 0) {
+        // The data side worked after the word: closes from now on are not
+        // the outage's the word answered, and a restart of the data side
+        // that lost the session may follow at once.
+        m_word_awaits_link = false;
+        m_cut_taken = true;
         m_next_ask = std::min(m_next_ask, now + kWaitAfterHeldSeconds);
     }
     if (session.answered != m_answered || session.held_said != m_held_said) {
@@ -59,6 +62,7 @@ bool SessionRenewal::due(const PeerSession& session, uint32_t now)
         if (now >= m_quiet_since + kQuietSeconds) {
             m_wait = 0;
             m_next_ask = 0;
+            m_cut_taken = false;
         }
     }
     // A renewal that failed (the control channel broke too, the password

@@ -140,6 +140,15 @@ void TaskLifecycle::handedOver(const std::vector<uint64_t>& resume_ids)
     m_store->updatePartialInfoOfEach(TaskStepKey(), resume_ids, std::move(update));
 }
 
+void TaskLifecycle::beingFinished(uint64_t resume_id)
+{
+    if (!m_store || resume_id == 0)
+        return;
+    TaskUpdate update(resume_id);
+    update.setBeingFinished(true);
+    m_store->updatePartialInfo(TaskStepKey(), update);
+}
+
 bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCode reason,
                                    ProjectVardo::ErrorCode giveup, const char* why, bool ask_again, bool silent)
 {

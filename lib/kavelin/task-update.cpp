@@ -62,6 +62,8 @@ void TaskUpdate::addIntoPObject(PObject& object) const
     }
     if (m_set & HANDED_OVER)
         setUInt(object["handed_over"], m_handed_over ? 1 : 0);
+    if (m_set & BEING_FINISHED)
+        setUInt(object["being_finished"], m_being_finished ? 1 : 0);
     if (m_set & GIVEN_UP)
         object["given_up"] = m_given_up;
     if (m_set & TOKEN)

@@ -894,6 +894,9 @@ void TcpPassiveHelper::handOverFinishedFile(int received, bool in_memory, PObjec
     // A file kept in memory was never published as held: its finish says so.
     const uint64_t held_in_memory = in_memory ? m_cached_info.total : 0;
     report["status"] = "done";
+    // As good as done from here: a loss or reset of the peer before the
+    // finish leaves it as it is, rather than asking for the file again.
+    m_transfer->lifecycle().beingFinished(resume_id);
     auto announce = [manager, controller, peer_id, resume_id, in_memory, held_in_memory,
                      report = std::move(report)]() mutable {
         TaskUpdate extra;

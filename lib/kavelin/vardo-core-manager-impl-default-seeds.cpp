@@ -763,6 +763,10 @@ bool VardoCoreManagerImplDefault::resetPeer(uint64_t peer_id, std::vector<uint64
 {
     removePeerTokens(peer_id);
     for (TaskNode* node : m_task_index.peerTasks(peer_id)) {
+        // Its file is whole and being put in place: nothing is to be asked
+        // again, and its finish ends it under the token it came with.
+        if (node->being_finished)
+            continue;
         ResumeInfoIterator position = m_resume_id_index.at(node->resumeId());
         // A download's received part is on this end's own disk: under its
         // new token it asks from its first missing byte, and the push that
@@ -887,6 +891,8 @@ bool VardoCoreManagerImplDefault::getPeerSession(uint64_t peer_id, PeerSession& 
     session.refused_since_answer = peer->second.refused_since_answer;
     session.held_said = peer->second.held_said;
     session.lost_said = peer->second.lost_said;
+    const PeerSeedInfo& info = peer->second;
+    session.answered_since_held = info.answered - std::min(info.answered, info.answered_at_held);
     return true;
 }
 
@@ -895,8 +901,10 @@ bool VardoCoreManagerImplDefault::notePeerSessionHeld(uint64_t peer_id, uint64_t
     auto peer = m_peer_seed_infos.find(peer_id);
     if (peer == m_peer_seed_infos.end() || peer->second.dropped || peer->second.peer_seed != seed)
         return false;
-    if (held)
+    if (held) {
         ++peer->second.held_said;
+        peer->second.answered_at_held = peer->second.answered;
+    }
     peer->second.lost_said = !held;
     return true;
 }
@@ -960,6 +968,8 @@ bool VardoCoreManagerImplDefault::updateDisconnectedInfo(uint64_t peer_id)
     m_peer_waits.erase(peer_id);
     // Only waiting and running tasks are cut off: the others are not looked at.
     for (TaskNode* node : m_task_index.peerWaitingOrRunning(peer_id)) {
+        if (node->being_finished)
+            continue;
         modifyTask(m_resume_id_index.at(node->resumeId()),
                    [](ResumeInfo& task) { cutOff(task, "its peer is disconnected"); });
     }

@@ -244,6 +244,8 @@ bool VardoCoreManagerImplDefault::updatePartialInfo(const TaskUpdate& update)
     }
     if (update.handedOver())
         markHandedOver(position);
+    if (update.beingFinished() && position->localState() == ResumeInfo::RI_RUNNING)
+        position->being_finished = true;
     processDoneTask(position, now_ms);
     return true;
 }

@@ -128,21 +128,121 @@ TEST(SessionRenewal, MomentsOfLinkLeaveTheWaitAsItGrew)
     EXPECT_EQ(asks, std::vector<uint32_t>{kStart + 30 + 4 * SessionRenewal::kFirstWaitSeconds});
 }
 
-// The server's word that it holds the session answers the closes before it:
-// however long the wait grew, closes after the word are asked about again
-// within kWaitAfterHeldSeconds (a restart that lost the session may come
-// right after), and unanswered asks wait from the first length again.
-TEST(SessionRenewal, TheServersWordCutsTheWaitItFollows)
+// The server's word that it holds the session answers the closes before
+// it, and leaves the wait as it grew: through an outage whose every ask the
+// server answers "held", the asks keep their back-off.
+TEST(SessionRenewal, AsksAnsweredHeldKeepTheirBackOff)
 {
     SessionRenewal renewal;
-    // Three asks: the next would wait 4 times the first.
-    ASSERT_EQ(asksOver(renewal, refusing(9), kStart, kStart + 31).size(), 3u);
-    const uint32_t word = kStart + 31;
-    const std::vector<uint32_t> asks = asksOver(renewal, refusing(9, 0, 1), word, word + 60);
+    std::vector<uint32_t> asks;
+    uint64_t held_said = 0;
+    for (uint32_t now = kStart; now < kStart + 80; ++now) {
+        if (renewal.due(refusing(9, 0, held_said), now)) {
+            renewal.asked(now);
+            asks.push_back(now);
+            ++held_said;  // answered within the second
+        }
+    }
+    const uint32_t first = SessionRenewal::kFirstWaitSeconds;
+    EXPECT_EQ(asks, (std::vector<uint32_t>{kStart, kStart + first, kStart + 3 * first, kStart + 7 * first}));
+}
+
+// A data connection answered after the word ends the outage the word
+// answered: closes after it (the data side restarted alone and lost the
+// session) are asked about within kWaitAfterHeldSeconds of that answer.
+// An answer that came before the word, or a word with no answer after it,
+// leaves the back-off alone.
+TEST(SessionRenewal, AnAnswerAfterTheServersWordCutsTheWait)
+{
+    const uint32_t first = SessionRenewal::kFirstWaitSeconds;
     const uint32_t held = SessionRenewal::kWaitAfterHeldSeconds;
-    ASSERT_LE(held + 2, SessionRenewal::kFirstWaitSeconds);
-    EXPECT_EQ(asks, (std::vector<uint32_t>{word + held, word + held + SessionRenewal::kFirstWaitSeconds,
-                                           word + held + 3 * SessionRenewal::kFirstWaitSeconds}));
+    ASSERT_LE(held + 2, first);
+    // Three asks at +0, +10, +30 (the next would wait 4 times the first),
+    // the word at +31; at +35 a connection is answered, and from +36 every
+    // seed is closed on again.
+    const uint32_t word = kStart + 31;
+    const uint32_t answer = kStart + 35;
+    const struct {
+        const char* name;
+        uint64_t answered_since_held;
+        std::vector<uint32_t> asks;
+    } cases[] = {
+        {"answered after the word", 1, {answer + held, answer + held + 8 * first}},
+        {"answered before the word", 0, {kStart + 7 * first, kStart + 15 * first}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRenewal renewal;
+        ASSERT_EQ(asksOver(renewal, refusing(9), kStart, word).size(), 3u);
+        EXPECT_TRUE(asksOver(renewal, refusing(9, 0, 1), word, answer).empty());
+        PeerSession answered = refusing(0, 1, 1);
+        answered.answered_since_held = c.answered_since_held;
+        EXPECT_TRUE(asksOver(renewal, answered, answer, answer + 1).empty());
+        PeerSession closing = answered;
+        closing.refused_since_answer = 9;
+        EXPECT_EQ(asksOver(renewal, closing, answer + 1, kStart + 160), c.asks);
+    }
+}
+
+// A flapping outage: every ask is answered "held" and a moment of link
+// answers a connection after each word. The first moment cuts the wait
+// once; after that the asks keep their back-off until a quiet stretch.
+TEST(SessionRenewal, AFlappingOutageAnsweredHeldIsNotAskedAboutAtEveryMoment)
+{
+    SessionRenewal renewal;
+    std::vector<uint32_t> asks;
+    PeerSession session = refusing(9);
+    uint64_t answered_at_word = 0;
+    for (uint32_t now = kStart; now < kStart + 120; ++now) {
+        // A moment of link every third second, closes between.
+        const bool moment = (now - kStart) % 3 == 2;
+        session.answered += moment ? 1 : 0;
+        session.refused_since_answer = moment ? 0 : 9;
+        session.answered_since_held = session.held_said > 0 ? session.answered - answered_at_word : 0;
+        if (renewal.due(session, now)) {
+            renewal.asked(now);
+            asks.push_back(now);
+            ++session.held_said;  // answered within the second
+            answered_at_word = session.answered;
+        }
+    }
+    const uint32_t first = SessionRenewal::kFirstWaitSeconds;
+    // The ask at +0, its word, the moment at +2: the wait is cut to +7 (the
+    // next second that closes), then 20 and 40 s.
+    const uint32_t cut = kStart + 2 + SessionRenewal::kWaitAfterHeldSeconds;
+    EXPECT_EQ(asks, (std::vector<uint32_t>{kStart, cut, cut + 2 * first, cut + 6 * first}));
+}
+
+// After a quiet stretch of link the next word and answer cut the wait
+// again: the flapping that spent the cut is over.
+TEST(SessionRenewal, AQuietStretchLetsTheNextWordCutTheWaitAgain)
+{
+    SessionRenewal renewal;
+    const uint32_t first = SessionRenewal::kFirstWaitSeconds;
+    const uint32_t held = SessionRenewal::kWaitAfterHeldSeconds;
+    // An ask, its word, an answer after it (the cut), closes and the ask it brought.
+    ASSERT_EQ(asksOver(renewal, refusing(9), kStart, kStart + 1).size(), 1u);
+    PeerSession session = refusing(0, 1, 1);
+    session.answered_since_held = 1;
+    ASSERT_TRUE(asksOver(renewal, session, kStart + 1, kStart + 2).empty());
+    session.refused_since_answer = 9;
+    ASSERT_EQ(asksOver(renewal, session, kStart + 2, kStart + 2 + held), std::vector<uint32_t>{kStart + 1 + held});
+    // The link works a quiet stretch; closes after it are asked about at once.
+    const uint32_t closes = kStart + 2 + held + SessionRenewal::kQuietSeconds + 1;
+    session = refusing(0, 2, 2);
+    ASSERT_TRUE(asksOver(renewal, session, kStart + 2 + held, closes).empty());
+    session.refused_since_answer = 9;
+    ASSERT_EQ(asksOver(renewal, session, closes, closes + 1), std::vector<uint32_t>{closes});
+    // Its word, then an answer after it, then closes: asked within the cut.
+    session.held_said = 3;
+    session.answered_since_held = 0;
+    ASSERT_TRUE(asksOver(renewal, session, closes + 1, closes + 2).empty());
+    session = refusing(0, 3, 3);
+    session.answered_since_held = 1;
+    ASSERT_TRUE(asksOver(renewal, session, closes + 2, closes + 3).empty());
+    session.refused_since_answer = 9;
+    EXPECT_EQ(asksOver(renewal, session, closes + 3, closes + first),
+              std::vector<uint32_t>{closes + 2 + held});
 }
 
 TEST(SessionRenewal, ANewSessionIsToldOnce)
@@ -175,29 +275,4 @@ TEST(SessionRenewal, ANewSessionStartsItsWaitAnew)
     const uint32_t last_ask = kStart + 3 * first;
     EXPECT_EQ(asksOver(renewal, next, began, began + 4 * first),
               (std::vector<uint32_t>{last_ask + first, last_ask + 2 * first, last_ask + 4 * first}));
-}
-
-// Left open: through a long outage whose every ask the server answers
-// "held", the asks do not back off (10, 20, 40 s) but come every
-// kWaitAfterHeldSeconds + 1 s, since each word cuts the wait. The cut is
-// what lets a restart that loses the session right after an outage be
-// asked about within 10 s (ServerRestartRightAfterAnOutage), and the data
-// side cannot tell the outage's closes from the restart's. Enabling this
-// takes another sign that the outage ended (a data connection answered
-// since the word) to gate the cut, and that engine test's restart told to
-// the owner as the application learns of it (its control connections end).
-TEST(SessionRenewal, DISABLED_AsksAnsweredHeldKeepTheirBackOff)
-{
-    SessionRenewal renewal;
-    std::vector<uint32_t> asks;
-    uint64_t held_said = 0;
-    for (uint32_t now = kStart; now < kStart + 80; ++now) {
-        if (renewal.due(refusing(9, 0, held_said), now)) {
-            renewal.asked(now);
-            asks.push_back(now);
-            ++held_said;  // answered within the second
-        }
-    }
-    const uint32_t first = SessionRenewal::kFirstWaitSeconds;
-    EXPECT_EQ(asks, (std::vector<uint32_t>{kStart, kStart + first, kStart + 3 * first, kStart + 7 * first}));
 }

@@ -508,4 +508,94 @@ TEST(SmallFilesInARow, FilesKeptInMemoryForTheFinisherStayWithinItsBound)
     ::close(peer);
 }
 
+// A download kept in memory came whole and waits for the finisher to put
+// it in place when its site logs in again: the new session asks for it
+// anew under a new token, and as an in-memory file records no range before
+// its finish, that receipt begins at its first byte (on disk: the
+// finisher's room is taken). Until its file is in place the task shows it
+// whole, never less, and it ends done with its file intact.
+TEST(SmallFilesInARow, ADownloadBeingPutInPlaceKeepsItsProgressThroughALoginAgain)
+{
+    const size_t kSize = 65536;  // the largest kept in memory
+    const size_t kFiles = FileFinisher::kMaxBytesHeld / kSize;
+    qm_test::TempDir dir("small-files-login-again");
+    HeldSync sync;
+    WatchingController controller(sync);
+    struct ReleaseAtEnd {
+        HeldSync& sync;
+        ~ReleaseAtEnd() { sync.release(); }
+    } release_at_end{sync};
+    addDownloads(controller, dir, kFiles, {}, kSize);
+    VardoCoreManager& store = *controller.getManager();
+    ResumeInfo first;
+    ASSERT_TRUE(store.getResumeInfoFromToken(controller.tokens[0], first));
+    Listener listener;
+    const int peer = connectTo(listener.port);
+    std::unique_ptr<CountingTransfer> t = receivingEnd(controller, listener);
+    bool written = true;
+    std::thread writer([&] {
+        for (size_t i = 0; i < kFiles && written; ++i)
+            written = writeObject(peer, pushHeader(controller, i, 0, kSize)) &&
+                      writeObject(peer, fileObject(dir, i, 0, kSize));
+    });
+    const bool all_held =
+        controller.pumpUntil([&] { return controller.finisher.bytesHeld() == FileFinisher::kMaxBytesHeld; });
+    writer.join();
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(all_held) << controller.finisher.bytesHeld() << " bytes held by the finisher";
+    ASSERT_EQ(kSize, [&] {
+        ResumeInfo held;
+        return store.getResumeInfoFromResumeId(first.resume_id, held) ? held.progress : 0;
+    }());
+
+    // The login again: the peer reset, a new session, the cut-off tasks back.
+    ASSERT_TRUE(store.resetPeer(kPeer));
+    ASSERT_TRUE(store.setPeerSeed(kPeer, 0x7654321));
+    ASSERT_TRUE(store.resumeAllInfoByPeerId(kPeer));
+    uint64_t seed = 0;
+    ASSERT_TRUE(store.takeTransferSeed(kPeer, seed));
+    ResumeInfo again;
+    const bool asked_again = store.getNextWaitingInfo(seed, 0, again) && again.resume_id == first.resume_id;
+    EXPECT_FALSE(asked_again) << "a file being put in place was asked for again";
+    uint64_t least = kSize;
+    const auto shown = [&] {
+        ResumeInfo info;
+        if (store.getResumeInfoFromResumeId(first.resume_id, info))
+            least = std::min(least, info.progress);
+        return info;
+    };
+    const std::string bytes = wireBytes({fileObject(dir, 0, 0, kSize)});
+    const size_t half = bytes.size() / 2;
+    if (asked_again) {
+        // As the server answers: the file again from its first byte, half of
+        // it on the link.
+        controller.tokens[0] = again.token;
+        ASSERT_TRUE(writeObject(peer, pushHeader(controller, 0, 0, kSize)));
+        ASSERT_EQ(static_cast<ssize_t>(half), ::send(peer, bytes.data(), half, MSG_NOSIGNAL));
+        EXPECT_TRUE(controller.pumpUntil([&] { return !shown().temp_path.empty(); }))
+            << "the new receipt did not begin";
+    }
+    controller.pumpUntil([&] { return shown().progress < kSize; }, 300);
+    EXPECT_EQ(kSize, least) << "the task showed less than the file it held whole";
+
+    sync.release();
+    if (asked_again) {
+        ASSERT_EQ(static_cast<ssize_t>(bytes.size() - half),
+                  ::send(peer, bytes.data() + half, bytes.size() - half, MSG_NOSIGNAL));
+    }
+    ASSERT_TRUE(controller.pumpUntil([&] {
+        shown();
+        ResumeInfo info;
+        return !store.getResumeInfoFromResumeId(first.resume_id, info) && temporaryFiles(dir.path()).empty();
+    })) << temporaryFiles(dir.path()).size() << " temporary files";
+    EXPECT_EQ(kSize, least) << "the task showed less than the file it held whole";
+    std::vector<ResumeInfo> done;
+    store.consumeDoneTasks(done);
+    EXPECT_EQ(kFiles, done.size());
+    controller.finisher.settle();
+    for (size_t i = 0; i < kFiles; ++i)
+        EXPECT_TRUE(qm_test::readFile(controller.destinations[i]) == controller.contents[i]) << i;
+    ::close(peer);
+}
+
 }  // namespace

@@ -312,6 +312,13 @@ bool Loopback::restartServer(int down_ms, int timeout_ms, Restart restart, const
         // The old run goes first: it clears the server's path mapping on its way.
         m_server.reset();
     }
+    if (m_renewer_sees_restarts && restart != Restart::UserLogsIn) {
+        // Its control connection ended: a check waits for the server's return.
+        std::lock_guard<std::mutex> guard(m_asks_lock);
+        m_unanswered.insert(m_peer_id);
+        ++m_renewal_counts.own_checks;
+        m_asked.notify_one();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(down_ms));
     if (down_until && !waitFor(down_until, 60000))
         return false;

@@ -173,6 +173,10 @@ public:
     // session on every ask, whatever the server holds (a fault, for a test
     // that must see it).
     void renewSessions(bool renew_always = false);
+    // The renewer's control connection ends with the server's run, as the
+    // application's do: from the next restart on, it checks the session
+    // itself once the new run answers, without waiting for the engine's ask.
+    void renewerSeesRestarts() { m_renewer_sees_restarts = true; }
     struct RenewalCounts {
         uint64_t asks = 0;
         uint64_t held = 0;      // the server still held the session
@@ -181,6 +185,8 @@ public:
         uint64_t late = 0;      // new sessions made after a login or a drop
         // Renewals that replaced a session the server still held: must be 0.
         uint64_t renewed_held = 0;
+        // Checks the renewer made itself, having seen the server's run end.
+        uint64_t own_checks = 0;
     };
     RenewalCounts renewalCounts() const;
     // While held, asks wait unanswered (a control channel slow to get a
@@ -249,6 +255,7 @@ private:
     bool m_renewer_stops = false;
     bool m_renew_always = false;
     bool m_renewals_held = false;
+    bool m_renewer_sees_restarts = false;
     RenewalCounts m_renewal_counts;  // under m_asks_lock
     std::thread m_renewer;
     unsigned m_handshake_timeout_ms = 0;  // 0: the engine's default

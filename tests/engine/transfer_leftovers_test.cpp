@@ -187,8 +187,10 @@ TEST(ReceiptLeftovers, DownloadToARefusedNameFailsWithoutLeftovers)
     ::addTask(loop.client(), task);
     loop.clientService().notifyNew(loop.peerId());
 
-    ASSERT_TRUE(loop.waitTask(task.resume_id,
-                              [](const ResumeInfo& i) { return i.local_state == ResumeInfo::RI_ERROR; }));
+    // The failure is recorded a step before its temporary file is dropped.
+    ASSERT_TRUE(loop.waitTask(task.resume_id, [](const ResumeInfo& i) {
+        return i.local_state == ResumeInfo::RI_ERROR && i.temp_path.empty();
+    }));
     ResumeInfo failed;
     ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(task.resume_id, failed));
     EXPECT_EQ(ProjectVardo::ERR_SYS, failed.error);

@@ -212,13 +212,18 @@ TEST(ServerRestartAfterAnOutage, LosingTheSessionsASessionComesBackWithinTenSeco
 
 // As above, but the server goes right as the outage ends, before the link
 // has worked a moment: the closes of its new run go on from the outage's,
-// and the wait the outage's asks left must not hold the question back.
+// and the data side cannot tell them apart, so the engine's asks keep the
+// back-off the outage's "held" words left. The application learns of the
+// restart itself, its control connections ending with the server's run,
+// and checks the session once the server is back: the wait the outage left
+// in the engine must not hold back the new session's connections.
 TEST(ServerRestartRightAfterAnOutage, LosingTheSessionsASessionComesBackWithinTenSeconds)
 {
     e2e::RelayedLoopback relayed(e2e::Mode{"tls_lz4", true, true}, slowLink());
     Loopback& loop = *relayed.loop;
     ASSERT_TRUE(loop.connected());
     loop.renewSessions();
+    loop.renewerSeesRestarts();
     const Tasks tasks = queueTasks(loop, 120);
     ASSERT_TRUE(someAreDone(loop, tasks)) << "too little moved before the outage";
     relayed.relay->setOutageClosesCleanly(true);

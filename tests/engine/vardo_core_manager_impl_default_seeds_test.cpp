@@ -1300,6 +1300,87 @@ TEST_F(StoreSeedsTest, APeerTakenBackWithItsSessionHearsTheWordOnIt)
     EXPECT_TRUE(s.renewPeerSession(1, 5, 6));
 }
 
+// The session's record tells the seeds answered after the other end's
+// latest word that it holds the session apart from those before it.
+TEST_F(StoreSeedsTest, TheSessionCountsTheAnswersAfterTheServersWord)
+{
+    StoreWithClock fresh;
+    VardoCoreManagerImplDefault& s = fresh.store;
+    s.setPeerSeed(1, 5);
+    const auto answer = [&s] {
+        uint64_t seed = 0;
+        ASSERT_TRUE(s.takeTransferSeed(1, seed));
+        ASSERT_TRUE(s.markTransferSeedSent(seed));
+        ASSERT_TRUE(s.confirmTransferSeed(seed));
+    };
+    const auto since = [&s] {
+        PeerSession session;
+        EXPECT_TRUE(s.getPeerSession(1, session));
+        return std::make_pair(session.answered, session.answered_since_held);
+    };
+    answer();
+    answer();
+    EXPECT_EQ(since(), std::make_pair(uint64_t(2), uint64_t(2)));
+    ASSERT_TRUE(s.notePeerSessionHeld(1, 5, true));
+    EXPECT_EQ(since(), std::make_pair(uint64_t(2), uint64_t(0)));
+    answer();
+    EXPECT_EQ(since(), std::make_pair(uint64_t(3), uint64_t(1)));
+    // A word that it lost the session is no word that it holds it.
+    ASSERT_TRUE(s.notePeerSessionHeld(1, 5, false));
+    EXPECT_EQ(since(), std::make_pair(uint64_t(3), uint64_t(1)));
+}
+
+// A download whose file came whole and is being put in place is as good as
+// done: a loss of its site or a reset of its peer leaves it running with
+// its progress and token, and nothing asks for it again. Once it changed
+// state (its finish failed, and it was started again) it is an ordinary
+// task: the next reset cuts it off.
+TEST_F(StoreSeedsTest, ADownloadBeingPutInPlaceOutlivesALossOrAResetOfItsPeer)
+{
+    // Each road, and the login that brings the peer back (the same session
+    // after a loss, a new one after a reset).
+    const struct {
+        const char* road;
+        std::function<void(VardoCoreManagerImplDefault&)> lose;
+        uint64_t back_with;
+    } roads[] = {
+        {"its site is lost", [](VardoCoreManagerImplDefault& s) { s.updateDisconnectedInfo(1); }, 5},
+        {"its peer is reset", [](VardoCoreManagerImplDefault& s) { s.resetPeer(1); }, 6},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        StoreWithClock fresh;
+        VardoCoreManagerImplDefault& s = fresh.store;
+        s.setPeerSeed(1, 5);
+        const uint64_t seed = fresh.transferSeedWindow(1).front();
+        const uint64_t id = fresh.add(1, C_PULL);
+        ResumeInfo running;
+        ASSERT_TRUE(s.getNextWaitingInfo(seed, 0, running));
+        ASSERT_EQ(running.resume_id, id);
+        TaskLifecycle lifecycle(&fresh.manager);
+        ASSERT_TRUE(lifecycle.progressed(id, 100));
+        lifecycle.beingFinished(id);
+
+        road.lose(s);
+        s.setPeerSeed(1, road.back_with);
+        s.resumeAllInfoByPeerId(1);
+        EXPECT_EQ(fresh.task(id).local_state, ResumeInfo::RI_RUNNING);
+        EXPECT_EQ(fresh.task(id).progress, 100u);
+        EXPECT_EQ(fresh.task(id).token, running.token);
+        const uint64_t back = fresh.transferSeedWindow(1).front();
+        ResumeInfo next;
+        EXPECT_FALSE(s.getNextWaitingInfo(back, 0, next)) << "asked for again as task " << next.resume_id;
+
+        // Its finish failed; started again, it is cut off as any other.
+        ASSERT_TRUE(lifecycle.failed(id, ProjectVardo::ERR_TEMP_LOST, "its file could not be put in place"));
+        ASSERT_TRUE(lifecycle.asked(id, "started again"));
+        ASSERT_TRUE(s.getNextWaitingInfo(back, 0, next));
+        ASSERT_EQ(next.resume_id, id);
+        road.lose(s);
+        EXPECT_NE(fresh.task(id).local_state, ResumeInfo::RI_RUNNING);
+    }
+}
+
 // A task sent back to byte 0 by a reset counts its failures afresh: the
 // receiver's holdings before the reset are no mark its new start must pass
 // before a lost connection counts as progress. Each road's task is running

@@ -14,6 +14,9 @@ struct PeerSession {
     // this session, and whether it said it lost it.
     uint64_t held_said = 0;
     bool lost_said = false;
+    // Seeds answered after its latest word that it holds the session: the
+    // data side worked again since.
+    uint64_t answered_since_held = 0;
 };
 
 // What a reset of a peer knows of the other end's former session.
@@ -47,14 +50,21 @@ public:
     // seeds between its closes); a stretch this long with no seed closed
     // on does: the link worked, and closes after it are a new matter (a
     // server that restarted and lost the session), not the old outage's.
-    // So does the server's word that it holds the session (see
-    // kWaitAfterHeldSeconds).
+    // The server's word that it holds the session answers the closes before
+    // it and leaves the wait as it grew: through an outage whose every ask
+    // is answered so, the asks keep their back-off (see
+    // kWaitAfterHeldSeconds for what ends it early).
     static constexpr uint32_t kFirstWaitSeconds = 10;
     static constexpr uint32_t kMaxWaitSeconds = 120;
     static constexpr uint32_t kQuietSeconds = 10;
-    // After the server's word that it holds the session, the next ask waits
-    // at most this: short enough that a restart that lost the session right
-    // after is asked about and renewed within 10 s of its new run.
+    // After the server's word that it holds the session, a data connection
+    // answered shows that the outage the word answered is over: closes
+    // from then on (the data side restarted alone, losing the session) are
+    // asked about within this of that answer. Once until the link has a
+    // quiet stretch or a new session begins: in a flapping outage that ask
+    // is answered "held" as well, and the back-off goes on from there. A
+    // whole restart is learnt by the owner itself, its control connections
+    // ending with the server's run.
     static constexpr uint32_t kWaitAfterHeldSeconds = 5;
     static constexpr uint32_t kMostAsksUnanswered = 4;
 
@@ -78,6 +88,10 @@ private:
     uint64_t m_session = 0;         // the session last seen
     uint64_t m_answered = 0;        // its answered seeds at the last look
     uint64_t m_held_said = 0;       // the owner's word that it is held, at the last look
+    // A word heard whose answered connection would end the wait early, and
+    // whether that cut was taken since the last quiet stretch or session.
+    bool m_word_awaits_link = false;
+    bool m_cut_taken = false;
     bool m_new_session = false;
     uint32_t m_asks = 0;
     uint32_t m_wait = 0;            // seconds from the last ask to the next

@@ -84,6 +84,9 @@ public:
     // partial update); the states stay. Requests that left together are one
     // write of the store.
     void handedOver(const std::vector<uint64_t>& resume_ids);
+    // The running task's file came whole and goes to be put in place (see
+    // the store's TaskNode::being_finished); the state stays.
+    void beingFinished(uint64_t resume_id);
     // A broken or silent connection: the task is asked again with reason
     // kept as its error, or, once its retry budget is spent, given up with
     // giveup. The break counts against the budget (held: bytes the receiver

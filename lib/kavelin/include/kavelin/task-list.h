@@ -94,6 +94,12 @@ struct TaskNode {
     // no slot of its peer's cap. Kept in memory only; the store clears it
     // whenever the task changes state or token.
     bool handed_over = false;
+    // A running download whose file came whole and is being put in place:
+    // it is as good as done, so a loss or a reset of its peer leaves it
+    // running with what it shows, and nothing asks for it again; its finish
+    // (or its failure) ends it. Kept in memory only; cleared with any new
+    // state.
+    bool being_finished = false;
     TaskIndexState indexed;
     TaskIndexPlaces places;
 

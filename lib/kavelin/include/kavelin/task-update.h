@@ -51,6 +51,8 @@ public:
     TaskUpdate& setFragments(std::vector<FileFragment> value);
     // This end's part of the running task is on the link (see the store).
     TaskUpdate& setHandedOver(bool value) { return set(HANDED_OVER, m_handed_over, value); }
+    // Its file came whole and is being put in place (see the store).
+    TaskUpdate& setBeingFinished(bool value) { return set(BEING_FINISHED, m_being_finished, value); }
 
     // The lifecycle's alone: the state a step leads to, the give-up mark
     // (see ResumeInfo::given_up), and the token and version of a
@@ -73,6 +75,7 @@ public:
     bool hasFragments() const { return (m_set & FRAGMENTS) != 0; }
     const std::vector<FileFragment>& fragments() const { return m_fragments; }
     bool handedOver() const { return (m_set & HANDED_OVER) != 0 && m_handed_over; }
+    bool beingFinished() const { return (m_set & BEING_FINISHED) != 0 && m_being_finished; }
 
 private:
     enum Field : uint32_t {
@@ -88,6 +91,7 @@ private:
         GIVEN_UP = 1u << 10,
         TOKEN = 1u << 11,
         MTIME = 1u << 12,
+        BEING_FINISHED = 1u << 13,
     };
     template <typename T> TaskUpdate& set(Field field, T& slot, T value)
     {
@@ -108,6 +112,7 @@ private:
     uint64_t m_progress = 0;
     std::vector<FileFragment> m_fragments;
     bool m_handed_over = false;
+    bool m_being_finished = false;
     bool m_given_up = false;
     uint64_t m_token = 0;
     uint64_t m_mtime = 0;

@@ -101,6 +101,7 @@ struct PeerSeedInfo {
     // said it holds this session, and whether it said it lost it.
     uint64_t held_said = 0;
     bool lost_said = false;
+    uint64_t answered_at_held = 0;  // seeds answered when it last said it holds the session
     // The owner dropped the peer (its site was lost): a word on the session
     // that comes after is late. The owner's next login clears it: a new
     // seed, or the same session taken back (takeBackPeer).
@@ -455,6 +456,8 @@ void VardoCoreManagerImplDefault::modifyTask(ResumeInfoIterator position, Change
     // hand-over only: any new state or token starts afresh.
     if (task.local_state != state || task.token != token)
         position->handed_over = false;
+    if (task.local_state != state)
+        position->being_finished = false;
     // A done task leaves the list in the same step (processDoneTask), and
     // its index entries with it: filing it anew first would be undone at once.
     if (task.local_state == ResumeInfo::RI_DONE)
