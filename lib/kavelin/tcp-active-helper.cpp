@@ -369,7 +369,7 @@ int TcpActiveHelper::writeFile()
         }
     }
     const uint64_t begin = m_write_offset;
-    PSocketStream::ErrorCode r = stream.Send(transferStepSize(m_write_context.max_speed));
+    PSocketStream::ErrorCode r = stream.Send(transferStepSize(m_write_context.max_speed, stream.FileWindowBytes()));
     if (r == PSocketStream::ERR_OK) {
         // The connection leaves the rate's share once this step's bytes are
         // counted (TcpTransfer::handleWrite).

@@ -65,6 +65,9 @@ void TcpHelper::setSocket(cross::socket_t socket)
 {
     m_read_context.stream.SetSocket(socket);
     m_write_context.stream.SetSocket(socket);
+    // A plain connection's large files move in wide windows.
+    m_read_context.stream.SetWideFileWindows(true);
+    m_write_context.stream.SetWideFileWindows(true);
 }
 
 void TcpHelper::setSpeed(uint64_t kib_per_second)

@@ -732,7 +732,8 @@ int TcpPassiveHelper::readFile()
 {
     PSocketStream& stream = m_read_context.stream;
     if (!stream.HasMoreObjectToRead()) {
-        PSocketStream::ErrorCode r = stream.Recv(transferStepSize(m_read_context.max_speed));
+        PSocketStream::ErrorCode r =
+            stream.Recv(transferStepSize(m_read_context.max_speed, stream.FileWindowBytes()));
         if (r == PSocketStream::ERR_WOULD_BLOCK)
             return stepResult(stream);
         if (r != PSocketStream::ERR_OK)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -21,10 +22,10 @@ const char* const kComponent = "default_component";
 
 } // namespace
 
-size_t transferStepSize(uint64_t max_speed_kib)
+size_t transferStepSize(uint64_t max_speed_kib, size_t window)
 {
     if (max_speed_kib == 0)
-        return 65536;
+        return std::max<size_t>(65536, window);
     const uint64_t limit = std::numeric_limits<size_t>::max() / 1024;
     if (max_speed_kib > limit)
         return std::numeric_limits<size_t>::max();

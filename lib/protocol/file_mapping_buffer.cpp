@@ -20,14 +20,23 @@ const char* const kComponent = "protocol_buffer_debug";
 // Smaller files are read and written inline: a thread per file would cost
 // more than it saves.
 const uint64_t kBackgroundIoMinBytes = 1024 * 1024;
-// Blocks such a thread may hold: enough to ride out a slow read or write,
+// Bytes such a thread may hold: enough to ride out a slow read or write,
 // few enough that a stalled disk holds the connection within a few
 // megabytes. The writer gets more: the receiving thread may also decrypt,
 // and where both ends share a few cores the writer often waits for one; a
 // receiver that found every block queued would stop decrypting until the
-// writer caught up, where a deeper queue lets it go on meanwhile.
-const size_t kBackgroundReadDepth = 16;
-const size_t kBackgroundWriteDepth = 48;
+// writer caught up, where a deeper queue lets it go on meanwhile. Counted
+// in 64 KiB blocks; larger blocks are fewer, never fewer than
+// kBackgroundMinDepth.
+const size_t kBackgroundReadBytes = 16 * 65536;
+const size_t kBackgroundWriteBytes = 48 * 65536;
+const size_t kBackgroundMinDepth = 4;
+
+size_t backgroundDepth(size_t bytes, uint64_t block_size)
+{
+    return std::max<size_t>(kBackgroundMinDepth, static_cast<size_t>(bytes / std::max<uint64_t>(block_size, 1)));
+}
+
 // No hand-over waits longer for that thread: a file system that moves a
 // block no faster fails the file instead of hanging the connection.
 const std::chrono::milliseconds kBackgroundIoWaitLimit(60000);
@@ -108,9 +117,19 @@ FileMappingBuffer::~FileMappingBuffer()
 
 void FileMappingBuffer::setWindowCapacity()
 {
-    uint64_t start = blockStart();
-    capacity = start + block_size > file_size ? static_cast<size_t>(file_size - start)
-                                              : static_cast<size_t>(block_size);
+    const uint64_t start = blockStart();
+    const uint64_t wanted = type == MAP_FOR_WRITE && m_next_window_wide ? m_buffer_bytes : block_size;
+    capacity = start + wanted > file_size ? static_cast<size_t>(file_size - start) : static_cast<size_t>(wanted);
+}
+
+bool FileMappingBuffer::mayWiden() const
+{
+    return type == MAP_FOR_WRITE && m_writer && m_buffer_bytes > block_size;
+}
+
+void FileMappingBuffer::setNextWindowWide(bool wide)
+{
+    m_next_window_wide = wide && mayWiden();
 }
 
 void FileMappingBuffer::adoptFile(cross::file_type fd)
@@ -151,6 +170,12 @@ int FileMappingBuffer::initialize(uint64_t offset)
     }
 
     if (offset < file_size && file_size - offset >= kBackgroundIoMinBytes) {
+        // Sending, every block is wide; receiving, the writer's buffers are,
+        // and each window is as wide as setNextWindowWide says.
+        if (m_large_file_block > block_size && type == MAP_FOR_READ)
+            block_size = m_large_file_block;
+        else if (m_large_file_block > block_size)
+            m_buffer_bytes = m_large_file_block;
         const int started = type == MAP_FOR_WRITE ? startBackgroundWrites(offset) : startReadAhead(offset);
         if (started < 0) {
             FMB_ERROR(L"Cannot start the file thread of %s", path.c_str_utf8());
@@ -166,6 +191,7 @@ int FileMappingBuffer::initialize(uint64_t offset)
     }
 
     block_number = offset / block_size;
+    m_window_start = block_number * block_size;
     if (load() < 0)
         return -1;
     size_t r = static_cast<size_t>(offset % block_size);
@@ -241,21 +267,27 @@ int FileMappingBuffer::shiftBlock()
 {
     if (unload() < 0)
         return -1;
-    ++block_number;
+    m_window_start += capacity;
+    block_number = m_window_start / block_size;
     return load();
 }
 
 int FileMappingBuffer::startBackgroundWrites(uint64_t offset)
 {
-    return startFileThread(m_writer, new FileBlockWriter(file_handle, static_cast<size_t>(block_size),
-                                                         kBackgroundWriteDepth, offset, kBackgroundIoWaitLimit));
+    const size_t buffer = static_cast<size_t>(std::max<uint64_t>(block_size, m_buffer_bytes));
+    const size_t depth = backgroundDepth(kBackgroundWriteBytes, buffer);
+    m_file_thread_bytes = depth * buffer;
+    return startFileThread(m_writer,
+                           new FileBlockWriter(file_handle, buffer, depth, offset, kBackgroundIoWaitLimit));
 }
 
 int FileMappingBuffer::startReadAhead(uint64_t offset)
 {
     const uint64_t first_block = offset - offset % block_size;
-    return startFileThread(m_reader, new FileBlockReader(file_handle, static_cast<size_t>(block_size),
-                                                         kBackgroundReadDepth, first_block, file_size,
+    const size_t depth = backgroundDepth(kBackgroundReadBytes, block_size);
+    m_file_thread_bytes = depth * static_cast<size_t>(block_size);
+    return startFileThread(m_reader, new FileBlockReader(file_handle, static_cast<size_t>(block_size), depth,
+                                                         first_block, file_size,
                                                          kBackgroundIoWaitLimit));
 }
 
@@ -349,8 +381,10 @@ int FileMappingBuffer::rw_load()
     }
     if (!rw_buffer) {
         // No window is larger than the file, and the last file's window is
-        // taken again when it is large enough.
-        const size_t window = static_cast<size_t>(std::max<uint64_t>(1, std::min(block_size, file_size)));
+        // taken again when it is large enough. The writer's buffers are this
+        // one and its like: as large as its widest window.
+        const uint64_t widest = std::max<uint64_t>(block_size, m_buffer_bytes);
+        const size_t window = static_cast<size_t>(std::max<uint64_t>(1, std::min(widest, file_size)));
         rw_buffer = takeWindow(window, m_own_window_size);
         m_own_window = rw_buffer;
         if (!rw_buffer) {

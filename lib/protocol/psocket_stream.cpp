@@ -121,7 +121,14 @@ FileMappingBuffer* PSocketStream::MakeWindow(const path_type& path, uint64_t fil
     binary_buffer->compressor = protocol_buffer->compressor;
     binary_buffer->decompressor = protocol_buffer->decompressor;
     binary_buffer->cbuffer = protocol_buffer->cbuffer;
+    if (m_wide_file_windows && !binary_buffer->ssl && !binary_buffer->compressor && !binary_buffer->decompressor)
+        binary_buffer->widenLargeFileBlocks(kPlainLargeFileWindow);
     return binary_buffer;
+}
+
+size_t PSocketStream::FileWindowBytes() const
+{
+    return binary_buffer && current_buffer == binary_buffer ? binary_buffer->capacity : 0;
 }
 
 void PSocketStream::ClearState()

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <openssl/ssl.h>
+#include <sys/ioctl.h>
 
 #include "file-op.h"
 #include "file_mapping_buffer.h"
@@ -22,6 +23,13 @@ using namespace wire_format;
 
 // A dropped payload passes through the protocol buffer in pieces of this size.
 const size_t kDropChunk = 65536;
+
+// Bytes waiting in the socket's receive queue (0 when it cannot say).
+size_t socketHolds(cross::socket_t socket)
+{
+    int queued = 0;
+    return ::ioctl(socket, FIONREAD, &queued) == 0 && queued > 0 ? static_cast<size_t>(queued) : 0;
+}
 
 } // namespace
 
@@ -582,6 +590,11 @@ int PSocketStream::BufferToBinary()
     PObject::binary_type& binary = object_stack.back()->asBinary();
     uint64_t present = window->progress();
     if (window->capacity != 0 && !window->isFinalBlock()) {
+        // A wide window only where the socket holds one already: it fills at
+        // once, so its bytes count as held no later than narrow ones would
+        // (a link slower than the reads keeps narrow windows).
+        if (window->mayWiden())
+            window->setNextWindowWide(socketHolds(socket) >= kPlainLargeFileWindow);
         if (window->shiftBlock() < 0)
             return translateBufferError();
         expected_size = window->capacity;

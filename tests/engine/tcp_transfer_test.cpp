@@ -1004,21 +1004,28 @@ TEST(TcpPassiveRole, AServersRequestForAnUploadRestartsOnlyWhatMayRun)
     }
 }
 
+// Without a cap a step takes a whole file window, and never less than 64
+// KiB; a cap holds whatever the window.
 TEST(TransferLimits, StepSizeNeverTruncates)
 {
     struct Row {
         uint64_t max_speed_kib;
+        size_t window;
         uint64_t step;
     };
     const Row rows[] = {
-        {0, 65536},
-        {100, 102400},
-        {4194304, 4294967296ull},            // 4 GiB/s: 0 in 32 bits
-        {4194305, 4294968320ull},
-        {UINT64_MAX, SIZE_MAX},               // saturates instead of wrapping
+        {0, 0, 65536},
+        {0, 1000, 65536},                      // the last, short window of a file
+        {0, 524288, 524288},
+        {100, 0, 102400},
+        {100, 524288, 102400},
+        {4194304, 0, 4294967296ull},           // 4 GiB/s: 0 in 32 bits
+        {4194305, 524288, 4294968320ull},
+        {UINT64_MAX, 0, SIZE_MAX},             // saturates instead of wrapping
     };
     for (const Row& row : rows)
-        EXPECT_EQ(row.step, transferStepSize(row.max_speed_kib)) << row.max_speed_kib;
+        EXPECT_EQ(row.step, transferStepSize(row.max_speed_kib, row.window))
+            << row.max_speed_kib << " KiB/s, window " << row.window;
 }
 
 TEST(TransferLimits, FatTakesFilesUpToItsMaximum)

@@ -303,13 +303,24 @@ TEST_F(FileBlockIo, ThreadsCarryTheEndOfTheThreadThatStartsThem)
     EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "qm-fread-srv"));
 }
 
-// Receives content[offset..] into path the way the stream fills a window.
-void receive(const std::string& path, const std::string& content, uint64_t offset)
+// Receives content[offset..] into path the way the stream fills a window
+// (widened to `wide` bytes for a large file when not 0); *largest, when
+// given, is the largest window met, *held what its file thread may hold.
+void receive(const std::string& path, const std::string& content, uint64_t offset, uint64_t wide = 0,
+             size_t* largest = nullptr, size_t* held = nullptr)
 {
     FileMappingBuffer window(ustring(path), content.size(), MAP_FOR_WRITE);
+    if (wide > 0)
+        window.widenLargeFileBlocks(wide);
     ASSERT_EQ(0, window.initialize(offset));
+    if (held)
+        *held = window.fileThreadBytes();
+    // Every window after the first is as wide as it may be.
+    window.setNextWindowWide(wide > 0);
     size_t at = static_cast<size_t>(offset);
     while (at < content.size()) {
+        if (largest)
+            *largest = std::max(*largest, window.capacity);
         const size_t n = std::min(content.size() - at, window.capacity - window.size);
         std::memcpy(window.data + window.size, content.data() + at, n);
         window.size += n;
@@ -321,14 +332,22 @@ void receive(const std::string& path, const std::string& content, uint64_t offse
     ASSERT_EQ(0, window.finalize());
 }
 
-// Reads path back through sending windows.
-std::string send(const std::string& path, size_t size)
+// Reads path back from offset through sending windows (widened as
+// receive's).
+std::string send(const std::string& path, size_t size, uint64_t offset = 0, uint64_t wide = 0,
+                 size_t* largest = nullptr, size_t* held = nullptr)
 {
     FileMappingBuffer window(ustring(path), size, MAP_FOR_READ);
+    if (wide > 0)
+        window.widenLargeFileBlocks(wide);
     std::string out;
-    if (window.initialize(0) != 0)
+    if (window.initialize(offset) != 0)
         return "initialize failed";
+    if (held)
+        *held = window.fileThreadBytes();
     while (window.capacity > 0) {
+        if (largest)
+            *largest = std::max(*largest, window.capacity);
         out.append(window.head, window.size);
         if (window.isFinalBlock())
             break;
@@ -362,6 +381,51 @@ TEST(FileWindowReuse, EachFileCarriesOnlyItsOwnBytes)
     receive(dir.file("filler"), patterned(60000, 98), 0);
     receive(path, content, 5000);
     EXPECT_TRUE(qm_test::readFile(path) == content);
+}
+
+// Wide windows for a large file: every byte lands once and reads back, a
+// resume inside a wide block takes that block's start from the file, and a
+// file too small for a file thread keeps the narrow window. The file
+// threads hold no more bytes in wide blocks than in narrow ones (the reader
+// 1 MiB, the writer 3 MiB), but for the least number of blocks they keep.
+TEST(FileWindowReuse, WideWindowsCarryALargeFileAndResumeInsideOne)
+{
+    qm_test::TempDir dir("file-window-wide");
+    const uint64_t wide = 512 * 1024;
+    struct Row {
+        size_t size;
+        size_t resume_at;   // 0: from the start
+        uint64_t widen;     // 0: narrow windows
+        size_t window;      // the largest window met either way
+        size_t reader_holds;
+        size_t writer_holds;
+    };
+    const Row rows[] = {
+        {(3u << 20) + 12345, 0, wide, wide, 4 * wide, 6 * wide},
+        {(3u << 20) + 12345, 700000, wide, wide, 4 * wide, 6 * wide},  // inside the second wide block
+        {(1u << 20) + 5, 3, wide, wide, 4 * wide, 6 * wide},           // just enough for a file thread
+        {(3u << 20) + 12345, 0, 0, kBlock, 16 * kBlock, 48 * kBlock},
+        {600000, 0, wide, kBlock, 0, 0},                                 // inline: no file thread
+    };
+    uint32_t seed = 200;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.size) + " from " + std::to_string(row.resume_at));
+        const std::string content = patterned(row.size, seed++);
+        const std::string path = dir.file("w" + std::to_string(seed));
+        ASSERT_TRUE(qm_test::writeFile(path, content.substr(0, row.resume_at)));
+        size_t received = 0;
+        size_t writer_holds = 0;
+        receive(path, content, row.resume_at, row.widen, &received, &writer_holds);
+        EXPECT_TRUE(qm_test::readFile(path) == content);
+        EXPECT_EQ(row.window, received);
+        EXPECT_EQ(row.writer_holds, writer_holds);
+        size_t sent = 0;
+        size_t reader_holds = 0;
+        EXPECT_TRUE(send(path, row.size, row.resume_at, row.widen, &sent, &reader_holds) ==
+                    content.substr(row.resume_at));
+        EXPECT_EQ(row.window, sent);
+        EXPECT_EQ(row.reader_holds, reader_holds);
+    }
 }
 
 } // namespace

@@ -1151,25 +1151,120 @@ TEST_P(PSocketStreamModes, ObjectsAndPayloadsArriveIntact)
 // ends with the file's own reason and the file keeps only a prefix.
 TEST_P(PSocketStreamModes, LargePayloadResumedInsideABlockArrivesWhole)
 {
-    Link link(GetParam());
-    ASSERT_TRUE(link.ok()) << link.error();
-    TempDir dir;
-    const Steps steps = {{65536, 250000, 7}, {131072, 65536, 4093}};
-    const std::string content = makeContent(3u << 20, 41);
-    const size_t offset = (1u << 20) + 70000;
-    const std::string source = dir.file("src");
-    const std::string target = dir.file("dst");
-    ASSERT_TRUE(writeFile(source, content));
-    ASSERT_TRUE(writeFile(target, content.substr(0, offset)));
-    PObject out;
-    out["file"] = binaryOf(source, offset);
-    PObject tmpl;
-    tmpl["file"] = binaryOf(target, offset);
-    link.receiver().SetRecv(tmpl);
-    PObject got;
-    ASSERT_EQ("", transfer(link, out, got, steps));
-    EXPECT_EQ(content.size(), got["file"].asBinary().length);
-    EXPECT_EQ(sha256Hex(content), sha256OfFile(target));
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide windows" : "narrow windows");
+        Link link(GetParam());
+        ASSERT_TRUE(link.ok()) << link.error();
+        TempDir dir;
+        const Steps steps = {{65536, 250000, 7, 600000}, {131072, 65536, 4093, 600000}};
+        const std::string content = makeContent(3u << 20, 41);
+        const size_t offset = (1u << 20) + 70000;
+        const std::string source = dir.file("src");
+        const std::string target = dir.file("dst");
+        ASSERT_TRUE(writeFile(source, content));
+        ASSERT_TRUE(writeFile(target, content.substr(0, offset)));
+        PObject out;
+        out["file"] = binaryOf(source, offset);
+        PObject tmpl;
+        tmpl["file"] = binaryOf(target, offset);
+        link.sender().SetWideFileWindows(wide);
+        link.receiver().SetWideFileWindows(wide);
+        link.receiver().SetRecv(tmpl);
+        PObject got;
+        ASSERT_EQ("", transfer(link, out, got, steps));
+        EXPECT_EQ(content.size(), got["file"].asBinary().length);
+        EXPECT_EQ(sha256Hex(content), sha256OfFile(target));
+    }
+}
+
+// Asked for, a large file of a plain link leaves through wide windows, and
+// arrives through wide ones wherever the socket holds a wide window's bytes
+// already (a received window counts as held only once full, so a window
+// that waited on a slow link would hold the progress back), each receive
+// then taking up to a whole one. Through TLS or LZ4 the windows stay at 64
+// KiB, the size their records and blocks are made for, as they do on every
+// link where wide windows are not asked for.
+TEST_P(PSocketStreamModes, ALargeFilesWindowsAreWideOnlyOnAPlainLink)
+{
+    struct Row {
+        const char* name;
+        bool asked;
+        bool burst;  // the sender sends all it can before each receive; else 64 KiB
+    };
+    const Row rows[] = {
+        {"asked, the socket full", true, true},
+        {"asked, the bytes read as they come", true, false},
+        {"not asked: the default", false, true},
+    };
+    const bool plain = !GetParam().tls && !GetParam().lz4;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Buffers that hold the whole file, so a burst can fill the socket.
+        Link link(GetParam(), 4 << 20);
+        ASSERT_TRUE(link.ok()) << link.error();
+        TempDir dir;
+        const std::string content = makeContent((3u << 20) + 777, 47);
+        const std::string source = dir.file("src");
+        ASSERT_TRUE(writeFile(source, content));
+        PObject out;
+        out["file"] = binaryOf(source);
+        PSocketStream& tx = link.sender();
+        PSocketStream& rx = link.receiver();
+        rx.SetRecvLocation(ustring(dir.file("recv")));
+        if (row.asked) {
+            tx.SetWideFileWindows(true);
+            rx.SetWideFileWindows(true);
+        }
+        tx.SetSend(out);
+        // A step as the engine takes it without a rate limit: a window, 64
+        // KiB at least.
+        const auto step = [](const PSocketStream& stream) {
+            return std::max<size_t>(65536, stream.FileWindowBytes());
+        };
+        size_t send_window = 0;
+        size_t recv_window = 0;
+        size_t largest_recv = 0;
+        bool sent = false;
+        PObject got;
+        const qm_test::Deadline deadline(qm_test::scaledMs(30000));
+        for (;;) {
+            ASSERT_FALSE(deadline.expired()) << "the file did not arrive";
+            for (bool more = !sent; more;) {
+                const int r = tx.Send(row.burst ? step(tx) : 65536);
+                ASSERT_TRUE(r == PSocketStream::ERR_OK || r == PSocketStream::ERR_WOULD_BLOCK) << r;
+                sent = r == PSocketStream::ERR_OK;
+                send_window = std::max(send_window, tx.FileWindowBytes());
+                more = row.burst && !sent && tx.GetLastTransferredBytes() > 0;
+            }
+            // After a burst one receive; else all the socket holds.
+            bool arrived = false;
+            for (bool more = true; more && !arrived;) {
+                more = false;
+                if (!rx.HasMoreObjectToRead()) {
+                    const int r = rx.Recv(step(rx));
+                    ASSERT_TRUE(r == PSocketStream::ERR_OK || r == PSocketStream::ERR_WOULD_BLOCK) << r;
+                    if (r == PSocketStream::ERR_OK)
+                        largest_recv = std::max(largest_recv, rx.GetLastTransferredBytes());
+                    more = !row.burst && r == PSocketStream::ERR_OK;
+                }
+                recv_window = std::max(recv_window, rx.FileWindowBytes());
+                const int r = rx.GetNextAvailibleReceivedObject(got);
+                ASSERT_TRUE(r == PSocketStream::ERR_OK || r == PSocketStream::ERR_WOULD_BLOCK) << r;
+                arrived = r == PSocketStream::ERR_OK;
+                recv_window = std::max(recv_window, rx.FileWindowBytes());
+            }
+            if (arrived)
+                break;
+        }
+        const size_t wide = PSocketStream::kPlainLargeFileWindow;
+        EXPECT_EQ(plain && row.asked ? wide : 65536u, send_window);
+        const bool wide_in = plain && row.asked && row.burst;
+        EXPECT_EQ(wide_in ? wide : 65536u, recv_window);
+        if (wide_in) {
+            EXPECT_GT(largest_recv, 65536u) << "no receive took more than a narrow window";
+        }
+        EXPECT_EQ(sha256Hex(content), sha256OfFile(got["file"].asBinary().path.c_str_utf8()));
+    }
 }
 
 // Small kernel buffers: the sender meets a full socket again and again, in

@@ -15,9 +15,11 @@ enum MappingType {
 
 // A SocketBuffer whose bytes are a window onto one block of a file, so a file
 // payload goes between the socket and the file without passing through the
-// protocol buffer. Block b starts at b * block_size; its capacity is
-// block_size, or what is left of the file for the last block. Sending: a
-// loaded window holds capacity file bytes and head moves as they are sent.
+// protocol buffer. A window starts where the last one ended (the first at
+// a multiple of block_size); its capacity is block_size (or wider, see
+// widenLargeFileBlocks), or what is left of the file for the last one.
+// Sending: a loaded window holds capacity file bytes and head moves as they
+// are sent.
 // Receiving: head stays at data and size counts the bytes received.
 //
 // Operations return -1 with errno still set, so the stream can tell a full
@@ -27,6 +29,21 @@ public:
     FileMappingBuffer(const ustring& path, uint64_t size, MappingType type);
     ~FileMappingBuffer() override;
 
+    // A region large enough for a file thread of its own may move in
+    // windows of this many bytes instead of block_size: fewer and larger
+    // socket and file calls. Sending, every window is that wide; receiving,
+    // a window is wide only when setNextWindowWide asks for it, as a
+    // received window counts as held only once it is full. Set before
+    // initialize.
+    void widenLargeFileBlocks(uint64_t bytes) { m_large_file_block = bytes; }
+    // Receiving: whether windows may be widened (widenLargeFileBlocks, and a
+    // region large enough).
+    bool mayWiden() const;
+    // Receiving: the windows from the next shift on are wide, or of
+    // block_size; ignored where mayWiden is false.
+    void setNextWindowWide(bool wide);
+    // The most bytes the file thread may hold in its blocks (0: none).
+    size_t fileThreadBytes() const { return m_file_thread_bytes; }
     // Takes over a file that is already open (finalize closes it), so that
     // initialize works on that very file instead of opening the path again.
     void adoptFile(cross::file_type fd);
@@ -93,7 +110,7 @@ public:
     bool is_always_rw;
 
 private:
-    uint64_t blockStart() const { return block_number * block_size; }
+    uint64_t blockStart() const { return m_window_start; }
     void setWindowCapacity();
     // Receiving a large file: its blocks go to a writer thread (see
     // FileBlockWriter). 0, or -1 with errno.
@@ -115,4 +132,14 @@ private:
 
     // initialize found the offset at or past the end: there is no window.
     bool m_no_window;
+    // See widenLargeFileBlocks; 0: block_size throughout.
+    uint64_t m_large_file_block = 0;
+    size_t m_file_thread_bytes = 0;
+    // Receiving with wide windows: the writer's buffers' size (0: block_size),
+    // and whether the windows are that wide from now on.
+    uint64_t m_buffer_bytes = 0;
+    bool m_next_window_wide = false;
+    // Where the window starts in the file: windows of one file may differ
+    // in size, so block_number counts block_size units only.
+    uint64_t m_window_start = 0;
 };

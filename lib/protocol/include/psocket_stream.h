@@ -22,8 +22,9 @@ struct CBuffer;
 // moves at most a byte budget and returns ERR_WOULD_BLOCK as soon as the
 // socket can move no more; the half-finished value stays in the two stacks
 // and resumes on the next call. File payloads (binary values) go between the
-// socket and the file through a 64 KiB file window, never through the
-// protocol buffer. One thread drives a stream, in one direction.
+// socket and the file through a file window (64 KiB; larger for a large
+// file of a plain stream), never through the protocol buffer. One thread
+// drives a stream, in one direction.
 //
 // Wire differences from the blocking codec: null is the single byte 00, an
 // integer takes the fewest bytes that hold it, map keys go out whole, and
@@ -49,6 +50,13 @@ public:
 
     // A payload with nowhere to go is read and thrown away up to this length.
     static constexpr uint64_t kMaxDropSize = 104857600;
+    // Where wide windows are asked for (SetWideFileWindows), a large file of
+    // a stream without TLS or LZ4 moves through windows this large: each
+    // send, receive and file call then moves eight times the bytes, and on a
+    // machine whose cores are busy with other work the data path's CPU per
+    // byte is what limits it. Through TLS or LZ4 the records and blocks set
+    // the calls' sizes, and the windows stay at 64 KiB.
+    static constexpr uint64_t kPlainLargeFileWindow = 512 * 1024;
     // Limits on one received object (file payloads not counted), so a
     // hostile peer cannot make the decoder recurse or allocate without bound.
     static constexpr size_t kMaxNestingDepth = 128;
@@ -114,6 +122,14 @@ public:
     void ExpectRecvPayload(uint64_t length);
     // Receives at most max_recv bytes; does not parse.
     ErrorCode Recv(size_t max_recv);
+    // The room of the file window a payload moves through now (0: none), so
+    // that an unlimited step can take a whole window.
+    size_t FileWindowBytes() const;
+    // Whether the next payload's file window may be wide (see
+    // kPlainLargeFileWindow); read when the window is made. Off by default,
+    // so that only the engine's data connections take the larger windows'
+    // memory.
+    void SetWideFileWindows(bool wide) { m_wide_file_windows = wide; }
     // Parses what was received; ERR_OK hands over a complete object. What
     // object held is replaced; a map of the same keys as the object to come
     // (the last header of a connection) lends it its members' room.
@@ -327,6 +343,8 @@ private:
     // leave from a sender thread of the TLS layer, between two steps, and
     // only the step that sees them gone ends the object.
     bool m_send_open = false;
+    // See SetWideFileWindows.
+    bool m_wide_file_windows = false;
     // The value SetSendAfterEncoded sends first, in its wire form; its room
     // is kept for the next.
     std::string m_encoded;

@@ -27,14 +27,16 @@ struct SocketStreamContext {
     TransferState state = TRANSFER_DONE;
     // Second (wall clock) in which progress last reached the task store.
     time_t last_update_time = 0;
-    // Cap of one step in KiB; 0 means no cap (a step of 64 KiB).
+    // Cap of one step in KiB; 0 means no cap (a step of 64 KiB, or a file
+    // window).
     uint64_t max_speed = 0;
 };
 
-// Bytes one step of a direction may move: max_speed KiB, or 64 KiB without a
-// cap. Computed in 64 bits so that a large limit never truncates to 0 and
-// stalls the connection.
-size_t transferStepSize(uint64_t max_speed_kib);
+// Bytes one step of a direction may move: max_speed KiB, or without a cap
+// 64 KiB or the file window at hand (window bytes), whichever is larger.
+// Computed in 64 bits so that a large limit never truncates to 0 and stalls
+// the connection.
+size_t transferStepSize(uint64_t max_speed_kib, size_t window = 0);
 
 // One data connection between the two ends of the engine. Lives on the
 // service thread and is driven by its libevent loop; reaches the rest of the
