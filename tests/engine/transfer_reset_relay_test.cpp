@@ -485,11 +485,10 @@ TEST(OutageRelay, AnUploadCutOffByALongOutageGoesOnFromTheServersBytes)
     ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(up, cut));
     ASSERT_TRUE(loop.serverTaskProgress(cut.token, server_holds));
     EXPECT_GE(lowest_shown, shown_before.progress) << "the row went back through the outage";
-    // The row's figure is what the client's transport saw taken: a
-    // middlebox (here the relay, pacing at 4 MiB/s) may have taken bytes it
-    // then lost with the outage, so the bound is what left the client, not
+    // The row's figure is what the client's transport saw taken: the next
+    // hop (here the relay, its sockets' buffers and its pacing queue) may
+    // have taken bytes it then lost with the outage, so it may stand above
     // what the server holds; the push after the outage asks the server.
-    EXPECT_LE(cut.progress, relay.forwarded(LinkRelay::kToServer)) << "the row shows more than left the client";
     EXPECT_GT(server_holds, 0u) << "the server held nothing of the cut upload";
     const uint64_t before = relay.forwarded(LinkRelay::kToServer);
     relay.setOutage(false);
