@@ -1,5 +1,6 @@
 // The counts behind a task's retries: lost connections without progress,
 // changes of its source, refusals of its token.
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -9,7 +10,7 @@
 namespace {
 
 struct TaskCounts {
-    uint64_t held = 0;  // the most the receiver held at a lost connection
+    uint64_t held = 0;  // what the receiver held at the previous lost connection
     int stalled = 0;    // lost connections in a row without progress
     int source_changes = 0;
     int token_resets = 0;
@@ -70,10 +71,17 @@ TaskLifecycle::BreakVerdict TaskLifecycle::judgeBreak(uint64_t resume_id, uint64
     const bool link_works = counts.broke && link_steps > counts.link_steps;
     counts.broke = true;
     counts.link_steps = link_steps;
-    const bool moved = held > counts.held && (held - counts.held >= kMinRetryProgress || held >= total);
-    if (held > counts.held)
-        counts.held = held;
-    if (moved) {
+    // The task's place is where the receiver's holdings stood at its
+    // previous break. A step past it is progress; holdings that went back a
+    // step or more (the receiver lost what it held, the task started afresh
+    // under a new token) put the task at a new place, where it never broke:
+    // measured from the most it once held, every break on the way back up
+    // would count as one at the same place.
+    const uint64_t last = counts.held;
+    const bool moved = held > last && (held - last >= kMinRetryProgress || held >= total);
+    const bool set_back = last - std::min(last, held) >= kMinRetryProgress;
+    counts.held = held;
+    if (moved || set_back) {
         counts.stalled = 0;
         return BreakVerdict::COUNTED;
     }
