@@ -308,6 +308,48 @@ TEST_F(TaskLifecycleSteps, OnlyBreaksWhileTheLinkCarriesOthersCount)
     lifecycle.forgetCounts(moving);
 }
 
+// A break counts only where the task broke before: its place is what the
+// receiver held at its previous break. Holdings that went back (the server
+// forgot the upload, which starts afresh) put it at a new place, and each
+// break on its way back up finds it further; a dip of less than a step is
+// the same place. The link carries others before every break.
+TEST_F(TaskLifecycleSteps, ABreakCountsOnlyWhereTheTaskStoodAtItsPreviousOne)
+{
+    const uint64_t kStep = TaskLifecycle::kMinRetryProgress;
+    const uint64_t kMB = 1000000;
+    const struct {
+        const char* name;
+        std::vector<uint64_t> held;  // at each break
+        int given_up_at;             // index of the break that spends the budget; -1: none
+    } rows[] = {
+        {"on the way back up after a set-back", {30 * kMB, 0, 2 * kMB, 4 * kMB, 6 * kMB, 8 * kMB, 10 * kMB, 12 * kMB,
+                                                  14 * kMB, 16 * kMB},
+         -1},
+        {"at one place after a set-back", {30 * kMB, 10 * kMB, 10 * kMB, 10 * kMB, 10 * kMB, 10 * kMB, 10 * kMB,
+                                           10 * kMB},
+         7},
+        {"a dip of less than a step", {10 * kMB, 10 * kMB - kStep + 1, 10 * kMB, 10 * kMB - kStep + 1, 10 * kMB,
+                                       10 * kMB - kStep + 1, 10 * kMB},
+         6},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const uint64_t id = add(C_PUSH, ResumeInfo::RI_RUNNING, 40 * kMB);
+        int given_up_at = -1;
+        for (size_t i = 0; i < row.held.size() && given_up_at < 0; ++i) {
+            TaskUpdate word;
+            word.setFragments(row.held[i] == 0 ? std::vector<FileFragment>()
+                                               : std::vector<FileFragment>{{0, row.held[i]}});
+            ASSERT_TRUE(lifecycle.progressed(id, row.held[i], word));
+            lifecycle.linkCarriedSteps(1);
+            if (lifecycle.lostConnection(task(id), ProjectVardo::ERR_IO, ProjectVardo::ERR_IO, "it broke"))
+                given_up_at = static_cast<int>(i);
+        }
+        EXPECT_EQ(row.given_up_at, given_up_at);
+        lifecycle.forgetCounts(id);
+    }
+}
+
 // A task that spent a retry budget stays failed whatever would start it
 // again without the user: its peer cut off and back (the store's resume of
 // the peer's lost tasks), a push of a pull that was out when it gave up, a
