@@ -322,14 +322,14 @@ TEST_F(TaskLifecycleSteps, ABreakCountsOnlyWhereTheTaskStoodAtItsPreviousOne)
         std::vector<uint64_t> held;  // at each break
         int given_up_at;             // index of the break that spends the budget; -1: none
     } rows[] = {
-        {"on the way back up after a set-back", {30 * kMB, 0, 2 * kMB, 4 * kMB, 6 * kMB, 8 * kMB, 10 * kMB, 12 * kMB,
-                                                  14 * kMB, 16 * kMB},
+        {"on the way back up after a set-back",
+         {30 * kMB, 0, 2 * kMB, 4 * kMB, 6 * kMB, 8 * kMB, 10 * kMB, 12 * kMB, 14 * kMB, 16 * kMB},
          -1},
-        {"at one place after a set-back", {30 * kMB, 10 * kMB, 10 * kMB, 10 * kMB, 10 * kMB, 10 * kMB, 10 * kMB,
-                                           10 * kMB},
+        {"at one place after a set-back",
+         {30 * kMB, 10 * kMB, 10 * kMB, 10 * kMB, 10 * kMB, 10 * kMB, 10 * kMB, 10 * kMB},
          7},
-        {"a dip of less than a step", {10 * kMB, 10 * kMB - kStep + 1, 10 * kMB, 10 * kMB - kStep + 1, 10 * kMB,
-                                       10 * kMB - kStep + 1, 10 * kMB},
+        {"a dip of less than a step",
+         {10 * kMB, 10 * kMB - kStep + 1, 10 * kMB, 10 * kMB - kStep + 1, 10 * kMB, 10 * kMB - kStep + 1, 10 * kMB},
          6},
     };
     for (const auto& row : rows) {

@@ -76,8 +76,8 @@ TEST_P(LargeUploadOnResettingLink, GoesOnFromTheServersBytesUntilWhole)
     ResumeInfo info;
     for (int wave = 0; loop.client().getResumeInfoFromResumeId(large, info); ++wave) {
         ASSERT_NE(ResumeInfo::RI_ERROR, info.local_state)
-            << "error " << info.error << ", given up " << info.given_up << ", " << info.progress << " of "
-            << info.total << " after " << relay.resets() << " resets";
+            << "error " << info.error << ", given up " << info.given_up << ", " << info.progress << " of " << info.total
+            << " after " << relay.resets() << " resets";
         ASSERT_LT(wave, 400) << "the upload is still at " << info.progress;
         std::vector<std::string> ups, downs;
         for (int i = 0; i < 4; ++i) {
