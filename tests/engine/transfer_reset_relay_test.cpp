@@ -491,7 +491,8 @@ TEST_P(OutageUpload, ItsRowShowsWhatTheServerLastConfirmedAndItGoesOnFromThere)
             return i.local_state == ResumeInfo::RI_RUNNING && word(i) > 0 && i.progress > word(i) + 4 * kMiB;
         },
         60000))
-        << "the upload did not go on from the server's word after its first break:\n" << pendingTasks(loop, {up});
+        << "the upload did not go on from the server's word after its first break:\n"
+        << pendingTasks(loop, {up});
     ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(up, resumed));
     const uint64_t confirmed = word(resumed);
 
@@ -503,7 +504,8 @@ TEST_P(OutageUpload, ItsRowShowsWhatTheServerLastConfirmedAndItGoesOnFromThere)
     relay.setOutage(true);
     ASSERT_TRUE(loop.waitTask(
         up, [](const ResumeInfo& i) { return TaskLifecycle::pushAwaitsReceiversWord(i); }, 10000))
-        << "the client did not see the push break:\n" << pendingTasks(loop, {up});
+        << "the client did not see the push break:\n"
+        << pendingTasks(loop, {up});
 
     uint64_t samples = 0;
     uint64_t last_shown = confirmed;
@@ -517,7 +519,8 @@ TEST_P(OutageUpload, ItsRowShowsWhatTheServerLastConfirmedAndItGoesOnFromThere)
             return;
         if (!TaskLifecycle::pushAwaitsReceiversWord(now))
             return;  // the server's answer came: the upload goes on
-        cut_off = cut_off || (now.local_state == ResumeInfo::RI_ERROR && now.error == ProjectVardo::ERR_CONNECTION_LOST);
+        cut_off =
+            cut_off || (now.local_state == ResumeInfo::RI_ERROR && now.error == ProjectVardo::ERR_CONNECTION_LOST);
         const uint64_t shown = TaskLifecycle::shownProgress(now);
         ++samples;
         if (shown > server_holds)
@@ -526,7 +529,8 @@ TEST_P(OutageUpload, ItsRowShowsWhatTheServerLastConfirmedAndItGoesOnFromThere)
             most_back = std::max(most_back, last_shown - shown);
         last_shown = shown;
     };
-    while (std::chrono::steady_clock::now() < outage_began + std::chrono::seconds(30)) {
+    // At least 30 s, and past the cut-off of the peer's tasks.
+    while (std::chrono::steady_clock::now() < outage_began + std::chrono::seconds(cut_off ? 30 : 60)) {
         sample();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

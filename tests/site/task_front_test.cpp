@@ -185,19 +185,21 @@ TEST(TaskViewProgress, AnUploadWhosePushBrokeShowsTheServersLastWord)
         std::vector<FileFragment> word;
         uint64_t shown;
     };
+    const int32_t io = ProjectVardo::ERR_IO;
+    const int32_t lost = ProjectVardo::ERR_CONNECTION_LOST;
+    const ResumeInfo::State waiting = ResumeInfo::RI_WAITING;
+    const ResumeInfo::State running = ResumeInfo::RI_RUNNING;
+    const ResumeInfo::State failed = ResumeInfo::RI_ERROR;
     const Row rows[] = {
-        {"running upload", C_PUSH, ResumeInfo::RI_RUNNING, ProjectVardo::ERR_OK, {{0, 400}}, 700},
-        {"upload whose push broke", C_PUSH, ResumeInfo::RI_WAITING, ProjectVardo::ERR_IO, {{0, 400}}, 400},
-        {"upload cut off with its peer", C_PUSH, ResumeInfo::RI_ERROR, ProjectVardo::ERR_CONNECTION_LOST,
-         {{0, 300}, {350, 450}}, 400},
-        {"upload asking after the break", C_PUSH, ResumeInfo::RI_RUNNING, ProjectVardo::ERR_IO, {{0, 400}}, 400},
-        {"cut upload the server never answered", C_PUSH, ResumeInfo::RI_ERROR, ProjectVardo::ERR_CONNECTION_LOST,
-         {}, 0},
-        {"word above the bytes seen taken", C_PUSH, ResumeInfo::RI_WAITING, ProjectVardo::ERR_IO, {{0, 900}}, 900},
-        {"word past the file", C_PUSH, ResumeInfo::RI_WAITING, ProjectVardo::ERR_IO, {{0, 1200}}, 1000},
-        {"upload failed on a full disk", C_PUSH, ResumeInfo::RI_ERROR, ProjectVardo::ERR_REMOTE_DISKFULL, {{0, 400}},
-         700},
-        {"cut download", C_PULL, ResumeInfo::RI_ERROR, ProjectVardo::ERR_CONNECTION_LOST, {{0, 400}}, 700},
+        {"running upload", C_PUSH, running, ProjectVardo::ERR_OK, {{0, 400}}, 700},
+        {"upload whose push broke", C_PUSH, waiting, io, {{0, 400}}, 400},
+        {"upload cut off with its peer", C_PUSH, failed, lost, {{0, 300}, {350, 450}}, 400},
+        {"upload asking after the break", C_PUSH, running, io, {{0, 400}}, 400},
+        {"cut upload the server never answered", C_PUSH, failed, lost, {}, 0},
+        {"word above the bytes seen taken", C_PUSH, waiting, io, {{0, 900}}, 900},
+        {"word past the file", C_PUSH, waiting, io, {{0, 1200}}, 1000},
+        {"upload failed on a full disk", C_PUSH, failed, ProjectVardo::ERR_REMOTE_DISKFULL, {{0, 400}}, 700},
+        {"cut download", C_PULL, failed, lost, {{0, 400}}, 700},
     };
     for (const Row& row : rows) {
         ResumeInfo info;
