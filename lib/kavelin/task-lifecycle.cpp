@@ -92,6 +92,13 @@ bool TaskLifecycle::startedWithoutPeer(uint64_t resume_id, const char* why)
     return write(resume_id, FAILED, static_cast<int32_t>(ProjectVardo::ERR_CONNECTION_LOST), update, why);
 }
 
+uint64_t TaskLifecycle::shownProgress(const ResumeInfo& info)
+{
+    if (!pushAwaitsReceiversWord(info))
+        return info.progress;
+    return std::min(FragmentManager(info.total, info.fragments).getProgress(), info.total);
+}
+
 bool TaskLifecycle::isGivenUp(uint64_t resume_id) const
 {
     ResumeInfo stored;
@@ -181,10 +188,11 @@ bool TaskLifecycle::lostConnection(const ResumeInfo& info, ProjectVardo::ErrorCo
     }
     if (!ask_again)
         return false;
-    // An upload keeps showing what the receiver's end took (its progress
-    // never runs past the bytes the transport saw acknowledged): what the
-    // receiver holds is unknown until it says, and the next push asks it
-    // first, from its word, not from what the row shows.
+    // An upload's progress keeps what its connection saw taken, so that a
+    // word of the receiver showing less is known as written before those
+    // bytes arrived (or as their loss): the next push asks first and goes on
+    // from the answer. Its row shows the receiver's last word meanwhile
+    // (shownProgress).
     TaskUpdate extra;
     write(stored.resume_id, LOST_CONNECTION, static_cast<int32_t>(reason), extra, why);
     return false;

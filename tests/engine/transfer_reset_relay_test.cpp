@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kavelin/error-code.h"
+#include "kavelin/fragment-manager.h"
 #include "kavelin/peer-wait.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/transfer-types.h"
@@ -28,6 +29,17 @@
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+namespace e2e {
+
+// A mode by its name in the test's name and messages.
+static void PrintTo(const Mode& mode, std::ostream* os)
+{
+    *os << mode.name;
+}
+
+}  // namespace e2e
 
 using e2e::Loopback;
 using e2e::Mode;
@@ -441,58 +453,102 @@ TEST(OutageRelay, ACutOffTaskNamesItsWaitThroughTheReturn)
         EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_from.c_str_utf8() << " error " << info.error;
 }
 
-// An upload cut by a reset outage that lasts past the rounds after which its
-// peer's waiting tasks are cut off: once the link is good it goes on from
-// what the server holds, not from byte 0, so the link carries the file
-// little more than once.
-TEST(OutageRelay, AnUploadCutOffByALongOutageGoesOnFromTheServersBytes)
+// An upload cut off by a reset outage that lasts past the rounds after which
+// its peer's waiting tasks are cut off, resumed once before it (so that the
+// server has said what it holds) and cut just after a middlebox took bytes of
+// it and lost them. From the break until the upload goes on, its row shows
+// what the server last said it holds: never more than the server holds, and
+// never less than that word. Once the link is good the upload goes on from
+// the server's bytes, not from byte 0.
+class OutageUpload : public testing::TestWithParam<Mode> {};
+
+TEST_P(OutageUpload, ItsRowShowsWhatTheServerLastConfirmedAndItGoesOnFromThere)
 {
     LinkRelay::Options options;
     options.bytes_per_s = 4 * kMiB;
-    e2e::RelayedLoopback relayed(kPlain, options);
+    // The connection that carries the upload breaks once, some way in.
+    options.reset_min = options.reset_max = 6 * kMiB;
+    options.reset_counted = LinkRelay::kToServer;
+    e2e::RelayedLoopback relayed(GetParam(), options);
     Loopback& loop = *relayed.loop;
     LinkRelay& relay = *relayed.relay;
     ASSERT_TRUE(loop.connected());
     const uint64_t size = 32 * kMiB + 777;
     e2e::writeRandomFile(loop.localPath("up.bin"), size, 81);
     const uint64_t up = loop.upload({"up.bin"}).front();
-    ASSERT_TRUE(Loopback::waitUntil([&] { return relay.forwarded(LinkRelay::kToServer) >= size / 2; }, 60000))
+    ASSERT_TRUE(Loopback::waitUntil([&] { return relay.forwarded(LinkRelay::kToServer) >= kMiB; }, 60000))
         << pendingTasks(loop, {up});
+    // Only the connections open now break at the threshold.
+    relay.setThresholds(false);
 
-    ResumeInfo shown_before;
-    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(up, shown_before));
+    const auto word = [](const ResumeInfo& info) {
+        return std::min(FragmentManager(info.total, info.fragments).getProgress(), info.total);
+    };
+    ResumeInfo resumed;
+    ASSERT_TRUE(loop.waitTask(
+        up,
+        [&](const ResumeInfo& i) {
+            return i.local_state == ResumeInfo::RI_RUNNING && word(i) > 0 && i.progress > word(i) + 4 * kMiB;
+        },
+        60000))
+        << "the upload did not go on from the server's word after its first break:\n"
+        << pendingTasks(loop, {up});
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(up, resumed));
+    const uint64_t confirmed = word(resumed);
+
+    // A middlebox takes the upload's next bytes in, then the outage resets
+    // every link: what it took never reaches the server.
+    relay.holdEveryLink(LinkRelay::kToServer, static_cast<unsigned>(qm_test::scaledMs(3000)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const auto outage_began = std::chrono::steady_clock::now();
     relay.setOutage(true);
     ASSERT_TRUE(loop.waitTask(
-        up,
-        [](const ResumeInfo& i) {
-            return i.local_state == ResumeInfo::RI_ERROR && i.error == ProjectVardo::ERR_CONNECTION_LOST;
-        },
-        45000))
-        << "the upload was not cut off:\n" << pendingTasks(loop, {up});
-    // Through the outage its row shows what the server's end took of it (as
-    // the row showed it last, once a second), not 0 until the server's word
-    // comes back.
-    uint64_t lowest_shown = shown_before.progress;
-    while (std::chrono::steady_clock::now() < outage_began + std::chrono::seconds(30)) {
+        up, [](const ResumeInfo& i) { return TaskLifecycle::pushAwaitsReceiversWord(i); }, 10000))
+        << "the client did not see the push break:\n"
+        << pendingTasks(loop, {up});
+
+    uint64_t samples = 0;
+    uint64_t last_shown = confirmed;
+    uint64_t most_above = 0;  // the row above what the server holds, at most
+    uint64_t most_back = 0;   // the row below what it showed before, at most
+    bool cut_off = false;
+    const auto sample = [&] {
         ResumeInfo now;
-        if (loop.client().getResumeInfoFromResumeId(up, now))
-            lowest_shown = std::min(lowest_shown, now.progress);
+        uint64_t server_holds = 0;
+        if (!loop.client().getResumeInfoFromResumeId(up, now) || !loop.serverTaskProgress(now.token, server_holds))
+            return;
+        if (!TaskLifecycle::pushAwaitsReceiversWord(now))
+            return;  // the server's answer came: the upload goes on
+        cut_off =
+            cut_off || (now.local_state == ResumeInfo::RI_ERROR && now.error == ProjectVardo::ERR_CONNECTION_LOST);
+        const uint64_t shown = TaskLifecycle::shownProgress(now);
+        ++samples;
+        if (shown > server_holds)
+            most_above = std::max(most_above, shown - server_holds);
+        if (shown < last_shown)
+            most_back = std::max(most_back, last_shown - shown);
+        last_shown = shown;
+    };
+    // At least 30 s, and past the cut-off of the peer's tasks.
+    while (std::chrono::steady_clock::now() < outage_began + std::chrono::seconds(cut_off ? 30 : 60)) {
+        sample();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ResumeInfo cut;
-    uint64_t server_holds = 0;
-    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(up, cut));
-    ASSERT_TRUE(loop.serverTaskProgress(cut.token, server_holds));
-    EXPECT_GE(lowest_shown, shown_before.progress) << "the row went back through the outage";
-    // The row's figure is what the client's transport saw taken: the next
-    // hop (here the relay, its sockets' buffers and its pacing queue) may
-    // have taken bytes it then lost with the outage, so it may stand above
-    // what the server holds; the push after the outage asks the server.
-    EXPECT_GT(server_holds, 0u) << "the server held nothing of the cut upload";
+    EXPECT_TRUE(cut_off) << "the outage did not cut the upload off:\n" << pendingTasks(loop, {up});
     const uint64_t before = relay.forwarded(LinkRelay::kToServer);
     relay.setOutage(false);
     const auto good = std::chrono::steady_clock::now();
+    // Until the server's answer lets the upload go on.
+    ResumeInfo now;
+    while (std::chrono::steady_clock::now() < good + std::chrono::seconds(30) &&
+           loop.client().getResumeInfoFromResumeId(up, now) && TaskLifecycle::pushAwaitsReceiversWord(now)) {
+        sample();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(samples, 100u) << "the row was hardly read through the outage";
+    EXPECT_EQ(0u, most_above) << "the row showed up to " << most_above << " bytes more than the server held";
+    EXPECT_EQ(0u, most_back) << "the row went back by up to " << most_back << " bytes (the server's word was "
+                             << confirmed << ")";
     Loopback::waitUntil([&] { return relay.forwarded(LinkRelay::kToServer) > before + 256 * 1024; }, 60000);
     const double return_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - good).count();
 
@@ -503,9 +559,13 @@ TEST(OutageRelay, AnUploadCutOffByALongOutageGoesOnFromTheServersBytes)
     EXPECT_EQ(e2e::sha256File(loop.localPath("up.bin")), e2e::sha256File(loop.sharePath("up.bin")));
     const double carried = static_cast<double>(relay.forwarded(LinkRelay::kToServer)) / static_cast<double>(size);
     EXPECT_LE(carried, 1.10) << "the link carried " << carried << " x the file: sent again from byte 0";
-    std::cout << "upload cut off by a 30-s reset outage: the link carried " << carried << " x the file; bytes again "
-              << return_s << " s after the link was good\n";
+    std::cout << "upload cut off by a 30-s reset outage, the server's word " << confirmed
+              << " bytes before it; the link carried " << carried << " x the file; bytes again " << return_s
+              << " s after the link was good\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(OutageRelay, OutageUpload, testing::Values(kPlain, kTlsLz4),
+                         [](const testing::TestParamInfo<Mode>& info) { return std::string(info.param.name); });
 
 // The same outage through a proxy that closes each connection in order once
 // it has the handshake request (it cannot reach its server), broken by

@@ -171,6 +171,49 @@ TEST_F(TaskFrontTest, ViewsSpeakTheWindowsWords)
     }
 }
 
+// A row's progress: an upload whose push broke shows what the server last
+// said it holds (its fragments), not the bytes its connection saw taken,
+// which a middlebox may have lost; a running upload, a download and an
+// upload that failed for a reason of its own show their progress.
+TEST(TaskViewProgress, AnUploadWhosePushBrokeShowsTheServersLastWord)
+{
+    struct Row {
+        const char* name;
+        Command command;
+        ResumeInfo::State state;
+        int32_t error;
+        std::vector<FileFragment> word;
+        uint64_t shown;
+    };
+    const int32_t io = ProjectVardo::ERR_IO;
+    const int32_t lost = ProjectVardo::ERR_CONNECTION_LOST;
+    const ResumeInfo::State waiting = ResumeInfo::RI_WAITING;
+    const ResumeInfo::State running = ResumeInfo::RI_RUNNING;
+    const ResumeInfo::State failed = ResumeInfo::RI_ERROR;
+    const Row rows[] = {
+        {"running upload", C_PUSH, running, ProjectVardo::ERR_OK, {{0, 400}}, 700},
+        {"upload whose push broke", C_PUSH, waiting, io, {{0, 400}}, 400},
+        {"upload cut off with its peer", C_PUSH, failed, lost, {{0, 300}, {350, 450}}, 400},
+        {"upload asking after the break", C_PUSH, running, io, {{0, 400}}, 400},
+        {"cut upload the server never answered", C_PUSH, failed, lost, {}, 0},
+        {"word above the bytes seen taken", C_PUSH, waiting, io, {{0, 900}}, 900},
+        {"word past the file", C_PUSH, waiting, io, {{0, 1200}}, 1000},
+        {"upload failed on a full disk", C_PUSH, failed, ProjectVardo::ERR_REMOTE_DISKFULL, {{0, 400}}, 700},
+        {"cut download", C_PULL, failed, lost, {{0, 400}}, 700},
+    };
+    for (const Row& row : rows) {
+        ResumeInfo info;
+        info.resume_id = 3;
+        info.command = row.command;
+        info.local_state = row.state;
+        info.error = row.error;
+        info.total = 1000;
+        info.progress = 700;
+        info.fragments = row.word;
+        EXPECT_EQ(TaskView::of(info).progress(), row.shown) << row.name;
+    }
+}
+
 TEST_F(TaskFrontTest, PriorityAndTheDoneListGoThroughTheFront)
 {
     m_control.add(2, {NewTask::download(2, "/s/1", "/t/1", 1), NewTask::download(2, "/s/2", "/t/2", 1)});

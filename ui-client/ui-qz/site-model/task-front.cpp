@@ -138,7 +138,7 @@ TaskView TaskView::of(const ResumeInfo& task, Wait wait)
     fields.path_from = task.path_from.c_str_utf8();
     fields.path_to = task.path_to.c_str_utf8();
     fields.total = task.total;
-    fields.progress = task.progress;
+    fields.progress = TaskLifecycle::shownProgress(task);
     fields.update_time = task.update_time;
     fields.last_progress = task.last_progress;
     fields.last_update_time = task.last_update_time;

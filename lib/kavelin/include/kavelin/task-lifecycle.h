@@ -141,11 +141,6 @@ public:
     bool tokenRefused(uint64_t resume_id);
     // The task finished or left the store.
     void forgetCounts(uint64_t resume_id);
-    // The task spent a retry budget (lost connections, source changes or
-    // refused tokens) and is failed: it stays so, whoever asks for it
-    // again, starts its receipt or restarts it, and when its peer comes
-    // back, until the user starts it (resumed). Read from the record, so it
-    // holds in a later run of the process as well.
     // An upload whose last push ended before the receiver said what it
     // holds: the push broke, or the task was then cut off with its peer
     // (whose reason took the break's place). The receiver may hold more
@@ -156,6 +151,18 @@ public:
                (info.error == ProjectVardo::ERR_IO || info.error == ProjectVardo::ERR_CONNECTION_LOST ||
                 info.error == ProjectVardo::ERR_HANDSHAKE_CHANGED);
     }
+    // What a task's row shows of its progress. An upload whose push broke
+    // shows the receiver's last word on what it holds (its fragments: only
+    // the receiver's reports write them), not what its connection saw
+    // taken: a middlebox that took bytes may have lost them, and the next
+    // push goes on from the receiver's word. Every other task, a running
+    // upload included, shows its progress.
+    static uint64_t shownProgress(const ResumeInfo& info);
+    // The task spent a retry budget (lost connections, source changes or
+    // refused tokens) and is failed: it stays so, whoever asks for it
+    // again, starts its receipt or restarts it, and when its peer comes
+    // back, until the user starts it (resumed). Read from the record, so it
+    // holds in a later run of the process as well.
     static bool isGivenUp(const ResumeInfo& info)
     {
         return info.given_up && info.local_state == ResumeInfo::RI_ERROR;
