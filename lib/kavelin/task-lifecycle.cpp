@@ -94,7 +94,7 @@ bool TaskLifecycle::startedWithoutPeer(uint64_t resume_id, const char* why)
 
 uint64_t TaskLifecycle::shownProgress(const ResumeInfo& info)
 {
-    if (!pushAwaitsReceiversWord(info))
+    if (!pushAwaitsReceiversWord(info) || info.fragments.empty())
         return info.progress;
     return std::min(FragmentManager(info.total, info.fragments).getProgress(), info.total);
 }

@@ -173,8 +173,9 @@ TEST_F(TaskFrontTest, ViewsSpeakTheWindowsWords)
 
 // A row's progress: an upload whose push broke shows what the server last
 // said it holds (its fragments), not the bytes its connection saw taken,
-// which a middlebox may have lost; a running upload, a download and an
-// upload that failed for a reason of its own show their progress.
+// which a middlebox may have lost; one the server never answered, a running
+// upload, a download and an upload that failed for a reason of its own show
+// their progress.
 TEST(TaskViewProgress, AnUploadWhosePushBrokeShowsTheServersLastWord)
 {
     struct Row {
@@ -195,7 +196,7 @@ TEST(TaskViewProgress, AnUploadWhosePushBrokeShowsTheServersLastWord)
         {"upload whose push broke", C_PUSH, waiting, io, {{0, 400}}, 400},
         {"upload cut off with its peer", C_PUSH, failed, lost, {{0, 300}, {350, 450}}, 400},
         {"upload asking after the break", C_PUSH, running, io, {{0, 400}}, 400},
-        {"cut upload the server never answered", C_PUSH, failed, lost, {}, 0},
+        {"cut upload the server never answered", C_PUSH, failed, lost, {}, 700},
         {"word above the bytes seen taken", C_PUSH, waiting, io, {{0, 900}}, 900},
         {"word past the file", C_PUSH, waiting, io, {{0, 1200}}, 1000},
         {"upload failed on a full disk", C_PUSH, failed, ProjectVardo::ERR_REMOTE_DISKFULL, {{0, 400}}, 700},

@@ -155,8 +155,11 @@ public:
     // shows the receiver's last word on what it holds (its fragments: only
     // the receiver's reports write them), not what its connection saw
     // taken: a middlebox that took bytes may have lost them, and the next
-    // push goes on from the receiver's word. Every other task, a running
-    // upload included, shows its progress.
+    // push goes on from the receiver's word. An upload the receiver never
+    // said it holds any of keeps showing what its connection saw taken:
+    // nothing better is known, and a row gone back to 0 reads as lost
+    // bytes. Every other task, a running upload included, shows its
+    // progress.
     static uint64_t shownProgress(const ResumeInfo& info);
     // The task spent a retry budget (lost connections, source changes or
     // refused tokens) and is failed: it stays so, whoever asks for it
