@@ -471,6 +471,10 @@ TEST(Session, FirstStartLogsInThroughTheCertificateQuestionAndTheNextStartRememb
     timing.channel_tick_ms = 100;
     timing.queue_retry_ms = 100;
     timing.heartbeat_ms = 1000;
+    // Closing opens a control connection of its own (TLS and a login) to
+    // say goodbye; under a sanitizer that takes longer than the product's
+    // 10 s, and the goodbye this test waits for would be cut off.
+    timing.close_guard_ms = qm_test::scaledMs(10000);
     SiteWidget::setReconnectTickForTest(200);
 
     bool script_done = false;
