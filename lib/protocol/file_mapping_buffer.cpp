@@ -124,7 +124,7 @@ void FileMappingBuffer::setWindowCapacity()
 
 bool FileMappingBuffer::mayWiden() const
 {
-    return type == MAP_FOR_WRITE && m_buffer_bytes > block_size;
+    return type == MAP_FOR_WRITE && m_writer && m_buffer_bytes > block_size;
 }
 
 void FileMappingBuffer::setNextWindowWide(bool wide)
@@ -169,15 +169,13 @@ int FileMappingBuffer::initialize(uint64_t offset)
         }
     }
 
-    if (offset < file_size && file_size - offset >= kBackgroundIoMinBytes && m_large_file_block > block_size) {
-        // Wide windows, moved on this thread: sending, every block is wide;
-        // receiving, the window's buffer is, and each window is as wide as
-        // setNextWindowWide says.
-        if (type == MAP_FOR_READ)
+    if (offset < file_size && file_size - offset >= kBackgroundIoMinBytes) {
+        // Sending, every block is wide; receiving, the writer's buffers are,
+        // and each window is as wide as setNextWindowWide says.
+        if (m_large_file_block > block_size && type == MAP_FOR_READ)
             block_size = m_large_file_block;
-        else
+        else if (m_large_file_block > block_size)
             m_buffer_bytes = m_large_file_block;
-    } else if (offset < file_size && file_size - offset >= kBackgroundIoMinBytes) {
         const int started = type == MAP_FOR_WRITE ? startBackgroundWrites(offset) : startReadAhead(offset);
         if (started < 0) {
             FMB_ERROR(L"Cannot start the file thread of %s", path.c_str_utf8());
@@ -276,7 +274,7 @@ int FileMappingBuffer::shiftBlock()
 
 int FileMappingBuffer::startBackgroundWrites(uint64_t offset)
 {
-    const size_t buffer = static_cast<size_t>(block_size);
+    const size_t buffer = static_cast<size_t>(std::max<uint64_t>(block_size, m_buffer_bytes));
     const size_t depth = backgroundDepth(kBackgroundWriteBytes, buffer);
     m_file_thread_bytes = depth * buffer;
     return startFileThread(m_writer,

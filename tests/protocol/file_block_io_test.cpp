@@ -385,10 +385,9 @@ TEST(FileWindowReuse, EachFileCarriesOnlyItsOwnBytes)
 
 // Wide windows for a large file: every byte lands once and reads back, a
 // resume inside a wide block takes that block's start from the file, and a
-// file too small for a file thread keeps the narrow window. A widened file
-// is read and written on the stream's own thread, with no file thread (and
-// none of its bytes); narrow windows keep theirs (the reader 1 MiB, the
-// writer 3 MiB).
+// file too small for a file thread keeps the narrow window. The file
+// threads hold no more bytes in wide blocks than in narrow ones (the reader
+// 1 MiB, the writer 3 MiB), but for the least number of blocks they keep.
 TEST(FileWindowReuse, WideWindowsCarryALargeFileAndResumeInsideOne)
 {
     qm_test::TempDir dir("file-window-wide");
@@ -402,9 +401,9 @@ TEST(FileWindowReuse, WideWindowsCarryALargeFileAndResumeInsideOne)
         size_t writer_holds;
     };
     const Row rows[] = {
-        {(3u << 20) + 12345, 0, wide, wide, 0, 0},
-        {(3u << 20) + 12345, 700000, wide, wide, 0, 0},  // inside the second wide block
-        {(1u << 20) + 5, 3, wide, wide, 0, 0},           // just enough for wide windows
+        {(3u << 20) + 12345, 0, wide, wide, 4 * wide, 6 * wide},
+        {(3u << 20) + 12345, 700000, wide, wide, 4 * wide, 6 * wide},  // inside the second wide block
+        {(1u << 20) + 5, 3, wide, wide, 4 * wide, 6 * wide},           // just enough for a file thread
         {(3u << 20) + 12345, 0, 0, kBlock, 16 * kBlock, 48 * kBlock},
         {600000, 0, wide, kBlock, 0, 0},                                 // inline: no file thread
     };

@@ -33,12 +33,8 @@ public:
     // windows of this many bytes instead of block_size: fewer and larger
     // socket and file calls. Sending, every window is that wide; receiving,
     // a window is wide only when setNextWindowWide asks for it, as a
-    // received window counts as held only once it is full. Such a region
-    // is read and written on the calling thread, with no file thread: only
-    // a stream that codes nothing widens, and there a hand-over costs more
-    // than the overlap saves (each window crosses to another core and back,
-    // and with the cores shared each thread waits for one about as long as
-    // it runs). Set before initialize.
+    // received window counts as held only once it is full. Set before
+    // initialize.
     void widenLargeFileBlocks(uint64_t bytes) { m_large_file_block = bytes; }
     // Receiving: whether windows may be widened (widenLargeFileBlocks, and a
     // region large enough).
@@ -139,7 +135,7 @@ private:
     // See widenLargeFileBlocks; 0: block_size throughout.
     uint64_t m_large_file_block = 0;
     size_t m_file_thread_bytes = 0;
-    // Receiving with wide windows: the window's buffer size (0: block_size),
+    // Receiving with wide windows: the writer's buffers' size (0: block_size),
     // and whether the windows are that wide from now on.
     uint64_t m_buffer_bytes = 0;
     bool m_next_window_wide = false;
