@@ -583,15 +583,20 @@ TEST(SmallFilesInARow, ADownloadBeingPutInPlaceKeepsItsProgressThroughALoginAgai
         ASSERT_EQ(static_cast<ssize_t>(bytes.size() - half),
                   ::send(peer, bytes.data() + half, bytes.size() - half, MSG_NOSIGNAL));
     }
+    // Every file's finish comes back through the loop, the first one's
+    // last of all or not: wait for all of them.
+    size_t done = 0;
     ASSERT_TRUE(controller.pumpUntil([&] {
         shown();
+        std::vector<ResumeInfo> finished;
+        store.consumeDoneTasks(finished);
+        done += finished.size();
         ResumeInfo info;
-        return !store.getResumeInfoFromResumeId(first.resume_id, info) && temporaryFiles(dir.path()).empty();
-    })) << temporaryFiles(dir.path()).size() << " temporary files";
+        return done == kFiles && !store.getResumeInfoFromResumeId(first.resume_id, info) &&
+               temporaryFiles(dir.path()).empty();
+    })) << done << " of " << kFiles << " files done, " << temporaryFiles(dir.path()).size()
+        << " temporary files";
     EXPECT_EQ(kSize, least) << "the task showed less than the file it held whole";
-    std::vector<ResumeInfo> done;
-    store.consumeDoneTasks(done);
-    EXPECT_EQ(kFiles, done.size());
     controller.finisher.settle();
     for (size_t i = 0; i < kFiles; ++i)
         EXPECT_TRUE(qm_test::readFile(controller.destinations[i]) == controller.contents[i]) << i;

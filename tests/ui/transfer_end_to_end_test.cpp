@@ -272,10 +272,15 @@ TEST_F(TransferEndToEndTest, DownloadProgressPauseStartAndClear)
     Click(page, ActionBar::BA_PAUSE);
     ASSERT_TRUE(WaitUntil([&] { return Task(d0).local_state == ResumeInfo::RI_PAUSED; }));
     ASSERT_TRUE(WaitReloads(1));
-    status = SimpleStatus(page, SimpleRowOf(page, d0));
+    // Bytes already on their way when the pause came still land and count:
+    // the bar catches up with them at a later reload.
+    ASSERT_TRUE(WaitUntil([&] {
+        status = SimpleStatus(page, SimpleRowOf(page, d0));
+        return status && status->progressBar()->value() ==
+                             queue_rules::progressBarValue(Task(d0).progress, Task(d0).total);
+    })) << "the paused row's bar never showed the task's stored progress";
     EXPECT_EQ(status->currentWidget(), status->progressBar()->parentWidget());
     EXPECT_EQ(status->barNote()->text(), "Paused");
-    EXPECT_EQ(status->progressBar()->value(), queue_rules::progressBarValue(Task(d0).progress, Task(d0).total));
     EXPECT_GT(status->progressBar()->value(), 0);
     const std::string temp = Task(d0).temp_path.c_str_utf8();
     const uint64_t paused_at = Task(d0).progress;
