@@ -53,6 +53,11 @@ struct FileBlockReader::State : FileIoThreadState {
     int error = 0;            // errno of the failed read, for the blocks from there on
     bool consumer_waits = false;
     bool reader_waits = false;
+    // The block at next_offset is being read: by the reader, or by the
+    // consumer itself (takeNextItself); the other leaves it alone.
+    bool reader_reads = false;
+    bool consumer_reads = false;
+    ReadFunction quick_read;  // the consumer's; empty: none, or it proved unsupported
 
     size_t block_bytes = 0;
     size_t depth = 0;
@@ -67,6 +72,12 @@ void FileBlockReader::State::run()
 {
     std::unique_lock<std::mutex> guard(lock);
     while (!stop && error == 0 && next_offset < file_end) {
+        if (consumer_reads) {
+            reader_waits = true;
+            changed.wait(guard, [this] { return stop || !consumer_reads; });
+            reader_waits = false;
+            continue;
+        }
         char* buffer = nullptr;
         if (!free_buffers.empty()) {
             buffer = free_buffers.back();
@@ -87,9 +98,11 @@ void FileBlockReader::State::run()
         }
         const uint64_t offset = next_offset;
         const size_t len = static_cast<size_t>(std::min<uint64_t>(block_bytes, file_end - offset));
+        reader_reads = true;
         guard.unlock();
         const int failure = readBlock(read, fd, buffer, len, offset);
         guard.lock();
+        reader_reads = false;
         if (failure != 0) {
             free_buffers.push_back(buffer);
             error = failure;
@@ -110,9 +123,11 @@ void FileBlockReader::freeBlock(char* buffer)
 }
 
 FileBlockReader::FileBlockReader(int fd, size_t block_bytes, size_t depth, uint64_t first_block_start,
-                                 uint64_t file_end, std::chrono::milliseconds wait_limit, ReadFunction read)
+                                 uint64_t file_end, std::chrono::milliseconds wait_limit, ReadFunction read,
+                                 ReadFunction quick_read)
     : m_state(std::make_shared<State>())
 {
+    m_state->quick_read = std::move(quick_read);
     m_state->fd = ::dup(fd);
     m_state->block_bytes = block_bytes;
     m_state->depth = std::max<size_t>(depth, 1);
@@ -132,6 +147,11 @@ int FileBlockReader::start()
 }
 
 namespace {
+
+// How long the caller waits for the reader to begin the next block before
+// it reads the block itself (see next): about what a wake-up takes on an
+// idle core, a small part of what a block takes to send.
+constexpr std::chrono::microseconds kLagBeforeTakingOver{50};
 
 // A waiting reader is woken once a few buffers are free, not for each (a
 // wake-up is a system call on each side), and at once when nothing is left
@@ -155,6 +175,51 @@ std::function<void(char*)> FileBlockReader::giveBack() const
     };
 }
 
+char* FileBlockReader::takeNextItself(std::unique_lock<std::mutex>& guard, size_t& len)
+{
+    State& s = *m_state;
+    if (!s.quick_read || s.reader_reads || s.consumer_reads || s.stop || s.error != 0 ||
+        s.next_offset >= s.file_end)
+        return nullptr;
+    char* buffer = nullptr;
+    if (!s.free_buffers.empty()) {
+        buffer = s.free_buffers.back();
+        s.free_buffers.pop_back();
+    } else if (s.buffers_made < s.depth) {
+        buffer = static_cast<char*>(std::malloc(kRoomBefore + s.block_bytes));
+        if (!buffer)
+            return nullptr;
+        buffer += kRoomBefore;
+        ++s.buffers_made;
+    } else {
+        return nullptr;  // every buffer is out: the next one back is the reader's
+    }
+    const uint64_t offset = s.next_offset;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(s.block_bytes, s.file_end - offset));
+    s.consumer_reads = true;
+    guard.unlock();
+    ssize_t r;
+    do {
+        r = s.quick_read(s.fd, buffer, want, static_cast<off_t>(offset));
+    } while (r < 0 && errno == EINTR);
+    const int why = errno;
+    guard.lock();
+    s.consumer_reads = false;
+    if (s.reader_waits)
+        s.changed.notify_all();
+    if (r == static_cast<ssize_t>(want)) {
+        s.next_offset = offset + want;
+        len = want;
+        return buffer;
+    }
+    // Not all of it without waiting (or the file shrank): the reader reads
+    // it, and says so if it fails.
+    s.free_buffers.push_back(buffer);
+    if (r < 0 && (why == EOPNOTSUPP || why == EINVAL || why == ENOSYS))
+        s.quick_read = ReadFunction();
+    return nullptr;
+}
+
 char* FileBlockReader::next(char* spent, size_t& len)
 {
     State& s = *m_state;
@@ -163,6 +228,19 @@ char* FileBlockReader::next(char* spent, size_t& len)
         s.free_buffers.push_back(spent);
     wakeReaderIfDue(s);
     s.consumer_waits = true;
+    if (s.ready.empty() && s.quick_read && !s.reader_reads) {
+        // A reader with a core to run on begins the block within this
+        // time; one that has not by then waits for a core other work holds.
+        s.changed.wait_for(guard, kLagBeforeTakingOver,
+                           [&] { return !s.ready.empty() || s.reader_reads || s.ended; });
+        if (s.ready.empty()) {
+            char* own = takeNextItself(guard, len);
+            if (own) {
+                s.consumer_waits = false;
+                return own;
+            }
+        }
+    }
     const bool ready =
         s.changed.wait_for(guard, s.wait_limit, [&] { return !s.ready.empty() || s.ended; });
     s.consumer_waits = false;

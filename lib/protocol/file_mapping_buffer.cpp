@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <limits>
 
+#include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "socket_buffer_log.h"
@@ -79,6 +82,23 @@ void keepWindow(char* buffer, size_t size)
     free(spare.buffer);
     spare.buffer = buffer;
     spare.size = size;
+}
+
+// A read that never waits for a disk, for the sending thread to take a block
+// itself where the reader thread lags: a file in memory (tmpfs) is read as it
+// is (short of pages swapped out, as any memory of the process may be);
+// elsewhere RWF_NOWAIT copies what the page cache holds and returns at once
+// where the disk would have to be waited for (EAGAIN, or fewer bytes), and a
+// file system that cannot tell refuses the flag (the reader then reads every
+// block).
+FileBlockReader::ReadFunction quickReadOf(int fd)
+{
+    struct statfs fs;
+    const int flags = fstatfs(fd, &fs) == 0 && fs.f_type == TMPFS_MAGIC ? 0 : RWF_NOWAIT;
+    return [flags](int f, void* buffer, size_t len, off_t offset) {
+        iovec window{buffer, len};
+        return ::preadv2(f, &window, 1, offset, flags);
+    };
 }
 
 // Starts a file's reader or writer thread into its slot; on failure the slot
@@ -287,8 +307,9 @@ int FileMappingBuffer::startReadAhead(uint64_t offset)
     const size_t depth = backgroundDepth(kBackgroundReadBytes, block_size);
     m_file_thread_bytes = depth * static_cast<size_t>(block_size);
     return startFileThread(m_reader, new FileBlockReader(file_handle, static_cast<size_t>(block_size), depth,
-                                                         first_block, file_size,
-                                                         kBackgroundIoWaitLimit));
+                                                         first_block, file_size, kBackgroundIoWaitLimit,
+                                                         FileBlockReader::ReadFunction(),
+                                                         quickReadOf(file_handle)));
 }
 
 int FileMappingBuffer::finishBackgroundWrites()

@@ -277,6 +277,91 @@ TEST_F(FileBlockIo, ReaderFailsAtAFileThatShrank)
     EXPECT_TRUE(got == content.substr(0, 6 * kBlock));
 }
 
+// Where the reader's thread lags (here: it has not run at all), the caller
+// reads the next block itself through the quick read when that gets all of
+// it at once; from the first block it does not get (the disk would have to
+// be waited for, or the file system cannot tell) the reader brings them, in
+// order.
+TEST_F(FileBlockIo, TheCallerReadsTheNextBlockItselfWhereTheReaderLags)
+{
+    const std::string content = patterned(12 * kBlock + 99, 8);
+    ASSERT_GE(openFile("lagging"), 0);
+    ASSERT_EQ(static_cast<ssize_t>(content.size()), ::write(m_fd, content.data(), content.size()));
+    const size_t blocks = 13;
+    struct Row {
+        const char* what;
+        size_t quick_until;  // the quick read gets the blocks before this one
+        int error;           // then fails with it (0: comes back short)
+    };
+    const Row rows[] = {
+        {"in memory throughout", blocks, 0},
+        {"on the disk from block 5", 5, EAGAIN},
+        {"half of block 3 in memory", 3, 0},
+        {"a file system that cannot tell", 0, EOPNOTSUPP},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto gotten = std::make_shared<size_t>(0);
+        FileBlockReader::ReadFunction quick = [row, gotten](int fd, void* buffer, size_t len, off_t offset) {
+            if (static_cast<size_t>(offset) / kBlock < row.quick_until) {
+                ++*gotten;
+                return ::pread(fd, buffer, len, offset);
+            }
+            if (row.error == 0)
+                return ::pread(fd, buffer, len / 2, offset);
+            errno = row.error;
+            return ssize_t(-1);
+        };
+        FileBlockReader reader(m_fd, kBlock, 4, 0, content.size(), kLongWait, FileBlockReader::ReadFunction(),
+                               quick);
+        std::string got;
+        char* block = nullptr;
+        size_t len = 0;
+        for (size_t i = 0; i < row.quick_until; ++i) {
+            block = reader.next(block, len);
+            ASSERT_NE(nullptr, block);
+            got.append(block, len);
+        }
+        EXPECT_EQ(row.quick_until, *gotten);
+        ASSERT_EQ(0, reader.start());
+        while ((block = reader.next(block, len)) != nullptr)
+            got.append(block, len);
+        EXPECT_EQ(ERANGE, errno);
+        EXPECT_TRUE(got == content);
+    }
+}
+
+// A file system that refuses the quick read is not asked again for that
+// file; one that would have to wait for the disk is, as the page cache may
+// hold the block by the next call. No reader thread runs, so each call ends
+// at the wait limit.
+TEST_F(FileBlockIo, AQuickReadTheFileSystemRefusesIsNotAskedAgain)
+{
+    const std::string content = patterned(4 * kBlock, 9);
+    ASSERT_GE(openFile("refusing"), 0);
+    ASSERT_EQ(static_cast<ssize_t>(content.size()), ::write(m_fd, content.data(), content.size()));
+    const struct {
+        int error;
+        size_t asked;
+    } rows[] = {{EOPNOTSUPP, 1}, {EAGAIN, 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.error);
+        auto asked = std::make_shared<size_t>(0);
+        FileBlockReader reader(m_fd, kBlock, 4, 0, content.size(), milliseconds(30),
+                               FileBlockReader::ReadFunction(), [row, asked](int, void*, size_t, off_t) {
+                                   ++*asked;
+                                   errno = row.error;
+                                   return ssize_t(-1);
+                               });
+        size_t len = 0;
+        for (int call = 0; call < 2; ++call) {
+            EXPECT_EQ(nullptr, reader.next(nullptr, len));
+            EXPECT_EQ(ETIMEDOUT, errno);
+        }
+        EXPECT_EQ(row.asked, *asked);
+    }
+}
+
 } // namespace
 
 namespace {

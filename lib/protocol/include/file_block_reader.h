@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "file_io_thread.h"
 
@@ -25,8 +26,12 @@ public:
 
     // fd is duplicated: the reader's own descriptor outlives the caller's if
     // it is left to finish alone.
+    // quick_read, when given, is a read that never waits for the disk: it
+    // copies what memory holds and fails or comes back short otherwise (see
+    // next).
     FileBlockReader(int fd, size_t block_bytes, size_t depth, uint64_t first_block_start, uint64_t file_end,
-                    std::chrono::milliseconds wait_limit, ReadFunction read = ReadFunction());
+                    std::chrono::milliseconds wait_limit, ReadFunction read = ReadFunction(),
+                    ReadFunction quick_read = ReadFunction());
     ~FileBlockReader();
     FileBlockReader(const FileBlockReader&) = delete;
     FileBlockReader& operator=(const FileBlockReader&) = delete;
@@ -44,7 +49,11 @@ public:
     // the next block in file order, which is the caller's until handed
     // back (or freed); len is its length. Null with errno when it failed,
     // ETIMEDOUT when it did not come within the wait limit, or ERANGE past
-    // the end.
+    // the end. When no block is ready and the reader has not begun the
+    // next one shortly after (its thread waits for a core that other work
+    // holds), the caller reads it through the quick read, if that gets all
+    // of it at once: where the reader keeps ahead nothing changes, and where
+    // it lags the caller does not wait for it.
     char* next(char* spent, size_t& len);
     // For a block whose buffer the caller passes on (to be coded on another
     // thread) instead of handing it back through next(): takes the buffer
@@ -52,6 +61,11 @@ public:
     std::function<void(char*)> giveBack() const;
 
 private:
+    // The block at the reader's next offset, read on the calling thread by
+    // the quick read; null when that is not for now or did not get it all.
+    // Called and returns with the lock held.
+    char* takeNextItself(std::unique_lock<std::mutex>& guard, size_t& len);
+
     struct State;
     std::shared_ptr<State> m_state;
     FileIoThread m_thread;
