@@ -148,11 +148,6 @@ int FileBlockReader::start()
 
 namespace {
 
-// How long the caller waits for the reader to begin the next block before
-// it reads the block itself (see next): about what a wake-up takes on an
-// idle core, a small part of what a block takes to send.
-constexpr std::chrono::microseconds kLagBeforeTakingOver{50};
-
 // A waiting reader is woken once a few buffers are free, not for each (a
 // wake-up is a system call on each side), and at once when nothing is left
 // ready for the sending thread.
@@ -229,8 +224,6 @@ char* FileBlockReader::next(char* spent, size_t& len)
     wakeReaderIfDue(s);
     s.consumer_waits = true;
     if (s.ready.empty() && s.quick_read && !s.reader_reads) {
-        // A reader with a core to run on begins the block within this
-        // time; one that has not by then waits for a core other work holds.
         s.changed.wait_for(guard, kLagBeforeTakingOver,
                            [&] { return !s.ready.empty() || s.reader_reads || s.ended; });
         if (s.ready.empty()) {

@@ -83,14 +83,50 @@ struct FileBlockWriter::State : FileIoThreadState {
     bool writer_waits = false;  // until woken
     bool writer_looks = false;  // for a batch, or until kLookEvery has passed
     bool owner_waits = false;
+    // The owner writes a run itself (FileBlockWriter::submit); the writer
+    // takes none meanwhile, so runs still reach the file in order.
+    bool owner_writes = false;
+    // Since when the queued blocks are due to the writer (as many as it is
+    // woken for, or every buffer queued) and it has not begun them; the
+    // epoch when none are.
+    std::chrono::steady_clock::time_point due_since{};
     std::atomic<uint64_t> written_up_to{0};  // read without the lock
+    bool owner_may_write = false;
 
     size_t block_bytes = 0;
     size_t depth = 0;
     WriteFunction write;
 
     void run() override;
+    // With the lock held: the next run of queued blocks that follow each
+    // other in the file, taken off the queue.
+    void takeRun(std::vector<Block>& run);
+    // With the lock held, after a run was written (failure: its errno, or 0).
+    void endRun(const std::vector<Block>& run, int failure);
 };
+
+void FileBlockWriter::State::takeRun(std::vector<Block>& run)
+{
+    run.clear();
+    run.push_back(queued.front());
+    queued.pop_front();
+    while (!queued.empty() && run.size() < kMaxBlocksPerWrite &&
+           queued.front().offset == run.back().offset + run.back().len) {
+        run.push_back(queued.front());
+        queued.pop_front();
+    }
+    due_since = std::chrono::steady_clock::time_point();
+}
+
+void FileBlockWriter::State::endRun(const std::vector<Block>& run, int failure)
+{
+    if (failure != 0)
+        error = failure;
+    else
+        written_up_to.store(run.back().offset + run.back().len);
+    for (const Block& block : run)
+        free_buffers.push_back(block.data);
+}
 
 void FileBlockWriter::State::run()
 {
@@ -112,6 +148,10 @@ void FileBlockWriter::State::run()
             });
             writer_looks = false;
         }
+        if (owner_writes) {
+            changed.wait(guard, [this] { return !owner_writes; });
+            continue;
+        }
         if (queued.empty()) {
             if (stop)
                 break;  // stopped, and nothing is left to write
@@ -126,39 +166,28 @@ void FileBlockWriter::State::run()
             changed.notify_all();
             continue;
         }
-        run.clear();
-        iov.clear();
-        run.push_back(queued.front());
-        queued.pop_front();
-        while (!queued.empty() && run.size() < kMaxBlocksPerWrite &&
-               queued.front().offset == run.back().offset + run.back().len) {
-            run.push_back(queued.front());
-            queued.pop_front();
-        }
+        takeRun(run);
         writing = true;
         guard.unlock();
 
+        iov.clear();
         for (const Block& block : run)
             iov.push_back(iovec{block.data, block.len});
         const int failure = writeRun(write, fd, iov, run.front().offset);
 
         guard.lock();
         writing = false;
-        if (failure != 0)
-            error = failure;
-        else
-            written_up_to.store(run.back().offset + run.back().len);
-        for (const Block& block : run)
-            free_buffers.push_back(block.data);
+        endRun(run, failure);
         if (owner_waits || failure != 0)
             changed.notify_all();
     }
 }
 
 FileBlockWriter::FileBlockWriter(int fd, size_t block_bytes, size_t depth, uint64_t written_from,
-                                 std::chrono::milliseconds wait_limit, WriteFunction write)
+                                 std::chrono::milliseconds wait_limit, WriteFunction write, bool owner_may_write)
     : m_state(std::make_shared<State>())
 {
+    m_state->owner_may_write = owner_may_write;
     m_state->fd = ::dup(fd);
     m_state->block_bytes = block_bytes;
     m_state->depth = std::max<size_t>(depth, 1);
@@ -176,6 +205,27 @@ int FileBlockWriter::start()
     return m_thread.start(m_state, "fwrite");
 }
 
+void FileBlockWriter::writeRunItself(std::unique_lock<std::mutex>& guard)
+{
+    State& s = *m_state;
+    const auto now = std::chrono::steady_clock::now();
+    if (!s.owner_may_write || s.writing || s.owner_writes || s.error != 0 || s.queued.empty() ||
+        s.due_since == std::chrono::steady_clock::time_point() || now - s.due_since < kLagBeforeTakingOver)
+        return;
+    std::vector<Block> run;
+    s.takeRun(run);
+    s.owner_writes = true;
+    guard.unlock();
+    std::vector<iovec> iov;
+    for (const Block& block : run)
+        iov.push_back(iovec{block.data, block.len});
+    const int failure = writeRun(s.write, s.fd, iov, run.front().offset);
+    guard.lock();
+    s.owner_writes = false;
+    s.endRun(run, failure);
+    s.changed.notify_all();  // a writer waiting for the owner's run
+}
+
 char* FileBlockWriter::submit(char* buffer, size_t len, uint64_t offset)
 {
     State& s = *m_state;
@@ -184,9 +234,13 @@ char* FileBlockWriter::submit(char* buffer, size_t len, uint64_t offset)
         s.queued.push_back(Block{buffer, len, offset});
     else
         s.free_buffers.push_back(buffer);
+    writeRunItself(guard);
     auto has_room = [&] { return s.error != 0 || !s.free_buffers.empty() || s.buffers_made < s.depth; };
     const bool wake = s.writer_waits ||
                       (s.writer_looks && (s.queued.size() >= std::min(kWakeAfterBlocks, s.depth) || !has_room()));
+    if (s.due_since == std::chrono::steady_clock::time_point() && !s.writing &&
+        (s.queued.size() >= std::min(kWakeAfterBlocks, s.depth) || !has_room()))
+        s.due_since = std::chrono::steady_clock::now();
     if (has_room()) {
         // The usual case: a buffer is free at once. The writer is woken
         // once the lock is let go: woken under it, it would find the lock
@@ -203,6 +257,13 @@ char* FileBlockWriter::submit(char* buffer, size_t len, uint64_t offset)
     if (wake)
         s.changed.notify_all();
     s.owner_waits = true;
+    if (s.owner_may_write) {
+        // Every buffer is queued: if the writer has not begun them shortly
+        // after it was woken, they are written here.
+        s.changed.wait_for(guard, kLagBeforeTakingOver, [&] { return has_room() || s.writing; });
+        if (!has_room())
+            writeRunItself(guard);
+    }
     const bool ready = s.changed.wait_for(guard, s.wait_limit, has_room);
     s.owner_waits = false;
     if (!ready && s.error == 0) {

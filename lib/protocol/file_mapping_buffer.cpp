@@ -84,17 +84,26 @@ void keepWindow(char* buffer, size_t size)
     spare.size = size;
 }
 
+// Whether the file lives in memory (tmpfs): reading or writing it waits for
+// no disk, short of pages swapped out, as any memory of the process may be.
+// A write elsewhere cannot be asked to fail rather than wait (RWF_NOWAIT is
+// refused for writes there), so only such a file's owner writes for a
+// lagging writer thread.
+bool fileIsInMemory(int fd)
+{
+    struct statfs fs;
+    return fstatfs(fd, &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+}
+
 // A read that never waits for a disk, for the sending thread to take a block
-// itself where the reader thread lags: a file in memory (tmpfs) is read as it
-// is (short of pages swapped out, as any memory of the process may be);
+// itself where the reader thread lags: a file in memory is read as it is;
 // elsewhere RWF_NOWAIT copies what the page cache holds and returns at once
 // where the disk would have to be waited for (EAGAIN, or fewer bytes), and a
 // file system that cannot tell refuses the flag (the reader then reads every
 // block).
 FileBlockReader::ReadFunction quickReadOf(int fd)
 {
-    struct statfs fs;
-    const int flags = fstatfs(fd, &fs) == 0 && fs.f_type == TMPFS_MAGIC ? 0 : RWF_NOWAIT;
+    const int flags = fileIsInMemory(fd) ? 0 : RWF_NOWAIT;
     return [flags](int f, void* buffer, size_t len, off_t offset) {
         iovec window{buffer, len};
         return ::preadv2(f, &window, 1, offset, flags);
@@ -292,13 +301,21 @@ int FileMappingBuffer::shiftBlock()
     return load();
 }
 
+bool FileMappingBuffer::takesOverLaggingThreads() const
+{
+    // Only a stream that codes nothing: TLS and LZ4 code each block on
+    // threads of their own, where the file threads' overlap is worth more.
+    return m_large_file_block > 0;
+}
+
 int FileMappingBuffer::startBackgroundWrites(uint64_t offset)
 {
     const size_t buffer = static_cast<size_t>(std::max<uint64_t>(block_size, m_buffer_bytes));
     const size_t depth = backgroundDepth(kBackgroundWriteBytes, buffer);
     m_file_thread_bytes = depth * buffer;
-    return startFileThread(m_writer,
-                           new FileBlockWriter(file_handle, buffer, depth, offset, kBackgroundIoWaitLimit));
+    return startFileThread(m_writer, new FileBlockWriter(file_handle, buffer, depth, offset, kBackgroundIoWaitLimit,
+                                                         FileBlockWriter::WriteFunction(),
+                                                         takesOverLaggingThreads() && fileIsInMemory(file_handle)));
 }
 
 int FileMappingBuffer::startReadAhead(uint64_t offset)
@@ -309,7 +326,8 @@ int FileMappingBuffer::startReadAhead(uint64_t offset)
     return startFileThread(m_reader, new FileBlockReader(file_handle, static_cast<size_t>(block_size), depth,
                                                          first_block, file_size, kBackgroundIoWaitLimit,
                                                          FileBlockReader::ReadFunction(),
-                                                         quickReadOf(file_handle)));
+                                                         takesOverLaggingThreads() ? quickReadOf(file_handle)
+                                                                                   : FileBlockReader::ReadFunction()));
 }
 
 int FileMappingBuffer::finishBackgroundWrites()

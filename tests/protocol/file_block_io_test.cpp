@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -127,6 +128,82 @@ protected:
     std::string m_path;
     int m_fd = -1;
 };
+
+// Where the writer's thread lags (here: it has not run at all) and the file
+// is in memory, the owner writes the due blocks itself, in order, so that a
+// full queue does not hold it; the file ends whole, and the first failed
+// write stops every later block whoever writes. Without leave to write, the
+// owner writes nothing.
+TEST_F(FileBlockIo, TheOwnerWritesDueBlocksItselfWhereTheWriterLags)
+{
+    const std::string content = patterned(12 * kBlock + 500, 10);
+    const size_t blocks = 13;
+    const struct {
+        const char* what;
+        bool owner_may_write;
+        uint64_t fails_from;  // offset of the first block whose write fails (ENOSPC)
+    } rows[] = {
+        {"in memory", true, UINT64_MAX},
+        {"in memory, a full disk from block 8", true, 8 * kBlock},
+        {"on a disk", false, UINT64_MAX},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_GE(openFile(std::string("owner-") + (row.owner_may_write ? "1" : "0") +
+                           std::to_string(row.fails_from)),
+                  0);
+        const std::thread::id owner = std::this_thread::get_id();
+        auto by_owner = std::make_shared<std::atomic<int>>(0);
+        const uint64_t fails_from = row.fails_from;
+        FileBlockWriter writer(
+            m_fd, kBlock, 4, 0, kLongWait,
+            [owner, by_owner, fails_from](int fd, const iovec* iov, int count, off_t offset) {
+                if (std::this_thread::get_id() == owner)
+                    ++*by_owner;
+                size_t len = 0;
+                for (int i = 0; i < count; ++i)
+                    len += iov[i].iov_len;
+                if (static_cast<uint64_t>(offset) + len > fails_from) {
+                    errno = ENOSPC;
+                    return ssize_t(-1);
+                }
+                return ::pwritev(fd, iov, count, offset);
+            },
+            row.owner_may_write);
+        if (!row.owner_may_write) {
+            ASSERT_EQ(0, writer.start());
+        }
+        int refused = 0;
+        for (size_t i = 0; i < blocks && refused == 0; ++i) {
+            char* next = writer.submit(blockOf(content, i), std::min(kBlock, content.size() - i * kBlock), i * kBlock);
+            if (!next)
+                refused = errno;
+            std::free(next);
+        }
+        if (row.owner_may_write) {
+            EXPECT_LT(0, by_owner->load());
+            ASSERT_EQ(0, writer.start());
+        } else {
+            EXPECT_EQ(0, by_owner->load());
+        }
+        const int drained = writer.drain() == 0 ? 0 : errno;
+        if (row.fails_from == UINT64_MAX) {
+            EXPECT_EQ(0, refused);
+            EXPECT_EQ(0, drained);
+            EXPECT_TRUE(qm_test::readFile(m_path) == content);
+            EXPECT_EQ(content.size(), writer.writtenUpTo());
+        } else {
+            EXPECT_EQ(ENOSPC, refused != 0 ? refused : drained);
+            // A prefix of whole runs, no hole.
+            const std::string kept = qm_test::readFile(m_path);
+            EXPECT_TRUE(kept == content.substr(0, kept.size()));
+            EXPECT_LE(kept.size(), row.fails_from);
+            EXPECT_EQ(kept.size(), writer.writtenUpTo());
+        }
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
 
 TEST_F(FileBlockIo, WriterPutsEveryBlockInOrder)
 {

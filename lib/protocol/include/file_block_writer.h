@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "file_io_thread.h"
 
@@ -28,8 +29,13 @@ public:
     // fd is duplicated: the writer's own descriptor outlives the caller's
     // if it is left to finish alone. written_from is where the file's data
     // is known complete before the first block (a resumed file's offset).
+    // owner_may_write: writes wait for no disk (a file in memory), so where
+    // the writer has not begun the queued blocks shortly after it was woken
+    // (it waits for a core other work holds), submit writes them itself, in
+    // order, as the writer would.
     FileBlockWriter(int fd, size_t block_bytes, size_t depth, uint64_t written_from,
-                    std::chrono::milliseconds wait_limit, WriteFunction write = WriteFunction());
+                    std::chrono::milliseconds wait_limit, WriteFunction write = WriteFunction(),
+                    bool owner_may_write = false);
     ~FileBlockWriter();
     FileBlockWriter(const FileBlockWriter&) = delete;
     FileBlockWriter& operator=(const FileBlockWriter&) = delete;
@@ -50,6 +56,9 @@ public:
 
 private:
     struct State;
+    // With the lock held: writes the next queued run here if the writer
+    // lags (see owner_may_write).
+    void writeRunItself(std::unique_lock<std::mutex>& guard);
     // With the lock held and room known: a free or new buffer, or null
     // with errno (the failed write's error, ENOMEM).
     static char* takeFreeBuffer(State& s);

@@ -7,6 +7,13 @@
 #include <string>
 #include <thread>
 
+// How long a file's owner waits for its file thread to begin the work due
+// before it does that work itself, where it can without waiting for a disk
+// (see FileBlockReader::next, FileBlockWriter::submit): about what a wake-up
+// takes on an idle core, a small part of what a block takes to move. A
+// thread that has not begun by then waits for a core that other work holds.
+constexpr std::chrono::microseconds kLagBeforeTakingOver{50};
+
 // What the thread of a FileBlockReader or FileBlockWriter shares with its
 // owner. Shared, so that a thread left to finish alone still has its queue,
 // buffers and descriptor after the owner is gone.

@@ -115,6 +115,10 @@ private:
     // Receiving a large file: its blocks go to a writer thread (see
     // FileBlockWriter). 0, or -1 with errno.
     int startBackgroundWrites(uint64_t offset);
+    // Whether this file's thread (reader or writer) is taken over by the
+    // connection's thread where it lags and the bytes are in memory (see
+    // FileBlockReader::next, FileBlockWriter::submit).
+    bool takesOverLaggingThreads() const;
     // Waits for the writer's last blocks and ends it: 0, or -1 with errno.
     int finishBackgroundWrites();
 
