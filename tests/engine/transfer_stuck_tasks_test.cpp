@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "kavelin/error-code.h"
+#include "kavelin/task-lifecycle.h"
 #include "log.h"
 #include "relayed_loopback.h"
 #include "support/link_relay.h"
@@ -151,8 +152,10 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangedUploadOnSlowLink, testing::ValuesIn(kCh
 
 // The server answered the handshake, then says nothing and takes whatever
 // it is sent. Each task is asked again a bounded number of times, then fails
-// with a reason; an upload never shows more than the server confirmed once
-// its first push went unanswered.
+// with a reason; once an upload went back to what the server confirmed (its
+// first push cut, the next one asking first), it never shows more. Between
+// the cut and that ask its row keeps what its connection saw taken, as the
+// server never gave a figure of its own.
 class SilentServer : public testing::TestWithParam<bool> {};
 
 TEST_P(SilentServer, TaskFailsAfterBoundedAsks)
@@ -171,6 +174,7 @@ TEST_P(SilentServer, TaskFailsAfterBoundedAsks)
     const uint64_t id = (upload ? loop.upload({"quiet.bin"}) : loop.download({"quiet.bin"})).front();
 
     bool lost_once = false;
+    bool back_to_confirmed = false;
     uint64_t shown_after_loss = 0;
     ResumeInfo last;
     ASSERT_TRUE(Loopback::waitUntil(
@@ -178,8 +182,9 @@ TEST_P(SilentServer, TaskFailsAfterBoundedAsks)
             if (!loop.client().getResumeInfoFromResumeId(id, last))
                 return true;
             lost_once = lost_once || last.error == ProjectVardo::ERR_IO;
-            if (lost_once && last.local_state != ResumeInfo::RI_ERROR)
-                shown_after_loss = std::max(shown_after_loss, last.progress);
+            back_to_confirmed = back_to_confirmed || (lost_once && TaskLifecycle::shownProgress(last) == 0);
+            if (back_to_confirmed && last.local_state != ResumeInfo::RI_ERROR)
+                shown_after_loss = std::max(shown_after_loss, TaskLifecycle::shownProgress(last));
             return last.local_state == ResumeInfo::RI_ERROR;
         },
         90000))

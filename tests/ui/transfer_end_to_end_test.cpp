@@ -264,7 +264,11 @@ TEST_F(TransferEndToEndTest, DownloadProgressPauseStartAndClear)
     ProgressStatusWidget* status = SimpleStatus(page, SimpleRowOf(page, d0));
     EXPECT_EQ(status->progressBar()->property("color").toString(), "green");
     const int before = status->progressBar()->value();
-    ASSERT_TRUE(WaitUntil([&] { return status->progressBar()->value() > before; }));
+    // A reload may build the row's widgets anew: each poll finds them again.
+    ASSERT_TRUE(WaitUntil([&] {
+        ProgressStatusWidget* now = SimpleStatus(page, SimpleRowOf(page, d0));
+        return now && now->progressBar()->value() > before;
+    }));
 
     // Pause: "Paused" beside the bar, which keeps how far the task got, and
     // the partial file stops growing.
