@@ -208,9 +208,11 @@ int FileBlockWriter::start()
 void FileBlockWriter::writeRunItself(std::unique_lock<std::mutex>& guard)
 {
     State& s = *m_state;
-    const auto now = std::chrono::steady_clock::now();
+    // The clock is read only where the rest allows a take-over: this runs
+    // for every block submitted.
     if (!s.owner_may_write || s.writing || s.owner_writes || s.error != 0 || s.queued.empty() ||
-        s.due_since == std::chrono::steady_clock::time_point() || now - s.due_since < kLagBeforeTakingOver)
+        s.due_since == std::chrono::steady_clock::time_point() ||
+        std::chrono::steady_clock::now() - s.due_since < kLagBeforeTakingOver)
         return;
     std::vector<Block> run;
     s.takeRun(run);
