@@ -14,6 +14,8 @@ class NewTask;
 // every other field of the record is its default until the task changes.
 class QueuedTask {
 public:
+    // A placeholder that holds no task (TaskNode's while it holds the whole
+    // record): never expanded.
     QueuedTask() = default;
     // info must fit (see fits); its resume id is kept as well.
     explicit QueuedTask(const ResumeInfo& info);
@@ -49,6 +51,8 @@ private:
     uint32_t m_from_size = 0;
     uint32_t m_to_size = 0;
     Command m_command = static_cast<Command>(0);
-    ResumeInfo::State m_local_state = ResumeInfo::RI_WAITING;
+    // From the stored record, or as TaskMoves::born gives it: never a state
+    // of its own (a placeholder's is only zeroed).
+    ResumeInfo::State m_local_state{};
     int32_t m_error = 0;
 };
