@@ -70,7 +70,9 @@ cross::file_type openNewTemporaryFileMakingFolder(const ustring& location, ustri
         return fd;
     const ustring folder = folderOf(location);
     if (FSMKDir(folder, true) < 0) {
-        PSS_ERROR(L"Cannot create folder %s", folder.c_str_utf8());
+        // Said here, as the caller sees only that the file has no folder.
+        const int why = errno;
+        PSS_ERROR(L"Cannot create folder %s: %s (%d)", folder.c_str_utf8(), std::strerror(why), why);
         errno = ENOENT;
         return cross::INVALID_FILE_VALUE;
     }
