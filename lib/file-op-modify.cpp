@@ -228,8 +228,13 @@ int ensureFolder(const std::string& prefix, bool force, bool last)
         }
         occupied = true;
     } else if (errno == ENOENT) {
-        // A dangling link occupies the name too.
-        occupied = lstat(prefix.c_str(), &st) == 0;
+        // A dangling link occupies the name too. A folder found now was made
+        // a moment ago by another thread making the same path.
+        if (lstat(prefix.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                return 0;
+            occupied = true;
+        }
     } else {
         const int error = errno;
         FILE_OP_ERROR(L"FSMKDirP > FSStat: path: %s error reason: %s(%d)", prefix.c_str(), strerror(error), error);

@@ -1,9 +1,11 @@
 #include "file-op.h"
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -329,6 +331,34 @@ TEST(FileOpMkdir, ForcedCreationReplacesFilesButNotLinkedFolders)
     EXPECT_EQ(FSMKDirP(tree.path("dir-link/new").c_str(), nullptr, true, -1, -1, 0), 0);
     EXPECT_EQ(TempTree::read(tree.path("real/keep")), "k");
     EXPECT_TRUE(fs::is_directory(tree.path("real/new")));
+}
+
+// Receipts of one folder start at once and each makes the folder it needs:
+// the one that finds the folder made a moment ago must not call it a file.
+TEST(FileOpMkdir, ThreadsMakingOnePathAtOnceAllSucceed)
+{
+    TempTree tree;
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 400;
+    std::atomic<int> arrived{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                // Every thread waits for the others before each round.
+                arrived.fetch_add(1);
+                while (arrived.load() < (round + 1) * kThreads)
+                    std::this_thread::yield();
+                const std::string path = tree.path("r" + std::to_string(round) + "/down/deep");
+                if (FSMKDir(path.c_str(), true) != 0)
+                    failures.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 TEST(FileOpMkdir, FromRootCreatesTheLevelsBelowTheRoot)
