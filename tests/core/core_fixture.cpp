@@ -130,6 +130,7 @@ void CoreTest::StartServer(const std::function<void(test_server::ServerConfig&)>
     if (edit)
         edit(config);
     m_config = config;
+    m_port_hold.release();
     m_data.reset(new test_server::DataServer(config.shares));
     std::string error;
     ASSERT_EQ(m_data->Start(m_data_port, config.key_path, config.cert_path, error), 0) << error;
@@ -153,10 +154,12 @@ void CoreTest::KillServer()
     m_control->Stop();
     m_data->Stop();
     m_data.reset();
+    holdPorts();
 }
 
 void CoreTest::RestartServer()
 {
+    m_port_hold.release();
     m_data.reset(new test_server::DataServer(m_config.shares));
     std::string error;
     ASSERT_EQ(m_data->Start(m_data_port, m_config.key_path, m_config.cert_path, error), 0) << error;
@@ -173,6 +176,14 @@ void CoreTest::StopServer()
         m_data->Stop();
     m_control.reset();
     m_data.reset();
+    holdPorts();
+}
+
+void CoreTest::holdPorts()
+{
+    m_port_hold.release();
+    m_port_hold.hold(m_control_port);
+    m_port_hold.hold(m_data_port);
 }
 
 SiteInfo CoreTest::Request(const std::function<void(SiteInfo&)>& edit)

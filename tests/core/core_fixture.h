@@ -26,6 +26,7 @@
 #include "misc-log.h"
 #include "site-info.h"
 #include "site-passwords.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -72,6 +73,8 @@ protected:
     // Brings both sides back on the ports they had.
     void RestartServer();
     void StopServer();
+    // Keeps the stopped server's ports for its restart.
+    void holdPorts();
     test_server::ControlServer& Server() { return *m_control; }
 
     // A login request for alice at "localhost", changed by edit.
@@ -105,6 +108,7 @@ protected:
     test_server::ServerConfig m_config;
     unsigned m_control_port = 0;
     unsigned m_data_port = 0;
+    qm_test::PortHold m_port_hold;  // the ports while the server is away
     ViewRelay m_views;
     QThread m_monitor_thread;
     PeerMonitor* m_monitor = nullptr;

@@ -125,4 +125,43 @@ TcpPair::~TcpPair()
         ::close(server);
 }
 
+PortHold::~PortHold()
+{
+    release();
+}
+
+bool PortHold::hold(unsigned port)
+{
+    if (port == 0 || port > 65535)
+        return false;
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // The server's closed connections may linger in TIME_WAIT on the port.
+    int on = 1;
+    int off = 0;
+    sockaddr_in6 addr{};
+    addr.sin6_family = AF_INET6;
+    addr.sin6_addr = in6addr_any;
+    addr.sin6_port = htons(static_cast<uint16_t>(port));
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off) != 0 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return false;
+    }
+    // Bound: no longer shared with another socket that asks to reuse it
+    // (another test's server on a port it counts from its own).
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &off, sizeof off);
+    m_fds.push_back(fd);
+    return true;
+}
+
+void PortHold::release()
+{
+    for (int fd : m_fds)
+        ::close(fd);
+    m_fds.clear();
+}
+
 } // namespace qm_test

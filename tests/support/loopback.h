@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qm_test {
 
@@ -44,6 +45,26 @@ struct TcpPair {
 
     int client = -1;
     int server = -1;
+};
+
+// Keeps a stopped server's ports for its restart. Bound on every address
+// without listening: a connection to them is refused, as to a server that
+// is away, and no other program takes them meanwhile (another test's
+// listener, or an outgoing connection's local port, which would then answer
+// or block this test's clients). The destructor lets them go.
+class PortHold {
+public:
+    PortHold() = default;
+    ~PortHold();
+    PortHold(const PortHold&) = delete;
+    PortHold& operator=(const PortHold&) = delete;
+
+    // False when another socket holds the port already.
+    bool hold(unsigned port);
+    void release();
+
+private:
+    std::vector<int> m_fds;
 };
 
 } // namespace qm_test

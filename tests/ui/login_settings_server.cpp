@@ -49,6 +49,8 @@ PairedServerTest::~PairedServerTest()
 void PairedServerTest::StartPaired(const std::function<void(test_server::ServerConfig&)>& edit, bool with_data)
 {
     StopServer();
+    // New ports: the former pair is not kept for them.
+    m_port_hold.release();
     for (int attempt = 0; attempt < 50; ++attempt) {
         test_server::ServerConfig config;
         config.port = 0;

@@ -224,6 +224,7 @@ TEST_F(MainWindowReconnect, ServerStoppedMarksTheTabAndALoginAgainReattachesIt)
     vexotest::saveScreenshot(Window(), "mainwindow_disconnected_tab");
 
     // Back on the same ports; the pane logs in again as itself.
+    m_port_hold.release();
     test_server::ServerConfig config = m_config;
     config.port = m_control_port;
     m_control.reset(new test_server::ControlServer(config));

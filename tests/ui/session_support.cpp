@@ -101,6 +101,11 @@ void Server::kill()
     if (m_data)
         m_data->Stop();
     m_data.reset();
+    if (m_port != 0) {
+        m_port_hold.release();
+        m_port_hold.hold(m_port);
+        m_port_hold.hold(m_port + 1);
+    }
 }
 
 bool Server::restart(std::string* why)
@@ -112,6 +117,7 @@ bool Server::restart(std::string* why)
     std::string error;
     for (;;) {
         error.clear();
+        m_port_hold.release();
         m_data.reset(new test_server::DataServer(m_config.shares));
         if (m_data->Start(m_port + 1, m_config.key_path, m_config.cert_path, error) != 0)
             error = "data port " + std::to_string(m_port + 1) + ": " + error;

@@ -10,6 +10,7 @@
 
 #include "control_server.h"
 #include "data_server.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 
 namespace session {
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<test_server::ControlServer> m_control;
     std::unique_ptr<test_server::DataServer> m_data;
     unsigned m_port = 0;
+    qm_test::PortHold m_port_hold;  // the pair while the server is away
 };
 
 // The "[ERROR]" lines of a log file that hold none of `expected`, each
