@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "kavelin/engine-clock.h"
+#include "kavelin/fragment-manager.h"
 #include "kavelin/task-lifecycle.h"
 #include "kavelin/tcp-transfer.h"
 #include "kavelin/token-info.h"
@@ -258,7 +259,6 @@ void TcpHelper::updateResumeInfoProgress(SocketStreamContext& context, uint64_t 
 {
     if (end < begin)
         return;
-    m_cached_info.progress = progress;
     std::vector<FileFragment>& fragments = m_cached_info.fragments;
     if (!fragments.empty()) {
         FileFragment& last = fragments.back();
@@ -273,6 +273,14 @@ void TcpHelper::updateResumeInfoProgress(SocketStreamContext& context, uint64_t 
     } else {
         fragments.push_back({begin, end});
     }
+    // A push may start before what is held (the sender began it before
+    // this end's word on its holdings reached it): those bytes come again,
+    // but the task holds them all along.
+    uint64_t held = fragments.size() == 1 ? fragments[0].end - fragments[0].begin
+                                          : FragmentManager(m_cached_info.total, fragments).getProgress();
+    if (m_cached_info.total != 0)
+        held = std::min(held, m_cached_info.total);
+    m_cached_info.progress = std::max(progress, held);
     publishProgress(context, force);
 }
 

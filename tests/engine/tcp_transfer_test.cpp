@@ -41,6 +41,7 @@
 #include "protocol/stream-message.h"
 #include "psocket_stream.h"
 #include "engine/tcp_transfer_test_support.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "engine/task_steps_test_support.h"
@@ -668,6 +669,76 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
         }
         ::close(peer);
     }
+}
+
+// A push that starts before what the download holds (the sender began it
+// before the download's word on its holdings reached it) writes those bytes
+// again, but what is held stays held: the task's progress never falls below
+// it, during the push or when the push is cut before it gets there.
+TEST(TcpPassiveRole, APushFromBeforeTheHeldEndKeepsTheHeldProgress)
+{
+    const uint64_t kPeer = 5;
+    const uint64_t kTotal = 64 * 1024;
+    const uint64_t kHeldEnd = 48 * 1024;
+    qm_test::TempDir dir("passive-role-behind");
+    std::string content(kTotal, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(qm_test::writeFile(dir.file("source"), content));
+    const std::string destination = dir.file("dest");
+
+    TestController controller;
+    VardoCoreManager& store = *controller.getManager();
+    ResumeInfo task = downloadTask(kPeer, kTotal, destination);
+    task.temp_path = destination + "-held.vexofm";
+    ASSERT_TRUE(qm_test::writeFile(task.temp_path.c_str_utf8(), content.substr(0, kHeldEnd)));
+    task.fragments.push_back({0, kHeldEnd});
+    task.progress = kHeldEnd;
+    ResumeInfo running = nextRunning(store, storeTask(store, task, 0x1234567));
+
+    Listener listener;
+    int peer = connectTo(listener.port);
+    std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, kPeer, listener.fd);
+    ASSERT_TRUE(t);
+
+    // The whole file from byte 0, cut well before the held end.
+    PObject header;
+    header["token"] = static_cast<uint64_t>(running.token);
+    header["command"] = static_cast<uint64_t>(C_PUSH);
+    header["mtime"] = kPushMtime;
+    header["offset"] = 0u;
+    header["length"] = kTotal;
+    header["ea_size"] = 0u;
+    header["path"] = "/elsewhere/not-the-destination";
+    header["from_path"] = "/share/source";
+    PObject::binary_type region;
+    region.offset = 0;
+    region.length = kTotal;
+    region.path = dir.file("source");
+    PObject file;
+    file["file"]["data"] = region;
+    const std::string wire = wireBytes({header, file});
+    ASSERT_GT(wire.size(), kTotal);
+    const size_t cut = wire.size() - kTotal + kHeldEnd / 4;
+    ASSERT_TRUE(qm_test::sendAll(peer, wire.substr(0, cut)));
+    ::close(peer);
+    uint64_t lowest = kHeldEnd;
+    const auto lookAtProgress = [&] {
+        ResumeInfo info;
+        if (store.getResumeInfoFromResumeId(task.resume_id, info))
+            lowest = std::min(lowest, info.progress);
+    };
+    ASSERT_TRUE(controller.pumpUntil([&] {
+        lookAtProgress();
+        return t->isAborted();
+    })) << "waited for the cut connection's end";
+    lookAtProgress();
+
+    EXPECT_EQ(kHeldEnd, lowest) << "the progress fell below what the download holds";
+    ResumeInfo info;
+    ASSERT_TRUE(store.getResumeInfoFromResumeId(task.resume_id, info));
+    EXPECT_EQ(std::vector<FileFragment>{FileFragment({0, kHeldEnd})}, info.fragments);
+    EXPECT_EQ(content.substr(0, kHeldEnd), qm_test::readFile(info.temp_path.c_str_utf8()).substr(0, kHeldEnd));
 }
 
 // A sender whose bytes were all out when its connection broke asks what is
