@@ -246,6 +246,35 @@ TEST_F(SitePaneReconnectTest, LoginDuringTheCountdownLogsInAtOnceAndItsFailureGo
     EXPECT_EQ(logins.count(), 1);
 }
 
+// The core's two words on a failed login (its answer, and the loss of the
+// site) may come in either order. A loss heard while the login the user
+// asked for is out is the former session's: the answer decides, and a
+// failure the user asked about goes to the handler, not into a countdown.
+TEST_F(SitePaneReconnectTest, ALossHeardWhileTheUsersLoginIsOutWaitsForItsAnswer)
+{
+    SaveConnection(true, "");
+    SiteWidget* pane = Login();
+    ASSERT_NE(pane, nullptr);
+    QSignalSpy logins(GlobalConnecter::getInstance(), &GlobalConnecter::sigConnectSite);
+    KillServer();
+    ASSERT_TRUE(AwaitLoss(pane)) << "the ended server was not noticed";
+    QTest::mouseClick(pane->disconnectedSheet()->button(QMessageBox::Ok), Qt::LeftButton);
+    ASSERT_EQ(logins.count(), 1);
+    // Before the login's answer can come (it crosses the core's thread).
+    Disconnect(pane, true);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& sheet : m_sheets->seen)
+            if (sheet.type != VexoMessageSheet::Confirming)
+                return true;
+        return false;
+    })) << "the failed login was not handed to the handler; state " << pane->reconnectingState();
+    ASSERT_TRUE(WaitUntil([&] {
+        return pane->reconnectingState() == SiteWidget::RS_NONE && Shown(pane->disconnectedSheet());
+    }));
+    EXPECT_EQ(pane->disconnectedSheet()->text(), Disconnected(Address()));
+    EXPECT_EQ(logins.count(), 1);
+}
+
 // A server that restarted has forgotten the session: the next login is a
 // fresh one with the password, not the old seed refused once more.
 TEST_F(SitePaneReconnectTest, ForgottenSessionLogsInAfreshAtOnce)

@@ -126,6 +126,10 @@ void SiteWidget::startCountdown()
 
 void SiteWidget::handleDisconnected(bool reconnect)
 {
+    if (m_login_out) {
+        m_loss_during_login = m_loss_during_login.value_or(false) || reconnect;
+        return;
+    }
     if (m_reconnecting_state == RS_WAIT_USER_ACTION)
         return;
     if (reconnect && m_reconnecting_state == RS_NONE) {
@@ -192,11 +196,24 @@ void SiteWidget::reconnectSite()
     // handle (it logs in afresh).
     site.is_reconnect = true;
     site.is_relogin = true;
+    m_login_out = true;
     emit sigConnectSite(site);
     showMask(MASK_CONNECTING);
 }
 
 bool SiteWidget::handleReconnectDone(SiteInfo info)
+{
+    m_login_out = false;
+    const std::optional<bool> loss = m_loss_during_login;
+    m_loss_during_login.reset();
+    const bool connected = applyReconnectDone(info);
+    // A loss of the former session says nothing once the site is back.
+    if (!connected && loss)
+        handleDisconnected(*loss);
+    return connected;
+}
+
+bool SiteWidget::applyReconnectDone(const SiteInfo& info)
 {
     // A typed password waits for the server's word on it: taken, it is
     // saved; refused, it is asked for again. Any other failure (the server

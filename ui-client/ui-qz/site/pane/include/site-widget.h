@@ -143,6 +143,7 @@ private slots:
     void slotPasswordAnswered(int ret);
 
 private:
+    bool applyReconnectDone(const SiteInfo& info);
     // The site's tasks wait for the automatic login while one is counted
     // down to or out (RS_AUTO_RETRY); in any other state the user acts.
     void setReconnectingState(ReconnectingState state);
@@ -217,4 +218,10 @@ private:
     // which the core now keeps for this site too: the refusal the record
     // still shows was of the former password, and is not asked about.
     bool m_account_password_renewed = false;
+    // A login this pane asked for and has no answer on yet. A loss reported
+    // meanwhile (of the session before it; the core's two words on one
+    // failed login can come in either order) waits for that answer, which
+    // decides what the pane shows, and is applied after it.
+    bool m_login_out = false;
+    std::optional<bool> m_loss_during_login;  // its `reconnect`
 };
