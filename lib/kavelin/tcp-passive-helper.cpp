@@ -506,6 +506,15 @@ int TcpPassiveHelper::makeReceivingInfo()
                static_cast<unsigned long long>(m_cached_info.mtime));
         SourceChange::dropHeld(m_cached_info);
     }
+    if (!m_cached_info.fragments.empty() && m_cached_info.fragments.front().begin == 0 &&
+        offset < m_cached_info.fragments.front().end) {
+        // The sender went on a request older than this end's last word
+        // (one crossed by a broken connection): the held bytes come again.
+        QM_LOG(Logger::L_INFO, kComponent,
+               L"[INFO] tcp-passive-helper(%d): token %s is pushed from %llu, before the %llu bytes held\n",
+               log_secrets::tag(m_cached_info.token), static_cast<unsigned long long>(offset),
+               static_cast<unsigned long long>(m_cached_info.fragments.front().end));
+    }
     m_cached_info.mtime = mtime;
     m_cached_info.total = offset + length;
     if (m_cached_info.total > kFatMaxFileSize &&
