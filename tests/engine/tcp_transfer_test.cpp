@@ -527,8 +527,8 @@ const uint64_t kPushMtime = 1500000000123456ull;
 
 // The server's push of [offset, total) of source for the task of token:
 // the header, then the file object.
-void writePush(int peer, uint64_t token, uint64_t command, uint64_t offset, uint64_t total,
-               const std::string& source)
+std::vector<PObject> pushObjects(uint64_t token, uint64_t command, uint64_t offset, uint64_t total,
+                                 const std::string& source)
 {
     PObject header;
     header["token"] = token;
@@ -545,8 +545,14 @@ void writePush(int peer, uint64_t token, uint64_t command, uint64_t offset, uint
     region.path = source;
     PObject file;
     file["file"]["data"] = region;
-    ASSERT_TRUE(writeObject(peer, header));
-    ASSERT_TRUE(writeObject(peer, file));
+    return {header, file};
+}
+
+void writePush(int peer, uint64_t token, uint64_t command, uint64_t offset, uint64_t total,
+               const std::string& source)
+{
+    for (const PObject& object : pushObjects(token, command, offset, total, source))
+        ASSERT_TRUE(writeObject(peer, object));
 }
 
 }  // namespace
@@ -702,22 +708,7 @@ TEST(TcpPassiveRole, APushFromBeforeTheHeldEndKeepsTheHeldProgress)
     ASSERT_TRUE(t);
 
     // The whole file from byte 0, cut well before the held end.
-    PObject header;
-    header["token"] = static_cast<uint64_t>(running.token);
-    header["command"] = static_cast<uint64_t>(C_PUSH);
-    header["mtime"] = kPushMtime;
-    header["offset"] = 0u;
-    header["length"] = kTotal;
-    header["ea_size"] = 0u;
-    header["path"] = "/elsewhere/not-the-destination";
-    header["from_path"] = "/share/source";
-    PObject::binary_type region;
-    region.offset = 0;
-    region.length = kTotal;
-    region.path = dir.file("source");
-    PObject file;
-    file["file"]["data"] = region;
-    const std::string wire = wireBytes({header, file});
+    const std::string wire = wireBytes(pushObjects(running.token, C_PUSH, 0, kTotal, dir.file("source")));
     ASSERT_GT(wire.size(), kTotal);
     const size_t cut = wire.size() - kTotal + kHeldEnd / 4;
     ASSERT_TRUE(qm_test::sendAll(peer, wire.substr(0, cut)));

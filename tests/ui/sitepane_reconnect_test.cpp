@@ -82,6 +82,17 @@ protected:
                std::to_string(site.protocol_error);
     }
 
+    // The login error handler's own sheet (any but the pane's confirming ones).
+    bool AwaitHandlersSheet()
+    {
+        return WaitUntil([&] {
+            for (const auto& sheet : m_sheets->seen)
+                if (sheet.type != VexoMessageSheet::Confirming)
+                    return true;
+            return false;
+        });
+    }
+
     QPointer<VexoSheet> m_open_input;
 };
 
@@ -232,12 +243,7 @@ TEST_F(SitePaneReconnectTest, LoginDuringTheCountdownLogsInAtOnceAndItsFailureGo
     EXPECT_EQ(pane->reconnectCountdown(), 10);
     // Refused while not counting down: the handler shows the error; its
     // answer brings the sheet back without a countdown.
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const auto& sheet : m_sheets->seen)
-            if (sheet.type != VexoMessageSheet::Confirming)
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(AwaitHandlersSheet());
     ASSERT_TRUE(WaitUntil([&] {
         return pane->reconnectingState() == SiteWidget::RS_NONE && Shown(pane->disconnectedSheet());
     }));
@@ -262,12 +268,7 @@ TEST_F(SitePaneReconnectTest, ALossHeardWhileTheUsersLoginIsOutWaitsForItsAnswer
     ASSERT_EQ(logins.count(), 1);
     // Before the login's answer can come (it crosses the core's thread).
     Disconnect(pane, true);
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const auto& sheet : m_sheets->seen)
-            if (sheet.type != VexoMessageSheet::Confirming)
-                return true;
-        return false;
-    })) << "the failed login was not handed to the handler; state " << pane->reconnectingState();
+    ASSERT_TRUE(AwaitHandlersSheet()) << "the failed login was not handed to the handler; state " << pane->reconnectingState();
     ASSERT_TRUE(WaitUntil([&] {
         return pane->reconnectingState() == SiteWidget::RS_NONE && Shown(pane->disconnectedSheet());
     }));
