@@ -1,6 +1,12 @@
-// Closing sites: one, a silent server, all of two, and none at all; the
-// core forgets the password of each site it closes.
+// Closing sites: one, a silent server, all of two, none at all, one lost
+// while its close is out and one whose login was refused; the core forgets
+// the password of each site it closes.
 #include "core_fixture.h"
+
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
 
 #include "client-core-manager.h"
 #include "control-channel.h"
@@ -100,4 +106,55 @@ TEST_F(CoreCloseTest, RemovingASiteWithoutChannelCompletesAtOnce)
     ASSERT_TRUE(WaitUntil([&] { return m_removed->count() == 1; }));
     EXPECT_FALSE(HasSite(p));
     EXPECT_FALSE(Server().LastRequest("close_peer").isMap());
+}
+
+// A site lost while its close is out: the loss takes the channel that would
+// have carried the answer, so it ends the close itself.
+TEST_F(CoreCloseTest, ASiteLostWhileItsCloseIsOutIsClosed)
+{
+    const uint64_t p = ConnectOk();
+    test_server::Fault hold;
+    hold.kind = test_server::Fault::HOLD;
+    Server().SetFault("close_peer", hold);
+    emit m_views.sigCloseAllPeers();
+    ASSERT_TRUE(WaitUntil([&] { return Server().RequestCount("close_peer") == 1; }));
+    emit GlobalConnecter::getInstance()->sigSiteDisconnected(p, true);
+    ASSERT_TRUE(WaitUntil([&] { return m_all_closed->count() == 1; })) << "the close never ended";
+    EXPECT_EQ(m_removed->count(), 1);
+    EXPECT_FALSE(HasSite(p));
+    EXPECT_FALSE(ChannelOf(p));
+    EXPECT_EQ(SitePasswordsProbe::ofSite(p), "");
+    Server().ReleaseHeldAnswers();
+    EXPECT_FALSE(WaitUntil([&] { return m_all_closed->count() > 1 || m_removed->count() > 1; }, 500));
+}
+
+// Closing while a refused login's notice is still on its way: that server
+// holds nothing of the site, so nothing is sent and the close ends at once.
+TEST_F(CoreCloseTest, ASiteWhoseLoginWasRefusedIsClosedWithoutTheServer)
+{
+    const uint64_t p = 4242;
+    emit m_views.sigConnectSite(Request([p](SiteInfo& s) {
+        s.peer_id = p;
+        SitePasswords::handWith(s, "wrong");
+    }));
+    // The refusal's notice goes through this thread's loop, which does not
+    // run here: the channel stays, refused, until it is closed.
+    bool refused = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!refused && waited.elapsed() < qm_test::scaledMs(30000)) {
+        OnMonitor([&](PeerMonitor& monitor) {
+            ControlChannel* live = monitor.channel(p);
+            refused = live && live->state() == ControlChannel::CONTROL_CHANNEL_AUTH_FAILED;
+            if (refused)
+                monitor.slotCloseAllPeers();
+        });
+        if (!refused)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(refused) << "the login was never refused";
+    ASSERT_TRUE(WaitUntil([&] { return m_all_closed->count() == 1; })) << "the close never ended";
+    EXPECT_EQ(Server().RequestCount("close_peer"), 0);
+    EXPECT_FALSE(ChannelOf(p));
+    EXPECT_FALSE(HasSite(p));
 }

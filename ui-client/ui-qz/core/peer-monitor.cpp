@@ -140,6 +140,7 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
     // the new one (both would act on every event), nor an old data wait.
     dropChannel(peer);
     forgetDataWait(peer);
+    m_closing.erase(peer);
     // A retry sent as soon as a refusal was reported can be here before the
     // refused attempt's lost-site notice has come back through the hub. That
     // notice concerns the old attempt only: do its cleanup now and let it
@@ -338,6 +339,12 @@ void PeerMonitor::slotSiteDisconnected(uint64_t peer_id, bool)
                static_cast<unsigned long long>(peer_id));
         return;
     }
+    if (m_closing.count(peer_id) != 0) {
+        // Lost while its close was out: the channel goes with its answer,
+        // so the loss ends the close the user asked for.
+        slotClosePeerDone(peer_id);
+        return;
+    }
     EngineControl::getInstance()->removePeer(peer_id, false);
     forgetDataWait(peer_id);
     dropChannel(peer_id);
@@ -347,9 +354,19 @@ void PeerMonitor::slotRemoveSite(uint64_t peer_id)
 {
     ControlChannel* live = channel(peer_id);
     if (live)
-        live->closePeer();
+        closeChannel(peer_id, live);
     else
         slotClosePeerDone(peer_id);
+}
+
+void PeerMonitor::closeChannel(uint64_t peer_id, ControlChannel* live)
+{
+    if (live->state() == ControlChannel::CONTROL_CHANNEL_AUTH_FAILED) {
+        slotClosePeerDone(peer_id);
+        return;
+    }
+    m_closing.insert(peer_id);
+    live->closePeer();
 }
 
 void PeerMonitor::slotSetPeer(uint64_t peer_id, int concurrent, uint64_t max_upload, uint64_t max_download,
@@ -364,6 +381,7 @@ void PeerMonitor::slotSetPeer(uint64_t peer_id, int concurrent, uint64_t max_upl
 
 void PeerMonitor::slotClosePeerDone(uint64_t peer_id)
 {
+    m_closing.erase(peer_id);
     dropChannel(peer_id);
     forgetDataWait(peer_id);
     EngineControl::getInstance()->removePeer(peer_id, true);
@@ -385,9 +403,11 @@ void PeerMonitor::slotCloseAllPeers()
         emit sigCloseAllPeersDone();
         return;
     }
-    for (auto& entry : m_channels)
-        entry.second->closePeer();
     m_closing_all = true;
+    // A close may end at once and take its channel from the map.
+    std::vector<std::pair<uint64_t, ControlChannel*>> open(m_channels.begin(), m_channels.end());
+    for (const auto& entry : open)
+        closeChannel(entry.first, entry.second);
 }
 
 void PeerMonitor::slotDisconnectAllPeers()

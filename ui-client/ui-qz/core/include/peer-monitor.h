@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,9 @@ private:
     // True (and the wait ended with sigConnectSiteDone) when ready.
     bool takeReadyDataChannel(uint64_t peer_id);
     void dropChannel(uint64_t peer_id);
+    // Sends a site's close to its server, or ends the close at once when its
+    // login failed: that server holds nothing of it to close.
+    void closeChannel(uint64_t peer_id, ControlChannel* live);
     void forgetDataWait(uint64_t peer_id);
     // Every lost-site notice of ours goes out through here (or, for a
     // channel's, is counted on its way): it comes back to
@@ -80,6 +84,8 @@ private:
     std::map<uint64_t, ControlChannel*> m_channels;
     std::vector<std::pair<uint64_t, int64_t>> m_data_channel_connecting;  // peer, monotonic ms
     bool m_closing_all;
+    // Sites whose close was sent to their server and not yet answered.
+    std::set<uint64_t> m_closing;
     // Lost-site notices per peer sent and not yet heard back, and how many
     // of them were sent before the peer's latest login: those describe an
     // earlier attempt and must not end the new one.
