@@ -482,7 +482,7 @@ private:
                         std::ostringstream note;
                         note << "slow return: " << took << " s after " << m_return_fault << " ending at "
                              << std::chrono::duration<double>(m_return_since - m_began).count() << " s of the run ("
-                             << m_return_wall << "); engine:";
+                             << m_return_wall << "), after " << recentFaults() << "; engine:";
                         for (const auto& look : m_return_trace)
                             note << "\n  from " << look.first << " s: " << look.second;
                         m_figures->slow_return_notes += note.str() + "\n";
