@@ -11,7 +11,12 @@
 namespace qelt {
 
 namespace {
-constexpr int kSliceMs = 3000;
+// How long a blocked call waits on its socket before it looks at its abort
+// flag again: a worker whose site goes is waited for by the thread that
+// serves every site, so it must hear the flag soon.
+constexpr int kSliceMs = 100;
+// The same for other IO, whose wait counts whole seconds.
+constexpr int kSliceSeconds = 1;
 } // namespace
 
 BufferedIOController::~BufferedIOController() = default;
@@ -98,7 +103,7 @@ bool BufferedIOBase::waitReady(int mode, int64_t idleStartUs)
         }
         Socket* socket = dynamic_cast<Socket*>(m_io);
         int r = socket ? socket->selectMs(static_cast<IOBase::Mode>(mode), sliceMs)
-                       : m_io->select(static_cast<IOBase::Mode>(mode), kSliceMs / 1000);
+                       : m_io->select(static_cast<IOBase::Mode>(mode), kSliceSeconds);
         if (r < 0) {
             setSyscallError(errno);
             return false;
