@@ -1,11 +1,17 @@
 // Faults of the peer monitor that must not come back: a second connect of a
-// peer that has a channel, and a data connection awaited for a site that was
-// removed meanwhile.
+// peer that has a channel, a data connection awaited for a site that was
+// removed meanwhile, and one awaited for a site whose server went away.
 #include "core_fixture.h"
+
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
 
 #include "client-core-manager.h"
 #include "control-channel.h"
 #include "event-generator.h"
+#include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
 #include "peer-monitor.h"
 #include "support/site_folders.h"
@@ -67,3 +73,71 @@ TEST_F(CoreFaultsTest, RemovedSiteAwaitingItsDataConnectionStaysGone)
     EXPECT_EQ(m_connected_spy->count(), 0);
     EXPECT_EQ(m_disconnected_spy->count(), 0);
 }
+
+// The site is lost after its server took the login and before the windows
+// heard of it: the loss ends the site, and the login too, which the window
+// that asked for it (the login window, a tab logging in again) waits for.
+// Lost before the monitor heard of the control login's success, or while
+// it awaits the data connection.
+struct LossDuringLogin {
+    const char* name;
+    bool success_heard;
+};
+
+void PrintTo(const LossDuringLogin& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class CoreLossDuringLoginTest : public CoreFaultsTest, public ::testing::WithParamInterface<LossDuringLogin> {};
+
+TEST_P(CoreLossDuringLoginTest, EndsTheLogin)
+{
+    // Only the loss can end this wait: no data connection comes.
+    CoreTiming::getInstance().data_wait_ms = 600000;
+    QSignalSpy success(GlobalConnecter::getInstance(), &GlobalConnecter::sigConnectControlChannelSuccess);
+    SiteInfo request = Request([](SiteInfo& s) { s.transfer_port = 1; });
+    ASSERT_TRUE(ClientCoreManager::getCoreManager()->getNextPeerId(request.peer_id));
+    const uint64_t p = request.peer_id;
+    emit m_views.sigConnectSite(request);
+    if (GetParam().success_heard) {
+        // Its success passes the hub before the loss does.
+        ASSERT_TRUE(WaitUntil([&] { return success.count() == 1; })) << "the control login never succeeded";
+        emit GlobalConnecter::getInstance()->sigSiteDisconnected(p, true);
+    } else {
+        // This loop does not run meanwhile: the success stays on its way
+        // through the hub while the monitor hears the loss.
+        bool lost = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!lost && waited.elapsed() < qm_test::scaledMs(30000)) {
+            OnMonitor([&](PeerMonitor& monitor) {
+                ControlChannel* channel = monitor.channel(p);
+                lost = channel && channel->state() == ControlChannel::CONTROL_CHANNEL_AUTH_SUCCESS;
+                if (lost)
+                    monitor.slotSiteDisconnected(p, true);
+            });
+            if (!lost)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(lost) << "the control login never succeeded";
+    }
+    ASSERT_TRUE(WaitUntil([&] { return m_connected_spy->count() == 1; })) << "the login never ended";
+    EXPECT_EQ(m_connected_spy->at(0).at(0).value<uint64_t>(), p);
+    const SiteInfo site = Site(p);
+    EXPECT_EQ(site.site_error, SITE_ERROR_PROTOCOL);
+    EXPECT_EQ(site.protocol_error, ProtoUI::ERROR_CHANNEL_IO);
+    // Ended once, and the late success brings nothing back.
+    EXPECT_FALSE(WaitUntil([&] { return m_connected_spy->count() > 1; }, 500));
+    bool channel = true;
+    OnMonitor([&](PeerMonitor& monitor) { channel = monitor.channel(p) != nullptr; });
+    EXPECT_FALSE(channel);
+    EXPECT_NE(ClientCoreManager::getTransferService()->checkConnection(p), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CoreLossDuringLoginTest,
+                         ::testing::Values(LossDuringLogin{"BeforeItsSuccessIsHeard", false},
+                                           LossDuringLogin{"AwaitingItsDataConnection", true}),
+                         [](const ::testing::TestParamInfo<LossDuringLogin>& info) {
+                             return std::string(info.param.name);
+                         });

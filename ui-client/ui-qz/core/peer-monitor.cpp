@@ -141,6 +141,7 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
     dropChannel(peer);
     forgetDataWait(peer);
     m_closing.erase(peer);
+    m_logins_out.erase(peer);
     // A retry sent as soon as a refusal was reported can be here before the
     // refused attempt's lost-site notice has come back through the hub. That
     // notice concerns the old attempt only: do its cleanup now and let it
@@ -166,6 +167,16 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
     // Counted before the first login runs: a refusal reports at once.
     connect(channel, &ControlChannel::sigSiteDisconnected, this, &PeerMonitor::countNoticeSent);
     channel->start();
+    // A refusal was reported by the channel; a success is told to the
+    // windows only once the data connection is up.
+    if (channel->state() == ControlChannel::CONTROL_CHANNEL_AUTH_SUCCESS)
+        m_logins_out.insert(peer);
+}
+
+void PeerMonitor::endLogin(uint64_t peer_id)
+{
+    m_logins_out.erase(peer_id);
+    emit sigConnectSiteDone(peer_id);
 }
 
 void PeerMonitor::reportSiteDisconnected(uint64_t peer_id, bool should_reconnect)
@@ -235,7 +246,7 @@ bool PeerMonitor::takeReadyDataChannel(uint64_t peer_id)
     if (EngineControl::getInstance()->checkConnection(peer_id) != 0)
         return false;
     m_data_channel_connecting.erase(waiting);
-    emit sigConnectSiteDone(peer_id);
+    endLogin(peer_id);
     return true;
 }
 
@@ -248,7 +259,7 @@ void PeerMonitor::checkDataChannel()
     for (const auto& entry : waiting) {
         const uint64_t peer = entry.first;
         if (engine->checkConnection(peer) == 0) {
-            emit sigConnectSiteDone(peer);
+            endLogin(peer);
             continue;
         }
         if (CoreTiming::nowMs() - entry.second > limit) {
@@ -259,7 +270,7 @@ void PeerMonitor::checkDataChannel()
             });
             if (known) {
                 logSiteLoginRefused(refused);
-                emit sigConnectSiteDone(peer);
+                endLogin(peer);
                 reportSiteDisconnected(peer, true);
             }
             continue;
@@ -348,6 +359,16 @@ void PeerMonitor::slotSiteDisconnected(uint64_t peer_id, bool)
     EngineControl::getInstance()->removePeer(peer_id, false);
     forgetDataWait(peer_id);
     dropChannel(peer_id);
+    if (m_logins_out.count(peer_id) != 0) {
+        // Lost before the windows heard of its login (its data connection
+        // not up yet, or its success still on its way here): no later
+        // check ends that login now, and the window that asked waits.
+        SiteInfoManager::getInstance()->updateSiteInfo(peer_id, [](SiteInfo& info) {
+            info.site_error = SITE_ERROR_PROTOCOL;
+            info.protocol_error = ProtoUI::ERROR_CHANNEL_IO;
+        });
+        endLogin(peer_id);
+    }
 }
 
 void PeerMonitor::slotRemoveSite(uint64_t peer_id)
@@ -382,6 +403,7 @@ void PeerMonitor::slotSetPeer(uint64_t peer_id, int concurrent, uint64_t max_upl
 void PeerMonitor::slotClosePeerDone(uint64_t peer_id)
 {
     m_closing.erase(peer_id);
+    m_logins_out.erase(peer_id);
     dropChannel(peer_id);
     forgetDataWait(peer_id);
     EngineControl::getInstance()->removePeer(peer_id, true);

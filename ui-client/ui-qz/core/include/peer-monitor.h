@@ -73,6 +73,8 @@ private:
     // login failed: that server holds nothing of it to close.
     void closeChannel(uint64_t peer_id, ControlChannel* live);
     void forgetDataWait(uint64_t peer_id);
+    // Tells the windows the login of the site has ended, as its record says.
+    void endLogin(uint64_t peer_id);
     // Every lost-site notice of ours goes out through here (or, for a
     // channel's, is counted on its way): it comes back to
     // slotSiteDisconnected through the hub, later.
@@ -86,6 +88,9 @@ private:
     bool m_closing_all;
     // Sites whose close was sent to their server and not yet answered.
     std::set<uint64_t> m_closing;
+    // Sites logged in on the control side whose login the windows have not
+    // yet been told the end of.
+    std::set<uint64_t> m_logins_out;
     // Lost-site notices per peer sent and not yet heard back, and how many
     // of them were sent before the peer's latest login: those describe an
     // earlier attempt and must not end the new one.
