@@ -1,6 +1,6 @@
 // Closing sites: one, a silent server, all of two, none at all, one lost
-// while its close is out and one whose login was refused; the core forgets
-// the password of each site it closes.
+// while its close is out, one whose login was refused and a login asked for
+// while all close; the core forgets the password of each site it closes.
 #include "core_fixture.h"
 
 #include <QElapsedTimer>
@@ -157,4 +157,31 @@ TEST_F(CoreCloseTest, ASiteWhoseLoginWasRefusedIsClosedWithoutTheServer)
     EXPECT_EQ(Server().RequestCount("close_peer"), 0);
     EXPECT_FALSE(ChannelOf(p));
     EXPECT_FALSE(HasSite(p));
+}
+
+// A lost site's tab counts down to its next login on its own, also while
+// the program's quit closes every site: that login must not bring a site
+// back that nobody closes, or the quit waits for ever.
+TEST_F(CoreCloseTest, ALoginAskedForWhileAllCloseIsRefused)
+{
+    const uint64_t open = ConnectOk();
+    const uint64_t lost = ConnectOk();
+    emit GlobalConnecter::getInstance()->sigSiteDisconnected(lost, true);
+    ASSERT_TRUE(WaitUntil([&] { return !ChannelOf(lost); })) << "the lost site kept its channel";
+    test_server::Fault hold;
+    hold.kind = test_server::Fault::HOLD;
+    Server().SetFault("close_peer", hold);
+    emit m_views.sigCloseAllPeers();
+    ASSERT_TRUE(WaitUntil([&] { return Server().RequestCount("close_peer") == 1; }));
+    SiteInfo again = Site(lost);
+    again.is_reconnect = true;
+    again.is_relogin = true;
+    ASSERT_EQ(Connect(again), lost) << "the login was never answered";
+    EXPECT_NE(Site(lost).site_error, SITE_ERROR_OK);
+    EXPECT_FALSE(ChannelOf(lost));
+    Server().ReleaseHeldAnswers();
+    ASSERT_TRUE(WaitUntil([&] { return m_all_closed->count() == 1; })) << "the close of all never ended";
+    EXPECT_FALSE(HasSite(open));
+    EXPECT_EQ(Server().RequestCount("close_peer"), 1);
+    EXPECT_EQ(SitePasswordsProbe::ofSite(lost), "");
 }

@@ -136,6 +136,18 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
     // A password the window handed with the request is the site's from now.
     SitePasswords::take(site);
 
+    if (m_closing_all) {
+        // The quit is closing every site: a login now (a lost site's tab
+        // counting down to it) would bring back a site that nobody closes,
+        // and the quit would wait for it. Refused without a loss notice,
+        // which would only start that tab's countdown again.
+        site.site_error = SITE_ERROR_PROTOCOL;
+        site.protocol_error = ProtoUI::ERROR_CHANNEL_IO;
+        SiteInfoManager::getInstance()->setSiteInfo(site);
+        emit sigConnectSiteDone(peer);
+        return;
+    }
+
     // A peer connecting again must not keep its old channel running beside
     // the new one (both would act on every event), nor an old data wait.
     dropChannel(peer);
