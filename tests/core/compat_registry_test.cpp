@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -205,6 +208,37 @@ struct RegistryAt {
     std::string old;
 };
 
+// The folder every user shares is one for the whole machine: the tests
+// that plant it or look for it take turns, with each other and with other
+// runs of this suite, or one would remove what the other planted.
+class SharedFolderTurn {
+public:
+    SharedFolderTurn()
+    {
+        m_fd = ::open("/tmp/qm-test-shared-config.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::close(m_fd);
+                m_fd = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~SharedFolderTurn()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SharedFolderTurn(const SharedFolderTurn&) = delete;
+    SharedFolderTurn& operator=(const SharedFolderTurn&) = delete;
+    bool taken() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
 std::string fileText(const std::string& path)
 {
     std::ifstream in(path);
@@ -308,6 +342,8 @@ TEST_F(CompatRegistry, WithoutHomeTheSettingsGoToThePasswordDatabasesHome)
 
     // The shared place of old, planted: a folder anyone may write with a
     // link at every name the write could take.
+    SharedFolderTurn turn;
+    ASSERT_TRUE(turn.taken()) << "no turn at /tmp/.config within 120 s";
     const std::string shared = "/tmp/.config/quillmar/registry";
     const bool planted = ::access("/tmp/.config", F_OK) != 0;
     const std::string victim = env.file("victim");
@@ -367,6 +403,8 @@ TEST_F(CompatRegistry, WithoutAnyHomeTheSettingsAreNotKept)
     uid_t uid = 54000 + static_cast<uid_t>(getpid() % 1000);
     while (::getpwuid(uid))
         ++uid;
+    SharedFolderTurn turn;
+    ASSERT_TRUE(turn.taken()) << "no turn at /tmp/.config within 120 s";
     const bool shared_there = ::access("/tmp/.config", F_OK) == 0;
     const std::string told_path = env.file("told");
     const pid_t child = ::fork();
