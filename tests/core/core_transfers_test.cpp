@@ -18,10 +18,12 @@
 #include "kavelin/error-code.h"
 #include "kavelin/vardo-core-manager.h"
 #include "event-generator.h"
+#include "event-handler.h"
 #include "event-manager.h"
 #include "file-op.h"
 #include "log-db.h"
 #include "log.h"
+#include "protocol/proto-ui.h"
 
 #include "support/digest.h"
 #include "support/temp_dir.h"
@@ -507,6 +509,65 @@ TEST(UploadWalk, LinkedFolderThatHoldsTheWalkLeadsBack)
     for (const auto& row : rows)
         EXPECT_EQ(leadsBackToChain(row.folder, chain), row.leads_back) << row.folder;
     EXPECT_FALSE(leadsBackToChain("/", {})) << "nothing walked yet";
+}
+
+// A drop walked while its site goes (lost or closed: the channel raises
+// the workers' abort flag): the items past the cut are never queued, so the
+// transfer fails with the lost connection, naming the item where it
+// stopped, and the tasks handed over before stay queued. No server: the
+// walk of local files asks nothing of it.
+TEST(UploadWalk, AWalkTheSiteStopsFailsWhereItStopped)
+{
+    enum Raise { NEVER, BEFORE_THE_WALK, AT_THE_FIRST_HAND_OVER };
+    const struct {
+        const char* name;
+        Raise raise;
+        int error;
+        const char* failed_name;
+        size_t queued;
+    } rows[] = {
+        {"walked whole", NEVER, 0, "", 3},
+        {"the site went before", BEFORE_THE_WALK, ProtoUI::ERROR_CHANNEL_IO, "one.txt", 0},
+        {"the site went after the first file", AT_THE_FIRST_HAND_OVER, ProtoUI::ERROR_CHANNEL_IO, "two.txt", 1},
+    };
+    qm_test::TempDir dir;
+    const std::vector<std::string> names = {"one.txt", "two.txt", "three.txt"};
+    for (const std::string& name : names)
+        ASSERT_TRUE(qm_test::writeFile(dir.file(name), name));
+    VardoCoreManager* store = ClientCoreManager::getCoreManager();
+    uint64_t peer = 7000;
+    for (const auto& row : rows) {
+        ++peer;
+        int abort_flag = row.raise == BEFORE_THE_WALK ? 1 : 0;
+        store->observe([&abort_flag, &row](const char* operation, uint64_t) {
+            if (row.raise == AT_THE_FIRST_HAND_OVER && std::string(operation) == "add_infos")
+                __atomic_store_n(&abort_flag, 1, __ATOMIC_RELEASE);
+        });
+        Event upload;
+        upload.type = EV_UPLOAD;
+        upload.trigger_peer = peer;
+        upload.peer_id = 0;
+        upload.opt_peer_id = peer;
+        upload.parent = dir.path();
+        upload.opt_path = "/docs";
+        for (const std::string& name : names) {
+            upload.names.push_back(name);
+            upload.paths.push_back(dir.file(name));
+        }
+        const uint32_t id = EventManager::getInstance()->pushEvent(upload);
+        {
+            EventHandler handler(peer, &abort_flag, nullptr);
+            handler.slotHandleEvent(id);
+        }
+        store->observe({});
+        const EventStatus status = EventManager::getInstance()->getStatus(id);
+        EXPECT_EQ(status.error, row.error) << row.name;
+        EXPECT_EQ(status.failed_name, row.failed_name) << row.name;
+        std::vector<ResumeInfo> queued;
+        store->getPeerInfos(peer, queued);
+        EXPECT_EQ(queued.size(), row.queued) << row.name;
+        EventManager::getInstance()->removeEvent(id);
+    }
 }
 
 TEST(CoreTaskMonitorRow, BuiltFromTaskAndSite)

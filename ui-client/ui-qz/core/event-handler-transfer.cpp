@@ -60,6 +60,8 @@ bool isServerEntryName(const std::string& name)
 int EventHandler::walkEachItem(const Event& event, const std::function<int(const Event&)>& walk)
 {
     m_failed_item.clear();
+    m_cut_item.clear();
+    m_walk_cut = false;
     if (event.paths.empty() || event.paths.size() != event.names.size())
         return kRefusedEntry;
     // Each item goes as an event of its own, made from the event less its
@@ -72,7 +74,11 @@ int EventHandler::walkEachItem(const Event& event, const std::function<int(const
     auto name = event.names.begin();
     for (auto path = event.paths.begin(); path != event.paths.end(); ++path, ++name) {
         if (aborted())
+            m_walk_cut = true;
+        if (m_walk_cut) {
+            m_cut_item = *name;
             break;
+        }
         Event item = one;
         item.paths = {*path};
         item.names = {*name};
@@ -83,8 +89,27 @@ int EventHandler::walkEachItem(const Event& event, const std::function<int(const
             result = item_result;
             m_failed_item = *name;
         }
+        if (m_walk_cut) {
+            m_cut_item = *name;
+            break;
+        }
     }
     return result;
+}
+
+int EventHandler::endTransferWalk(const Event& event, int result)
+{
+    if (!aborted())
+        notifyNew(true);
+    // The site went (lost or closed) while the walk ran: the items past the
+    // cut, and tasks found but not yet handed over, are never queued. The
+    // transfer failed where it stopped; what went to the engine before stays.
+    const bool kept_back = !m_new_tasks.empty();
+    m_new_tasks.clear();
+    if (result != 0 || (!m_walk_cut && !kept_back))
+        return result;
+    m_failed_item = !m_cut_item.empty() ? m_cut_item : event.names.empty() ? std::string() : event.names.back();
+    return ProtoUI::ERROR_CHANNEL_IO;
 }
 
 int EventHandler::handleDownload(const Event& event)
@@ -146,8 +171,10 @@ int EventHandler::walkDownload(const Event& event, int depth)
 
     int result = 0;
     for (const SiteFileInfo& entry : listing) {
-        if (aborted())
+        if (aborted()) {
+            m_walk_cut = true;
             break;
+        }
         const std::string name = utf8(entry.name);
         if (is_dir && !isSafeEntryName(name)) {
             QM_LOG(Logger::L_ERR, kComponent,
@@ -221,8 +248,10 @@ int EventHandler::walkUpload(const Event& event, int depth)
     m_upload_real_chain.push_back(source.real_path);
     int result = 0;
     for (const SiteFileInfo& entry : listing) {
-        if (aborted())
+        if (aborted()) {
+            m_walk_cut = true;
             break;
+        }
         const int sub = walkUploadEntry(event, entry, source_base, dest_base, depth);
         if (sub != 0)
             result = sub;

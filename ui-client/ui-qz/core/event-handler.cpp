@@ -162,14 +162,10 @@ void EventHandler::slotHandleEvent(unsigned int id)
         result = handleCopy(event);
         break;
     case EV_UPLOAD:
-        result = handleUpload(event);
-        if (!aborted())
-            notifyNew(true);
+        result = endTransferWalk(event, handleUpload(event));
         break;
     case EV_DOWNLOAD:
-        result = handleDownload(event);
-        if (!aborted())
-            notifyNew(true);
+        result = endTransferWalk(event, handleDownload(event));
         break;
     default:
         qCWarning(lcEvents) << "unknown action type" << static_cast<int>(event.type);

@@ -62,6 +62,11 @@ public:
     // walk too deep), whose name the event's status keeps.
     int handleUpload(const Event& event);
     int handleDownload(const Event& event);
+    // After handleUpload or handleDownload: hands over the tasks left and
+    // returns the transfer's result, ERROR_CHANNEL_IO (naming the item where
+    // it stopped) for a walk the abort flag cut short or whose last tasks it
+    // kept from the engine.
+    int endTransferWalk(const Event& event, int result);
     // Hands the collected tasks to the task store and wakes the engine, at
     // most once per second unless forced; nothing once the abort flag is up.
     void notifyNew(bool force);
@@ -133,6 +138,10 @@ private:
     std::set<std::string> m_made_remote;
     // The first item of the running transfer that failed; "" none.
     std::string m_failed_item;
+    // The abort flag stopped the running transfer walk, inside m_cut_item
+    // or before it ("" when it stopped at no item).
+    bool m_walk_cut = false;
+    std::string m_cut_item;
     // The real local folders the upload walk is inside, outermost first: a
     // link leading back to one of them is not followed.
     std::vector<std::string> m_upload_real_chain;
