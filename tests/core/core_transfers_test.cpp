@@ -4,6 +4,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -228,6 +229,38 @@ TEST_F(CoreTransfersTest, TreeUploadedThenDownloadedIntact)
         ++total_refreshes;
     }
     EXPECT_GE(total_refreshes, 2);
+}
+
+// Transfers that end in the moments before their site is closed and the
+// program quits: no pass of the monitor runs between, so its last pass at
+// the stop logs them, named with the closed site's user and server.
+TEST_F(CoreTransfersTest, TransfersEndedBeforeTheQuitAreLoggedByTheLastPass)
+{
+    // The pass armed at the start runs; the next would come only after the test.
+    CoreTiming::getInstance().task_pass_ms = 600000;
+    const auto passes = [this] {
+        return std::count_if(m_sequence.begin(), m_sequence.end(), [](const auto& item) { return item.first == -1; });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return passes() >= 2; })) << "the monitor's second pass never ran";
+    const uint64_t p = ConnectOk();
+    ASSERT_NE(p, 0u);
+    MakeTree(Local("/tree"));
+    EXPECT_EQ(Run(TreeCopy(p, true)), 0);
+    ASSERT_TRUE(WaitUntil([&] { return TaskCount(p) == 0; }, 120000)) << "the uploads never ended";
+    QSignalSpy removed(GlobalConnecter::getInstance(), &GlobalConnecter::sigRemoveSiteDone);
+    emit m_views.sigRemoveSite(p);
+    ASSERT_TRUE(WaitUntil([&] { return removed.count() == 1; })) << "the site was never closed";
+    ASSERT_TRUE(TransferRows().empty()) << "a pass ran before the stop";
+
+    TaskMonitor* monitor = m_task_monitor;
+    m_task_context->run([monitor] { monitor->stopService(); });
+    const std::vector<TransferLog> rows = TransferRows();
+    EXPECT_EQ(rows.size(), kFiles.size());
+    for (const TransferLog& row : rows) {
+        EXPECT_EQ(row.type, LOG_UPLOAD);
+        EXPECT_EQ(row.username, "alice") << row.file_name;
+        EXPECT_EQ(row.ip, "localhost") << row.file_name;
+    }
 }
 
 // The server ended the session while the site's control connections logged

@@ -124,6 +124,41 @@ TEST_F(SiteInfoManagerTest, TableEdgeCases)
     EXPECT_EQ(peers(by_user), (std::vector<uint64_t>{1000, 20, 30}));
 }
 
+// A closed site's last transfers may end after it: their log rows still
+// name its user and server, for the latest closed sites only.
+TEST_F(SiteInfoManagerTest, ClosedSitesKeepTheirNamesForTheirLastTransfers)
+{
+    QString user = "none", domain = "none";
+    EXPECT_FALSE(table()->siteNames(4000, user, domain));
+    EXPECT_EQ(user, "none");
+    EXPECT_EQ(domain, "none");
+    SiteTableProbe::put(makeSite(4000, "nas", "alice"));
+    ASSERT_TRUE(table()->siteNames(4000, user, domain));
+    EXPECT_EQ(user, "alice");
+    EXPECT_EQ(domain, "nas");
+    SiteTableProbe::remove(4000);
+    SiteInfo gone;
+    EXPECT_FALSE(table()->getSiteInfoByPeerId(4000, gone));
+    user = domain = "";
+    ASSERT_TRUE(table()->siteNames(4000, user, domain)) << "a closed site lost its names";
+    EXPECT_EQ(user, "alice");
+    EXPECT_EQ(domain, "nas");
+
+    // As many closed since as are kept: the first gives way, the rest stay.
+    const uint64_t first = 5000;
+    const size_t kept = SiteInfoManager::kFormerSitesKept;
+    for (uint64_t peer = first; peer < first + kept; ++peer) {
+        const QString n = QString::number(peer);
+        SiteTableProbe::put(makeSite(peer, "host" + n, "user" + n));
+        SiteTableProbe::remove(peer);
+    }
+    EXPECT_FALSE(table()->siteNames(4000, user, domain)) << "no bound on the closed sites kept";
+    ASSERT_TRUE(table()->siteNames(first, user, domain));
+    EXPECT_EQ(user, "user5000");
+    ASSERT_TRUE(table()->siteNames(first + kept - 1, user, domain));
+    EXPECT_EQ(domain, "host" + QString::number(first + kept - 1));
+}
+
 TEST_F(SiteInfoManagerTest, UpdateChangesOnlyWhatItTouchesAndNeverRevives)
 {
     SiteInfo info = makeSite(4);

@@ -29,7 +29,10 @@ void TaskMonitor::startService()
 
 void TaskMonitor::stopService()
 {
+    // A last pass: transfers that ended since the previous one (the quit
+    // closes every site and stops the engine first) are logged too.
     m_stopped = true;
+    checkTasks();
 }
 
 TransferLog TaskMonitor::buildTransferLog(const TaskView& task, const SiteInfo& site)
@@ -66,8 +69,9 @@ void TaskMonitor::checkTasks()
         if (task.state() == TaskView::TV_FAILED)
             continue;
         touched.insert(task.peerId());
+        // Named also when its site closed before this pass.
         SiteInfo site;
-        SiteInfoManager::getInstance()->getSiteInfoByPeerId(task.peerId(), site);
+        SiteInfoManager::getInstance()->siteNames(task.peerId(), site.user_name, site.domain_name);
         rows.push_back(buildTransferLog(task, site));
     }
     // One transaction for the pass: a burst of small files does not cost a

@@ -95,7 +95,33 @@ bool SiteInfoManager::updateSiteInfo(uint64_t peer_id, const std::function<void(
 void SiteInfoManager::removeSiteInfo(uint64_t peer_id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_site_infos.erase(peer_id);
+    auto it = m_site_infos.find(peer_id);
+    if (it == m_site_infos.end())
+        return;
+    m_former_sites.push_back({peer_id, it->second.user_name, it->second.domain_name});
+    if (m_former_sites.size() > kFormerSitesKept)
+        m_former_sites.pop_front();
+    m_site_infos.erase(it);
+}
+
+bool SiteInfoManager::siteNames(uint64_t peer_id, QString& user_name, QString& domain_name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_site_infos.find(peer_id);
+    if (it != m_site_infos.end()) {
+        user_name = it->second.user_name;
+        domain_name = it->second.domain_name;
+        return true;
+    }
+    // Peer ids are not used twice in a run: the latest entry is the site's.
+    for (auto former = m_former_sites.rbegin(); former != m_former_sites.rend(); ++former) {
+        if (former->peer_id == peer_id) {
+            user_name = former->user_name;
+            domain_name = former->domain_name;
+            return true;
+        }
+    }
+    return false;
 }
 
 uint64_t SiteInfoManager::sessionSeed(uint64_t peer_id)

@@ -18,7 +18,8 @@ public:
 
     // Runs the first pass at once on the calling thread.
     void startService();
-    // Stops arming further passes (the pass running finishes).
+    // Runs a last pass and arms no further one; on the monitor's thread,
+    // between passes.
     void stopService();
 
     // The log row of one finished task of `site`.

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QVector>
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -51,6 +53,13 @@ public:
     void getSiteInfosByDomainUsername(const QString& domain, const QString& username, QVector<SiteInfo>& infos);
     // false and `info` untouched when the peer is unknown. The copy has no seed.
     bool getSiteInfoByPeerId(uint64_t peer_id, SiteInfo& info);
+    // The user and server a site's log rows name: its record's, or, for one
+    // of the latest kFormerSitesKept sites closed in this run, what its
+    // record held when it went (its transfers may end after it). false and
+    // both untouched when unknown.
+    bool siteNames(uint64_t peer_id, QString& user_name, QString& domain_name);
+    // Far more sites than a run closes between two passes of the task monitor.
+    static constexpr size_t kFormerSitesKept = 256;
 
     // The settings' Apply: the site's connection settings; false when the
     // record is missing.
@@ -89,5 +98,12 @@ private:
     void forgetSession(uint64_t peer_id);
 
     std::map<uint64_t, SiteInfo> m_site_infos;
-    std::mutex m_mutex;  // guards m_site_infos
+    // The user and server of the latest sites closed in this run.
+    struct FormerSite {
+        uint64_t peer_id;
+        QString user_name;
+        QString domain_name;
+    };
+    std::deque<FormerSite> m_former_sites;
+    std::mutex m_mutex;  // guards m_site_infos and m_former_sites
 };
