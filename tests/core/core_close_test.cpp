@@ -3,11 +3,6 @@
 // while all close; the core forgets the password of each site it closes.
 #include "core_fixture.h"
 
-#include <QElapsedTimer>
-
-#include <chrono>
-#include <thread>
-
 #include "client-core-manager.h"
 #include "control-channel.h"
 #include "kavelin/transfer-service.h"
@@ -139,20 +134,9 @@ TEST_F(CoreCloseTest, ASiteWhoseLoginWasRefusedIsClosedWithoutTheServer)
     }));
     // The refusal's notice goes through this thread's loop, which does not
     // run here: the channel stays, refused, until it is closed.
-    bool refused = false;
-    QElapsedTimer waited;
-    waited.start();
-    while (!refused && waited.elapsed() < qm_test::scaledMs(30000)) {
-        OnMonitor([&](PeerMonitor& monitor) {
-            ControlChannel* live = monitor.channel(p);
-            refused = live && live->state() == ControlChannel::CONTROL_CHANNEL_AUTH_FAILED;
-            if (refused)
-                monitor.slotCloseAllPeers();
-        });
-        if (!refused)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(refused) << "the login was never refused";
+    ASSERT_TRUE(OnMonitorOnceChannelIs(p, ControlChannel::CONTROL_CHANNEL_AUTH_FAILED,
+                                       [](PeerMonitor& monitor) { monitor.slotCloseAllPeers(); }))
+        << "the login was never refused";
     ASSERT_TRUE(WaitUntil([&] { return m_all_closed->count() == 1; })) << "the close never ended";
     EXPECT_EQ(Server().RequestCount("close_peer"), 0);
     EXPECT_FALSE(ChannelOf(p));

@@ -3,11 +3,6 @@
 // removed meanwhile, and one awaited for a site whose server went away.
 #include "core_fixture.h"
 
-#include <QElapsedTimer>
-
-#include <chrono>
-#include <thread>
-
 #include "client-core-manager.h"
 #include "control-channel.h"
 #include "event-generator.h"
@@ -107,20 +102,9 @@ TEST_P(CoreLossDuringLoginTest, EndsTheLogin)
     } else {
         // This loop does not run meanwhile: the success stays on its way
         // through the hub while the monitor hears the loss.
-        bool lost = false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!lost && waited.elapsed() < qm_test::scaledMs(30000)) {
-            OnMonitor([&](PeerMonitor& monitor) {
-                ControlChannel* channel = monitor.channel(p);
-                lost = channel && channel->state() == ControlChannel::CONTROL_CHANNEL_AUTH_SUCCESS;
-                if (lost)
-                    monitor.slotSiteDisconnected(p, true);
-            });
-            if (!lost)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_TRUE(lost) << "the control login never succeeded";
+        ASSERT_TRUE(OnMonitorOnceChannelIs(p, ControlChannel::CONTROL_CHANNEL_AUTH_SUCCESS,
+                                           [p](PeerMonitor& monitor) { monitor.slotSiteDisconnected(p, true); }))
+            << "the control login never succeeded";
     }
     ASSERT_TRUE(WaitUntil([&] { return m_connected_spy->count() == 1; })) << "the login never ended";
     EXPECT_EQ(m_connected_spy->at(0).at(0).value<uint64_t>(), p);

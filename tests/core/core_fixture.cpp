@@ -5,11 +5,14 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "channel/channel.h"
 #include "client-core-manager.h"
+#include "control-channel.h"
 #include "core-timing.h"
 #include "domain-resolver.h"
 #include "event-manager.h"
@@ -267,6 +270,24 @@ void CoreTest::OnMonitor(const std::function<void(PeerMonitor&)>& call)
 {
     PeerMonitor* monitor = m_monitor;
     m_monitor_context->run([&call, monitor] { call(*monitor); });
+}
+
+bool CoreTest::OnMonitorOnceChannelIs(uint64_t peer_id, int state, const std::function<void(PeerMonitor&)>& act)
+{
+    bool reached = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!reached && waited.elapsed() < qm_test::scaledMs(30000)) {
+        OnMonitor([&](PeerMonitor& monitor) {
+            const ControlChannel* channel = monitor.channel(peer_id);
+            reached = channel && channel->state() == state;
+            if (reached)
+                act(monitor);
+        });
+        if (!reached)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return reached;
 }
 
 void ThreadRunner::run(std::function<void()> call)

@@ -90,6 +90,11 @@ protected:
     static bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = qm_test::scaledMs(30000));
     // Runs a function on the peer-monitor thread and waits for it.
     void OnMonitor(const std::function<void(PeerMonitor&)>& call);
+    // Looks at the peer's channel on the monitor's thread, without running
+    // this thread's loop (the hub's notices wait in it meanwhile), until its
+    // state is `state` (a ControlChannel::ControlChannelState); then runs
+    // `act` there in the same call. false when that did not come within 30 s.
+    bool OnMonitorOnceChannelIs(uint64_t peer_id, int state, const std::function<void(PeerMonitor&)>& act);
 
     SiteInfo Site(uint64_t peer_id);
     bool HasSite(uint64_t peer_id);
