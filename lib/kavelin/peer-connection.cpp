@@ -315,6 +315,18 @@ bool PeerConnection::taskIsBeingReceived(token_t token)
     return false;
 }
 
+bool PeerConnection::taskReceivedBytesSince(token_t token, uint32_t since)
+{
+    for (TcpTransfer* transfer : m_tcp_transfers) {
+        if (transfer->isAborted() || !transfer->isReceivingTask(token))
+            continue;
+        auto activity = m_activity.find(transfer);
+        if (activity != m_activity.end() && activity->second.file_bytes_in_at >= since)
+            return true;
+    }
+    return false;
+}
+
 bool PeerConnection::hasReportConnection()
 {
     for (TcpTransfer* transfer : m_tcp_transfers)
@@ -350,8 +362,11 @@ uint64_t PeerConnection::getUsTimeWait(void* transfer, BandwidthType type, uint6
         if (type == BT_READ)
             m_file_bytes_in_at = m_last_read_time;
         auto activity = m_activity.find(static_cast<const TcpTransfer*>(transfer));
-        if (activity != m_activity.end())
+        if (activity != m_activity.end()) {
             activity->second.last_busy = m_last_read_time;
+            if (type == BT_READ)
+                activity->second.file_bytes_in_at = m_last_read_time;
+        }
     }
     return m_bandwidths[type].getUsTimeWait(transfer, bytes);
 }

@@ -28,11 +28,19 @@ void PeerConnection::watchTasks()
     // A download the other end has not begun to send waits its turn while
     // the receiving connections bring other files: the other end is not
     // silent, however long the queue of small downloads asked ahead is at
-    // a slow pace. One a connection is reading is watched all the same.
+    // a slow pace. One a connection is reading is watched by that
+    // connection's own bytes: on a slow link its share may not fill a whole
+    // block (what its progress counts) within the limit, yet it is not
+    // silent; a connection that stopped reading is, whatever the others carry.
     const uint32_t now = seconds();
-    const bool receiving = m_file_bytes_in_at != 0 && m_file_bytes_in_at + 1 >= now;
-    const auto waitsItsTurn = [this, receiving](const ResumeInfo& task) {
-        return receiving && task.command == C_PULL && !(task.token != 0 && taskIsBeingReceived(task.token));
+    const uint32_t just_now = now > 0 ? now - 1 : 0;
+    const bool receiving = m_file_bytes_in_at != 0 && m_file_bytes_in_at >= just_now;
+    const auto waitsItsTurn = [this, receiving, just_now](const ResumeInfo& task) {
+        if (task.command != C_PULL)
+            return false;
+        if (task.token != 0 && taskIsBeingReceived(task.token))
+            return taskReceivedBytesSince(task.token, just_now);
+        return receiving;
     };
     const std::vector<ResumeInfo> stalled = m_watchdog.stalled(running, now, waitsItsTurn);
     if (stalled.empty())

@@ -296,6 +296,35 @@ TEST(SmallDownloadsAskedAhead, WaitTheirTurnPastTheStallLimit)
     Logger::Initialize(Logger::STDERR_LOGGER, "", "", 50);
 }
 
+// A download read slowly on its connection (a slow link's share): its
+// bytes keep coming, slower than whole blocks within the stall limit, so it
+// is never taken for stalled and asked again, and arrives whole.
+TEST(SlowlyReceivedDownload, IsNotTakenForStalled)
+{
+    const uint32_t kStallSeconds = 2;
+    qm_test::TempDir logs;
+    ASSERT_TRUE(qm_test::writeFile(logs.file("levels"), "transfer_service_impl_debug=4\n"));
+    ASSERT_EQ(0, Logger::Initialize(Logger::FILE_LOGGER, logs.file("engine.log"), logs.file("levels"), 50));
+    qm_test::LinkRelay::Options link;
+    link.bytes_per_s = 16 * 1024;
+    link.chunk = 1024;
+    e2e::RelayedLoopback slow(kPlain, link);
+    Loopback& loop = *slow.loop;
+    ASSERT_TRUE(loop.connected());
+    loop.clientService().setStallSeconds(kStallSeconds);
+    // About four stall limits' worth at the pace.
+    e2e::writeRandomFile(loop.sharePath("slow.bin"), 128 * 1024, 77);
+    const std::vector<uint64_t> ids = loop.download({"slow.bin"});
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(ids, done, 60000)) << describe(loop, ids.back());
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+    EXPECT_EQ(e2e::sha256File(loop.sharePath("slow.bin")), e2e::sha256File(loop.localPath("slow.bin")));
+    const std::string logged = qm_test::readFile(logs.file("engine.log"));
+    EXPECT_EQ(std::string::npos, logged.find("moved no byte")) << logged.substr(0, 2000);
+    Logger::Initialize(Logger::STDERR_LOGGER, "", "", 50);
+}
+
 // A server run that ended in the middle of a receipt left its temporary
 // file; the next run knows nothing of it. A fresh upload to the same
 // destination removes it, and keeps a temporary file a task still holds.

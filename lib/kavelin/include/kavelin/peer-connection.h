@@ -133,6 +133,8 @@ public:
     bool taskIsBeingSent(token_t token);
     // A receiving connection is reading the task's file.
     bool taskIsBeingReceived(token_t token);
+    // A connection reading the task read file bytes at or after `since`.
+    bool taskReceivedBytesSince(token_t token, uint32_t since);
     // A report connection of the peer is up.
     bool hasReportConnection();
     void adjustBandwidth(void* transfer, BandwidthType type, BandwidthAction action);
@@ -327,6 +329,7 @@ private:
         uint32_t task_since = 0;  // first seen on its current task; 0: idle
         uint32_t opened = 0;      // when this end opened it
         uint64_t task = 0;        // that task's token
+        uint32_t file_bytes_in_at = 0;  // last read file bytes
     };
     // Kept for the connections of m_tcp_transfers only.
     std::unordered_map<const TcpTransfer*, Activity> m_activity;
