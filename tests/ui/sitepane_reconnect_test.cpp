@@ -83,6 +83,17 @@ protected:
     }
 
     // The login error handler's own sheet (any but the pane's confirming ones).
+    // The server goes; once the pane counts down, the user clicks its
+    // login button. False when the loss was not noticed.
+    bool LoseServerThenClickLogin(SiteWidget* pane)
+    {
+        KillServer();
+        if (!AwaitLoss(pane))
+            return false;
+        QTest::mouseClick(pane->disconnectedSheet()->button(QMessageBox::Ok), Qt::LeftButton);
+        return true;
+    }
+
     bool AwaitHandlersSheet()
     {
         return WaitUntil([&] {
@@ -230,51 +241,45 @@ TEST_F(SitePaneReconnectTest, OneTimeCodeLoginHandsTheScreenToTheLoginErrorHandl
     ASSERT_TRUE(WaitUntil([&] { return !Shown(pane->connectingSheet()); }));
 }
 
-TEST_F(SitePaneReconnectTest, LoginDuringTheCountdownLogsInAtOnceAndItsFailureGoesToTheHandler)
+// A login the user asks for during the countdown logs in at once; refused
+// while not counting down, it goes to the handler, whose answer brings the
+// sheet back without a countdown. The core's two words on a failed login
+// (its answer, and the loss of the site) may come in either order: a loss
+// heard while that login is out is the former session's, and the answer
+// decides, not a countdown.
+class SitePaneLoginDuringCountdown : public SitePaneReconnectTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SitePaneLoginDuringCountdown, ItsFailureGoesToTheHandler)
 {
+    const bool loss_before_the_answer = GetParam();
     SaveConnection(true, "");
     SiteWidget* pane = Login();
     ASSERT_NE(pane, nullptr);
     QSignalSpy logins(GlobalConnecter::getInstance(), &GlobalConnecter::sigConnectSite);
-    KillServer();
-    ASSERT_TRUE(AwaitLoss(pane)) << "the ended server was not noticed";
-    QTest::mouseClick(pane->disconnectedSheet()->button(QMessageBox::Ok), Qt::LeftButton);
+    ASSERT_TRUE(LoseServerThenClickLogin(pane)) << "the ended server was not noticed";
     ASSERT_EQ(logins.count(), 1);
-    EXPECT_EQ(pane->reconnectCountdown(), 10);
-    // Refused while not counting down: the handler shows the error; its
-    // answer brings the sheet back without a countdown.
-    ASSERT_TRUE(AwaitHandlersSheet());
+    if (loss_before_the_answer) {
+        // Before the login's answer can come (it crosses the core's thread).
+        Disconnect(pane, true);
+    } else {
+        EXPECT_EQ(pane->reconnectCountdown(), 10);
+    }
+    ASSERT_TRUE(AwaitHandlersSheet()) << "the failed login was not handed to the handler; state "
+                                      << pane->reconnectingState();
     ASSERT_TRUE(WaitUntil([&] {
         return pane->reconnectingState() == SiteWidget::RS_NONE && Shown(pane->disconnectedSheet());
     }));
     EXPECT_EQ(pane->disconnectedSheet()->text(), Disconnected(Address()));
-    EXPECT_FALSE(Shown(pane->connectingSheet()));
+    if (!loss_before_the_answer) {
+        EXPECT_FALSE(Shown(pane->connectingSheet()));
+    }
     EXPECT_EQ(logins.count(), 1);
 }
 
-// The core's two words on a failed login (its answer, and the loss of the
-// site) may come in either order. A loss heard while the login the user
-// asked for is out is the former session's: the answer decides, and a
-// failure the user asked about goes to the handler, not into a countdown.
-TEST_F(SitePaneReconnectTest, ALossHeardWhileTheUsersLoginIsOutWaitsForItsAnswer)
-{
-    SaveConnection(true, "");
-    SiteWidget* pane = Login();
-    ASSERT_NE(pane, nullptr);
-    QSignalSpy logins(GlobalConnecter::getInstance(), &GlobalConnecter::sigConnectSite);
-    KillServer();
-    ASSERT_TRUE(AwaitLoss(pane)) << "the ended server was not noticed";
-    QTest::mouseClick(pane->disconnectedSheet()->button(QMessageBox::Ok), Qt::LeftButton);
-    ASSERT_EQ(logins.count(), 1);
-    // Before the login's answer can come (it crosses the core's thread).
-    Disconnect(pane, true);
-    ASSERT_TRUE(AwaitHandlersSheet()) << "the failed login was not handed to the handler; state " << pane->reconnectingState();
-    ASSERT_TRUE(WaitUntil([&] {
-        return pane->reconnectingState() == SiteWidget::RS_NONE && Shown(pane->disconnectedSheet());
-    }));
-    EXPECT_EQ(pane->disconnectedSheet()->text(), Disconnected(Address()));
-    EXPECT_EQ(logins.count(), 1);
-}
+INSTANTIATE_TEST_SUITE_P(Orders, SitePaneLoginDuringCountdown, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ALossHeardWhileTheLoginIsOut" : "TheAnswerFirst");
+                         });
 
 // A server that restarted has forgotten the session: the next login is a
 // fresh one with the password, not the old seed refused once more.
