@@ -1,11 +1,13 @@
 // Faults of the peer monitor that must not come back: a second connect of a
 // peer that has a channel, a data connection awaited for a site that was
-// removed meanwhile, and one awaited for a site whose server went away.
+// removed meanwhile, one awaited for a site whose server went away, and
+// events of a site whose control side is gone.
 #include "core_fixture.h"
 
 #include "client-core-manager.h"
 #include "control-channel.h"
 #include "event-generator.h"
+#include "event-manager.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
 #include "peer-monitor.h"
@@ -19,6 +21,19 @@ protected:
         for (const QList<QVariant>& args : *m_done_spy)
             count += args.at(0).toUInt() == id ? 1 : 0;
         return count;
+    }
+    Event ServerList(uint64_t peer)
+    {
+        Event event;
+        EventGenerator().createEventFromList(
+            event, peer, qm_test::folderAt(QString::fromStdString(std::to_string(peer) + ":/docs")));
+        return event;
+    }
+    static size_t TableSize()
+    {
+        std::vector<Event> events;
+        EventManager::getInstance()->listEvent(events);
+        return events.size();
     }
 };
 
@@ -123,5 +138,58 @@ INSTANTIATE_TEST_SUITE_P(Table, CoreLossDuringLoginTest,
                          ::testing::Values(LossDuringLogin{"BeforeItsSuccessIsHeard", false},
                                            LossDuringLogin{"AwaitingItsDataConnection", true}),
                          [](const ::testing::TestParamInfo<LossDuringLogin>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// An event sent for a site that has no control channel (lost, its next login
+// not made yet: a refresh of its pane) has no worker to run it. It ends at
+// once as a lost connection, still readable when its end arrives, so its
+// caller can say what failed and remove it as it removes any ended event.
+// Sent once the monitor has dropped the lost site's channel, or right behind
+// the loss's notice, which the monitor takes first.
+struct EventOfAGoneSite {
+    const char* name;
+    bool loss_taken_first;
+};
+
+void PrintTo(const EventOfAGoneSite& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class CoreEventOfAGoneSiteTest : public CoreFaultsTest, public ::testing::WithParamInterface<EventOfAGoneSite> {};
+
+TEST_P(CoreEventOfAGoneSiteTest, EndsAtOnceAsALostConnection)
+{
+    const uint64_t p = ConnectOk();
+    const size_t rows = TableSize();
+    const int lists = Server().RequestCount("list");
+    uint32_t id = 0;
+    if (GetParam().loss_taken_first) {
+        OnMonitor([p](PeerMonitor& monitor) { monitor.slotSiteDisconnected(p, true); });
+        id = Push(ServerList(p));
+    } else {
+        // This loop does not run between the two: both wait for the monitor in this order.
+        emit GlobalConnecter::getInstance()->sigSiteDisconnected(p, true);
+        id = Push(ServerList(p));
+    }
+    ASSERT_TRUE(WaitDone(id)) << "the event of a site with no channel never ended";
+    Event asked;
+    EXPECT_EQ(EventManager::getInstance()->getEvent(id, asked), 0) << "the event left the table before its caller read it";
+    EXPECT_EQ(EventManager::getInstance()->getStatus(id).error, ProtoUI::ERROR_CHANNEL_IO);
+    EventManager::getInstance()->removeEvent(id);  // as its pane does with an ended event
+    EXPECT_EQ(TableSize(), rows);
+    // Ended once, and by no worker.
+    const uint32_t fence = Push(ServerList(p));
+    ASSERT_TRUE(WaitDone(fence)) << "the second event of a site with no channel never ended";
+    EXPECT_EQ(DoneCount(id), 1);
+    EXPECT_EQ(Server().RequestCount("list"), lists);
+    EventManager::getInstance()->removeEvent(fence);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CoreEventOfAGoneSiteTest,
+                         ::testing::Values(EventOfAGoneSite{"AfterTheMonitorTookTheLoss", true},
+                                           EventOfAGoneSite{"RightBehindTheLoss", false}),
+                         [](const ::testing::TestParamInfo<EventOfAGoneSite>& info) {
                              return std::string(info.param.name);
                          });

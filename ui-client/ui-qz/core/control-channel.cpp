@@ -60,7 +60,6 @@ ControlChannel::ControlChannel(uint64_t peer_id, QObject* parent)
             &GlobalConnecter::sigConnectControlChannelSuccess);
     connect(this, &ControlChannel::sigSiteDisconnected, hub, &GlobalConnecter::sigSiteDisconnected);
     connect(this, &ControlChannel::sigClosePeerDone, hub, &GlobalConnecter::sigClosePeerDone);
-    connect(hub, &GlobalConnecter::sigEventAdded, this, &ControlChannel::slotEventAdded);
 }
 
 void ControlChannel::start()

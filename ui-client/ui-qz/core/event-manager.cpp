@@ -54,3 +54,12 @@ void EventManager::setStatus(uint32_t id, EventStatus status)
     std::lock_guard<std::mutex> lock(m_mutex);
     event_status[id] = status;
 }
+
+bool EventManager::failEvent(uint32_t id, int error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (event_info.count(id) == 0)
+        return false;
+    event_status[id].error = error;
+    return true;
+}

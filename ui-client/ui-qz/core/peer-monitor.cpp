@@ -11,7 +11,9 @@
 #include "domain-resolver.h"
 #include "engine-control.h"
 #include "global-connecter.h"
+#include "event-manager.h"
 #include "log.h"
+#include "lost-site-event.h"
 #include "protocol/proto-ui.h"
 #include "session-checks.h"
 #include "site-info-manager.h"
@@ -47,6 +49,9 @@ PeerMonitor::PeerMonitor(QObject* parent) : QObject(parent), m_closing_all(false
     connect(hub, &GlobalConnecter::sigConnectSite, this, &PeerMonitor::slotConnectSite);
     connect(hub, &GlobalConnecter::sigRemoveSite, this, &PeerMonitor::slotRemoveSite);
     connect(hub, &GlobalConnecter::sigSetPeer, this, &PeerMonitor::slotSetPeer);
+    // Events reach the channels through here: whether a site has a channel
+    // is decided when the event arrives, not when it was sent.
+    connect(hub, &GlobalConnecter::sigEventAdded, this, &PeerMonitor::slotEventAdded);
     connect(hub, &GlobalConnecter::sigConnectControlChannelSuccess, this,
             &PeerMonitor::slotConnectControlChannelSuccess);
     connect(hub, &GlobalConnecter::sigCloseAllPeers, this, &PeerMonitor::slotCloseAllPeers);
@@ -183,6 +188,22 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
     // windows only once the data connection is up.
     if (channel->state() == ControlChannel::CONTROL_CHANNEL_AUTH_SUCCESS)
         m_logins_out.insert(peer);
+}
+
+void PeerMonitor::slotEventAdded(uint id)
+{
+    Event event;
+    if (EventManager::getInstance()->getEvent(id, event) < 0)
+        return;
+    ControlChannel* live = channel(event.trigger_peer);
+    if (live) {
+        live->slotEventAdded(id);
+        return;
+    }
+    QM_LOG(Logger::L_INFO, kComponent,
+           L"[INFO] peer-monitor(%d): event %u of peer %llu fails at once: the site has no control channel\n", id,
+           static_cast<unsigned long long>(event.trigger_peer));
+    endEventOfLostSite(id);
 }
 
 void PeerMonitor::endLogin(uint64_t peer_id)

@@ -82,6 +82,7 @@ signals:
     void sigClosePeerDone(uint64_t peer_id);
 
 public slots:
+    // An event of this site, from the peer monitor: to an idle worker, or queued.
     void slotEventAdded(uint id);
     void slotCheckQueuedEvent();
     void slotEventHandlerStateChanged(int handler_state);

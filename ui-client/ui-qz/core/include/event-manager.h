@@ -24,6 +24,9 @@ public:
     // running false, error 0 for an unknown id.
     EventStatus getStatus(uint32_t id);
     void setStatus(uint32_t id, EventStatus status);
+    // Records `error` as the outcome of an event no worker will run; false
+    // (nothing recorded) when the event has left the table meanwhile.
+    bool failEvent(uint32_t id, int error);
 
 private:
     EventManager() = default;

@@ -16,7 +16,8 @@ class ControlChannel;
 
 // Owns the logged-in sites' control channels on the peer-monitor thread and
 // registers each site with the transfer engine. Hears connect, remove,
-// close and resume requests through the hub and answers through it. Two
+// close and resume requests and the views' events through the hub and
+// answers through it. Two
 // self-re-arming timers: the channel tick (data connections awaited, worker
 // pools) and the heartbeat period (heartbeats, engine-lost peers).
 class PeerMonitor : public QObject {
@@ -41,6 +42,9 @@ signals:
 
 public slots:
     void slotConnectSite(SiteInfo info);
+    // An event sent for a site: handed to the site's channel, or ended at
+    // once as failed when the site has none (lost, or gone).
+    void slotEventAdded(uint id);
     void slotRemoveSite(uint64_t peer_id);
     void slotSetPeer(uint64_t peer_id, int concurrent, uint64_t max_upload, uint64_t max_download,
                      uint64_t min_upload, uint64_t min_download, bool encrypted, bool compressed, QString signature);
