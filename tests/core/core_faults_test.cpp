@@ -4,6 +4,11 @@
 // events of a site whose control side is gone.
 #include "core_fixture.h"
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+
 #include "client-core-manager.h"
 #include "control-channel.h"
 #include "event-generator.h"
@@ -28,6 +33,24 @@ protected:
         EventGenerator().createEventFromList(
             event, peer, qm_test::folderAt(QString::fromStdString(std::to_string(peer) + ":/docs")));
         return event;
+    }
+    int Workers(uint64_t peer, EventHandlerState state)
+    {
+        int count = 0;
+        OnMonitor([&](PeerMonitor& monitor) {
+            if (ControlChannel* channel = monitor.channel(peer))
+                count = channel->countWorkers(state);
+        });
+        return count;
+    }
+    int Queued(uint64_t peer)
+    {
+        int count = 0;
+        OnMonitor([&](PeerMonitor& monitor) {
+            if (ControlChannel* channel = monitor.channel(peer))
+                count = channel->queuedEventCount();
+        });
+        return count;
     }
     static size_t TableSize()
     {
@@ -193,3 +216,68 @@ INSTANTIATE_TEST_SUITE_P(Table, CoreEventOfAGoneSiteTest,
                          [](const ::testing::TestParamInfo<EventOfAGoneSite>& info) {
                              return std::string(info.param.name);
                          });
+
+// A worker handed an event starts on it only when its thread comes to it. A
+// site lost in between ends the worker's thread first: the event never runs,
+// and whoever waits for it (a window's operation, a refresh, a drop) must
+// still hear of its end, once, as a lost connection. The worker's thread is
+// held while the event is handed to it, and told to end before it comes to
+// the event, as the channel's going tells it.
+TEST_F(CoreFaultsTest, AnEventHandedToAWorkerThatNeverStartedItEndsWithTheSite)
+{
+    const uint64_t p = ConnectOk();
+    // One idle worker, and no tick that adds or trims one meanwhile.
+    CoreTiming::getInstance().channel_tick_ms = 600000;
+    CoreTiming::getInstance().queue_retry_ms = 600000;
+    WaitUntil([] { return false; }, 300);  // the tick armed before fires once more
+    ASSERT_TRUE(WaitUntil([&] { return Workers(p, HANDLER_STATE_IDLE) == 1 && Workers(p, HANDLER_STATE_BUSY) == 0; }))
+        << "the site never came down to one idle worker";
+
+    // Shared with the worker's thread, which may outlive a failed test's body.
+    auto holding = std::make_shared<std::promise<void>>();
+    auto release = std::make_shared<std::promise<void>>();
+    std::future<void> held = holding->get_future();
+    std::shared_future<void> released = release->get_future().share();
+    auto posted = std::make_shared<std::mutex>();  // orders the hand-over for thread checkers
+    bool found = false;
+    OnMonitor([&](PeerMonitor& monitor) {
+        QThread* worker = monitor.channel(p)->workerThread(HANDLER_STATE_IDLE);
+        found = worker != nullptr;
+        if (!found)
+            return;
+        auto* anchor = new QObject;
+        anchor->moveToThread(worker);
+        std::lock_guard<std::mutex> lock(*posted);
+        QMetaObject::invokeMethod(
+            anchor,
+            [anchor, holding, released, posted] {
+                { std::lock_guard<std::mutex> taken(*posted); }
+                holding->set_value();
+                released.wait_for(std::chrono::milliseconds(qm_test::scaledMs(30000)));
+                // What the channel's going asks of the thread, before the
+                // thread comes back to the event handed to it meanwhile.
+                QThread::currentThread()->exit(0);
+                anchor->deleteLater();
+            },
+            Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(found) << "no idle worker to hold";
+    ASSERT_EQ(held.wait_for(std::chrono::milliseconds(qm_test::scaledMs(30000))), std::future_status::ready)
+        << "the worker's thread was never held";
+
+    const int lists = Server().RequestCount("list");
+    const uint32_t handed = Push(ServerList(p));
+    ASSERT_TRUE(WaitUntil([&] { return Workers(p, HANDLER_STATE_BUSY) == 1 && Queued(p) == 0; }))
+        << "the event was never handed to the held worker";
+    release->set_value();
+    OnMonitor([p](PeerMonitor& monitor) { monitor.slotSiteDisconnected(p, true); });
+
+    ASSERT_TRUE(WaitDone(handed)) << "the event handed to a worker that never started it never ended";
+    EXPECT_EQ(EventManager::getInstance()->getStatus(handed).error, ProtoUI::ERROR_CHANNEL_IO);
+    // Its end came once, by no worker: an event sent after the loss ends
+    // behind any second end of it.
+    const uint32_t fence = Push(ServerList(p));
+    ASSERT_TRUE(WaitDone(fence)) << "the event sent after the loss never ended";
+    EXPECT_EQ(DoneCount(handed), 1);
+    EXPECT_EQ(Server().RequestCount("list"), lists);
+}

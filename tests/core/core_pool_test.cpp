@@ -398,7 +398,7 @@ TEST_F(CorePoolTest, EventsQueuedInADeletedChannelComplete)
     WaitUntil([] { return false; }, 300);  // the tick armed before fires once more
     ASSERT_EQ(Workers(p, -1), 1);
     Hold("list");
-    Push(ServerList(p));
+    const uint32_t running = Push(ServerList(p));
     ASSERT_TRUE(WaitUntil([&] { return Server().LastRequest("list").isMap(); }));
     uint32_t queued = Push(LocalList(p));
     ASSERT_TRUE(WaitUntil([&] {
@@ -414,6 +414,15 @@ TEST_F(CorePoolTest, EventsQueuedInADeletedChannelComplete)
     Server().ReleaseHeldAnswers();
     ASSERT_TRUE(WaitDone(queued));
     EXPECT_EQ(EventManager::getInstance()->getStatus(queued).error, ProtoUI::ERROR_CHANNEL_IO);
+    // The running event's end is its worker's alone: told once. An event
+    // sent after the loss ends behind any second end of it.
+    const uint32_t fence = Push(LocalList(p));
+    ASSERT_TRUE(WaitDone(fence)) << "the event sent after the loss never ended";
+    ASSERT_TRUE(Done(running)) << "the event running at the loss never ended";
+    int ends = 0;
+    for (const QList<QVariant>& args : *m_done_spy)
+        ends += args.at(0).toUInt() == running ? 1 : 0;
+    EXPECT_EQ(ends, 1);
 }
 
 // Standard error is for errors: the line each action writes is there only

@@ -9,6 +9,7 @@
 #include "event-manager.h"
 #include "global-connecter.h"
 #include "log.h"
+#include "lost-site-event.h"
 #include "protocol/proto-ui.h"
 #include "run-on-thread.h"
 #include "site-info-manager.h"
@@ -81,14 +82,8 @@ ControlChannel::~ControlChannel()
     m_handlers.clear();
     // Events still waiting for a worker will never run: complete them so the
     // views hear of them and remove them from the table.
-    EventManager* table = EventManager::getInstance();
-    for (uint32_t id : m_queued_events) {
-        EventStatus status = table->getStatus(id);
-        status.error = ProtoUI::ERROR_CHANNEL_IO;
-        table->setStatus(id, status);
-        QMetaObject::invokeMethod(GlobalConnecter::getInstance(), "sigHandleEventDone", Qt::QueuedConnection,
-                                  Q_ARG(uint, id));
-    }
+    for (uint32_t id : m_queued_events)
+        endEventOfLostSite(id);
     m_queued_events.clear();
 }
 
@@ -97,6 +92,16 @@ void ControlChannel::stopWorker(const ControlChannelThread& entry)
     entry.thread->exit(0);
     entry.thread->wait();
     entry.finished.wait();
+    // An event handed over waits in the worker's queue until its thread
+    // comes to it; a thread ended first never runs it, and nobody else
+    // would end it. Read after the join: the worker wrote it on its thread.
+    if (entry.handed_event != 0 && entry.handler->startedEvent() != entry.handed_event) {
+        QM_LOG(Logger::L_INFO, kDebugComponent,
+               L"[INFO] control-channel(%d): peer %llu: event %u handed to a worker that stopped before it: ended "
+               L"as a lost connection\n",
+               static_cast<unsigned long long>(m_peer_id), entry.handed_event);
+        endEventOfLostSite(entry.handed_event);
+    }
     delete entry.handler;
     delete entry.thread;
 }
@@ -197,6 +202,7 @@ bool ControlChannel::processEvent(uint id)
         QMetaObject::Connection link =
             connect(this, SIGNAL(sigHandleEvent(uint)), entry.handler, SLOT(slotHandleEvent(uint)));
         entry.state = HANDLER_STATE_BUSY;
+        entry.handed_event = id;
         QM_LOG(Logger::L_DEBUG, kDebugComponent, L"[DEBUG] control-channel(%d): Assign event %u in peer %llu\n", id,
                static_cast<unsigned long long>(m_peer_id));
         emit sigHandleEvent(id);
@@ -255,6 +261,14 @@ int ControlChannel::countWorkers(EventHandlerState state) const
         if (entry.state == state)
             ++count;
     return count;
+}
+
+QThread* ControlChannel::workerThread(EventHandlerState state) const
+{
+    for (const ControlChannelThread& entry : m_handlers)
+        if (entry.state == state)
+            return entry.thread;
+    return nullptr;
 }
 
 void ControlChannel::adjustChannel()

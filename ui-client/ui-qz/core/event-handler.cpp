@@ -127,6 +127,8 @@ void EventHandler::slotSendClosePeer()
 
 void EventHandler::slotHandleEvent(unsigned int id)
 {
+    // From here the event's end is ours to tell, not the channel's.
+    m_started_event = id;
     m_watch->disarm();
     EventManager* table = EventManager::getInstance();
     Event event;

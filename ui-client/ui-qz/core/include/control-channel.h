@@ -31,6 +31,9 @@ public:
         QThread* thread = nullptr;
         EventHandler* handler = nullptr;
         EventHandlerState state = HANDLER_STATE_CONNECTING;
+        // The last event handed to the worker (0: none yet); it may still
+        // wait in the worker's queue when the worker is stopped.
+        uint32_t handed_event = 0;
         // Ready once the worker thread has finished its last event: a join
         // that thread checkers can see (Qt's own wait is invisible to them).
         std::shared_future<void> finished;
@@ -40,8 +43,9 @@ public:
     // Logs the first worker in before it returns; a refusal is reported
     // from inside, so listeners connect before this.
     void start();
-    // Raises the abort flag, stops and joins every worker, and completes the
-    // events still queued with ERROR_CHANNEL_IO.
+    // Raises the abort flag, stops and joins every worker, and completes with
+    // ERROR_CHANNEL_IO the events still queued and those handed to a worker
+    // that never started on them.
     ~ControlChannel() override;
 
     // Every tick: reaps, adds and trims workers; reports a lost site.
@@ -70,6 +74,8 @@ public:
     // Workers per state and queued events, for tests and debugging.
     int countWorkers(EventHandlerState state) const;
     int queuedEventCount() const { return static_cast<int>(m_queued_events.size()); }
+    // For tests: the thread of the first worker in that state (null when none).
+    QThread* workerThread(EventHandlerState state) const;
 
 signals:
     void sigConnectControlChannelSuccess(uint64_t peer_id);

@@ -71,6 +71,9 @@ public:
     // most once per second unless forced; nothing once the abort flag is up.
     void notifyNew(bool force);
     void emitStateChangeWithTranslatedState(const int& result);
+    // The last event this worker came to (0: none), run or found removed.
+    // Its channel reads it only once the worker's thread has ended.
+    uint32_t startedEvent() const { return m_started_event; }
 
 signals:
     void sigEventHandlerStateChanged(int state);
@@ -123,6 +126,7 @@ private:
     void reportState(int state);
 
     uint64_t m_peer_id;
+    uint32_t m_started_event = 0;  // written on the worker's thread only
     RemoteSiteHelper* m_remote_helper;
     LocalSiteHelper* m_local_helper;
     ConnectionWatch* m_watch;  // a child: lives on the worker's thread
