@@ -217,6 +217,12 @@ INSTANTIATE_TEST_SUITE_P(Table, CoreEventOfAGoneSiteTest,
                              return std::string(info.param.name);
                          });
 
+namespace {
+// Orders the held call's making before its run for thread checkers, which
+// do not see into Qt's queue. Constant-initialised: no thread writes it first.
+std::mutex g_hold_handover;
+}  // namespace
+
 // A worker handed an event starts on it only when its thread comes to it. A
 // site lost in between ends the worker's thread first: the event never runs,
 // and whoever waits for it (a window's operation, a refresh, a drop) must
@@ -238,20 +244,19 @@ TEST_F(CoreFaultsTest, AnEventHandedToAWorkerThatNeverStartedItEndsWithTheSite)
     auto release = std::make_shared<std::promise<void>>();
     std::future<void> held = holding->get_future();
     std::shared_future<void> released = release->get_future().share();
-    auto posted = std::make_shared<std::mutex>();  // orders the hand-over for thread checkers
     bool found = false;
     OnMonitor([&](PeerMonitor& monitor) {
         QThread* worker = monitor.channel(p)->workerThread(HANDLER_STATE_IDLE);
         found = worker != nullptr;
         if (!found)
             return;
+        std::lock_guard<std::mutex> lock(g_hold_handover);
         auto* anchor = new QObject;
         anchor->moveToThread(worker);
-        std::lock_guard<std::mutex> lock(*posted);
         QMetaObject::invokeMethod(
             anchor,
-            [anchor, holding, released, posted] {
-                { std::lock_guard<std::mutex> taken(*posted); }
+            [anchor, holding, released] {
+                { std::lock_guard<std::mutex> taken(g_hold_handover); }
                 holding->set_value();
                 released.wait_for(std::chrono::milliseconds(qm_test::scaledMs(30000)));
                 // What the channel's going asks of the thread, before the
