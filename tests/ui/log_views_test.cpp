@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "log-db.h"
+#include "style_manager.h"
 #include "log_test_db.h"
 #include "misc-log-widget.h"
 #include "rich-text-delegate.h"
@@ -67,6 +68,8 @@ private slots:
     void hostileRowShowsLiterally();
     void onlyTheNewestReadIsShown();
     void exactMultipleOfThePageHasNoEmptyLastPage();
+    void sentenceWiderThanItsCellEndsInAnEllipsis_data();
+    void sentenceWiderThanItsCellEndsInAnEllipsis();
     void cleanupTestCase() { delete m_db; }
 
 private:
@@ -394,4 +397,69 @@ void LogViewsTest::exactMultipleOfThePageHasNoEmptyLastPage()
 }
 
 QTEST_MAIN(LogViewsTest)
+
+// The end of a sentence as painted: the height of the ink in the last
+// `end_width` pixels of it. A dot is short; a cut letter is tall.
+namespace {
+int inkHeightAtTheEnd(const QImage& shot, int end_width)
+{
+    const auto isInk = [&shot](int x, int y) {
+        return qAbs(qRed(shot.pixel(x, y)) - 0x50) < 40 && qAbs(qBlue(shot.pixel(x, y)) - 0x64) < 40;
+    };
+    int last_x = -1;
+    for (int x = shot.width() - 1; x >= 0 && last_x < 0; --x)
+        for (int y = 0; y < shot.height() && last_x < 0; ++y)
+            if (isInk(x, y))
+                last_x = x;
+    int top = shot.height(), bottom = -1;
+    for (int x = qMax(0, last_x - end_width + 1); x <= last_x; ++x)
+        for (int y = 0; y < shot.height(); ++y)
+            if (isInk(x, y)) {
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+    return bottom < top ? 0 : bottom - top + 1;
+}
+}  // namespace
+
+void LogViewsTest::sentenceWiderThanItsCellEndsInAnEllipsis_data()
+{
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<bool>("ellipsis");
+    QTest::newRow("fits, ends in its letter") << QStringLiteral("WWWW") << false;
+    QTest::newRow("too wide, plain") << QStringLiteral("W").repeated(200) << true;
+    QTest::newRow("too wide, through a link")
+        << QStringLiteral("tester deleted <a href=\"x\">%1</a>.").arg(QStringLiteral("W").repeated(200)) << true;
+}
+
+// A sentence cut by its cell says there is more, as the other cells do:
+// its end is an ellipsis, not half a letter.
+void LogViewsTest::sentenceWiderThanItsCellEndsInAnEllipsis()
+{
+    QFETCH(QString, sentence);
+    QFETCH(bool, ellipsis);
+    QTableWidget table(1, 1);
+    table.setItemDelegateForColumn(0, new RichTextDelegate(getStyleSheet("misc_log_text_label", false), &table));
+    table.setColumnWidth(0, 300);
+    table.resize(400, 200);
+    auto* item = new QTableWidgetItem();
+    item->setData(RichTextDelegate::kRichTextRole, sentence);
+    table.setItem(0, 0, item);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    vexotest::saveScreenshot(&table, QStringLiteral("log_event_cut_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+
+    const QImage shot = table.viewport()->grab(table.visualItemRect(item)).toImage();
+    const QFontMetrics metrics(table.font());
+    // Half an ellipsis' width: its last dot, not the letter before it.
+    const int end_height = inkHeightAtTheEnd(shot, metrics.horizontalAdvance(QChar(0x2026)) / 2);
+    QVERIFY2(end_height > 0, "no text painted in the cell");
+    // The dots stand on the baseline, well under a letter's height.
+    const bool dotted = end_height <= metrics.height() / 4;
+    QVERIFY2(
+        dotted == ellipsis,
+        qPrintable(
+            QStringLiteral("the sentence's end is %1 px tall, a line %2 px").arg(end_height).arg(metrics.height())));
+}
+
 #include "log_views_test.moc"
