@@ -561,4 +561,83 @@ TEST_F(SitePaneActionsTest, ARemoveThatFailsHalfwayListsTheFolderAgain)
     EXPECT_TRUE(Cached(pane, rw).contains(second));
 }
 
+// A renamed entry's row goes where the view's sort puts the new name, as a
+// new folder's row does, and stays selected, current and in sight; the
+// other rows keep their order and the folder is not listed again. Each row
+// of the table renames in a folder of its own, on the server or on the
+// computer.
+TEST_F(SitePaneActionsTest, RenamedRowTakesItsPlaceInTheSortOrder)
+{
+    struct Case {
+        const char* label;
+        bool on_computer;
+        int sort_column;
+        const char* from;
+        const char* to;
+        const char* above;  // the row just above the renamed one afterwards; "" for none
+        const char* below;  // the row just below it afterwards; "" for none
+    };
+    // Files f00.txt..f39.txt of 1..40 bytes after three empty folders: by
+    // name the folders come first (capitals sort first), by size they tie
+    // and their names decide. Enough rows that the end is out of sight.
+    const Case cases[] = {
+        {"server, by name, to the end", false, COL_NAME, "Archive", "zebra", "f39.txt", ""},
+        {"server, by size, among the folders", false, COL_SIZE, "Uploads", "Inbox", "Archive", "Music"},
+        {"computer, by name, to the end", true, COL_NAME, "Archive", "zebra", "f39.txt", ""},
+    };
+    SiteWidget* pane = Login();
+    ASSERT_NE(pane, nullptr);
+    SiteTableWidget* table = pane->detail()->tableView();
+    const auto shownRows = [table] {
+        QStringList names;
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (!table->isRowHidden(row))
+                names << table->recordOfRow(row).getName();
+        return names;
+    };
+    qm_test::TempDir local("qm-sitepane-sorted");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string rel = "sorted" + std::to_string(n++);
+        const std::string root = c.on_computer ? local.file(rel) : Share("rw", "/" + rel);
+        for (const char* dir : {"Archive", "Music", "Uploads"})
+            fs::create_directories(root + "/" + dir);
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+            ASSERT_TRUE(qm_test::writeFile(root + name.toStdString(), std::string(static_cast<size_t>(i + 1), 'x')));
+        }
+        const QString folder = c.on_computer ? QStringLiteral("0:") + QString::fromStdString(root)
+                                             : Id(pane, QString::fromStdString("/rw/" + rel));
+        ASSERT_TRUE(Open(pane, folder));
+        emit pane->connecter()->sigSortChosen(c.sort_column, true);
+        ASSERT_TRUE(WaitUntil([&] { return !table->isDrawing(); })) << "the sorted folder drawn";
+        QStringList expected_rest = shownRows();
+        ASSERT_TRUE(expected_rest.removeOne(c.from));
+
+        ASSERT_TRUE(Select(pane, {c.from}));
+        AddedEvents added;
+        Action(UAT_RENAME);
+        ASSERT_TRUE(Commit(pane, c.to));
+        ASSERT_TRUE(WaitIdle()) << "the rename done";
+        ASSERT_TRUE(WaitUntil([&] { return !table->isDrawing(); })) << "the renamed folder drawn";
+        EXPECT_EQ(added.count(EV_LIST), 0) << "a rename lists nothing again";
+
+        QStringList rows = shownRows();
+        const int at = rows.indexOf(c.to);
+        ASSERT_GE(at, 0) << "no row named " << c.to;
+        EXPECT_EQ(at > 0 ? rows.at(at - 1) : QString(), QString(c.above));
+        EXPECT_EQ(at + 1 < rows.size() ? rows.at(at + 1) : QString(), QString(c.below));
+        rows.removeAt(at);
+        EXPECT_EQ(rows, expected_rest) << "the other rows moved";
+
+        const QModelIndexList selected = table->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.first().row(), at);
+        EXPECT_EQ(table->currentIndex().row(), at);
+        EXPECT_TRUE(table->viewport()->rect().contains(table->visualRect(table->model()->index(at, 0))))
+            << "the renamed row is out of sight";
+    }
+}
+
 }  // namespace

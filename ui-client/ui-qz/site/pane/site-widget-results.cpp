@@ -65,6 +65,19 @@ void SiteWidget::slotRenameDone(QString new_name)
     });
 }
 
+void SiteWidget::showCachedEntry(const SiteFolder& parent, const QString& name)
+{
+    emit sigQueryPathDone(parent);
+    // Only a row of the folder shown is the entry; another folder's may
+    // merely share its name.
+    if (parent != m_data->m_current_path)
+        return;
+    if (!m_is_table_view)
+        emit sigFocusTableItem(name);
+    else
+        emit sigFocusListItem(name);
+}
+
 void SiteWidget::handleMkdirEventDone(const Event& event)
 {
     emit sigRemoveItemWithEventId(event.id);
@@ -82,11 +95,7 @@ void SiteWidget::handleMkdirEventDone(const Event& event)
         folder.mtime = QDateTime::currentDateTime();
         list.append(folder);
     }
-    emit sigQueryPathDone(parent);
-    if (!m_is_table_view)
-        emit sigFocusTableItem(name);
-    else
-        emit sigFocusListItem(name);
+    showCachedEntry(parent, name);
 }
 
 void SiteWidget::handleRenameEventDone(const Event& event)
@@ -117,6 +126,9 @@ void SiteWidget::handleRenameEventDone(const Event& event)
     if (m_data->m_current_path == old_path)
         m_data->m_current_path = new_path;
     UserActionCache::getInstance()->renameUserActionInfo(m_data->m_peer_id, parent, old_name, new_name);
+    // The new name may sort elsewhere: the views redraw from the cache,
+    // which already holds it.
+    showCachedEntry(parent, new_name);
 }
 
 void SiteWidget::handleRemoveEventDone(const Event& event)

@@ -151,6 +151,9 @@ private:
     void initialize();
     void listNode(const SiteFolder& folder);
     void handleListEventDone(const Event& event);
+    // Redraws `parent` from the cache in the views' sort order; when it is
+    // the folder shown, the row named `name` becomes current and in sight.
+    void showCachedEntry(const SiteFolder& parent, const QString& name);
     void handleMkdirEventDone(const Event& event);
     void handleRenameEventDone(const Event& event);
     void handleRemoveEventDone(const Event& event);
