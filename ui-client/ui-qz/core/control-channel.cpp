@@ -221,10 +221,8 @@ void ControlChannel::armQueueRetry()
 
 void ControlChannel::slotEventAdded(uint id)
 {
-    Event event;
-    if (EventManager::getInstance()->getEvent(id, event) < 0)
-        return;
-    if (event.trigger_peer != m_peer_id)
+    uint64_t peer = 0;
+    if (!EventManager::getInstance()->triggerPeer(id, peer) || peer != m_peer_id)
         return;
     if (processEvent(id))
         return;

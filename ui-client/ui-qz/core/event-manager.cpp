@@ -63,3 +63,13 @@ bool EventManager::failEvent(uint32_t id, int error)
     event_status[id].error = error;
     return true;
 }
+
+bool EventManager::triggerPeer(uint32_t id, uint64_t& peer_id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = event_info.find(id);
+    if (it == event_info.end())
+        return false;
+    peer_id = it->second.trigger_peer;
+    return true;
+}

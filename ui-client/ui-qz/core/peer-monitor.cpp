@@ -10,8 +10,8 @@
 #include "core-timing.h"
 #include "domain-resolver.h"
 #include "engine-control.h"
-#include "global-connecter.h"
 #include "event-manager.h"
+#include "global-connecter.h"
 #include "log.h"
 #include "lost-site-event.h"
 #include "protocol/proto-ui.h"
@@ -192,17 +192,17 @@ void PeerMonitor::slotConnectSite(SiteInfo info)
 
 void PeerMonitor::slotEventAdded(uint id)
 {
-    Event event;
-    if (EventManager::getInstance()->getEvent(id, event) < 0)
+    uint64_t peer = 0;
+    if (!EventManager::getInstance()->triggerPeer(id, peer))
         return;
-    ControlChannel* live = channel(event.trigger_peer);
+    ControlChannel* live = channel(peer);
     if (live) {
         live->slotEventAdded(id);
         return;
     }
     QM_LOG(Logger::L_INFO, kComponent,
            L"[INFO] peer-monitor(%d): event %u of peer %llu fails at once: the site has no control channel\n", id,
-           static_cast<unsigned long long>(event.trigger_peer));
+           static_cast<unsigned long long>(peer));
     endEventOfLostSite(id);
 }
 

@@ -18,6 +18,9 @@ public:
     uint32_t pushEvent(const Event& event);
     // 0 and a copy, or -1 (event untouched) for an unknown id.
     int getEvent(uint32_t id, Event& event);
+    // The site the event was sent for, without copying the event (a drop
+    // carries every path); false for an unknown id.
+    bool triggerPeer(uint32_t id, uint64_t& peer_id);
     // Appends every event, ascending by id.
     void listEvent(std::vector<Event>& events);
     void removeEvent(uint32_t id);
