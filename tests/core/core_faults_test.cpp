@@ -20,29 +20,6 @@
 
 class CoreFaultsTest : public CoreTest {
 protected:
-    int DoneCount(uint32_t id)
-    {
-        int count = 0;
-        for (const QList<QVariant>& args : *m_done_spy)
-            count += args.at(0).toUInt() == id ? 1 : 0;
-        return count;
-    }
-    Event ServerList(uint64_t peer)
-    {
-        Event event;
-        EventGenerator().createEventFromList(
-            event, peer, qm_test::folderAt(QString::fromStdString(std::to_string(peer) + ":/docs")));
-        return event;
-    }
-    int Workers(uint64_t peer, EventHandlerState state)
-    {
-        int count = 0;
-        OnMonitor([&](PeerMonitor& monitor) {
-            if (ControlChannel* channel = monitor.channel(peer))
-                count = channel->countWorkers(state);
-        });
-        return count;
-    }
     int Queued(uint64_t peer)
     {
         int count = 0;

@@ -15,6 +15,7 @@
 #include "control-channel.h"
 #include "core-timing.h"
 #include "domain-resolver.h"
+#include "event-generator.h"
 #include "event-manager.h"
 #include "kavelin/transfer-service.h"
 #include "kavelin/vardo-core-manager.h"
@@ -22,6 +23,7 @@
 #include "peer-monitor.h"
 #include "site-info-manager.h"
 #include "support/certificates.h"
+#include "support/site_folders.h"
 #include "system-db.h"
 
 namespace fs = std::filesystem;
@@ -231,14 +233,40 @@ uint32_t CoreTest::Push(Event event)
 
 bool CoreTest::WaitDone(uint32_t id, int timeout_ms)
 {
-    return WaitUntil(
-        [&] {
-            for (const QList<QVariant>& args : *m_done_spy)
-                if (args.at(0).toUInt() == id)
-                    return true;
-            return false;
-        },
-        timeout_ms);
+    return WaitUntil([&] { return DoneCount(id) > 0; }, timeout_ms);
+}
+
+int CoreTest::DoneCount(uint32_t id) const
+{
+    int count = 0;
+    for (const QList<QVariant>& args : *m_done_spy)
+        count += args.at(0).toUInt() == id ? 1 : 0;
+    return count;
+}
+
+Event CoreTest::ServerList(uint64_t peer)
+{
+    Event event;
+    EventGenerator().createEventFromList(event, peer,
+                                         qm_test::folderAt(QString::fromStdString(std::to_string(peer) + ":/docs")));
+    return event;
+}
+
+int CoreTest::Workers(uint64_t peer, int state)
+{
+    int count = 0;
+    OnMonitor([&](PeerMonitor& monitor) {
+        ControlChannel* channel = monitor.channel(peer);
+        if (!channel)
+            return;
+        if (state >= 0) {
+            count = channel->countWorkers(static_cast<EventHandlerState>(state));
+            return;
+        }
+        for (int s = 0; s < HANDLER_STATE_MAX; ++s)
+            count += channel->countWorkers(static_cast<EventHandlerState>(s));
+    });
+    return count;
 }
 
 int CoreTest::Run(Event event, uint32_t* id_out)

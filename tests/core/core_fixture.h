@@ -86,6 +86,12 @@ protected:
     int Run(Event event, uint32_t* id_out = nullptr);
     uint32_t Push(Event event);
     bool WaitDone(uint32_t id, int timeout_ms = 30000);
+    // How many times the hub has told of the event's end so far.
+    int DoneCount(uint32_t id) const;
+    // A listing of the share's "docs" folder, for the peer's workers.
+    static Event ServerList(uint64_t peer);
+    // Workers of the peer's channel in that state (-1: all); 0 without a channel.
+    int Workers(uint64_t peer, int state);
     // Runs the main loop until the condition holds; false on time-out.
     static bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = qm_test::scaledMs(30000));
     // Runs a function on the peer-monitor thread and waits for it.

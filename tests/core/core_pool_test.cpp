@@ -22,43 +22,13 @@
 
 class CorePoolTest : public CoreTest {
 protected:
-    // Workers of the peer's channel in that state (-1: all).
-    int Workers(uint64_t peer, int state)
-    {
-        int count = 0;
-        OnMonitor([&](PeerMonitor& monitor) {
-            ControlChannel* channel = monitor.channel(peer);
-            if (!channel)
-                return;
-            if (state >= 0) {
-                count = channel->countWorkers(static_cast<EventHandlerState>(state));
-                return;
-            }
-            for (int s = 0; s < HANDLER_STATE_MAX; ++s)
-                count += channel->countWorkers(static_cast<EventHandlerState>(s));
-        });
-        return count;
-    }
-    Event ServerList(uint64_t peer)
-    {
-        Event event;
-        EventGenerator().createEventFromList(
-            event, peer, qm_test::folderAt(QString::fromStdString(std::to_string(peer) + ":/docs")));
-        return event;
-    }
     Event LocalList(uint64_t peer)
     {
         Event event;
         EventGenerator().createEventFromList(event, peer, qm_test::folderAt(QString::fromStdString("0:" + Local())));
         return event;
     }
-    bool Done(uint32_t id)
-    {
-        for (const QList<QVariant>& args : *m_done_spy)
-            if (args.at(0).toUInt() == id)
-                return true;
-        return false;
-    }
+    bool Done(uint32_t id) const { return DoneCount(id) > 0; }
     void Hold(const std::string& action)
     {
         test_server::Fault hold;
@@ -419,10 +389,7 @@ TEST_F(CorePoolTest, EventsQueuedInADeletedChannelComplete)
     const uint32_t fence = Push(LocalList(p));
     ASSERT_TRUE(WaitDone(fence)) << "the event sent after the loss never ended";
     ASSERT_TRUE(Done(running)) << "the event running at the loss never ended";
-    int ends = 0;
-    for (const QList<QVariant>& args : *m_done_spy)
-        ends += args.at(0).toUInt() == running ? 1 : 0;
-    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(DoneCount(running), 1);
 }
 
 // Standard error is for errors: the line each action writes is there only

@@ -622,6 +622,7 @@ TEST_F(SitePaneActionsTest, RenamedRowTakesItsPlaceInTheSortOrder)
         ASSERT_TRUE(WaitIdle()) << "the rename done";
         ASSERT_TRUE(WaitUntil([&] { return !table->isDrawing(); })) << "the renamed folder drawn";
         EXPECT_EQ(added.count(EV_LIST), 0) << "a rename lists nothing again";
+        vexotest::saveScreenshot(m_host.get(), QStringLiteral("sitepane_renamed_in_order_%1").arg(n));
 
         QStringList rows = shownRows();
         const int at = rows.indexOf(c.to);
