@@ -12,11 +12,14 @@
 #include <QMovie>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QRegularExpression>
 #include <QSequentialAnimationGroup>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include "central-widget.h"
 #include "client-core-manager.h"
@@ -95,6 +98,7 @@ private slots:
     void keyPair();
     void keyPairWritesTheDumps();
     void dumpFiles();
+    void dumpsShowNoSecretAndAreTheOwnersAlone();
     void dumpUnwritableFolder();
     void dumpWrittenOffTheWindowThread();
     void flyIn();
@@ -607,6 +611,45 @@ void MainWindowWidgetsTest::dumpFiles()
     int total = 0;
     uint64_t down = 0, up = 0;
     ClientCoreManager::getCoreManager()->getInfos(filter, infos, total, down, up);
+    for (const ResumeInfo& info : infos)
+        ClientCoreManager::getCoreManager()->removeInfo(info.resume_id);
+}
+
+// The dumps lie beside the log and are read as it is: a task's token, the
+// seeds and the tables keyed by them are masked as in every log line, and
+// each file is its owner's alone whatever the umask.
+void MainWindowWidgetsTest::dumpsShowNoSecretAndAreTheOwnersAlone()
+{
+    QTemporaryDir logs;
+    UIPathManager::getInstance()->setPath(QStringLiteral("log_path"), logs.path());
+    QVERIFY(ClientCoreManager::getCoreManager()->addInfos({NewTask::download(78, "/docs/a.txt", "/tmp/a.txt", 10)}));
+    ResumeFilter filter;
+    std::vector<ResumeInfo> infos;
+    int total = 0;
+    uint64_t down = 0, up = 0;
+    ClientCoreManager::getCoreManager()->getInfos(filter, infos, total, down, up);
+    QVERIFY(!infos.empty());
+    const mode_t was = ::umask(0);
+    const bool dumped = dumpAndWait();
+    ::umask(was);
+    QVERIFY(dumped);
+    // A member whose name holds a secret word, with any value but the mask.
+    const QRegularExpression unmasked(
+        QStringLiteral("\"[a-z_]*(seed|token|password)s?[a-z_]*\"\\s*:(?!\\s*\"\\*\\*\\*\")"));
+    for (const QString& name : {QStringLiteral("vcm.log"), QStringLiteral("tt.log")}) {
+        QFile file(logs.filePath(name));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(!text.isEmpty(), qPrintable(name));
+        const QRegularExpressionMatch match = unmasked.match(text);
+        QVERIFY2(!match.hasMatch(), qPrintable(name + QStringLiteral(" shows ") + text.mid(match.capturedStart(), 60)));
+        QCOMPARE(file.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                        QFileDevice::WriteUser),
+                 QFileDevice::Permissions());
+    }
+    QFile store(logs.filePath(QStringLiteral("vcm.log")));
+    QVERIFY(store.open(QIODevice::ReadOnly));
+    QVERIFY(store.readAll().contains("\"token\": \"***\""));  // the check above saw the member
     for (const ResumeInfo& info : infos)
         ClientCoreManager::getCoreManager()->removeInfo(info.resume_id);
 }

@@ -3,7 +3,12 @@
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "client-core-manager.h"
+#include "own-file.h"
 #include "task-front.h"
 #include "protocol/pobject.h"
 #include "ui_path_manager.h"
@@ -11,16 +16,27 @@
 namespace {
 
 // Replaces the file with the dump's text. The text holds server paths in
-// UTF-8: its bytes are written as they are, never re-encoded.
+// UTF-8: its bytes are written as they are, never re-encoded. The dumps lie
+// beside the log and are read as it is: seeds, tokens and keys are masked,
+// and the file is made new, for its owner alone, never through a link.
 void writePObjectIntoFile(const PObject& object, const QString& path)
 {
-    QFile::remove(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
+    const QByteArray name = QFile::encodeName(path);
+    ::unlink(name.constData());
+    const int fd = createOwnFile(name.toStdString(), O_WRONLY);
+    if (fd < 0)
         return;
-    const std::string text = object.toPrettyString();
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    file.close();
+    const std::string text = object.toPrettyLogString();
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
 }
 
 QString logFolder()
