@@ -4,9 +4,14 @@
 //   --hold <key>   makes the application, prints "held <running>", waits for stdin to close
 //   --probe <key>  makes the application, prints "probe <running>", exits
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -39,9 +44,10 @@ class SingleApplicationTest : public QObject {
 private:
     QString m_key;
 
-    QString probe()
+    QString probe(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
         QProcess process;
+        process.setProcessEnvironment(env);
         process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--probe"), m_key});
         if (!process.waitForFinished(30000))
             return QStringLiteral("timeout");
@@ -106,6 +112,56 @@ private slots:
         QCOMPARE(probe(), QStringLiteral("probe running"));
         next.closeWriteChannel();
         QVERIFY(next.waitForFinished(30000));
+    }
+
+    // Without a runtime folder of the user's own (no XDG_RUNTIME_DIR, and
+    // someone else took the temporary folder's runtime-<user> first), the
+    // lock lies in the temporary folder every user shares. What a stranger
+    // put at its name there is neither followed nor locked: the program
+    // starts, and nothing is made where a link leads.
+    void aStrangersLockNameIsNotUsed_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a link to where the stranger wants a file") << "link";
+        QTest::newRow("a file the stranger holds locked") << "held";
+    }
+    void aStrangersLockNameIsNotUsed()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to leave files of another user");
+        QFETCH(QString, planted);
+        const uid_t stranger = 65534;
+        QTemporaryDir shared;
+        QVERIFY(shared.isValid());
+        const QByteArray shared_path = QFile::encodeName(shared.path());
+        QVERIFY(::chmod(shared_path.constData(), 01777) == 0);
+        const struct passwd* me = ::getpwuid(::geteuid());
+        QVERIFY(me);
+        const QByteArray runtime = shared_path + "/runtime-" + QByteArray(me->pw_name);
+        QVERIFY(::mkdir(runtime.constData(), 0700) == 0);
+        QVERIFY(::chown(runtime.constData(), stranger, stranger) == 0);
+        const QByteArray lock =
+            shared_path + "/quillmar-" + QByteArray::number(::getuid()) + "-" + m_key.toUtf8() + ".lock";
+        const QByteArray target = shared_path + "/made-through-the-link";
+        int held = -1;
+        if (planted == QLatin1String("link")) {
+            QVERIFY(::symlink(target.constData(), lock.constData()) == 0);
+            QVERIFY(::lchown(lock.constData(), stranger, stranger) == 0);
+        } else {
+            held = ::open(lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            QVERIFY(held >= 0);
+            QVERIFY(::fchmod(held, 0666) == 0 && ::fchown(held, stranger, stranger) == 0);
+            QVERIFY(::flock(held, LOCK_EX | LOCK_NB) == 0);
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("TMPDIR"), shared.path());
+        const QString said = probe(env);
+        if (held >= 0)
+            ::close(held);
+        QCOMPARE(said, QStringLiteral("probe free"));
+        struct stat st;
+        QVERIFY2(::lstat(target.constData(), &st) != 0, "a file was made through the stranger's link");
     }
 };
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,10 +51,21 @@ QtSingleApplication::QtSingleApplication(int& argc, char** argv, bool gui_enable
     key.replace(QLatin1Char('/'), QLatin1Char('_'));
     m_lock_path = lockFolder() + QStringLiteral("/quillmar-%1-%2.lock").arg(getuid()).arg(key);
     const QByteArray path = QFile::encodeName(m_lock_path);
-    m_lock_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // The folder may be one every user shares (the temporary folder, when
+    // there is no runtime folder of ours): a link at the name is not
+    // followed, and a file someone else made there is not ours to lock, or
+    // whoever holds it could keep the program from starting.
+    m_lock_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (m_lock_fd < 0) {
         // Without a lock file we cannot tell; let the user start the program.
         qWarning("QtSingleApplication: cannot open lock file %s", path.constData());
+        return;
+    }
+    struct stat st;
+    if (::fstat(m_lock_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        qWarning("QtSingleApplication: lock file %s is not this user's own file; not used", path.constData());
+        ::close(m_lock_fd);
+        m_lock_fd = -1;
         return;
     }
     if (::flock(m_lock_fd, LOCK_EX | LOCK_NB) != 0) {
