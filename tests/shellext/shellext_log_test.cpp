@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -224,4 +225,57 @@ TEST_F(ShellExtLog, PathFieldIsLoggedWithinItsBounds)
         expected += "\xe4\x85\x81"; // U+4141 in UTF-8
     EXPECT_EQ(logged, expected);
     EXPECT_EQ(block.path(), hook_test::kDestination);
+}
+
+// LogFile may name a file in a folder other users can write too. What a
+// stranger put at the name (a link to where they want lines, a file of
+// theirs they could read or forge lines in, a second name of the log) is
+// not written; a new log is its owner's alone whatever the umask.
+TEST_F(ShellExtLog, OnlyTheUsersOwnLogIsWritten)
+{
+    struct Case {
+        const char* planted;
+        bool needs_root;
+    };
+    const Case cases[] = {{"nothing", false}, {"link", false}, {"second name", false}, {"stranger's file", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planted);
+        if (c.needs_root && geteuid() != 0)
+            continue; // making a file of another user needs root
+        const std::string planted = c.planted;
+        const std::string log = env.file("ext-" + std::to_string(&c - cases) + ".log");
+        const std::string elsewhere = log + ".elsewhere";
+        if (planted == "link") {
+            ASSERT_EQ(symlink(elsewhere.c_str(), log.c_str()), 0);
+        } else if (planted == "second name") {
+            ASSERT_TRUE(qm_test::writeFile(elsewhere, ""));
+            ASSERT_EQ(link(elsewhere.c_str(), log.c_str()), 0);
+        } else if (planted == "stranger's file") {
+            ASSERT_TRUE(qm_test::writeFile(log, ""));
+            ASSERT_EQ(chown(log.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chmod(log.c_str(), 0666), 0);
+        }
+        ASSERT_TRUE(
+            env.setString(HKEY_CURRENT_USER, kSettingsKey, u"LogFile", std::u16string(log.begin(), log.end())));
+        const mode_t was = umask(0);
+        {
+            harness::LoadedServer server;
+            const bool loaded = server.load(QM_SHELLEXT_LIBRARY);
+            umask(was);
+            ASSERT_TRUE(loaded);
+            EXPECT_EQ(server.canUnloadNow(), S_OK);
+        }
+        struct stat st {};
+        if (planted == "nothing") {
+            ASSERT_EQ(lstat(log.c_str(), &st), 0);
+            EXPECT_FALSE(qm_test::readFile(log).empty());
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        } else if (planted == "link") {
+            EXPECT_NE(lstat(elsewhere.c_str(), &st), 0) << "a log was made through the link";
+        } else if (planted == "second name") {
+            EXPECT_EQ(qm_test::readFile(elsewhere), "");
+        } else {
+            EXPECT_EQ(qm_test::readFile(log), "");
+        }
+    }
 }

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "compat/module.h"
 #include "compat/registry.h"
 #include "compat/sync.h"
@@ -47,6 +51,26 @@ void readSettings(HKEY root)
         g_logging.store(true);
     }
     RegCloseKey(key);
+}
+
+// The log may be named in a folder other users can write too: a link at its
+// name is not followed, and a file that is not this user's own with one name
+// (someone else's, a second name of theirs, a FIFO) is not written. A new log
+// is its owner's alone: it names the files dragged.
+FILE* openLogFile(const char* path)
+{
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "a");
+    if (!file)
+        close(fd);
+    return file;
 }
 
 void logVersion()
@@ -105,7 +129,7 @@ void WriteLogLine(const char* message)
         return;
     const bool held = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
     if (!g_log_file) {
-        if (!g_log_path[0] || !(g_log_file = fopen(g_log_path, "a"))) {
+        if (!g_log_path[0] || !(g_log_file = openLogFile(g_log_path))) {
             g_logging.store(false);
             if (held)
                 ReleaseMutex(g_log_mutex);
