@@ -83,7 +83,11 @@ namespace cross {
 
 file_type open(const path_t& path, const char* mode)
 {
-    const int fd = ::open(path.c_str_utf8(), openFlagsForMode(mode) | O_CLOEXEC, 0666);
+    // A file opened for writing is never written through a link.
+    int flags = openFlagsForMode(mode);
+    if (flags & O_CREAT)
+        flags |= O_NOFOLLOW;
+    const int fd = ::open(path.c_str_utf8(), flags | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;
         CROSS_LOG(Logger::L_ERR, L"[ERROR]", L"CreateFile(\"%s\"): Error code %d", path.c_str_utf8(), error);

@@ -21,6 +21,7 @@
 #include "kavelin/transfer-service-controller.h"
 #include "kavelin/vardo-core-manager.h"
 #include "log.h"
+#include "own-file.h"
 #include "protocol/log-secrets.h"
 #include "stream_temp_file.h"
 
@@ -71,10 +72,10 @@ int extendAndClose(int fd, uint64_t size)
     return error;
 }
 
-// The temporary file being resumed, grown to size.
+// The temporary file being resumed, grown to size; never through a link.
 int extendFile(const ustring& path, uint64_t size)
 {
-    const int fd = ::open(path.c_str_utf8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str_utf8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     return fd < 0 ? errno : extendAndClose(fd, size);
 }
 
@@ -421,7 +422,19 @@ int TcpPassiveHelper::prepareReceiveTarget(uint64_t offset)
         return 0;
     }
     int extend_error = 0;
-    if (m_cached_info.temp_path.empty() || !IsFileExist(m_cached_info.temp_path, false)) {
+    // The destination's folder may be open to other users: what stands at
+    // the temporary file's name and is not the user's own file with one
+    // name (a link to a file elsewhere, a second name of one, a file of
+    // theirs) is not ours to write, and the task starts a new one.
+    std::string not_own;
+    if (!m_cached_info.temp_path.empty()) {
+        not_own = whyNotOwnFileAt(m_cached_info.temp_path.c_str_utf8());
+        if (!not_own.empty())
+            QM_LOG(Logger::L_WARNING, kComponent,
+                   L"[WARNING] tcp-passive-helper(%d): temp file %s is %s: not resumed, a new one is made\n",
+                   m_cached_info.temp_path, not_own);
+    }
+    if (m_cached_info.temp_path.empty() || !not_own.empty() || !IsFileExist(m_cached_info.temp_path, false)) {
         // No temporary file to resume: start a new one; what lies before the
         // offset is missing in the fragments and is asked for again. Files
         // an earlier run left for this destination are of no known version.

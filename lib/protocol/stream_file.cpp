@@ -38,6 +38,9 @@ int xopen(const ustring& path, const char* mode)
         flags = O_WRONLY | O_CREAT | O_TRUNC;
     else
         flags = O_RDWR | O_CREAT | O_TRUNC;
+    // A file written here is a receipt's own: never written through a link.
+    if (flags & O_CREAT)
+        flags |= O_NOFOLLOW;
     int fd = ::open(path.c_str_utf8(), flags | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;

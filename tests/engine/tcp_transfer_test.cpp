@@ -677,6 +677,77 @@ TEST(TcpPassiveRole, PushedRegionsCompleteOrReportTheirHoles)
     }
 }
 
+// A download into a folder other users may write: what stands at the name of
+// its temporary file when it resumes may have been put there by one of them
+// (a link to a file of the user's elsewhere, a second name of such a file,
+// a file of their own). Nothing is written through it: the receipt starts a
+// new temporary file, as when the old one is lost, and asks again for what
+// it held.
+TEST(TcpPassiveRole, AResumedTemporaryFileThatIsNotTheUsersOwnIsNotWritten)
+{
+    const uint64_t kPeer = 5;
+    const uint64_t kHeldEnd = 600;
+    const std::string kPrecious = "the user's own file, not to be touched";
+    struct Row {
+        const char* name;
+        bool needs_root;
+    };
+    const Row rows[] = {{"a link", false}, {"a second name", false}, {"another user's file", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needs_root && ::geteuid() != 0)
+            continue;  // a file of another user is made by root only
+        qm_test::TempDir dir("passive-planted");
+        qm_test::TempDir elsewhere("passive-elsewhere");
+        std::string content(1000, '\0');
+        for (size_t i = 0; i < content.size(); ++i)
+            content[i] = static_cast<char>('a' + i % 26);
+        ASSERT_TRUE(qm_test::writeFile(dir.file("source"), content));
+        const std::string destination = dir.file("dest");
+        const std::string planted = destination + "-held.vexofm";
+        const std::string precious = elsewhere.file("precious");
+        ASSERT_TRUE(qm_test::writeFile(precious, kPrecious));
+        const std::string name = row.name;
+        if (name == "a link") {
+            ASSERT_EQ(0, ::symlink(precious.c_str(), planted.c_str()));
+        } else if (name == "a second name") {
+            ASSERT_EQ(0, ::link(precious.c_str(), planted.c_str()));
+        } else {
+            ASSERT_TRUE(qm_test::writeFile(planted, kPrecious));
+            ASSERT_EQ(0, ::chown(planted.c_str(), 65534, 65534));
+            ASSERT_EQ(0, ::chmod(planted.c_str(), 0666));
+        }
+
+        TestController controller;
+        VardoCoreManager& store = *controller.getManager();
+        ResumeInfo task = downloadTask(kPeer, 1000, destination);
+        task.temp_path = planted;
+        task.fragments.push_back({0, kHeldEnd});
+        ResumeInfo running = nextRunning(store, storeTask(store, task, 0x1234567));
+
+        Listener listener;
+        int peer = connectTo(listener.port);
+        std::unique_ptr<TcpTransfer> t = receivingConnection<TcpTransfer>(&controller, kPeer, listener.fd);
+        ASSERT_TRUE(t);
+        ASSERT_NO_FATAL_FAILURE(writePush(peer, running.token, C_PUSH, kHeldEnd, 1000, dir.file("source")));
+        ASSERT_TRUE(controller.pumpUntil([&] { return !controller.reports.empty(); }))
+            << "waited for the push's report";
+
+        EXPECT_EQ(kPrecious, qm_test::readFile(precious));
+        EXPECT_EQ(kPrecious, qm_test::readFile(planted));
+        EXPECT_FALSE(std::filesystem::exists(destination));
+        std::vector<FileFragment> reported;
+        for (const PObject& range : controller.reports.front()["fragments"].asArray())
+            reported.push_back({range["begin"].asUInt64(), range["end"].asUInt64()});
+        EXPECT_EQ((std::vector<FileFragment>{{kHeldEnd, 1000}}), reported);
+        ResumeInfo info;
+        ASSERT_TRUE(store.getResumeInfoFromResumeId(task.resume_id, info));
+        EXPECT_NE(planted, std::string(info.temp_path.c_str_utf8()));
+        EXPECT_EQ(content.substr(kHeldEnd), qm_test::readFile(info.temp_path.c_str_utf8()).substr(kHeldEnd));
+        ::close(peer);
+    }
+}
+
 // A push that starts before what the download holds (the sender began it
 // before the download's word on its holdings reached it) writes those bytes
 // again, but what is held stays held: the task's progress never falls below
