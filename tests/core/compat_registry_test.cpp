@@ -314,6 +314,58 @@ TEST_F(CompatRegistry, SettingsAreKeptOnlyInAFolderOfTheUsersOwn)
     }
 }
 
+// The machine's settings name the libraries a file manager loads as copy
+// hooks and the file the extension logs to: they are read only from a folder
+// no other user may write, in a file no other user may write, or whoever
+// could would choose what runs in the user's file manager.
+TEST_F(CompatRegistry, MachineSettingsAreReadOnlyWhereNoOtherUserMayWrite)
+{
+    struct Row {
+        const char* name;
+        bool needs_root;
+        std::function<void(const std::string& dir)> plant;
+        const char* told; // empty: the value is read
+    };
+    const std::vector<Row> rows = {
+        {"a folder of the user's own", false, [](const std::string&) {}, ""},
+        {"open to all", false, [](const std::string& dir) { ASSERT_EQ(0, ::chmod(dir.c_str(), 0777)); },
+         "may be written by other users"},
+        {"open to its group", false, [](const std::string& dir) { ASSERT_EQ(0, ::chmod(dir.c_str(), 0770)); },
+         "may be written by other users"},
+        {"in a folder others may write", false,
+         [](const std::string& dir) { ASSERT_EQ(0, ::chmod((dir + "/..").c_str(), 0777)); },
+         "may be written by other users"},
+        {"a file others may write", false,
+         [](const std::string& dir) { ASSERT_EQ(0, ::chmod((dir + "/HKLM.reg").c_str(), 0666)); },
+         "may be written by other users"},
+        {"another user's folder", true,
+         [](const std::string& dir) { ASSERT_EQ(0, ::chown(dir.c_str(), 65534, 65534)); },
+         "belongs to another user"},
+    };
+    int case_number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needs_root && ::geteuid() != 0)
+            continue; // a folder is given to another user by root only
+        const std::string above = env.file("machine-" + std::to_string(++case_number));
+        const std::string dir = above + "/registry";
+        ASSERT_EQ(0, ::mkdir(above.c_str(), 0700));
+        ASSERT_EQ(0, ::mkdir(dir.c_str(), 0755));
+        RegistryAt at(dir);
+        ASSERT_TRUE(env.setString(HKEY_LOCAL_MACHINE, u"Software\\Test", u"Hook", u"/usr/lib/the-right.so"));
+        row.plant(dir);
+        TraceCapture told;
+        const std::string read = env.getString(HKEY_LOCAL_MACHINE, u"Software\\Test", u"Hook");
+        if (*row.told) {
+            EXPECT_EQ("<missing>", read);
+            EXPECT_NE(std::string::npos, g_told.find(row.told)) << g_told;
+        } else {
+            EXPECT_EQ("/usr/lib/the-right.so", read) << g_told;
+        }
+        ::chmod(above.c_str(), 0700);
+    }
+}
+
 // Without HOME (a job, a service), the settings go to the home the password
 // database names, never to a folder every user shares, where another one
 // could make the settings folder first and plant links in it. Runs as a

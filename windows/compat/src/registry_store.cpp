@@ -219,6 +219,50 @@ bool isOwnFolder(const std::string& dir)
     return why.empty();
 }
 
+// Why what stands at path may not hold the machine's settings: "" when it is
+// the system's (root's) or the user's and no one else may write it.
+std::string whyNotMachineOwned(const std::string& path, const struct stat& st, bool sticky_passes)
+{
+    if (st.st_uid != 0 && st.st_uid != geteuid())
+        return path + " belongs to another user (" + userfolders::describeUser(st.st_uid) + ")";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(sticky_passes && st.st_uid == 0 && (st.st_mode & S_ISVTX)))
+        return path + " may be written by other users";
+    return std::string();
+}
+
+// The machine's settings name the libraries file managers load as copy
+// hooks and the extension's log: they are read only where no other user
+// could have written them. Every folder on the way (links resolved) and the
+// settings folder are root's or the user's and closed to others (a sticky
+// folder of root's, as /tmp, may lie on the way), and so is the file. ""
+// when they may be read, or when there is nothing there to read.
+std::string whyNotMachineSettings(const std::string& dir, const std::string& file)
+{
+    char* resolved = realpath(dir.c_str(), nullptr);
+    if (!resolved)
+        return errno == ENOENT || errno == ENOTDIR ? std::string()
+                                                   : dir + " cannot be checked: " + std::strerror(errno);
+    const std::string real = resolved;
+    free(resolved);
+    size_t end = 0;
+    do {
+        end = real.find('/', end + 1);
+        const std::string at = end == std::string::npos ? real : real.substr(0, end);
+        struct stat st;
+        if (lstat(at.empty() ? "/" : at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return at + " cannot be checked";
+        const std::string why = whyNotMachineOwned(at.empty() ? "/" : at, st, end != std::string::npos);
+        if (!why.empty())
+            return why;
+    } while (end != std::string::npos);
+    struct stat st;
+    if (lstat(file.c_str(), &st) != 0)
+        return errno == ENOENT ? std::string() : file + " cannot be checked: " + std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return file + " is not a regular file";
+    return whyNotMachineOwned(file, st, false);
+}
+
 bool makeDirs(const std::string& dir, mode_t mode)
 {
     std::string partial;
@@ -415,6 +459,13 @@ LONG loadHive(RootId root, Hive& hive)
     if (root == ROOT_HKCU && !isOwnFolder(dir))
         return ERROR_ACCESS_DENIED;
     const std::string path = rootFile(root);
+    if (root == ROOT_HKLM) {
+        const std::string why = whyNotMachineSettings(dir, path);
+        if (!why.empty()) {
+            trace(TRACE_ERROR, "the machine settings in %s are not read: %s", dir.c_str(), why.c_str());
+            return ERROR_ACCESS_DENIED;
+        }
+    }
     std::string text;
     bool missing = false;
     if (!readWholeFile(path, &text, &missing))
