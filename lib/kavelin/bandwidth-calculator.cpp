@@ -65,6 +65,27 @@ BandwidthCalculator::BandwidthCalculator(uint64_t max_kBps)
 {
 }
 
+void BandwidthCalculator::setMaxKBps(uint64_t max_kBps)
+{
+    const uint64_t former = m_pace.rate();
+    if (max_kBps == former)
+        return;
+    const EngineClock::time_point now = m_clock.now();
+    const qelt::Pace::duration ahead = former != 0 ? m_pace.ahead(now) : qelt::Pace::duration::zero();
+    m_pace.setRate(max_kBps);
+    if (max_kBps == 0) {
+        m_pace.restart(now);
+        return;
+    }
+    // Bytes moved at a crawl the user has since raised would otherwise hold
+    // the direction for their time at the crawl.
+    if (ahead > qelt::Pace::duration::zero() && max_kBps > former) {
+        const double owed_ns = static_cast<double>(ahead.count()) * static_cast<double>(former) /
+                               static_cast<double>(max_kBps);
+        m_pace.restart(now + qelt::Pace::duration(static_cast<qelt::Pace::duration::rep>(owed_ns)));
+    }
+}
+
 void BandwidthCalculator::adjustBandwidth(void* transfer, BandwidthAction action)
 {
     switch (action) {

@@ -119,8 +119,16 @@ void PeerConnection::setSpeedLimit()
     QM_LOG(Logger::L_DEBUG, kComponent, L"[DEBUG] peer-connection(%d): peer %llu Speed limit is set to %llu, %llu\n",
            static_cast<unsigned long long>(m_peer_id), static_cast<unsigned long long>(output),
            static_cast<unsigned long long>(input));
-    m_bandwidths[BT_WRITE].setMaxKBps(output);
-    m_bandwidths[BT_READ].setMaxKBps(input);
+    const uint64_t limits[BT_MAX] = {output, input};
+    for (int type = BT_WRITE; type < BT_MAX; ++type) {
+        BandwidthCalculator& bandwidth = m_bandwidths[type];
+        if (bandwidth.getMaxKBps() == limits[type])
+            continue;
+        bandwidth.setMaxKBps(limits[type]);
+        // Connections waiting for the former limit's time ask again.
+        for (TcpTransfer* transfer : m_tcp_transfers)
+            transfer->rateLimitChanged(static_cast<BandwidthType>(type));
+    }
 }
 
 uint64_t PeerConnection::getCurrentOutputSpeedKBps() { return m_bandwidths[BT_WRITE].getCurrentSpeed() >> 10; }

@@ -275,6 +275,20 @@ bool TcpTransfer::holdForThePeersPace(BandwidthType type)
     return true;
 }
 
+void TcpTransfer::rateLimitChanged(BandwidthType type)
+{
+    if (isAborted() || !m_helper)
+        return;
+    if (type == BT_WRITE) {
+        if (m_write_paced_until_us == 0 || m_helper->getTransferUse() != TRANSFER_USE_ACTIVE)
+            return;
+        m_write_paced_until_us = 0;
+        kickWrite();
+    } else if (m_helper->getTransferUse() == TRANSFER_USE_PASSIVE) {
+        endReadTimerWait();
+    }
+}
+
 uint64_t TcpTransfer::payReadPass(uint64_t bytes, uint64_t header_bytes)
 {
     // Every file byte a receiving role takes from the link counts against

@@ -159,6 +159,15 @@ void Transfer::kickWrite()
     event_active(m_write_event, EV_WRITE, 0);
 }
 
+void Transfer::endReadTimerWait()
+{
+    if (!m_read_event || m_abort || !event_pending(m_read_timer_event, EV_TIMEOUT, nullptr) ||
+        event_pending(m_read_event, EV_READ, nullptr))
+        return;
+    event_del(m_read_timer_event);
+    event_active(m_read_timer_event, EV_TIMEOUT, 0);
+}
+
 void Transfer::clear()
 {
     // A seed the other end never answered may be kept to be sent again.

@@ -365,6 +365,42 @@ TEST(BandwidthCalculatorTest, ConnectionsJoiningFileByFileUseTheWholeLimit)
 // The pace of a connection's recent chunks, as the time they took per
 // given bytes; a few chunks in a row at least, else (and for a connection
 // not registered) not known.
+// A limit the user changes while the direction waits for bytes moved under
+// the former one: a raised limit owes their time at the new rate, a lowered
+// one keeps what was owed, and a lifted one forgets it, so that a limit set
+// again later starts from now.
+TEST(BandwidthCalculatorTest, AChangedLimitOwesTheBytesMovedTheirTimeAtTheNewRateAtMost)
+{
+    const uint64_t chunk = 64 * 1024;
+    const double slack_us = duration_cast<microseconds>(BandwidthCalculator::kPaceSlack).count();
+    // 64 KiB at 1 KB/s owes 64 s, less the slack of an idle direction.
+    const double owed_at_crawl_us = chunk * 976.0 / 1 - slack_us;
+    struct Case {
+        const char* name;
+        std::vector<uint64_t> limits_kBps;  // set in turn after the chunk
+        double owed_us;
+    };
+    const Case cases[] = {
+        {"raised", {1000}, owed_at_crawl_us / 1000},
+        {"raised, then lowered back", {2, 1}, owed_at_crawl_us / 2},
+        {"lifted", {0}, 0},
+        {"lifted, then set again", {0, 1000}, 0},
+        {"unchanged", {1}, owed_at_crawl_us},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        BandwidthCalculator calc(1);
+        calc.setClock(clock.clock());
+        calc.adjustBandwidth(&kTransferA, BA_REG);
+        clock.advance(seconds(1));
+        EXPECT_NEAR(owed_at_crawl_us, static_cast<double>(calc.getUsTimeWait(&kTransferA, chunk)), 1000);
+        for (uint64_t limit : c.limits_kBps)
+            calc.setMaxKBps(limit);
+        EXPECT_NEAR(c.owed_us, static_cast<double>(calc.getUsUntilFree()), 1000);
+    }
+}
+
 TEST(BandwidthCalculatorTest, TimePerBytesFollowsThePaceOfRecentChunks)
 {
     struct Case {

@@ -79,7 +79,11 @@ public:
 
     explicit BandwidthCalculator(uint64_t max_kBps);
 
-    void setMaxKBps(uint64_t max_kBps) { m_pace.setRate(max_kBps); }
+    // A new limit: what the direction moved and has not yet taken its time
+    // at the former one takes it at the new one when that is shorter (a
+    // raised limit); a lifted limit forgets it, so that a later limit
+    // starts from now.
+    void setMaxKBps(uint64_t max_kBps);
     uint64_t getMaxKBps() const { return m_pace.rate(); }
     void adjustBandwidth(void* transfer, BandwidthAction action);
     // Records a chunk of the transfer and returns the microseconds to wait.

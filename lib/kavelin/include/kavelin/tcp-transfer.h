@@ -53,6 +53,11 @@ public:
 
     int handleError();
     int abortTransfer();
+    // The peer's limit of a direction changed: a wait for the rate handed
+    // out under the former limit ends now, and the connection asks the
+    // peer's pace again, so that a lifted limit does not keep it waiting
+    // out what its last bytes took at the former one.
+    void rateLimitChanged(BandwidthType type);
     // The connection is closed by its owner (its peer removed, the engine
     // stopping): a file being received records what of it reached its
     // temporary file, so that it resumes from there, not from the progress

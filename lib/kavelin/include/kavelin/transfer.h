@@ -106,6 +106,11 @@ public:
     // without waiting for the socket to be reported writable (it mostly is);
     // a write that would block arms the event as usual.
     void kickWrite();
+    // Ends a wait of the read direction for its timer now (a wait for the
+    // rate under a limit the user has since changed): the read handler runs
+    // in the loop, as when the timer fires, and asks the rate again. A
+    // direction armed for its socket, or not armed, is left alone.
+    void endReadTimerWait();
     // Releases the transfer seed, the events and the socket; may run twice.
     void clear();
 

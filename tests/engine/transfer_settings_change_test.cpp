@@ -1,0 +1,88 @@
+// A peer's limit the user changes in the middle of a file, while the
+// transfer waits for its time at the former limit.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kavelin/resume-info.h"
+#include "kavelin/transfer-types.h"
+#include "transfer_e2e_support.h"
+
+using e2e::Loopback;
+using e2e::Mode;
+
+namespace {
+
+const uint64_t kMiB = 1024 * 1024;
+const Mode kPlain = {"plain", false, false};
+
+std::string taskText(Loopback& loop, uint64_t id)
+{
+    ResumeInfo info;
+    if (!loop.client().getResumeInfoFromResumeId(id, info))
+        return "task " + std::to_string(id) + " is no longer listed";
+    return std::string(info.path_from.c_str_utf8()) + " state " + std::to_string(info.local_state) + "/" +
+           std::to_string(info.remote_state) + " error " + std::to_string(info.error) + " progress " +
+           std::to_string(info.progress) + "/" + std::to_string(info.total);
+}
+
+// A limit the user lowers to a crawl for a moment and then lifts: the file
+// must come at the lifted rate, not wait out what the crawl would have
+// taken for the bytes moved under it.
+struct LimitCase {
+    const char* name;
+    bool upload;
+    uint64_t new_kBps;  // 0: lifted
+};
+
+class LimitChangedMidFile : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(LimitChangedMidFile, BytesMoveAtTheNewLimitAtOnce)
+{
+    const bool upload = GetParam().upload;
+    const uint64_t start_kBps = 1024;
+    Loopback loop(kPlain, 1, upload ? start_kBps : 0, upload ? 0 : start_kBps);
+    ASSERT_TRUE(loop.connected());
+    const uint64_t size = 8 * kMiB;
+    const std::string name = "big.bin";
+    e2e::writeRandomFile(upload ? loop.localPath(name) : loop.sharePath(name), size, 5);
+    const uint64_t id = upload ? loop.upload({name}).front() : loop.download({name}).front();
+    ASSERT_TRUE(loop.waitTask(id, [](const ResumeInfo& i) { return i.progress > 256 * 1024; }, 30000))
+        << "the file's first bytes did not move: " << taskText(loop, id);
+    const auto set = [&](uint64_t kBps) {
+        ASSERT_EQ(0, loop.clientService().setPeer(loop.peerId(), 1, upload ? kBps : 0, upload ? 0 : kBps, 0, 0,
+                                                  false, false, loop.signature().c_str()));
+    };
+    set(1);
+    // Long enough for a step of the file to be paced at the crawl.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ResumeInfo at_change;
+    ASSERT_TRUE(loop.client().getResumeInfoFromResumeId(id, at_change));
+    set(GetParam().new_kBps);
+    // A MiB more at the new limit takes milliseconds; the crawl's wait for
+    // the step it paced held it from 13 s to over a minute.
+    EXPECT_TRUE(Loopback::waitUntil(
+        [&] {
+            ResumeInfo now;
+            return !loop.client().getResumeInfoFromResumeId(id, now) || now.progress >= at_change.progress + kMiB;
+        },
+        5000))
+        << "no MiB moved within 5 s of the limit's change: " << taskText(loop, id);
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone({id}, done, 60000)) << "the file did not end within 60 s of the limit's change: "
+                                                  << taskText(loop, id);
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state);
+    EXPECT_EQ(e2e::sha256File(loop.localPath(name)), e2e::sha256File(loop.sharePath(name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, LimitChangedMidFile,
+                         testing::Values(LimitCase{"upload_lifted", true, 0}, LimitCase{"download_lifted", false, 0},
+                                         LimitCase{"upload_raised", true, 1000000},
+                                         LimitCase{"download_raised", false, 1000000}),
+                         [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
