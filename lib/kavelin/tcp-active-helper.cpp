@@ -369,7 +369,16 @@ int TcpActiveHelper::writeFile()
         }
     }
     const uint64_t begin = m_write_offset;
-    PSocketStream::ErrorCode r = stream.Send(transferStepSize(m_write_context.max_speed, stream.FileWindowBytes()));
+    size_t step = transferStepSize(m_write_context.max_speed, stream.FileWindowBytes());
+    // Under the peer's limit a step moves a second of it at most: a whole
+    // window at a low limit would leave the link silent for longer than
+    // either end's stall limit between steps, and each step would be taken
+    // for a lost connection.
+    TransferController* controller = m_transfer->getController();
+    const uint64_t limit_kBps = controller ? controller->getOutputLimitKBps(m_transfer->getPeerId()) : 0;
+    if (limit_kBps != 0)
+        step = std::min(step, transferStepSize(limit_kBps));
+    PSocketStream::ErrorCode r = stream.Send(step);
     if (r == PSocketStream::ERR_OK) {
         // The connection leaves the rate's share once this step's bytes are
         // counted (TcpTransfer::handleWrite).

@@ -75,6 +75,11 @@ uint64_t TransferController::getInputLimitKBps(uint64_t /*peer_id*/)
     return 0;
 }
 
+uint64_t TransferController::getOutputLimitKBps(uint64_t /*peer_id*/)
+{
+    return 0;
+}
+
 uint64_t TransferController::getUsUntilFree(uint64_t /*peer_id*/, BandwidthType /*type*/)
 {
     return 0;
@@ -93,6 +98,11 @@ uint64_t TransferServiceController::getUsPerReadBatch(uint64_t peer_id, void* tr
 uint64_t TransferServiceController::getInputLimitKBps(uint64_t peer_id)
 {
     return m_service_impl->getInputLimitKBps(peer_id);
+}
+
+uint64_t TransferServiceController::getOutputLimitKBps(uint64_t peer_id)
+{
+    return m_service_impl->getOutputLimitKBps(peer_id);
 }
 
 uint64_t TransferServiceController::getUsTimeWait(uint64_t peer_id, void* transfer, BandwidthType type,

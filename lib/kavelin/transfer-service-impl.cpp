@@ -558,6 +558,12 @@ uint64_t TransferServiceImpl::getInputLimitKBps(uint64_t peer_id)
     return peer ? peer->getInputLimitKBps() : 0;
 }
 
+uint64_t TransferServiceImpl::getOutputLimitKBps(uint64_t peer_id)
+{
+    PeerConnection* peer = getPeerConnection(peer_id);
+    return peer ? peer->getOutputLimitKBps() : 0;
+}
+
 uint64_t TransferServiceImpl::getUsTimeWait(uint64_t peer_id, void* transfer, BandwidthType type, uint64_t bytes)
 {
     PeerConnection* peer = knownPeer(peer_id, "getUsTimeWait to");

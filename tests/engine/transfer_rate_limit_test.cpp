@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data_server.h"
 #include "kavelin/transfer-types.h"
 #include "support/link_relay.h"
 #include "transfer_e2e_support.h"
@@ -143,6 +144,37 @@ INSTANTIATE_TEST_SUITE_P(Connections, LimitedDownloadKernelTake,
                          [](const testing::TestParamInfo<KernelTakeCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// An upload under a limit at which a whole file window takes longer than
+// both ends' stall limit (512 KiB at 128 KB/s: 4 s against 3 s, as 64 s
+// against the user's 60 s at 8 KB/s): its steps keep the link busy at the
+// limit, so it is never taken for stalled, its connection never replaced,
+// and it arrives whole with no byte carried twice.
+TEST(LimitedUploadSteps, LeaveTheLinkSilentNoLongerThanTheStallLimit)
+{
+    const uint64_t limit_kBps = 128;
+    const uint32_t stall_seconds = 3;
+    std::unique_ptr<qm_test::LinkRelay> relay;
+    Loopback loop(kPlain, 1, limit_kBps, 0, std::string(), e2e::SeedSource::Direct, [&](unsigned server_port) {
+        relay.reset(new qm_test::LinkRelay(server_port, qm_test::LinkRelay::Options()));
+        return relay->port();
+    });
+    ASSERT_TRUE(loop.connected());
+    ASSERT_TRUE(relay);
+    loop.clientService().setStallSeconds(stall_seconds);
+    loop.server().Service().setStallSeconds(stall_seconds);
+    const uint64_t size = 1024 * 1024;
+    e2e::writeRandomFile(loop.localPath("up.bin"), size, 17);
+    const uint64_t connections = relay->connections();
+    const uint64_t id = loop.upload({"up.bin"}).front();
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone({id}, done, 60000)) << "the upload did not end within 60 s";
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state) << "error " << done[0].error;
+    EXPECT_EQ(e2e::sha256File(loop.localPath("up.bin")), e2e::sha256File(loop.sharePath("up.bin")));
+    EXPECT_EQ(connections, relay->connections()) << "the upload was taken for stalled and its connection replaced";
+    EXPECT_LT(relay->forwarded(qm_test::LinkRelay::kToServer), size + 64 * 1024);
+}
 
 int receiveBuffer(int fd)
 {

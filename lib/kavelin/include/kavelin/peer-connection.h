@@ -152,6 +152,8 @@ public:
     }
     // The input limit in force (KiB/s; 0: none).
     uint64_t getInputLimitKBps() const { return m_bandwidths[BT_READ].getMaxKBps(); }
+    // The output limit in force (KiB/s; 0: none).
+    uint64_t getOutputLimitKBps() const { return m_bandwidths[BT_WRITE].getMaxKBps(); }
 
     // Queues the report (the argument is left null) and wakes the report
     // connection; first_written: when a report put back was first written.

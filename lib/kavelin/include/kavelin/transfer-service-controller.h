@@ -57,6 +57,8 @@ public:
     virtual uint64_t getUsPerReadBatch(uint64_t peer_id, void* transfer);
     // The peer's input limit in KiB/s (0: none).
     virtual uint64_t getInputLimitKBps(uint64_t peer_id);
+    // The peer's output limit in KiB/s (0: none).
+    virtual uint64_t getOutputLimitKBps(uint64_t peer_id);
     virtual bool taskIsStillRunning(uint64_t peer_id, token_t token) = 0;
     // Whether a sending connection of the peer is writing that task's header
     // or contents right now.
@@ -105,6 +107,7 @@ public:
                            uint64_t bytes) override;
     uint64_t getUsPerReadBatch(uint64_t peer_id, void* transfer) override;
     uint64_t getInputLimitKBps(uint64_t peer_id) override;
+    uint64_t getOutputLimitKBps(uint64_t peer_id) override;
     uint64_t getUsUntilFree(uint64_t peer_id, BandwidthType type) override;
     bool taskIsStillRunning(uint64_t peer_id, token_t token) override;
     bool taskIsBeingSent(uint64_t peer_id, token_t token) override;

@@ -124,6 +124,7 @@ public:
     uint64_t getUsTimeWait(uint64_t peer_id, void* transfer, BandwidthType type, uint64_t bytes);
     uint64_t getUsPerReadBatch(uint64_t peer_id, void* transfer);
     uint64_t getInputLimitKBps(uint64_t peer_id);
+    uint64_t getOutputLimitKBps(uint64_t peer_id);
     uint64_t getUsUntilFree(uint64_t peer_id, BandwidthType type);
     bool taskIsStillRunning(uint64_t peer_id, token_t token);
     bool taskIsBeingSent(uint64_t peer_id, token_t token);
