@@ -615,6 +615,15 @@ void TcpTransfer::keepWhatArrived()
 
 int TcpTransfer::abortTransfer()
 {
+    // The client's sending connection ends with a reset, not an orderly
+    // close: an orderly one would still deliver what its socket holds (up to
+    // megabytes of a push) while the task, asked again, pushes the same
+    // bytes on another connection from what the receiver said it held.
+    if (m_helper && m_transfer_side == TRANSFER_SIDE_CLIENT && m_helper->getTransferUse() == TRANSFER_USE_ACTIVE &&
+        m_socket != cross::INVALID_SOCKET_VALUE) {
+        const linger abortive = {1, 0};
+        ::setsockopt(m_socket, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    }
     if (!m_helper || m_helper->preAbort() == 0)
         Transfer::abort();
     return 0;

@@ -1,5 +1,6 @@
-// A peer's limit the user changes in the middle of a file, while the
-// transfer waits for its time at the former limit.
+// A peer's settings the user changes in the middle of a file: a limit,
+// while the transfer waits for its time at the former one; the data
+// connections' layers, which replace the connections under way.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,10 +10,13 @@
 
 #include "kavelin/resume-info.h"
 #include "kavelin/transfer-types.h"
+#include "relayed_loopback.h"
+#include "support/link_relay.h"
 #include "transfer_e2e_support.h"
 
 using e2e::Loopback;
 using e2e::Mode;
+using qm_test::LinkRelay;
 
 namespace {
 
@@ -84,5 +88,45 @@ INSTANTIATE_TEST_SUITE_P(Directions, LimitChangedMidFile,
                                          LimitCase{"upload_raised", true, 1000000},
                                          LimitCase{"download_raised", false, 1000000}),
                          [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+
+// The user turns encryption and compression on while two uploads run over a
+// link that holds megabytes in flight: their connections are replaced, and
+// each upload goes on from what the server holds. The bytes the old
+// connections still held in their sockets must not go on to the server
+// behind the pushes sent again: the link carries the files once, and the
+// bytes of a step or two per upload beside them.
+TEST(LayersChangedMidUpload, UploadsGoOnWithoutCarryingTheirBytesTwice)
+{
+    const Mode mode = kPlain;
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * kMiB;
+    e2e::RelayedLoopback relayed(mode, options);
+    Loopback& loop = *relayed.loop;
+    LinkRelay& relay = *relayed.relay;
+    ASSERT_TRUE(loop.connected());
+    const uint64_t size = 24 * kMiB;
+    const std::vector<std::string> names = {"a.bin", "b.bin"};
+    for (const std::string& name : names)
+        e2e::writeRandomFile(loop.localPath(name), size, static_cast<uint32_t>(name[0]));
+    const std::vector<uint64_t> ids = loop.upload(names);
+    ASSERT_TRUE(loop.waitTask(ids[0], [](const ResumeInfo& i) { return i.progress > 6 * kMiB; }, 60000))
+        << taskText(loop, ids[0]);
+    ASSERT_EQ(0, loop.clientService().setPeer(loop.peerId(), 3, 0, 0, 0, 0, !mode.encrypted, !mode.compressed,
+                                              loop.signature().c_str()));
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone(ids, done, 90000)) << taskText(loop, ids[0]) << "\n" << taskText(loop, ids[1]);
+    for (const ResumeInfo& info : done)
+        EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_from.c_str_utf8() << " error " << info.error;
+    for (const std::string& name : names)
+        EXPECT_EQ(e2e::sha256File(loop.localPath(name)), e2e::sha256File(loop.sharePath(name))) << name;
+    // 4 MiB an upload: the server's last word lags its bytes by up to a MiB,
+    // and the relay's own queue. Delivered in order, what the old
+    // connections held came to some 37 MiB more.
+    const uint64_t carried = relay.forwarded(LinkRelay::kToServer);
+    EXPECT_LT(carried, names.size() * (size + 4 * kMiB))
+        << "the link carried " << static_cast<double>(carried) / static_cast<double>(names.size() * size)
+        << " x the files";
+}
 
 }  // namespace
