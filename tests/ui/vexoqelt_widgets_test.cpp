@@ -445,6 +445,32 @@ private slots:
         QVERIFY(browser->toPlainText().contains(QStringLiteral("Second page")));
     }
 
+    // The help window has no button of its own: Escape, pressed while the
+    // page has the focus, closes it as it closes the program's other windows.
+    void helpWindowClosesOnEscape()
+    {
+        QTemporaryDir root;
+        const QString help = root.filePath(QStringLiteral("help"));
+        const QString page = QStringLiteral("zuzevazozuruvirezirederir.iraz");
+        QVERIFY(writeFile(help + "/enu/" + page, "<html><body><h1>Help</h1><p>Text to read.</p></body></html>"));
+        HelpWindow window({QStringLiteral("deu"), help, page, QStringLiteral("QuillmarFileManager"),
+                           QStringLiteral("1.0")},
+                          nullptr);
+        window.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        window.resize(700, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        window.browser()->setFocus();
+        QTRY_VERIFY2(window.browser()->hasFocus(), "the page never took the focus");
+        QVERIFY(vexotest::saveScreenshot(&window, QStringLiteral("help_window")));
+        // Other keys stay the page's: Down scrolls, the window stays.
+        QTest::keyClick(window.browser(), Qt::Key_Down);
+        QVERIFY(window.isVisible());
+        QTest::keyClick(window.browser(), Qt::Key_Escape);
+        QTRY_VERIFY2(!window.isVisible(), "Escape left the help window open");
+    }
+
     void shippedHelpFallsBackToEnglish()
     {
 #ifdef QM_STAGE_RESOURCE_DIR

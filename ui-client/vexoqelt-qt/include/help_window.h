@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class QKeyEvent;
 class QTextBrowser;
 
 // Where the help for a language lies: offline_help_prefix/language/html_name,
@@ -28,6 +29,10 @@ public:
 
     // The page for a context, or "" when neither it nor the English one exists.
     static QString findPage(const HelpContext& context);
+
+protected:
+    // Escape closes the window, as it closes the program's other windows.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private slots:
     void slotAnchorClicked(const QUrl& url);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -47,6 +48,18 @@ QString HelpWindow::findPage(const HelpContext& context)
             return path;
     }
     return QString();
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event)
+{
+    // The browser leaves Escape to its window; a window of its own has no
+    // other way out by keyboard than the window manager's.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && isWindow()) {
+        close();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool HelpWindow::isInsideHelp(const QString& path) const
