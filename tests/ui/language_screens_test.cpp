@@ -4,13 +4,14 @@
 // program as a user does (start-up installs the translation) on a virtual
 // X server of that size, logs in to the test file server and opens the
 // login window, the main window on the server, the Task Manager with a
-// download running and paused (simple and full views), the Log window,
-// both filter menus, the settings window with its connection and language
-// pages and the about box. Every picture lands in
-// build/test-artifacts/languages/. A run fails where a window is larger
+// download running and paused (simple and full views), the Log window
+// (event log, then transfer log), both filter menus, the settings window
+// with its connection and language pages and the about box. Every picture
+// lands in build/test-artifacts/languages/. A run fails where a window is larger
 // than the screen's available area or opens outside it, where a control
 // lies outside its window, and where a text does not fit its widget (a
-// label, a button, a field's placeholder, a choice, a column header).
+// label, a button, a field's placeholder, any of a drop-down's choices, a
+// column header).
 // Each language and screen runs the program in a child process of its
 // own, as both are fixed for a run.
 #include <QApplication>
@@ -78,9 +79,11 @@
 #include "task-entry.h"
 #include "support/temp_dir.h"
 #include "top-tool-bar.h"
+#include "transfer-log-widget.h"
 #include "transfer-button.h"
 #include "vexo_button.h"
 #include "vexo_check_box.h"
+#include "vexo_combo_box.h"
 #include "vexo_empty_note.h"
 #include "vexo_filter_bar.h"
 #include "vexo_icon_button.h"
@@ -180,15 +183,24 @@ QStringList cutTexts(QWidget* window)
             if (need > room)
                 report(edit, hint, need, room);
         } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-            if (combo->isEditable() || combo->currentText().isEmpty())
+            if (combo->isEditable())
                 continue;
             QStyleOptionComboBox option;
             option.initFrom(combo);
             const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
                                                                QStyle::SC_ComboBoxEditField, combo);
-            const int need = combo->fontMetrics().horizontalAdvance(combo->currentText());
-            if (need > field.width())
-                report(combo, combo->currentText(), need, field.width());
+            // Every choice, not only the one shown: once picked, each is
+            // what the field shows.
+            QStringList choices;
+            for (int i = 0; i < combo->count(); ++i)
+                choices << combo->itemText(i);
+            if (!choices.contains(combo->currentText()))
+                choices << combo->currentText();
+            for (const QString& choice : choices) {
+                const int need = combo->fontMetrics().horizontalAdvance(choice);
+                if (!choice.isEmpty() && need > field.width())
+                    report(combo, choice, need, field.width());
+            }
         } else if (auto* header = qobject_cast<QHeaderView*>(widget)) {
             if (header->orientation() != Qt::Horizontal || !header->model())
                 continue;
@@ -498,6 +510,22 @@ void script(const QString& address)
     if (!waitFor([&] { return log->miscLogWidget()->table()->getTable()->rowCount() > 0; }, "the log is empty"))
         return;
     shoot(log, QStringLiteral("log"));
+    // The transfer log, chosen in the view selector as a user chooses it.
+    {
+        QComboBox* selector = log->viewSelector();
+        if (selector->count() < 2) {
+            fail(QStringLiteral("log: no view selector with the transfer log"));
+            return;
+        }
+        selector->setFocus();
+        QTest::keyClick(selector, Qt::Key_Down);
+        if (!waitFor([&] { return log->transferLogWidget()->isVisible(); }, "the transfer log never showed"))
+            return;
+        shoot(log, QStringLiteral("log_transfer"));
+        QTest::keyClick(selector, Qt::Key_Up);
+        if (!waitFor([&] { return log->miscLogWidget()->isVisible(); }, "the event log never came back"))
+            return;
+    }
     if (!shootMenu(log->filterBar(), QStringLiteral("log_filter")))
         return;
     log->close();
@@ -619,7 +647,7 @@ TEST_P(LanguageScreens, WindowsShowTheTranslationWithEveryTextInItsWidget)
         EXPECT_GT(colours.size(), 8) << path;
         ++shots;
     }
-    EXPECT_EQ(shots, 14) << output;
+    EXPECT_EQ(shots, 15) << output;
 }
 
 // The screens of the laptops and monitors users have, at their usual scales.

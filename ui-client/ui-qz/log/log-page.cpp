@@ -58,7 +58,9 @@ void LogPage::initialize()
                              QVariant::fromValue<QWidget*>(m_misc_log_widget));
     m_view_selector->addItem(StrTable::LoadStr(StrTable::log_type_transfer),
                              QVariant::fromValue<QWidget*>(m_transfer_log_widget));
-    m_view_selector->setFixedSize(scaled(200), scaled(28));
+    // Never narrower than its 200 px, and wide enough for the longest name
+    // of a view ("Dateiübertragungsprotokoll" in German).
+    m_view_selector->setFixedSize(qMax(scaled(200), m_view_selector->widthForItems()), scaled(28));
     connect(m_view_selector, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &LogPage::slotLogPageChanged);
 
     m_filter_bar = new VexoFilterBar(nullptr);

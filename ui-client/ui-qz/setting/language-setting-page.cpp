@@ -36,11 +36,13 @@ void LanguageSettingPage::initialize()
     m_language_label = new QLabel(StrTable::LoadStr(StrTable::setting_language_title));
     m_language_label->setFixedSize(px(148), px(28));
     m_language_combobox = new VexoComboBox;
-    m_language_combobox->setFixedSize(px(200), px(28));
     m_language_combobox->addItem(StrTable::LoadStr(StrTable::setting_language_default), QStringLiteral("def"));
     LanguageSetting& setting = LanguageSetting::getInstance();
     for (const LanguageSetting::pair_t& language : setting.getLanguageList())
         m_language_combobox->addItem(language.second, language.first);
+    // 200 px, or as wide as the longest choice needs ("Predeterminado del
+    // sistema" in Spanish); the page leaves room up to its right edge.
+    m_language_combobox->setFixedSize(qMax(px(200), m_language_combobox->widthForItems()), px(28));
 
     m_shadow = new QLabel;
     m_shadow->setStyleSheet(getStyleSheet("footer_shadow", false));
