@@ -627,6 +627,81 @@ private slots:
         QCOMPARE(doc.toPlainText().trimmed(), name);
     }
 
+    // A file name or path with no space in it, too long for one line of the
+    // sheet, wraps within the sheet instead of running past its right edge:
+    // the remove question must show every letter of what it removes. The
+    // sheet reports its text as given, and the words of the sentence stay
+    // whole.
+    void longNamesWrapInTheSheet_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("name with separators")
+            << QStringLiteral("Jahresabschlussbericht_Quartalsuebersicht_Finanzbuchhaltung_Vertriebsabteilung_"
+                              "Niederlassung_Sueddeutschland_2026_endgueltige_Fassung_nach_Pruefung_Version7.pdf");
+        QTest::newRow("name without separators") << QString(150, QLatin1Char('W'));
+        QTest::newRow("path with escaped marks")
+            << QStringLiteral("/Demo/Daten&Fakten/&lt;Archiv&gt;/Übersicht_名前_2026/Berichte/Quartal/"
+                              "sehr-langer-ordnername-ohne-leerzeichen/letzte.txt");
+    }
+    void longNamesWrapInTheSheet()
+    {
+        QFETCH(QString, name);
+        TestWindow w;
+        QVERIFY(w.exposed);
+        const QString text = QString::fromUtf8("\u201E%1\u201C entfernen?").arg(name);
+        VexoMessageSheet sheet(VexoMessageSheet::Confirming, text, w.panel);
+        VexoMask::createMask(&sheet, w.window.get(), kDim);
+        sheet.showSheet();
+        QTRY_VERIFY(sheet.isVisible());
+        QLabel* shown = nullptr;
+        for (QLabel* label : sheet.findChildren<QLabel*>()) {
+            if (label->textFormat() == Qt::RichText && label->wordWrap())
+                shown = label;
+        }
+        QVERIFY(shown);
+        QVERIFY(vexotest::saveScreenshot(w.window.get(), QStringLiteral("vexo_sheet_long_name_%1")
+                                                             .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                                      .replace(QLatin1Char(' '), QLatin1Char('_')))));
+        // Laid out as the label lays it out, the text is no wider than the label.
+        QTextDocument doc;
+        doc.setDefaultFont(shown->font());
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WordWrap);
+        doc.setDefaultTextOption(wrap);
+        doc.setDocumentMargin(0);
+        doc.setHtml(shown->text());
+        doc.setTextWidth(shown->contentsRect().width());
+        QVERIFY2(doc.idealWidth() <= shown->contentsRect().width(),
+                 qPrintable(QStringLiteral("the text needs %1 px, the label has %2")
+                                .arg(doc.idealWidth())
+                                .arg(shown->contentsRect().width())));
+        QVERIFY(shown->geometry().right() < sheet.width());
+        QVERIFY(sheet.geometry().right() < w.panel->width());
+        // Only break chances were added: the letters are the caller's.
+        QTextDocument given;
+        given.setHtml(text);
+        QString plain = doc.toPlainText();
+        plain.remove(QChar(0x200B));
+        QCOMPARE(plain, given.toPlainText());
+        SheetRequest request;
+        sheet.describe(request);
+        QCOMPARE(request.text, text);
+        sheet.quit();
+    }
+
+    // Words of a sentence, the longest in the translations included, get no
+    // break chance of their own.
+    void wordsOfTheSentenceStayWhole()
+    {
+        const QString text = QStringLiteral("Dateiübertragungsprotokoll Übertragungseinstellungen "
+                                            "Koralt-skrivebordsklienten, 127.0.0.1:3362 meeting-notes.md");
+        VexoMessageSheet sheet(VexoMessageSheet::Warning, text);
+        bool found = false;
+        for (QLabel* label : sheet.findChildren<QLabel*>())
+            found = found || label->text() == text;
+        QVERIFY(found);
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<double>("scale");

@@ -37,8 +37,8 @@ function(vexoqelt_add_widget_test name)
 endfunction()
 
 vexoqelt_add_widget_test(vexoqelt_sheet_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/vexoqelt_sheet_test.cpp)
-# The sheets' icons at 150 % as well.
-add_test(NAME ui.vexoqelt_sheet_test.150 COMMAND vexoqelt_sheet_test iconsAreSharpAtTheScreensRatio)
+# The sheets' icons and long names at 150 % as well.
+add_test(NAME ui.vexoqelt_sheet_test.150 COMMAND vexoqelt_sheet_test iconsAreSharpAtTheScreensRatio longNamesWrapInTheSheet)
 set_tests_properties(ui.vexoqelt_sheet_test.150 PROPERTIES LABELS ui TIMEOUT 180
                      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=1.5")
 vexoqelt_add_widget_test(vexoqelt_paging_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/vexoqelt_paging_test.cpp)

@@ -49,6 +49,74 @@ QPixmap defaultIcon(int type)
     return icon;
 }
 
+// The text as shown: a run of letters with no space in it that is longer
+// than any word (a long file name, a path) gets break chances, zero-width
+// spaces, after its own separators or else every kLongRun letters, so that
+// it wraps in the sheet instead of running past its edge. Words and shorter
+// names stay as they are; tags and entities are left whole; the text the
+// sheet reports stays as given.
+QString breakableText(const QString& rich)
+{
+    constexpr int kLongRun = 30;  // longer than any word of the translations
+    constexpr int kSeparatorRun = 12;
+    const QChar zero_width(0x200B);
+    // Where the markup or entity that starts at `at` ends (its last index).
+    auto markEnd = [&rich](int at) {
+        if (rich.at(at) == QLatin1Char('<')) {
+            const int end = rich.indexOf(QLatin1Char('>'), at);
+            return end < 0 ? rich.size() - 1 : end;
+        }
+        if (rich.at(at) == QLatin1Char('&')) {
+            const int end = rich.indexOf(QLatin1Char(';'), at);
+            return end < 0 || end - at > 10 ? at : end;
+        }
+        return at;
+    };
+    auto breaks = [&rich, zero_width](int at) { return rich.at(at).isSpace() || rich.at(at) == zero_width; };
+    QString shown;
+    shown.reserve(rich.size() + rich.size() / kSeparatorRun);
+    bool long_run = false;
+    int run = 0;
+    for (int i = 0; i < rich.size(); ++i) {
+        if (rich.at(i) == QLatin1Char('<')) {
+            const int stop = markEnd(i);
+            shown += rich.midRef(i, stop - i + 1);
+            i = stop;
+            continue;
+        }
+        if (breaks(i)) {
+            shown += rich.at(i);
+            run = 0;
+            long_run = false;
+            continue;
+        }
+        if (run == 0 && !long_run) {
+            // A run starts: count its letters up to the next space.
+            int letters = 0;
+            for (int j = i; j < rich.size() && !breaks(j) && letters <= kLongRun; ++j) {
+                const bool tag = rich.at(j) == QLatin1Char('<');
+                j = markEnd(j);
+                letters += tag ? 0 : 1;
+            }
+            long_run = letters > kLongRun;
+        }
+        const QChar c = rich.at(i);
+        const int stop = markEnd(i);
+        shown += rich.midRef(i, stop - i + 1);
+        i = stop;
+        ++run;
+        if (!long_run)
+            continue;
+        const bool separator = c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('/') ||
+                               c == QLatin1Char('\\') || c == QLatin1Char('.');
+        if ((separator && run >= kSeparatorRun) || run >= kLongRun) {
+            shown += zero_width;
+            run = 0;
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 VexoMessageSheet::VexoMessageSheet(int type, const QString& text, QWidget* parent)
@@ -66,7 +134,7 @@ VexoMessageSheet::VexoMessageSheet(int type, const QString& text, QWidget* paren
     m_text_label->setTextFormat(Qt::RichText);
     m_text_label->setWordWrap(true);
     m_text_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_text_label->setText(text);
+    m_text_label->setText(breakableText(text));
 
     m_text_column = new QVBoxLayout;
     m_text_column->setSpacing(vexo::scaled(6));
@@ -123,7 +191,7 @@ bool VexoMessageSheet::hasButtons() const
 void VexoMessageSheet::setText(const QString& text)
 {
     m_text = text;
-    m_text_label->setText(text);
+    m_text_label->setText(breakableText(text));
     if (!isHidden() && parentWidget())
         placeOverCovered();
 }
