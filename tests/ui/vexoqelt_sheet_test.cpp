@@ -258,6 +258,73 @@ private slots:
         sheet.quit();
     }
 
+    // Once a sheet is answered, the keys go where they went before it: the
+    // field the user was typing in takes the next letters and Escape, not the
+    // hidden sheet. (After a failed login the login window took no key, not
+    // even Escape, until it was clicked.)
+    void keysGoBackWhereTheyWereAfterTheSheet_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("fieldStays");
+        QTest::newRow("escape") << "escape" << true;
+        QTest::newRow("enter") << "enter" << true;
+        QTest::newRow("click ok") << "click" << true;
+        QTest::newRow("field deleted meanwhile") << "escape" << false;
+    }
+    void keysGoBackWhereTheyWereAfterTheSheet()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, fieldStays);
+        // A window like the login window: Escape closes it.
+        struct EscapeWindow : QWidget {
+            int escapes = 0;
+            void keyPressEvent(QKeyEvent* event) override
+            {
+                if (event->key() == Qt::Key_Escape)
+                    ++escapes;
+            }
+        } window;
+        window.resize(500, 300);
+        auto* layout = new QVBoxLayout(&window);
+        auto* first = new QLineEdit(&window);
+        auto* field = new QLineEdit(&window);
+        layout->addWidget(first);
+        layout->addWidget(field);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QTRY_VERIFY2(field->hasFocus(), "the field never took the focus");
+        VexoMessageSheet sheet(VexoMessageSheet::Warning, QStringLiteral("Login failed."), &window);
+        VexoMask::createMask(&sheet, &window, kDim);
+        sheet.showSheet();
+        QTRY_VERIFY(sheet.isVisible());
+        QVERIFY(sheet.isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == &sheet);
+        if (!fieldStays)
+            delete field;
+        // The keys as the user types them: to whatever has the focus.
+        QWindow* handle = window.windowHandle();
+        QVERIFY(handle);
+        if (answer == QLatin1String("escape"))
+            QTest::keyClick(handle, Qt::Key_Escape);
+        else if (answer == QLatin1String("enter"))
+            QTest::keyClick(handle, Qt::Key_Return);
+        else
+            QTest::mouseClick(sheet.button(QMessageBox::Ok), Qt::LeftButton);
+        QTRY_VERIFY(!sheet.isVisible());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(!focus || (!sheet.isAncestorOf(focus) && focus != &sheet),
+                 "the hidden sheet kept the keys");
+        if (fieldStays) {
+            QCOMPARE(focus, field);
+            for (char letter : {'a', 'b', 'c'})
+                QTest::keyClick(handle, letter);
+            QCOMPARE(field->text(), QStringLiteral("abc"));
+        }
+        QTest::keyClick(handle, Qt::Key_Escape);
+        QCOMPARE(window.escapes, 1);
+    }
+
     void quitEndsShownOrRunningSheet()
     {
         TestWindow w;

@@ -44,7 +44,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Keys stop at the sheet: the window behind must not act on them.
     void keyPressEvent(QKeyEvent* event) override;
-    // Tab moves among the sheet's own widgets only.
+    // Tab moves among the sheet's own widgets only, while the sheet is open.
     bool focusNextPrevChild(bool next) override;
     // Places the sheet over the covered widget inside its host.
     void placeOverCovered();
@@ -60,6 +60,9 @@ private:
     QPointer<QWidget> m_covered;
     QPointer<QWidget> m_host;
     QPointer<QWidget> m_blocked_window;
+    // What had the keys when the sheet opened; it has them again once the
+    // sheet closes.
+    QPointer<QWidget> m_focus_before;
     QEventLoop* m_loop = nullptr;
     int m_result = 0;
     bool m_block_window = false;

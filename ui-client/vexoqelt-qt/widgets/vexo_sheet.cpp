@@ -70,6 +70,8 @@ void VexoSheet::showSheet()
     m_open = true;
     m_result = QMessageBox::NoButton;
     ++m_generation;
+    QWidget* focus = QApplication::focusWidget();
+    m_focus_before = focus && focus != this && !isAncestorOf(focus) ? focus : nullptr;
     if (parentWidget()) {
         placeOverCovered();
         show();
@@ -127,7 +129,15 @@ void VexoSheet::done(int standard_button)
     if (m_blocked_window && m_blocked_window != this)
         m_blocked_window->removeEventFilter(this);
     m_blocked_window = nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    const bool had_keys = focus && (focus == this || isAncestorOf(focus));
     hide();
+    // The keys go back to what had them: left on a hidden sheet, they would
+    // be swallowed, and the window would answer no key until clicked.
+    QWidget* before = m_focus_before;
+    m_focus_before = nullptr;
+    if (had_keys && before && before->isVisible() && before->isEnabled() && before->window() == window())
+        before->setFocus(Qt::OtherFocusReason);
     if (m_loop) {
         m_loop->exit(standard_button);
         m_loop = nullptr;  // answered: a deletion from a finished() slot must not change the answer
@@ -205,6 +215,8 @@ void VexoSheet::keyPressEvent(QKeyEvent* event)
 
 bool VexoSheet::focusNextPrevChild(bool next)
 {
+    if (!m_open)
+        return QFrame::focusNextPrevChild(next);  // closing: the focus leaves the sheet
     QWidget* current = focusWidget();
     if (!current || (current != this && !isAncestorOf(current)))
         current = this;
