@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -155,11 +156,70 @@ private slots:
             << QStringList{QStringLiteral("日"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
                            QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六")};
     }
+    // The calendar's week starts where the language's calendar starts it,
+    // and each day stands under its own weekday: May 1st 2019 was a
+    // Wednesday.
+    void weekStartsOnTheLanguagesFirstDay_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("weekdays");
+        QTest::addColumn<QString>("firstOfMay");
+        QTest::newRow("american english, Sunday") << "en_US" << QStringList{"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"}
+                                                  << "We";
+        QTest::newRow("german, Monday") << "de_DE" << QStringList{"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"} << "Mi";
+        QTest::newRow("egyptian arabic, Saturday") << "ar_EG" << QStringList{"Sa", "Su", "Mo", "Tu", "We", "Th", "Fr"}
+                                                   << "We";
+    }
+    void weekStartsOnTheLanguagesFirstDay()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, weekdays);
+        QFETCH(QString, firstOfMay);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        // Whatever the outcome, the next test sees the locale and texts as before.
+        const auto restore = qScopeGuard([&before] {
+            QLocale::setDefault(before);
+            ComponentStrings::getInstance()->installStrings({});
+        });
+        if (locale.startsWith(QLatin1String("de")))
+            ComponentStrings::getInstance()->installStrings(
+                {{"month_may", "Mai"}, {"sunday", "Sonntag"}, {"monday", "Montag"}, {"tuesday", "Dienstag"},
+                 {"wednesday", "Mittwoch"}, {"thursday", "Donnerstag"}, {"friday", "Freitag"}, {"saturday", "Samstag"},
+                 {"today", "Heute"}});
+        QWidget window;
+        auto* selector = new VexoDateSelector(QStringLiteral("Von"), &window);
+        window.resize(240, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        selector->dateSelect(QDate(2019, 5, 17));
+        selector->showPopup();
+        DateSelectorPopup* popup = selector->popup();
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->isVisible());
+        QVERIFY(vexotest::saveScreenshot(popup, QStringLiteral("date_selector_%1").arg(locale)));
+        QCOMPARE(popup->weekdayTitles(), weekdays);
+        QLabel* title = nullptr;
+        for (QLabel* label : popup->findChildren<QLabel*>())
+            if (label->text() == firstOfMay)
+                title = label;
+        QVERIFY(title);
+        QAbstractButton* first = popup->dayButton(1);
+        QVERIFY(first);
+        QVERIFY2(qAbs(first->geometry().center().x() - title->geometry().center().x()) <= first->width() / 2,
+                 "the 1st does not stand under its weekday");
+        selector->hidePopup();
+    }
+
     void dateSelector()
     {
         QFETCH(StringMap, strings);
         QFETCH(QString, may);
         QFETCH(QStringList, weekdays);
+        // The texts are the point here; the week starts as in American English.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
         ComponentStrings::getInstance()->installStrings(strings);
         QWidget window;
         auto* selector = new VexoDateSelector(QStringLiteral("From"), &window);

@@ -63,5 +63,6 @@ private:
     QLabel* m_title = nullptr;
     QList<QLabel*> m_weekday_labels;
     QList<QToolButton*> m_day_buttons;  // 42 cells, six weeks
+    int m_first_day = 7;  // the weekday of the first column, 1 Monday to 7 Sunday
     QPushButton* m_today = nullptr;
 };

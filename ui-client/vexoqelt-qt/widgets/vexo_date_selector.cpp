@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,7 +19,7 @@ const char* const kMonthKeys[12][2] = {
     {"month_jul", "July"},    {"month_aug", "August"},   {"month_sep", "September"},
     {"month_oct", "October"}, {"month_nov", "November"}, {"month_dec", "December"}};
 
-// Sunday first, as the calendar shows its columns.
+// Indexed by the weekday modulo 7: Sunday first.
 const char* const kDayKeys[7][2] = {
     {"sunday", "Sunday"},     {"monday", "Monday"}, {"tuesday", "Tuesday"},
     {"wednesday", "Wednesday"}, {"thursday", "Thursday"}, {"friday", "Friday"},
@@ -125,9 +126,14 @@ void DateSelectorPopup::build()
 
     auto* grid = new QGridLayout;
     grid->setSpacing(vexo::scaled(2));
+    // The week starts where the language's calendar starts it: Monday in
+    // German, Sunday in American English.
+    m_first_day = QLocale().firstDayOfWeek();
     QStringList names;
-    for (int d = 0; d < 7; ++d)
-        names << vexo::componentString(kDayKeys[d][0], kDayKeys[d][1]);
+    for (int d = 0; d < 7; ++d) {
+        const int weekday = (m_first_day - 1 + d) % 7 + 1;
+        names << vexo::componentString(kDayKeys[weekday % 7][0], kDayKeys[weekday % 7][1]);
+    }
     const int skip = commonPrefixLength(names);
     for (int d = 0; d < 7; ++d) {
         // A column is titled with the start of the day's own part of its name
@@ -170,7 +176,7 @@ void DateSelectorPopup::showMonth(int year, int month)
     m_year = year;
     m_month = month;
     m_title->setText(monthTitle());
-    const int lead = first.dayOfWeek() % 7;  // Sunday is column 0
+    const int lead = (first.dayOfWeek() - m_first_day + 7) % 7;  // the column of the 1st
     const QDate start = first.addDays(-lead);
     for (int cell = 0; cell < m_day_buttons.size(); ++cell) {
         QToolButton* button = m_day_buttons[cell];
