@@ -234,6 +234,43 @@ private slots:
         QCOMPARE(inner->grab().toImage().pixelColor(inside), normal);
     }
 
+    // A field's hint ("Optional" under the settings' host name) is drawn
+    // lighter than typed text, so that it does not read as a value that was
+    // filled in; it stays so after the error look and after the field was
+    // disabled and enabled again (each restyles the field).
+    void lineEditHintIsLighterThanText()
+    {
+        VexoLineEdit edit;
+        QLineEdit* inner = edit.getLineEdit();
+        inner->setPlaceholderText(QStringLiteral("Optional"));
+        edit.resize(240, 32);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        // The darkest grey of the letters, inside the field's border (no
+        // focus: a text cursor would be the darkest).
+        auto darkest = [inner] {
+            inner->clearFocus();
+            const QImage picture = inner->grab().toImage();
+            int found = 255;
+            for (int y = 4; y < picture.height() - 4; ++y)
+                for (int x = 4; x < picture.width() - 4; ++x)
+                    found = qMin(found, qGray(picture.pixel(x, y)));
+            return found;
+        };
+        const int hint = darkest();
+        QVERIFY(vexotest::saveScreenshot(&edit, QStringLiteral("line_edit_hint")));
+        inner->setText(QStringLiteral("Optional"));
+        const int typed = darkest();
+        QVERIFY2(hint > typed + 40, qPrintable(QStringLiteral("hint grey %1, typed grey %2").arg(hint).arg(typed)));
+        inner->clear();
+        edit.setError(true);
+        edit.setError(false);
+        QVERIFY2(darkest() > typed + 40, "the error look made the hint dark");
+        edit.setEnabled(false);
+        edit.setEnabled(true);
+        QVERIFY2(darkest() > typed + 40, "enabling made the hint dark");
+    }
+
     void iconButtonStates()
     {
         QTemporaryDir resources;

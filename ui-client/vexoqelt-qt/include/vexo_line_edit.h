@@ -28,6 +28,10 @@ public:
     void setError(bool error);
     bool hasError() const;
 
+protected:
+    // Keeps the field's hint lighter than typed text (see the constructor).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QHBoxLayout* m_layout = nullptr;
     QLabel* m_pre_label = nullptr;

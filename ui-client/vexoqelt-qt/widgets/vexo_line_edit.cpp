@@ -1,5 +1,6 @@
 #include "vexo_line_edit.h"
 
+#include <QEvent>
 #include <QVariant>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,6 +8,14 @@
 #include <QStyle>
 
 #include "library_services.h"
+
+namespace {
+
+// The colour of a field's hint ("Optional", "No limit"): the grey the
+// style sheet gives disabled text, well apart from the typed text's.
+const QColor kPlaceholderColour(0xB4, 0xBE, 0xC8);
+
+}  // namespace
 
 VexoLineEdit::VexoLineEdit(QWidget* parent)
     : QWidget(parent)
@@ -17,6 +26,11 @@ VexoLineEdit::VexoLineEdit(QWidget* parent)
     m_edit->setProperty("error", false);
     m_edit->setMinimumHeight(vexo::scaled(24));
     m_edit->setStyleSheet(vexo::componentStyleSheet("component.lineedit"));
+    // The style sheet's text colour also becomes the hint's, so a hint read
+    // as a value that was filled in. Each time the style sheet sets the
+    // field's palette (at polish, on enabling, on the error look) the hint
+    // gets its own colour back.
+    m_edit->installEventFilter(this);
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(vexo::scaled(6));
@@ -63,4 +77,21 @@ void VexoLineEdit::setError(bool error)
 bool VexoLineEdit::hasError() const
 {
     return m_edit->property("error").toBool();
+}
+
+bool VexoLineEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit && (event->type() == QEvent::PaletteChange || event->type() == QEvent::Polish)) {
+        QPalette palette = m_edit->palette();
+        bool changed = false;
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            if (palette.color(group, QPalette::PlaceholderText) != kPlaceholderColour) {
+                palette.setColor(group, QPalette::PlaceholderText, kPlaceholderColour);
+                changed = true;
+            }
+        }
+        if (changed)
+            m_edit->setPalette(palette);  // the next PaletteChange finds the colour set
+    }
+    return QWidget::eventFilter(watched, event);
 }
