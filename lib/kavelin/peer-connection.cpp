@@ -208,6 +208,8 @@ void PeerConnection::adjustTransfers()
     // The connections it ends are swept below.
     if (m_side == TRANSFER_SIDE_CLIENT)
         watchTasks();
+    else
+        answerHeldQuestions();
     const ConnectRound round = sweepEndedTransfers(retireFormerSessions());
     if (m_ssl_changed)
         return;

@@ -233,18 +233,36 @@ void TcpPassiveHelper::answerSetAside()
 {
     const SetAside aside = m_set_aside;
     m_set_aside = SetAside();
-    ResumeInfo stored;
     // The client asks again for a download of its own accord.
-    if (aside.token == 0 || isClientSide() || !m_transfer->getManager()->getResumeInfoFromToken(aside.token, stored))
+    if (aside.token == 0 || isClientSide())
         return;
     // The sender has put the whole push on the link and waits for a word
     // on it, while the receipt that crossed it may have ended with a word
     // the sender took for one on an earlier push. Without this answer both
-    // ends would wait for ever. Holdings of another version are no holdings.
+    // ends would wait for ever. While that receipt still runs, the bytes the
+    // sender wrote before it left its connection are still arriving there:
+    // the answer counts them once it ends.
+    TransferController* controller = m_transfer->getController();
+    const uint64_t peer_id = m_transfer->getPeerId();
+    if (controller->answerWhenReceiptEnds(peer_id, aside.token, aside.mtime, aside.total))
+        return;
+    answerHeld(controller, peer_id, aside.token, aside.mtime, aside.total);
+}
+
+void TcpPassiveHelper::answerHeld(TransferController* controller, uint64_t peer_id, token_t token, uint64_t mtime,
+                                  uint64_t total)
+{
+    ResumeInfo stored;
+    if (!controller->getManager()->getResumeInfoFromToken(token, stored))
+        return;
+    // Holdings of another version are no holdings.
     std::vector<FileFragment> held;
-    if (stored.mtime == aside.mtime && stored.total == aside.total)
+    if (stored.mtime == mtime && stored.total == total)
         FragmentManager(stored.total, stored.fragments).getFragments(held);
-    reportHeld(aside.token, held);
+    PObject report;
+    report["token"] = static_cast<uint64_t>(token);
+    report["fragments"] = fragmentList(held);
+    controller->pushReport(peer_id, report);
 }
 
 void TcpPassiveHelper::reportHeld(token_t token, const std::vector<FileFragment>& held)
@@ -864,7 +882,19 @@ void TcpPassiveHelper::endShort(bool connection_failed)
     m_transfer->adjustBandwidth(BT_READ, BA_UNREG);
     QM_LOG(Logger::L_INFO, kComponent, L"[INFO] tcp-passive-helper(%d): push of token %s ended short at %llu\n",
            log_secrets::tag(m_cached_info.token), static_cast<unsigned long long>(position));
-    if (!connection_failed || isClientSide())
+    if (isClientSide())
+        return;
+    // A question that crossed this receipt waited for its end: answered
+    // now, with what it got.
+    uint64_t asked_mtime = 0;
+    uint64_t asked_total = 0;
+    if (m_transfer->getController()->takeHeldAnswer(m_transfer->getPeerId(), m_cached_info.token, asked_mtime,
+                                                    asked_total)) {
+        answerHeld(m_transfer->getController(), m_transfer->getPeerId(), m_cached_info.token, asked_mtime,
+                   asked_total);
+        return;
+    }
+    if (!connection_failed)
         return;
     // The client drives every task: tell it what is held here, so that its
     // next push starts at the first hole.
@@ -895,6 +925,14 @@ int TcpPassiveHelper::processFile()
         return -1;
     }
     const bool finished = FragmentManager::isFinished(m_cached_info.total, m_cached_info.fragments);
+    if (!isClientSide()) {
+        // Its word below (what is held, or the file's end) answers a
+        // question that crossed it.
+        uint64_t asked_mtime = 0;
+        uint64_t asked_total = 0;
+        m_transfer->getController()->takeHeldAnswer(m_transfer->getPeerId(), m_cached_info.token, asked_mtime,
+                                                    asked_total);
+    }
     const int received = takeReceivedFile();
     PObject report;
     report["token"] = static_cast<uint64_t>(m_cached_info.token);

@@ -1,6 +1,7 @@
 #include "kavelin/transfer-service-controller.h"
 
 #include "kavelin/file-finisher.h"
+#include "kavelin/peer-connection.h"
 #include "kavelin/transfer-service-impl.h"
 
 TransferController::~TransferController() = default;
@@ -131,6 +132,16 @@ bool TransferController::endReceipt(uint64_t, token_t)
     return false;
 }
 
+bool TransferController::answerWhenReceiptEnds(uint64_t, token_t, uint64_t, uint64_t)
+{
+    return false;
+}
+
+bool TransferController::takeHeldAnswer(uint64_t, token_t, uint64_t&, uint64_t&)
+{
+    return false;
+}
+
 FileFinisher* TransferController::getFileFinisher()
 {
     return nullptr;
@@ -170,6 +181,19 @@ bool TransferServiceController::taskIsBeingReceived(uint64_t peer_id, token_t to
 bool TransferServiceController::endReceipt(uint64_t peer_id, token_t token)
 {
     return m_service_impl->endReceipt(peer_id, token);
+}
+
+bool TransferServiceController::answerWhenReceiptEnds(uint64_t peer_id, token_t token, uint64_t mtime,
+                                                      uint64_t total)
+{
+    PeerConnection* peer = m_service_impl->getPeerConnection(peer_id);
+    return peer && peer->answerWhenReceiptEnds(token, mtime, total);
+}
+
+bool TransferServiceController::takeHeldAnswer(uint64_t peer_id, token_t token, uint64_t& mtime, uint64_t& total)
+{
+    PeerConnection* peer = m_service_impl->getPeerConnection(peer_id);
+    return peer && peer->takeHeldAnswer(token, mtime, total);
 }
 
 bool TransferServiceController::taskIsBeingSent(uint64_t peer_id, token_t token)

@@ -3,6 +3,10 @@
 // connections' layers, which replace the connections under way.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -90,15 +94,29 @@ INSTANTIATE_TEST_SUITE_P(Directions, LimitChangedMidFile,
                          [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
 
-// The user turns encryption and compression on while two uploads run over a
-// link that holds megabytes in flight: their connections are replaced, and
-// each upload goes on from what the server holds. The bytes the old
-// connections still held in their sockets must not go on to the server
-// behind the pushes sent again: the link carries the files once, and the
-// bytes of a step or two per upload beside them.
-TEST(LayersChangedMidUpload, UploadsGoOnWithoutCarryingTheirBytesTwice)
+// The user turns encryption and compression on (or off) while two uploads
+// run over a link that holds megabytes in flight: their connections are
+// replaced, and each upload goes on from what the server holds. The bytes
+// the old connections still held in their sockets must not go on to the
+// server behind the pushes sent again, nor must the new pushes be sent from
+// where the server stood before those bytes reached it: the link carries
+// the files once, and the bytes of a step or two per upload beside them.
+struct LayersCase {
+    const char* name;
+    Mode from;
+};
+
+// Shown in the test list instead of the bytes of the struct.
+void PrintTo(const LayersCase& c, std::ostream* os)
 {
-    const Mode mode = kPlain;
+    *os << c.name;
+}
+
+class LayersChangedMidUpload : public testing::TestWithParam<LayersCase> {};
+
+TEST_P(LayersChangedMidUpload, UploadsGoOnWithoutCarryingTheirBytesTwice)
+{
+    const Mode mode = GetParam().from;
     LinkRelay::Options options;
     options.bytes_per_s = 4 * kMiB;
     e2e::RelayedLoopback relayed(mode, options);
@@ -120,13 +138,56 @@ TEST(LayersChangedMidUpload, UploadsGoOnWithoutCarryingTheirBytesTwice)
         EXPECT_EQ(ResumeInfo::RI_DONE, info.local_state) << info.path_from.c_str_utf8() << " error " << info.error;
     for (const std::string& name : names)
         EXPECT_EQ(e2e::sha256File(loop.localPath(name)), e2e::sha256File(loop.sharePath(name))) << name;
-    // 4 MiB an upload: the server's last word lags its bytes by up to a MiB,
-    // and the relay's own queue. Delivered in order, what the old
-    // connections held came to some 37 MiB more.
+    // The handshakes and headers are a few KiB; random bytes do not
+    // compress, and TLS adds a few bytes a record. Delivered in order, what
+    // the old plain connections held came to some 37 MiB more; the TLS
+    // ones' bytes pushed again once the server had them, some 18 MiB.
     const uint64_t carried = relay.forwarded(LinkRelay::kToServer);
-    EXPECT_LT(carried, names.size() * (size + 4 * kMiB))
-        << "the link carried " << static_cast<double>(carried) / static_cast<double>(names.size() * size)
-        << " x the files";
+    const double ratio = static_cast<double>(carried) / static_cast<double>(names.size() * size);
+    EXPECT_LE(ratio, 1.10) << "the link carried " << ratio << " x the files";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, LayersChangedMidUpload,
+                         testing::Values(LayersCase{"plain_to_tls_lz4", kPlain},
+                                         LayersCase{"tls_lz4_to_plain", Mode{"tls_lz4", true, true}}),
+                         [](const testing::TestParamInfo<LayersCase>& info) { return std::string(info.param.name); });
+
+// The link of an upload's push takes its bytes in and passes none on (a
+// middlebox that stalled and keeps the connection): the client gives the
+// push up and asks on a new connection, while the server's receipt on the
+// old one stays open and takes nothing. The answer waits for that receipt a
+// bounded time only: the upload goes on from what the server holds.
+TEST(SilentReceiptCrossed, UploadGoesOnOnceTheServerEndsTheSilentReceipt)
+{
+    LinkRelay::Options options;
+    options.bytes_per_s = 4 * kMiB;
+    e2e::RelayedLoopback relayed(kPlain, options, 1);
+    Loopback& loop = *relayed.loop;
+    LinkRelay& relay = *relayed.relay;
+    ASSERT_TRUE(loop.connected());
+    loop.clientService().setStallSeconds(2);
+    const uint64_t size = 16 * kMiB;
+    e2e::writeRandomFile(loop.localPath("held.bin"), size, 9);
+    const uint64_t id = loop.upload({"held.bin"}).front();
+    ASSERT_TRUE(loop.waitTask(id, [](const ResumeInfo& i) { return i.progress > 2 * kMiB; }, 60000))
+        << taskText(loop, id);
+    // Held far longer than the test waits for the upload to end.
+    const unsigned kHoldMs = 120000;
+    size_t held = 0;
+    for (int fd : loop.dataSockets(TRANSFER_USE_ACTIVE)) {
+        sockaddr_in own{};
+        socklen_t length = sizeof own;
+        ASSERT_EQ(0, ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length));
+        relay.holdLinkFrom(ntohs(own.sin_port), LinkRelay::kToServer, kHoldMs);
+        ++held;
+    }
+    ASSERT_EQ(1u, held) << "the upload's sending connection was not found";
+    std::vector<ResumeInfo> done;
+    ASSERT_TRUE(loop.waitDone({id}, done, 45000))
+        << "the upload did not go on while its former receipt stayed open: " << taskText(loop, id);
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state);
+    EXPECT_EQ(e2e::sha256File(loop.localPath("held.bin")), e2e::sha256File(loop.sharePath("held.bin")));
 }
 
 }  // namespace

@@ -135,6 +135,17 @@ public:
     bool taskIsBeingReceived(token_t token);
     // A connection reading the task read file bytes at or after `since`.
     bool taskReceivedBytesSince(token_t token, uint32_t since);
+    // Serving end: answers to questions that crossed a receipt of their
+    // task under way on another connection (see
+    // TransferController::answerWhenReceiptEnds). False when no such
+    // receipt runs: the caller answers now.
+    bool answerWhenReceiptEnds(token_t token, uint64_t mtime, uint64_t total);
+    bool takeHeldAnswer(token_t token, uint64_t& mtime, uint64_t& total);
+    // The longest a held answer waits for the receipt it crossed, and how
+    // long that receipt may take no byte before it is ended (the sender
+    // left its connection; a link that lost the close leaves it open).
+    static constexpr uint64_t kHeldAnswerMostMs = 10000;
+    static constexpr uint32_t kCrossedReceiptSilentSeconds = 2;
     // A report connection of the peer is up.
     bool hasReportConnection();
     void adjustBandwidth(void* transfer, BandwidthType type, BandwidthAction action);
@@ -300,6 +311,9 @@ private:
     // Client side: running tasks that moved no byte for the watchdog's
     // limit lose their connection (see TaskLifecycle::lostConnection).
     void watchTasks();
+    // Serving end: held answers whose receipt ended are given; a receipt
+    // that kept one waiting too long, or went silent, is ended first.
+    void answerHeldQuestions();
 
     // Since when the ticks have seen downloads out with every receiving
     // connection between files, or when they were last asked for again; 0:
@@ -340,6 +354,13 @@ private:
         std::optional<EngineClock::time_point> first_written;
     };
     std::deque<QueuedReport> m_report_queue;
+    // Answers held for the receipts they crossed, by token.
+    struct HeldAnswer {
+        uint64_t mtime = 0;
+        uint64_t total = 0;
+        uint64_t since_ms = 0;  // m_clock.nowMs() when first held
+    };
+    std::unordered_map<token_t, HeldAnswer> m_held_answers;
     BandwidthCalculator m_bandwidths[BT_MAX];
     EngineClock m_clock;
     TaskWatchdog m_watchdog;

@@ -27,6 +27,11 @@ public:
     // A file of exactly the FAT maximum fits; only larger ones are refused.
     static bool fitsOnVolume(uint64_t total, bool fat);
 
+    // Serving end: tells the sender which parts of the token's file, of the
+    // version it asked about (mtime, total), are held here.
+    static void answerHeld(TransferController* controller, uint64_t peer_id, token_t token, uint64_t mtime,
+                           uint64_t total);
+
     explicit TcpPassiveHelper(TcpTransfer* transfer);
     ~TcpPassiveHelper() override;
 
@@ -105,7 +110,8 @@ private:
     // no file (its file object is dropped).
     bool answerNothingHeld(token_t token);
 
-    // The dropped file of a push set aside is answered with what is held.
+    // The dropped file of a push set aside is answered with what is held,
+    // once the receipt it crossed ended.
     void answerSetAside();
     // Tells the other end, now, which parts of the token's file are held here.
     void reportHeld(token_t token, const std::vector<FileFragment>& held);

@@ -70,6 +70,16 @@ public:
     // peer, which closes; what it received stays held. False when none was
     // under way (a file received whole and being put in place is not ended).
     virtual bool endReceipt(uint64_t peer_id, token_t token);
+    // Serving end: a push of the task crossed its receipt under way on
+    // another connection of the peer (the sender left that connection and
+    // asks where to go on). The answer waits for that receipt to end, so
+    // that it counts the bytes still on their way there: true when the peer
+    // holds it and answers (TcpPassiveHelper::answerHeld) once the receipt
+    // ended, or ends it after a bounded wait; false: answer now.
+    virtual bool answerWhenReceiptEnds(uint64_t peer_id, token_t token, uint64_t mtime, uint64_t total);
+    // The receipt of the task ended with a word on what is held: an answer
+    // held for it is no longer owed. Its version (mtime, total) when one was.
+    virtual bool takeHeldAnswer(uint64_t peer_id, token_t token, uint64_t& mtime, uint64_t& total);
     // Where received files are synced and renamed; null: on this thread,
     // as each read wake-up ends.
     virtual FileFinisher* getFileFinisher();
@@ -113,6 +123,8 @@ public:
     bool taskIsBeingSent(uint64_t peer_id, token_t token) override;
     bool taskIsBeingReceived(uint64_t peer_id, token_t token) override;
     bool endReceipt(uint64_t peer_id, token_t token) override;
+    bool answerWhenReceiptEnds(uint64_t peer_id, token_t token, uint64_t mtime, uint64_t total) override;
+    bool takeHeldAnswer(uint64_t peer_id, token_t token, uint64_t& mtime, uint64_t& total) override;
     FileFinisher* getFileFinisher() override;
     std::chrono::seconds stallLimit() override;
     // The peer asks for a new session (TransferServiceImpl::askSessionRenewal).
