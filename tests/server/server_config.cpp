@@ -78,36 +78,36 @@ bool AddAccount(const std::string& text, ServerConfig& config)
     return true;
 }
 
-// Accounts from a file, one NAME:PASSWORD a line, so that no password is
-// seen in the process list. A file others may read or write is refused: its
-// passwords are no secret, or not ours.
-bool ReadAccountFile(const std::string& path, ServerConfig& config, std::string& error)
+// The lines of a file of secrets (passwords, one-time codes), so that none
+// is seen in the process list. A file others may read or write is refused:
+// its secrets are no secret, or not ours. `what` names it in errors.
+bool ReadSecretLines(const std::string& path, const char* what, std::vector<std::string>& lines, std::string& error)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        error = "cannot open the account file " + path + ": " + std::strerror(errno);
+        error = std::string("cannot open the ") + what + " " + path + ": " + std::strerror(errno);
         return false;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        error = "the account file " + path + " is not a regular file";
+        error = std::string("the ") + what + " " + path + " is not a regular file";
         return false;
     }
     if ((info.st_mode & 077) != 0 || info.st_uid != ::geteuid()) {
         ::close(fd);
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-        error = "the account file " + path + " (mode " + mode +
+        error = std::string("the ") + what + " " + path + " (mode " + mode +
                 ") must belong to this user and be readable by nobody else (chmod 600)";
         return false;
     }
-    // An account file is a few lines; a bigger one is not ours.
+    // Such a file is a few lines; a bigger one is not ours.
     const off_t kMaxBytes = 64 * 1024;
     std::string text;
     if (info.st_size > kMaxBytes) {
         ::close(fd);
-        error = "the account file " + path + " is too large";
+        error = std::string("the ") + what + " " + path + " is too large";
         return false;
     }
     char buffer[4096];
@@ -116,26 +116,63 @@ bool ReadAccountFile(const std::string& path, ServerConfig& config, std::string&
         text.append(buffer, static_cast<size_t>(got));
     ::close(fd);
     if (got < 0 || static_cast<off_t>(text.size()) > kMaxBytes) {
-        error = "cannot read the account file " + path;
+        error = std::string("cannot read the ") + what + " " + path;
         return false;
     }
     size_t start = 0;
-    int line_number = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
         std::string line = text.substr(start, end - start);
         start = end + 1;
-        ++line_number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.empty())
+        lines.push_back(line);
+    }
+    return true;
+}
+
+// Accounts from a file, one NAME:PASSWORD a line.
+bool ReadAccountFile(const std::string& path, ServerConfig& config, std::string& error)
+{
+    std::vector<std::string> lines;
+    if (!ReadSecretLines(path, "account file", lines, error))
+        return false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty())
             continue;
-        if (!AddAccount(line, config)) {
+        if (!AddAccount(lines[i], config)) {
             // The line itself holds a password: only its number is told.
-            error = "the account file " + path + ", line " + std::to_string(line_number) +
-                    ": expected NAME:PASSWORD";
+            error = "the account file " + path + ", line " + std::to_string(i + 1) + ": expected NAME:PASSWORD";
+            return false;
+        }
+    }
+    return true;
+}
+
+// One-time codes from a file, one NAME:CODE a line, each for an account
+// named before (in an account file).
+bool ReadOtpFile(const std::string& path, ServerConfig& config, std::string& error)
+{
+    std::vector<std::string> lines;
+    if (!ReadSecretLines(path, "one-time code file", lines, error))
+        return false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty())
+            continue;
+        std::vector<std::string> f = SplitColons(lines[i], 2);
+        bool found = false;
+        for (Account& account : config.accounts) {
+            if (f.size() == 2 && !f[1].empty() && account.name == f[0]) {
+                account.otp = f[1];
+                found = true;
+            }
+        }
+        if (!found) {
+            // Only the line's number: it holds a code.
+            error = "the one-time code file " + path + ", line " + std::to_string(i + 1) +
+                    ": expected NAME:CODE of an account of --user-file, given before it";
             return false;
         }
     }
@@ -154,11 +191,11 @@ std::string UsageText()
            "  --listen IP              address to listen on (default 127.0.0.1)\n"
            "  --port N                 control port (default 3362; 0 picks a free port)\n"
            "  --cert FILE --key FILE   PEM certificate and private key of the server\n"
-           "  --user NAME:PASSWORD     an account (repeatable); any local user can read\n"
-           "                           it in the process list: for tests only\n"
            "  --user-file FILE         accounts, one NAME:PASSWORD a line, from a file only\n"
-           "                           this user may read (mode 0600)\n"
-           "  --otp NAME:CODE          demand this one-time code at NAME's password logins\n"
+           "                           this user may read (mode 0600; repeatable)\n"
+           "  --otp-file FILE          one-time codes, one NAME:CODE a line, from a file as\n"
+           "                           private: each demanded at NAME's password logins\n"
+           "                           (NAME of an account file given before it)\n"
            "  --share NAME:PATH[:PRIV] serve a local folder; PRIV is rw (default), ro or denied\n"
            "  --build N                server build number reported at login (default 3000)\n"
            "  --project TEXT           answer to \"encrypt_channel\" (default quillmar-file-manager)\n"
@@ -221,27 +258,20 @@ bool ParseCommandLine(int argc, char** argv, ServerConfig& config, std::string& 
             config.build = number;
         } else if (option == "--project") {
             config.project = value;
-        } else if (option == "--user") {
-            if (!AddAccount(value, config)) {
-                error = "expected --user NAME:PASSWORD";
-                return false;
-            }
+        } else if (option == "--user" || option == "--otp") {
+            // Any local user reads a process's arguments: no secret may be one.
+            const bool user = option == "--user";
+            error = option + " is refused: it would put " + (user ? "a password" : "a one-time code") +
+                    " in the process list, where any local user reads it; give it in a file of " +
+                    (user ? "NAME:PASSWORD lines with --user-file FILE" : "NAME:CODE lines with --otp-file FILE") +
+                    " (mode 0600)";
+            return false;
         } else if (option == "--user-file") {
             if (!ReadAccountFile(value, config, error))
                 return false;
-        } else if (option == "--otp") {
-            std::vector<std::string> f = SplitColons(value, 2);
-            bool found = false;
-            for (Account& account : config.accounts) {
-                if (f.size() == 2 && account.name == f[0]) {
-                    account.otp = f[1];
-                    found = true;
-                }
-            }
-            if (!found || f[1].empty()) {
-                error = "expected --otp NAME:CODE after --user NAME:...";
+        } else if (option == "--otp-file") {
+            if (!ReadOtpFile(value, config, error))
                 return false;
-            }
         } else if (option == "--share") {
             std::vector<std::string> f = SplitColons(value, 3);
             if (f.size() < 2 || f[0].empty() || f[1].empty()) {
