@@ -155,6 +155,12 @@ struct SwapCase {
     void (*swap)(const std::string& share, const std::string& outside);
 };
 
+// Shown in the test list instead of the bytes of the struct.
+void PrintTo(const SwapCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ServingEndSources : public testing::TestWithParam<SwapCase> {};
 
 TEST_P(ServingEndSources, AFileSwappedForALinkAfterItsRequestIsNotFollowedOut)

@@ -141,6 +141,12 @@ struct PushCase {
     bool several;       // some wake-up must have run more than one step
 };
 
+// Shown in the test list instead of the bytes of the struct.
+void PrintTo(const PushCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ReceivingPasses : public testing::TestWithParam<PushCase> {};
 
 TEST_P(ReceivingPasses, FileArrivesWholeAndStepsFollowTheRateControl)

@@ -35,6 +35,12 @@ struct Case {
     bool upload;
 };
 
+// Shown in the test list instead of the bytes of the struct.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const Case kCases[] = {
     {"tls_upload", {"tls", true, false}, true},
     {"tls_download", {"tls", true, false}, false},

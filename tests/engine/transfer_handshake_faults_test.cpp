@@ -31,6 +31,14 @@
 using e2e::Loopback;
 using qm_test::LinkRelay;
 
+namespace e2e {
+// Shown in the test list instead of the bytes of the struct.
+void PrintTo(const Mode& mode, std::ostream* os)
+{
+    *os << mode.name;
+}
+}  // namespace e2e
+
 namespace {
 
 const e2e::Mode kTls = {"tls", true, false};

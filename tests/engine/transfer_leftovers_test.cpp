@@ -357,6 +357,12 @@ struct FullFolderRow {
     bool restart;
 };
 
+// Shown in the test list instead of the bytes of the struct.
+void PrintTo(const FullFolderRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class FullServerFolder : public testing::TestWithParam<FullFolderRow> {};
 
 TEST_P(FullServerFolder, LeavesNoTemporaryFileAfterTheServerStops)

@@ -78,6 +78,12 @@ struct KernelTakeCase {
     uint64_t file_bytes;
 };
 
+// Shown in the test list instead of the bytes of the struct.
+void PrintTo(const KernelTakeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LimitedDownloadKernelTake : public testing::TestWithParam<KernelTakeCase> {};
 
 TEST_P(LimitedDownloadKernelTake, StaysWithinTheLimitsTimeAndAFewSegments)

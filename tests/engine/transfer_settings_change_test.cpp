@@ -46,6 +46,12 @@ struct LimitCase {
     uint64_t new_kBps;  // 0: lifted
 };
 
+// Shown in the test list instead of the bytes of the struct.
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LimitChangedMidFile : public testing::TestWithParam<LimitCase> {};
 
 TEST_P(LimitChangedMidFile, BytesMoveAtTheNewLimitAtOnce)
