@@ -149,22 +149,63 @@ void getResumeFilterFromPObject(const PObject& object, ResumeFilter& filter)
     filter = std::move(read);
 }
 
+namespace {
+
+// A stretch grows to at least this before its base moves on, so it always
+// holds more than one of the engine's records.
+const uint64_t kSpeedStepMs = 2000;
+
+void startSpeedStretch(ResumeInfo& info, uint64_t progress, uint64_t at_ms)
+{
+    info.speed_base_progress = info.speed_next_progress = progress;
+    info.speed_base_time = info.speed_next_time = at_ms;
+}
+
+}  // namespace
+
+void noteResumeInfoProgress(ResumeInfo& info, uint64_t before, uint64_t before_ms, uint64_t now_ms)
+{
+    if (info.progress == before)
+        return;
+    // Gone back (begun again) or a clock set back: nothing to measure over.
+    if (info.progress < before || now_ms < info.speed_next_time) {
+        startSpeedStretch(info, info.progress, now_ms);
+        info.moved_time = 0;
+        return;
+    }
+    const bool stalled = info.moved_time == 0 || now_ms - info.moved_time > kResumeInfoSpeedHoldMs;
+    if (info.speed_base_time == 0 || stalled) {
+        // Measured from the record before, when the task held `before`.
+        if (before_ms == 0 || before_ms >= now_ms) {
+            startSpeedStretch(info, info.progress, now_ms);
+            info.moved_time = 0;
+            return;
+        }
+        startSpeedStretch(info, before, before_ms);
+    }
+    info.moved_time = now_ms;
+    if (now_ms - info.speed_next_time >= kSpeedStepMs) {
+        info.speed_base_progress = info.speed_next_progress;
+        info.speed_base_time = info.speed_next_time;
+        info.speed_next_progress = info.progress;
+        info.speed_next_time = now_ms;
+    }
+}
+
 uint64_t getResumeInfoEstimatedSpeed(const ResumeInfo& info, uint64_t now_ms)
 {
-    if (info.update_time == 0 || info.last_update_time == 0 || info.update_time <= info.last_update_time)
+    if (info.moved_time == 0 || info.moved_time <= info.speed_base_time || info.progress <= info.speed_base_progress)
         return 0;
-    // Unsigned on purpose: an update stamped in the future also gives 0.
-    if (now_ms - info.update_time > 1000)
+    // Unsigned on purpose: growth stamped in the future also gives 0.
+    const uint64_t since = now_ms - info.moved_time;
+    if (since > kResumeInfoSpeedHoldMs)
         return 0;
-    if (info.progress <= info.last_progress)
-        return 0;
-    const uint64_t grown = info.progress - info.last_progress;
-    if (now_ms - info.last_update_time <= 1000)
-        return grown;
-    uint64_t window = 1000;
+    const uint64_t speed =
+        (info.progress - info.speed_base_progress) * 1000 / (info.moved_time - info.speed_base_time);
+    // A whole file waits only for its receiver's word: its bytes stopped.
     if (info.total == info.progress)
-        window = info.update_time + 1000 - now_ms;
-    return grown * window / (info.update_time - info.last_update_time);
+        return since >= 1000 ? 0 : speed * (1000 - since) / 1000;
+    return speed;
 }
 
 bool isResumeInfoPassFilter(const ResumeInfo& info, const ResumeFilter& filter)

@@ -25,10 +25,11 @@ size_t hashTempPath(std::string_view path)
     return hash == 0 ? 1 : hash;
 }
 
+// Its progress grew over its speed's stretch (see getResumeInfoEstimatedSpeed);
+// a record that moved nothing since keeps it so.
 bool mayHaveSpeed(const ResumeInfo& info)
 {
-    return info.update_time != 0 && info.last_update_time != 0 && info.update_time > info.last_update_time &&
-           info.progress > info.last_progress;
+    return info.moved_time != 0 && info.moved_time > info.speed_base_time && info.progress > info.speed_base_progress;
 }
 
 } // namespace
@@ -59,7 +60,7 @@ TaskIndexState TaskIndex::stateOf(const TaskNode& node)
     state.riding = node.handed_over && info.command == C_PULL;
     state.riding_bytes = state.riding ? info.total : 0;
     state.has_speed = mayHaveSpeed(info);
-    state.speed_time = info.update_time;
+    state.speed_time = info.moved_time;
     state.temp_path_hash = info.temp_path.empty() ? 0 : hashTempPath(info.temp_path.c_str_utf8());
     return state;
 }
@@ -405,7 +406,9 @@ std::vector<const TaskNode*> TaskIndex::mergedPage(const std::vector<const Ranke
 
 void TaskIndex::sumSpeeds(const ResumeFilter& filter, uint64_t now_ms, uint64_t& download, uint64_t& upload) const
 {
-    const uint64_t since = now_ms >= 1000 ? now_ms - 1000 : 0;
+    // A task keeps its speed for a while after its last growth (see
+    // getResumeInfoEstimatedSpeed), the time it is filed by.
+    const uint64_t since = now_ms >= kResumeInfoSpeedHoldMs ? now_ms - kResumeInfoSpeedHoldMs : 0;
     auto it = m_by_update_time.lower_bound({since, nullptr});
     for (; it != m_by_update_time.end() && it->first <= now_ms; ++it) {
         // Only a whole record has progress to show a speed.

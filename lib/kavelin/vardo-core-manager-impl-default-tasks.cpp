@@ -121,6 +121,13 @@ bool VardoCoreManagerImplDefault::replaceTask(ResumeInfo& info)
     info.last_update_time = stored.update_time;
     info.update_time = now_ms;
     info.start_time = stored.start_time;
+    // The speed's stretch is the store's own, whatever copy the record came from.
+    info.speed_base_progress = stored.speed_base_progress;
+    info.speed_base_time = stored.speed_base_time;
+    info.speed_next_progress = stored.speed_next_progress;
+    info.speed_next_time = stored.speed_next_time;
+    info.moved_time = stored.moved_time;
+    noteResumeInfoProgress(info, stored.progress, stored.update_time, now_ms);
     addElapsed(info, was_running, now_ms);
     modifyTask(position, [&info](ResumeInfo& task) { task = info; });
     processDoneTask(position, now_ms);
@@ -228,6 +235,7 @@ bool VardoCoreManagerImplDefault::updatePartialInfo(const TaskUpdate& update)
         update.applyFields(task);
         if (update.hasFragments())
             dropped = readFragments(update.fragments(), task);
+        noteResumeInfoProgress(task, task.last_progress, task.last_update_time, now_ms);
         // An upload that went on under its former session's token until the
         // other end refused it begins again from byte 0: what was sent of
         // it is gone there, as with a reset peer's.
@@ -472,8 +480,10 @@ bool VardoCoreManagerImplDefault::getInfos(const ResumeFilter& filter, std::vect
     if (filter.limit != -1)
         last = std::min<int64_t>(last, static_cast<int64_t>(filter.offset) + filter.limit);
     if (last > first) {
-        for (const TaskNode* node : m_task_index.pagePassing(filter, first, last))
+        for (const TaskNode* node : m_task_index.pagePassing(filter, first, last)) {
             infos.push_back(node->copy());
+            infos.back().speed = getResumeInfoEstimatedSpeed(infos.back(), now_ms);
+        }
     }
     total = static_cast<int>(passing);
     uint64_t download = 0;

@@ -20,6 +20,15 @@ VardoCoreManager::VardoCoreManager(VardoCoreManagerImplLock* impl, EngineClock c
     });
 }
 
+void VardoCoreManager::setClockForTest(EngineClock clock)
+{
+    m_clock = std::move(clock);
+    m_impl->withStore([this](Store& store) {
+        store.setClock(m_clock);
+        return true;
+    });
+}
+
 void VardoCoreManager::observe(Observer observer)
 {
     m_observer = std::move(observer);

@@ -205,43 +205,65 @@ TEST(TokenInfoForm, RoundTripKeepsOtherKeys)
     EXPECT_FALSE(back.is_aborted);
 }
 
-TEST(ResumeInfoSpeed, EstimatesFromTheLastTwoUpdates)
+// Progress told about once a second, unevenly, as the engine tells it at a
+// 200 KB/s limit: the speed stays near the rate, never 0 or double.
+TEST(ResumeInfoSpeed, StaysNearTheRateOverUnevenRecords)
 {
-    const uint64_t now = 1000000;
-    struct Case {
-        const char* name;
-        uint64_t update_ago;
-        uint64_t last_update_ago;
-        uint64_t grown;
-        bool complete;
-        uint64_t expected;
-    };
-    const Case cases[] = {
-        {"both updates within the second", 500, 800, 1000000, false, 1000000},
-        {"scaled to one second", 500, 3000, 1000000, false, 400000},
-        {"finished task fades out", 500, 3000, 1000000, true, 200000},
-        {"last update too old", 1001, 1500, 1000000, false, 0},
-        {"no progress", 500, 800, 0, false, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ResumeInfo task;
-        task.update_time = now - c.update_ago;
-        task.last_update_time = now - c.last_update_ago;
-        task.last_progress = 1000;
-        task.progress = 1000 + c.grown;
-        task.total = c.complete ? task.progress : task.progress + 1;
-        EXPECT_EQ(getResumeInfoEstimatedSpeed(task, now), c.expected);
+    const uint64_t rate = 200 * 1024;
+    const uint64_t gaps_ms[] = {1000, 600, 1400, 950, 1050, 500, 1500, 1000, 700, 1300, 1000, 1000};
+    ResumeInfo task;
+    task.total = 1ull << 40;
+    uint64_t now = 1000000;
+    uint64_t told_at = now;
+    int checked = 0;
+    for (uint64_t gap : gaps_ms) {
+        const uint64_t before = task.progress;
+        now += gap;
+        task.progress = (now - 1000000) * rate / 1000;
+        noteResumeInfoProgress(task, before, told_at, now);
+        told_at = now;
+        // Read as the window polls: right after the record and just before the next.
+        for (uint64_t later : {uint64_t(10), uint64_t(990)}) {
+            const uint64_t speed = getResumeInfoEstimatedSpeed(task, now + later);
+            EXPECT_GE(speed, rate * 8 / 10) << "at " << now + later;
+            EXPECT_LE(speed, rate * 12 / 10) << "at " << now + later;
+            ++checked;
+        }
     }
-
-    ResumeInfo future;
-    future.update_time = now + 10;
-    future.last_update_time = now - 100;
-    future.progress = 10;
-    EXPECT_EQ(getResumeInfoEstimatedSpeed(future, now), 0u);
+    EXPECT_EQ(checked, 24);
+    // Nothing moved for a while: 0, and a record without growth keeps it so.
+    EXPECT_GT(getResumeInfoEstimatedSpeed(task, now + kResumeInfoSpeedHoldMs), 0u);
+    EXPECT_EQ(getResumeInfoEstimatedSpeed(task, now + kResumeInfoSpeedHoldMs + 1), 0u);
+    noteResumeInfoProgress(task, task.progress, now, now + 10000);
+    EXPECT_EQ(getResumeInfoEstimatedSpeed(task, now + 10001), 0u);
+    // Moving again after the stall: measured from the record before, not from the stall's start.
+    const uint64_t before = task.progress;
+    task.progress += rate;
+    noteResumeInfoProgress(task, before, now + 10000, now + 11000);
+    EXPECT_EQ(getResumeInfoEstimatedSpeed(task, now + 11100), rate);
+    // Begun again from byte 0: nothing to measure over.
+    task.progress = 0;
+    noteResumeInfoProgress(task, before + rate, now + 11000, now + 12000);
+    EXPECT_EQ(getResumeInfoEstimatedSpeed(task, now + 12100), 0u);
+    // A clock set back, or growth stamped in the future: 0.
+    EXPECT_EQ(getResumeInfoEstimatedSpeed(task, now), 0u);
     ResumeInfo never;
     never.progress = 10;
     EXPECT_EQ(getResumeInfoEstimatedSpeed(never, now), 0u);
+}
+
+TEST(ResumeInfoSpeed, WholeFileFadesOverASecond)
+{
+    ResumeInfo task;
+    task.total = 3000;
+    noteResumeInfoProgress(task, 0, 0, 1000);  // the first record: no time before it
+    task.progress = 1000;
+    noteResumeInfoProgress(task, 0, 1000, 2000);
+    task.progress = 3000;
+    noteResumeInfoProgress(task, 1000, 2000, 3000);
+    EXPECT_EQ(getResumeInfoEstimatedSpeed(task, 3000), 1500u);
+    EXPECT_EQ(getResumeInfoEstimatedSpeed(task, 3500), 750u);
+    EXPECT_EQ(getResumeInfoEstimatedSpeed(task, 4000), 0u);
 }
 
 TEST(ResumeInfoFilter, PeerListAndAbort)

@@ -641,7 +641,7 @@ TEST_F(StoreTasksTest, PagesCountAndSumEveryPassingTask)
     const uint64_t aborted = add(1, C_PULL);
     update(aborted, "user_action", PObject(static_cast<uint32_t>(ResumeInfo::UA_ABORT)));
 
-    // Give each task a speed: 1000 bytes over the last 500 ms.
+    // Give each task a speed: 1000 bytes over the last 500 ms, 2000 B/s.
     const uint64_t start = now;
     for (uint64_t id : ids)
         update(id, "progress", PObject(0u));
@@ -660,13 +660,13 @@ TEST_F(StoreTasksTest, PagesCountAndSumEveryPassingTask)
         uint64_t up;
     };
     const Case cases[] = {
-        {"last page is short", {10, 5, false, {}}, {ids[10], ids[11]}, 12, 6000, 6000},
-        {"no limit from the offset", {9, -1, false, {}}, {ids[9], ids[10], ids[11]}, 12, 6000, 6000},
-        {"limit 0 still counts", {0, 0, false, {}}, {}, 12, 6000, 6000},
-        {"offset past the end", {20, 5, false, {}}, {}, 12, 6000, 6000},
-        {"negative offset shortens the page", {-2, 4, false, {}}, {ids[0], ids[1]}, 12, 6000, 6000},
-        {"one peer", {1, 2, true, {2}}, {ids[3], ids[5]}, 6, 3000, 3000},
-        {"two peers merge in list order", {2, 3, true, {2, 1, 2}}, {ids[2], ids[3], ids[4]}, 12, 6000, 6000},
+        {"last page is short", {10, 5, false, {}}, {ids[10], ids[11]}, 12, 12000, 12000},
+        {"no limit from the offset", {9, -1, false, {}}, {ids[9], ids[10], ids[11]}, 12, 12000, 12000},
+        {"limit 0 still counts", {0, 0, false, {}}, {}, 12, 12000, 12000},
+        {"offset past the end", {20, 5, false, {}}, {}, 12, 12000, 12000},
+        {"negative offset shortens the page", {-2, 4, false, {}}, {ids[0], ids[1]}, 12, 12000, 12000},
+        {"one peer", {1, 2, true, {2}}, {ids[3], ids[5]}, 6, 6000, 6000},
+        {"two peers merge in list order", {2, 3, true, {2, 1, 2}}, {ids[2], ids[3], ids[4]}, 12, 12000, 12000},
         {"no peers", {0, -1, true, {}}, {}, 0, 0, 0},
         {"unknown peer", {0, -1, true, {9}}, {}, 0, 0, 0},
     };
@@ -685,10 +685,19 @@ TEST_F(StoreTasksTest, PagesCountAndSumEveryPassingTask)
         EXPECT_EQ(up, c.up);
     }
 
-    now += 1001;  // speeds fade once the updates are more than a second old
+    // Each task's speed, as listed, is the one summed.
+    std::vector<ResumeInfo> listed;
+    int count = 0;
+    uint64_t down = 0, up = 0;
+    ASSERT_TRUE(store.getInfos(ResumeFilter(), listed, count, down, up));
+    for (const ResumeInfo& info : listed)
+        EXPECT_EQ(info.speed, 2000u) << info.resume_id;
+
+    now += kResumeInfoSpeedHoldMs + 1;  // speeds end once progress has stood still for a while
     std::vector<ResumeInfo> infos;
     int total = 0;
-    uint64_t down = 1, up = 1;
+    down = 1;
+    up = 1;
     store.getInfos(ResumeFilter(), infos, total, down, up);
     EXPECT_EQ(down + up, 0u);
 }

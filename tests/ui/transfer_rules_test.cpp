@@ -95,37 +95,21 @@ void TransferRulesTest::speedAndRemaining_data()
     QTest::addColumn<int>("action");
     QTest::addColumn<int>("state");
     QTest::addColumn<qulonglong>("progress");
-    QTest::addColumn<qulonglong>("lastProgress");
-    QTest::addColumn<qulonglong>("updateTime");
-    QTest::addColumn<qulonglong>("lastUpdateTime");
+    QTest::addColumn<qulonglong>("measured");  // the store's speed
     QTest::addColumn<qulonglong>("total");
     QTest::addColumn<qulonglong>("speed");
     QTest::addColumn<int>("remaining");
     const int none = ResumeInfo::UA_NONE, running = ResumeInfo::RI_RUNNING;
-    QTest::newRow("2 MB/s, 3.5 s truncated") << none << running << 3000000ull << 1000000ull << 10000ull << 9000ull
-                                             << 10000000ull << 2000000ull << 3;
-    QTest::newRow("equal times count 1 ms") << none << running << 1500ull << 1000ull << 5000ull << 5000ull
-                                            << 100000ull << 500000ull << 0;
-    QTest::newRow("no second record") << none << running << 3000ull << 1000ull << 10000ull << 0ull << 9000ull
-                                      << 0ull << 0;
-    QTest::newRow("no progress made") << none << running << 1000ull << 1000ull << 10000ull << 9000ull << 9000ull
-                                      << 0ull << 0;
-    QTest::newRow("progress went back") << none << running << 500ull << 1000ull << 10000ull << 9000ull << 9000ull
-                                        << 0ull << 0;
-    QTest::newRow("paused by user") << int(ResumeInfo::UA_PAUSE) << running << 3000ull << 1000ull << 10000ull
-                                    << 9000ull << 9000ull << 0ull << 0;
-    QTest::newRow("waiting") << none << int(ResumeInfo::RI_WAITING) << 3000ull << 1000ull << 10000ull << 9000ull
-                             << 9000ull << 0ull << 0;
-    QTest::newRow("failed") << none << int(ResumeInfo::RI_FAILED) << 3000ull << 1000ull << 10000ull << 9000ull
-                            << 9000ull << 0ull << 0;
-    QTest::newRow("progress past total") << none << running << 3000ull << 1000ull << 10000ull << 9000ull << 2000ull
-                                         << 2000ull << 0;
-    // 1 byte over 1000 s is 0 B/s: no remaining time.
-    QTest::newRow("speed rounds to 0") << none << running << 1001ull << 1000ull << 1001000ull << 1000ull
-                                       << 9000ull << 0ull << 0;
+    QTest::newRow("2 MB/s, 3.5 s truncated") << none << running << 3000000ull << 2000000ull << 10000000ull
+                                             << 2000000ull << 3;
+    QTest::newRow("not moving") << none << running << 3000ull << 0ull << 9000ull << 0ull << 0;
+    QTest::newRow("paused by user") << int(ResumeInfo::UA_PAUSE) << running << 3000ull << 2000ull << 9000ull << 0ull
+                                    << 0;
+    QTest::newRow("waiting") << none << int(ResumeInfo::RI_WAITING) << 3000ull << 2000ull << 9000ull << 0ull << 0;
+    QTest::newRow("failed") << none << int(ResumeInfo::RI_FAILED) << 3000ull << 2000ull << 9000ull << 0ull << 0;
+    QTest::newRow("progress past total") << none << running << 3000ull << 2000ull << 2000ull << 2000ull << 0;
     // 1 B/s with 2^40 bytes to go: beyond the int range of seconds.
-    QTest::newRow("remaining beyond int") << none << running << 2ull << 1ull << 2000ull << 1000ull
-                                          << (1ull << 40) << 1ull << INT_MAX;
+    QTest::newRow("remaining beyond int") << none << running << 2ull << 1ull << (1ull << 40) << 1ull << INT_MAX;
 }
 
 void TransferRulesTest::speedAndRemaining()
@@ -133,17 +117,13 @@ void TransferRulesTest::speedAndRemaining()
     QFETCH(int, action);
     QFETCH(int, state);
     QFETCH(qulonglong, progress);
-    QFETCH(qulonglong, lastProgress);
-    QFETCH(qulonglong, updateTime);
-    QFETCH(qulonglong, lastUpdateTime);
+    QFETCH(qulonglong, measured);
     QFETCH(qulonglong, total);
     QFETCH(qulonglong, speed);
     QFETCH(int, remaining);
     ResumeInfo info = task(static_cast<ResumeInfo::UserAction>(action), static_cast<ResumeInfo::State>(state));
     info.progress = progress;
-    info.last_progress = lastProgress;
-    info.update_time = updateTime;
-    info.last_update_time = lastUpdateTime;
+    info.speed = measured;
     info.total = total;
     const queue_rules::SpeedEstimate estimate = queue_rules::estimateFullSpeed(TaskView::of(info));
     QCOMPARE(estimate.speed, static_cast<uint64_t>(speed));
@@ -156,21 +136,12 @@ void TransferRulesTest::speedAndRemaining()
 void TransferRulesTest::simpleSpeed()
 {
     ResumeInfo info = task(ResumeInfo::UA_NONE, ResumeInfo::RI_RUNNING);
+    info.speed = 4000;
     uint64_t speed = 7;
     QVERIFY(!queue_rules::estimateSimpleSpeed(TaskView::of(info), speed));  // no record yet: no text
     info.update_time = 2000;
-    info.last_update_time = 1000;
-    info.progress = 5000;
-    info.last_progress = 1000;
     QVERIFY(queue_rules::estimateSimpleSpeed(TaskView::of(info), speed));
     QCOMPARE(speed, uint64_t(4000));
-    info.last_progress = 6000;
-    QVERIFY(queue_rules::estimateSimpleSpeed(TaskView::of(info), speed));
-    QCOMPARE(speed, uint64_t(0));
-    info.last_progress = 1000;
-    info.last_update_time = 2000;
-    QVERIFY(queue_rules::estimateSimpleSpeed(TaskView::of(info), speed));
-    QCOMPARE(speed, uint64_t(0));
 }
 
 void TransferRulesTest::barValueStaysInRange_data()

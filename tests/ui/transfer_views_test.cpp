@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -14,6 +15,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 
 #include "action-bar.h"
 #include "client-core-manager.h"
@@ -23,6 +27,7 @@
 #include "held_front_jobs.h"
 #include "image_manager.h"
 #include "kavelin/error-code.h"
+#include "kavelin/task-lifecycle.h"
 #include "kavelin/vardo-core-manager.h"
 #include "pending-logins.h"
 #include "progress-status-widget.h"
@@ -148,6 +153,7 @@ private slots:
     void fullHeaderTitlesFit_data();
     void fullHeaderTitlesFit();
     void fullSpeedAndRemainingCells();
+    void rateStaysNearALimitOverUnevenProgress();
     void hostileNamesShowLiterally();
     void simpleEntryKeepsEveryDigit();
     void simpleRowsAddedWhileShownKeepTheIconWhole();
@@ -767,22 +773,29 @@ void TransferViewsTest::fullColumnsByDirection()
 
 void TransferViewsTest::fullSpeedAndRemainingCells()
 {
-    // As the store keeps them: the last two progress records of running tasks.
-    const auto running = [](uint64_t progress, uint64_t last_progress, uint64_t update, uint64_t last_update,
+    // As the store keeps them: the stretch its speed is measured over, read
+    // 100 ms after the last growth.
+    VardoCoreManager* store = ClientCoreManager::getCoreManager();
+    store->setClockForTest(EngineClock(EngineClock::Source(), [] {
+        return EngineClock::time_point(std::chrono::milliseconds(10100));
+    }));
+    const auto restore = qScopeGuard([store] { store->setClockForTest(EngineClock()); });
+    const auto running = [](uint64_t progress, uint64_t base_progress, uint64_t moved, uint64_t base_time,
                             uint64_t total) {
         return [=](int, ResumeInfo& info) {
             info.local_state = ResumeInfo::RI_RUNNING;
             info.progress = progress;
-            info.last_progress = last_progress;
-            info.update_time = update;
-            info.last_update_time = last_update;
+            info.speed_base_progress = info.speed_next_progress = base_progress;
+            info.speed_base_time = info.speed_next_time = base_time;
+            info.moved_time = moved;
+            info.update_time = 10000;
             info.total = total;
         };
     };
     addTasks(1, 1, C_PULL, "fast", running(3000000, 1000000, 10000, 9000, 10000000));
-    addTasks(1, 1, C_PULL, "crawl", running(2, 1, 2000, 1000, 1ull << 40));
-    addTasks(1, 1, C_PULL, "nosecond", running(3000, 1000, 10000, 0, 9000));
-    addTasks(1, 1, C_PULL, "stalled", running(3000, 3000, 10000, 9000, 9000));
+    addTasks(1, 1, C_PULL, "crawl", running(2, 1, 10000, 9000, 1ull << 40));
+    addTasks(1, 1, C_PULL, "neverGrew", running(3000, 1000, 0, 9000, 9000));
+    addTasks(1, 1, C_PULL, "stalled", running(3000, 1000, 5000, 4000, 9000));
     const std::vector<uint64_t> paused = addTasks(1, 1, C_PULL, "paused", running(3000000, 1000000, 10000, 9000,
                                                                                   10000000));
     setTaskState(paused.front(), ResumeInfo::RI_PAUSED, ResumeInfo::UA_NONE);
@@ -799,6 +812,93 @@ void TransferViewsTest::fullSpeedAndRemainingCells()
         QCOMPARE(table->item(row, FullQueue::COL_SPEED)->text(), QString("0 B/s"));
         QCOMPARE(table->item(row, FullQueue::COL_REMAINING)->text(), QString(QChar(0x2014)));
     }
+}
+
+// "195 KB/s", "Download 195 KB/s": the bytes per second a rate text shows.
+double shownRate(const QString& text)
+{
+    static const QRegularExpression kRate(QStringLiteral("([0-9.,]+) (B|KB|MB|GB)/s"));
+    const QRegularExpressionMatch match = kRate.match(text);
+    if (!match.hasMatch())
+        return -1;
+    const QStringList units{QStringLiteral("B"), QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB")};
+    return QLocale().toDouble(match.captured(1)) * std::pow(1024.0, units.indexOf(match.captured(2)));
+}
+
+// A download held to 200 KB/s: its bytes come in small reads, and the
+// engine tells the store at the first read of each second (so about once
+// a second, unevenly), with now and then a record that moves nothing (the
+// requests handed over). The window reads once a second, out of step with
+// both. Row and footer show a figure near the limit at every read.
+void TransferViewsTest::rateStaysNearALimitOverUnevenProgress()
+{
+    VardoCoreManager* store = ClientCoreManager::getCoreManager();
+    std::atomic<uint64_t> wall_ms{1700000000000ull};
+    store->setClockForTest(EngineClock(EngineClock::Source(), [&wall_ms] {
+        return EngineClock::time_point(std::chrono::milliseconds(wall_ms.load()));
+    }));
+    const auto restore = qScopeGuard([store] { store->setClockForTest(EngineClock()); });
+    const uint64_t id = addTasks(1, 1, C_PULL, "limited", [](int, ResumeInfo& info) {
+        info.total = 1ull << 32;
+    }).front();
+    setTaskState(id, ResumeInfo::RI_RUNNING, ResumeInfo::UA_NONE);
+    FullQueue view;
+    view.resize(1000, 400);
+    view.show();
+    QTableWidget* table = view.table()->getTable();
+    TaskLifecycle lifecycle(store);
+
+    const double rate = 200 * 1024;
+    // Reads of uneven size and spacing, 200 KB/s on average.
+    const int read_ms[] = {70, 130, 90, 110, 40, 160, 100, 100, 60, 140};
+    const uint64_t start = wall_ms;
+    uint64_t progress = 0;
+    uint64_t told_second = 0;
+    uint64_t next_read = start;
+    uint64_t next_poll = start + 370;
+    int reads = 0;
+    int polls = 0;
+    QStringList seen;
+    for (uint64_t now = start; now < start + 14000; now += 10) {
+        wall_ms = now;
+        if (now == next_read) {
+            const int spacing = read_ms[reads++ % 10];
+            progress += static_cast<uint64_t>(rate * spacing / 1000);
+            next_read += static_cast<uint64_t>(spacing);
+            if (now / 1000 != told_second) {
+                told_second = now / 1000;
+                QVERIFY(lifecycle.progressed(id, progress, TaskUpdate()));
+            }
+            if (reads % 17 == 0)
+                lifecycle.handedOver({id});
+        }
+        if (now != next_poll)
+            continue;
+        next_poll += 1000;
+        QVERIFY(transfertest::reload(view));
+        const QString row = table->item(0, FullQueue::COL_SPEED)->text();
+        const QString footer = view.pagingBar()->footerLabels().value(1)->text();
+        seen << row + QStringLiteral(" | ") + footer;
+        // The first seconds build the stretch the rate is measured over.
+        if (now < start + 3000)
+            continue;
+        ++polls;
+        for (const QString& text : {row, footer}) {
+            const double shown = shownRate(text);
+            QVERIFY2(shown >= rate * 0.75 && shown <= rate * 1.25,
+                     qPrintable(QStringLiteral("read %1 s in: %2; reads so far: %3")
+                                    .arg((now - start) / 1000.0)
+                                    .arg(text, seen.join(QStringLiteral("; ")))));
+        }
+    }
+    QCOMPARE(polls, 11);
+    QVERIFY(vexotest::saveScreenshot(&view, QStringLiteral("transfer-rate-at-a-limit")));
+
+    // Nothing moves for a while: both read 0.
+    wall_ms = wall_ms + kResumeInfoSpeedHoldMs + 1000;
+    QVERIFY(transfertest::reload(view));
+    QCOMPARE(table->item(0, FullQueue::COL_SPEED)->text(), QString("0 B/s"));
+    QVERIFY(view.pagingBar()->footerLabels().value(1)->text().endsWith(QStringLiteral(" 0 B/s")));
 }
 
 void TransferViewsTest::hostileNamesShowLiterally()
@@ -849,6 +949,7 @@ void TransferViewsTest::simpleEntryKeepsEveryDigit()
     info.user_action = ResumeInfo::UA_NONE;
     info.progress = 125000000;
     info.update_time = 1000;
+    info.speed = 125000000;
     info.total = 1ull << 40;
     const int line = entry.nameLabel()->width() + entry.descriptionLabel()->width();
     entry.setTask(TaskView::of(info));

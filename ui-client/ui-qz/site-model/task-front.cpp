@@ -142,6 +142,7 @@ TaskView TaskView::of(const ResumeInfo& task, Wait wait)
     fields.update_time = task.update_time;
     fields.last_progress = task.last_progress;
     fields.last_update_time = task.last_update_time;
+    fields.speed = task.speed;
     fields.error = task.error;
     fields.state = viewState(task.local_state);
     // Cut off while its peer's data connections failed: the engine runs it

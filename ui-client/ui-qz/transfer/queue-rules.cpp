@@ -48,16 +48,13 @@ std::map<int, bool> summarizeButtons(const std::vector<const TaskView*>& selecte
 SpeedEstimate estimateFullSpeed(const TaskView& task)
 {
     SpeedEstimate estimate;
-    if (!task.isRunning() || task.lastUpdateTime() == 0 || task.progress() <= task.lastProgress())
+    if (!task.isRunning())
         return estimate;
-    uint64_t interval = task.updateTime() - task.lastUpdateTime();
-    if (interval == 0)
-        interval = 1;
-    estimate.speed = (task.progress() - task.lastProgress()) * 1000 / interval;
+    estimate.speed = task.speed();
     estimate.remaining_known = estimate.speed > 0;
     if (estimate.speed == 0 || task.progress() >= task.total())
         return estimate;
-    // A slow task over a long gap between records can outlast the int range.
+    // A slow task can outlast the int range.
     const double seconds = static_cast<double>(task.total() - task.progress()) / static_cast<double>(estimate.speed);
     estimate.remaining = seconds >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(seconds);
     return estimate;
@@ -68,12 +65,7 @@ bool estimateSimpleSpeed(const TaskView& task, uint64_t& speed)
     speed = 0;
     if (task.updateTime() == 0)
         return false;
-    if (task.updateTime() == task.lastUpdateTime() || task.progress() < task.lastProgress())
-        return true;
-    // A clock that went back counts as no progress rather than a huge interval.
-    if (task.updateTime() < task.lastUpdateTime())
-        return true;
-    speed = (task.progress() - task.lastProgress()) * 1000 / (task.updateTime() - task.lastUpdateTime());
+    speed = task.speed();
     return true;
 }
 

@@ -84,6 +84,18 @@ struct ResumeInfo {
     // store when it resets the peer, kept until the task leaves; the
     // windows say so on the task's row.
     bool started_again;
+
+    // In memory only, never stored or sent: the stretch of the task's
+    // progress its speed is measured over (see noteResumeInfoProgress).
+    // Progress arrives about once a second and unevenly, so one interval
+    // alone swings the figure; the stretch spans two to four seconds.
+    uint64_t speed_base_progress = 0;
+    uint64_t speed_base_time = 0;  // milliseconds since 1970; 0: none yet
+    uint64_t speed_next_progress = 0;
+    uint64_t speed_next_time = 0;  // becomes the base once the stretch is long enough
+    uint64_t moved_time = 0;       // milliseconds since 1970 when progress last grew; 0: not moving
+    // Bytes per second as the store measured it when it listed the task.
+    uint64_t speed = 0;
 };
 
 // Which tasks a listing returns: a page [offset, offset + limit) of the
@@ -117,9 +129,16 @@ void getResumeInfoFromPObject(const PObject& object, ResumeInfo& info);
 void addResumeFilterIntoPObject(const ResumeFilter& filter, PObject& object);
 void getResumeFilterFromPObject(const PObject& object, ResumeFilter& filter);
 
-// Bytes per second over the last two progress updates; 0 once the latest
-// update is more than a second old. A finished file's speed fades to 0
-// over the second after its last update.
+// How long a task whose progress stopped growing keeps its speed: the
+// engine tells progress about once a second, sometimes nearly two apart.
+constexpr uint64_t kResumeInfoSpeedHoldMs = 3000;
+
+// Moves the task's speed stretch on after a record that may have changed
+// its progress from before (told at before_ms, 0 unknown) at now_ms.
+void noteResumeInfoProgress(ResumeInfo& info, uint64_t before, uint64_t before_ms, uint64_t now_ms);
+// Bytes per second over the task's speed stretch; 0 once its progress has
+// not grown for kResumeInfoSpeedHoldMs. A whole file's speed fades to 0
+// over the second after its last growth.
 uint64_t getResumeInfoEstimatedSpeed(const ResumeInfo& info, uint64_t now_ms);
 
 // The filter's peer test and the aborted test; offset and limit are the

@@ -36,6 +36,9 @@ public:
     // transfer service hands it to every part that waits or paces.
     VardoCoreManager(VardoCoreManagerImplLock* impl, EngineClock clock);
     const EngineClock& clock() const { return m_clock; }
+    // A test's own clock in place of the engine's, for the store's stamps
+    // and speeds; set before any other thread calls.
+    void setClockForTest(EngineClock clock);
     ~VardoCoreManager();
     VardoCoreManager(const VardoCoreManager&) = delete;
     VardoCoreManager& operator=(const VardoCoreManager&) = delete;
@@ -181,6 +184,6 @@ private:
     void note(const char* operation, uint64_t key) const;
 
     VardoCoreManagerImplLock* m_impl;
-    const EngineClock m_clock;
+    EngineClock m_clock;
     Observer m_observer;
 };

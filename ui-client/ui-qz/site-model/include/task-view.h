@@ -48,6 +48,7 @@ public:
         uint64_t update_time = 0;       // milliseconds since 1970, of the latest progress record
         uint64_t last_progress = 0;     // progress at the record before
         uint64_t last_update_time = 0;  // milliseconds since 1970, of the record before
+        uint64_t speed = 0;             // bytes per second, as the store measured it over a few seconds
         int32_t error = 0;              // the engine's code of the failure; 0 none
         State state = TV_WAITING;
         Asked asked = TV_ASKED_NONE;
@@ -79,6 +80,7 @@ public:
     uint64_t updateTime() const { return m_fields.update_time; }
     uint64_t lastProgress() const { return m_fields.last_progress; }
     uint64_t lastUpdateTime() const { return m_fields.last_update_time; }
+    uint64_t speed() const { return m_fields.speed; }
     int32_t error() const { return m_fields.error; }
     State state() const { return m_fields.state; }
     Asked asked() const { return m_fields.asked; }

@@ -28,7 +28,7 @@ struct SpeedEstimate {
     // the view then shows no time rather than a zero.
     bool remaining_known = false;
 };
-// The full view's speed and remaining time, from the task's last two progress records.
+// The full view's speed and remaining time, from the speed the store measured.
 SpeedEstimate estimateFullSpeed(const TaskView& task);
 // The simple view's speed text source: false when no speed can be shown yet.
 bool estimateSimpleSpeed(const TaskView& task, uint64_t& speed);
