@@ -27,7 +27,7 @@ protected:
 // Creates a raw object under the name, as someone else might.
 int rawObject(const char16_t* name, off_t size, mode_t mode)
 {
-    const int fd = shm_open(compat::ipcName(name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const int fd = open(compat::ipcPath(name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     if (fd >= 0) {
         if (ftruncate(fd, size) != 0 || fchmod(fd, mode) != 0) {
             close(fd);
@@ -100,6 +100,64 @@ TEST_F(CompatSync, ObjectsOpenToOthersAreRefused)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 525, kBlock), nullptr);
     close(block);
+}
+
+// The well-known name in /dev/shm made first by a stranger (another user
+// where the test runs as root; else an object open to everyone): the
+// channel is made where only the user can make it, works, and never
+// touches the stranger's object.
+TEST_F(CompatSync, StrangersObjectUnderTheNameNeitherBreaksNorReadsTheChannel)
+{
+    const std::string squatted = compat::ipcName(kBlock);
+    const int fd = shm_open(squatted.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 525), 0);
+    ASSERT_EQ(geteuid() == 0 ? fchown(fd, 65534, 65534) : fchmod(fd, 0666), 0);
+    BYTE* theirs = static_cast<BYTE*>(mmap(nullptr, 525, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    ASSERT_NE(theirs, MAP_FAILED);
+    memset(theirs, 0x5A, 525);
+
+    EXPECT_EQ(compat::ipcPath(kBlock).rfind("/dev/shm/", 0), std::string::npos) << compat::ipcPath(kBlock);
+    HANDLE created = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 525, kBlock);
+    ASSERT_NE(created, nullptr);
+    BYTE* ours = static_cast<BYTE*>(MapViewOfFile(created, FILE_MAP_ALL_ACCESS, 0, 0, 525));
+    ASSERT_NE(ours, nullptr);
+    EXPECT_EQ(ours[1], 0);  // nothing of theirs is read
+    ours[1] = 1;
+    HANDLE opened = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, kBlock);
+    ASSERT_NE(opened, nullptr);
+    const BYTE* other = static_cast<const BYTE*>(MapViewOfFile(opened, FILE_MAP_READ, 0, 0, 525));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other[1], 1);
+    EXPECT_EQ(theirs[1], 0x5A);  // nor written
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, kMutex);
+    EXPECT_NE(mutex, nullptr);
+    CloseHandle(mutex);
+    UnmapViewOfFile(other);
+    UnmapViewOfFile(ours);
+    CloseHandle(opened);
+    CloseHandle(created);
+    munmap(theirs, 525);
+    close(fd);
+    shm_unlink(squatted.c_str());
+}
+
+// A runtime folder others may enter is not the user's own: not used.
+TEST_F(CompatSync, RuntimeFolderOpenToOthersIsNotUsed)
+{
+    const std::string open_folder = env.file("runtime");
+    ASSERT_EQ(mkdir(open_folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open_folder.c_str(), 0777), 0);
+    const char* before = getenv("XDG_RUNTIME_DIR");
+    const std::string kept = before ? before : "";
+    setenv("XDG_RUNTIME_DIR", open_folder.c_str(), 1);
+    EXPECT_EQ(compat::ipcPath(kBlock).rfind(open_folder, 0), std::string::npos);
+    ASSERT_EQ(chmod(open_folder.c_str(), 0700), 0);
+    EXPECT_EQ(compat::ipcPath(kBlock), open_folder + compat::ipcName(kBlock));
+    if (before)
+        setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 // A creator that died before it finished leaves an object that is made anew.

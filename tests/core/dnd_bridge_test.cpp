@@ -3,8 +3,10 @@
 // plays the file manager dropping the marker folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDrag>
 #include <QGuiApplication>
@@ -72,7 +74,7 @@ BlockSnapshot snapshot()
 ino_t blockInode()
 {
     struct stat st {};
-    const std::string path = "/dev/shm" + compat::ipcName(u"VexoDndShellExtMapping");
+    const std::string path = compat::ipcPath(u"VexoDndShellExtMapping");
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
@@ -363,8 +365,12 @@ TEST_F(Bridge, SecondDragMakesAFreshBlock)
     const std::string deep = drop + "/" + std::string(200, 'a');
     std::filesystem::create_directories(deep);
     ino_t first = 0, second = 0;
+    int held = -1;
     manager.setDragRunner([&](QDrag*) {
         first = blockInode();
+        // Held open, so that a file system that hands out inode numbers
+        // again cannot give the first block's to the second.
+        held = open(compat::ipcPath(u"VexoDndShellExtMapping").c_str(), O_RDONLY | O_CLOEXEC);
         dropOnFileManager(FO_COPY, marker(), deep + "/" + kMarker);
         return Qt::CopyAction;
     });
@@ -381,6 +387,9 @@ TEST_F(Bridge, SecondDragMakesAFreshBlock)
     EXPECT_NE(first, 0u);
     EXPECT_NE(second, 0u);
     EXPECT_NE(first, second);
+    EXPECT_GE(held, 0);
+    if (held >= 0)
+        close(held);
     EXPECT_EQ(finished.count, 2);
     EXPECT_EQ(finished.folder, QString());
     EXPECT_EQ(snapshot().state, 0);

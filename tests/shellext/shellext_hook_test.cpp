@@ -125,8 +125,8 @@ TEST_F(HookFixture, NoBlockLetsTheCopyGo)
 TEST_F(HookFixture, ShortBlockIsNotMapped)
 {
     ASSERT_TRUE(compat::unlinkNamedObject(u"VexoDndShellExtMapping"));
-    const std::string name = compat::ipcName(u"VexoDndShellExtMapping");
-    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const std::string path = compat::ipcPath(u"VexoDndShellExtMapping");
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, 100), 0);
     close(fd);
@@ -137,8 +137,8 @@ TEST_F(HookFixture, ShortBlockIsNotMapped)
 TEST_F(HookFixture, ForeignBlockIsRefused)
 {
     ASSERT_TRUE(compat::unlinkNamedObject(u"VexoDndShellExtMapping"));
-    const std::string name = compat::ipcName(u"VexoDndShellExtMapping");
-    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const std::string path = compat::ipcPath(u"VexoDndShellExtMapping");
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, kBlockSize), 0);
     BYTE* view = static_cast<BYTE*>(mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));

@@ -16,6 +16,7 @@
 
 #include "compat/text.h"
 #include "compat/trace.h"
+#include "user-folders.h"
 
 #define ERROR_NOT_OWNER 288L
 
@@ -93,6 +94,41 @@ DWORD errnoToError(int err)
     }
 }
 
+// Where the named objects live. A name in /dev/shm can be made first by
+// anyone who guesses it (the uid in it is no secret): the object would then
+// be refused, and the channel with it. In a folder of the user's own no one
+// else can make it at all: the session's runtime folder, else one under the
+// home. "" when neither is fit (the objects then go to /dev/shm).
+std::string objectFolder()
+{
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime && userfolders::whyNotOwnFolder(runtime).empty())
+        return runtime;
+    const std::string home = userfolders::home();
+    if (home.empty())
+        return std::string();
+    const std::string own = home + "/.vexo-ipc";
+    if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::string();
+    return userfolders::whyNotOwnFolder(own).empty() ? own : std::string();
+}
+
+// shm_open and shm_unlink of an object's name (see compat::ipcName), in the
+// user's own folder where there is one.
+int openNamed(const std::string& name, int flags, mode_t mode)
+{
+    const std::string folder = objectFolder();
+    if (folder.empty())
+        return shm_open(name.c_str(), flags, mode);
+    return open((folder + name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+int unlinkNamed(const std::string& name)
+{
+    const std::string folder = objectFolder();
+    return folder.empty() ? shm_unlink(name.c_str()) : unlink((folder + name).c_str());
+}
+
 // Our own object, closed to everyone else; anything else is refused.
 bool ownedByUs(int fd, const std::string& name, struct stat* st)
 {
@@ -110,7 +146,7 @@ bool ownedByUs(int fd, const std::string& name, struct stat* st)
 // set otherwise.
 int openOwned(const std::string& name, int flags, struct stat* st)
 {
-    const int fd = shm_open(name.c_str(), flags | O_CLOEXEC, 0);
+    const int fd = openNamed(name, flags | O_CLOEXEC, 0);
     if (fd < 0) {
         SetLastError(errnoToError(errno));
         return -1;
@@ -167,7 +203,7 @@ bool openExistingMutex(const std::string& name, SharedMutex** out, bool* retry)
     close(fd);
     if (view == MAP_FAILED) {
         compat::trace(compat::TRACE_ERROR, "mutex %s was never finished by its creator; made again", name.c_str());
-        shm_unlink(name.c_str());
+        unlinkNamed(name);
         *retry = true;
         return false;
     }
@@ -179,7 +215,7 @@ bool openExistingMutex(const std::string& name, SharedMutex** out, bool* retry)
     if (shared->ready.load(std::memory_order_acquire) != 1) {
         munmap(view, sizeof(SharedMutex));
         compat::trace(compat::TRACE_ERROR, "mutex %s was never finished by its creator; made again", name.c_str());
-        shm_unlink(name.c_str());
+        unlinkNamed(name);
         *retry = true;
         return false;
     }
@@ -208,9 +244,15 @@ std::string ipcName(LPCWSTR name)
     return "/" + base + "-" + std::to_string(geteuid()) + suffix;
 }
 
+std::string ipcPath(LPCWSTR name)
+{
+    const std::string folder = objectFolder();
+    return (folder.empty() ? std::string("/dev/shm") : folder) + ipcName(name);
+}
+
 bool unlinkNamedObject(LPCWSTR name)
 {
-    return shm_unlink(ipcName(name).c_str()) == 0;
+    return unlinkNamed(ipcName(name)) == 0;
 }
 
 } // namespace compat
@@ -225,7 +267,7 @@ HANDLE CreateMutexW(void*, BOOL initial_owner, LPCWSTR name)
     for (int attempt = 0; attempt < 3; ++attempt) {
         SharedMutex* shared = nullptr;
         bool existed = false;
-        const int fd = shm_open(ipc.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = openNamed(ipc, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             void* view = MAP_FAILED;
             if (fchmod(fd, 0600) == 0 && ftruncate(fd, sizeof(SharedMutex)) == 0)
@@ -235,7 +277,7 @@ HANDLE CreateMutexW(void*, BOOL initial_owner, LPCWSTR name)
             if (view == MAP_FAILED || !initMutex(static_cast<SharedMutex*>(view))) {
                 if (view != MAP_FAILED)
                     munmap(view, sizeof(SharedMutex));
-                shm_unlink(ipc.c_str());
+                unlinkNamed(ipc);
                 SetLastError(errnoToError(err));
                 return nullptr;
             }
@@ -328,12 +370,12 @@ HANDLE CreateFileMappingW(HANDLE file, void*, DWORD, DWORD size_high, DWORD size
     const off_t size = static_cast<off_t>((static_cast<uint64_t>(size_high) << 32) | size_low);
     const std::string ipc = compat::ipcName(name);
     bool existed = false;
-    int fd = shm_open(ipc.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = openNamed(ipc, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
         if (fchmod(fd, 0600) != 0 || ftruncate(fd, size) != 0) {
             const int err = errno;
             close(fd);
-            shm_unlink(ipc.c_str());
+            unlinkNamed(ipc);
             SetLastError(errnoToError(err));
             return nullptr;
         }

@@ -55,6 +55,9 @@ namespace compat {
 
 // The POSIX name a Windows object name maps to.
 std::string ipcName(LPCWSTR name);
+// Where the object of that name lives: in the session's runtime folder or a
+// folder under the home that only the user may enter, else in /dev/shm.
+std::string ipcPath(LPCWSTR name);
 // Removes the named object (mutex or mapping), as the last Windows handle would.
 bool unlinkNamedObject(LPCWSTR name);
 
