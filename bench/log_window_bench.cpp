@@ -84,6 +84,13 @@ double medianMs(const std::function<void()>& run)
     return widget_bench::medianMs(kRuns, run);
 }
 
+// The rows a keyword finds by their sentence's words, as the event log asks.
+void setSentenceRows(MiscLogFilter& query, const QString& keyword)
+{
+    query.sentence_rows = sentenceRowsHolding(keyword, query.log_type);
+}
+void setSentenceRows(TransferLogFilter&, const QString&) {}
+
 struct Case {
     const char* name;
     int page;
@@ -108,6 +115,7 @@ void measureView(const char* title, const std::vector<Case>& cases, const std::v
         Filter query;
         query.search_string = c.keyword.toStdString();
         query.log_type = c.types.empty() ? default_types : c.types;
+        setSentenceRows(query, c.keyword);
         query.limit = BaseLogWidget::kPageSize;
         query.offset = static_cast<size_t>(c.page - 1) * BaseLogWidget::kPageSize;
         unsigned int total = 0;
@@ -166,7 +174,10 @@ void measureWindow(size_t rows)
     const struct {
         const char* name;
         const char* keyword;
-    } searches[] = {{"search, few rows", "needle"}, {"search, every row", "hay"}};
+    } searches[] = {{"search, few rows", "needle"},
+                    {"search, every row", "hay"},
+                    // A word of the downloads' sentence (English), in no column.
+                    {"search, a sentence's word", "downloaded"}};
     for (const auto& search : searches) {
         GapMeter gaps;
         std::vector<double> stalls;
@@ -221,6 +232,7 @@ int main(int argc, char** argv)
         {"last page", 1000, QString(), {}},
         {"keyword, few rows", 1, QStringLiteral("needle"), {}},
         {"keyword, many rows", 1, QStringLiteral("hay"), {}},
+        {"keyword, sentence", 1, QStringLiteral("downloaded"), {}},
         {"one type", 1, QString(), {LOG_DOWNLOAD}},
     };
     measureView<MiscLogWidget, MiscLogFilter, MiscLog>("Event log", cases, logTypesWithSentence());

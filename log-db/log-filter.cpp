@@ -68,12 +68,13 @@ void LogQueryFilter::appendLike(std::stringstream& out, const char* column, cons
     out << ' ' << column << " like " << pattern << " ESCAPE '\\'";
 }
 
-void LogQueryFilter::appendKeyword(std::stringstream& out, std::initializer_list<const char*> columns) const
+void LogQueryFilter::appendKeyword(std::stringstream& out, std::initializer_list<const char*> columns,
+                                   const std::string& also) const
 {
     if (search_string.empty())
         return;
     const std::string pattern = keywordPattern();
-    out << " AND (";
+    out << " AND (" << also;
     const char* separator = "";
     for (const char* column : columns) {
         out << separator;

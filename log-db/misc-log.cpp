@@ -4,6 +4,9 @@
 
 #include "sqlite-column.h"
 
+#include <memory>
+#include <new>
+#include <sstream>
 #include <string>
 
 MiscLog::MiscLog()
@@ -44,10 +47,39 @@ void MiscLog::fillFromStmt(sqlite3_stmt* stmt)
         p_arg.push_back(columnText(stmt, 9 + k));
 }
 
+namespace {
+
+// "(type = T ...) OR " for each kind of row whose sentence holds the keyword.
+std::string sentenceConditions(const std::vector<SentenceRows>& kinds)
+{
+    std::stringstream out;
+    for (const SentenceRows& kind : kinds) {
+        out << "(type = " << kind.type;
+        if (!kind.p1_in.empty()) {
+            std::string list;
+            for (const std::string& value : kind.p1_in) {
+                std::unique_ptr<char, decltype(&sqlite3_free)> quoted(sqlite3_mprintf("%Q", value.c_str()),
+                                                                       &sqlite3_free);
+                if (!quoted)
+                    throw std::bad_alloc();
+                list += (list.empty() ? "" : ",") + std::string(quoted.get());
+            }
+            if (kind.p1_not_in)
+                out << " AND (p1 IS NULL OR p1 NOT IN (" << list << "))";
+            else
+                out << " AND p1 IN (" << list << ")";
+        }
+        out << ") OR ";
+    }
+    return out.str();
+}
+
+}  // namespace
+
 void MiscLogFilter::appendConditions(std::stringstream& out, bool indexed_dates) const
 {
     // The p columns hold row ids and counters, not words: not searched.
-    appendKeyword(out, {"username", "ip", "s1", "s2", "s3", "s4", "s5"});
+    appendKeyword(out, {"username", "ip", "s1", "s2", "s3", "s4", "s5"}, sentenceConditions(sentence_rows));
     appendDateBounds(out, "time", indexed_dates);
     appendTypes(out);
 }

@@ -42,8 +42,11 @@ protected:
     std::string keywordPattern() const;
     // " <column> like <pattern> ESCAPE '\'"
     static void appendLike(std::stringstream& out, const char* column, const std::string& pattern);
-    // With a keyword: " AND (" and a LIKE of it on each of columns, ORed.
-    void appendKeyword(std::stringstream& out, std::initializer_list<const char*> columns) const;
+    // With a keyword: " AND (" and a LIKE of it on each of columns, ORed,
+    // after `also` (conditions written whole, each ending " OR "): a cheap
+    // test first spares the row its LIKEs.
+    void appendKeyword(std::stringstream& out, std::initializer_list<const char*> columns,
+                       const std::string& also = std::string()) const;
     // With `indexed` false the column is written as "+column", which keeps
     // SQLite from answering a page through the date index: that would sort
     // every row in the range to restore row id order, while walking the table

@@ -34,8 +34,22 @@ public:
     std::vector<std::string> p_arg;
 };
 
+// Rows whose shown words hold the keyword though none of their columns do:
+// the words of a row's sentence are the view's, in the user's language, and
+// never stored. Rows of the type, with p1 among p1_in (any p1 when empty),
+// or, with p1_not_in, with p1 missing or none of them.
+struct SentenceRows {
+    int type = 0;
+    std::vector<std::string> p1_in;
+    bool p1_not_in = false;
+};
+
 // A page query over log_table.
 class MiscLogFilter : public LogQueryFilter {
+public:
+    // With a keyword, also these rows (see SentenceRows).
+    std::vector<SentenceRows> sentence_rows;
+
 protected:
     const char* tableName() const override;
     const char* columns() const override;

@@ -6,6 +6,7 @@
 // English at 100 % and in German at 150 %).
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QTableWidget>
 #include <QTimer>
@@ -81,6 +82,7 @@ private slots:
     void initTestCase();
     void windowAnswersWhileItSearchesAMillionRecords();
     void closingTheWindowDropsItsSearch();
+    void aWordOfTheShownSentenceFindsItsRows();
     void cleanupTestCase();
 
 private:
@@ -206,6 +208,51 @@ void LogSearchTest::closingTheWindowDropsItsSearch()
     QCOMPARE(footer(view), itemsText(kRecords));
     QCOMPARE(view->table()->getTable()->rowCount(), 1000);
     vexotest::saveScreenshot(m_page, QStringLiteral("log_search_reopened_%1").arg(runName()));
+    m_page->hide();
+}
+
+// The user types a word the rows read, in the window's language ("deleted",
+// "gelöscht"): it is a word of the sentence, in no column, and finds every
+// row that shows it. A word of another event's sentence finds none.
+void LogSearchTest::aWordOfTheShownSentenceFindsItsRows()
+{
+    const auto longestWord = [](int id) {
+        QString longest;
+        static const QRegularExpression words(QStringLiteral("[^\\p{L}]+"));
+        for (const QString& word : StrTable::LoadStr(id).split(words, Qt::SkipEmptyParts))
+            longest = word.size() > longest.size() ? word : longest;
+        return longest;
+    };
+    const QString removed = longestWord(StrTable::log_event_remove);
+    const QString made = longestWord(StrTable::log_event_mkdir);
+    QVERIFY2(!removed.isEmpty() && !StrTable::LoadStr(StrTable::log_event_mkdir).contains(removed),
+             qPrintable(removed));
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    MiscLogWidget* view = m_page->miscLogWidget();
+    QLineEdit* keyword = m_page->filterBar()->lineEdit();
+    keyword->setFocus();
+    // Typed key by key; keyClicks takes ASCII only, and "gelöscht" is not.
+    const auto type = [keyword](const QString& text) {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, keyword, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+    type(removed);
+    QCOMPARE(keyword->text(), removed);
+    QTRY_VERIFY2_WITH_TIMEOUT(!view->searching(), "the search of a sentence's word never showed its page",
+                              kSearchWaitMs);
+    QCOMPARE(footer(view), itemsText(kRecords));
+    QCOMPARE(view->table()->getTable()->rowCount(), 1000);
+    QVERIFY2(sentence(view, 0).contains(removed), qPrintable(sentence(view, 0)));
+    vexotest::saveScreenshot(m_page, QStringLiteral("log_search_sentence_word_%1").arg(runName()));
+
+    keyword->clear();
+    type(made);
+    QTRY_VERIFY2_WITH_TIMEOUT(!view->searching(), "the search of another sentence's word never showed its page",
+                              kSearchWaitMs);
+    QCOMPARE(view->table()->getTable()->rowCount(), 0);
+    keyword->clear();
+    QTRY_VERIFY2_WITH_TIMEOUT(!view->searchesInFlight(), "the last search never came back", kSearchWaitMs);
     m_page->hide();
 }
 

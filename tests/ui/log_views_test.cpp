@@ -9,7 +9,11 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "db-util.h"
 #include "log-db.h"
+#include "protocol/proto-ui.h"
+#include "site-info.h"
+#include "str_table.h"
 #include "style_manager.h"
 #include "log_test_db.h"
 #include "misc-log-widget.h"
@@ -70,6 +74,7 @@ private slots:
     void exactMultipleOfThePageHasNoEmptyLastPage();
     void sentenceWiderThanItsCellEndsInAnEllipsis_data();
     void sentenceWiderThanItsCellEndsInAnEllipsis();
+    void aConnectionRowIsFoundByTheWordsOfItsReason();
     void cleanupTestCase() { delete m_db; }
 
 private:
@@ -460,6 +465,68 @@ void LogViewsTest::sentenceWiderThanItsCellEndsInAnEllipsis()
         dotted == ellipsis,
         qPrintable(
             QStringLiteral("the sentence's end is %1 px tall, a line %2 px").arg(end_height).arg(metrics.height())));
+}
+
+// A connection row reads the reason its numbers stand for, in the user's
+// words, stored nowhere: a word of that reason finds the row, and only the
+// rows that give that reason. (Added last: the other tests count rows.)
+void LogViewsTest::aConnectionRowIsFoundByTheWordsOfItsReason()
+{
+    const auto add = [](int type, const std::string& user, std::vector<std::string> numbers) {
+        MiscLog log;
+        log.type = static_cast<uint32_t>(type);
+        log.username = user;
+        log.ip = "192.0.2.30";
+        for (const std::string& number : numbers)
+            log.pushArg(number, false);
+        return LogDB::insertLog(log) >= 0;
+    };
+    QVERIFY(add(LOG_DISCONNECTED, "reasoner-lost", {std::to_string(REASON_TRANSFERS_LOST)}));
+    QVERIFY(add(LOG_DISCONNECTED, "reasoner-quiet", {std::to_string(REASON_NO_CONNECTION), "0", "0", "30"}));
+    QVERIFY(add(LOG_LOGIN_REFUSED, "reasoner-tries",
+                {std::to_string(REASON_LOGIN_FAILED), std::to_string(static_cast<uint32_t>(SITE_ERROR_PROTOCOL)),
+                 std::to_string(ProtoUI::ERROR_USER_MAX_TRIES)}));
+    QVERIFY(add(LOG_DISCONNECTED, "reasoner-plain", {}));  // a row without its numbers
+    // A word of the reason found in no other sentence these rows read.
+    const QStringList others{StrTable::LoadStr(StrTable::log_event_disconnected),
+                             StrTable::LoadStr(StrTable::log_event_login_refused),
+                             StrTable::LoadStr(StrTable::reason_transfers_lost),
+                             StrTable::LoadStr(StrTable::reason_no_connection),
+                             StrTable::LoadStr(StrTable::error_login_max_tries),
+                             StrTable::LoadStr(StrTable::error_disconnected)};
+    const auto ownWord = [&others](int id) {
+        static const QRegularExpression words(QStringLiteral("[^\\p{L}]+"));
+        QString best;
+        for (const QString& word : StrTable::LoadStr(id).split(words, Qt::SkipEmptyParts)) {
+            int holders = 0;
+            for (const QString& other : others)
+                holders += other.contains(word, Qt::CaseInsensitive) ? 1 : 0;
+            if (holders == 1 && word.size() > best.size())
+                best = word;
+        }
+        return best;
+    };
+    const struct {
+        int reason;
+        QString user;
+    } cases[] = {
+        {StrTable::reason_transfers_lost, QStringLiteral("reasoner-lost")},
+        {StrTable::reason_no_connection, QStringLiteral("reasoner-quiet")},
+        {StrTable::error_login_max_tries, QStringLiteral("reasoner-tries")},
+        {StrTable::error_disconnected, QStringLiteral("reasoner-plain")},
+    };
+    for (const auto& c : cases) {
+        const QString word = ownWord(c.reason);
+        QVERIFY2(!word.isEmpty(), qPrintable(StrTable::LoadStr(c.reason)));
+        LogFilter filter;
+        filter.keyword = word;
+        MiscLogWidget view(&filter);
+        view.reset();
+        WAIT_FOR_PAGE(view);
+        QCOMPARE(view.table()->getTable()->rowCount(), 1);
+        QVERIFY2(sentence(view, 0).startsWith(c.user) && sentence(view, 0).contains(word),
+                 qPrintable(word + QStringLiteral(": ") + sentence(view, 0)));
+    }
 }
 
 #include "log_views_test.moc"

@@ -22,6 +22,7 @@ log_window_add_test(log_searcher_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/log_sear
 # Berlin keeps daylight saving: the whole-day bounds are checked across it.
 log_window_add_test(log_views_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/log_views_test.cpp ${CMAKE_CURRENT_LIST_DIR}/log_test_db.cpp
+  LIBS site-model qz-texts
   ENV "TZ=Europe/Berlin")
 log_window_add_test(log_page_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/log_page_test.cpp ${CMAKE_CURRENT_LIST_DIR}/log_test_db.cpp

@@ -50,7 +50,103 @@ QString connectionReason(const MiscLog& log, const QString& server)
     }
 }
 
+// The text's own words: every placeholder ("%1".."%9") cut out, so that a
+// keyword matches only words the text itself holds.
+QString ownWords(const QString& text)
+{
+    static const QRegularExpression placeholder(QStringLiteral("%[1-9]"));
+    QString words = text;
+    return words.replace(placeholder, QStringLiteral("\n"));
+}
+
+bool holds(const QString& text, const QString& keyword)
+{
+    return ownWords(text).contains(keyword, Qt::CaseInsensitive);
+}
+
+// Whether any reason a refused login can give holds the keyword (the
+// server named in it is cut out, as a placeholder is).
+bool loginReasonHolds(const QString& keyword)
+{
+    for (const QString& reason : everyLoginFailureReason(QStringLiteral("\n"))) {
+        if (holds(reason, keyword))
+            return true;
+    }
+    return false;
+}
+
+// The StrTable ids of the sentences a row of the type may show.
+std::vector<int> sentenceIds(int type)
+{
+    switch (type) {
+    case LOG_LOGIN:
+        return {StrTable::log_event_login};
+    case LOG_RELOGIN:
+        return {StrTable::log_event_relogin};
+    case LOG_SESSION_RENEWED:
+        return {StrTable::log_event_session_renewed};
+    case LOG_LOGIN_REFUSED:
+        return {StrTable::log_event_login_refused};
+    case LOG_DISCONNECTED:
+        return {StrTable::log_event_disconnected};
+    case LOG_SESSION_REFUSED:
+        return {StrTable::log_event_session_refused};
+    case LOG_MOVE:
+        return {StrTable::log_event_move};
+    case LOG_RENAME:
+        // A rename within its folder reads as a rename, any other as a move.
+        return {StrTable::log_event_rename, StrTable::log_event_move};
+    case LOG_COPY:
+        return {StrTable::log_event_copy};
+    case LOG_REMOVE:
+        return {StrTable::log_event_remove};
+    case LOG_MKDIR:
+        return {StrTable::log_event_mkdir};
+    case LOG_UPLOAD:
+        return {StrTable::log_event_upload};
+    case LOG_DOWNLOAD:
+        return {StrTable::log_event_download};
+    default:
+        return {};
+    }
+}
+
 }  // namespace
+
+std::vector<SentenceRows> sentenceRowsHolding(const QString& keyword, const std::vector<int>& types)
+{
+    std::vector<SentenceRows> kinds;
+    const QString& word = keyword;  // as typed: the LIKEs take it so too
+    if (word.isEmpty())
+        return kinds;
+    for (int type : types) {
+        bool whole = false;
+        for (int id : sentenceIds(type))
+            whole = whole || holds(StrTable::LoadStr(id), word);
+        if (whole) {
+            kinds.push_back({type, {}, false});
+            continue;
+        }
+        if (type != LOG_LOGIN_REFUSED && type != LOG_DISCONNECTED && type != LOG_SESSION_REFUSED)
+            continue;
+        // The reason a connection row gives, by what p1 holds (see connectionReason).
+        const std::string login = std::to_string(REASON_LOGIN_FAILED);
+        const std::string no_connection = std::to_string(REASON_NO_CONNECTION);
+        const std::string transfers_lost = std::to_string(REASON_TRANSFERS_LOST);
+        std::vector<std::string> reasons;
+        if (loginReasonHolds(word))
+            reasons.push_back(login);
+        if (holds(StrTable::LoadStr(StrTable::reason_no_connection), word))
+            reasons.push_back(no_connection);
+        if (holds(StrTable::LoadStr(StrTable::reason_transfers_lost), word))
+            reasons.push_back(transfers_lost);
+        if (!reasons.empty())
+            kinds.push_back({type, reasons, false});
+        if (holds(StrTable::LoadStr(StrTable::error_disconnected), word))
+            kinds.push_back({type, {login, no_connection, transfers_lost}, true});
+    }
+    return kinds;
+}
 
 QString getColoredString(const QString& text, const QString& colour)
 {

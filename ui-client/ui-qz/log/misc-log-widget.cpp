@@ -3,6 +3,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "misc-log.h"
 #include "misc-log-text.h"
 #include "rich-text-delegate.h"
 #include "site-display.h"
@@ -39,6 +40,9 @@ void MiscLogWidget::reload()
     // no sentence (the transfer log does not show them either).
     if (query.log_type.empty())
         query.log_type = logTypesWithSentence();
+    // The user searches what the rows read: their sentences' own words are
+    // this language's, in no column.
+    query.sentence_rows = sentenceRowsHolding(QString::fromStdString(query.search_string), query.log_type);
     loadPage<MiscLogFilter, MiscLog>(query, [this](const std::vector<MiscLog>& records) { showRecords(records); });
 }
 

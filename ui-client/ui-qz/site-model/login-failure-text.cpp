@@ -79,6 +79,35 @@ QString loginFailureReason(int site_error, int protocol_error, uint64_t transfer
     return loginFailureSentence(site_error, protocol_error, transfer_port, server);
 }
 
+QStringList everyLoginFailureReason(const QString& server)
+{
+    // One code of each kind protocolErrorTextId tells apart; any other code
+    // reads as the system's failure.
+    static const int kProtocolErrors[] = {
+        ProtoUI::ERROR_OK,
+        ProtoUI::ERROR_CHANNEL_IO,
+        ProtoUI::ERROR_CHANNEL_SSL_VERIFY,
+        ProtoUI::ERROR_CHANNEL_SSL_CHANGE,
+        ProtoUI::ERROR_CHANNEL_NO_ANSWER,
+        ProtoUI::ERROR_PROTOCOL,
+        ProtoUI::ERROR_PROTOCOL_VERSION_TOO_LOW,
+        ProtoUI::ERROR_PROTOCOL_VERSION_TOO_HIGH,
+        ProtoUI::ERROR_PROTOCOL_WRONG_PORT,
+        ProtoUI::ERROR_USER,
+        ProtoUI::ERROR_USER_MAX_TRIES,
+        ProtoUI::ERROR_USER_OTP_REQUIRED,
+        ProtoUI::ERROR_USER_OTP_INVALID,
+        ProtoUI::ERROR_USER_OTP_ENFORCED,
+        ProtoUI::ERROR_USER_INVALID_SEED,
+    };
+    QStringList reasons;
+    reasons << loginFailureReason(SITE_ERROR_SYSTEM, ProtoUI::ERROR_OK, 0, server)
+            << StrTable::LoadStr(StrTable::error_data_channel);
+    for (int error : kProtocolErrors)
+        reasons << loginFailureReason(SITE_ERROR_PROTOCOL, error, 0, server);
+    return reasons;
+}
+
 bool isPasswordRefusal(int protocol_error)
 {
     return protocol_error == ProtoUI::ERROR_USER_PASSWORD || protocol_error == ProtoUI::ERROR_USER;

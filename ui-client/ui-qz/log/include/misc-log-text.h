@@ -5,6 +5,7 @@
 #include <vector>
 
 class MiscLog;
+struct SentenceRows;
 
 // The texts of the event log view: one rich-text sentence per record, with
 // the names of files and folders coloured, and a plain tooltip with the full
@@ -20,6 +21,11 @@ std::vector<int> logTypesWithSentence();
 // The rows of a site's connection (logins, refusals, losses, sessions):
 // what the "Login" type of the filter shows.
 std::vector<int> connectionLogTypes();
+// The kinds of rows of these types whose sentence, in the language of the
+// moment, holds the keyword (any case) in its own words: the names, paths and
+// addresses filled in are in the rows' columns, which the search reads
+// itself. A reason of a refused login matches the rows of every refused login.
+std::vector<SentenceRows> sentenceRowsHolding(const QString& keyword, const std::vector<int>& types);
 // An anchor without link target showing the escaped text in the colour
 // (six hex digits, no "#").
 QString getColoredString(const QString& text, const QString& colour);

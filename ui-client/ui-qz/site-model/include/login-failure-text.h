@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -20,6 +21,9 @@ QString loginFailureSentence(int site_error, int protocol_error, uint64_t transf
 // login sheet calls "Login failed." (the login goes on afresh), says what
 // it was.
 QString loginFailureReason(int site_error, int protocol_error, uint64_t transfer_port, const QString& server);
+// Every reason loginFailureReason can give, naming `server`; the transfer
+// port of a data-connection failure is left as its placeholder.
+QStringList everyLoginFailureReason(const QString& server);
 // Whether the server refused the password (or the user name with it): the
 // one failure a new password mends.
 bool isPasswordRefusal(int protocol_error);
