@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "kavelin/peer-connection.h"
 #include "kavelin/resume-info.h"
 #include "kavelin/transfer-types.h"
 #include "relayed_loopback.h"
@@ -158,12 +159,27 @@ INSTANTIATE_TEST_SUITE_P(Layers, LayersChangedMidUpload,
                                          LayersCase{"tls_lz4_to_plain", Mode{"tls_lz4", true, true}}),
                          [](const testing::TestParamInfo<LayersCase>& info) { return std::string(info.param.name); });
 
-// The link of an upload's push takes its bytes in and passes none on (a
-// middlebox that stalled and keeps the connection): the client gives the
-// push up and asks on a new connection, while the server's receipt on the
-// old one stays open and takes nothing. The answer waits for that receipt a
-// bounded time only: the upload goes on from what the server holds.
-TEST(SilentReceiptCrossed, UploadGoesOnOnceTheServerEndsTheSilentReceipt)
+// The link of an upload's push stops passing its bytes on: it takes them
+// in and passes none (a middlebox that stalled and keeps the connection),
+// or passes a few now and then (a relay that trickles). The client gives
+// the push up and asks on a new connection, while the server's receipt on
+// the old one stays open. The answer waits for that receipt a bounded time
+// only, whether it takes no byte or keeps taking a few: the upload goes on
+// from what the server holds, and the link carries the file about once.
+struct CrossedReceiptCase {
+    const char* name;
+    unsigned trickle_bytes_per_s;  // 0: the old link passes nothing on
+};
+
+// Shown in the test list instead of the bytes of the struct.
+void PrintTo(const CrossedReceiptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReceiptCrossed : public testing::TestWithParam<CrossedReceiptCase> {};
+
+TEST_P(ReceiptCrossed, UploadGoesOnOnceTheServerEndsTheOldReceipt)
 {
     LinkRelay::Options options;
     options.bytes_per_s = 4 * kMiB;
@@ -171,29 +187,48 @@ TEST(SilentReceiptCrossed, UploadGoesOnOnceTheServerEndsTheSilentReceipt)
     Loopback& loop = *relayed.loop;
     LinkRelay& relay = *relayed.relay;
     ASSERT_TRUE(loop.connected());
-    loop.clientService().setStallSeconds(2);
+    // Each question held that long counts a strike against the upload;
+    // the strikes it may take outlast the server's bound by some seconds.
+    loop.clientService().setStallSeconds(3);
     const uint64_t size = 16 * kMiB;
     e2e::writeRandomFile(loop.localPath("held.bin"), size, 9);
     const uint64_t id = loop.upload({"held.bin"}).front();
     ASSERT_TRUE(loop.waitTask(id, [](const ResumeInfo& i) { return i.progress > 2 * kMiB; }, 60000))
         << taskText(loop, id);
-    // Held far longer than the test waits for the upload to end.
+    // Held (or trickled) far longer than the test waits for the upload to end.
     const unsigned kHoldMs = 120000;
+    const unsigned trickle = GetParam().trickle_bytes_per_s;
     size_t held = 0;
     for (int fd : loop.dataSockets(TRANSFER_USE_ACTIVE)) {
         sockaddr_in own{};
         socklen_t length = sizeof own;
         ASSERT_EQ(0, ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length));
-        relay.holdLinkFrom(ntohs(own.sin_port), LinkRelay::kToServer, kHoldMs);
+        if (trickle != 0)
+            relay.trickleLinkFrom(ntohs(own.sin_port), LinkRelay::kToServer, trickle);
+        else
+            relay.holdLinkFrom(ntohs(own.sin_port), LinkRelay::kToServer, kHoldMs);
         ++held;
     }
     ASSERT_EQ(1u, held) << "the upload's sending connection was not found";
+    // The server ends a trickling receipt some 10 s after the question came
+    // (PeerConnection::kHeldAnswerMostMs), a silent one after 2 s.
+    static_assert(PeerConnection::kHeldAnswerMostMs <= 10000, "the deadline below counts on the bound");
     std::vector<ResumeInfo> done;
     ASSERT_TRUE(loop.waitDone({id}, done, 45000))
         << "the upload did not go on while its former receipt stayed open: " << taskText(loop, id);
     ASSERT_EQ(1u, done.size());
     EXPECT_EQ(ResumeInfo::RI_DONE, done[0].local_state);
     EXPECT_EQ(e2e::sha256File(loop.localPath("held.bin")), e2e::sha256File(loop.sharePath("held.bin")));
+    // What the old link held back never reached the server: pushed again
+    // from where the server stood, the file crosses the link about once.
+    const double ratio = static_cast<double>(relay.forwarded(LinkRelay::kToServer)) / static_cast<double>(size);
+    EXPECT_LE(ratio, 1.10) << "the link carried " << ratio << " x the file";
 }
+
+INSTANTIATE_TEST_SUITE_P(OldLink, ReceiptCrossed,
+                         testing::Values(CrossedReceiptCase{"silent", 0}, CrossedReceiptCase{"trickling", 2048}),
+                         [](const testing::TestParamInfo<CrossedReceiptCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

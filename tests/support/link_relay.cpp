@@ -127,6 +127,12 @@ struct LinkRelay::Link {
     unsigned hold_asked_ms = 0;
     // holdEveryLink's: the hold's fixed end (0: it runs from the first byte).
     uint64_t hold_ends_us = 0;
+    // trickleLinkFrom's: its direction and rate (0: none), and when its
+    // next chunk may go.
+    unsigned trickle_direction = 0;
+    unsigned trickle_bytes_per_s = 0;
+    uint64_t trickle_free_us = 0;
+    bool trickles(unsigned direction) const { return trickle_bytes_per_s != 0 && direction == trickle_direction; }
     // Chosen by Options::hold_if, and whether its first request was seen.
     bool held = false;
     bool request_seen = false;
@@ -281,7 +287,17 @@ void LinkRelay::holdLinkFrom(unsigned client_port, Direction direction, unsigned
 {
     {
         std::lock_guard<std::mutex> guard(m_holds_lock);
-        m_holds_asked.push_back({client_port, direction, std::max(ms, 1u)});
+        m_holds_asked.push_back({client_port, direction, std::max(ms, 1u), 0});
+    }
+    const char wake = 'h';
+    (void)!write(m_wake[1], &wake, 1);
+}
+
+void LinkRelay::trickleLinkFrom(unsigned client_port, Direction direction, unsigned bytes_per_s)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_holds_lock);
+        m_holds_asked.push_back({client_port, direction, 0, std::max(bytes_per_s, 1u)});
     }
     const char wake = 'h';
     (void)!write(m_wake[1], &wake, 1);
@@ -323,7 +339,17 @@ void LinkRelay::beginHolds()
         holdForEveryLink(*link, now);
     for (const HoldAsked& hold : asked)
         for (Link* link : m_links) {
-            if (link->over || link->client_port != hold.client_port || link->hold_asked_ms != 0)
+            if (link->over || link->client_port != hold.client_port)
+                continue;
+            if (hold.trickle_bytes_per_s != 0) {
+                if (link->trickle_bytes_per_s != 0)
+                    continue;
+                link->trickle_direction = hold.direction;
+                link->trickle_bytes_per_s = hold.trickle_bytes_per_s;
+                ++m_links_held;
+                continue;
+            }
+            if (link->hold_asked_ms != 0)
                 continue;
             link->hold_asked_direction = hold.direction;
             link->hold_asked_ms = hold.ms;
@@ -619,6 +645,9 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
         // The held bytes begin in a chunk of their own.
         if (holds(link, direction) && link.hold_seen < holdAfter(link))
             want = static_cast<size_t>(std::min<uint64_t>(want, holdAfter(link) - link.hold_seen));
+        // A trickle's chunks go some four a second.
+        if (link.trickles(direction))
+            want = std::min<size_t>(want, std::max(1u, link.trickle_bytes_per_s / 4));
         Chunk chunk;
         ssize_t n = takeFromSocket(link, direction, want, chunk);
         if (n < 0) {
@@ -707,6 +736,11 @@ void LinkRelay::readInto(Link& link, unsigned direction, uint64_t now_us)
             sent_us = std::max(now_us, (line_free_ns + 999) / 1000);
         }
         chunk.due_us = sent_us + m_delay_us;
+        if (link.trickles(direction)) {
+            link.trickle_free_us = std::max(link.trickle_free_us, now_us) +
+                                   static_cast<uint64_t>(n) * 1000000ull / link.trickle_bytes_per_s;
+            chunk.due_us = std::max(chunk.due_us, link.trickle_free_us);
+        }
         if (holds(link, direction) && link.hold_ends_us != 0 && link.hold_until_us == 0 &&
             now_us >= link.hold_ends_us) {
             // The hold of every link ended before this link's first byte of it.

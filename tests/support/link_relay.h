@@ -15,7 +15,9 @@
 //    wait a while before they go on (an answer held by a middlebox), or
 //    are lost when the link is reset at the end of the wait;
 //  - reset on answer: the first connections are reset when the target's
-//    first bytes come, which never reach the connecting end.
+//    first bytes come, which never reach the connecting end;
+//  - trickle: one connection's bytes in one direction go on at a crawl of
+//    their own (a relay that passes a few bytes now and then).
 // One thread serves all connections with poll(). A paced line takes its
 // bytes in chunks of a slice of its time (200 us), so that a fast pace
 // (10 Gbit/s) costs a wake-up per slice, not per 16 KiB; an unpaced line
@@ -200,6 +202,11 @@ public:
     void holdEveryLink(Direction direction, unsigned ms);
     // Links holdLinkFrom found and held so far.
     uint64_t linksHeld() const { return m_links_held.load(); }
+    // From now on, the bytes one open link carries in a direction (the link
+    // whose connecting end's port is client_port) go on at bytes_per_s of
+    // their own, in small chunks a fraction of a second apart: the link is
+    // never silent, yet moves next to nothing. Counted in linksHeld().
+    void trickleLinkFrom(unsigned client_port, Direction direction, unsigned bytes_per_s);
 
 private:
     struct Chunk;
@@ -283,6 +290,7 @@ private:
         unsigned client_port;
         unsigned direction;
         unsigned ms;
+        unsigned trickle_bytes_per_s;  // 0: a hold of ms
     };
     std::mutex m_holds_lock;  // guards m_holds_asked
     std::vector<HoldAsked> m_holds_asked;
