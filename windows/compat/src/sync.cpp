@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "compat/text.h"
 #include "compat/trace.h"
@@ -94,16 +95,34 @@ DWORD errnoToError(int err)
     }
 }
 
+// The runtime folder the login manager makes for the user's sessions, when
+// it is there: a folder of the user's own that no one else may write.
+std::string sessionRuntimeFolder()
+{
+    const std::string folder = "/run/user/" + std::to_string(geteuid());
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::string();
+    return userfolders::whyNotOwnFolder(folder).empty() ? folder : std::string();
+}
+
 // Where the named objects live. A name in /dev/shm can be made first by
 // anyone who guesses it (the uid in it is no secret): the object would then
 // be refused, and the channel with it. In a folder of the user's own no one
 // else can make it at all: the session's runtime folder, else one under the
 // home. "" when neither is fit (the objects then go to /dev/shm).
+// A process started outside the session (from a terminal or a service)
+// often lacks XDG_RUNTIME_DIR while the other side has it: without the
+// variable the folder it names in a session, /run/user/<uid>, is taken when
+// fit, so both meet there.
 std::string objectFolder()
 {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime && userfolders::whyNotOwnFolder(runtime).empty())
         return runtime;
+    const std::string session = sessionRuntimeFolder();
+    if (!session.empty())
+        return session;
     const std::string home = userfolders::home();
     if (home.empty())
         return std::string();
