@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Event numbers stored in the `type` column of log_table and transfer_table.
 // The values are persisted, so they must never be renumbered.
@@ -45,6 +46,25 @@ enum ConnectionLogReason {
     REASON_TRANSFERS_LOST = 2,
     REASON_UNKNOWN = 3,
 };
+
+// p1 as the writer keeps a reason: its number in decimal.
+inline std::string connectionLogReasonText(ConnectionLogReason reason)
+{
+    return std::to_string(static_cast<int>(reason));
+}
+
+// The reason a connection row's p1 stands for. Only the text the writer
+// keeps counts: anything else (missing, empty, cut, not a number, a number
+// written otherwise) is REASON_UNKNOWN. The row's sentence and the search
+// by its words both go by this, so that a row is found by what it shows.
+inline ConnectionLogReason connectionLogReason(const std::string& p1)
+{
+    for (ConnectionLogReason reason : {REASON_LOGIN_FAILED, REASON_NO_CONNECTION, REASON_TRANSFERS_LOST}) {
+        if (p1 == connectionLogReasonText(reason))
+            return reason;
+    }
+    return REASON_UNKNOWN;
+}
 
 // Types 6 to 13 are transfers: their general-log row points at a transfer row.
 inline bool isTransferLogType(uint32_t type)

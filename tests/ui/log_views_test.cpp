@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <iterator>
+
 #include "db-util.h"
 #include "log-db.h"
 #include "protocol/proto-ui.h"
@@ -75,6 +77,7 @@ private slots:
     void sentenceWiderThanItsCellEndsInAnEllipsis_data();
     void sentenceWiderThanItsCellEndsInAnEllipsis();
     void aConnectionRowIsFoundByTheWordsOfItsReason();
+    void aConnectionRowIsFoundByTheReasonItShows();
     void cleanupTestCase() { delete m_db; }
 
 private:
@@ -526,6 +529,85 @@ void LogViewsTest::aConnectionRowIsFoundByTheWordsOfItsReason()
         QCOMPARE(view.table()->getTable()->rowCount(), 1);
         QVERIFY2(sentence(view, 0).startsWith(c.user) && sentence(view, 0).contains(word),
                  qPrintable(word + QStringLiteral(": ") + sentence(view, 0)));
+    }
+}
+
+// Whatever its p1 holds (a reason, a number no reason has, a damaged value,
+// nothing), a connection row is found by a word of its reason exactly when
+// the sentence it shows holds that word.
+void LogViewsTest::aConnectionRowIsFoundByTheReasonItShows()
+{
+    const struct {
+        const char* user;
+        std::string p1;
+    } rows[] = {
+        {"pq-login", connectionLogReasonText(REASON_LOGIN_FAILED)},
+        {"pq-quiet", connectionLogReasonText(REASON_NO_CONNECTION)},
+        {"pq-lost", connectionLogReasonText(REASON_TRANSFERS_LOST)},
+        {"pq-unknown", connectionLogReasonText(REASON_UNKNOWN)},
+        {"pq-large", "9"},
+        {"pq-letters", "abc"},
+        {"pq-empty", ""},
+        {"pq-padded", " 1"},
+        {"pq-leading-zero", "01"},
+        {"pq-too-long", "18446744073709551616"},  // reads as 0 when taken as a number
+    };
+    for (const auto& row : rows) {
+        MiscLog log;
+        log.type = LOG_DISCONNECTED;
+        log.username = row.user;
+        log.ip = "192.0.2.31";
+        for (const std::string& number :
+             {row.p1, std::to_string(static_cast<uint32_t>(SITE_ERROR_PROTOCOL)),
+              std::to_string(ProtoUI::ERROR_USER_PASSWORD), std::string("30")})
+            log.pushArg(number, false);
+        QVERIFY(LogDB::insertLog(log) >= 0);
+    }
+    // The rows of the table the keyword finds, user -> sentence; false when
+    // the search never showed its page.
+    const auto found = [](const QString& keyword, QMap<QString, QString>* shown) {
+        LogFilter filter;
+        filter.keyword = keyword;
+        MiscLogWidget view(&filter);
+        view.reset();
+        if (!QTest::qWaitFor([&] { return !view.searching(); }, 20000))
+            return false;
+        for (int i = 0; i < view.table()->getTable()->rowCount(); ++i) {
+            const QString text = sentence(view, i);
+            if (text.startsWith(QLatin1String("pq-")))
+                shown->insert(text.section(QLatin1Char(' '), 0, 0), text);
+        }
+        return true;
+    };
+    QMap<QString, QString> all;
+    QVERIFY2(found(QStringLiteral("pq-"), &all), "the keyword search never showed its page");
+    QCOMPARE(all.size(), int(std::size(rows)));
+    // A word of each reason found in no other text these rows read.
+    const QList<int> reasons{StrTable::error_disconnected, StrTable::reason_no_connection,
+                             StrTable::reason_transfers_lost, StrTable::error_login_user};
+    QStringList texts{StrTable::LoadStr(StrTable::log_event_disconnected)};
+    for (int id : reasons)
+        texts << StrTable::LoadStr(id);
+    for (int id : reasons) {
+        static const QRegularExpression separators(QStringLiteral("[^\\p{L}]+"));
+        QString word;
+        for (const QString& candidate : StrTable::LoadStr(id).split(separators, Qt::SkipEmptyParts)) {
+            int holders = 0;
+            for (const QString& text : texts)
+                holders += text.contains(candidate, Qt::CaseInsensitive) ? 1 : 0;
+            if (holders == 1 && candidate.size() > word.size())
+                word = candidate;
+        }
+        QVERIFY2(!word.isEmpty(), qPrintable(StrTable::LoadStr(id)));
+        QMap<QString, QString> hits;
+        QVERIFY2(found(word, &hits), qPrintable(word + QStringLiteral(": the search never showed its page")));
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            const bool shows = it.value().contains(word, Qt::CaseInsensitive);
+            QVERIFY2(hits.contains(it.key()) == shows,
+                     qPrintable(QStringLiteral("\"%1\" %2 the row that shows \"%3\"")
+                                    .arg(word, shows ? QStringLiteral("does not find") : QStringLiteral("finds"),
+                                         it.value())));
+        }
     }
 }
 

@@ -35,19 +35,19 @@ uint64_t numberArg(const MiscLog& log, size_t index)
 QString connectionReason(const MiscLog& log, const QString& server)
 {
     const auto code = [&](size_t index) { return static_cast<int>(static_cast<uint32_t>(numberArg(log, index))); };
-    // A row without its numbers (written by hand, or cut) says no more than that.
-    if (log.p_arg.empty() || log.p_arg[0].empty())
-        return StrTable::LoadStr(StrTable::error_disconnected);
-    switch (numberArg(log, 0)) {
+    switch (connectionLogReason(log.p_arg.empty() ? std::string() : log.p_arg[0])) {
     case REASON_LOGIN_FAILED:
         return loginFailureReason(code(1), code(2), numberArg(log, 3), server);
     case REASON_NO_CONNECTION:
         return StrTable::LoadStr(StrTable::reason_no_connection).arg(numberArg(log, 3));
     case REASON_TRANSFERS_LOST:
         return StrTable::LoadStr(StrTable::reason_transfers_lost);
-    default:
-        return StrTable::LoadStr(StrTable::error_disconnected);
+    case REASON_UNKNOWN:
+        break;
     }
+    // A row without its numbers (written by hand, or cut), or whose p1 is
+    // no reason the writer keeps, says no more than that.
+    return StrTable::LoadStr(StrTable::error_disconnected);
 }
 
 // The text's own words: every placeholder ("%1".."%9") cut out, so that a
@@ -129,10 +129,11 @@ std::vector<SentenceRows> sentenceRowsHolding(const QString& keyword, const std:
         }
         if (type != LOG_LOGIN_REFUSED && type != LOG_DISCONNECTED && type != LOG_SESSION_REFUSED)
             continue;
-        // The reason a connection row gives, by what p1 holds (see connectionReason).
-        const std::string login = std::to_string(REASON_LOGIN_FAILED);
-        const std::string no_connection = std::to_string(REASON_NO_CONNECTION);
-        const std::string transfers_lost = std::to_string(REASON_TRANSFERS_LOST);
+        // The reason a connection row gives, by what p1 holds (connectionLogReason):
+        // a row whose p1 is none of these texts reads as disconnected.
+        const std::string login = connectionLogReasonText(REASON_LOGIN_FAILED);
+        const std::string no_connection = connectionLogReasonText(REASON_NO_CONNECTION);
+        const std::string transfers_lost = connectionLogReasonText(REASON_TRANSFERS_LOST);
         std::vector<std::string> reasons;
         if (loginReasonHolds(word))
             reasons.push_back(login);
