@@ -49,13 +49,15 @@ std::string missingColumn(sqlite3* db, const std::string& table, const char* con
 
 }  // namespace
 
-std::string quickCheckDefect(sqlite3* db)
+std::string quickCheckDefect(sqlite3* db, int* code)
 {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check;", -1, &stmt, nullptr);
     std::string defect;
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt);
+    if (code)
+        *code = rc;
     if (rc != SQLITE_ROW) {
         defect = sqlite3_errmsg(db);
     } else {
@@ -74,7 +76,7 @@ std::string missingSystemDBColumn(sqlite3* db)
     return missing.empty() ? missingColumn(db, "system_table", kSystemColumns) : missing;
 }
 
-std::string trialWriteDefect(sqlite3* db)
+std::string trialWriteDefect(sqlite3* db, int* code)
 {
     // Some damage shows only when a row is written, such as a damaged schema
     // of the table that keeps the AUTOINCREMENT counters: a file can pass
@@ -87,10 +89,29 @@ std::string trialWriteDefect(sqlite3* db)
         "INSERT OR REPLACE INTO system_table VALUES ('trial_write', '1');";
     char* message = nullptr;
     const int rc = sqlite3_exec(db, kTrial, nullptr, nullptr, &message);
+    if (code)
+        *code = rc;
     std::string defect;
     if (rc != SQLITE_OK)
         defect = std::string("trial write: ") + (message ? message : sqlite3_errmsg(db));
     sqlite3_free(message);
     sqlite3_exec(db, "ROLLBACK TO trial_write; RELEASE trial_write;", nullptr, nullptr, nullptr);
     return defect;
+}
+
+bool isPassingFailure(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+        return true;
+    default:
+        return false;
+    }
 }

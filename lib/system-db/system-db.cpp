@@ -129,8 +129,16 @@ std::string SystemDB::releaseVersionSql(int version, bool replace)
            " INTO system_table VALUES ('release_version', '" + std::to_string(version) + "');";
 }
 
-int SystemDB::initialize(const ustring& path)
+int SystemDB::initialize(const ustring& path, std::string* cannot_write)
 {
+    if (cannot_write)
+        cannot_write->clear();
+    // A failure that says nothing against the file is told apart: start-up
+    // must not offer to set aside a sound file because the disk is full.
+    const auto passing = [cannot_write](int code, const std::string& why) {
+        if (cannot_write && isPassingFailure(code))
+            *cannot_write = why;
+    };
     if (m_db) {
         SYSDB_INFO("SystemDB has been initialized (no-op)");
         return 0;
@@ -149,6 +157,7 @@ int SystemDB::initialize(const ustring& path)
     int rc = sqlite3_open_v2(utf8_path.c_str(), &db, kOpenFlags, nullptr);
     if (rc != SQLITE_OK) {
         SYSDB_ERROR("SystemDB: Failed to open database at '%s'. [%d] %s", utf8_path.c_str(), rc, sqlite3_errmsg(db));
+        passing(rc, sqlite3_errmsg(db));
         sqlite3_close(db);
         return -1;
     }
@@ -158,21 +167,24 @@ int SystemDB::initialize(const ustring& path)
     // schema under a newer version, a damaged schema text) is refused too,
     // so that start-up can offer to set it aside instead of failing every
     // list and save.
-    std::string defect = quickCheckDefect(db);
+    int check = SQLITE_OK;
+    std::string defect = quickCheckDefect(db, &check);
     if (defect.empty()) {
         rc = sqlite3_exec(db, createScript().c_str(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             SYSDB_ERROR("SystemDB: Failed to initialize database at '%s'. [%d] %s", utf8_path.c_str(), rc,
                         sqlite3_errmsg(db));
+            passing(rc, sqlite3_errmsg(db));
             sqlite3_close(db);
             return -1;
         }
         defect = missingSystemDBColumn(db);
         if (defect.empty())
-            defect = trialWriteDefect(db);
+            defect = trialWriteDefect(db, &check);
     }
     if (!defect.empty()) {
         SYSDB_ERROR("SystemDB: database at '%s' cannot be used: %s", utf8_path.c_str(), defect);
+        passing(check, defect);
         sqlite3_close(db);
         return -1;
     }

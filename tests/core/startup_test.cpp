@@ -621,6 +621,37 @@ TEST_F(StartupTest, BrokenDatabaseThatCannotBeMovedEndsTheRun)
     EXPECT_NE(qm_test::readFile(log + "/ui.log").find("Failed to backup broken data."), std::string::npos);
 }
 
+// A sound database that cannot be written now (a read-only file here; a
+// full disk alike) is neither offered for setting aside nor touched: the
+// run ends and says which file and why.
+TEST_F(StartupTest, DatabaseThatCannotBeWrittenIsKeptAndNamed)
+{
+    ASSERT_EQ(run("startup").values.value("DONE"), "1");
+    const std::string db = data + "/sys-db.sqlite";
+    execSql(db, "INSERT INTO connection_table (id, hostname, domain_name, port, username)"
+                " VALUES (7, 'kept', 'kept.example', 3362, 'carol');");
+    QProcessEnvironment env = environment();
+    env.insert("QM_TEST_ANSWER", "1024");  // were it asked, it would be set aside
+    if (::geteuid() == 0) {
+        // Root writes any file: the run goes as "nobody", who owns them all.
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        for (const std::string& path : {m_root.path(), data, db, log, log + "/ui.log", data + "/certs.pem",
+                                        data + "/log-db.sqlite", m_root.file("ca-bundle.pem")})
+            ::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid);
+        env.insert("QM_TEST_RUN_AS_UID", QString::number(nobody->pw_uid));
+    }
+    ASSERT_EQ(::chmod(db.c_str(), 0400), 0);
+    const ChildRun result = run("startup", env);
+    ::chmod(db.c_str(), 0600);
+    EXPECT_EQ(result.values.value("ASKED"), "0") << result.values.value("QUESTION_TEXT").toStdString();
+    EXPECT_EQ(result.values.value("EARLY_EXIT"), "1") << result.error_output.toStdString();
+    const QString failure = result.values.value("FAILURE");
+    EXPECT_TRUE(failure.contains(QString::fromStdString(db)) && failure.contains("readonly")) << failure.toStdString();
+    EXPECT_FALSE(exists("sys-db.sqlite.broken"));
+    EXPECT_EQ(query(db, "SELECT username FROM connection_table WHERE id = 7"), "carol");
+}
+
 TEST_F(StartupTest, CrashPrintsFramesAndDiesBySegv)
 {
 #ifdef QM_TEST_SANITIZED

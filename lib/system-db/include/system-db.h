@@ -19,8 +19,11 @@ class SystemDB {
 public:
     // Opens (creating when missing) and adds any missing table or setting.
     // -1 as well for a file that fails SQLite's quick check or whose tables
-    // lack a column the program reads.
-    static int initialize(const ustring& path);
+    // lack a column the program reads. When it failed because the file
+    // cannot be written now (a full disk, a read-only file or folder, an
+    // input/output error, a lock held), which says nothing against the
+    // file, *cannot_write (when given) says why; else it is left empty.
+    static int initialize(const ustring& path, std::string* cannot_write = nullptr);
     // One setting of the file at path, read without opening the database for
     // use and without creating or changing anything: 0 with the value, -1
     // (value empty) when the file, its system_table or the key is missing.

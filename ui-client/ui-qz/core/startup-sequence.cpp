@@ -174,6 +174,19 @@ QMap<QString, QString> StartupSequence::buildComponentStrings()
     return strings;
 }
 
+namespace {
+
+// What the user reads when the system database cannot be written.
+QString cannotWriteSystemDatabase(const ustring& path, const std::string& why)
+{
+    return QCoreApplication::translate("global",
+                                       "The database %1 cannot be written (%2). Free some space or make it "
+                                       "writable, then start Quillmar File Manager again.")
+        .arg(QString::fromStdString(path.c_str_utf8()), QString::fromStdString(why));
+}
+
+}  // namespace
+
 bool StartupSequence::openSystemDatabase()
 {
     const ustring path((namedPath("user_data_path") + QStringLiteral("/sys-db.sqlite")).toUtf8().toStdString());
@@ -181,12 +194,20 @@ bool StartupSequence::openSystemDatabase()
     // damaged file, tables without the columns the program reads), is set
     // aside on the user's consent and replaced by a new one.
     std::string problem;
+    std::string cannot_write;
     if (ClientManager::updateClient(&problem) < 0) {
         QM_LOG(Logger::L_ERR, "default_component", L"[ERROR] startup-sequence(%d): Update Failed.\n");
-    } else if (SystemDB::initialize(path) == 0) {
+    } else if (SystemDB::initialize(path, &cannot_write) == 0) {
         return true;
     } else {
         QM_LOG(Logger::L_ERR, "default_component", L"[ERROR] startup-sequence(%d): System database unusable.\n");
+    }
+    // A full disk or a read-only file says nothing against the file: it is
+    // kept as it is, and the user told what stands in the way.
+    if (!cannot_write.empty()) {
+        m_failure = cannotWriteSystemDatabase(path, cannot_write);
+        std::fprintf(stderr, "%s\n", m_failure.toLocal8Bit().constData());
+        return false;
     }
     // A file that is not the user's own (a link, a folder, a FIFO, another
     // user's database) is named with what it is: restarting or reinstalling
@@ -202,8 +223,11 @@ bool StartupSequence::openSystemDatabase()
         QM_LOG(Logger::L_ERR, "default_component", L"[ERROR] startup-sequence(%d): Failed to backup broken data.\n");
         return false;
     }
-    if (SystemDB::initialize(path) != 0) {
+    if (SystemDB::initialize(path, &cannot_write) != 0) {
         QM_LOG(Logger::L_ERR, "default_component", L"[ERROR] startup-sequence(%d): New system database failed.\n");
+        // The user agreed to a new file: a run that ends without one says why.
+        m_failure = cannotWriteSystemDatabase(path, cannot_write.empty() ? std::string("it cannot be made") : cannot_write);
+        std::fprintf(stderr, "%s\n", m_failure.toLocal8Bit().constData());
         return false;
     }
     return true;
