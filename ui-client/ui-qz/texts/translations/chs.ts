@@ -843,6 +843,10 @@
             <translation>无法写入数据文件夹 %1（%2）。</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>无法写入数据库 %1（%2）。请释放一些空间或使其可写，然后重新启动 Quillmar File Manager。</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>无法上传 %1：服务器上的名称不能包含 "\"。</translation>
         </message>

@@ -843,6 +843,10 @@
             <translation>無法寫入資料存放資料夾 %1（%2）。</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>無法寫入資料庫 %1（%2）。請釋放一些空間或使其可寫入，然後重新啟動 Quillmar File Manager。</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>無法上傳 %1：伺服器上的名稱不能包含 "\"。</translation>
         </message>

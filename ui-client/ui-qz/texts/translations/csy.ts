@@ -843,6 +843,10 @@
             <translation>Do datové složky %1 nelze zapisovat (%2).</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>Do databáze %1 nelze zapisovat (%2). Uvolněte místo nebo povolte zápis a poté Quillmar File Manager spusťte znovu.</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>Nelze nahrát %1: název na serveru nesmí obsahovat "\".</translation>
         </message>

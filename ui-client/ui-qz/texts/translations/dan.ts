@@ -843,6 +843,10 @@
             <translation>Der kan ikke skrives til datamappen %1 (%2).</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>Der kan ikke skrives til databasen %1 (%2). Frigør plads, eller gør den skrivbar, og start derefter Quillmar File Manager igen.</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>Kan ikke uploade %1: et navn på serveren må ikke indeholde "\".</translation>
         </message>

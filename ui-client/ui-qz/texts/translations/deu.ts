@@ -843,6 +843,10 @@
             <translation>In den Datenordner %1 kann nicht geschrieben werden (%2).</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>In die Datenbank %1 kann nicht geschrieben werden (%2). Geben Sie Speicherplatz frei oder machen Sie sie beschreibbar, und starten Sie Quillmar File Manager dann erneut.</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>%1 kann nicht hochgeladen werden: Ein Name auf dem Server darf kein "\" enthalten.</translation>
         </message>

@@ -847,6 +847,10 @@
             <translation type="unfinished"/>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation type="unfinished"/>
+        </message>
+        <message>
             <source>The file could not be read or written.</source>
             <translation type="unfinished"/>
         </message>

@@ -843,6 +843,10 @@
             <translation>No se puede escribir en la carpeta de datos %1 (%2).</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>No se puede escribir en la base de datos %1 (%2). Libere espacio o permita la escritura y, a continuación, vuelva a iniciar Quillmar File Manager.</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>No se puede cargar %1: un nombre en el servidor no puede contener "\".</translation>
         </message>

@@ -843,6 +843,10 @@
             <translation>Impossible d'écrire dans le dossier de données %1 (%2).</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>Impossible d&apos;écrire dans la base de données %1 (%2). Libérez de l&apos;espace ou rendez-la accessible en écriture, puis redémarrez Quillmar File Manager.</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>Impossible de charger %1 : un nom sur le serveur ne peut pas contenir "\".</translation>
         </message>

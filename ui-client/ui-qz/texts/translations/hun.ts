@@ -843,6 +843,10 @@
             <translation>A(z) %1 adatmappa nem írható (%2).</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>A(z) %1 adatbázis nem írható (%2). Szabadítson fel helyet, vagy tegye írhatóvá, majd indítsa újra a Quillmar File Manager alkalmazást.</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>%1 nem tölthető fel: a kiszolgálón egy név nem tartalmazhat "\" karaktert.</translation>
         </message>

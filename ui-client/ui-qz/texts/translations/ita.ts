@@ -843,6 +843,10 @@
             <translation>Impossibile scrivere nella cartella dati %1 (%2).</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>Impossibile scrivere nel database %1 (%2). Liberare spazio o renderlo scrivibile, quindi avviare di nuovo Quillmar File Manager.</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>Impossibile caricare %1: un nome sul server non può contenere "\".</translation>
         </message>

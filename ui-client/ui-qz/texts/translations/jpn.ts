@@ -843,6 +843,10 @@
             <translation>データ フォルダー %1 に書き込めません (%2)。</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>データベース %1 に書き込めません (%2)。空き領域を増やすか書き込み可能にしてから、Quillmar File Manager をもう一度起動してください。</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>%1 をアップロードできません: サーバー上の名前に "\" は使用できません。</translation>
         </message>

@@ -843,6 +843,10 @@
             <translation>데이터 폴더 %1에 쓸 수 없습니다(%2).</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>데이터베이스 %1에 쓸 수 없습니다(%2). 공간을 확보하거나 쓰기 가능하게 한 후 Quillmar File Manager를 다시 시작하십시오.</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>%1을(를) 업로드할 수 없습니다: 서버의 이름에는 "\"를 포함할 수 없습니다.</translation>
         </message>

@@ -843,6 +843,10 @@
             <translation>Kan niet schrijven naar de gegevensmap %1 (%2).</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>Kan niet schrijven naar de database %1 (%2). Maak ruimte vrij of maak de database beschrijfbaar en start Quillmar File Manager daarna opnieuw.</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>Kan %1 niet uploaden: een naam op de server mag geen "\" bevatten.</translation>
         </message>

@@ -843,6 +843,10 @@
             <translation>Kan ikke skrive til datamappen %1 (%2).</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>Kan ikke skrive til databasen %1 (%2). Frigjør plass eller gjør den skrivbar, og start deretter Quillmar File Manager på nytt.</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>Kan ikke laste opp %1: et navn på serveren kan ikke inneholde "\".</translation>
         </message>

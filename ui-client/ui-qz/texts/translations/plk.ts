@@ -843,6 +843,10 @@
             <translation>Nie można zapisywać w folderze danych %1 (%2).</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>Nie można zapisywać w bazie danych %1 (%2). Zwolnij miejsce lub zezwól na zapis, a następnie uruchom ponownie Quillmar File Manager.</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>Nie można przekazać %1: nazwa na serwerze nie może zawierać "\".</translation>
         </message>

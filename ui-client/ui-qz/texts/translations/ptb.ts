@@ -843,6 +843,10 @@
             <translation>Não é possível gravar na pasta de dados %1 (%2).</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>Não é possível gravar no banco de dados %1 (%2). Libere espaço ou permita a gravação e inicie o Quillmar File Manager novamente.</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>Não é possível carregar %1: um nome no servidor não pode conter "\".</translation>
         </message>

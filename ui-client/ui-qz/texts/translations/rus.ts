@@ -843,6 +843,10 @@
             <translation>Нет доступа на запись в папку данных %1 (%2).</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>Нет доступа на запись в базу данных %1 (%2). Освободите место или разрешите запись, затем снова запустите Quillmar File Manager.</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>Не удалось загрузить %1: имя на сервере не может содержать "\".</translation>
         </message>

@@ -843,6 +843,10 @@
             <translation>Det går inte att skriva till datamappen %1 (%2).</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>Det går inte att skriva till databasen %1 (%2). Frigör utrymme eller gör den skrivbar och starta sedan Quillmar File Manager igen.</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>Det går inte att ladda upp %1: ett namn på servern får inte innehålla "\".</translation>
         </message>

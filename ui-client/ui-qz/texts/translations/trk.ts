@@ -843,6 +843,10 @@
             <translation>%1 veri klasörüne yazılamıyor (%2).</translation>
         </message>
         <message>
+            <source>The database %1 cannot be written (%2). Free some space or make it writable, then start Quillmar File Manager again.</source>
+            <translation>%1 veritabanına yazılamıyor (%2). Yer açın veya yazılabilir yapın, ardından Quillmar File Manager'ı yeniden başlatın.</translation>
+        </message>
+        <message>
             <source>Cannot upload %1: a name on the server cannot contain "\".</source>
             <translation>%1 karşıya yüklenemiyor: sunucudaki bir ad "\" içeremez.</translation>
         </message>
