@@ -21,6 +21,14 @@
 # "--block 1024 --sockbuf 8192") between two iperf3 streams, and a second
 # table gives what a file-to-file copy with none of the engine moves there
 # over their mean, with the best mode beside each build's plain loopback.
+# The floor runs twice in each phase, right before and right after the
+# builds' plain loopback runs, so that the engine is also held against the
+# floor directly, with no iperf3 between: the paired column is, for each
+# repetition, each build's plain MiB/s over the mean MiB/s of the floor's
+# best file-to-file mode in the runs before and after it (best: the mode
+# with the highest median rate over the repetitions of the phase, the same
+# mode in every repetition), then the median over the repetitions. It does
+# not follow iperf3's swings, nor the floor's own ratio to iperf3.
 # Usage: bench/busy_cores_table.sh [--build DIR] [--against DIR [--against-name NAME]] [--cpus LIST]
 #                                  [--busy N] [--reps N] [--size MiB] [--tmp DIR] [--floor] [--floor-args ARGS]
 #                                  [--keep-logs]
@@ -133,6 +141,26 @@ engine() {
   grep -P '^row\t' "$log" | sed "s/^row/$phase\t$rep\t${names[$b]}/" >> "$results" || true
 }
 
+# phase rep position: one file_pipe_floor_bench run (a warm-up, then two
+# repetitions, --floor-args added) followed by an iperf3 stream; its rows
+# (mode, rep, MiB/s, each end's CPU per MiB) are kept with the mean of the
+# iperf3 streams just before and after it. Leaves $before at the last one.
+floorRun() {
+  local phase=$1 rep=$2 position=$3 after ip log=$logs/$1-$2-floor-$3.txt
+  local floor_args=(--size "$size" --reps 2)
+  [ -n "$tmp" ] && floor_args+=(--tmp "$tmp")
+  # shellcheck disable=SC2206 # the extra arguments are words
+  floor_args+=($floor_extra)
+  taskset -c "$cpus" "$build/bench/file_pipe_floor_bench" "${floor_args[@]}" > "$log" 2>&1 ||
+    { failed=1; keep=1; echo "FAILED: see $log" >&2; }
+  after=$(iperf)
+  ip=$(echo "$before $after" | awk '{ print ($1 + $2) / 2 }')
+  awk -F'\t' -v phase="$phase" -v rep="$rep" -v ip="$ip" -v position="$position" 'NR > 1 && NF == 5 {
+      printf "%s\t%s\tfloor\tfloor %s\t%s\t%s\t%s\t%s\t%s\n", phase, rep, $1, $3, $4, $5, ip, position
+    }' "$log" >> "$results"
+  before=$after
+}
+
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 start=$(date +%s)
 flip=0
@@ -151,6 +179,7 @@ for rep in $(seq 1 "$reps"); do
     if [ "$flip" -eq 0 ]; then order=$(seq 0 $(( ${#builds[@]} - 1 ))); else order=$(seq $(( ${#builds[@]} - 1 )) -1 0); fi
     flip=$(( 1 - flip ))
     before=$(iperf)
+    [ -n "$floor" ] && floorRun "$phase" "$rep" before
     for b in $order; do
       engine "$phase" "$rep" "$b" loopback --mode plain
       after=$(iperf)
@@ -158,6 +187,7 @@ for rep in $(seq 1 "$reps"); do
         awk '{ print ($1 + $2) / 2 }')" >> "$results"
       before=$after
     done
+    [ -n "$floor" ] && floorRun "$phase" "$rep" after
     # The data connections' first suite, AES-128-GCM, alone on one core:
     # what TLS's extra CPU per MiB is held against.
     cipher=$(taskset -c "${cores[0]}" openssl speed -seconds 1 -bytes 16384 -evp aes-128-gcm 2> /dev/null |
@@ -168,22 +198,6 @@ for rep in $(seq 1 "$reps"); do
     for b in $order; do
       engine "$phase" "$rep" "$b" relay --mode plain,tls --rounds 1 --rtt-ms 0.2 --rate-mbps 10000
     done
-    if [ -n "$floor" ]; then
-      # The floor's rows: mode, rep, MiB/s, each end's CPU per MiB; kept
-      # with the iperf3 stream that ran last.
-      floor_args=(--size "$size" --reps 2)
-      [ -n "$tmp" ] && floor_args+=(--tmp "$tmp")
-      # shellcheck disable=SC2206 # the extra arguments are words
-      floor_args+=($floor_extra)
-      before=$(iperf)
-      taskset -c "$cpus" "$build/bench/file_pipe_floor_bench" "${floor_args[@]}" > "$logs/$phase-$rep-floor.txt" 2>&1 ||
-        { failed=1; keep=1; echo "FAILED: see $logs/$phase-$rep-floor.txt" >&2; }
-      after=$(iperf)
-      ip=$(echo "$before $after" | awk '{ print ($1 + $2) / 2 }')
-      awk -F'\t' -v phase="$phase" -v rep="$rep" -v ip="$ip" 'NR > 1 && NF == 5 {
-          printf "%s\t%s\tfloor\tfloor %s\t%s\t%s\t%s\t%s\n", phase, rep, $1, $3, $4, $5, ip
-        }' "$logs/$phase-$rep-floor.txt" >> "$results"
-    fi
     stopStress
   done
 done
@@ -208,6 +222,7 @@ awk -F'\t' -v builds="${names[*]}" '
       add(phase SUBSEP "floor" SUBSEP mode SUBSEP "rate", v)
       if ($8 > 0) add(phase SUBSEP "floor" SUBSEP mode SUBSEP "x", v / $8)
       add(phase SUBSEP "floor" SUBSEP mode SUBSEP "snd", $6); add(phase SUBSEP "floor" SUBSEP mode SUBSEP "rcv", $7)
+      fsum[phase, rep, mode] += v; fn[phase, rep, mode]++; freps[phase, rep] = 1
       next
     }
     if (k == "cipher ms/MiB") { add(id SUBSEP "cipher", v); next }
@@ -269,10 +284,29 @@ awk -F'\t' -v builds="${names[*]}" '
       }
       print "floor: file_pipe_floor_bench (no engine; see its head), median over the repetitions; x iperf3: over the mean"
       print "of the iperf3 streams just before and after it in the same phase; CPU snd/rcv: each end, ms per MiB."
-      printf "\n%-7s %-10s %12s %9s %9s %13s %13s\n", "phase", "build", "best floor", "x iperf3", "plain/ip3", \
-        "plain/best", "plain/best"
-      printf "%-7s %-10s %12s %9s %9s %13s %13s\n", "", "", "", "", "up/down", "up", "down"
+      # The mean rate of each mode in each repetition, its runs before and after together.
+      for (key in fn) {
+        split(key, p, SUBSEP)
+        add(p[1] SUBSEP "floor" SUBSEP p[3] SUBSEP "rep rate", fsum[key] / fn[key])
+      }
+      for (key in plain) {
+        split(key, p, SUBSEP)
+        for (i = 1; i <= 5; i++) {
+          m = order[i]
+          if ((p[1], p[2], m) in fn && fsum[p[1], p[2], m] > 0)
+            add(p[1] SUBSEP p[3] SUBSEP "paired " m " " p[4], plain[key] / (fsum[p[1], p[2], m] / fn[p[1], p[2], m]))
+        }
+      }
+      printf "\n%-7s %-10s %12s %9s %9s %13s %13s %9s %13s\n", "phase", "build", "best floor", "x iperf3", "plain/ip3", \
+        "plain/best", "plain/best", "paired", "paired"
+      printf "%-7s %-10s %12s %9s %9s %13s %13s %9s %13s\n", "", "", "", "", "up/down", "up", "down", "floor", "up/down"
       for (f = 1; f <= 2; f++) {
+        pbest = ""; pb = 0
+        for (i = 1; i <= 5; i++) {
+          m = order[i]; if (!(m in fl) || m == "socket" || m == "sendfile") continue
+          x = median(values[phases[f] SUBSEP "floor" SUBSEP m SUBSEP "rep rate"])
+          if (x != "-" && x + 0 > pb) { pb = x + 0; pbest = m }
+        }
         best = ""; bx = 0
         for (i = 1; i <= 5; i++) {
           m = order[i]; if (!(m in fl) || m == "socket" || m == "sendfile") continue
@@ -282,12 +316,18 @@ awk -F'\t' -v builds="${names[*]}" '
         for (i = 1; i <= nb; i++) {
           id = phases[f] SUBSEP bl[i]
           up = median(values[id SUBSEP "x iperf3 up"]); down = median(values[id SUBSEP "x iperf3 down"])
-          printf "%-7s %-10s %12s %9.2f %9s %13s %13s\n", phases[f], bl[i], best, bx, sprintf("%.2f/%.2f", up, down),
-            (bx > 0 ? sprintf("%.2f", up / bx) : "-"), (bx > 0 ? sprintf("%.2f", down / bx) : "-")
+          pu = median(values[id SUBSEP "paired " pbest " up"]); pd = median(values[id SUBSEP "paired " pbest " down"])
+          printf "%-7s %-10s %12s %9.2f %9s %13s %13s %9s %13s\n", phases[f], bl[i], best, bx, sprintf("%.2f/%.2f", up, down),
+            (bx > 0 ? sprintf("%.2f", up / bx) : "-"), (bx > 0 ? sprintf("%.2f", down / bx) : "-"),
+            (pbest != "" ? sprintf("%s %.0f", pbest, pb) : "-"),
+            (pu != "-" && pd != "-" ? sprintf("%.2f/%.2f", pu, pd) : "-")
         }
       }
       print "best floor: the file-to-file mode (file, splice or threads) with the highest median x iperf3 in the phase;"
-      print "plain/best: the plain loopback of the build over it (the aim: at least 1)."
+      print "plain/best: the plain loopback of the build over it (the aim: at least 1). paired floor: the file-to-file"
+      print "mode with the highest median MiB/s over the repetitions of the phase, and that median; paired up/down: in each"
+      print "repetition the plain MiB/s of the build over the mean of the runs of that mode right before and after the plain"
+      print "runs of the builds, with no iperf3 between, the median over the repetitions (the aim: at least 1)."
     }
   }' "$results"
 exit "$failed"
