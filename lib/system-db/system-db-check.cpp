@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "system-db.h"
+
 namespace {
 
 // The columns SystemDB reads and writes; a table missing one of them fails
@@ -99,7 +101,7 @@ std::string trialWriteDefect(sqlite3* db, int* code)
     return defect;
 }
 
-bool isPassingFailure(int code)
+bool SystemDB::isPassingFailure(int code)
 {
     switch (code & 0xff) {
     case SQLITE_FULL:

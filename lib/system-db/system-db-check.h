@@ -14,7 +14,3 @@ std::string missingSystemDBColumn(sqlite3* db);
 // written are rolled back), "" when both take one. *code (when given) is
 // the SQLite result of the write.
 std::string trialWriteDefect(sqlite3* db, int* code = nullptr);
-// Whether an SQLite result says the file cannot be written or read now
-// (space, permissions, input/output, locks, memory) rather than that it is
-// damaged.
-bool isPassingFailure(int code);

@@ -35,9 +35,20 @@ ClientSchemaUpdater::ClientSchemaUpdater(const std::string& data_path, int sourc
 {
 }
 
-ClientSingleUpdater::Status ClientSchemaUpdater::getClientStatus() const
+void ClientSchemaUpdater::notePassingFailure(int sqlite_result, const std::string& why)
 {
-    const int version = GetSystemDBVersion(m_sys_db_path);
+    if (SystemDB::isPassingFailure(sqlite_result))
+        m_cannot_write = why;
+}
+
+ClientSingleUpdater::Status ClientSchemaUpdater::getClientStatus()
+{
+    m_cannot_write.clear();
+    int result = SQLITE_OK;
+    const int version = GetSystemDBVersion(m_sys_db_path, &result);
+    // A file that cannot be read now (locked, unreadable) is not judged by
+    // its version.
+    notePassingFailure(result, sqlite3_errstr(result));
     if (version == m_source_version)
         return STATUS_NEED_UPDATE;
     if (version < m_source_version)
@@ -48,12 +59,17 @@ ClientSingleUpdater::Status ClientSchemaUpdater::getClientStatus() const
 bool ClientSchemaUpdater::update()
 {
     STEP_INFO("===== start Updater V%d =====", m_source_version);
+    m_cannot_write.clear();
     if (!clearCopyNames())
         return false;
     // Made new for the owner alone: the copy becomes the live file, which
     // holds remembered passwords.
-    if (FSCopyToNewFile(ustring(m_sys_db_path), ustring(m_bak_sys_db_path)) != 0) {
+    const int copied = FSCopyToNewFile(ustring(m_sys_db_path), ustring(m_bak_sys_db_path));
+    if (copied != 0) {
         STEP_ERROR("backup from %s to %s failed.", m_sys_db_path.c_str(), m_bak_sys_db_path.c_str());
+        // -2: the disk took no more (its space or the user's quota).
+        if (copied == -2)
+            notePassingFailure(SQLITE_FULL, sqlite3_errstr(SQLITE_FULL));
         return false;
     }
     if (!updateDBSchema() || !updateDBVersion())
@@ -94,18 +110,23 @@ bool ClientSchemaUpdater::clearCopyNames() const
     return true;
 }
 
-bool ClientSchemaUpdater::execOnCopy(const char* sql) const
+bool ClientSchemaUpdater::execOnCopy(const char* sql)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(m_bak_sys_db_path.c_str(), &db, kOpenFlags, nullptr) != SQLITE_OK) {
+    const int opened = sqlite3_open_v2(m_bak_sys_db_path.c_str(), &db, kOpenFlags, nullptr);
+    if (opened != SQLITE_OK) {
         STEP_ERROR("sqlite open Failed (%s)", sqlite3_errmsg(db));
+        notePassingFailure(opened, sqlite3_errmsg(db));
         sqlite3_close(db);
         return false;
     }
     char* message = nullptr;
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
-    if (rc != SQLITE_OK)
-        STEP_ERROR("sqlite exec Failed (%s)", message ? message : sqlite3_errmsg(db));
+    if (rc != SQLITE_OK) {
+        const std::string why = message ? message : sqlite3_errmsg(db);
+        STEP_ERROR("sqlite exec Failed (%s)", why);
+        notePassingFailure(rc, why);
+    }
     sqlite3_free(message);
     // Closing discards a transaction the script left open, so the copy keeps
     // its old content after a failure.

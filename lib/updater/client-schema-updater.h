@@ -11,7 +11,8 @@
 class ClientSchemaUpdater : public ClientSingleUpdater {
 public:
     bool update() override;
-    Status getClientStatus() const override;
+    Status getClientStatus() override;
+    const std::string& cannotWrite() const override { return m_cannot_write; }
 
 protected:
     // source_version: the version this step upgrades from, to the next one;
@@ -26,12 +27,15 @@ private:
     bool clearCopyNames() const;
     bool updateDBSchema();
     bool updateDBVersion();
-    bool execOnCopy(const char* sql) const;
+    bool execOnCopy(const char* sql);
+    // Keeps why when SQLite's result says the file cannot be written now.
+    void notePassingFailure(int sqlite_result, const std::string& why);
 
     int m_source_version;
     std::wstring m_log_source;  // source name in this step's log lines
     std::string m_schema_script;
     std::string m_version_sql;
+    std::string m_cannot_write;
 };
 
 // 20 -> 21: rebuilds connection_table with its 13 columns.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // One step of the system database upgrade chain.
 class ClientSingleUpdater {
 public:
@@ -12,5 +14,9 @@ public:
     virtual ~ClientSingleUpdater() = default;
     // True when the live file has been replaced by the upgraded copy.
     virtual bool update() = 0;
-    virtual Status getClientStatus() const = 0;
+    virtual Status getClientStatus() = 0;
+    // Why the last update or status failed when the file could not be
+    // written or read then (a full disk, a lock held), which says nothing
+    // against the file; "" for any other failure.
+    virtual const std::string& cannotWrite() const = 0;
 };

@@ -24,6 +24,7 @@ int ClientUpdaterCore::Update()
     // be the user's own: another user's database would become the user's,
     // their journal would be rolled back into it.
     const std::string db = m_user_data_path + "/sys-db.sqlite";
+    m_cannot_write.clear();
     m_problem = prepareOwnDatabase(db, false, kComponent);
     if (!m_problem.empty()) {
         CORE_ERROR("%s: not upgraded", m_problem);
@@ -38,6 +39,7 @@ int ClientUpdaterCore::Update()
     sequence.appendUpdater(new ClientUpdaterV22(m_user_data_path));
     if (!sequence.update()) {
         CORE_ERROR("Fail to finish updater sequence");
+        m_cannot_write = sequence.cannotWrite();
         return -1;
     }
     CORE_INFO("ClientUpdaterCore::Update finished");

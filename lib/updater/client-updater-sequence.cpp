@@ -22,14 +22,17 @@ void ClientUpdaterSequence::appendUpdater(ClientSingleUpdater* updater)
 
 bool ClientUpdaterSequence::update()
 {
+    m_cannot_write.clear();
     for (ClientSingleUpdater* updater : m_updater_list) {
         switch (updater->getClientStatus()) {
         case ClientSingleUpdater::STATUS_ERROR:
             SEQ_ERROR("Update failed: unexpect status of database.");
+            m_cannot_write = updater->cannotWrite();
             return false;
         case ClientSingleUpdater::STATUS_NEED_UPDATE:
             if (!updater->update()) {
                 SEQ_ERROR("Client updater failed");
+                m_cannot_write = updater->cannotWrite();
                 return false;
             }
             break;

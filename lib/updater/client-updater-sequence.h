@@ -1,6 +1,7 @@
 #pragma once
 
 #include <list>
+#include <string>
 
 #include "client-single-updater.h"
 
@@ -17,7 +18,10 @@ public:
     void appendUpdater(ClientSingleUpdater* updater);
     // True when every step passed or was not needed; stops at the first failure.
     bool update();
+    // The failed step's ClientSingleUpdater::cannotWrite(), "" after a pass.
+    const std::string& cannotWrite() const { return m_cannot_write; }
 
 private:
     std::list<ClientSingleUpdater*> m_updater_list;
+    std::string m_cannot_write;
 };

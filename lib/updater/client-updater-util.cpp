@@ -14,13 +14,17 @@ const char* const kComponent = "client_updater_util";
 #define UTIL_INFO(fmt, ...) \
     QM_LOG(Logger::L_INFO, kComponent, L"[INFO] client-updater-util(%d): " fmt L"\n", ##__VA_ARGS__)
 
-int GetSystemDBVersion(const std::string& path)
+int GetSystemDBVersion(const std::string& path, int* result)
 {
+    if (result)
+        *result = SQLITE_OK;
     sqlite3* db = nullptr;
     // A link at the name is refused, not followed.
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         UTIL_ERROR("GetSystemDBVersion: Open database: %s (%d)", sqlite3_errmsg(db), rc);
+        if (result)
+            *result = rc;
         sqlite3_close(db);
         return -1;
     }
@@ -29,12 +33,17 @@ int GetSystemDBVersion(const std::string& path)
     rc = sqlite3_prepare_v2(db, "SELECT value FROM system_table WHERE key = 'release_version';", -1, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         UTIL_ERROR("GetSystemDBVersion: sqlite3_prepare_v2: %s (%d)", sqlite3_errmsg(db), rc);
+        if (result)
+            *result = rc;
     } else {
         rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW)
             version = sqlite3_column_int(stmt, 0);
-        else if (rc != SQLITE_DONE)
+        else if (rc != SQLITE_DONE) {
             UTIL_ERROR("GetSystemDBVersion: sqlite3_step: %s (%d)", sqlite3_errmsg(db), rc);
+            if (result)
+                *result = rc;
+        }
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);

@@ -6,7 +6,9 @@
 //   startup_child workers   the same with the client manager's workers between
 // Environment: QM_TEST_OTHER_INSTANCE=1 (another instance runs),
 // QM_TEST_ANSWER (the answer to the upgrade question), QM_TEST_RUN_AS_UID
-// (switch to that user first). Results go to standard output as KEY=VALUE.
+// (switch to that user first), QM_TEST_FILE_SIZE_LIMIT (bytes no file may
+// grow past, a disk that takes no more: a write beyond fails). Results go to
+// standard output as KEY=VALUE.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,8 +16,10 @@
 #include <QStringList>
 #include <QTcpSocket>
 
+#include <csignal>
 #include <cstdio>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "client-core-manager.h"
@@ -101,6 +105,15 @@ int main(int argc, char** argv)
     const QByteArray uid = qgetenv("QM_TEST_RUN_AS_UID");
     if (!uid.isEmpty() && (::setgid(static_cast<gid_t>(uid.toInt())) != 0 || ::setuid(static_cast<uid_t>(uid.toInt())) != 0))
         return 3;
+    const QByteArray size_limit = qgetenv("QM_TEST_FILE_SIZE_LIMIT");
+    if (!size_limit.isEmpty()) {
+        // A write past the limit then fails (EFBIG or short) rather than
+        // ending the process.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(size_limit.toULongLong()), static_cast<rlim_t>(size_limit.toULongLong())};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 4;
+    }
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("startup");
     if (mode == "crash") {
         installCrashHandler();

@@ -652,6 +652,68 @@ TEST_F(StartupTest, DatabaseThatCannotBeWrittenIsKeptAndNamed)
     EXPECT_EQ(query(db, "SELECT username FROM connection_table WHERE id = 7"), "carol");
 }
 
+// An older database whose upgrade cannot be written (the disk takes no more
+// once the copy is made) or read (another program holds it locked) is as
+// sound as before: it is neither offered for setting aside nor touched, the
+// run ends naming the file and why, and a start with the way clear upgrades
+// it with its rows.
+TEST_F(StartupTest, OlderDatabaseThatCannotBeUpgradedNowIsKeptAndNamed)
+{
+    struct Case {
+        const char* name;
+        const char* reason;  // SQLite's, in the message
+        bool full_disk;      // else held locked by another program
+    };
+    // Past the size limit that stands for the full disk a write fails with
+    // EFBIG, which SQLite tells as an input/output error (ENOSPC as "database
+    // or disk is full"): both say nothing against the file.
+    const Case cases[] = {
+        {"disk full while upgrading", "disk I/O error", true},
+        {"locked by another program", "database is locked", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data);
+        std::filesystem::remove_all(log);
+        writeOldFixture(21, "deu");
+        const std::string db = data + "/sys-db.sqlite";
+        // Rows enough that the rebuilt table needs as much again on disk.
+        execSql(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+                    " INSERT INTO connection_table (domain_name, username, port, hostname)"
+                    " SELECT 'host' || i || '.example', 'user', 3362, printf('%.200c', 'h') FROM n;");
+        const std::string before = qm_test::readFile(db);
+        QProcessEnvironment env = environment();
+        env.insert("QM_TEST_ANSWER", "1024");  // were it asked, it would be set aside
+        sqlite3* holder = nullptr;
+        if (c.full_disk) {
+            // The copy fits; the rebuilt table in it does not.
+            env.insert("QM_TEST_FILE_SIZE_LIMIT", QString::number(before.size() + before.size() / 2 + 100));
+        } else {
+            ASSERT_EQ(sqlite3_open(db.c_str(), &holder), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        const ChildRun result = run("startup", env);
+        if (holder) {
+            sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+            sqlite3_close(holder);
+        }
+        EXPECT_EQ(result.values.value("ASKED"), "0") << result.values.value("QUESTION_TEXT").toStdString();
+        EXPECT_EQ(result.values.value("EARLY_EXIT"), "1") << result.error_output.toStdString();
+        const QString failure = result.values.value("FAILURE");
+        EXPECT_TRUE(failure.contains(QString::fromStdString(db)) && failure.contains(c.reason))
+            << failure.toStdString();
+        EXPECT_FALSE(exists("sys-db.sqlite.broken"));
+        EXPECT_TRUE(qm_test::readFile(db) == before) << "the live file is left as it was";
+
+        const ChildRun again = run("startup");
+        ASSERT_EQ(again.values.value("DONE"), "1") << again.error_output.toStdString();
+        EXPECT_EQ(again.values.value("ASKED"), "0");
+        EXPECT_EQ(query(db, "SELECT value FROM system_table WHERE key='release_version'"), "23");
+        EXPECT_EQ(query(db, "SELECT count(*) FROM connection_table"), "3002");
+        EXPECT_EQ(query(db, "SELECT username FROM connection_table WHERE id=4"), "bob");
+    }
+}
+
 TEST_F(StartupTest, CrashPrintsFramesAndDiesBySegv)
 {
 #ifdef QM_TEST_SANITIZED

@@ -24,6 +24,10 @@ public:
     // input/output error, a lock held), which says nothing against the
     // file, *cannot_write (when given) says why; else it is left empty.
     static int initialize(const ustring& path, std::string* cannot_write = nullptr);
+    // Whether an SQLite result says the file cannot be written or read now
+    // (space, permissions, input/output, locks, memory) rather than that it
+    // is damaged. The upgrade chain judges its failures by it too.
+    static bool isPassingFailure(int sqlite_result);
     // One setting of the file at path, read without opening the database for
     // use and without creating or changing anything: 0 with the value, -1
     // (value empty) when the file, its system_table or the key is missing.

@@ -15,8 +15,13 @@ public:
     // Why the last Update failed when it was for a file at the database's
     // names that is not the user's own ("<path> is a symbolic link"); else "".
     const std::string& problem() const { return m_problem; }
+    // Why the last Update failed when the file could not be written or read
+    // then (a full disk, a lock held), which says nothing against the file:
+    // SQLite's reason ("database or disk is full"); else "".
+    const std::string& cannotWrite() const { return m_cannot_write; }
 
 private:
     std::string m_user_data_path;
     std::string m_problem;
+    std::string m_cannot_write;
 };

@@ -114,13 +114,15 @@ void ClientManager::showLoginWindow()
         m_windows->showLoginWindow();
 }
 
-int ClientManager::updateClient(std::string* problem)
+int ClientManager::updateClient(std::string* problem, std::string* cannot_write)
 {
     ClientUpdaterCore updater(
         UIPathManager::getInstance()->getPath(QStringLiteral("user_data_path")).toUtf8().toStdString());
     const int rc = updater.Update();
     if (problem)
         *problem = updater.problem();
+    if (cannot_write)
+        *cannot_write = updater.cannotWrite();
     return rc;
 }
 

@@ -195,15 +195,16 @@ bool StartupSequence::openSystemDatabase()
     // aside on the user's consent and replaced by a new one.
     std::string problem;
     std::string cannot_write;
-    if (ClientManager::updateClient(&problem) < 0) {
+    if (ClientManager::updateClient(&problem, &cannot_write) < 0) {
         QM_LOG(Logger::L_ERR, "default_component", L"[ERROR] startup-sequence(%d): Update Failed.\n");
     } else if (SystemDB::initialize(path, &cannot_write) == 0) {
         return true;
     } else {
         QM_LOG(Logger::L_ERR, "default_component", L"[ERROR] startup-sequence(%d): System database unusable.\n");
     }
-    // A full disk or a read-only file says nothing against the file: it is
-    // kept as it is, and the user told what stands in the way.
+    // A full disk, a read-only file or a lock held, met by the upgrade or by
+    // the opening, says nothing against the file: it is kept as it is, and
+    // the user told what stands in the way.
     if (!cannot_write.empty()) {
         m_failure = cannotWriteSystemDatabase(path, cannot_write);
         std::fprintf(stderr, "%s\n", m_failure.toLocal8Bit().constData());

@@ -56,8 +56,10 @@ public:
     // Runs the system database's upgrade chain on the user data folder;
     // negative on failure. Start-up calls it before opening the database.
     // problem, when given, gets the file that was not used and why, where
-    // that was the failure ("" otherwise).
-    static int updateClient(std::string* problem = nullptr);
+    // that was the failure ("" otherwise); cannot_write, when given, why the
+    // file could not be written or read then (a full disk, a lock held),
+    // which says nothing against it ("" otherwise).
+    static int updateClient(std::string* problem = nullptr, std::string* cannot_write = nullptr);
 
 public slots:
     void slotShowMainWindow();
