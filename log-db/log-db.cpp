@@ -126,7 +126,7 @@ int LogDB::initialize(const std::string& path)
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
                              nullptr);
     if (rc != SQLITE_OK) {
-        LOGDB_ERROR("sqlite3_open: %d", rc);
+        LOGDB_ERROR("LogDB: Failed to open database at '%s'. (%d) %s", path.c_str(), rc, sqlite3_errmsg(db));
         sqlite3_close(db);
         return -1;
     }
@@ -161,13 +161,19 @@ bool LogDB::prepareFile(const std::string& path)
         return true;
     std::string message;
     if (!setAsideIfNotOwn(path, message)) {
-        LOGDB_ERROR("LogDB: %s", message);
+        LOGDB_ERROR("LogDB: not opened: %s", message);
+        return false;
+    }
+    // Nothing stood at the database's own name to set aside: what failed
+    // (a journal's name, a file that cannot be made) stands as it was.
+    if (message.empty()) {
+        LOGDB_ERROR("LogDB: not opened: %s", problem);
         return false;
     }
     LOGDB_WARNING("LogDB: %s", message);
     problem = prepareOwnDatabase(path, true, logdb_log::kComponent.c_str());
     if (!problem.empty()) {
-        LOGDB_ERROR("LogDB: %s", problem);
+        LOGDB_ERROR("LogDB: not opened: %s", problem);
         return false;
     }
     return true;

@@ -61,8 +61,9 @@ public:
     static int setLogDelSpan(bool enabled, int seconds);
 
 private:
-    // Readies the file for opening (see initialize); false (logged) when
-    // something not the user's own stays at its names.
+    // Readies the file for opening (see initialize); false (logged with the
+    // file and why) when something not the user's own stays at its names or
+    // the file cannot be made.
     static bool prepareFile(const std::string& path);
     static bool isOpenInternal();
     static int beginWriteInternal();

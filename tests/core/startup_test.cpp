@@ -552,6 +552,32 @@ TEST_F(StartupTest, FilesNotTheUsersOwnAtTheDatabasesNamesAreNamed)
     }
 }
 
+// A link at the log database's journal name that cannot be moved aside (a
+// folder with content holds the name it would go to): the log database is
+// not opened, the program's log says which file and why, no warning without
+// a message is logged, and the start goes on.
+TEST_F(StartupTest, LogDatabaseThatCannotBeReadiedSaysWhy)
+{
+    ::mkdir(data.c_str(), 0755);
+    const std::string elsewhere = m_root.file("elsewhere.sqlite");
+    ASSERT_TRUE(qm_test::writeFile(elsewhere, "not the client's"));
+    const std::string wal = data + "/log-db.sqlite-wal";
+    ASSERT_EQ(::symlink(elsewhere.c_str(), wal.c_str()), 0);
+    ASSERT_EQ(::mkdir((wal + ".not-own").c_str(), 0700), 0);
+    ASSERT_TRUE(qm_test::writeFile(wal + ".not-own/kept", "in the way"));
+
+    const ChildRun result = run("startup");
+    ASSERT_EQ(result.values.value("DONE"), "1") << result.error_output.toStdString();
+    EXPECT_EQ(qm_test::readFile(elsewhere), "not the client's");
+    EXPECT_EQ(qm_test::typeAt(wal), static_cast<mode_t>(S_IFLNK));
+    const std::string ui_log = qm_test::readFile(log + "/ui.log");
+    EXPECT_NE(ui_log.find("LogDB: not opened: " + wal + " is a symbolic link and cannot be set aside as " + wal +
+                          ".not-own: "),
+              std::string::npos)
+        << ui_log;
+    EXPECT_EQ(ui_log.find("LogDB: \n"), std::string::npos) << ui_log;
+}
+
 TEST_F(StartupTest, UnknownLanguageKeepsTheEnglishTexts)
 {
     writeVersion20Fixture("xyz");
