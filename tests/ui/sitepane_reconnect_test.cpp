@@ -122,7 +122,10 @@ TEST_F(SitePaneReconnectTest, CountdownLogsInAgainUntilTheServerIsBack)
     // within the same turn of the loop that a wait looks at.
     // Only the first login counts: under load the next countdown may already
     // have sent another one by the time this queued call runs.
+    // The answers the pane has handled: the host hears each before this spy.
+    QSignalSpy answers(GlobalConnecter::getInstance(), &GlobalConnecter::sigConnectSiteDone);
     bool connecting_at_login = false, disconnected_at_login = true, first_login_seen = false;
+    int answers_at_login = 0;
     QObject::connect(
         GlobalConnecter::getInstance(), &GlobalConnecter::sigConnectSite, pane,
         [&] {
@@ -130,6 +133,7 @@ TEST_F(SitePaneReconnectTest, CountdownLogsInAgainUntilTheServerIsBack)
                 first_login_seen = true;
                 connecting_at_login = Shown(pane->connectingSheet());
                 disconnected_at_login = Shown(pane->disconnectedSheet());
+                answers_at_login = answers.count();
                 vexotest::saveScreenshot(m_host.get(), "sitepane_connecting_sheet");
             }
         },
@@ -160,10 +164,15 @@ TEST_F(SitePaneReconnectTest, CountdownLogsInAgainUntilTheServerIsBack)
     EXPECT_EQ(request.peer_id, pane->peerId());
     EXPECT_EQ(passwordOf(request), "secret");
     ASSERT_TRUE(WaitUntil([&] { return first_login_seen; }));
-    // One sheet always covers the pane: the connecting one while the login is
-    // out, or, when the refusal from the stopped server was handled first (a
-    // loaded machine), the disconnected one again; never both.
-    EXPECT_NE(connecting_at_login, disconnected_at_login);
+    // Never both sheets. While the login is out the connecting one covers
+    // the pane; when the refusal from the stopped server was handled first
+    // (a loaded machine), the disconnected one is back, or, between the
+    // refusal and the loss of the site that the core tells next, neither:
+    // the wait below sees the loss bring the disconnected one back.
+    EXPECT_FALSE(connecting_at_login && disconnected_at_login);
+    if (!connecting_at_login && !disconnected_at_login) {
+        EXPECT_GE(answers_at_login, 1) << "no sheet covered the pane while the login was out";
+    }
 
     // Still down: the failed login is a disconnect, and the countdown starts again.
     ASSERT_TRUE(WaitUntil([&] { return Shown(pane->disconnectedSheet()); }));
@@ -174,7 +183,7 @@ TEST_F(SitePaneReconnectTest, CountdownLogsInAgainUntilTheServerIsBack)
 
     RestartServer();
     AddedEvents added;
-    ASSERT_TRUE(WaitUntil([&] { return resumes.count() == 1; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return resumes.count() == 1; }, qm_test::scaledMs(60000)));
     EXPECT_EQ(pane->reconnectingState(), SiteWidget::RS_NONE);
     EXPECT_EQ(resumes.at(0).at(0).value<uint64_t>(), pane->peerId());
     ASSERT_GE(added.count(EV_LIST), 1);
@@ -306,7 +315,7 @@ TEST_F(SitePaneReconnectTest, ForgottenSessionLogsInAfreshAtOnce)
     EXPECT_EQ(request.peer_id, pane->peerId());
     EXPECT_EQ(passwordOf(request), "secret");
     ASSERT_TRUE(WaitUntil([&] { return pane->reconnectingState() == SiteWidget::RS_NONE && !Shown(pane->connectingSheet()) &&
-                                       !Shown(pane->disconnectedSheet()); }, 10000));
+                                       !Shown(pane->disconnectedSheet()); }, qm_test::scaledMs(10000)));
     EXPECT_EQ(logins.count(), 1) << "one login, no refused seed before it";
     SiteInfo after;
     ASSERT_TRUE(SiteInfoManager::getInstance()->getSiteInfoByPeerId(pane->peerId(), after));
