@@ -158,6 +158,13 @@ bool senderThreadExists()
     return false;
 }
 
+// A joined thread can still be listed under /proc for a moment, until the
+// kernel has reaped it: its end is waited for, by a deadline.
+bool senderThreadGone()
+{
+    return qm_test::waitUntil([] { return !senderThreadExists(); }, qm_test::scaledMs(10000));
+}
+
 } // namespace
 
 // Engaged, disengaged with bytes still held, engaged again: whatever the
@@ -273,9 +280,9 @@ TEST(QeltSocketSender, SilentPeerCostsNoCpuAndTheThreadEndsWithTheBio)
         EXPECT_LT(qm_test::busiestThreadCpu(before, after), 0.05) << "a thread spins while the peer is silent";
 
         EXPECT_FALSE(qelt::endSocketBioSender(bio.get(), 100)) << "the held bytes could not leave";
-        EXPECT_FALSE(senderThreadExists());
+        EXPECT_TRUE(senderThreadGone()) << "the thread outlived its end";
         EXPECT_TRUE(qelt::engageSocketBioSender(bio.get(), true, kThreadName)) << "a new thread after an end";
         EXPECT_TRUE(senderThreadExists());
     }
-    EXPECT_FALSE(senderThreadExists()) << "the thread outlived its BIO";
+    EXPECT_TRUE(senderThreadGone()) << "the thread outlived its BIO";
 }
